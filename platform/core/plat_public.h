@@ -1,0 +1,75 @@
+// Platform services every layer shares: the clock, the random generator,
+// environment access and the path layer. Everything that measures or waits
+// for time goes through the clock here, so that tests can replace it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// ---------------------------------------------------------------------------
+// Clock
+//
+// One monotonic tick counter at PLAT_CLOCK_FREQUENCY ticks per second. The
+// Windows-era timers (performance counter, tick count, multimedia time) are
+// views of it. In fake mode the counter moves only when a test advances it,
+// or by the auto-step a test sets for every yield, so busy-waits end.
+// ---------------------------------------------------------------------------
+
+constexpr uint64_t PLAT_CLOCK_FREQUENCY = 1000000000ull;  // nanoseconds
+
+uint64_t PLAT_clock_ticks();
+double PLAT_clock_seconds();
+uint32_t PLAT_clock_ms32();  // milliseconds, wrapping at 2^32 like GetTickCount
+
+// Give up the processor inside a wait loop. Real clock: sched_yield. Fake
+// clock: advances time by the auto-step and calls the yield hook.
+void PLAT_clock_yield();
+// Sleep for ms milliseconds. Real clock: sleeps. Fake clock: advances time.
+void PLAT_clock_sleep_ms(uint32_t ms);
+
+// Test hooks.
+void PLAT_clock_use_fake(uint64_t start_ticks);
+void PLAT_clock_use_real();
+bool PLAT_clock_is_fake();
+void PLAT_clock_set(uint64_t ticks);
+void PLAT_clock_advance(uint64_t ticks);
+void PLAT_clock_set_auto_step(uint64_t ticks_per_yield);
+typedef void (*PLAT_clock_hook_fn)(void *user);
+void PLAT_clock_set_yield_hook(PLAT_clock_hook_fn fn, void *user);
+uint64_t PLAT_clock_yield_count();  // yields and sleeps since the last use_fake
+
+// ---------------------------------------------------------------------------
+// Random numbers: a seedable linear congruential generator whose values run
+// 0..32767, the range the game's formulas were written for.
+// ---------------------------------------------------------------------------
+
+constexpr int PLAT_RAND_MAX = 32767;
+
+void PLAT_srand(uint32_t seed);
+int PLAT_rand();
+
+// ---------------------------------------------------------------------------
+// Environment
+// ---------------------------------------------------------------------------
+
+const char *PLAT_env_get(const char *name);           // null when unset
+int PLAT_env_set(const char *name, const char *value);  // value null: unset; 0 ok
+bool PLAT_env_flag(const char *name, bool dflt);      // "0" false, other text true
+
+// ---------------------------------------------------------------------------
+// Paths
+//
+// The game names its files with Windows paths relative to the working
+// directory ("..\junk\net.dat"). PLAT_path_resolve turns such a path into a
+// POSIX path and matches each component against the directory without regard
+// to case. Components that do not exist are kept as written (lower case is
+// not forced), so a path for a new file resolves to its would-be name.
+// ---------------------------------------------------------------------------
+
+// Returns 0 on success, -1 when out is too small. out always ends in NUL.
+int PLAT_path_resolve(const char *path, char *out, size_t out_size);
+FILE *PLAT_fopen(const char *path, const char *mode);
+// Writes size bytes to path through a temporary file and a rename, so a
+// crash never leaves a half-written file. 0 on success, -1 on failure.
+int PLAT_file_write_atomic(const char *path, const void *data, size_t size);

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "krv_testing.h"
+#include "plat_public.h"
+
+TEST(PlatClock, FakeClockMovesOnlyWhenAdvanced) {
+  krv_test::FakeClock fake(5000);
+  EXPECT_EQ(PLAT_clock_ticks(), 5000u);
+  PLAT_clock_advance(PLAT_CLOCK_FREQUENCY / 2);
+  EXPECT_DOUBLE_EQ(PLAT_clock_seconds(), (5000.0 + PLAT_CLOCK_FREQUENCY / 2) / PLAT_CLOCK_FREQUENCY);
+  PLAT_clock_yield();
+  EXPECT_EQ(PLAT_clock_ticks(), 5000u + PLAT_CLOCK_FREQUENCY / 2);
+  PLAT_clock_set_auto_step(7);
+  PLAT_clock_yield();
+  EXPECT_EQ(PLAT_clock_ticks(), 5007u + PLAT_CLOCK_FREQUENCY / 2);
+  PLAT_clock_sleep_ms(3);
+  EXPECT_EQ(PLAT_clock_yield_count(), 3u);
+}
+
+TEST(PlatClock, MillisecondCounterWrapsAt32Bits) {
+  krv_test::FakeClock fake(0xFFFFFFFFull * 1000000ull);
+  EXPECT_EQ(PLAT_clock_ms32(), 0xFFFFFFFFu);
+  PLAT_clock_advance(1000000ull);
+  EXPECT_EQ(PLAT_clock_ms32(), 0u);
+}
+
+TEST(PlatClock, YieldHookLetsATestEndAWait) {
+  krv_test::FakeClock fake;
+  int calls = 0;
+  PLAT_clock_set_yield_hook([](void *u) { ++*static_cast<int *>(u); PLAT_clock_advance(10); }, &calls);
+  while (PLAT_clock_ticks() < 100) PLAT_clock_yield();
+  EXPECT_EQ(calls, 10);
+}
+
+TEST(PlatRand, KnownSequenceAndRange) {
+  PLAT_srand(1);
+  // The classic 15-bit LCG sequence for seed 1.
+  const int expected[] = {41, 18467, 6334, 26500, 19169};
+  for (int v : expected) EXPECT_EQ(PLAT_rand(), v);
+  PLAT_srand(12345);
+  for (int i = 0; i < 10000; i++) {
+    int r = PLAT_rand();
+    ASSERT_GE(r, 0);
+    ASSERT_LE(r, PLAT_RAND_MAX);
+  }
+}
+
+TEST(PlatEnv, SetGetUnsetAndFlags) {
+  ASSERT_EQ(PLAT_env_set("KROVANE_TEST_VAR", "abc"), 0);
+  EXPECT_STREQ(PLAT_env_get("KROVANE_TEST_VAR"), "abc");
+  EXPECT_TRUE(PLAT_env_flag("KROVANE_TEST_VAR", false));
+  PLAT_env_set("KROVANE_TEST_VAR", "0");
+  EXPECT_FALSE(PLAT_env_flag("KROVANE_TEST_VAR", true));
+  ASSERT_EQ(PLAT_env_set("KROVANE_TEST_VAR", nullptr), 0);
+  EXPECT_EQ(PLAT_env_get("KROVANE_TEST_VAR"), nullptr);
+  EXPECT_TRUE(PLAT_env_flag("KROVANE_TEST_VAR", true));
+  EXPECT_EQ(PLAT_env_set("", "x"), -1);
+}
+
+TEST(PlatPath, WindowsPathsMatchWithoutRegardToCase) {
+  krv_test::ScratchDir dir;
+  dir.Write("JUNK/Net.Dat", "x");
+  std::filesystem::create_directories(dir.File("Canyon"));
+  struct Case {
+    const char *in;
+    const char *out;
+  } cases[] = {
+      {"\\JUNK\\net.dat", "/JUNK/Net.Dat"},
+      {"\\junk\\NET.DAT", "/JUNK/Net.Dat"},
+      {"\\canyon\\new.flt", "/Canyon/new.flt"},   // missing leaf kept as written
+      {"\\nothere\\Sub\\f.txt", "/nothere/Sub/f.txt"},
+      {"\\junk\\..\\junk\\net.dat", "/JUNK/../JUNK/Net.Dat"},
+  };
+  for (const Case &c : cases) {
+    char out[512];
+    std::string in = dir.Path() + c.in;
+    ASSERT_EQ(PLAT_path_resolve(in.c_str(), out, sizeof out), 0) << c.in;
+    EXPECT_EQ(std::string(out), dir.Path() + c.out) << c.in;
+  }
+  FILE *f = PLAT_fopen((dir.Path() + "\\junk\\NET.dat").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+}
+
+TEST(PlatPath, RelativePathsAndSmallBuffers) {
+  char out[8];
+  EXPECT_EQ(PLAT_path_resolve("..\\nowhere_at_all\\x", out, sizeof out), -1);
+  EXPECT_STREQ(out, "");
+  char big[64];
+  ASSERT_EQ(PLAT_path_resolve("..\\nowhere_at_all\\x", big, sizeof big), 0);
+  EXPECT_STREQ(big, "../nowhere_at_all/x");
+  EXPECT_EQ(PLAT_path_resolve(nullptr, big, sizeof big), -1);
+}
+
+TEST(PlatPath, AtomicWriteReplacesWholeFile) {
+  krv_test::ScratchDir dir;
+  dir.Write("Options.dat", "old contents that are long");
+  std::string path = dir.Path() + "\\options.DAT";
+  ASSERT_EQ(PLAT_file_write_atomic(path.c_str(), "new", 3), 0);
+  EXPECT_EQ(krv_test::ReadFile(dir.File("Options.dat")), "new");
+  int n = 0;
+  for (auto &e : std::filesystem::directory_iterator(dir.Path())) { (void)e; n++; }
+  EXPECT_EQ(n, 1);  // no temporary left behind
+  EXPECT_EQ(PLAT_file_write_atomic((dir.Path() + "/missing_dir/x").c_str(), "a", 1), -1);
+}
+
+TEST(CaptureStreams, CapturesBothStreams) {
+  krv_test::CaptureStreams cap;
+  printf("out %d\n", 1);
+  fprintf(stderr, "err %d\n", 2);
+  cap.Stop();
+  EXPECT_EQ(cap.Out(), "out 1\n");
+  EXPECT_EQ(cap.Err(), "err 2\n");
+}

@@ -1,0 +1,93 @@
+#include "krv_testing.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "plat_public.h"
+
+namespace krv_test {
+
+CaptureStreams::CaptureStreams(bool capture_stdout, bool capture_stderr) {
+  if (capture_stdout) Begin(&so_, STDOUT_FILENO);
+  if (capture_stderr) Begin(&se_, STDERR_FILENO);
+  active_ = true;
+}
+
+CaptureStreams::~CaptureStreams() { Stop(); }
+
+void CaptureStreams::Begin(Redirect *r, int fd) {
+  fflush(stdout);
+  fflush(stderr);
+  char tmpl[] = "/tmp/krv_capture_XXXXXX";
+  int tmp = mkstemp(tmpl);
+  if (tmp < 0) throw std::runtime_error("mkstemp failed");
+  r->fd = fd;
+  r->path = tmpl;
+  r->saved = dup(fd);
+  dup2(tmp, fd);
+  close(tmp);
+}
+
+std::string CaptureStreams::End(Redirect *r) {
+  if (r->fd < 0) return {};
+  fflush(stdout);
+  fflush(stderr);
+  dup2(r->saved, r->fd);
+  close(r->saved);
+  std::string text = ReadFile(r->path);
+  unlink(r->path.c_str());
+  r->fd = -1;
+  return text;
+}
+
+void CaptureStreams::Stop() {
+  if (!active_) return;
+  out_ = End(&so_);
+  err_ = End(&se_);
+  active_ = false;
+}
+
+ScratchDir::ScratchDir() {
+  char tmpl[] = "/tmp/krv_scratch_XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void ScratchDir::Write(const std::string &name, const std::string &bytes) const {
+  std::filesystem::path p = std::filesystem::path(path_) / name;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary);
+  f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+FakeClock::FakeClock(unsigned long long start_ticks) { PLAT_clock_use_fake(start_ticks); }
+FakeClock::~FakeClock() { PLAT_clock_use_real(); }
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string FixturePath(const std::string &relative) {
+#ifdef KROVANE_FIXTURES_DIR
+  return std::string(KROVANE_FIXTURES_DIR) + "/" + relative;
+#else
+  return "tests/fixtures/" + relative;
+#endif
+}
+
+}  // namespace krv_test

@@ -1,0 +1,57 @@
+// Helpers shared by the test programs: capture of the standard streams,
+// scratch directories and the fake clock.
+#pragma once
+
+#include <string>
+
+namespace krv_test {
+
+// Redirects stdout and/or stderr into a temporary file from construction
+// until Stop() (or destruction); the C streams and the file descriptors are
+// both captured, and flushed before the switch.
+class CaptureStreams {
+ public:
+  explicit CaptureStreams(bool capture_stdout = true, bool capture_stderr = true);
+  ~CaptureStreams();
+  void Stop();
+  const std::string &Out() const { return out_; }
+  const std::string &Err() const { return err_; }
+
+ private:
+  struct Redirect {
+    int fd = -1;
+    int saved = -1;
+    std::string path;
+  };
+  void Begin(Redirect *r, int fd);
+  std::string End(Redirect *r);
+  Redirect so_, se_;
+  bool active_ = false;
+  std::string out_, err_;
+};
+
+// A fresh directory below the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::string &Path() const { return path_; }
+  std::string File(const std::string &name) const { return path_ + "/" + name; }
+  void Write(const std::string &name, const std::string &bytes) const;
+
+ private:
+  std::string path_;
+};
+
+// Switches the platform clock to fake time for one test.
+class FakeClock {
+ public:
+  explicit FakeClock(unsigned long long start_ticks = 0);
+  ~FakeClock();
+};
+
+std::string ReadFile(const std::string &path);
+std::string FixturePath(const std::string &relative);
+
+}  // namespace krv_test
