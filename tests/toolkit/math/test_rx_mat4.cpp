@@ -206,6 +206,21 @@ TEST(RxMat4, DecomposeZeroRow) {
   EXPECT_EQ(RXI_mat_extract_scale(m, nullptr, eo, nullptr), -1);
 }
 
+TEST(RxMat4, DecomposeAllZeroMatrix) {
+  // Nothing to read: zero scale, -1, no NaN; the angles fall to the lock
+  // reading (+pi/2, 0, 0) and the translation is still returned.
+  float m[16] = {0};
+  m[12] = -1;
+  m[13] = 2;
+  m[14] = 4;
+  float so[3], eo[3], to[3];
+  EXPECT_EQ(RX_mat4_decompose(m, so, eo, to), -1);
+  const double want_s[3] = {0, 0, 0}, want_e[3] = {M_PI / 2, 0, 0}, want_t[3] = {-1, 2, 4};
+  ExpectNear(so, want_s, 3, 0, "scale");
+  ExpectNear(eo, want_e, 3, 1e-7, "angles");
+  ExpectNear(to, want_t, 3, 0, "translation");
+}
+
 TEST(RxMat4, ScaleAndTranslationInquiries) {
   const float s[3] = {2, 3, 0.5f}, e[3] = {0.3f, -1.1f, 0.7f}, t[3] = {5, -6, 7};
   float m[16], so[3], to[3];
