@@ -39,7 +39,10 @@ std::string Expand(uint32_t flags, const std::string &spec, int *rc_out = nullpt
   }
   std::string s;
   int n = 0;
-  for (char **p = list; *p; p++, n++) s += (s.empty() ? "" : " ") + std::string(*p);
+  for (char **p = list; *p; p++, n++) {
+    if (n > 0) s += ' ';
+    s += *p;
+  }
   EXPECT_EQ(n, rc);
   efs_free_list(list);
   return s;
