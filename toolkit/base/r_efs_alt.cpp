@@ -1,4 +1,4 @@
-// The file specification that finds an input file: where it was named,
+// The file spec that finds an input file: where it was named,
 // below a search directory, and in its scrambled form ("_e").
 
 #include <cctype>

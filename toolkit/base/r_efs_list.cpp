@@ -15,7 +15,7 @@ namespace {
 
 enum RI_EFS_KIND { RI_EFS_TEXT, RI_EFS_LIST, RI_EFS_ALT };
 
-// A parsed specification: TEXT pieces and LISTs chained by next into
+// A parsed file spec: TEXT pieces and LISTs chained by next into
 // sequences; a LIST's child is its first ALT, an ALT's child the first piece
 // of its sequence (-1: empty) and its next the following ALT.
 struct RI_EFS_NODE {
@@ -92,7 +92,7 @@ int ri_parse_seq(RI_EFS *e, RI_EFS_TREE *t, int *pos, int nest, int *first) {
     last = node;
   }
   if (t->count == EFS_NODES_MAX) {
-    RI_efs_report(e, "efs: file specification too complex: %s\n", e->spec);
+    RI_efs_report(e, "efs: file spec too complex: %s\n", e->spec);
     return EFS_ERR_TOO_LONG;
   }
   return 0;

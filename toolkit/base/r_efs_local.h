@@ -6,7 +6,7 @@
 constexpr int EFS_DEPTH_MAX = 100;          // nested variable values
 constexpr int EFS_INITIAL_BUFFER = 1024;
 constexpr int EFS_BRACE_DEPTH_MAX = 256;    // nested {...} lists
-constexpr int EFS_NODES_MAX = 4096;         // parsed pieces of one specification
+constexpr int EFS_NODES_MAX = 4096;         // parsed pieces of one file spec
 
 // One expansion in progress.
 struct RI_EFS {

@@ -13,7 +13,7 @@ namespace {
 
 bool ri_is_name_char(char c) { return isalnum((unsigned char)c) || c == '_'; }
 
-// A parsed "${name:mods}" reference: slices of the specification.
+// A parsed "${name:mods}" reference: slices of the file spec.
 struct RI_EFS_REF {
   const char *name;
   size_t name_length;
