@@ -13,6 +13,7 @@ struct TextureObject;
 constexpr int RXP_GLIDE_MAX_UNITS = 4;  // the most boards a query may report
 constexpr int RXP_GLIDE_MAX_TMUS = 2;
 constexpr uint32_t RXP_GLIDE_TMEM_BANK = 0x200000;  // texture memory bank: 2 MB
+constexpr int RXP_GLIDE_CONTEXT_WORK = 3;  // context work slot holding GlideContextState
 
 // ---------------------------------------------------------------------------
 // Texture memory (allocator)
@@ -123,6 +124,10 @@ extern int rxp_glide_swap_interval;
 extern int rxp_glide_pending_limit;
 
 GlideUnit *RXP_prl_glide_unit(int unit);  // null for a number out of range
+// grSstSelect, remembering the board selected so that a step that must act
+// on another board can put the selection back.
+void RXP_prl_glide_select(int board);
+extern int rxp_glide_selected_board;  // -1 before any selection
 
 // Sets the per-process settings from the environment.
 void RXL_prl_init_from_env(void);

@@ -4,8 +4,6 @@
 // entry-name lookup through which the toolkit finds them.
 #pragma once
 
-extern "C" {
-
 // Library start-up: one context per Glide board, the first made current,
 // default textures bound. 0, or -1 when no board could be started.
 int RXI_prl_init(void);
@@ -30,8 +28,11 @@ void RXI_prl_swap_buffers(int a, int b);
 int prlSwapIntervalSet(int interval);
 int RXI_prl_set_passthru_mode(int on);
 
+// Entries of the texture manager that the toolkit finds by name.
+int RXI_prl_txr_set_state_system(int on);
+int RXI_prl_glide_3df_import(void *request, void *result);
+int RXI_prl_glide_3df_free_info(void *info);
+
 // Entry lookup by exact name; null when the name is not an entry.
 typedef void (*RXI_prl_proc)(void);
-RXI_prl_proc wglGetProcAddress(const char *name);
-
-}  // extern "C"
+extern "C" RXI_prl_proc wglGetProcAddress(const char *name);
