@@ -299,6 +299,7 @@ int RXP_prl_init_hw(void) {
   for (int i = 0; i < RXP_GLIDE_MAX_UNITS; i++) rxp_glide_units[i].board = i;
   rxp_glide_unit_count = 0;
   rxp_glide_unit_current = nullptr;
+  rxp_glide_voodoo2_class = 0;
 
   GrHwConfiguration hw;
   memset(&hw, 0, sizeof(hw));

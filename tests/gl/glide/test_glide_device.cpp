@@ -445,3 +445,51 @@ TEST(GlideNames, LookupByExactName) {
 }
 
 }  // namespace
+
+namespace {
+
+using glide_test::GlideBackendTest;
+
+// Texture deletion makes each context that had the texture bound current
+// by itself (the core's own make-current); the back end binds it to its unit
+// and the first context comes back on its own board afterwards.
+TEST_F(GlideBackendTest, CoreContextSwitchKeepsUnitsConsistent) {
+  ASSERT_EQ(Start({KRV_glide_profile_voodoo2(4, 2), KRV_glide_profile_voodoo2(4, 2)}), 0);
+  GlContext *c0 = rxp_glide_units[0].context;
+  GlContext *c1 = rxp_glide_units[1].context;
+  ASSERT_EQ(RXI_prl_set_unit(1), 0);
+  glBindTexture(GL_TEXTURE_2D, 5);
+  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  glBindTexture(GL_TEXTURE_2D, 5);
+  GLuint name = 5;
+  glDeleteTextures(1, &name);
+  EXPECT_EQ(prlGc, c0);
+  EXPECT_EQ(RXP_prl_glide_context_state(c0)->unit, &rxp_glide_units[0]);
+  EXPECT_EQ(RXP_prl_glide_context_state(c1)->unit, nullptr);
+  EXPECT_EQ(rxp_glide_units[0].context, c0);
+  EXPECT_EQ(rxp_glide_units[1].last_context, c1);
+  EXPECT_EQ(KRV_glide_selected_board(), 0);
+  EXPECT_EQ(glIsTexture(5), GL_FALSE);
+  // Both units still select their own contexts.
+  ASSERT_EQ(RXI_prl_set_unit(1), 0);
+  EXPECT_EQ(prlGc, c1);
+  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  EXPECT_EQ(prlGc, c0);
+}
+
+// A context destroyed through the core leaves no reference behind in the
+// units: the next selection makes a new one.
+TEST_F(GlideBackendTest, DestroyedContextIsForgottenByItsUnit) {
+  ASSERT_EQ(Start1(KRV_glide_profile_voodoo2(4, 2)), 0);
+  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  GlContext *c0 = rxp_glide_units[0].context;
+  ASSERT_EQ(RXP_prl_context_destroy(c0), 0);
+  EXPECT_EQ(prlGc, nullptr);
+  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  ASSERT_NE(prlGc, nullptr);
+  EXPECT_EQ(prlGc, rxp_glide_units[0].own_context);
+  glEnable(GL_DEPTH_TEST);
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+}  // namespace
