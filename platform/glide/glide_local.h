@@ -119,11 +119,9 @@ void GLD_release_board_buffers(GLD_board *b);
 void GLD_tex_resolve_source(GLD_board *b, int tmu);
 void GLD_tex_level_size(int lod, int aspect, int *w, int *h);
 int GLD_tex_bytes_per_texel(int format);
-uint32_t GLD_tex_fetch(const GLD_tmu *t, int format, uint32_t address, int ncc);  // ARGB
 
 // Fog.
 void GLD_fog_rebuild(GLD_board *b);
-uint16_t GLD_w_depth(float oow);
 
 // PNG and display.
 int GLD_png_write_rgb565(const char *path, const uint16_t *pixels, int width, int height,

@@ -97,13 +97,12 @@ static inline uint32_t gld_texel(const GLD_tmu_setup &T, const GLD_level &lv, in
   return GLD_tex_fetch(T.tmu, T.src->format, addr, T.ncc);
 }
 
-static inline uint32_t gld_lerp_texel(uint32_t a, uint32_t b, int f) {  // f 0..256
-  uint32_t out = 0;
-  for (int sh = 0; sh < 32; sh += 8) {
-    int ca = (int)((a >> sh) & 0xff), cb = (int)((b >> sh) & 0xff);
-    out |= (uint32_t)(ca + (((cb - ca) * f) >> 8)) << sh;
-  }
-  return out;
+// Blend of two ARGB texels, f in 0..256, two components per multiply.
+static inline uint32_t gld_lerp_texel(uint32_t a, uint32_t b, uint32_t f) {
+  uint32_t g = 256 - f;
+  uint32_t rb = ((a & 0x00ff00ffu) * g + (b & 0x00ff00ffu) * f) >> 8;
+  uint32_t ag = ((a >> 8) & 0x00ff00ffu) * g + ((b >> 8) & 0x00ff00ffu) * f;
+  return (rb & 0x00ff00ffu) | (ag & 0xff00ff00u);
 }
 
 // Chooses the level (and LOD fraction for a TMU holding one parity of a
@@ -147,14 +146,19 @@ static uint32_t gld_sample(const GLD_tmu_setup &T, float s, float t, float lod, 
   u -= 0.5f;
   v -= 0.5f;
   int x0 = gld_ifloor(u), y0 = gld_ifloor(v);
-  int fx = (int)((u - (float)x0) * 256.0f), fy = (int)((v - (float)y0) * 256.0f);
+  uint32_t fx = (uint32_t)((u - (float)x0) * 256.0f), fy = (uint32_t)((v - (float)y0) * 256.0f);
   uint32_t top = gld_lerp_texel(gld_texel(T, lv, x0, y0), gld_texel(T, lv, x0 + 1, y0), fx);
   uint32_t bottom = gld_lerp_texel(gld_texel(T, lv, x0, y0 + 1), gld_texel(T, lv, x0 + 1, y0 + 1), fx);
   return gld_lerp_texel(top, bottom, fy);
 }
 
 // One TMU: sample its local texel and combine it with the upstream colour.
-static uint32_t gld_tmu_eval(const GLD_tmu_setup &T, const float *tv, uint32_t other) {
+// The level of detail is worked out at the first pixel of every run of
+// GLD_LOD_RUN pixels along a span and kept for the rest of the run.
+constexpr int GLD_LOD_RUN = 8;
+
+static inline uint32_t gld_tmu_eval(GLD_tmu_setup &T, const float *tv, uint32_t other) {
+  if (T.kind == GLD_TMU_OTHER) return other;
   uint32_t local = 0;
   int lod_frac = 0, detail = 0;
   float lod = -100.0f;
@@ -162,20 +166,29 @@ static uint32_t gld_tmu_eval(const GLD_tmu_setup &T, const float *tv, uint32_t o
     float q = tv[2];
     float inv = q != 0.0f ? 1.0f / q : 0.0f;
     float s = tv[0] * inv, t = tv[1] * inv;
-    if (T.need_lod) {
+    if (T.need_lod && T.lod_left > 0) {
+      T.lod_left--;
+      lod = T.lod;
+    } else if (T.need_lod) {
+      T.lod_left = GLD_LOD_RUN - 1;
       float dsdx = (T.dsdx - s * T.dqdx) * inv, dtdx = (T.dtdx - t * T.dqdx) * inv;
       float dsdy = (T.dsdy - s * T.dqdy) * inv, dtdy = (T.dtdy - t * T.dqdy) * inv;
       float rx = dsdx * dsdx + dtdx * dtdx, ry = dsdy * dsdy + dtdy * dtdy;
       float rho2 = rx > ry ? rx : ry;
       if (rho2 > 0.0f) lod = 0.5f * gld_fast_log2(rho2) + T.lod_bias;
+      T.lod = lod;
     }
     local = gld_sample(T, s, t, lod, &lod_frac);
-    const KRV_glide_tmu_state &st = *T.st;
-    float d = ((float)st.detail_bias - (lod - (float)T.src->large_lod)) * (float)(1 << st.detail_scale);
-    float dmax = st.detail_max * 255.0f;
-    detail = d <= 0.0f ? 0 : (int)(d < dmax ? d : dmax);
-    if (detail > 255) detail = 255;
+    if (T.kind == GLD_TMU_LOCAL) return local;
+    if (T.need_detail) {
+      const KRV_glide_tmu_state &st = *T.st;
+      float d = ((float)st.detail_bias - (lod - (float)T.src->large_lod)) * (float)(1 << st.detail_scale);
+      float dmax = st.detail_max * 255.0f;
+      detail = d <= 0.0f ? 0 : (int)(d < dmax ? d : dmax);
+      if (detail > 255) detail = 255;
+    }
   }
+  if (T.kind == GLD_TMU_LOCAL) return local;
   int la = (int)(local >> 24), oa = (int)(other >> 24);
   uint32_t out = 0;
   for (int sh = 0; sh < 24; sh += 8) {
@@ -243,7 +256,41 @@ static inline bool gld_tail(GLD_setup *s, uint16_t *cpix, uint16_t *dpix, int r,
   return s->color_write || s->depth_write;
 }
 
-bool GLD_shade(GLD_setup *s, uint16_t *cpix, uint16_t *dpix, const float *v) {
+// The general combine units, for modes without a fast form.
+static int gld_local_alpha(const GLD_setup *s, int ia, int depth) {
+  return s->ac_local == GR_COMBINE_LOCAL_ITERATED ? ia
+         : (s->ac_local == GR_COMBINE_LOCAL_CONSTANT ? s->constant.a : depth >> 8);
+}
+
+static int gld_alpha_generic(const GLD_setup *s, int ia, int ta, int depth) {
+  int la = gld_local_alpha(s, ia, depth);
+  int oa = s->ac_other == GR_COMBINE_OTHER_ITERATED ? ia
+           : (s->ac_other == GR_COMBINE_OTHER_TEXTURE ? ta : s->constant.a);
+  int af = gld_factor(s->ac_factor, la, oa, la, ta, ta);
+  int a = gld_clamp255(gld_combine(s->ac_fn, af, la, oa, la));
+  return s->ac_invert ? 255 - a : a;
+}
+
+static void gld_color_generic(const GLD_setup *s, int ir, int ig, int ib, int ia, uint32_t tex,
+                              int depth, int out[3]) {
+  const GLD_rgba &k = s->constant;
+  int ta = (int)(tex >> 24);
+  int t[3] = {(int)(tex >> 16) & 0xff, (int)(tex >> 8) & 0xff, (int)tex & 0xff};
+  int it[3] = {ir, ig, ib}, kc[3] = {k.r, k.g, k.b};
+  int la = gld_local_alpha(s, ia, depth);
+  int coa = s->cc_other == GR_COMBINE_OTHER_ITERATED ? ia
+            : (s->cc_other == GR_COMBINE_OTHER_TEXTURE ? ta : k.a);
+  for (int i = 0; i < 3; i++) {
+    int l = s->cc_local == GR_COMBINE_LOCAL_ITERATED ? it[i]
+            : (s->cc_local == GR_COMBINE_LOCAL_CONSTANT ? kc[i] : depth >> 8);
+    int o = s->cc_other == GR_COMBINE_OTHER_ITERATED ? it[i]
+            : (s->cc_other == GR_COMBINE_OTHER_TEXTURE ? t[i] : kc[i]);
+    int c = gld_clamp255(gld_combine(s->cc_fn, gld_factor(s->cc_factor, l, coa, la, ta, t[i]), l, o, la));
+    out[i] = s->cc_invert ? 255 - c : c;
+  }
+}
+
+static inline bool gld_shade(GLD_setup *s, uint16_t *cpix, uint16_t *dpix, const float *v) {
   int wdepth = s->need_wdepth ? GLD_w_depth(v[GLD_A_OOW]) : 0;
   int depth = 0;
   if (s->depth_mode != GR_DEPTHBUFFER_DISABLE) {
@@ -267,43 +314,57 @@ bool GLD_shade(GLD_setup *s, uint16_t *cpix, uint16_t *dpix, const float *v) {
   }
   int tr = (int)(tex >> 16) & 0xff, tg = (int)(tex >> 8) & 0xff, tb = (int)tex & 0xff;
   int ta = (int)(tex >> 24);
-  const GLD_rgba &k = s->constant;
-  int zl = depth >> 8;
-  // Alpha combine.
-  int la = s->ac_local == GR_COMBINE_LOCAL_ITERATED ? ia
-           : (s->ac_local == GR_COMBINE_LOCAL_CONSTANT ? k.a : zl);
-  int oa = s->ac_other == GR_COMBINE_OTHER_ITERATED ? ia
-           : (s->ac_other == GR_COMBINE_OTHER_TEXTURE ? ta : k.a);
-  int af = gld_factor(s->ac_factor, la, oa, la, ta, ta);
-  int a = gld_clamp255(gld_combine(s->ac_fn, af, la, oa, la));
-  if (s->ac_invert) a = 255 - a;
-  // Colour combine.
-  int lr, lg, lb, or_, og, ob, coa;
-  if (s->cc_local == GR_COMBINE_LOCAL_ITERATED) {
-    lr = ir; lg = ig; lb = ib;
-  } else if (s->cc_local == GR_COMBINE_LOCAL_CONSTANT) {
-    lr = k.r; lg = k.g; lb = k.b;
-  } else {
-    lr = lg = lb = zl;
+  int r, g, b, a;
+  switch (s->ac_kind) {
+    case GLD_AC_ITERATED: a = ia; break;
+    case GLD_AC_TEXTURE_TIMES_ITERATED: a = gld_scale(ta, ia); break;
+    default: a = gld_alpha_generic(s, ia, ta, depth); break;
   }
-  if (s->cc_other == GR_COMBINE_OTHER_ITERATED) {
-    or_ = ir; og = ig; ob = ib; coa = ia;
-  } else if (s->cc_other == GR_COMBINE_OTHER_TEXTURE) {
-    or_ = tr; og = tg; ob = tb; coa = ta;
-  } else {
-    or_ = k.r; og = k.g; ob = k.b; coa = k.a;
-  }
-  int r = gld_clamp255(gld_combine(s->cc_fn, gld_factor(s->cc_factor, lr, coa, la, ta, tr), lr, or_, la));
-  int g = gld_clamp255(gld_combine(s->cc_fn, gld_factor(s->cc_factor, lg, coa, la, ta, tg), lg, og, la));
-  int b = gld_clamp255(gld_combine(s->cc_fn, gld_factor(s->cc_factor, lb, coa, la, ta, tb), lb, ob, la));
-  if (s->cc_invert) {
-    r = 255 - r;
-    g = 255 - g;
-    b = 255 - b;
+  switch (s->cc_kind) {
+    case GLD_CC_ITERATED:
+      r = ir;
+      g = ig;
+      b = ib;
+      break;
+    case GLD_CC_TEXTURE_TIMES_ITERATED:
+      r = gld_scale(tr, ir);
+      g = gld_scale(tg, ig);
+      b = gld_scale(tb, ib);
+      break;
+    case GLD_CC_TEXTURE:
+      r = tr;
+      g = tg;
+      b = tb;
+      break;
+    default: {
+      int rgb[3];
+      gld_color_generic(s, ir, ig, ib, ia, tex, depth, rgb);
+      r = rgb[0];
+      g = rgb[1];
+      b = rgb[2];
+      break;
+    }
   }
   if (s->chroma && r == s->chroma_key.r && g == s->chroma_key.g && b == s->chroma_key.b) return false;
   int fog_alpha = s->fog == 2 ? s->fog_lut[wdepth] : (s->fog == 1 ? ia : 0);
   return gld_tail(s, cpix, dpix, r, g, b, a, fog_alpha, depth);
+}
+
+bool GLD_shade(GLD_setup *s, uint16_t *cpix, uint16_t *dpix, const float *v) {
+  s->tmu[0].lod_left = s->tmu[1].lod_left = 0;
+  return gld_shade(s, cpix, dpix, v);
+}
+
+void GLD_span(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, float *attr, const float *dx) {
+  s->tmu[0].lod_left = s->tmu[1].lod_left = 0;
+  uint64_t written = 0;
+  for (int i = 0; i < count; i++) {
+    if (gld_shade(s, cp, dp, attr)) written++;
+    for (int k = 0; k < GLD_A_COUNT; k++) attr[k] += dx[k];
+    cp++;
+    if (dp) dp++;
+  }
+  s->written += written;
 }
 
 // ---------------------------------------------------------------------------
@@ -331,8 +392,17 @@ static void gld_setup_tmu(GLD_board *b, GLD_setup *s, int t, bool active) {
                     gld_factor_is(st.rgb_factor, 1) || gld_factor_is(st.rgb_factor, 3) ||
                     gld_factor_is(st.alpha_factor, 1) || gld_factor_is(st.alpha_factor, 3);
   T.sample = uses_local && T.src->valid;
+  T.kind = GLD_TMU_GENERIC;
+  if (!st.rgb_invert && !st.alpha_invert) {
+    if (st.rgb_function == GR_COMBINE_FUNCTION_LOCAL && st.alpha_function == GR_COMBINE_FUNCTION_LOCAL)
+      T.kind = GLD_TMU_LOCAL;
+    if (st.rgb_function == GR_COMBINE_FUNCTION_SCALE_OTHER && st.rgb_factor == GR_COMBINE_FACTOR_ONE &&
+        st.alpha_function == GR_COMBINE_FUNCTION_SCALE_OTHER && st.alpha_factor == GR_COMBINE_FACTOR_ONE)
+      T.kind = GLD_TMU_OTHER;
+  }
   bool lod_factor = gld_factor_is(st.rgb_factor, 4) || gld_factor_is(st.rgb_factor, 5) ||
                     gld_factor_is(st.alpha_factor, 4) || gld_factor_is(st.alpha_factor, 5);
+  T.need_detail = gld_factor_is(st.rgb_factor, 4) || gld_factor_is(st.alpha_factor, 4);
   T.need_lod = T.sample && ((st.mipmap_mode != GR_MIPMAP_DISABLE &&
                              T.src->small_lod > T.src->large_lod) ||
                             st.min_filter != st.mag_filter || lod_factor);
@@ -384,6 +454,22 @@ bool GLD_setup_begin(GLD_board *b, GLD_setup *s) {
   s->ac_other = st.ac_other;
   s->ac_invert = st.ac_invert;
   s->constant = GLD_unpack_color(b->color_format, st.constant_color);
+  s->cc_kind = GLD_CC_GENERIC;
+  if (!st.cc_invert) {
+    bool local_it = st.cc_local == GR_COMBINE_LOCAL_ITERATED;
+    if (st.cc_function == GR_COMBINE_FUNCTION_LOCAL && local_it) s->cc_kind = GLD_CC_ITERATED;
+    if (st.cc_function == GR_COMBINE_FUNCTION_SCALE_OTHER && st.cc_other == GR_COMBINE_OTHER_TEXTURE) {
+      if (st.cc_factor == GR_COMBINE_FACTOR_ONE) s->cc_kind = GLD_CC_TEXTURE;
+      if (st.cc_factor == GR_COMBINE_FACTOR_LOCAL && local_it) s->cc_kind = GLD_CC_TEXTURE_TIMES_ITERATED;
+    }
+  }
+  s->ac_kind = GLD_AC_GENERIC;
+  if (!st.ac_invert && st.ac_local == GR_COMBINE_LOCAL_ITERATED) {
+    if (st.ac_function == GR_COMBINE_FUNCTION_LOCAL) s->ac_kind = GLD_AC_ITERATED;
+    if (st.ac_function == GR_COMBINE_FUNCTION_SCALE_OTHER && st.ac_other == GR_COMBINE_OTHER_TEXTURE &&
+        (st.ac_factor == GR_COMBINE_FACTOR_LOCAL || st.ac_factor == GR_COMBINE_FACTOR_LOCAL_ALPHA))
+      s->ac_kind = GLD_AC_TEXTURE_TIMES_ITERATED;
+  }
   bool cc_tex = (st.cc_other == GR_COMBINE_OTHER_TEXTURE &&
                  (gld_fn_uses_other(st.cc_function) || gld_factor_is(st.cc_factor, 2))) ||
                 gld_factor_is(st.cc_factor, 4) || gld_factor_is(st.cc_factor, 5) ||

@@ -71,12 +71,14 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
   // Edge i runs from v[i] to v[(i+1)%3]. A pixel centre on an edge belongs
   // to the triangle only for a top or left edge.
   int64_t edx[3], edy[3], ebias[3];
+  double einv[3];
   for (int i = 0; i < 3; i++) {
     const GLD_rv &p = v[i], &q = v[(i + 1) % 3];
     edx[i] = q.x - p.x;
     edy[i] = q.y - p.y;
     bool top_left = edy[i] < 0 || (edy[i] == 0 && edx[i] > 0);
     ebias[i] = top_left ? 0 : 1;
+    einv[i] = edy[i] != 0 ? 1.0 / (double)-edy[i] : 0.0;
   }
   // Attribute planes in pixels, from vertex 0.
   float x0 = (float)v[0].x / 16.0f, y0 = (float)v[0].y / 16.0f;
@@ -113,16 +115,19 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
     int64_t xl = s.clip_x0, xr = s.clip_x1 - 1;
     bool empty = false;
     for (int i = 0; i < 3 && !empty; i++) {
-      // E(px) = -edy * px + c >= 0 at the pixel centre px = x * 16 + 8.
+      // E(px) = a * px + c >= 0 at the pixel centre px = x * 16 + 8. A
+      // floating guess of the bound, then exact integer checks settle it.
       int64_t a = -edy[i];
       int64_t c = edx[i] * (py - v[i].y) + edy[i] * v[i].x - ebias[i];
       if (a > 0) {
-        int64_t m = gld_ceil_div(-c, a);
-        int64_t lo = gld_ceil_div(m - 8, 16);
+        int64_t lo = (int64_t)std::ceil(((double)-c * einv[i] - 8.0) / 16.0);
+        while (a * (lo * 16 + 8) + c < 0) lo++;
+        while (a * ((lo - 1) * 16 + 8) + c >= 0) lo--;
         if (lo > xl) xl = lo;
       } else if (a < 0) {
-        int64_t m = gld_floor_div(c, -a);
-        int64_t hi = gld_floor_div(m - 8, 16);
+        int64_t hi = (int64_t)std::floor(((double)-c * einv[i] - 8.0) / 16.0);
+        while (a * (hi * 16 + 8) + c < 0) hi--;
+        while (a * ((hi + 1) * 16 + 8) + c >= 0) hi++;
         if (hi < xr) xr = hi;
       } else if (c < 0) {
         empty = true;
@@ -134,12 +139,7 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
     size_t at = (size_t)row * s.pitch + (size_t)xl;
     uint16_t *cp = s.cbuf + at;
     uint16_t *dp = s.dbuf ? s.dbuf + at : nullptr;
-    for (int64_t x = xl; x <= xr; x++) {
-      if (GLD_shade(&s, cp, dp, attr)) s.written++;
-      for (int k = 0; k < GLD_A_COUNT; k++) attr[k] += dx[k];
-      cp++;
-      if (dp) dp++;
-    }
+    GLD_span(&s, cp, dp, (int)(xr - xl + 1), attr, dx);
   }
   b->counters.pixels += s.written;
 }

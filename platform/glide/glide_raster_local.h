@@ -1,6 +1,7 @@
 // The rasteriser's per-primitive set-up and per-pixel pipeline.
 #pragma once
 
+#include "glide_inline.h"
 #include "glide_local.h"
 
 // Interpolated values of a fragment, in this order.
@@ -10,10 +11,19 @@ enum {
   GLD_A_COUNT
 };
 
+// Combine forms with a fast path; everything else takes the general units.
+enum { GLD_TMU_GENERIC, GLD_TMU_LOCAL, GLD_TMU_OTHER };
+enum { GLD_CC_GENERIC, GLD_CC_ITERATED, GLD_CC_TEXTURE, GLD_CC_TEXTURE_TIMES_ITERATED };
+enum { GLD_AC_GENERIC, GLD_AC_ITERATED, GLD_AC_TEXTURE_TIMES_ITERATED };
+
 struct GLD_tmu_setup {
+  int kind;
   int active;       // output needed downstream
   int sample;       // the local texel is used
   int need_lod;     // per-pixel level of detail needed
+  int need_detail;  // the detail factor is used
+  float lod;        // level of detail of the current run of pixels
+  int lod_left;     // pixels the current level of detail still serves
   const GLD_tmu *tmu;
   const GLD_source *src;
   const KRV_glide_tmu_state *st;
@@ -36,6 +46,7 @@ struct GLD_setup {
   GLD_tmu_setup tmu[GLIDE_NUM_TMU];
   int cc_fn, cc_factor, cc_local, cc_other, cc_invert;
   int ac_fn, ac_factor, ac_local, ac_other, ac_invert;
+  int cc_kind, ac_kind;
   GLD_rgba constant;
   int chroma;
   GLD_rgba chroma_key;
@@ -53,6 +64,8 @@ bool GLD_setup_begin(GLD_board *b, GLD_setup *s);
 void GLD_vertex_attrs(const GLD_board *b, const GrVertex *v, float out[GLD_A_COUNT]);
 // Shades one fragment at the given buffer pixels; true when anything was written.
 bool GLD_shade(GLD_setup *s, uint16_t *cpix, uint16_t *dpix, const float *v);
+// Shades count pixels of a span from cp (and dp), stepping attr by dx.
+void GLD_span(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, float *attr, const float *dx);
 // Frame-buffer writes through the pipeline: the set-up is made once per
 // unlock (GLD_setup_begin with the lock's buffer as cbuf, fog off).
 void GLD_pipeline_lfb_pixel(GLD_setup *s, bool has_color, int x, int row, int r, int g, int bl,

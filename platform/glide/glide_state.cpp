@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "glide_inline.h"
 #include "glide_local.h"
 
 // Component shifts of each colour format, as {alpha, red, green, blue}.
@@ -313,19 +314,6 @@ void guFogGenerateLinear(GrFog_t fogtable[GR_FOG_TABLE_SIZE], float near_z, floa
     else f = (w - near_z) / ((double)far_z - near_z);
     fogtable[i] = gld_fog_byte(f);
   }
-}
-
-// 4.12 floating code of w = 1 / oow: exponent in the top four bits, the
-// top twelve mantissa bits below. Monotonic in w, so it serves as depth.
-uint16_t GLD_w_depth(float oow) {
-  if (!(oow > 0.0f)) return 0xffff;
-  float w = 1.0f / oow;
-  if (!(w >= 1.0f)) return 0;
-  uint32_t bits;
-  memcpy(&bits, &w, sizeof bits);
-  int e = (int)((bits >> 23) & 0xff) - 127;
-  if (e > 15) return 0xffff;
-  return (uint16_t)((e << 12) | ((bits >> 11) & 0xfff));
 }
 
 void GLD_fog_rebuild(GLD_board *b) {
