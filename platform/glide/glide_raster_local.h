@@ -1,0 +1,72 @@
+// The rasteriser's per-primitive set-up and per-pixel pipeline.
+#pragma once
+
+#include "glide_inline.h"
+#include "glide_local.h"
+
+// Interpolated values of a fragment, in this order.
+enum {
+  GLD_A_R, GLD_A_G, GLD_A_B, GLD_A_A, GLD_A_OOZ, GLD_A_OOW,
+  GLD_A_S0, GLD_A_T0, GLD_A_Q0, GLD_A_S1, GLD_A_T1, GLD_A_Q1,
+  GLD_A_COUNT
+};
+
+// Combine forms with a fast path; everything else takes the general units.
+enum { GLD_TMU_GENERIC, GLD_TMU_LOCAL, GLD_TMU_OTHER };
+enum { GLD_CC_GENERIC, GLD_CC_ITERATED, GLD_CC_TEXTURE, GLD_CC_TEXTURE_TIMES_ITERATED };
+enum { GLD_AC_GENERIC, GLD_AC_ITERATED, GLD_AC_TEXTURE_TIMES_ITERATED };
+
+struct GLD_tmu_setup {
+  int kind;
+  int active;       // output needed downstream
+  int sample;       // the local texel is used
+  int need_lod;     // per-pixel level of detail needed
+  int need_detail;  // the detail factor is used
+  float lod;        // level of detail of the current run of pixels
+  int lod_left;     // pixels the current level of detail still serves
+  const GLD_tmu *tmu;
+  const GLD_source *src;
+  const KRV_glide_tmu_state *st;
+  int rgb_fn, rgb_factor, alpha_fn, alpha_factor, rgb_invert, alpha_invert;
+  float lod_bias;
+  int ncc;
+  // Screen gradients of s/w, t/w and 1/w for this TMU (zero for lines and points).
+  float dsdx, dtdx, dqdx, dsdy, dtdy, dqdy;
+};
+
+struct GLD_setup {
+  GLD_board *b;
+  uint16_t *cbuf;
+  uint16_t *dbuf;
+  int pitch;
+  int clip_x0, clip_x1, clip_r0, clip_r1;  // memory rows, half open
+  int depth_mode, depth_func, depth_write, depth_bias, need_wdepth;
+  int color_write;
+  int need_texture;
+  GLD_tmu_setup tmu[GLIDE_NUM_TMU];
+  int cc_fn, cc_factor, cc_local, cc_other, cc_invert;
+  int ac_fn, ac_factor, ac_local, ac_other, ac_invert;
+  int cc_kind, ac_kind;
+  GLD_rgba constant;
+  int chroma;
+  GLD_rgba chroma_key;
+  int alpha_func, alpha_ref;
+  int fog;  // 0 none, 1 iterated alpha, 2 table
+  const uint8_t *fog_lut;
+  GLD_rgba fog_color;
+  int blend, sf, df;
+  uint64_t written;
+};
+
+// Fills the set-up from the board's state; false when nothing can be drawn.
+bool GLD_setup_begin(GLD_board *b, GLD_setup *s);
+// Per-vertex values, honouring the STW hint.
+void GLD_vertex_attrs(const GLD_board *b, const GrVertex *v, float out[GLD_A_COUNT]);
+// Shades one fragment at the given buffer pixels; true when anything was written.
+bool GLD_shade(GLD_setup *s, uint16_t *cpix, uint16_t *dpix, const float *v);
+// Shades count pixels of a span from cp (and dp), stepping attr by dx.
+void GLD_span(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, float *attr, const float *dx);
+// Frame-buffer writes through the pipeline: the set-up is made once per
+// unlock (GLD_setup_begin with the lock's buffer as cbuf, fog off).
+void GLD_pipeline_lfb_pixel(GLD_setup *s, bool has_color, int x, int row, int r, int g, int bl,
+                            int a, int depth);
