@@ -146,7 +146,9 @@ TEST_F(GlTest, FunctionTableIsInOrder) {
     EXPECT_EQ(i + 1, prl_func_tab[i].id);
     unimplemented += prl_func_tab[i].unimplemented;
     // The OpenGL rows are in ASCII order.
-    if (i > 6 && i <= 342) EXPECT_LT(strcmp(prl_func_tab[i - 1].name, prl_func_tab[i].name), 0);
+    if (i > 6 && i <= 342) {
+      EXPECT_LT(strcmp(prl_func_tab[i - 1].name, prl_func_tab[i].name), 0);
+    }
   }
   EXPECT_EQ(93, unimplemented);
 }
