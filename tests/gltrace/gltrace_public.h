@@ -18,8 +18,25 @@
 //   bitmap 8 1 0 0 8 0 81
 // gltrace_funcs.inc lists every function and directive with its arguments.
 //
-// Output: one line per printed result. Values are printed as integers, or
-// for float and double queries with "%.9g" (negative zero as 0).
+// Output: one line per printed result, the arguments echoed as written.
+// Values are printed as integers, or for float and double queries with
+// "%.9g" (negative zero as 0):
+//   GL_VIEWPORT 0 0 64 64                  get (and every glGet* row)
+//   GL_LIGHT0 GL_DIFFUSE 1 1 1 1           getlight, getmaterial, gettex...
+//   error GL_INVALID_ENUM                  geterror
+//   glIsEnabled GL_LIGHTING 1              calls that return a value
+//   glGenTextures 2 1 2                    the count, then the names
+//   feedback 35                            feedback end: the value count,
+//   GL_POLYGON_TOKEN 3                       then each token (with its
+//   vertex x y z r g b a s t r q             count) and vertex, window
+//                                            coordinates first
+//   select 1 / hit NAMES ZMIN ZMAX N..     select end
+//   glReadPixels 0 0 2 1 GL_RGBA GL_UNSIGNED_BYTE / row 0 xff0000ff00ff00ff
+//                                          readpixels, gluScaleImage: one
+//                                          line of bytes per row, laid out
+//                                          by the trace's pack settings
+// Pixel data handed to GL (teximage, glDrawPixels, gluBuild2DMipmaps) is laid
+// out by the unpack settings the trace made with glPixelStore.
 #pragma once
 
 #include <GL/gl.h>

@@ -83,7 +83,13 @@ GLT_Image Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   GLT_Image img;
   img.width = w;
   img.height = h;
-  for (int i = 0; i < w * h; i++) img.rgba.insert(img.rgba.end(), {r, g, b, a});
+  img.rgba.resize((size_t)w * h * 4);
+  for (size_t i = 0; i < img.rgba.size(); i += 4) {
+    img.rgba[i] = r;
+    img.rgba[i + 1] = g;
+    img.rgba[i + 2] = b;
+    img.rgba[i + 3] = a;
+  }
   return img;
 }
 

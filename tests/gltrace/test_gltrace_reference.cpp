@@ -103,11 +103,11 @@ TEST_F(GlTraceReference, ClearedFrameIsTheClearColourTopDown) {
   ASSERT_EQ(gltrace_png_read(opt.png_path, &frame, &error), 0) << error;
   expected.width = 16;
   expected.height = 8;
+  static const uint8_t red[4] = {255, 0, 0, 255}, blue[4] = {51, 102, 153, 255};
   for (int y = 0; y < 8; y++)
     for (int x = 0; x < 16; x++) {
-      bool red = y >= 4 && x < 8;
-      if (red) expected.rgba.insert(expected.rgba.end(), {255, 0, 0, 255});
-      else expected.rgba.insert(expected.rgba.end(), {51, 102, 153, 255});
+      const uint8_t *c = y >= 4 && x < 8 ? red : blue;
+      expected.rgba.insert(expected.rgba.end(), c, c + 4);
     }
   GLT_CompareOptions cmp;
   cmp.tolerance = 1;
