@@ -41,7 +41,10 @@ static void glt_track_store(GLT_Exec *ex, GLenum pname, long long v) {
     if (f.pname != pname) continue;
     bool ok = f.field == &GLT_PixelStore::alignment ? (v == 1 || v == 2 || v == 4 || v == 8)
                                                      : (v >= 0 && v <= GLT_MAX_COUNT);
-    if (ok) (f.pack ? ex->pack : ex->unpack).*f.field = (int)v;
+    // Through a named reference: g++ 12 writes "(c ? a : b).*m = v" into a
+    // temporary copy.
+    GLT_PixelStore &store = f.pack ? ex->pack : ex->unpack;
+    if (ok) store.*f.field = (int)v;
   }
 }
 

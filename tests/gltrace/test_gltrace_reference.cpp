@@ -177,6 +177,60 @@ TEST_F(GlTraceReference, TexturesAndTheirQueries) {
       out);
 }
 
+TEST_F(GlTraceReference, ListsSelectionAndPixelStore) {
+  GLT_RefOptions opt;
+  opt.width = 8;
+  opt.height = 8;
+  std::string out = Run(
+      "glMatrixMode GL_PROJECTION\n"
+      "glLoadIdentity\n"
+      "gluOrtho2D 0 8 0 8\n"
+      "glMatrixMode GL_MODELVIEW\n"
+      "glLoadIdentity\n"
+      "glNewList 1 GL_COMPILE\n"
+      "glTranslatef 1 0 0\n"
+      "glEndList\n"
+      "glNewList 258 GL_COMPILE\n"
+      "glTranslatef 0 0 100\n"
+      "glEndList\n"
+      "glCallLists 3 GL_UNSIGNED_BYTE 1 1 1\n"
+      "glCallLists 1 GL_2_BYTES 258\n"
+      "get glGetFloatv GL_MODELVIEW_MATRIX\n"
+      "glLoadIdentity\n"
+      "select begin 64\n"
+      "glInitNames\n"
+      "glPushName 7\n"
+      "glBegin GL_TRIANGLES\n"
+      "glVertex2f 1 1\n"
+      "glVertex2f 5 1\n"
+      "glVertex2f 1 5\n"
+      "glEnd\n"
+      "glLoadName 9\n"
+      "glBegin GL_POINTS\n"
+      "glVertex2f 100 100\n"
+      "glEnd\n"
+      "select end\n"
+      // Rows of 2 and 3 RGB pixels are not multiples of 4 bytes: the data
+      // must follow the alignment the trace set.
+      "glPixelStorei GL_UNPACK_ALIGNMENT 1\n"
+      "glPixelStorei GL_PACK_ALIGNMENT 1\n"
+      "gluScaleImage GL_RGB 2 2 GL_UNSIGNED_BYTE 1 1 GL_UNSIGNED_BYTE checker 1 ff0000 0000ff\n"
+      "glRasterPos2i 0 0\n"
+      "glDrawPixels 3 2 GL_RGB GL_UNSIGNED_BYTE checker 1 ff0000 00ff00\n"
+      "readpixels 0 0 4 2 GL_RGB GL_UNSIGNED_BYTE\n",
+      opt);
+  ExpectOutput(
+      "GL_MODELVIEW_MATRIX 1 0 0 0 0 1 0 0 0 0 1 0 3 0 100 1\n"
+      "select 1\n"
+      "hit 1 2147483648 2147483648 7\n"
+      "gluScaleImage 0\n"
+      "row 0 x800080\n"
+      "glReadPixels 0 0 4 2 GL_RGB GL_UNSIGNED_BYTE\n"
+      "row 0 xff000000ff00ff0000000000\n"
+      "row 1 x00ff00ff000000ff00000000\n",
+      out);
+}
+
 TEST_F(GlTraceReference, BrokenTraceIsReportedWithItsLine) {
   std::string out, error;
   EXPECT_EQ(gltrace_run_reference("glEnable GL_LIGHTING\nglFoo 1\n", GLT_RefOptions{}, &out, &error), -1);
