@@ -201,3 +201,11 @@ bool gltrace_reference_available();
 // player's message or the reason it could not run.
 int gltrace_run_reference(const std::string &trace, const GLT_RefOptions &options,
                           std::string *output, std::string *error = nullptr);
+
+// Plays the trace on the current context and in the reference player and
+// compares the two outputs (gltrace_compare_output). True when they match;
+// otherwise *report says why (a failed run or the first difference). With
+// options.png_path set, the reference frame is written there for an image
+// comparison by the caller.
+bool gltrace_check_against_reference(const std::string &trace, const GLT_RefOptions &options,
+                                     double tolerance, std::string *report);

@@ -221,6 +221,28 @@ int gltrace_run_text(const std::string &text, std::string *output, std::string *
   return gltrace_run(&trace, output, error);
 }
 
+bool gltrace_check_against_reference(const std::string &trace, const GLT_RefOptions &options, double tolerance,
+                                     std::string *report) {
+  std::string dummy;
+  if (!report) report = &dummy;
+  std::string ours, theirs, error;
+  if (gltrace_run_text(trace, &ours, &error) != 0) {
+    *report = "our run failed: " + error;
+    return false;
+  }
+  if (gltrace_run_reference(trace, options, &theirs, &error) != 0) {
+    *report = "reference run failed: " + error;
+    return false;
+  }
+  std::string diff;
+  if (!gltrace_compare_output(theirs, ours, tolerance, &diff)) {
+    *report = diff + "\nreference output:\n" + theirs + "our output:\n" + ours;
+    return false;
+  }
+  report->clear();
+  return true;
+}
+
 int gltrace_run_echo(GLT_Exec *ex, const GLT_Line *line) {
   ex->out->append(line->text);
   gltrace_out_end(ex);
