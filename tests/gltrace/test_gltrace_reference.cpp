@@ -46,6 +46,10 @@ TEST_F(GlTraceReference, ModelviewIsTheProductOfTheCalls) {
       "glLoadIdentity\n"
       "gluPerspective 90 1 1 3\n"
       "get glGetFloatv GL_PROJECTION_MATRIX\n"
+      "glMatrixMode GL_MODELVIEW\n"
+      "glLoadIdentity\n"
+      "gluLookAt 0 0 5 0 0 0 0 1 0\n"
+      "get glGetFloatv GL_MODELVIEW_MATRIX\n"
       "geterror\n");
   ExpectOutput(
       "GL_MODELVIEW_MATRIX 0 3 0 0 -2 0 0 0 0 0 4 0 1 2 3 1\n"
@@ -53,6 +57,7 @@ TEST_F(GlTraceReference, ModelviewIsTheProductOfTheCalls) {
       "GL_MATRIX_MODE 5888\n"
       "GL_MODELVIEW_STACK_DEPTH 1\n"
       "GL_PROJECTION_MATRIX 1 0 0 0 0 1 0 0 0 0 -2 -1 0 0 -3 0\n"
+      "GL_MODELVIEW_MATRIX 1 0 0 0 0 1 0 0 0 0 1 0 0 0 -5 1\n"
       "error GL_NO_ERROR\n",
       out);
 }
@@ -159,6 +164,12 @@ TEST_F(GlTraceReference, TexturesAndTheirQueries) {
       "getlight GL_LIGHT0 GL_DIFFUSE\n"
       "glEnable GL_LIGHTING\n"
       "isenabled GL_LIGHTING\n"
+      "glFogfv GL_FOG_COLOR 0.25 0.5 0.75 1\n"
+      "getfog GL_FOG_COLOR\n"
+      "glTexEnvi GL_TEXTURE_ENV GL_TEXTURE_ENV_MODE GL_DECAL\n"
+      "gettexenv GL_TEXTURE_ENV GL_TEXTURE_ENV_MODE\n"
+      "glMaterialf GL_FRONT GL_SHININESS 12.5\n"
+      "getmaterial GL_FRONT GL_SHININESS\n"
       "glEnable 0x1234\n"
       "geterror\n"
       "geterror\n");
@@ -172,6 +183,9 @@ TEST_F(GlTraceReference, TexturesAndTheirQueries) {
       "glIsTexture 7 0\n"
       "GL_LIGHT0 GL_DIFFUSE 0.5 0.25 1 1\n"
       "glIsEnabled GL_LIGHTING 1\n"
+      "GL_FOG_COLOR 0.25 0.5 0.75 1\n"
+      "GL_TEXTURE_ENV GL_TEXTURE_ENV_MODE 8449\n"
+      "GL_FRONT GL_SHININESS 12.5\n"
       "error GL_INVALID_ENUM\n"
       "error GL_NO_ERROR\n",
       out);
