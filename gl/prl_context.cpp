@@ -333,12 +333,6 @@ int RXP_prl_context_destroy(GlContext *gc) {
   return 0;
 }
 
-int RXI_prl_init() {
-  RXP_prl_library_startup();
-  RXP_prl_context_create(&prlGc);
-  return 0;
-}
-
 void RXP_prl_library_shutdown() {
   while (prl_first_context) RXP_prl_context_destroy(prl_first_context);
   prl_list_free_all();

@@ -170,3 +170,12 @@ void __glim_TexParameterfv(GLenum target, GLenum pname, const GLfloat *params) {
   RXP_prl_std_TexParameterfv(target, pname, params);
 }
 const GLubyte *__glim_GetString(GLenum name) { return RXP_prl_std_GetString(name); }
+
+// The recording back end's library start-up: the library and one current
+// context, as the shared library's first context creation does. The Glide
+// back end has its own (one context per board).
+int RXI_prl_init() {
+  RXP_prl_library_startup();
+  RXP_prl_context_create(&prlGc);
+  return 0;
+}
