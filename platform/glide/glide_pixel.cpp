@@ -140,7 +140,9 @@ static uint32_t gld_sample(const GLD_tmu_setup &T, float s, float t, float lod, 
   }
   const GLD_level &lv = src.level[level];
   int filter = lod > (float)src.large_lod ? st.min_filter : st.mag_filter;
-  float scale = 1.0f / (float)(1 << level);
+  static const float scales[GLD_LOD_COUNT] = {1.0f, 0.5f, 0.25f, 0.125f, 0.0625f,
+                                              0.03125f, 0.015625f, 0.0078125f, 0.00390625f};
+  float scale = scales[level];
   float u = s * scale, v = t * scale;
   if (filter == GR_TEXTUREFILTER_POINT_SAMPLED) return gld_texel(T, lv, gld_ifloor(u), gld_ifloor(v));
   u -= 0.5f;

@@ -515,3 +515,28 @@ TEST(GlideTexture, TexelFormats) {
     EXPECT_TRUE(Near(Back(1, 1), c.r, c.g, c.b));
   }
 }
+
+TEST(GlideTexture, SourcePastTheTmuMemoryReadsBlack) {
+  Open();  // TMUs of 4 MB
+  uint16_t texels[4] = {0xffff, 0xffff, 0xffff, 0xffff};
+  Texture(GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, texels,
+          GR_TEXTUREFILTER_POINT_SAMPLED, GR_MIPMAP_DISABLE);
+  ClearBlack();
+  TexQuad(0, 0, 4, 4, 256, 256);
+  EXPECT_EQ(Back(1, 1), 0xffff);
+  const FxU32 starts[] = {4u * 1048576 - 7, 0xfffffff8u};
+  for (FxU32 start : starts) {
+    SCOPED_TRACE(start);
+    GrTexInfo info = {GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
+    grTexSource(GR_TMU0, start, GR_MIPMAPLEVELMASK_BOTH, &info);
+    ClearBlack();
+    TexQuad(0, 0, 4, 4, 256, 256);
+    EXPECT_EQ(Back(1, 1), 0);
+  }
+  // A source whose mask holds none of its levels.
+  GrTexInfo odd_only = {GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_EVEN, &odd_only);  // LOD_2 (code 7) is odd
+  ClearBlack();
+  TexQuad(0, 0, 4, 4, 256, 256);
+  EXPECT_EQ(Back(1, 1), 0);
+}
