@@ -140,16 +140,16 @@ static uint32_t gld_filter(const GLD_tmu_setup &T, const GLD_level &lv, float u,
   return gld_lerp_texel(gld_lerp_texel(c00, c10, fx), gld_lerp_texel(c01, c11, fx), fy);
 }
 
-typedef uint32_t (*GLD_filter_fn)(const GLD_tmu_setup &, const GLD_level &, float, float, int);
 static const GLD_filter_fn gld_filters[16] = {
     gld_filter<0>, gld_filter<1>, gld_filter<2>,  gld_filter<3>,  gld_filter<4>,  gld_filter<5>,
     gld_filter<6>, gld_filter<7>, gld_filter<8>,  gld_filter<9>,  gld_filter<10>, gld_filter<11>,
     gld_filter<12>, gld_filter<13>, gld_filter<14>, gld_filter<15>,
 };
 
-// Chooses the level (and LOD fraction for a TMU holding one parity of a
-// blended chain) and samples it. s and t are in the 0..256 texture space.
-static uint32_t gld_sample(const GLD_tmu_setup &T, float s, float t, float lod, int *lod_frac) {
+// Chooses the level, filter and LOD fraction (for a TMU holding one parity
+// of a blended chain) for a level of detail, into the TMU's run cache.
+static void gld_choose_level(GLD_tmu_setup &T, float lod) {
+  int *lod_frac = &T.run_frac;
   const GLD_source &src = *T.src;
   const KRV_glide_tmu_state &st = *T.st;
   int level = src.large_lod;
@@ -184,8 +184,9 @@ static uint32_t gld_sample(const GLD_tmu_setup &T, float s, float t, float lod, 
   int filter = lod > (float)src.large_lod ? st.min_filter : st.mag_filter;
   static const float scales[GLD_LOD_COUNT] = {1.0f, 0.5f, 0.25f, 0.125f, 0.0625f,
                                               0.03125f, 0.015625f, 0.0078125f, 0.00390625f};
-  float scale = scales[level];
-  return gld_filters[src.format](T, lv, s * scale, t * scale, filter);
+  T.run_level = &lv;
+  T.run_filter = filter;
+  T.run_scale = scales[level];
 }
 
 // One TMU: sample its local texel and combine it with the upstream colour.
@@ -213,8 +214,10 @@ static inline uint32_t gld_tmu_eval(GLD_tmu_setup &T, const float *tv, uint32_t 
       float rho2 = rx > ry ? rx : ry;
       if (rho2 > 0.0f) lod = 0.5f * gld_fast_log2(rho2) + T.lod_bias;
       T.lod = lod;
+      gld_choose_level(T, lod);
     }
-    local = gld_sample(T, s, t, lod, &lod_frac);
+    lod_frac = T.run_frac;
+    local = T.filter(T, *T.run_level, s * T.run_scale, t * T.run_scale, T.run_filter);
     if (T.kind == GLD_TMU_LOCAL) return local;
     if (T.need_detail) {
       const KRV_glide_tmu_state &st = *T.st;
@@ -439,9 +442,12 @@ static void gld_setup_tmu(GLD_board *b, GLD_setup *s, int t, bool active) {
   bool lod_factor = gld_factor_is(st.rgb_factor, 4) || gld_factor_is(st.rgb_factor, 5) ||
                     gld_factor_is(st.alpha_factor, 4) || gld_factor_is(st.alpha_factor, 5);
   T.need_detail = gld_factor_is(st.rgb_factor, 4) || gld_factor_is(st.alpha_factor, 4);
+  T.filter = gld_filters[T.src->format & 15];
   T.need_lod = T.sample && ((st.mipmap_mode != GR_MIPMAP_DISABLE &&
                              T.src->small_lod > T.src->large_lod) ||
                             st.min_filter != st.mag_filter || lod_factor);
+  T.lod = -100.0f;
+  if (T.sample) gld_choose_level(T, T.lod);  // kept for the primitive when the LOD is not needed
 }
 
 static bool gld_tmu_uses_other(const KRV_glide_tmu_state &st) {
