@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "glide_test_util.h"
+#include "plat_public.h"
 
 using namespace glide_test;
 
@@ -513,5 +514,156 @@ TEST(GlideTexture, TexelFormats) {
             GR_TEXTUREFILTER_POINT_SAMPLED, GR_MIPMAP_DISABLE);
     TexQuad(0, 0, 4, 4, 256, 256);
     EXPECT_TRUE(Near(Back(1, 1), c.r, c.g, c.b));
+  }
+}
+
+TEST(GlideTexture, SourcePastTheTmuMemoryReadsBlack) {
+  Open();  // TMUs of 4 MB
+  uint16_t texels[4] = {0xffff, 0xffff, 0xffff, 0xffff};
+  Texture(GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, texels,
+          GR_TEXTUREFILTER_POINT_SAMPLED, GR_MIPMAP_DISABLE);
+  ClearBlack();
+  TexQuad(0, 0, 4, 4, 256, 256);
+  EXPECT_EQ(Back(1, 1), 0xffff);
+  const FxU32 starts[] = {4u * 1048576 - 7, 0xfffffff8u};
+  for (FxU32 start : starts) {
+    SCOPED_TRACE(start);
+    GrTexInfo info = {GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
+    grTexSource(GR_TMU0, start, GR_MIPMAPLEVELMASK_BOTH, &info);
+    ClearBlack();
+    TexQuad(0, 0, 4, 4, 256, 256);
+    EXPECT_EQ(Back(1, 1), 0);
+  }
+  // A source whose mask holds none of its levels.
+  GrTexInfo odd_only = {GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_EVEN, &odd_only);  // LOD_2 (code 7) is odd
+  ClearBlack();
+  TexQuad(0, 0, 4, 4, 256, 256);
+  EXPECT_EQ(Back(1, 1), 0);
+}
+
+TEST(GlideTexture, StwHintRoutesCoordinatesToTmu1) {
+  Open();
+  // TMU 1 holds a 2 x 2 texture, dark left column and white right column;
+  // TMU 0 passes TMU 1's colour through.
+  uint8_t texels[4] = {0, 255, 0, 255};
+  GrTexInfo info = {GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_INTENSITY_8, texels};
+  grTexDownloadMipMap(GR_TMU1, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexSource(GR_TMU1, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexFilterMode(GR_TMU1, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTUREFILTER_POINT_SAMPLED);
+  grTexClampMode(GR_TMU1, GR_TEXTURECLAMP_CLAMP, GR_TEXTURECLAMP_CLAMP);
+  grTexCombine(GR_TMU1, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+               GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, 0, 0);
+  grTexCombineFunction(GR_TMU0, GR_TEXTURECOMBINE_OTHER);
+  guColorCombineFunction(GR_COLORCOMBINE_DECAL_TEXTURE);
+  // TMU 0's coordinates point at the dark column, TMU 1's at the white one.
+  GrVertex v[3] = {V(0, 0), V(8, 0), V(0, 8)};
+  for (GrVertex &x : v) {
+    x.tmuvtx[0].sow = 10;
+    x.tmuvtx[0].tow = 10;
+    x.tmuvtx[1].sow = 250;
+    x.tmuvtx[1].tow = 10;
+  }
+  struct Case {
+    FxU32 hint;
+    int expected;
+  } cases[] = {{GR_STWHINT_ST_DIFF_TMU0, 0}, {GR_STWHINT_ST_DIFF_TMU0 | GR_STWHINT_ST_DIFF_TMU1, 255}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.hint);
+    grHints(GR_HINT_STWHINT, c.hint);
+    ClearBlack();
+    grDrawTriangle(&v[0], &v[1], &v[2]);
+    EXPECT_TRUE(Near(Back(1, 1), c.expected, c.expected, c.expected));
+  }
+}
+
+TEST(GlideFog, IteratedAlphaFogAndConstantColour) {
+  Open();
+  ClearBlack();
+  grFogColorValue(0xff0000ffu);  // blue
+  grFogMode(GR_FOG_WITH_ITERATED_ALPHA);
+  Quad(0, 0, 4, 4, 255, 0, 0, 255);  // alpha 255: all fog
+  EXPECT_TRUE(Near(Back(1, 1), 0, 0, 255));
+  Quad(0, 0, 4, 4, 255, 0, 0, 0);  // alpha 0: no fog
+  EXPECT_TRUE(Near(Back(1, 1), 255, 0, 0));
+  grFogMode(GR_FOG_DISABLE);
+  grConstantColorValue(0xff00ff00u);
+  guColorCombineFunction(GR_COLORCOMBINE_CCRGB);
+  Quad(0, 0, 4, 4, 255, 0, 0);
+  EXPECT_TRUE(Near(Back(1, 1), 0, 255, 0));
+  grColorMask(FXFALSE, FXFALSE);
+  guColorCombineFunction(GR_COLORCOMBINE_ONE);
+  Quad(0, 0, 4, 4, 0, 0, 0);
+  EXPECT_TRUE(Near(Back(1, 1), 0, 255, 0));  // colour writes masked
+  grColorMask(FXTRUE, FXFALSE);
+  Quad(0, 0, 4, 4, 0, 0, 0);
+  EXPECT_TRUE(Near(Back(1, 1), 255, 255, 255));
+}
+
+// Random primitives with random state, including coordinates far off the
+// screen, wrapped by the 12.4 arithmetic, infinite or not numbers: nothing
+// may be written outside the buffers (the sanitizers watch) and nothing
+// may hang.
+TEST(GlideRaster, RandomPrimitivesStayInsideTheBuffers) {
+  for (int origin : {GR_ORIGIN_UPPER_LEFT, GR_ORIGIN_LOWER_LEFT}) {
+    Open(GR_RESOLUTION_320x240, origin);
+    std::vector<uint16_t> tex(grTexCalcMemRequired(GR_LOD_1, GR_LOD_64, GR_ASPECT_2x1, GR_TEXFMT_RGB_565));
+    for (size_t i = 0; i < tex.size(); i++) tex[i] = (uint16_t)(i * 40503u);
+    GrTexInfo info = {GR_LOD_1, GR_LOD_64, GR_ASPECT_2x1, GR_TEXFMT_RGB_565, tex.data()};
+    for (int t = 0; t < 2; t++) {
+      grTexDownloadMipMap(t, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+      grTexSource(t, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    }
+    grDepthBufferMode(GR_DEPTHBUFFER_WBUFFER);
+    grDepthMask(FXTRUE);
+    GrFog_t table[GR_FOG_TABLE_SIZE];
+    guFogGenerateExp2(table, 0.01f);
+    grFogTable(table);
+    PLAT_srand(1234);
+    const float specials[] = {0.0f, -1.0f, 1e6f, -1e6f, 524288.0f, 4095.9f, 2047.99f, -2048.0f,
+                              INFINITY, -INFINITY, NAN, 1e-30f};
+    auto coord = [&](float range) {
+      int pick = PLAT_rand() % 16;
+      if (pick < (int)(sizeof specials / sizeof specials[0]) && PLAT_rand() % 4 == 0)
+        return specials[pick];
+      return (float)(PLAT_rand() % 1000) / 1000.0f * range * 1.6f - range * 0.3f;
+    };
+    for (int i = 0; i < 3000; i++) {
+      if (i % 50 == 0) {
+        grCullMode(PLAT_rand() % 3);
+        grClipWindow(PLAT_rand() % 400, PLAT_rand() % 300, PLAT_rand() % 400, PLAT_rand() % 300);
+        grFogMode(PLAT_rand() % 3);
+        grAlphaBlendFunction(PLAT_rand() % 8, PLAT_rand() % 8, GR_BLEND_ONE, GR_BLEND_ZERO);
+        guColorCombineFunction(PLAT_rand() % 17);
+        guAlphaSource(PLAT_rand() % 4);
+        for (int t = 0; t < 2; t++) {
+          grTexCombine(t, PLAT_rand() % 17, PLAT_rand() % 14, PLAT_rand() % 17, PLAT_rand() % 14, 0, 0);
+          grTexMipMapMode(t, PLAT_rand() % 3, PLAT_rand() % 2);
+          grTexFilterMode(t, PLAT_rand() % 2, PLAT_rand() % 2);
+          grTexClampMode(t, PLAT_rand() % 2, PLAT_rand() % 2);
+          grTexLodBiasValue(t, (float)(PLAT_rand() % 9) - 4.0f);
+          grTexDetailControl(t, PLAT_rand() % 4, (FxU8)(PLAT_rand() % 9), 1.0f);
+        }
+        grHints(GR_HINT_STWHINT, (FxU32)(PLAT_rand() % 128));
+        grDepthBufferMode(PLAT_rand() % 5);
+        grDepthBiasLevel((FxI16)(PLAT_rand() % 200 - 100));
+      }
+      GrVertex v[4];
+      for (GrVertex &x : v) {
+        x = V(coord(320), coord(240), coord(255), coord(255), coord(255), coord(255), coord(1));
+        x.ooz = coord(65535);
+        for (GrTmuVertex &t : x.tmuvtx) {
+          t.sow = coord(512);
+          t.tow = coord(512);
+          t.oow = coord(1);
+        }
+      }
+      switch (i % 4) {
+        case 0: grDrawTriangle(&v[0], &v[1], &v[2]); break;
+        case 1: grDrawLine(&v[0], &v[1]); break;
+        case 2: grDrawPoint(&v[0]); break;
+        default: grDrawPolygonVertexList(4, v); break;
+      }
+    }
   }
 }
