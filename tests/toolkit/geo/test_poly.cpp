@@ -376,3 +376,26 @@ TEST(PolyRecords, HalvingSplitCutsAlongDiagonalFromVertexZero) {
   poly_polygon_list_free(out);
   poly_polygon_free(p);
 }
+
+TEST(PolyDecompose, TangledPolygonsEndWithSmallPieces) {
+  // Self-crossing rings of random points, with repeats on a coarse lattice:
+  // no area to keep, but the decomposer ends, stays in its output and
+  // writes only pieces of at most three vertices.
+  geo_test::Rng rng(99);
+  for (int round = 0; round < 100; round++) {
+    int n = 4 + int(rng.Next() % 253);
+    Poly p;
+    for (int i = 0; i < n; i++)
+      p.push_back(P3{float(rng.Next() % 7), float(rng.Next() % 3), float(rng.Next() % 7)});
+    int total = -1;
+    std::vector<Poly> out = Decompose(p, &total);
+    ASSERT_GE(total, 0);
+    ASSERT_LE(total, 3 * 256);
+    size_t sum = 0;
+    for (const Poly &t : out) {
+      EXPECT_LE(t.size(), 3u);
+      sum += t.size();
+    }
+    EXPECT_EQ(sum, size_t(total));
+  }
+}
