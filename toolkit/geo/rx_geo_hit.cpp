@@ -1,0 +1,136 @@
+// Segment hits: the first face a segment meets, found by walking the grid
+// cells the segment crosses in x/z, nearest first, and stopping once the
+// best hit lies in a cell already walked. No allocation.
+
+#include <cmath>
+#include <utility>
+
+#include "rx_geo_local.h"
+#include "rx_math_public.h"
+
+namespace {
+
+struct RXP_Seg {
+  double s[3];  // start, surface frame
+  double d[3];  // end - start
+};
+
+// Parameter in [0, 1] at which the segment meets the face (either side), or
+// a negative value when it does not.
+double rxp_geo_seg_face(const RXP_Seg &g, const RX_GeoFace *f) {
+  const float(*v)[3] = f->v;
+  double a[3], b[3], n[3];
+  for (int k = 0; k < 3; k++) {
+    a[k] = double(v[1][k]) - v[0][k];
+    b[k] = double(v[2][k]) - v[0][k];
+  }
+  n[0] = a[1] * b[2] - a[2] * b[1];
+  n[1] = a[2] * b[0] - a[0] * b[2];
+  n[2] = a[0] * b[1] - a[1] * b[0];
+  double d0 = n[0] * (g.s[0] - v[0][0]) + n[1] * (g.s[1] - v[0][1]) + n[2] * (g.s[2] - v[0][2]);
+  double dd = n[0] * g.d[0] + n[1] * g.d[1] + n[2] * g.d[2];
+  double d1 = d0 + dd;
+  if (dd == 0.0 || (d0 > 0.0 && d1 > 0.0) || (d0 < 0.0 && d1 < 0.0)) return -1.0;
+  double t = -d0 / dd;
+  if (!(t >= 0.0 && t <= 1.0)) return -1.0;
+  double p[3] = {g.s[0] + t * g.d[0], g.s[1] + t * g.d[1], g.s[2] + t * g.d[2]};
+  // Inside all three edges, seen along the normal (edges included).
+  for (int i = 0; i < 3; i++) {
+    const float *p0 = v[i], *p1 = v[(i + 1) % 3];
+    double e[3] = {double(p1[0]) - p0[0], double(p1[1]) - p0[1], double(p1[2]) - p0[2]};
+    double q[3] = {p[0] - p0[0], p[1] - p0[1], p[2] - p0[2]};
+    double c[3] = {e[1] * q[2] - e[2] * q[1], e[2] * q[0] - e[0] * q[2],
+                   e[0] * q[1] - e[1] * q[0]};
+    if (c[0] * n[0] + c[1] * n[1] + c[2] * n[2] < 0.0) return -1.0;
+  }
+  return t;
+}
+
+// Clips the segment's parameter range to the slab lo..hi of one axis.
+bool rxp_geo_clip(double s, double d, double lo, double hi, double *t0, double *t1) {
+  if (d == 0.0) return s >= lo && s <= hi;
+  double a = (lo - s) / d, b = (hi - s) / d;
+  if (a > b) std::swap(a, b);
+  if (a > *t0) *t0 = a;
+  if (b < *t1) *t1 = b;
+  return *t0 <= *t1;
+}
+
+}  // namespace
+
+int RX_geo_inq_segment_hit(RX_Geo *surface, const float *start, const float *end,
+                           RX_GeoFace **out_face, float *out_point, float *out_t) {
+  if (out_face) *out_face = nullptr;
+  if (out_point) out_point[0] = out_point[1] = out_point[2] = 0.0f;
+  if (out_t) *out_t = 0.0f;
+  if (!RXP_geo_check(surface) || !start || !end || !out_face) return -1;
+  RX_Geo *s = surface;
+  if (!s->cells) return 0;
+  float ls[3], le[3];
+  if (s->identity) {
+    for (int k = 0; k < 3; k++) ls[k] = start[k], le[k] = end[k];
+  } else {
+    RX_vec_mul_mat34(start, s->inverse, ls);
+    RX_vec_mul_mat34(end, s->inverse, le);
+  }
+  RXP_Seg g;
+  for (int k = 0; k < 3; k++) {
+    g.s[k] = ls[k];
+    g.d[k] = double(le[k]) - ls[k];
+  }
+  const float *b = s->bounds;
+  double t0 = 0.0, t1 = 1.0;
+  if (!rxp_geo_clip(g.s[0], g.d[0], b[0], b[1], &t0, &t1) ||
+      !rxp_geo_clip(g.s[2], g.d[2], b[4], b[5], &t0, &t1))
+    return 0;
+
+  const int cols = s->columns, rows = s->rows;
+  const double w = (double(b[1]) - b[0]) / cols, h = (double(b[5]) - b[4]) / rows;
+  double px = g.s[0] + t0 * g.d[0], pz = g.s[2] + t0 * g.d[2];
+  int c = int(std::floor((px - b[0]) / w)), r = int(std::floor((pz - b[4]) / h));
+  c = c < 0 ? 0 : c >= cols ? cols - 1 : c;
+  r = r < 0 ? 0 : r >= rows ? rows - 1 : r;
+  // Parameters of the next column and row boundaries, and their steps.
+  const int step_c = g.d[0] > 0 ? 1 : -1, step_r = g.d[2] > 0 ? 1 : -1;
+  double next_c = HUGE_VAL, next_r = HUGE_VAL, dt_c = HUGE_VAL, dt_r = HUGE_VAL;
+  if (g.d[0] != 0.0) {
+    double edge = b[0] + (c + (step_c > 0 ? 1 : 0)) * w;
+    next_c = (edge - g.s[0]) / g.d[0];
+    dt_c = w / std::fabs(g.d[0]);
+  }
+  if (g.d[2] != 0.0) {
+    double edge = b[4] + (r + (step_r > 0 ? 1 : 0)) * h;
+    next_r = (edge - g.s[2]) / g.d[2];
+    dt_r = h / std::fabs(g.d[2]);
+  }
+
+  RX_GeoFace *best = nullptr;
+  double best_t = 2.0;
+  for (int guard = rows + cols + 2; guard > 0; guard--) {
+    const RX_GeoCell *cell = &s->cells[size_t(r) * cols + c];
+    for (const RX_GeoFaceRef *ref = cell->head; ref; ref = ref->next) {
+      double t = rxp_geo_seg_face(g, ref->face);
+      if (t >= 0.0 && t < best_t) {
+        best_t = t;
+        best = ref->face;
+      }
+    }
+    double leave = std::fmin(std::fmin(next_c, next_r), t1);
+    if (best && best_t <= leave) break;
+    if (leave >= t1) break;
+    if (next_c < next_r) {
+      c += step_c;
+      next_c += dt_c;
+    } else {
+      r += step_r;
+      next_r += dt_r;
+    }
+    if (c < 0 || c >= cols || r < 0 || r >= rows) break;
+  }
+  if (!best) return 0;
+  *out_face = best;
+  if (out_t) *out_t = float(best_t);
+  if (out_point)
+    for (int k = 0; k < 3; k++) out_point[k] = float(start[k] + best_t * (double(end[k]) - start[k]));
+  return 0;
+}
