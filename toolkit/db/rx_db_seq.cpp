@@ -19,8 +19,6 @@ void *RXI_obd_inq_open(int) { return nullptr; }
 int RXI_obi_frame_callbacks() { return 0; }
 int RXI_obd_free_all() { return 0; }
 
-int RXI_geo_init() { return 0; }
-int RXI_geo_free_all() { return 0; }
 
 int RXI_pat_frame() { return 0; }
 int RXI_pat_free_all() { return 0; }
