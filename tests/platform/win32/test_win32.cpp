@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "krv_testing.h"
+#include "plat_public.h"
+#include "win32.h"
+
+namespace {
+
+class Win32Queue : public ::testing::Test {
+ protected:
+  void SetUp() override { W32_test_reset(); }
+  void TearDown() override { W32_test_reset(); }
+};
+
+TEST_F(Win32Queue, MessagesComeOutInPostingOrderAndQuitWaitsForTheRest) {
+  PostQuitMessage(3);
+  PostMessageA(nullptr, WM_USER, 1, 0);
+  PostMessageA(nullptr, WM_USER + 1, 2, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, WM_USER);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 1u);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_USER + 1);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 3u);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(Win32Queue, RangeFilterSkipsOtherMessages) {
+  PostMessageA(nullptr, WM_USER, 0, 0);
+  PostMessageA(nullptr, WM_KEYDOWN, 'A', 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_KEYDOWN);
+  EXPECT_EQ(W32_test_queue_count(), 1);
+}
+
+LRESULT CountingProc(HWND, UINT msg, WPARAM, LPARAM) { return LRESULT(msg); }
+
+TEST_F(Win32Queue, TranslateAddsTheCharacterAndDispatchCallsTheWindowProcedure) {
+  W32_test_set_window_proc(nullptr, CountingProc);
+  PostMessageA(nullptr, WM_KEYDOWN, 'Q', 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_TRUE(TranslateMessage(&m));
+  EXPECT_EQ(DispatchMessageA(&m), LRESULT(WM_KEYDOWN));
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_CHAR);
+  EXPECT_EQ(m.wParam, WPARAM('q'));
+  EXPECT_EQ(W32_test_dispatch_count(), 1);
+}
+
+TEST(Win32Timers, CountersFollowThePlatformClock) {
+  krv_test::FakeClock fake(5ull * PLAT_CLOCK_FREQUENCY);
+  LARGE_INTEGER f, c;
+  ASSERT_TRUE(QueryPerformanceFrequency(&f));
+  ASSERT_TRUE(QueryPerformanceCounter(&c));
+  EXPECT_EQ(c.QuadPart / f.QuadPart, 5);
+  EXPECT_EQ(GetTickCount(), 5000u);
+  EXPECT_EQ(timeGetTime(), 5000u);
+  EXPECT_EQ(timeBeginPeriod(1), TIMERR_NOERROR);
+  W32_test_fail_performance_counter(true);
+  W32_test_fail_time_begin_period(true);
+  EXPECT_FALSE(QueryPerformanceFrequency(&f));
+  EXPECT_EQ(timeBeginPeriod(1), TIMERR_NOCANDO);
+  W32_test_fail_performance_counter(false);
+  W32_test_fail_time_begin_period(false);
+  FILETIME a, b, k, u;
+  EXPECT_TRUE(GetProcessTimes(GetCurrentProcess(), &a, &b, &k, &u));
+}
+
+TEST(Win32Env, SetEnvironmentVariableSetsAndRemoves) {
+  ASSERT_TRUE(SetEnvironmentVariableA("KROVANE_W32_TEST", "v"));
+  EXPECT_STREQ(getenv("KROVANE_W32_TEST"), "v");
+  ASSERT_TRUE(SetEnvironmentVariableA("KROVANE_W32_TEST", nullptr));
+  EXPECT_EQ(getenv("KROVANE_W32_TEST"), nullptr);
+  EXPECT_FALSE(SetEnvironmentVariableA("", "x"));
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Import requests, their queue and the importer registries.
+#pragma once
+
+#include "rx_cmd_local.h"
+#include "rx_public.h"
+
+// Command handlers.
+int cms_import_major(CMS_Cursor *cursor, const char *command);
+int cms_import_qual(CMS_Cursor *cursor, const char *command, char **name, char **file);
+int RXI_imp_unimport(CMS_Cursor *cursor, const char *command);
+int RXI_imp_show(CMS_Cursor *cursor, const char *command);
+
+// Queue.
+int RXI_imp_queue_count();
+RX_ImportRequest *RXI_imp_queue_first();
+int RXI_imp_run_request(RX_ImportRequest *request, RX_ImportStatus *status);
+void RXI_imp_free_request(RX_ImportRequest *request);
+int RXI_imp_initial_requests();
+// Runs and frees every queued request in order; the definition of the last
+// successful one goes to *definition. -1 when any failed.
+int RXI_imp_run_queue(void **definition);
+
+// Registries.
+int RXI_imp_init();
+int RXI_imp_exit();
+int RXI_imp_inq_model_importer(const char *file, RX_ModelImporterFn *fn);
+int RXI_imp_inq_image_importer(const char *file, RX_ImageImporterFn *fn);
+
+// The importers bound by default, defined by their own modules.
+int mgl_import(RX_ImportRequest *request, RX_ImportStatus *status);
+int RXI_imp_import_obj(RX_ImportRequest *request, RX_ImportStatus *status);
+int RXI_imp_import_3ds(RX_ImportRequest *request, RX_ImportStatus *status);
+int RXI_spl_import(RX_ImportRequest *request, RX_ImportStatus *status);
+int RXI_img_import_sgi(RX_ImageRequest *request, RX_Image *image);
+int RXI_img_import_tga(RX_ImageRequest *request, RX_Image *image);
+int RXI_img_import_gif(RX_ImageRequest *request, RX_Image *image);
+int RXI_img_import_jpg(RX_ImageRequest *request, RX_Image *image);
+int RXI_img_import_bmp(RX_ImageRequest *request, RX_Image *image);
+int RXI_prl_glide_3df_import(RX_ImageRequest *request, RX_Image *image);
+// The ".3df_e" row until the game registers its scrambled .3df reader.
+int RXI_img_import_3df_e(RX_ImageRequest *request, RX_Image *image);
+
+// Spatial logic (the ".spl" module).
+int RXI_obd_set_spl_managed(void *definition);
+int RX_spl_create_from_obd(void *definition, const char *file);
