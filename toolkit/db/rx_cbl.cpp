@@ -120,5 +120,6 @@ int RXI_obi_run_callbacks() {
 int RXI_obi_frame_callbacks() { return RXI_obi_run_callbacks(); }
 
 RX_OBI *RXI_obi_inq_first_callback() { return cbl.first; }
+RX_OBI *RXI_obi_inq_last_callback() { return cbl.last; }
 
 RX_OBI *RXI_obi_inq_next_callback(RX_OBI *obi) { return RXP_obi_ok(obi) ? obi->cb_next : nullptr; }

@@ -23,7 +23,7 @@ struct RXP_ObdState {
   RXP_RootList roots;
   void *free_list;
   int template_state, template_fast;
-  int env_afunction;
+  int env_afunction, env_afunction_read;
   RX_ClipStateFn clip_state_fn;
 };
 

@@ -272,7 +272,10 @@ struct RX_CBN_REC {
   void *data;
   int32_t priority;
   RX_CBN_REC *next, *prev;
+  int32_t data_kind;  // RX_CBN_DATA_*: who frees the data with the node
 };
+
+enum { RX_CBN_DATA_BORROWED = 0, RX_CBN_DATA_OWNED = 1, RX_CBN_DATA_OWNED_PATH = 2 };
 
 struct RX_CBD_REC {
   uint32_t tag, id;
@@ -307,7 +310,8 @@ int RX_obd_open(const char *name, RX_OBD **out);
 RX_OBD *RXI_obd_open_new();
 int RX_obd_close(RX_OBD *obd);
 int RX_obd_close_current();
-RX_OBD *RXI_obd_inq_open(int flag);
+// The open definition (null when none).
+void *RXI_obd_inq_open(int flag);
 int RX_obd_attach_child(RX_OBD *parent, RX_OBD *child);
 int RX_obd_detach_child(RX_OBD *obd);
 int RX_obd_inq_parent(RX_OBD *obd, RX_OBD **out);
@@ -538,6 +542,7 @@ int RXI_obi_frame_callbacks();
 // The first instance of the callback list and the next after one (tests,
 // diagnostics).
 RX_OBI *RXI_obi_inq_first_callback();
+RX_OBI *RXI_obi_inq_last_callback();
 RX_OBI *RXI_obi_inq_next_callback(RX_OBI *obi);
 
 // ---------------------------------------------------------------------------
@@ -573,7 +578,9 @@ int RXI_scn_set_light_validator(RX_LightValidFn fn);
 // Spatial logic hooks
 // ---------------------------------------------------------------------------
 
-int RX_spl_create_from_obd(RX_OBD *obd, const char *file);
+int RX_spl_create_from_obd(void *definition, const char *file);
+// Marks an imported definition tree as managed by spatial logic.
+int RXI_obd_set_spl_managed(void *definition);
 int RXI_spl_import(RX_ImportRequest *request, RX_ImportStatus *status);
 int RXI_spl_obd_attach_child(RX_OBD *parent, RX_OBD *child);
 int RXI_spl_obi_attach_child(RX_OBI *parent, RX_OBI *child);

@@ -3,9 +3,7 @@
 // table counts the references to every list name so that a list the
 // toolkit made is deleted when its last holder lets go.
 
-#include <GL/gl.h>
-
-#include "prismel_ext.h"
+#include "rx_db_gl.h"
 #include "rx_db_local.h"
 
 namespace {

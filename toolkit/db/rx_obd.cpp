@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/core/plat_public.h"
+#include "plat_public.h"
 #include "rx_db_local.h"
 #include "rx_math_public.h"
 
@@ -225,9 +225,7 @@ int RXI_obd_init() {
   rxp_obd.open_depth = 0;
   rxp_obd.roots = RXP_RootList{};
   rxp_obi.roots = RXP_RootList{};
-  int value = 0;
-  if (RX_env_inq_value(RX_ENV_CODE_AFUNCTION_MODES, &value) != 0) value = 0;
-  rxp_obd.env_afunction = value;
+  rxp_obd.env_afunction_read = 0;
   const char *s = PLAT_env_get("RX_ENV_TEMPLATE_STATE");
   rxp_obd.template_state = (!s || s[0] == '1') ? 1 : 0;
   s = PLAT_env_get("RX_ENV_TEMPLATE_FAST_STATE");
@@ -240,7 +238,17 @@ int RXI_obd_init() {
 }
 
 RX_ClipStateFn RXI_obd_inq_clip_state_fn() { return rxp_obd.clip_state_fn; }
-int RXI_obd_inq_env_afunction() { return rxp_obd.env_afunction; }
+// Read on first use: the settings need the GL strings, which exist only once
+// the draw pass runs.
+int RXI_obd_inq_env_afunction() {
+  if (!rxp_obd.env_afunction_read) {
+    int value = 0;
+    if (RX_env_inq_value(RX_ENV_CODE_AFUNCTION_MODES, &value) != 0) value = 0;
+    rxp_obd.env_afunction = value;
+    rxp_obd.env_afunction_read = 1;
+  }
+  return rxp_obd.env_afunction;
+}
 int RXI_obd_inq_template_switches(int *state, int *fast) {
   if (state) *state = rxp_obd.template_state;
   if (fast) *fast = rxp_obd.template_fast;
@@ -255,7 +263,6 @@ int RXI_obd_release_all() {
   rxp_obd.open_depth = rxp_obd.open_capacity = 0;
   rxp_obd.open = nullptr;
   RXP_dls_table_release();
-  RXP_scn_nodes_release();
   RXP_trk_release();
   return 0;
 }
@@ -302,7 +309,7 @@ RX_OBD *RXI_obd_open_new() {
   return d;
 }
 
-RX_OBD *RXI_obd_inq_open(int) { return RXP_obd_ok(rxp_obd.open) ? rxp_obd.open : nullptr; }
+void *RXI_obd_inq_open(int) { return RXP_obd_ok(rxp_obd.open) ? rxp_obd.open : nullptr; }
 
 int RX_obd_close(RX_OBD *obd) {
   int bad = 0;
@@ -455,7 +462,10 @@ int RX_obd_free(RX_OBD *obd) {
   return rc;
 }
 
+// Shutdown: instances go first (they hold the definitions' lists), then
+// the definitions, then the recycled records and tables.
 int RXI_obd_free_all() {
+  RXI_obi_free_all();
   while (rxp_obd.roots.first) {
     RX_OBD *d = static_cast<RX_OBD *>(rxp_obd.roots.first->record);
     if (!RXP_obd_ok(d)) {
@@ -467,6 +477,7 @@ int RXI_obd_free_all() {
   }
   rxp_obd.open = nullptr;
   rxp_obd.open_depth = 0;
+  RXI_obd_release_all();
   return 0;
 }
 

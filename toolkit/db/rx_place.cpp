@@ -2,6 +2,8 @@
 // bits, the lazy local matrix of instances and world matrices up the parent
 // chain.
 
+#include <initializer_list>
+
 #include "rx_db_local.h"
 #include "rx_math_public.h"
 
