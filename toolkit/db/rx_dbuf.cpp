@@ -113,7 +113,8 @@ int data_append(RX_OBD *obd, int size, const void *data, int length, bool adopt,
     e->allocated = length;
     e->used = size;
   } else {
-    int need = size > 0 ? size : 8;
+    // Blocks come in steps of 8 bytes, at least 8.
+    int need = size > 0 ? (size > INT_MAX - 7 ? size : (size + 7) & ~7) : 8;
     if (!e->block || e->allocated < need) {
       R_free(e->block);
       e->block = R_calloc(1, size_t(need));
