@@ -84,7 +84,7 @@ int RXI_cbn_attach(RX_OBD *obd, RX_CBN_REC *node) {
     RX_CBN(&wrap);
     RX_ObiCallbackFn old = nullptr;
     RX_obd_inq_update_callback(obd, &old);
-    wrap->callback = reinterpret_cast<RX_CbnFn>(old);
+    wrap->obi_callback = old;
     wrap->data_size = size;
     // The list takes the block over: detach it from the definition without
     // freeing it.
@@ -100,7 +100,7 @@ int RXI_cbn_attach(RX_OBD *obd, RX_CBN_REC *node) {
   // The definition owns the list it was given here.
   obd->cb_data_external = 0;
   obd->cb_data_is_list = 1;
-  RX_obd_set_update_callback(obd, reinterpret_cast<RX_ObiCallbackFn>(RXI_cbd_dispatch));
+  RX_obd_set_update_callback(obd, RXI_cbd_dispatch_obi);
   return RXI_cbd_insert(list, node);
 }
 
@@ -109,11 +109,16 @@ int RXI_cbd_dispatch(void *object, void *list) {
   RX_CBD_REC *l = static_cast<RX_CBD_REC *>(list);
   for (RX_CBN_REC *n = l->first; n;) {
     RX_CBN_REC *next = n->next;
-    if (n->callback) n->callback(object, n->data);
+    if (n->obi_callback)
+      n->obi_callback(static_cast<RX_OBI *>(object), n->data);
+    else if (n->callback)
+      n->callback(object, n->data);
     n = next;
   }
   return 0;
 }
+
+int RXI_cbd_dispatch_obi(RX_OBI *instance, void *list) { return RXI_cbd_dispatch(instance, list); }
 
 int RXI_cbd_free(RX_CBD_REC *list) {
   if (!RXI_cbd_is_list(list)) return -1;
@@ -150,6 +155,7 @@ RX_CBD_REC *RXI_cbd_clone(RX_CBD_REC *source) {
       n->data_kind = RX_CBN_DATA_OWNED_PATH;
     } else {
       n->callback = s->callback;
+      n->obi_callback = s->obi_callback;
       n->data_size = s->data_size;
       if (s->data_size > 0) {
         n->data = R_calloc(1, size_t(s->data_size));

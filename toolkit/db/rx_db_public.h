@@ -273,6 +273,7 @@ struct RX_CBN_REC {
   int32_t priority;
   RX_CBN_REC *next, *prev;
   int32_t data_kind;  // RX_CBN_DATA_*: who frees the data with the node
+  RX_ObiCallbackFn obi_callback;  // a definition's own update callback, wrapped
 };
 
 enum { RX_CBN_DATA_BORROWED = 0, RX_CBN_DATA_OWNED = 1, RX_CBN_DATA_OWNED_PATH = 2 };
@@ -636,6 +637,8 @@ int RX_CBD(RX_CBD_REC **out);
 int RXI_cbd_insert(RX_CBD_REC *list, RX_CBN_REC *node);
 int RXI_cbn_attach(RX_OBD *obd, RX_CBN_REC *node);
 int RXI_cbd_dispatch(void *object, void *list);
+// The dispatcher in the form of an instance's per-frame callback.
+int RXI_cbd_dispatch_obi(RX_OBI *instance, void *list);
 // 1 when the pointer is a live callback list.
 int RXI_cbd_is_list(const void *pointer);
 // Frees a list, its nodes and the nodes' data; paths among the data are

@@ -88,8 +88,9 @@ TEST_F(DbGl, NestedDefinitionsRecordIntoTheirOwnLists) {
 TEST_F(DbGl, ClipperSwitchIsLookedUpByName) {
   // The recording back end has no wgl lookup: the toolkit does without.
   RX_ClipStateFn fn = RXI_obd_inq_clip_state_fn();
-  if (fn) EXPECT_EQ(fn(1), 0);
-  SUCCEED();
+  if (fn) {
+    EXPECT_EQ(fn(1), 0);
+  }
 }
 
 }  // namespace
