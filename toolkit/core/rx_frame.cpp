@@ -247,16 +247,3 @@ int RXI_sys_load_factor() {
   sys->load_factor = factor;
   return 0;
 }
-
-int RXI_sys_pump_messages() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      RXI_sys_set_run_state(RX_RUN_EXIT);
-      return 0;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  return 0;
-}
