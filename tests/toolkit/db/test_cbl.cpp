@@ -1,0 +1,200 @@
+// The per-frame callback list: tree order, state, and callbacks that free,
+// detach or make instances while the walk runs.
+
+#include <gtest/gtest.h>
+
+#include "db_build.h"
+#include "db_support.h"
+
+using db_test::Build;
+using db_test::Instance;
+
+namespace {
+
+std::vector<std::string> ran;
+
+int Record(RX_OBI *obi, void *) {
+  ran.push_back(obi->name);
+  return 0;
+}
+
+class Callbacks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RXI_obd_init();
+    ran.clear();
+  }
+  void TearDown() override { db_test::Reset(); }
+
+  std::vector<std::string> Frame() {
+    ran.clear();
+    RXI_obi_run_callbacks();
+    return ran;
+  }
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(Callbacks, TreeOrderAndDetachMovesToTheEnd) {
+  RX_OBD *d = Build("P(A B)");
+  RX_obd_set_update_callback(d, Record);
+  RX_obd_set_update_callback(d->child, Record);
+  RX_obd_set_update_callback(d->child->next, Record);
+  RX_OBI *p = nullptr;
+  RX_obi_instance(d, &p);
+  RX_OBI *q = Instance("Q");
+  RX_obi_set_callback(q, Record);
+  EXPECT_EQ(Frame(), (Names{"P", "A", "B", "Q"}));
+  ASSERT_EQ(RX_obi_detach(p->child), 0);
+  EXPECT_EQ(Frame(), (Names{"P", "B", "Q", "A"}));
+}
+
+TEST_F(Callbacks, EnteringKeepsTreeOrderWherever) {
+  RX_OBI *r = Instance("R(A(A1 A2) B(B1) C)");
+  RX_OBI *a = r->child, *a2 = a->last_child, *b = a->next, *b1 = b->child, *c = b->next;
+  RX_obi_set_callback(c, Record);
+  RX_obi_set_callback(a2, Record);
+  RX_obi_set_callback(r, Record);
+  RX_obi_set_callback(b1, Record);
+  RX_obi_set_callback(a, Record);
+  EXPECT_EQ(Frame(), (Names{"R", "A", "A2", "B1", "C"}));
+  // Replacing keeps the place; clearing takes it out.
+  RX_obi_set_callback(a, Record);
+  RX_obi_set_callback(b1, nullptr);
+  EXPECT_EQ(Frame(), (Names{"R", "A", "A2", "C"}));
+  // A subtree attached under A1 keeps its own order, before A2.
+  RX_OBI *t = Instance("T(U V)");
+  RX_obi_set_callback(t, Record);
+  RX_obi_set_callback(t->last_child, Record);
+  RX_obi_set_callback(t->child, Record);
+  ASSERT_EQ(RX_obi_attach_child(a->child, t), 0);
+  EXPECT_EQ(Frame(), (Names{"R", "A", "T", "U", "V", "A2", "C"}));
+}
+
+TEST_F(Callbacks, StateZeroKeepsThePlaceButSkipsTheCall) {
+  RX_OBI *a = Instance("A");
+  RX_OBI *b = Instance("B");
+  RX_obi_set_callback(a, Record);
+  RX_obi_set_callback(b, Record);
+  RX_obi_set_state(a, 0);
+  EXPECT_EQ(Frame(), (Names{"B"}));
+  RX_obi_set_state(a, 1);
+  EXPECT_EQ(Frame(), (Names{"A", "B"}));
+}
+
+int FreeSelf(RX_OBI *obi, void *) {
+  ran.push_back(std::string("free ") + obi->name);
+  RX_obi_free(obi);
+  return 0;
+}
+
+RX_OBD *spawn_def;
+
+int Spawn(RX_OBI *obi, void *) {
+  ran.push_back(std::string("spawn ") + obi->name);
+  RX_OBI *child = nullptr;
+  RX_obi_instance(spawn_def, &child);
+  RX_obi_set_callback(obi, Record);  // spawns once
+  return 0;
+}
+
+TEST_F(Callbacks, FreeingItselfAndSpawningInTheSameFrame) {
+  spawn_def = Build("BULLET");
+  RX_obd_set_update_callback(spawn_def, Record);
+  RX_OBI *a = Instance("A");
+  RX_OBI *gun = Instance("GUN");
+  RX_OBI *c = Instance("C");
+  RX_obi_set_callback(a, FreeSelf);
+  RX_obi_set_callback(gun, Spawn);
+  RX_obi_set_callback(c, Record);
+  EXPECT_EQ(Frame(), (Names{"free A", "spawn GUN", "C", "BULLET"}));
+  EXPECT_EQ(Frame(), (Names{"GUN", "C", "BULLET"}));
+}
+
+int FreeSelfAndSpawn(RX_OBI *obi, void *) {
+  ran.push_back(std::string("last ") + obi->name);
+  RX_obi_free(obi);
+  RX_obi_instance(spawn_def, nullptr);  // may reuse the freed record
+  return 0;
+}
+
+TEST_F(Callbacks, TheLastInstanceFreesItselfAndSpawns) {
+  spawn_def = Build("BULLET");
+  RX_obd_set_update_callback(spawn_def, Record);
+  RX_OBI *a = Instance("A");
+  RX_OBI *z = Instance("Z");
+  RX_obi_set_callback(a, Record);
+  RX_obi_set_callback(z, FreeSelfAndSpawn);
+  EXPECT_EQ(Frame(), (Names{"A", "last Z", "BULLET"}));
+  EXPECT_EQ(Frame(), (Names{"A", "BULLET"}));
+}
+
+RX_OBI *victim;
+
+int FreeOther(RX_OBI *obi, void *) {
+  ran.push_back(obi->name);
+  if (victim) RX_obi_free(victim);
+  victim = nullptr;
+  return 0;
+}
+
+TEST_F(Callbacks, FreeingTheNextInstanceSkipsIt) {
+  RX_OBI *a = Instance("A");
+  victim = Instance("B");
+  RX_OBI *c = Instance("C");
+  RX_obi_set_callback(a, FreeOther);
+  RX_obi_set_callback(victim, Record);
+  RX_obi_set_callback(c, Record);
+  EXPECT_EQ(Frame(), (Names{"A", "C"}));
+}
+
+int DetachSelf(RX_OBI *obi, void *) {
+  ran.push_back(std::string("detach ") + obi->name);
+  RX_obi_detach(obi);
+  RX_obi_set_callback(obi, Record);
+  return 0;
+}
+
+TEST_F(Callbacks, DetachingItselfRunsAgainAtTheEndOfTheSameFrame) {
+  RX_OBI *p = Instance("P(K)");
+  RX_OBI *q = Instance("Q");
+  RX_obi_set_callback(p->child, DetachSelf);
+  RX_obi_set_callback(q, Record);
+  EXPECT_EQ(Frame(), (Names{"detach K", "Q", "K"}));
+}
+
+// Callback lists: several callbacks per definition; instances get their own
+// lists and path copies, freed with them.
+
+int Prio(void *object, void *data) {
+  ran.push_back(std::string(static_cast<RX_OBI *>(object)->name) + ":" +
+                std::to_string(*static_cast<int *>(data)));
+  return 0;
+}
+
+TEST_F(Callbacks, CallbackListsRunInPriorityOrderAndAreClonedPerInstance) {
+  RX_OBD *d = Build("M");
+  int values[3] = {1, 2, 3};
+  int prios[3] = {5, 0, 5};
+  for (int i = 0; i < 3; i++) {
+    RX_CBN_REC *n = nullptr;
+    RX_CBN(&n);
+    RXI_cbn_set_callback(n, Prio);
+    RXI_cbn_set_data(n, sizeof(int), &values[i]);
+    RXI_cbn_set_priority(n, prios[i]);
+    ASSERT_EQ(RXI_cbn_attach(d, n), 0);
+  }
+  RX_OBI *a = nullptr, *b = nullptr;
+  RX_obi_instance(d, &a);
+  RX_obi_instance(d, &b);
+  EXPECT_EQ(Frame(), (Names{"M:2", "M:1", "M:3", "M:2", "M:1", "M:3"}));
+  EXPECT_NE(a->cb_data, b->cb_data);
+  EXPECT_NE(a->cb_data, d->cb_data);
+  EXPECT_EQ(RXI_cbd_is_list(a->cb_data), 1);
+  RX_CBD_REC *la = static_cast<RX_CBD_REC *>(a->cb_data);
+  EXPECT_NE(la->first->data, &values[1]);  // a copy of the block
+  RX_obi_free(a);
+  EXPECT_EQ(RXI_cbd_is_list(la), 0);  // freed with its instance
+}
+
+}  // namespace

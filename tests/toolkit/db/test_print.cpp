@@ -1,0 +1,213 @@
+// Tree printing, path names, and a large random forest made and freed
+// without leaks.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db_build.h"
+#include "db_support.h"
+#include "krv_testing.h"
+#include "plat_public.h"
+#include "rx_pat_local.h"
+
+using db_test::Build;
+using db_test::Instance;
+
+namespace {
+
+class Print : public ::testing::Test {
+ protected:
+  void SetUp() override { RXI_obd_init(); }
+  void TearDown() override { db_test::Reset(); }
+
+  static std::string Capture(const std::function<void(FILE *)> &fn) {
+    krv_test::ScratchDir dir;
+    std::string path = dir.File("out.txt");
+    FILE *f = fopen(path.c_str(), "w");
+    fn(f);
+    fclose(f);
+    return krv_test::ReadFile(path);
+  }
+};
+
+TEST_F(Print, InstanceTreeNamesIndentedByThreeBlanks) {
+  RX_OBI *o = Instance("TANK(BODY(TURRET(GUN)) TRACKS)");
+  RX_OBI *other = Instance("SHED");
+  (void)other;
+  std::string out = Capture([&](FILE *f) { EXPECT_EQ(RX_obi_print_tree(f, o, 0), 0); });
+  EXPECT_EQ(out,
+            "TANK\n"
+            "   BODY\n"
+            "      TURRET\n"
+            "         GUN\n"
+            "   TRACKS\n");
+}
+
+TEST_F(Print, SelectedItemsInFlagOrder) {
+  RX_OBD *d = Build("A(B)");
+  RX_obd_set_lod_state(d->child, 1);
+  RX_obd_set_lod_range(d->child, 10, 250.5f);
+  RX_OBI *o = nullptr;
+  RX_obi_instance(d, &o);
+  RX_obi_set_position(o, 1, 2.5f, -3);
+  RX_obi_set_rotation(o, 0, 0.5f, 0);
+  RX_obi_set_name(o->child, "");
+  std::string out = Capture([&](FILE *f) {
+    RX_obi_print_tree(f, o, RX_PRINT_NAME | RX_PRINT_POSITION | RX_PRINT_ROTATION | RX_PRINT_LOD);
+  });
+  EXPECT_EQ(out,
+            "A pos=(1,2.5,-3) rot=(0,0.5,0)\n"
+            "   <null> pos=(0,0,0) rot=(0,0,0) lod_near/far=(10,250.5)\n");
+  std::string defs = Capture([&](FILE *f) { RX_obd_print_tree(f, d, RX_PRINT_NAME | RX_PRINT_POSITION); });
+  EXPECT_EQ(defs, "A\n   B\n");
+  char want[64];
+  snprintf(want, sizeof want, "0x%p A\n", static_cast<void *>(d));
+  std::string addr = Capture([&](FILE *f) { RX_obd_print_tree(f, d, RX_PRINT_ADDRESS | RX_PRINT_NAME); });
+  EXPECT_EQ(addr.substr(0, strlen(want)), want);
+  EXPECT_EQ(RX_obi_print_tree(stdout, reinterpret_cast<RX_OBI *>(d), 0), -1);
+}
+
+TEST_F(Print, CallbackListingMarksBrokenLinks) {
+  RX_OBI *o = Instance("A(B C)");
+  auto fn = [](RX_OBI *, void *) { return 0; };
+  RX_obi_set_callback(o->child, fn);
+  RX_obi_set_callback(o->last_child, fn);
+  krv_test::CaptureStreams cap;
+  RX_obi_print_callbacks(o);
+  o->child->cb_next = nullptr;  // break the chain by hand
+  RX_obi_print_callbacks(o);
+  o->child->cb_next = o->last_child;
+  cap.Stop();
+  char addr[32];
+  snprintf(addr, sizeof addr, "(0x%p)", reinterpret_cast<void *>(+fn));
+  std::string good = std::string("A\n   B ") + addr + "\n   C " + addr + "\n";
+  std::string bad = std::string("A\n   B BADLINKS ") + addr + "\n   C " + addr + "\n";
+  EXPECT_EQ(cap.Err(), good + bad);
+}
+
+TEST_F(Print, PathNamesAndTruncation) {
+  RX_OBI *o = Instance("ROOT(CHILD(LEAF))");
+  RX_OBI *leaf = o->child->child;
+  char buf[64];
+  int length = 0;
+  ASSERT_EQ(RX_obi_inq_path_name(leaf, sizeof buf, buf, &length), 0);
+  EXPECT_STREQ(buf, "/ROOT/CHILD/LEAF");
+  EXPECT_EQ(length, 16);
+  char small[8];
+  RX_obi_inq_path_name(leaf, sizeof small, small, &length);
+  EXPECT_STREQ(small, "/ROOT/C");
+  EXPECT_EQ(length, 16);
+  krv_test::CaptureStreams cap;
+  EXPECT_EQ(RXI_obi_print_path(leaf), 0);
+  EXPECT_EQ(RXI_obi_print_path(reinterpret_cast<RX_OBI *>(buf)), -1);
+  cap.Stop();
+  EXPECT_EQ(cap.Out(), "/ROOT/CHILD/LEAF\nRXI_obi_print_path: error getting name\n");
+}
+
+TEST_F(Print, LodLoadSettings) {
+  RX_sys_set_lod_load_state(1);
+  RX_sys_set_lod_load_scale(2.5f);
+  int state = 0;
+  float scale = 0;
+  RX_sys_inq_lod_load(&state, &scale);
+  EXPECT_EQ(state, 1);
+  EXPECT_EQ(scale, 2.5f);
+  RXI_obd_init();
+  RX_sys_inq_lod_load(&state, &scale);
+  EXPECT_EQ(state, 0);
+  EXPECT_EQ(scale, 1.0f);
+}
+
+// A random forest: definitions with geometry, data, callbacks lists with
+// paths, instanced, attached, detached, copied, put in scenes, run and
+// freed. LeakSanitizer checks that nothing stays behind.
+int Nop(RX_OBI *, void *) { return 0; }
+int NopNode(void *, void *) { return 0; }
+
+TEST_F(Print, LargeRandomForestLeavesNoLeak) {
+  PLAT_srand(1234);
+  auto rnd = [](int n) { return PLAT_rand() % n; };
+  std::vector<RX_OBD *> defs;
+  for (int model = 0; model < 20; model++) {
+    RX_OBD *root = nullptr;
+    RX_obd_open(("M" + std::to_string(model)).c_str(), &root);
+    defs.push_back(root);
+    int depth = 1;
+    for (int step = 0; step < 60; step++) {
+      int what = rnd(10);
+      if (what < 4 && depth < 12) {
+        RX_OBD *d = nullptr;
+        RX_obd_open(("N" + std::to_string(step)).c_str(), &d);
+        depth++;
+      } else if (what < 7 && depth > 1) {
+        RX_obd_close_current();
+        depth--;
+      } else if (what == 7) {
+        db_test::Emit("geo");
+        int index = 0;
+        RXI_obd_append_string(nullptr, rnd(40), "0123456789012345678901234567890123456789", &index);
+      } else if (what == 8) {
+        RX_PAT *path = nullptr;
+        RXU_pat_create(&path);
+        RX_PII *k = nullptr;
+        RXU_pii_create(&k);
+        RXU_pat_add_point(path, k, rnd(3));
+        RXU_pat_attach(path, nullptr);
+      } else {
+        RX_obd_set_user_data2(nullptr, rnd(16), nullptr);
+        RX_obd_set_comment(nullptr, "c");
+        RX_obd_set_update_callback(nullptr, Nop);
+      }
+    }
+    while (depth-- > 0) RX_obd_close_current();
+  }
+  RX_SCN *scene = nullptr;
+  RX_scn_create(&scene);
+  std::vector<RX_OBI *> roots;
+  for (int i = 0; i < 300; i++) {
+    RX_OBI *o = nullptr;
+    RX_obi_instance(defs[size_t(rnd(int(defs.size())))], &o);
+    roots.push_back(o);
+    if (rnd(2)) RX_scn_add_object(scene, o);
+  }
+  for (int i = 0; i < 400; i++) {
+    RX_OBI *a = roots[size_t(rnd(int(roots.size())))];
+    RX_OBI *b = roots[size_t(rnd(int(roots.size())))];
+    if (!RX_obi_is_valid(a) || !RX_obi_is_valid(b)) continue;
+    switch (rnd(5)) {
+      case 0:
+        RX_obi_attach_child(a, b);  // refused when it would make a cycle
+        break;
+      case 1:
+        if (a->child) RX_obi_detach(a->child);
+        break;
+      case 2: {
+        RX_OBI *c = nullptr;
+        RX_obi_copy(a, &c);
+        roots.push_back(c);
+        break;
+      }
+      case 3:
+        if (a->parent || rnd(4) == 0) RX_obi_free(a);
+        break;
+      default:
+        RX_obi_set_callback_data(a, rnd(24), nullptr);
+        break;
+    }
+  }
+  RXI_obi_run_callbacks();
+  RXI_pat_frame();
+  // Shutdown order: paths, then instances and definitions, then scenes.
+  RXI_pat_free_all();
+  RXI_obd_free_all();
+  RXI_scn_free_all();
+  RX_OBI *first = nullptr;
+  RX_obi_inq_first(&first);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(RXI_obi_inq_first_callback(), nullptr);
+  EXPECT_TRUE(db_test::Gl().lists.empty());  // every list deleted
+  (void)NopNode;
+}
+
+}  // namespace
