@@ -211,7 +211,7 @@ void efs_free_list(char **list);
 // DROP_UNDEFINED and REPORT.
 int efs_expand_to_buffer(const EFS_OPTIONS *options, const char *spec, char *buffer, int length);
 
-// Writes the specification that finds an input file as written, below
+// Writes the file spec that finds an input file as written, below
 // $variable (or default_directory), plain or scrambled ("_e"); returns its
 // length or -1 when the buffer is too small.
 int RXI_file_expand_alternatives(const char *path, const char *variable,

@@ -1,0 +1,551 @@
+// Readers against hand-made and broken files: every size, count and index
+// from the file is checked, bad files fail with status -1, and nothing is
+// read or written out of bounds (the tests run under the sanitizers).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "image_public.h"
+#include "krv_testing.h"
+
+namespace {
+
+typedef int (*DecodeFn)(const uint8_t *, size_t, int, RX_Image *);
+
+struct Result {
+  int rc;
+  RX_Image image;
+  std::string out;
+};
+
+Result Decode(DecodeFn fn, const std::string &bytes, int flags = 0) {
+  Result r;
+  memset(&r.image, 0, sizeof(r.image));
+  r.image.size = sizeof(RX_Image);
+  krv_test::CaptureStreams capture;
+  r.rc = fn((const uint8_t *)bytes.data(), bytes.size(), flags, &r.image);
+  capture.Stop();
+  r.out = capture.Out() + capture.Err();
+  return r;
+}
+
+const uint8_t *Px(const Result &r) { return (const uint8_t *)r.image.pixels; }
+
+void ExpectFailed(const Result &r) {
+  EXPECT_EQ(r.rc, -1);
+  EXPECT_EQ(r.image.status, RX_IMG_STATUS_FAILED);
+  EXPECT_EQ(r.image.pixels, nullptr);
+  EXPECT_EQ(r.image.byte_count, 0);
+}
+
+void Le16(std::string *s, uint32_t v) {
+  s->push_back(char(v));
+  s->push_back(char(v >> 8));
+}
+void Le32(std::string *s, uint32_t v) {
+  Le16(s, v);
+  Le16(s, v >> 16);
+}
+
+std::string Fixture(const std::string &name) {
+  return krv_test::ReadFile(krv_test::FixturePath("image/" + name));
+}
+
+// ---------------------------------------------------------------------------
+// BMP
+// ---------------------------------------------------------------------------
+
+// A BMP with a 40-byte info header, the given palette and pixel bytes.
+std::string Bmp(int32_t width, int32_t height, uint32_t bits, uint32_t compression,
+                uint32_t colours_used, const std::string &palette, const std::string &pixels) {
+  std::string s = "BM";
+  uint32_t offset = 14 + 40 + uint32_t(palette.size());
+  Le32(&s, offset + uint32_t(pixels.size()));
+  Le32(&s, 0);
+  Le32(&s, offset);
+  Le32(&s, 40);
+  Le32(&s, uint32_t(width));
+  Le32(&s, uint32_t(height));
+  Le16(&s, 1);
+  Le16(&s, bits);
+  Le32(&s, compression);
+  Le32(&s, uint32_t(pixels.size()));
+  Le32(&s, 2835);
+  Le32(&s, 2835);
+  Le32(&s, colours_used);
+  Le32(&s, 0);
+  return s + palette + pixels;
+}
+
+TEST(ImageBmp, Rows24BitArePaddedAndAlphaIsOpaque) {
+  std::string pixels;
+  for (int y = 0; y < 2; y++) {
+    for (int x = 0; x < 5; x++) pixels += std::string{char(x), char(y), char(100 + x)};
+    pixels += std::string(1, '\0');  // file rows pad 15 bytes to 16
+  }
+  std::string file = Bmp(5, 2, 24, 0, 0, "", pixels);
+  Result rgb = Decode(RXI_img_decode_bmp, file);
+  ASSERT_EQ(rgb.rc, 0);
+  EXPECT_EQ(rgb.image.byte_count, 32);
+  EXPECT_EQ(rgb.image.format, RX_IMG_FORMAT_RGB);
+  EXPECT_EQ(Px(rgb)[16 + 3 * 4 + 0], 104);  // row 1, pixel 4: blue-green-red reversed
+  EXPECT_EQ(Px(rgb)[16 + 3 * 4 + 1], 1);
+  EXPECT_EQ(Px(rgb)[16 + 3 * 4 + 2], 4);
+  Result rgba = Decode(RXI_img_decode_bmp, file, RX_IMG_FLAG_ADD_ALPHA);
+  ASSERT_EQ(rgba.rc, 0);
+  EXPECT_EQ(rgba.image.byte_count, 40);
+  for (int i = 0; i < 10; i++) EXPECT_EQ(Px(rgba)[(i / 5) * 20 + (i % 5) * 4 + 3], 255);
+  RXI_img_free(&rgb.image);
+  RXI_img_free(&rgba.image);
+}
+
+TEST(ImageBmp, TopDownRowsAreFlipped) {
+  std::string bottom_up = Fixture("bmp24_7x5.bmp");
+  ASSERT_GT(bottom_up.size(), 54u);
+  uint32_t offset;
+  memcpy(&offset, bottom_up.data() + 10, 4);
+  std::string top_down = bottom_up.substr(0, offset);
+  int32_t height = -5;
+  memcpy(&top_down[22], &height, 4);
+  size_t stride = 24;  // 7 x 3 bytes padded to 4
+  for (int row = 4; row >= 0; row--) top_down += bottom_up.substr(offset + row * stride, stride);
+  Result a = Decode(RXI_img_decode_bmp, bottom_up), b = Decode(RXI_img_decode_bmp, top_down);
+  ASSERT_EQ(a.rc, 0);
+  ASSERT_EQ(b.rc, 0);
+  ASSERT_EQ(a.image.byte_count, b.image.byte_count);
+  EXPECT_EQ(memcmp(a.image.pixels, b.image.pixels, size_t(a.image.byte_count)), 0);
+  RXI_img_free(&a.image);
+  RXI_img_free(&b.image);
+}
+
+TEST(ImageBmp, PaletteIndexPastColoursUsedIsBlack) {
+  std::string palette = std::string("\x10\x20\x30\0\x40\x50\x60\0", 8);
+  std::string pixels = std::string("\x01\xC8\0\0", 4);  // indexes 1 and 200
+  Result r = Decode(RXI_img_decode_bmp, Bmp(2, 1, 8, 0, 2, palette, pixels));
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_EQ(Px(r)[0], 0x60);
+  EXPECT_EQ(Px(r)[1], 0x50);
+  EXPECT_EQ(Px(r)[2], 0x40);
+  EXPECT_EQ(Px(r)[3], 0);
+  EXPECT_EQ(Px(r)[4], 0);
+  EXPECT_EQ(Px(r)[5], 0);
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageBmp, OneBitUsesItsPalette) {
+  std::string palette = std::string("\0\0\xFF\0\xFF\0\0\0", 8);  // red, blue
+  std::string pixels = std::string("\x40\0\0\0", 4);            // 0 1 0
+  Result r = Decode(RXI_img_decode_bmp, Bmp(3, 1, 1, 0, 0, palette, pixels));
+  ASSERT_EQ(r.rc, 0);
+  const uint8_t expect[9] = {255, 0, 0, 0, 0, 255, 255, 0, 0};
+  EXPECT_EQ(memcmp(Px(r), expect, 9), 0);
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageBmp, RleDeltaEscapeFails) {
+  std::string palette(4 * 256, '\0');
+  std::string rle = std::string("\x02\x05\x00\x02\x01\x01\x00\x01", 8);
+  Result r = Decode(RXI_img_decode_bmp, Bmp(4, 2, 8, 1, 0, palette, rle));
+  ExpectFailed(r);
+  EXPECT_NE(r.out.find("Delta Escape not yet supported!"), std::string::npos);
+  EXPECT_NE(r.out.find("Error decoding scan line."), std::string::npos);
+}
+
+struct BrokenBmp {
+  const char *name;
+  std::string bytes;
+  const char *message;
+};
+
+std::vector<BrokenBmp> BrokenBmps() {
+  std::string pal(8, '\0');
+  return {
+      {"NotBmp", std::string("XM") + std::string(60, '\0'), "is not a BMP-format file"},
+      {"ShortHeader", std::string("BM\0\0", 4), "Error reading BMP header"},
+      {"Bitfields", Bmp(1, 1, 32, 3, 0, "", std::string(4, '\0')), "not supported"},
+      {"TwoBits", Bmp(1, 1, 2, 0, 0, pal, std::string(4, '\0')), "not supported"},
+      {"Rle8With24Bits", Bmp(1, 1, 24, 1, 0, "", std::string(4, '\0')), "not supported"},
+      {"HugeWidth", Bmp(0x7FFFFFFF, 1, 24, 0, 0, "", std::string(4, '\0')), "refused"},
+      {"MinimumHeight", Bmp(1, INT32_MIN, 24, 0, 0, "", std::string(4, '\0')), "refused"},
+      {"ZeroWidth", Bmp(0, 1, 24, 0, 0, "", std::string(4, '\0')), "refused"},
+      {"TruncatedRows", Bmp(7, 5, 24, 0, 0, "", std::string(50, '\0')), "truncated"},
+      {"TruncatedPalette", Bmp(1, 1, 8, 0, 0, pal, ""), "Error reading BMP header"},
+      {"RleManyRowsFewBytes", Bmp(10, 60000, 8, 1, 2, pal, std::string("\0\1", 2)), "truncated"},
+      {"RleOverflow", Bmp(2, 1, 8, 1, 2, pal, std::string("\x09\x01\0\0", 4)), "rle8 overflow!"},
+      {"RleAbsolutePastEnd", Bmp(8, 1, 8, 1, 2, pal, std::string("\0\x08\1\1", 4)),
+       "No End of Scan line code!"},
+      {"RleNoEndCode", Bmp(2, 1, 8, 1, 2, pal, std::string("\x02\x01", 2)),
+       "No End of Scan line code!"},
+      {"Rle4Overflow", Bmp(2, 1, 4, 2, 2, pal, std::string("\x05\x11\0\0", 4)), "rle4 overflow!"},
+  };
+}
+
+TEST(ImageBmp, BrokenFilesFail) {
+  for (const BrokenBmp &c : BrokenBmps()) {
+    SCOPED_TRACE(c.name);
+    Result r = Decode(RXI_img_decode_bmp, c.bytes);
+    ExpectFailed(r);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  }
+  std::string offset_past_end = Bmp(1, 1, 24, 0, 0, "", std::string(4, '\0'));
+  uint32_t far = 1u << 30;
+  memcpy(&offset_past_end[10], &far, 4);
+  ExpectFailed(Decode(RXI_img_decode_bmp, offset_past_end));
+}
+
+TEST(ImageBmp, EveryTruncationOfAFixtureIsSafe) {
+  for (const char *name : {"bmp4_7x5.bmp", "bmprle8_7x5.bmp", "bmp24_7x5.bmp"}) {
+    std::string whole = Fixture(name);
+    for (size_t n = 0; n < whole.size(); n++) {
+      Result r = Decode(RXI_img_decode_bmp, whole.substr(0, n));
+      if (r.rc == 0) RXI_img_free(&r.image);
+      else ExpectFailed(r);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// GIF
+// ---------------------------------------------------------------------------
+
+// A GIF with a two-entry global palette and one image of the given size
+// whose LZW data (minimum code size 2) are the given bytes.
+std::string Gif(int w, int h, const std::string &palette, const std::string &lzw,
+                const std::string &before_image = "") {
+  std::string s = "GIF89a";
+  Le16(&s, uint32_t(w));
+  Le16(&s, uint32_t(h));
+  s += std::string("\x80\0\0", 3);  // global table of 2 entries
+  s += palette;
+  s += before_image;
+  s += ",";
+  Le32(&s, 0);
+  Le16(&s, uint32_t(w));
+  Le16(&s, uint32_t(h));
+  s += std::string("\0\x02", 2);
+  s += char(lzw.size());
+  s += lzw;
+  s += std::string("\0;", 2);
+  return s;
+}
+
+// 3-bit codes packed from the least significant bit.
+std::string Codes3(std::initializer_list<int> codes) {
+  std::string out;
+  uint32_t buffer = 0;
+  int bits = 0;
+  for (int c : codes) {
+    buffer |= uint32_t(c) << bits;
+    bits += 3;
+    while (bits >= 8) {
+      out += char(buffer & 0xFF);
+      buffer >>= 8;
+      bits -= 8;
+    }
+  }
+  if (bits > 0) out += char(buffer & 0xFF);
+  return out;
+}
+
+const std::string kGreyPalette = std::string("\x80\x80\x80\x10\x20\x30", 6);
+
+TEST(ImageGif, GammaMaps128To91) {
+  Result r = Decode(RXI_img_decode_gif, Gif(1, 1, kGreyPalette, Codes3({4, 0, 5})));
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.image.format, RX_IMG_FORMAT_RGB);
+  EXPECT_EQ(Px(r)[0], 91);
+  EXPECT_EQ(Px(r)[1], 91);
+  EXPECT_EQ(Px(r)[2], 91);
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageGif, ThreeWideRowsArePaddedTo12Bytes) {
+  Result r = Decode(RXI_img_decode_gif, Gif(3, 2, kGreyPalette, Codes3({4, 0, 1, 0, 1, 0, 1, 5})));
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.image.byte_count, 24);
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageGif, IndexPastThePaletteIsBlack) {
+  Result r = Decode(RXI_img_decode_gif, Gif(1, 1, kGreyPalette, Codes3({4, 3, 5})));
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(Px(r)[0], 0);
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageGif, ShortRasterIsZeroFilledAndKept) {
+  Result r = Decode(RXI_img_decode_gif, Gif(2, 2, kGreyPalette, Codes3({4, 1, 5})));
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_NE(r.out.find("wrong rastersize: 1 bytes"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("instead of 4 bytes"), std::string::npos);
+  // GIF row 0 is the top row: output row 1. Pixel (0,0) has index 1, the
+  // rest index 0.
+  EXPECT_EQ(Px(r)[8], 4);   // gamma of 0x10
+  EXPECT_EQ(Px(r)[0], 91);  // index 0
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageGif, CodeTooLargeStopsDecodingButKeepsTheImage) {
+  Result r = Decode(RXI_img_decode_gif, Gif(2, 1, kGreyPalette, Codes3({4, 1, 7, 5})));
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_NE(r.out.find("code 7 to large for 6"), std::string::npos) << r.out;
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageGif, RasterFullBeforeEndCode) {
+  Result r = Decode(RXI_img_decode_gif, Gif(1, 1, kGreyPalette, Codes3({4, 1, 1, 1, 5})));
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_NE(r.out.find("GIF raster full before eoi code"), std::string::npos) << r.out;
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageGif, LastOfSeveralImagesIsDelivered) {
+  std::string first = Gif(1, 1, kGreyPalette, Codes3({4, 0, 5}));
+  first.pop_back();  // drop the trailer and append a second image
+  first += ",";
+  Le32(&first, 0);
+  Le16(&first, 2);
+  Le16(&first, 1);
+  first += std::string("\0\x02", 2);
+  std::string lzw = Codes3({4, 1, 1, 5});
+  first += char(lzw.size()) + lzw + std::string("\0;", 2);
+  Result r = Decode(RXI_img_decode_gif, first);
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_EQ(r.image.width, 2);
+  EXPECT_EQ(Px(r)[0], 4);  // gamma of 0x10
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageGif, ControlExtensionWithoutTransparencyKeepsRequestedAlpha) {
+  std::string gce = std::string("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);
+  Result r = Decode(RXI_img_decode_gif, Gif(1, 1, kGreyPalette, Codes3({4, 0, 5}), gce),
+                    RX_IMG_FLAG_ADD_ALPHA);
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_EQ(r.image.format, RX_IMG_FORMAT_RGBA);
+  EXPECT_EQ(Px(r)[3], 255);
+  RXI_img_free(&r.image);
+  std::string transparent = std::string("\x21\xF9\x04\x01\x00\x00\x00\x00", 8);
+  r = Decode(RXI_img_decode_gif, Gif(1, 1, kGreyPalette, Codes3({4, 0, 5}), transparent));
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_EQ(r.image.format, RX_IMG_FORMAT_RGBA);
+  EXPECT_EQ(Px(r)[3], 0);
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageGif, BrokenFilesFail) {
+  std::string no_map = Gif(1, 1, kGreyPalette, Codes3({4, 0, 5}));
+  no_map[10] = 0;                    // no global table ...
+  no_map.erase(13, 6);               // ... and no palette bytes
+  std::string bad_block = Gif(1, 1, kGreyPalette, Codes3({4, 0, 5}));
+  bad_block[19] = '!' + 1;           // image separator replaced
+  std::string huge = Gif(65535, 65535, kGreyPalette, Codes3({4, 0, 5}));
+  std::string code_size = Gif(1, 1, kGreyPalette, Codes3({4, 0, 5}));
+  code_size[29] = 12;
+  struct {
+    const char *name;
+    std::string bytes;
+    const char *message;
+  } cases[] = {
+      {"NotGif", "JFIF89a", "not a GIF file"},
+      {"Version", "GIF90a" + std::string(20, '\0'), "Unknown GIF type"},
+      {"NoColourMap", no_map, "No colormap present"},
+      {"IllegalBlock", bad_block, "Illegal GIF block type"},
+      {"HugeImage", huge, "refused"},
+      {"CodeSize", code_size, "code size"},
+      {"OnlyHeader", "GIF89a", "truncated"},
+      {"NoImage", std::string("GIF89a\1\0\1\0\0\0\0;", 14), "no image"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = Decode(RXI_img_decode_gif, c.bytes);
+    ExpectFailed(r);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  }
+}
+
+TEST(ImageGif, EveryTruncationOfAFixtureIsSafe) {
+  for (const char *name : {"gif_interlaced_16x9.gif", "gif_transparent_7x5.gif"}) {
+    std::string whole = Fixture(name);
+    for (size_t n = 0; n < whole.size(); n++) {
+      Result r = Decode(RXI_img_decode_gif, whole.substr(0, n));
+      if (r.rc == 0) RXI_img_free(&r.image);
+      else ExpectFailed(r);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TGA
+// ---------------------------------------------------------------------------
+
+std::string TgaHeader(int type, int map_type, int map_first, int map_length, int map_bits, int w,
+                      int h, int depth, int descriptor) {
+  std::string s;
+  s += char(0);
+  s += char(map_type);
+  s += char(type);
+  Le16(&s, uint32_t(map_first));
+  Le16(&s, uint32_t(map_length));
+  s += char(map_bits);
+  Le32(&s, 0);
+  Le16(&s, uint32_t(w));
+  Le16(&s, uint32_t(h));
+  s += char(depth);
+  s += char(descriptor);
+  return s;
+}
+
+TEST(ImageTga, TopLeftAndBottomLeftOriginsGiveTheSamePicture) {
+  // Two rows, top row first in the file (top-left origin).
+  std::string top = std::string("\x01\x02\x03\x04\x05\x06", 6);
+  std::string bottom = std::string("\x11\x12\x13\x14\x15\x16", 6);
+  std::string a = TgaHeader(2, 0, 0, 0, 0, 2, 2, 24, 0x20) + top + bottom;
+  std::string b = TgaHeader(2, 0, 0, 0, 0, 2, 2, 24, 0x00) + bottom + top;
+  Result ra = Decode(RXI_img_decode_tga, a), rb = Decode(RXI_img_decode_tga, b);
+  ASSERT_EQ(ra.rc, 0);
+  ASSERT_EQ(rb.rc, 0);
+  EXPECT_EQ(memcmp(ra.image.pixels, rb.image.pixels, 16), 0);
+  EXPECT_EQ(Px(ra)[0], 0x13);  // bottom row, first pixel, red from B,G,R
+  RXI_img_free(&ra.image);
+  RXI_img_free(&rb.image);
+}
+
+TEST(ImageTga, RightToLeftMirrorsRows) {
+  std::string file = TgaHeader(2, 0, 0, 0, 0, 2, 1, 24, 0x10) + std::string("\1\2\3\4\5\6", 6);
+  Result r = Decode(RXI_img_decode_tga, file);
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_EQ(Px(r)[0], 6);
+  EXPECT_EQ(Px(r)[3], 3);
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageTga, SixteenBitPixels) {
+  std::string file = TgaHeader(2, 0, 0, 0, 0, 1, 1, 16, 0) + std::string("\x1F\x7C", 2);
+  Result r = Decode(RXI_img_decode_tga, file);
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_EQ(r.image.format, RX_IMG_FORMAT_RGBA);
+  const uint8_t expect[4] = {0xF8, 0x00, 0xF8, 255};
+  EXPECT_EQ(memcmp(Px(r), expect, 4), 0);
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageTga, RunPastTheImageEndIsCut) {
+  std::string file = TgaHeader(10, 0, 0, 0, 0, 2, 1, 24, 0) + std::string("\xFF\x01\x02\x03", 4);
+  Result r = Decode(RXI_img_decode_tga, file, RX_IMG_FLAG_ADD_ALPHA);
+  ASSERT_EQ(r.rc, 0);
+  const uint8_t expect[8] = {3, 2, 1, 255, 3, 2, 1, 255};
+  EXPECT_EQ(memcmp(Px(r), expect, 8), 0);
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageTga, ColourMapIndexesAreCheckedAgainstFirstEntryAndLength) {
+  std::string map = std::string("\x10\x20\x30\x40\x50\x60", 6);  // entries 5 and 6
+  std::string file = TgaHeader(1, 1, 5, 2, 24, 3, 1, 8, 0) + map + std::string("\x06\x04\x07", 3);
+  Result r = Decode(RXI_img_decode_tga, file);
+  ASSERT_EQ(r.rc, 0);
+  const uint8_t expect[9] = {0x60, 0x50, 0x40, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(memcmp(Px(r), expect, 9), 0);
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageTga, FooterWithBadOffsetsDoesNotChangeThePicture) {
+  std::string file = TgaHeader(2, 0, 0, 0, 0, 1, 1, 24, 0) + std::string("\1\2\3", 3);
+  std::string footer;
+  Le32(&footer, 0xFFFFFFF0);
+  Le32(&footer, 7);
+  footer += std::string("TRUEVISION-XFILE.\0", 18);
+  Result r = Decode(RXI_img_decode_tga, file + footer);
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_EQ(Px(r)[0], 3);
+  RXI_img_free(&r.image);
+}
+
+TEST(ImageTga, BrokenFilesFail) {
+  struct {
+    const char *name;
+    std::string bytes;
+    const char *message;
+  } cases[] = {
+      {"ShortHeader", std::string(10, '\0'), "truncated"},
+      {"NoImage", TgaHeader(0, 0, 0, 0, 0, 1, 1, 24, 0), "not supported"},
+      {"Monochrome", TgaHeader(3, 0, 0, 0, 0, 1, 1, 8, 0) + "x", "Monochrome TGA"},
+      {"MappedWithoutMap", TgaHeader(1, 0, 0, 0, 0, 1, 1, 8, 0) + "x", "not supported"},
+      {"MapTruncated", TgaHeader(1, 1, 0, 256, 24, 1, 1, 8, 0) + "xyz", "colour map is truncated"},
+      {"IdTruncated", std::string("\xFF", 1) + TgaHeader(2, 0, 0, 0, 0, 1, 1, 24, 0).substr(1),
+       "image id is truncated"},
+      {"PixelsTruncated", TgaHeader(2, 0, 0, 0, 0, 7, 5, 24, 0) + std::string(20, 'x'),
+       "truncated"},
+      {"RleTruncated", TgaHeader(10, 0, 0, 0, 0, 7, 5, 24, 0) + std::string("\x05\1\2", 3),
+       "truncated"},
+      {"HugeRle", TgaHeader(10, 0, 0, 0, 0, 65535, 65535, 24, 0) + std::string("\xFF\1\2\3", 4),
+       "refused"},
+      {"EightBitTrueColour", TgaHeader(2, 0, 0, 0, 0, 1, 1, 8, 0) + "x", "not supported"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = Decode(RXI_img_decode_tga, c.bytes);
+    ExpectFailed(r);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  }
+}
+
+TEST(ImageTga, EveryTruncationOfAFixtureIsSafe) {
+  for (const char *name : {"tga_cmap_rle_16x9.tga", "tga32_rle_7x5.tga"}) {
+    std::string whole = Fixture(name);
+    for (size_t n = 0; n < whole.size(); n++) {
+      Result r = Decode(RXI_img_decode_tga, whole.substr(0, n));
+      if (r.rc == 0) RXI_img_free(&r.image);
+      else ExpectFailed(r);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// JPEG
+// ---------------------------------------------------------------------------
+
+TEST(ImageJpeg, TruncatedOrCorruptFilesFail) {
+  std::string whole = Fixture("jpeg_rgb_16x9.jpg");
+  ASSERT_GT(whole.size(), 200u);
+  for (size_t n : {size_t(0), size_t(2), size_t(100), whole.size() - 40, whole.size() - 2}) {
+    SCOPED_TRACE(n);
+    ExpectFailed(Decode(RXI_img_decode_jpg, whole.substr(0, n)));
+  }
+  ExpectFailed(Decode(RXI_img_decode_jpg, "not a jpeg at all"));
+  // A marker in the middle of the entropy-coded data.
+  std::string corrupt = whole;
+  corrupt[whole.size() - 60] = char(0xFF);
+  corrupt[whole.size() - 59] = char(0xD9);
+  ExpectFailed(Decode(RXI_img_decode_jpg, corrupt));
+}
+
+TEST(ImageJpeg, HugeDeclaredSizeIsRefused) {
+  std::string file = Fixture("jpeg_grey_7x5.jpg");
+  size_t sof = file.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  file[sof + 5] = char(0xFF);  // height 0xFF05
+  file[sof + 7] = char(0xFF);  // width 0xFF07
+  Result r = Decode(RXI_img_decode_jpg, file);
+  ExpectFailed(r);
+  EXPECT_NE(r.out.find("refused"), std::string::npos) << r.out;
+}
+
+// ---------------------------------------------------------------------------
+// Through files: scrambled input and missing files
+// ---------------------------------------------------------------------------
+
+TEST(ImageFiles, MissingFileFails) {
+  for (RXI_ImgImporterFn fn : {RXI_img_import_bmp, RXI_img_import_gif, RXI_img_import_tga,
+                               RXI_img_import_jpg, RXI_img_import_sgi}) {
+    RX_ImageRequest request = {sizeof(RX_ImageRequest), "/nonexistent/picture", 0};
+    RX_Image image = {};
+    krv_test::CaptureStreams capture;
+    EXPECT_EQ(fn(&request, &image), -1);
+    capture.Stop();
+    EXPECT_EQ(image.status, RX_IMG_STATUS_FAILED);
+    EXPECT_EQ(image.pixels, nullptr);
+  }
+}
+
+}  // namespace
