@@ -1,0 +1,192 @@
+// The reference player end to end: traces whose results are known by hand
+// run on OSMesa in a child process.
+#include "gltrace_public.h"
+
+#include <gtest/gtest.h>
+
+#include "krv_testing.h"
+
+namespace {
+
+class GlTraceReference : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gltrace_reference_available()) GTEST_SKIP() << "reference player not built";
+  }
+
+  std::string Run(const std::string &trace, const GLT_RefOptions &opt = GLT_RefOptions{}) {
+    std::string out, error;
+    EXPECT_EQ(gltrace_run_reference(trace, opt, &out, &error), 0) << error;
+    return out;
+  }
+
+  void ExpectOutput(const std::string &expected, const std::string &actual, double tolerance = 1e-6) {
+    std::string report;
+    EXPECT_TRUE(gltrace_compare_output(expected, actual, tolerance, &report)) << report << "\n" << actual;
+  }
+};
+
+TEST_F(GlTraceReference, ModelviewIsTheProductOfTheCalls) {
+  // T(1,2,3) S(2,3,4) R(90 about z): the rotation turns x into y, so the
+  // columns are S applied to (0,1,0), (-1,0,0), (0,0,1), then the offset.
+  std::string out = Run(
+      "glMatrixMode GL_MODELVIEW\n"
+      "glLoadIdentity\n"
+      "glTranslatef 1 2 3\n"
+      "glScalef 2 3 4\n"
+      "glPushMatrix\n"
+      "glRotatef 90 0 0 1\n"
+      "get glGetFloatv GL_MODELVIEW_MATRIX\n"
+      "glPopMatrix\n"
+      "glMultMatrixf 1 0 0 0 0 1 0 0 0 0 1 0 10 0 0 1\n"
+      "get glGetDoublev GL_MODELVIEW_MATRIX\n"
+      "get glGetIntegerv GL_MATRIX_MODE\n"
+      "get glGetIntegerv GL_MODELVIEW_STACK_DEPTH\n"
+      "glMatrixMode GL_PROJECTION\n"
+      "glLoadIdentity\n"
+      "gluPerspective 90 1 1 3\n"
+      "get glGetFloatv GL_PROJECTION_MATRIX\n"
+      "geterror\n");
+  ExpectOutput(
+      "GL_MODELVIEW_MATRIX 0 3 0 0 -2 0 0 0 0 0 4 0 1 2 3 1\n"
+      "GL_MODELVIEW_MATRIX 2 0 0 0 0 3 0 0 0 0 4 0 21 2 3 1\n"
+      "GL_MATRIX_MODE 5888\n"
+      "GL_MODELVIEW_STACK_DEPTH 1\n"
+      "GL_PROJECTION_MATRIX 1 0 0 0 0 1 0 0 0 0 -2 -1 0 0 -3 0\n"
+      "error GL_NO_ERROR\n",
+      out);
+}
+
+TEST_F(GlTraceReference, FeedbackGivesWindowCoordinates) {
+  std::string out = Run(
+      "glViewport 0 0 100 50\n"
+      "feedback begin 256 GL_3D_COLOR_TEXTURE\n"
+      "glBegin GL_TRIANGLES\n"
+      "glColor4f 1 0 0 1\n"
+      "glTexCoord2f 0 0\n"
+      "glVertex3f -1 -1 0\n"
+      "glColor4f 0 1 0 1\n"
+      "glTexCoord2f 1 0\n"
+      "glVertex3f 1 -1 0.5\n"
+      "glColor4f 0 0 1 0.5\n"
+      "glTexCoord2f 0.5 1\n"
+      "glVertex3f 0 1 -0.5\n"
+      "glEnd\n"
+      "feedback end\n"
+      "get glGetIntegerv GL_RENDER_MODE\n");
+  ExpectOutput(
+      "feedback 35\n"
+      "GL_POLYGON_TOKEN 3\n"
+      "vertex 0 0 0.5 1 0 0 1 0 0 0 1\n"
+      "vertex 100 0 0.75 0 1 0 1 1 0 0 1\n"
+      "vertex 50 50 0.25 0 0 1 0.5 0.5 1 0 1\n"
+      "GL_RENDER_MODE 7168\n",
+      out, 1e-5);
+}
+
+TEST_F(GlTraceReference, ClearedFrameIsTheClearColourTopDown) {
+  krv_test::ScratchDir dir;
+  GLT_RefOptions opt;
+  opt.width = 16;
+  opt.height = 8;
+  opt.png_path = dir.File("frame.png");
+  // A scissored clear of the lower-left quarter shows which way up the rows are.
+  Run("glClearColor 0.2 0.4 0.6 1\n"
+      "glClear GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT\n"
+      "glEnable GL_SCISSOR_TEST\n"
+      "glScissor 0 0 8 4\n"
+      "glClearColor 1 0 0 1\n"
+      "glClear GL_COLOR_BUFFER_BIT\n",
+      opt);
+  GLT_Image frame, expected;
+  std::string error;
+  ASSERT_EQ(gltrace_png_read(opt.png_path, &frame, &error), 0) << error;
+  expected.width = 16;
+  expected.height = 8;
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 16; x++) {
+      bool red = y >= 4 && x < 8;
+      if (red) expected.rgba.insert(expected.rgba.end(), {255, 0, 0, 255});
+      else expected.rgba.insert(expected.rgba.end(), {51, 102, 153, 255});
+    }
+  GLT_CompareOptions cmp;
+  cmp.tolerance = 1;
+  GLT_CompareResult result;
+  EXPECT_TRUE(gltrace_image_compare(&expected, &frame, &cmp, &result)) << result.report;
+}
+
+TEST_F(GlTraceReference, BitmapAndReadPixels) {
+  GLT_RefOptions opt;
+  opt.width = 16;
+  opt.height = 4;
+  // 0x81: the leftmost and rightmost of 8 pixels, drawn at x 2..9 of row 1.
+  std::string out = Run(
+      "glViewport 0 0 16 4\n"
+      "glMatrixMode GL_PROJECTION\n"
+      "glLoadIdentity\n"
+      "glOrtho 0 16 0 4 -1 1\n"
+      "glClearColor 0 0 0 0\n"
+      "glClear GL_COLOR_BUFFER_BIT\n"
+      "glColor3f 1 1 1\n"
+      "glRasterPos2i 2 1\n"
+      "get glGetFloatv GL_CURRENT_RASTER_POSITION\n"
+      "bitmap 8 1 0 0 8 0 81\n"
+      "get glGetFloatv GL_CURRENT_RASTER_POSITION\n"
+      "glPixelStorei GL_PACK_ALIGNMENT 1\n"
+      "readpixels 0 1 12 1 GL_LUMINANCE GL_UNSIGNED_BYTE\n",
+      opt);
+  ExpectOutput(
+      "GL_CURRENT_RASTER_POSITION 2 1 0.5 1\n"
+      "GL_CURRENT_RASTER_POSITION 10 1 0.5 1\n"
+      "glReadPixels 0 1 12 1 GL_LUMINANCE GL_UNSIGNED_BYTE\n"
+      "row 0 x0000ff000000000000ff0000\n",
+      out, 1e-6);
+}
+
+TEST_F(GlTraceReference, TexturesAndTheirQueries) {
+  std::string out = Run(
+      "glGenTextures 2\n"
+      "glBindTexture GL_TEXTURE_2D 1\n"
+      "teximage GL_TEXTURE_2D 0 GL_RGBA 4 2 0 GL_RGBA GL_UNSIGNED_BYTE checker 1 ff0000 0000ff\n"
+      "glTexParameteri GL_TEXTURE_2D GL_TEXTURE_MIN_FILTER GL_NEAREST\n"
+      "gettexparam GL_TEXTURE_2D GL_TEXTURE_MIN_FILTER\n"
+      "gettexlevelparam GL_TEXTURE_2D 0 GL_TEXTURE_WIDTH\n"
+      "gettexlevelparam GL_TEXTURE_2D 0 GL_TEXTURE_HEIGHT\n"
+      "get glGetIntegerv GL_TEXTURE_BINDING_2D\n"
+      "glIsTexture 1\n"
+      "glIsTexture 7\n"
+      "glLightfv GL_LIGHT0 GL_DIFFUSE 0.5 0.25 1 1\n"
+      "getlight GL_LIGHT0 GL_DIFFUSE\n"
+      "glEnable GL_LIGHTING\n"
+      "isenabled GL_LIGHTING\n"
+      "glEnable 0x1234\n"
+      "geterror\n"
+      "geterror\n");
+  ExpectOutput(
+      "glGenTextures 2 1 2\n"
+      "GL_TEXTURE_2D GL_TEXTURE_MIN_FILTER 9728\n"
+      "GL_TEXTURE_2D 0 GL_TEXTURE_WIDTH 4\n"
+      "GL_TEXTURE_2D 0 GL_TEXTURE_HEIGHT 2\n"
+      "GL_TEXTURE_BINDING_2D 1\n"
+      "glIsTexture 1 1\n"
+      "glIsTexture 7 0\n"
+      "GL_LIGHT0 GL_DIFFUSE 0.5 0.25 1 1\n"
+      "glIsEnabled GL_LIGHTING 1\n"
+      "error GL_INVALID_ENUM\n"
+      "error GL_NO_ERROR\n",
+      out);
+}
+
+TEST_F(GlTraceReference, BrokenTraceIsReportedWithItsLine) {
+  std::string out, error;
+  EXPECT_EQ(gltrace_run_reference("glEnable GL_LIGHTING\nglFoo 1\n", GLT_RefOptions{}, &out, &error), -1);
+  EXPECT_NE(error.find("line 2: unknown function glFoo"), std::string::npos) << error;
+  EXPECT_TRUE(out.empty());
+
+  GLT_RefOptions bad;
+  bad.width = 0;
+  EXPECT_EQ(gltrace_run_reference("glFlush\n", bad, &out, &error), -1);
+  EXPECT_EQ(error, "frame size out of range");
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// krv_refplayer: plays a GL trace on Mesa's OSMesa and prints the trace's
+// output, so that our GL library's results can be checked against Mesa's.
+//
+//   krv_refplayer [--size WxH] [--png out.png] [--depth16] trace.txt
+//
+// Exit status: 0 played, 1 bad usage, 2 the trace does not parse, 3 a line
+// could not be carried out, 4 OSMesa or the PNG failed.
+#include "gltrace_public.h"
+
+#include <GL/osmesa.h>
+#if KRV_REFPLAYER_GLU
+#include <GL/glu.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+struct RP_Options {
+  int width = 640;
+  int height = 480;
+  bool depth16 = false;
+  std::string png;
+  std::string trace;
+};
+
+static void rp_usage() {
+  std::fprintf(stderr, "usage: krv_refplayer [--size WxH] [--png out.png] [--depth16] trace.txt\n");
+}
+
+static bool rp_parse_size(const char *s, int *w, int *h) {
+  char *end = nullptr;
+  long a = std::strtol(s, &end, 10);
+  if (end == s || *end != 'x') return false;
+  const char *p = end + 1;
+  long b = std::strtol(p, &end, 10);
+  if (end == p || *end != '\0') return false;
+  if (a < 1 || b < 1 || a > 4096 || b > 4096) return false;
+  *w = (int)a;
+  *h = (int)b;
+  return true;
+}
+
+static bool rp_parse_args(int argc, char **argv, RP_Options *o) {
+  for (int i = 1; i < argc; i++) {
+    const char *a = argv[i];
+    if (!std::strcmp(a, "--size") && i + 1 < argc) {
+      if (!rp_parse_size(argv[++i], &o->width, &o->height)) return false;
+    } else if (!std::strcmp(a, "--png") && i + 1 < argc) {
+      o->png = argv[++i];
+    } else if (!std::strcmp(a, "--depth16")) {
+      o->depth16 = true;
+    } else if (a[0] == '-' || !o->trace.empty()) {
+      return false;
+    } else {
+      o->trace = a;
+    }
+  }
+  return !o->trace.empty();
+}
+
+int main(int argc, char **argv) {
+  RP_Options opt;
+  if (!rp_parse_args(argc, argv, &opt)) {
+    rp_usage();
+    return 1;
+  }
+  GLT_Trace trace;
+  std::string error;
+  if (gltrace_parse_file(opt.trace, &trace, &error) != 0) {
+    std::fprintf(stderr, "krv_refplayer: %s\n", error.c_str());
+    return 2;
+  }
+
+  OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGBA, opt.depth16 ? 16 : 24, 0, 0, nullptr);
+  if (!ctx) {
+    std::fprintf(stderr, "krv_refplayer: OSMesaCreateContextExt failed\n");
+    return 4;
+  }
+  std::vector<GLubyte> frame((size_t)opt.width * opt.height * 4, 0);
+  if (!OSMesaMakeCurrent(ctx, frame.data(), GL_UNSIGNED_BYTE, opt.width, opt.height)) {
+    std::fprintf(stderr, "krv_refplayer: OSMesaMakeCurrent failed\n");
+    OSMesaDestroyContext(ctx);
+    return 4;
+  }
+
+#if KRV_REFPLAYER_GLU
+  GLT_Glu glu;
+  glu.perspective = gluPerspective;
+  glu.ortho_2d = gluOrtho2D;
+  glu.look_at = gluLookAt;
+  glu.build_2d_mipmaps = gluBuild2DMipmaps;
+  glu.scale_image = gluScaleImage;
+  glu.error_string = gluErrorString;
+  gltrace_set_glu(&glu);
+#endif
+
+  std::string output;
+  int rc = gltrace_run(&trace, &output, &error);
+  glFinish();
+  std::fwrite(output.data(), 1, output.size(), stdout);
+  std::fflush(stdout);
+  if (rc != 0) {
+    std::fprintf(stderr, "krv_refplayer: %s\n", error.c_str());
+    OSMesaDestroyContext(ctx);
+    return 3;
+  }
+
+  if (!opt.png.empty()) {
+    // OSMesa keeps the bottom row first; a PNG starts at the top.
+    GLT_Image img;
+    img.width = opt.width;
+    img.height = opt.height;
+    img.rgba.resize(frame.size());
+    size_t row = (size_t)opt.width * 4;
+    for (int y = 0; y < opt.height; y++)
+      std::memcpy(&img.rgba[(size_t)y * row], &frame[(size_t)(opt.height - 1 - y) * row], row);
+    if (gltrace_png_write(opt.png, &img, &error) != 0) {
+      std::fprintf(stderr, "krv_refplayer: %s\n", error.c_str());
+      OSMesaDestroyContext(ctx);
+      return 4;
+    }
+  }
+  OSMesaDestroyContext(ctx);
+  return 0;
+}
