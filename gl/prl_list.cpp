@@ -387,3 +387,41 @@ GLboolean prlIsListNonEmpty(GLuint list) {
 }
 
 }  // extern "C"
+
+// ---------------------------------------------------------------------------
+// Record-type names for the toolkit's list dump
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const char *const prl_op_names[75] = {
+    nullptr, "NO_OP", "CALL_VIA_POINTER", "FACES", "LINES", "POINTS", "glAlphaFunc",
+    "glBindTexture", "glBitmap", "glBlendFunc", "glCallList", "glCallLists", "glClear",
+    "glClearColor", "glClearDepth", "glColorfv", "glColorMask", "glColorMaterial", "glCullFace",
+    "glDeleteTextures", "glDepthFunc", "glDepthMask", "glDepthRange", nullptr, "glDisable",
+    "glDrawBuffer", "glEnable", "glEndList", "glFinish", "glFlush", "glFogfv", "glFrontFace",
+    "glHint", "glLightModelfv", "glLightfv", "glLineWidth", "glListBase", "glLoadIdentity",
+    "glLoadMatrix", "glMaterialfv", "glMatrixMode", nullptr, "glMultMatrix", "glNewList",
+    "glNormal", "glPointSize", "glPolygonMode", "glPopAttrib", "glPopMatrix", "glPushAttrib",
+    "glPushMatrix", "glRasterPos4f", "glReadBuffer", "glRotate", "glScale", "glScissor", nullptr,
+    nullptr, nullptr, "glShadeModel", "glTexCoord2", "glTexEnvfv", "glTexImage2D",
+    "glTexParameterfv", "glTranslate", "glViewport", "glClearIndex", "glClearStencil",
+    "glLineStipple", "glStencilFunc", "glStencilMask", "glStencilOp", "glTexGenf", "glTexGenfv",
+    "glTexSubImage2D"};
+
+char prl_op_full_names[75][40];
+
+}  // namespace
+
+int RXK_prl_inq_le_name(char *buffer, int type, const char **name) {
+  if (type > 0 && type < 75 && prl_op_names[type]) {
+    if (!prl_op_full_names[type][0])
+      snprintf(prl_op_full_names[type], sizeof prl_op_full_names[type], "RXK_PRL_OP_%s",
+               prl_op_names[type]);
+    *name = prl_op_full_names[type];
+    return 0;
+  }
+  sprintf(buffer, "unknown_op_%3.3d", type);
+  *name = buffer;
+  return 0;
+}

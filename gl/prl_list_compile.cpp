@@ -259,7 +259,7 @@ void __gllc_Lightfv(GLenum light, GLenum pname, const GLfloat *params) {
       break;
     default: return prl_error(GL_INVALID_ENUM, "slclight", 95);
   }
-  PrlRec().u(light).u(pname).i(count).fv(params, count).emit(RXK_PRL_OP_glLightfv);
+  PrlRec().u(light).u(pname).fv(params, count).emit(RXK_PRL_OP_glLightfv);
 }
 
 void __gllc_LineStipple(GLint factor, GLushort pattern) {
@@ -379,7 +379,7 @@ void __gllc_TexEnvfv(GLenum target, GLenum pname, const GLfloat *params) {
     case GL_TEXTURE_ENV_COLOR: count = 4; break;
     default: return;
   }
-  PrlRec().u(target).u(pname).i(count).fv(params, count).emit(RXK_PRL_OP_glTexEnvfv);
+  PrlRec().u(target).u(pname).fv(params, count).emit(RXK_PRL_OP_glTexEnvfv);
 }
 
 void __gllc_TexGenfv(GLenum coord, GLenum pname, const GLfloat *params) {
@@ -389,7 +389,7 @@ void __gllc_TexGenfv(GLenum coord, GLenum pname, const GLfloat *params) {
     case GL_OBJECT_PLANE: case GL_EYE_PLANE: count = 4; break;
     default: return prl_error(GL_INVALID_ENUM, "slctg", 70);
   }
-  PrlRec().u(coord).u(pname).i(count).fv(params, count).emit(RXK_PRL_OP_glTexGenfv);
+  PrlRec().u(coord).u(pname).fv(params, count).emit(RXK_PRL_OP_glTexGenfv);
 }
 
 void __gllc_TexParameterfv(GLenum target, GLenum pname, const GLfloat *params) {
@@ -402,7 +402,7 @@ void __gllc_TexParameterfv(GLenum target, GLenum pname, const GLfloat *params) {
       break;
     default: return prl_error(GL_INVALID_ENUM, "slctxgen", 200);
   }
-  PrlRec().u(target).u(pname).i(count).fv(params, count).emit(RXK_PRL_OP_glTexParameterfv);
+  PrlRec().u(target).u(pname).fv(params, count).emit(RXK_PRL_OP_glTexParameterfv);
 }
 
 void __gllc_TexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,

@@ -34,6 +34,14 @@ bool counted_floats(const PrlReplayRecord &r, uint32_t count_off, int max, float
   return true;
 }
 
+// Float arrays whose count the record length gives (at most max values).
+bool trailing_floats(const PrlReplayRecord &r, uint32_t off, int max, float *out) {
+  uint32_t n = (r.len - off) / 4;
+  if (n > uint32_t(max)) return false;
+  floats(r, off, int(n), out);
+  return true;
+}
+
 // An aligned view of `bytes` bytes at p; *tmp receives a heap copy to free
 // when p is not aligned.
 const uint8_t *aligned(const uint8_t *p, uint64_t bytes, uint8_t **tmp) {
@@ -202,16 +210,13 @@ bool rp_hint(const PrlReplayRecord &r) {
 }
 bool rp_light_model(const PrlReplayRecord &r) {
   float v[4] = {0, 0, 0, 0};
-  GLenum pname = u32(r, 8);
-  int n = pname == GL_LIGHT_MODEL_AMBIENT ? 4 : 1;
-  if (12 + 4u * n > r.len) return false;
-  floats(r, 12, n, v);
-  glLightModelfv(pname, v);
+  if (!trailing_floats(r, 12, 4, v)) return false;
+  glLightModelfv(u32(r, 8), v);
   return true;
 }
 bool rp_light(const PrlReplayRecord &r) {
   float v[4] = {0, 0, 0, 0};
-  if (!counted_floats(r, 16, 4, v)) return false;
+  if (!trailing_floats(r, 16, 4, v)) return false;
   glLightfv(u32(r, 8), u32(r, 12), v);
   return true;
 }
@@ -331,7 +336,7 @@ bool rp_texcoord(const PrlReplayRecord &r) {
 }
 bool rp_tex_env(const PrlReplayRecord &r) {
   float v[4] = {0, 0, 0, 0};
-  if (!counted_floats(r, 16, 4, v)) return false;
+  if (!trailing_floats(r, 16, 4, v)) return false;
   __glim_TexEnvfv(u32(r, 8), u32(r, 12), v);
   return true;
 }
@@ -345,7 +350,7 @@ bool rp_tex_image(const PrlReplayRecord &r) {
 }
 bool rp_tex_parameter(const PrlReplayRecord &r) {
   float v[4] = {0, 0, 0, 0};
-  if (!counted_floats(r, 16, 4, v)) return false;
+  if (!trailing_floats(r, 16, 4, v)) return false;
   glTexParameterfv(u32(r, 8), u32(r, 12), v);
   return true;
 }
@@ -384,7 +389,7 @@ bool rp_stencil_op(const PrlReplayRecord &r) {
 }
 bool rp_tex_gen(const PrlReplayRecord &r) {
   float v[4] = {0, 0, 0, 0};
-  if (!counted_floats(r, 16, 4, v)) return false;
+  if (!trailing_floats(r, 16, 4, v)) return false;
   __glim_TexGenfv(u32(r, 8), u32(r, 12), v);
   return true;
 }
