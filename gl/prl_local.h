@@ -307,7 +307,6 @@ void __glim_PopMatrix();
 void RXP_prl_set_matrix_view(GlContext *gc);
 void RXP_prl_set_matrix_proj(GlContext *gc);
 void prl_mat_identity(float *m);
-void prl_mat_mult(const float *a, const float *b, float *out);  // column-major a x b
 
 void __glim_Lightfv(GLenum light, GLenum pname, const GLfloat *params);
 void RXP_prl_glLightfv(GlContext *gc, GLenum light, GLenum pname, const GLfloat *params);
