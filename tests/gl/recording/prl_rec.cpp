@@ -55,6 +55,7 @@ std::vector<std::string> PRL_rec_find(const std::string &prefix) {
 }
 const std::vector<PrlRecBlock> &PRL_rec_blocks() { return rec_blocks; }
 
+#ifndef PRL_REC_D3D_STATE
 // Realisers.
 void RXP_prl_update_depth_state() {
   logf("depth_state test=%d mask=%d", (prlGc->a.en.enable & PRL_EN_DEPTH_TEST) ? 1 : 0,
@@ -81,6 +82,7 @@ void RXP_prl_update_texture_state() { logf("texture_state"); }
 
 void RXP_prl_be_alpha_test_enable(int on) { logf("alpha_test_enable %d", on); }
 void RXP_prl_be_blend_enable(int on) { logf("blend_enable %d", on); }
+#endif
 void rxp_prl_tex_bind(GLenum target, TextureObject *obj) {
   logf("tex_bind 0x%x %u", target, obj ? obj->name : 0u);
 }
@@ -152,6 +154,7 @@ int RXI_prl_swap_buffers() {
   return 0;
 }
 
+#ifndef PRL_REC_D3D_STATE
 // The executors this back end takes whole: the standard forms plus a log
 // line for the device effect.
 void __glim_AlphaFunc(GLenum func, GLclampf ref) {
@@ -192,6 +195,8 @@ void __glim_TexParameterfv(GLenum target, GLenum pname, const GLfloat *params) {
   RXP_prl_std_TexParameterfv(target, pname, params);
 }
 const GLubyte *__glim_GetString(GLenum name) { return RXP_prl_std_GetString(name); }
+
+#endif
 
 // The recording back end's library start-up: the library and one current
 // context, as the shared library's first context creation does. The Glide
