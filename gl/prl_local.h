@@ -376,6 +376,16 @@ void __glim_Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, 
                    GLfloat ymove, const GLubyte *bitmap);
 void __glim_PixelStorei(GLenum pname, GLint param);
 
+// A float parameter as an integer or enum, truncated toward zero. Values
+// outside the integer range saturate and NaN gives 0, so a wild float from a
+// caller never makes an undefined conversion.
+inline int prl_float_to_int(float f) {
+  if (!(f == f)) return 0;
+  if (f >= 2147483647.0f) return 2147483647;
+  if (f <= -2147483648.0f) return INT32_MIN;
+  return int(f);
+}
+
 // Components per pixel of a pixel format (0 unknown, -1 index formats).
 int prl_format_components(GLenum format);
 // Bytes per component of a pixel type (0 unknown).

@@ -34,7 +34,7 @@ void __glim_Fogfv(GLenum pname, const GLfloat *p) {
   if (gc->in_begin) return prl_error(GL_INVALID_OPERATION, "zorfog", 170);
   PrlFogState *f = &gc->a.fog;
   switch (pname) {
-    case GL_FOG_INDEX: f->index = int(p[0]); break;
+    case GL_FOG_INDEX: f->index = prl_float_to_int(p[0]); break;
     case GL_FOG_DENSITY:
       if (f->density != p[0]) {
         f->density = p[0];
@@ -51,7 +51,7 @@ void __glim_Fogfv(GLenum pname, const GLfloat *p) {
       break;
     }
     case GL_FOG_MODE: {
-      GLenum mode = GLenum(int(p[0]));
+      GLenum mode = GLenum(prl_float_to_int(p[0]));
       if (mode != f->mode) {
         f->mode = mode;
         f->params_changed = 1;
@@ -77,7 +77,7 @@ void __glim_TexEnvfv(GLenum target, GLenum pname, const GLfloat *p) {
   PrlTexUnit *u = prl_cur_unit(gc);
   switch (pname) {
     case GL_TEXTURE_ENV_MODE: {
-      GLenum mode = GLenum(int(p[0]));
+      GLenum mode = GLenum(prl_float_to_int(p[0]));
       if (mode == GL_MODULATE || mode == GL_DECAL) {
         u->env_mode = mode;
         RXP_prl_set_texture_env_mode();
@@ -85,7 +85,7 @@ void __glim_TexEnvfv(GLenum target, GLenum pname, const GLfloat *p) {
       return;
     }
     case GL_TEXTURE_ENV_COLOR: memcpy(u->env_color, p, 16); return;
-    case GL_TEXTURE_ENV_COORD_SET_SGIS: u->env_coord_set = int(p[0]); return;
+    case GL_TEXTURE_ENV_COORD_SET_SGIS: u->env_coord_set = prl_float_to_int(p[0]); return;
     default: return prl_error(GL_INVALID_ENUM, "zortxgen", 454);
   }
 }
@@ -146,7 +146,7 @@ void __glim_TexGenfv(GLenum coord, GLenum pname, const GLfloat *p) {
   int c = coord_index(coord);
   if (c < 0) return prl_error(GL_INVALID_ENUM, "zortg", 340);
   if (pname == GL_TEXTURE_GEN_MODE) {
-    GLenum mode = GLenum(int(p[0]));
+    GLenum mode = GLenum(prl_float_to_int(p[0]));
     if (mode != GL_OBJECT_LINEAR && mode != GL_EYE_LINEAR && mode != GL_SPHERE_MAP)
       return prl_error(GL_INVALID_ENUM, "zortg", 357);
     if (mode == GL_SPHERE_MAP && c >= 2) return prl_error(GL_INVALID_ENUM, "zortg", 365);
@@ -157,7 +157,7 @@ void __glim_TexGenfv(GLenum coord, GLenum pname, const GLfloat *p) {
   PrlTexUnit *u = prl_cur_unit(gc);
   PrlTexGen *g = &u->gen[c];
   if (pname == GL_TEXTURE_GEN_MODE) {
-    g->mode = GLenum(int(p[0]));
+    g->mode = GLenum(prl_float_to_int(p[0]));
   } else if (pname == GL_OBJECT_PLANE) {
     memcpy(g->object_plane, p, 16);
   } else {

@@ -213,7 +213,7 @@ void RXP_prl_std_TexParameterfv(GLenum target, GLenum pname, const GLfloat *p) {
   TextureObject *obj = u->bound_obj[s];
   int sel = gc->a.texture.selected, mode = gc->a.texture.detail_combine_mode;
   bool device = s != PRL_BIND_DETAIL || (sel == 0 && mode == 2) || (sel == 1 && mode == 6);
-  GLenum v = GLenum(int(p[0]));
+  GLenum v = GLenum(prl_float_to_int(p[0]));
   switch (pname) {
     case GL_TEXTURE_BORDER_COLOR:
       if (obj) memcpy(obj->border_color, p, 16);
@@ -237,10 +237,10 @@ void RXP_prl_std_TexParameterfv(GLenum target, GLenum pname, const GLfloat *p) {
       if (device) RXP_prl_set_texture_wrap(obj);
       return;
     case GL_DETAIL_TEXTURE_LEVEL_SGIS:
-      u->detail_level = int(p[0]);
+      u->detail_level = prl_float_to_int(p[0]);
       u->detail_factor = float(std::pow(2.0, -double(u->detail_level)));
       return;
-    case GL_DETAIL_TEXTURE_MODE_SGIS: u->detail_mode = int(p[0]); return;
+    case GL_DETAIL_TEXTURE_MODE_SGIS: u->detail_mode = prl_float_to_int(p[0]); return;
     case 0x8066: case 0x8072: case 0x80BF: case 0x8124: case 0x8125: case 0x8137: case 0x813A:
     case 0x813B: case 0x813C: case 0x813D: case 0x8172: case 0x819A: case 0x819B:
       return;

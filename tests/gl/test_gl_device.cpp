@@ -438,3 +438,39 @@ TEST_F(GlTest, MipmapsAreReducedInTheImagesOwnType) {
 }
 
 }  // namespace
+
+namespace {
+
+// Float parameters far outside the integer range, or NaN, where an integer
+// or enum is expected: converted without undefined behaviour, and refused
+// where the value is checked.
+TEST_F(GlTest, WildFloatParametersConvertSafely) {
+  glFogf(GL_FOG_MODE, 1e30f);
+  EXPECT_EQ(GLenum(2147483647), gc->a.fog.mode);
+  glFogf(GL_FOG_INDEX, -1e30f);
+  EXPECT_EQ(INT32_MIN, gc->a.fog.index);
+  glBindTexture(GL_TEXTURE_2D, 2);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, std::nanf(""));
+  EXPECT_EQ(0u, gc->a.texture.units[0].bound_obj[PRL_BIND_2D]->mag_filter);
+  glTexParameterf(GL_TEXTURE_2D, GL_DETAIL_TEXTURE_LEVEL_SGIS, 1e20f);
+  EXPECT_EQ(0.0f, gc->a.texture.units[0].detail_factor);
+  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, -1e20f);
+  EXPECT_EQ(GLenum(GL_MODULATE), gc->a.texture.units[0].env_mode);
+  glPixelStoref(GL_UNPACK_ALIGNMENT, 1e20f);
+  EXPECT_EQ(GL_INVALID_VALUE, glGetError());
+  GLint a = 0;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &a);
+  EXPECT_EQ(4, a);
+  glMatrixMode(0xFFFFFFF0u);  // any mode is stored; the query keeps its bits
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(GLint(0xFFFFFFF0u), mode);
+  glRasterPos2f(1e30f, 0);
+  float big = 1e30f;
+  glColor4f(big, 0, 0, 1);
+  GLint c[4];
+  glGetIntegerv(GL_CURRENT_COLOR, c);
+  EXPECT_EQ(2147483647, c[0]);
+}
+
+}  // namespace
