@@ -86,20 +86,28 @@ TextureObject *RXP_prl_get_texture_handle(GLuint name) {
     TextureObject *t = RXP_prl_find_texture(name);
     return t ? t : create_object(name);
   }
-  if (int64_t(name) >= prl_tex_size) grow_table(int(name) - prl_tex_size + 1 + 25);
+  if (int64_t(name) >= prl_tex_size) {
+    int64_t by = int64_t(name) - prl_tex_size + 1 + 25;
+    if (prl_tex_size + by > int64_t(PRL_TEXTURE_TABLE_CAP)) by = PRL_TEXTURE_TABLE_CAP - prl_tex_size;
+    grow_table(int(by));
+  }
   if (!prl_tex_table[name]) prl_tex_table[name] = create_object(name);
   return prl_tex_table[name];
 }
 
 void __glim_GenTextures(GLsizei n, GLuint *names) {
   if (n <= 0) return;
-  // Generated names come from the table; a request that would run past
-  // its cap hands out nothing.
-  if (int64_t(prl_tex_hint) + n >= int64_t(PRL_TEXTURE_TABLE_CAP))
-    return prl_error(GL_OUT_OF_MEMORY, "zor_ext", 120);
+  // Generated names come from the table. Count the free names above the
+  // hint first, so that a request the table cannot satisfy hands out
+  // nothing (names bound without glGenTextures may fill the gaps).
+  int64_t free_names = int64_t(PRL_TEXTURE_TABLE_CAP) - 1 - prl_tex_hint;
+  for (int k = prl_tex_hint + 1; k < prl_tex_size && k < int(PRL_TEXTURE_TABLE_CAP); k++)
+    if (prl_tex_table[k]) free_names--;
+  if (free_names < int64_t(n)) return prl_error(GL_OUT_OF_MEMORY, "zor_ext", 120);
   int written = 0, k = prl_tex_hint + 1;
   while (written < n) {
     if (k >= prl_tex_size) {
+      // k is below the cap, so the table grows by at least one entry.
       int64_t by = int64_t(n - written) + 25;
       if (prl_tex_size + by > int64_t(PRL_TEXTURE_TABLE_CAP)) by = PRL_TEXTURE_TABLE_CAP - prl_tex_size;
       grow_table(int(by));

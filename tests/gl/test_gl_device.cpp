@@ -474,3 +474,28 @@ TEST_F(GlTest, WildFloatParametersConvertSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GlTest, GeneratedNamesStopAtTheTableCap) {
+  // Names bound up to the cap leave no room: the request hands out nothing.
+  glBindTexture(GL_TEXTURE_2D, PRL_TEXTURE_TABLE_CAP - 1);
+  GLuint last = 0;
+  glGenTextures(1, &last);
+  EXPECT_EQ(1u, last);
+  std::vector<GLuint> many(PRL_TEXTURE_TABLE_CAP, 0);
+  // Free now: 2 .. cap - 2.
+  glGenTextures(GLsizei(PRL_TEXTURE_TABLE_CAP - 2), many.data());
+  EXPECT_EQ(GL_OUT_OF_MEMORY, glGetError());
+  EXPECT_EQ(0u, many[0]);
+  glGenTextures(GLsizei(PRL_TEXTURE_TABLE_CAP - 3), many.data());
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+  EXPECT_EQ(2u, many[0]);
+  EXPECT_EQ(PRL_TEXTURE_TABLE_CAP - 2, many[PRL_TEXTURE_TABLE_CAP - 4]);
+  GLuint none = 0;
+  glGenTextures(1, &none);
+  EXPECT_EQ(GL_OUT_OF_MEMORY, glGetError());
+  EXPECT_EQ(0u, none);
+}
+
+}  // namespace
