@@ -20,6 +20,10 @@ struct TextureObject {
 // Names below the cap are kept in a table indexed by name; names above it
 // are kept in the object list only (see RXP_prl_find_texture).
 constexpr GLuint PRL_TEXTURE_TABLE_CAP = 1u << 16;
+// The range of names the table indexes, for back ends that keep per-name
+// data of their own in a table of that size. Names at or above it are valid
+// texture names all the same.
+constexpr GLuint PRL_TEXTURE_MAX_NAME = PRL_TEXTURE_TABLE_CAP;
 
 // The object of a name, or null; never creates one.
 TextureObject *RXP_prl_find_texture(GLuint name);
