@@ -287,6 +287,12 @@ GLint __glim_RenderMode(GLenum mode) {
 }
 
 void RXP_prl_execute_glScissor(GlContext *gc, GLint x, GLint y, GLsizei w, GLsizei h) {
+  // A negative size would reach the device as a clip window that ends
+  // before it starts.
+  if (w < 0 || h < 0) {
+    RXP_prl_set_gl_error_fl(gc, GL_INVALID_VALUE, "zorscis", 40);
+    return;
+  }
   gc->a.scissor = {x, y, w, h};
   RXP_prl_realize_glScissor();
 }

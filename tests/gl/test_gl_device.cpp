@@ -218,6 +218,18 @@ TEST_F(GlTest, RefusedViewportChangesNothing) {
   EXPECT_EQ(0, memcmp(&before, &gc->a.viewport, sizeof before));
 }
 
+TEST_F(GlTest, NegativeScissorSizesAreRefused) {
+  glScissor(5, 6, 7, 8);
+  PRL_rec_clear();
+  glScissor(1, 2, -3, 4);
+  EXPECT_EQ(GL_INVALID_VALUE, glGetError());
+  glScissor(1, 2, 3, -4);
+  EXPECT_EQ(GL_INVALID_VALUE, glGetError());
+  EXPECT_TRUE(PRL_rec_log().empty());
+  EXPECT_EQ(7, gc->a.scissor.width);
+  EXPECT_EQ(8, gc->a.scissor.height);
+}
+
 TEST_F(GlTest, PixelStoreTakesOnlyValidAlignments) {
   struct {
     GLenum pname;
