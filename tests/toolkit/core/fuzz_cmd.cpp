@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   RX_cmd_execute(text.c_str());
   tk_fuzz::Restore();
 
+  tk_fuzz::Setup();
   if (FILE *f = fopen("fuzz.rxc", "wb")) {
     fwrite(data, 1, size, f);
     fclose(f);

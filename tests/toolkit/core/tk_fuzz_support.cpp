@@ -25,28 +25,36 @@ std::vector<std::string> &StartEnvironment() {
 
 void KeepAlive(int) {}
 
+char work_dir[] = "/tmp/krv_fuzz_cmd_XXXXXX";
+char start_dir[4096];
+
 }  // namespace
 
 void Setup() {
   static bool done = false;
-  if (done) return;
-  done = true;
-  char dir[] = "/tmp/krv_fuzz_cmd_XXXXXX";
-  if (mkdtemp(dir) && chdir(dir) == 0) {
-    // A file for "exists", "source" and "import file=" to find.
-    if (FILE *f = fopen("a.flt", "w")) fclose(f);
-    if (FILE *f = fopen("b.rxc", "w")) {
-      fputs("echo nested\n", f);
-      fclose(f);
+  if (!done) {
+    done = true;
+    if (!getcwd(start_dir, sizeof start_dir)) start_dir[0] = '\0';
+    if (mkdtemp(work_dir) && chdir(work_dir) == 0) {
+      // Files for "exists", "source" and "import file=" to find.
+      if (FILE *f = fopen("a.flt", "w")) fclose(f);
+      if (FILE *f = fopen("b.rxc", "w")) {
+        fputs("echo nested\n", f);
+        fclose(f);
+      }
     }
+    if (!freopen("/dev/null", "w", stdout)) abort();
+    R_msg_set_verbosity(R_MSG_SEV_FATAL + 1);
+    RXI_cmd_set_exit_fn(KeepAlive);
+    for (char **e = environ; e && *e; e++) StartEnvironment().push_back(*e);
   }
-  if (!freopen("/dev/null", "w", stdout)) return;
-  R_msg_set_verbosity(R_MSG_SEV_FATAL + 1);
-  RXI_cmd_set_exit_fn(KeepAlive);
-  for (char **e = environ; e && *e; e++) StartEnvironment().push_back(*e);
+  // The fuzzer reads its corpus by relative paths: work elsewhere only
+  // while an input runs.
+  if (chdir(work_dir) != 0) abort();
 }
 
 void Restore() {
+  if (start_dir[0] && chdir(start_dir) != 0) abort();
   while (RX_ImportRequest *r = RXI_imp_queue_first()) RXI_imp_free_request(r);
   RXI_cmd_reset();
   clearenv();

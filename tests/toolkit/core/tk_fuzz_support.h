@@ -8,13 +8,15 @@
 
 namespace tk_fuzz {
 
-// Once per process: works in a fresh directory (the inputs may create,
-// source and test files there), sends standard output to /dev/null,
-// silences toolkit messages and keeps "quit" from ending the process.
+// Before each input. Once per process: makes a fresh directory for the
+// inputs to find, source and test files in, sends standard output to
+// /dev/null, silences toolkit messages and keeps "quit" from ending the
+// process. Every time: changes into that directory.
 void Setup();
 
-// After each input: frees queued import requests, forgets the interpreter
-// state and restores the environment the process started with.
+// After each input: returns to the starting directory, frees queued import
+// requests, forgets the interpreter state and restores the environment the
+// process started with.
 void Restore();
 
 }  // namespace tk_fuzz
