@@ -34,6 +34,7 @@ int RXI_imp_import_3ds(RX_ImportRequest *request, RX_ImportStatus *status);
 int RXI_spl_import(RX_ImportRequest *request, RX_ImportStatus *status);
 // The image readers are declared in image_public.h; the GL back end's .3df
 // importer in glide_public.h.
+
 // The ".3df_e" row until the game registers its scrambled .3df reader.
 int RXI_img_import_3df_e(RX_ImageRequest *request, RX_Image *image);
 
