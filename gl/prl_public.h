@@ -1,0 +1,53 @@
+// The GL library's own interface beyond OpenGL: contexts, start-up, list
+// inquiries for the toolkit and the toolkit's block submission.
+#pragma once
+
+#include "prismel_ext.h"
+#include "prl_block.h"
+
+struct GlContext;
+
+// Contexts and start-up.
+int RXP_prl_context_create(GlContext **out);
+void RXP_prl_context_init_state(GlContext *gc);
+void RXP_prl_init_dlos(GlContext *gc);
+int RXP_prl_context_make_current(GlContext *gc);
+int RXP_prl_context_destroy(GlContext *gc);
+int RXI_prl_init();
+// Destroys every context and frees every list and texture object; resets the
+// library so that the next context creation starts it again.
+void RXP_prl_library_shutdown();
+GlContext *RXP_prl_current_context();
+
+// Toolkit list inquiries.
+extern "C" int RXK_prl_inq_list_pointer_temp(GLuint list, int offset, void **record);
+extern "C" int RXK_prl_inq_list_offset_next_temp(GLuint list, int offset, int *next);
+int RXK_prl_inq_le_name(char *buffer, int type, const char **name);
+
+// Toolkit primitive-block submission (obeys compile and execute flags).
+void RXI_prl_dl_faces(const PrimitiveBlock *block);
+void RXI_prl_dl_lines(const PrimitiveBlock *block);
+void RXI_prl_dl_points(const PrimitiveBlock *block);
+void RXI_prl_set_clip_state(int state);
+
+// Support library.
+int R_mat_inq_if_identity(const float *m);
+void R_mat_mult_by_vector_special(const float *p, const float *m, float *out);
+void R_mat_mult_by_vector(const float *p, const float *m, float *out);
+void R_mat_mult_by_vector_4x4(const float *v, const float *m, float *out);
+void mat_multiply_by_vector_notrans(const float *v, const float *m, float *out);
+void R_mat_mult_TxB_is_B(const float *t, float *b);
+void RI_mat_mult_by_vector4_wo_z(const float *p, const float *m, float *out);
+void R_mat_mult_by_vector4(const float *p, const float *m, float *out);
+void R_mat_invert_SRT(const float *m, float *out);
+int R_mat_compose_R_from_axis(float angle, float x, float y, float z, float *out);
+int RXI_sys_inq_os_string(int size, char *buffer, int short_flag);
+int R_sleep(unsigned ms);
+int R_timer_inq_time(double *seconds);
+int time_read_in_seconds(double *seconds);
+int time_inq_resolution(double *resolution);
+int time_facility_init();
+int time_facility_shutdown();
+void prl_timer_reset();  // forget the set-up (tests)
+extern "C" int prl_strcasecmp(const char *a, const char *b);
+extern "C" int prl_strncasecmp(const char *a, const char *b, size_t n);

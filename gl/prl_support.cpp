@@ -1,0 +1,224 @@
+// Support services shared by the library's layers: 4x4 matrix helpers,
+// rotation from an axis, the operating-system string, sleep, case-folding
+// compares and the high-resolution timer on the platform clock.
+
+#include <cmath>
+
+#include "plat_public.h"
+#include "prl_local.h"
+#include "prl_timer.h"
+
+int R_mat_inq_if_identity(const float *m) {
+  for (int i = 0; i < 16; i++)
+    if (m[i] != ((i % 5 == 0) ? 1.0f : 0.0f)) return 0;
+  return 1;
+}
+
+void R_mat_mult_by_vector_special(const float *p, const float *m, float *o) {
+  float x = p[0], y = p[1], z = p[2];
+  o[0] = x * m[0] + y * m[4] + z * m[8] + m[12];
+  o[1] = x * m[1] + y * m[5] + z * m[9] + m[13];
+  o[2] = x * m[2] + y * m[6] + z * m[10] + m[14];
+}
+
+void R_mat_mult_by_vector(const float *p, const float *m, float *o) {
+  float x = p[0], y = p[1], z = p[2];
+  float w = x * m[3] + y * m[7] + z * m[11] + m[15];
+  R_mat_mult_by_vector_special(p, m, o);
+  if (w != 1.0f && w != 0.0f)
+    for (int i = 0; i < 3; i++) o[i] /= w;
+}
+
+void R_mat_mult_by_vector_4x4(const float *v, const float *m, float *o) {
+  float r[4];
+  for (int i = 0; i < 4; i++) r[i] = v[0] * m[i] + v[1] * m[4 + i] + v[2] * m[8 + i] + v[3] * m[12 + i];
+  memcpy(o, r, sizeof r);
+}
+
+void mat_multiply_by_vector_notrans(const float *v, const float *m, float *o) {
+  float x = v[0], y = v[1], z = v[2];
+  o[0] = x * m[0] + y * m[4] + z * m[8];
+  o[1] = x * m[1] + y * m[5] + z * m[9];
+  o[2] = x * m[2] + y * m[6] + z * m[10];
+}
+
+void R_mat_mult_TxB_is_B(const float *t, float *b) {
+  for (int i = 0; i < 4; i++) b[12 + i] += t[0] * b[i] + t[1] * b[4 + i] + t[2] * b[8 + i];
+}
+
+void RI_mat_mult_by_vector4_wo_z(const float *p, const float *m, float *o) {
+  float x = p[0], y = p[1], z = p[2];
+  o[0] = x * m[0] + y * m[4] + z * m[8] + m[12];
+  o[1] = x * m[1] + y * m[5] + z * m[9] + m[13];
+  o[3] = x * m[3] + y * m[7] + z * m[11] + m[15];
+}
+
+void R_mat_mult_by_vector4(const float *p, const float *m, float *o) {
+  float x = p[0], y = p[1], z = p[2];
+  o[0] = x * m[0] + y * m[4] + z * m[8] + m[12];
+  o[1] = x * m[1] + y * m[5] + z * m[9] + m[13];
+  o[2] = x * m[2] + y * m[6] + z * m[10] + m[14];
+  o[3] = x * m[3] + y * m[7] + z * m[11] + m[15];
+}
+
+void R_mat_invert_SRT(const float *m, float *out) {
+  float r[16];
+  for (int i = 0; i < 3; i++) {
+    float row[3] = {m[4 * i], m[4 * i + 1], m[4 * i + 2]};
+    float l = row[0] * row[0] + row[1] * row[1] + row[2] * row[2];
+    if (!((l > 0.99999f && l < 1.00001f) || l == 0.0f))
+      for (float &c : row) c /= l;
+    // Row i becomes column i.
+    for (int k = 0; k < 3; k++) r[4 * k + i] = row[k];
+  }
+  r[3] = r[7] = r[11] = 0;
+  r[15] = 1;
+  float tx = m[12], ty = m[13], tz = m[14];
+  r[12] = -(tx * r[0] + ty * r[4] + tz * r[8]);
+  r[13] = -(tx * r[1] + ty * r[5] + tz * r[9]);
+  r[14] = -(tx * r[2] + ty * r[6] + tz * r[10]);
+  memcpy(out, r, sizeof r);
+}
+
+int R_mat_compose_R_from_axis(float angle, float x, float y, float z, float *m) {
+  for (int i = 0; i < 16; i++) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  if (angle == 0) return 0;
+  if (x == 0 && y == 0 && z == 0) return -1;
+  double a = double(angle) * 0.017453292519943295;
+  float c = float(std::cos(a)), s = float(std::sin(a));
+  if (y == 0 && z == 0) {
+    if (x < 0) s = -s;
+    m[5] = c;
+    m[6] = s;
+    m[9] = -s;
+    m[10] = c;
+    return 0;
+  }
+  if (x == 0 && z == 0) {
+    if (y < 0) s = -s;
+    m[0] = c;
+    m[2] = -s;
+    m[8] = s;
+    m[10] = c;
+    return 0;
+  }
+  if (x == 0 && y == 0) {
+    if (z < 0) s = -s;
+    m[0] = c;
+    m[1] = s;
+    m[4] = -s;
+    m[5] = c;
+    return 0;
+  }
+  float n[3] = {x, y, z};
+  float l2 = x * x + y * y + z * z;
+  if (l2 != 1.0f)
+    for (float &v : n) v /= std::sqrt(l2);
+  float h[3] = {0, 0, 0};
+  h[std::fabs(n[1]) >= 0.9f ? 2 : 1] = 1;
+  float u[3] = {n[1] * h[2] - n[2] * h[1], n[2] * h[0] - n[0] * h[2], n[0] * h[1] - n[1] * h[0]};
+  float u2 = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+  if (u2 != 0 && u2 != 1)
+    for (float &v : u) v /= std::sqrt(u2);
+  float v[3] = {u[1] * n[2] - u[2] * n[1], u[2] * n[0] - u[0] * n[2], u[0] * n[1] - u[1] * n[0]};
+  float p[3], q[3];
+  for (int i = 0; i < 3; i++) {
+    p[i] = v[i] * c - u[i] * s;
+    q[i] = v[i] * s + u[i] * c;
+  }
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) m[4 * i + j] = n[i] * n[j] + q[i] * u[j] + p[i] * v[j];
+  return 0;
+}
+
+int RXI_sys_inq_os_string(int size, char *buffer, int short_flag) {
+  if (size < 80) return -1;
+  // The platform stands in for a Windows 95-class system.
+  if (short_flag) {
+    snprintf(buffer, size_t(size), "Win95");
+    return 0;
+  }
+  int n = snprintf(buffer, size_t(size), "Win95 4.0 build 950");
+  return n < size ? 0 : -1;
+}
+
+int R_sleep(unsigned ms) {
+  PLAT_clock_sleep_ms(ms);
+  return 0;
+}
+
+extern "C" int prl_strcasecmp(const char *a, const char *b) {
+  return prl_strncasecmp(a, b, size_t(-1));
+}
+
+extern "C" int prl_strncasecmp(const char *a, const char *b, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    int ca = (unsigned char)a[i], cb = (unsigned char)b[i];
+    if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
+    if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
+    if (ca != cb) return ca - cb;
+    if (!ca) return 0;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Timer: the performance counter is the platform clock.
+// ---------------------------------------------------------------------------
+
+namespace {
+PrlTimer prl_timer;
+}
+
+void prl_timer_setup(PrlTimer *t, int bits, double ticks_per_second, uint64_t raw) {
+  memset(t, 0, sizeof *t);
+  t->kind = 1;
+  t->bits = bits;
+  t->mask = bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+  t->ticks_per_second = ticks_per_second;
+  t->seconds_per_tick = 1.0 / ticks_per_second;
+  t->seconds_per_wrap = std::ldexp(1.0, bits) / ticks_per_second;
+  t->wrap_threshold = t->mask - (t->mask >> 4);
+  t->resolution = 1e12 / ticks_per_second;
+  t->last = raw & t->mask;
+  t->initialised = 1;
+}
+
+double prl_timer_step(PrlTimer *t, uint64_t raw) {
+  raw &= t->mask;
+  if (raw >= t->last) {
+    t->total += raw - t->last;
+    t->last = raw;
+  } else if (t->last - raw > (t->mask >> 1)) {
+    // The counter fell by more than half its range: it wrapped.
+    t->wraps++;
+    t->total += (t->mask - t->last) + raw + 1;
+    t->last = raw;
+  }
+  // A smaller fall is jitter of the source; time does not run backwards.
+  return double(t->total) * t->seconds_per_tick;
+}
+
+int time_facility_init() {
+  if (!prl_timer.initialised)
+    prl_timer_setup(&prl_timer, 64, double(PLAT_CLOCK_FREQUENCY), PLAT_clock_ticks());
+  return prl_timer.setup_result;
+}
+
+int time_facility_shutdown() { return 0; }
+
+void prl_timer_reset() { memset(&prl_timer, 0, sizeof prl_timer); }
+
+int time_read_in_seconds(double *seconds) {
+  time_facility_init();
+  *seconds = prl_timer_step(&prl_timer, PLAT_clock_ticks());
+  return 0;
+}
+
+int R_timer_inq_time(double *seconds) { return time_read_in_seconds(seconds); }
+
+int time_inq_resolution(double *resolution) {
+  time_facility_init();
+  *resolution = prl_timer.resolution;
+  return prl_timer.resolution == 0 ? -1 : 0;
+}

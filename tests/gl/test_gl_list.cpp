@@ -1,0 +1,367 @@
+// Display-list table, record format, recording and list utilities.
+
+#include <cmath>
+
+#include "gl_test_util.h"
+
+using Words = std::vector<uint32_t>;
+
+TEST_F(GlTest, EmptyListIsReservedButNotStored) {
+  glNewList(5, GL_COMPILE);
+  glEndList();
+  EXPECT_TRUE(glIsList(5));
+  EXPECT_FALSE(prlIsListNonEmpty(5));
+  void *rec = (void *)1;
+  EXPECT_EQ(0, RXK_prl_inq_list_pointer_temp(5, 0, &rec));
+  EXPECT_EQ(nullptr, rec);
+  glCallList(5);
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
+TEST_F(GlTest, OneRecordListHasHeaderAndEndRecord) {
+  glNewList(7, GL_COMPILE);
+  glEnable(GL_LIGHTING);
+  glEndList();
+  EXPECT_EQ((Words{43, 16, 36, 36, 26, 12, GL_LIGHTING, 27, 8}), ListWords(7));
+  EXPECT_TRUE(prlIsListNonEmpty(7));
+  // Compile only: the state did not change.
+  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+}
+
+// Representative recorders and the exact records they write.
+struct RecordCase {
+  const char *what;
+  void (*call)();
+  Words record;
+};
+
+static const float kColor[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+
+TEST_F(GlTest, RecordersWriteTheDocumentedRecords) {
+  const RecordCase cases[] = {
+      {"alpha", [] { glAlphaFunc(GL_GREATER, 0.5f); }, {6, 16, GL_GREATER, F(0.5f)}},
+      {"bind", [] { glBindTexture(GL_TEXTURE_2D, 9); }, {7, 16, GL_TEXTURE_2D, 9}},
+      {"blend", [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); },
+       {9, 16, F(float(GL_SRC_ALPHA)), F(float(GL_ONE_MINUS_SRC_ALPHA))}},
+      {"calllist", [] { glCallList(3); }, {10, 12, 3}},
+      {"clear", [] { glClear(GL_COLOR_BUFFER_BIT); }, {12, 12, GL_COLOR_BUFFER_BIT}},
+      {"clearcolor", [] { glClearColor(2, -1, 0.5f, 1); }, {13, 24, F(1), F(0), F(0.5f), F(1)}},
+      {"cleardepth", [] { glClearDepth(0.5); }, {14, 16, 0, 0x3FE00000}},
+      {"colormask", [] { glColorMask(1, 0, 1, 0); }, {16, 12, 0x00010001}},
+      {"depthrange", [] { glDepthRange(0, 1); }, {22, 24, 0, 0, 0, 0x3FF00000}},
+      {"fogcolor", [] { glFogfv(GL_FOG_COLOR, kColor); },
+       {30, 32, GL_FOG_COLOR, 4, F(0.25f), F(0.5f), F(0.75f), F(1)}},
+      {"fogdensity", [] { glFogf(GL_FOG_DENSITY, 0.5f); }, {30, 20, GL_FOG_DENSITY, 1, F(0.5f)}},
+      {"hint", [] { glHint(GL_FOG_HINT, GL_NICEST); },
+       {32, 16, F(float(GL_FOG_HINT)), F(float(GL_NICEST))}},
+      {"spotcutoff", [] { glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 45); },
+       {34, 20, GL_LIGHT0, GL_SPOT_CUTOFF, F(45)}},
+      {"lightmodel", [] { glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 0); },
+       {33, 16, GL_LIGHT_MODEL_TWO_SIDE, F(0)}},
+      {"identity", [] { glLoadIdentity(); }, {37, 8}},
+      {"scissor", [] { glScissor(10, 20, 300, 200); }, {55, 24, F(10), F(20), F(300), F(200)}},
+      {"viewport", [] { glViewport(1, 2, 3, 4); }, {65, 24, F(1), F(2), F(3), F(4)}},
+      {"translate", [] { glTranslatef(1, 2, 3); }, {64, 20, F(1), F(2), F(3)}},
+      {"stencilop", [] { glStencilOp(GL_KEEP, GL_ZERO, GL_INCR); },
+       {71, 20, GL_KEEP, GL_ZERO, GL_INCR}},
+      {"clearindex", [] { glClearIndex(3.7f); }, {66, 12, 3}},
+      {"linestipple", [] { glLineStipple(2, 0xF0F0); }, {68, 16, 2, 0xF0F0}},
+      {"texgen", [] { glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP); },
+       {73, 20, GL_S, GL_TEXTURE_GEN_MODE, F(float(GL_SPHERE_MAP))}},
+      {"texparam", [] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST); },
+       {63, 20, GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, F(float(GL_NEAREST))}},
+      {"texenv", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); },
+       {61, 20, GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, F(float(GL_DECAL))}},
+      {"select", [] { glSelectTextureSGIS(GL_TEXTURE1_SGIS); }, {58, 12, GL_TEXTURE1_SGIS}},
+      {"rotate", [] { glRotatef(90, 0, 0, 1); },
+       {42, 72, F(float(std::cos(90 * 0.017453292519943295))), F(1), 0, 0, F(-1), F(float(std::cos(90 * 0.017453292519943295))), 0, 0, 0, 0,
+        F(1), 0, 0, 0, 0, F(1)}},
+  };
+  GLuint name = 100;
+  for (const RecordCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    glNewList(name, GL_COMPILE);
+    c.call();
+    glEndList();
+    Words w = ListWords(name);
+    ASSERT_EQ(4 + c.record.size() + 2, w.size());
+    EXPECT_EQ((Words{43, 16, uint32_t(w.size() * 4), uint32_t(w.size() * 4)}),
+              Words(w.begin(), w.begin() + 4));
+    EXPECT_EQ(c.record, Words(w.begin() + 4, w.end() - 2));
+    EXPECT_EQ((Words{27, 8}), Words(w.end() - 2, w.end()));
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+    name++;
+  }
+}
+
+TEST_F(GlTest, CallListsRecordPadsNameBytes) {
+  const GLubyte names[6] = {1, 2, 3, 4, 5, 6};
+  glNewList(1, GL_COMPILE);
+  glCallLists(2, GL_3_BYTES, names);
+  glEndList();
+  std::vector<uint8_t> b = ListBytes(1);
+  ASSERT_EQ(16u + 24 + 8, b.size());
+  EXPECT_EQ(11u, prl_get_u32(&b[16]));
+  EXPECT_EQ(24u, prl_get_u32(&b[20]));
+  EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}), std::vector<uint8_t>(&b[32], &b[40]));
+}
+
+TEST_F(GlTest, BitmapRecordIsNotPaddedAndNextRecordFollows) {
+  const GLubyte bits[12] = {0xAA, 0x80, 0, 0, 0xBB, 0x80, 0, 0, 0xCC, 0x80, 0, 0};
+  glNewList(1, GL_COMPILE);
+  glBitmap(9, 3, 0, 0, 10, 0, bits);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEndList();
+  auto r = Records(1);
+  ASSERT_EQ(3u, r.size());
+  EXPECT_EQ(std::make_pair(8u, 44u), r[0]);
+  EXPECT_EQ(std::make_pair(12u, 12u), r[1]);
+  EXPECT_EQ(std::make_pair(27u, 8u), r[2]);
+  std::vector<uint8_t> b = ListBytes(1);
+  EXPECT_EQ(0xAA, b[16 + 32]);
+  // The clear record starts at an offset that is not a multiple of 4 ...
+  EXPECT_EQ(60u, 16u + 44u);
+  // ... and replays correctly all the same.
+  PRL_rec_clear();
+  glCallList(1);
+  EXPECT_EQ((std::vector<std::string>{"bitmap 9x3 0 0 10 0 first=170", "clear color=0 depth=1"}),
+            PRL_rec_log());
+}
+
+TEST_F(GlTest, AttributeCallsAreDeferredToOneRecord) {
+  glNewList(1, GL_COMPILE);
+  glColor3f(1, 0, 0);
+  glColor3f(0, 1, 0);
+  glEndList();
+  EXPECT_EQ((Words{43, 16, 48, 48, 15, 24, F(0), F(1), F(0), F(1), 27, 8}), ListWords(1));
+}
+
+TEST_F(GlTest, ColorMaterialInListAlsoRecordsMaterial) {
+  glNewList(1, GL_COMPILE);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+  glEnable(GL_COLOR_MATERIAL);
+  glColor4fv(kColor);
+  glEndList();
+  auto r = Records(1);
+  ASSERT_EQ(5u, r.size());
+  EXPECT_EQ(17u, r[0].first);
+  EXPECT_EQ(26u, r[1].first);
+  EXPECT_EQ(15u, r[2].first);  // colour
+  EXPECT_EQ(std::make_pair(39u, 32u), r[3]);  // material GL_DIFFUSE
+  Words w = ListWords(1);
+  EXPECT_EQ(uint32_t(GL_DIFFUSE), w[(16 + 16 + 12 + 24) / 4 + 3]);
+}
+
+TEST_F(GlTest, TexImageInListCopiesPixelsAndWarnsOnce) {
+  const GLubyte px[16] = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+  krv_test::CaptureStreams cap(false, true);
+  glNewList(1, GL_COMPILE);
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, px);
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, px);
+  glEndList();
+  cap.Stop();
+  EXPECT_EQ("Prismel: warning: glTexImage2D in display list is inefficient\n", cap.Err());
+  auto r = Records(1);
+  // Rows of 6 bytes padded to the unpack alignment 4: 2 x 8 bytes.
+  EXPECT_EQ(std::make_pair(62u, 40u + 16u), r[0]);
+  PRL_rec_clear();
+  glCallList(1);
+  EXPECT_EQ(2u, PRL_rec_find("tex_image 0xde1 0 3 2x2 0 0x1907 0x1401 first=1").size());
+}
+
+TEST_F(GlTest, NewListErrorsInOrder) {
+  glNewList(0x80000000u, GL_COMPILE);
+  EXPECT_EQ(GL_OUT_OF_MEMORY, glGetError());
+  glNewList(0, GL_COMPILE);
+  EXPECT_EQ(GL_INVALID_VALUE, glGetError());
+  glNewList(3, GL_RENDER);
+  EXPECT_EQ(GL_INVALID_ENUM, glGetError());
+  glBegin(GL_TRIANGLES);
+  glNewList(3, GL_COMPILE);
+  EXPECT_EQ(GL_INVALID_OPERATION, glGetError());
+  glEnd();
+  glEndList();
+  EXPECT_EQ(GL_INVALID_OPERATION, glGetError());
+  // A second open leaves the first one recording.
+  glNewList(4, GL_COMPILE);
+  glNewList(5, GL_COMPILE);
+  EXPECT_EQ(GL_INVALID_OPERATION, glGetError());
+  glEnable(GL_FOG);
+  glEndList();
+  EXPECT_TRUE(prlIsListNonEmpty(4));
+  EXPECT_FALSE(glIsList(5));
+}
+
+TEST_F(GlTest, HighListNamesDoNotAllocateADenseTable) {
+  glNewList(0x7FFFFFFF, GL_COMPILE);
+  glEnable(GL_FOG);
+  glEndList();
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+  EXPECT_TRUE(glIsList(0x7FFFFFFF));
+  glCallList(0x7FFFFFFF);
+  EXPECT_TRUE(glIsEnabled(GL_FOG));
+  glDeleteLists(1, 0x7FFFFFFF);
+  EXPECT_FALSE(glIsList(0x7FFFFFFF));
+  // A huge range is refused instead of reserving every name.
+  EXPECT_EQ(0u, glGenLists(0x7FFFFFFF));
+  EXPECT_EQ(GL_OUT_OF_MEMORY, glGetError());
+}
+
+TEST_F(GlTest, AppendExtendsAStoredList) {
+  glNewList(2, GL_COMPILE);
+  glEnable(GL_FOG);
+  glEndList();
+  prlAppendList(2, GL_COMPILE);
+  glEnable(GL_BLEND);
+  glEndList();
+  EXPECT_EQ((Words{43, 16, 48, 48, 26, 12, GL_FOG, 26, 12, GL_BLEND, 27, 8}), ListWords(2));
+}
+
+TEST_F(GlTest, ReRecordingKeepsOldContentsCallable) {
+  glNewList(7, GL_COMPILE);
+  glEnable(GL_FOG);
+  glEndList();
+  glNewList(7, GL_COMPILE_AND_EXECUTE);
+  glCallList(7);  // replays the previous contents and records the call
+  glEndList();
+  EXPECT_TRUE(glIsEnabled(GL_FOG));
+  EXPECT_EQ((Words{43, 16, 36, 36, 10, 12, 7, 27, 8}), ListWords(7));
+}
+
+TEST_F(GlTest, CompileAndExecuteRecordsOnceAndChangesStateOnce) {
+  glNewList(1, GL_COMPILE_AND_EXECUTE);
+  glStencilOp(GL_ZERO, GL_KEEP, GL_KEEP);
+  glDepthFunc(GL_GREATER);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glEndList();
+  auto r = Records(1);
+  ASSERT_EQ(3u, r.size());
+  EXPECT_EQ(71u, r[0].first);
+  EXPECT_EQ(20u, r[1].first);
+  GLint v = 0;
+  glGetIntegerv(GL_STENCIL_FAIL, &v);
+  EXPECT_EQ(GL_ZERO, v);
+  glGetIntegerv(GL_DEPTH_FUNC, &v);
+  EXPECT_EQ(GL_GREATER, v);
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &v);
+  EXPECT_EQ(1, v);
+  EXPECT_EQ(1u, PRL_rec_find("depth_func").size());
+  // Under GL_COMPILE the pixel store is not touched.
+  glNewList(2, GL_COMPILE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+  glEndList();
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &v);
+  EXPECT_EQ(1, v);
+}
+
+TEST_F(GlTest, GenListsSearchesFreeNames) {
+  EXPECT_EQ(1u, glGenLists(3));
+  EXPECT_TRUE(glIsList(1) && glIsList(2) && glIsList(3));
+  EXPECT_EQ(4u, glGenLists(1));
+  glDeleteLists(2, 1);
+  EXPECT_EQ(2u, glGenLists(1));
+  EXPECT_FALSE(glIsList(0));
+  EXPECT_EQ(0u, glGenLists(0));
+  EXPECT_EQ(0u, glGenLists(-1));
+  EXPECT_EQ(GL_INVALID_VALUE, glGetError());
+}
+
+TEST_F(GlTest, GenListsSkipsTheOpenList) {
+  glGenLists(4);
+  glNewList(5, GL_COMPILE);
+  EXPECT_EQ(6u, glGenLists(2));
+  glEndList();
+}
+
+TEST_F(GlTest, DeleteListsArguments) {
+  glGenLists(12);
+  glDeleteLists(10, 0);
+  EXPECT_TRUE(glIsList(10));
+  glDeleteLists(10, -1);
+  EXPECT_EQ(GL_INVALID_VALUE, glGetError());
+  glDeleteLists(10, 2);
+  EXPECT_FALSE(glIsList(10));
+  EXPECT_FALSE(glIsList(11));
+  EXPECT_TRUE(glIsList(12));
+}
+
+TEST_F(GlTest, CallListsDecodesNamesAndAddsTheBase) {
+  for (GLuint n : {268u, 15u, 16u}) {
+    glNewList(n, GL_COMPILE);
+    glLineWidth(float(n));
+    glEndList();
+  }
+  glListBase(10);
+  const GLubyte names[6] = {0x01, 0x02, 0x00, 0x05, 0x00, 0x06};
+  float w = 0;
+  glCallLists(1, GL_2_BYTES, names);
+  glGetFloatv(GL_LINE_WIDTH, &w);
+  EXPECT_EQ(268.0f, w);
+  glCallLists(3, GL_2_BYTES, names);
+  glGetFloatv(GL_LINE_WIDTH, &w);
+  EXPECT_EQ(16.0f, w);
+  glCallLists(-1, GL_2_BYTES, names);
+  EXPECT_EQ(GL_INVALID_VALUE, glGetError());
+  glCallLists(1, 0x1234, names);
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
+TEST_F(GlTest, NestingStopsAt512Levels) {
+  glNewList(1, GL_COMPILE);
+  glCallList(1);
+  glEndList();
+  krv_test::CaptureStreams cap(false, true);
+  glCallList(1);
+  cap.Stop();
+  EXPECT_EQ("__glim_CallList_via_pointer: display list call stack overflow\n", cap.Err());
+  EXPECT_EQ(0, gc->list_depth);
+  EXPECT_EQ(0, gc->compile_flag);
+}
+
+TEST_F(GlTest, ReplayInsideCompileRecordsOnlyTheCall) {
+  glNewList(1, GL_COMPILE_AND_EXECUTE);
+  glEnable(GL_BLEND);
+  glEndList();
+  glNewList(2, GL_COMPILE);
+  glCallList(1);
+  glEndList();
+  EXPECT_EQ((Words{43, 16, 36, 36, 10, 12, 1, 27, 8}), ListWords(2));
+}
+
+TEST_F(GlTest, ToolkitWalkVisitsEveryRecord) {
+  glNewList(3, GL_COMPILE);
+  glEnable(GL_FOG);
+  glLoadIdentity();
+  glDisable(GL_FOG);
+  glEndList();
+  std::vector<int> offsets = {0};
+  std::vector<uint32_t> ops;
+  int off = 0, next = 0;
+  for (;;) {
+    void *p = nullptr;
+    ASSERT_EQ(0, RXK_prl_inq_list_pointer_temp(3, off, &p));
+    uint32_t op = prl_get_u32((const uint8_t *)p);
+    ops.push_back(op);
+    if (op == 27) break;
+    ASSERT_EQ(0, RXK_prl_inq_list_offset_next_temp(3, off, &next));
+    offsets.push_back(off = next);
+  }
+  EXPECT_EQ((std::vector<int>{0, 16, 28, 36, 48}), offsets);
+  EXPECT_EQ((std::vector<uint32_t>{43, 26, 37, 24, 27}), ops);
+  EXPECT_EQ(-1, RXK_prl_inq_list_offset_next_temp(3, 48, &next));
+  EXPECT_EQ(0, next);
+  void *p = (void *)1;
+  EXPECT_EQ(-1, RXK_prl_inq_list_pointer_temp(3, -4, &p));
+  EXPECT_EQ(nullptr, p);
+  EXPECT_EQ(-1, RXK_prl_inq_list_pointer_temp(99999, 0, &p));
+}
+
+TEST_F(GlTest, NameTableOfRecordTypes) {
+  char buf[32];
+  const char *name = nullptr;
+  EXPECT_EQ(0, RXK_prl_inq_le_name(buf, 3, &name));
+  EXPECT_STREQ("RXK_PRL_OP_FACES", name);
+  EXPECT_EQ(0, RXK_prl_inq_le_name(buf, 56, &name));
+  EXPECT_STREQ("unknown_op_056", name);
+  EXPECT_EQ(buf, name);
+}

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "prl_public.h"
+TEST(GlSupport, Placeholder) { EXPECT_EQ(1, 1); }
