@@ -2,6 +2,7 @@
 // a display list holding the whole image download), the current texture,
 // the texture system switch and the module start-up.
 
+#include <cinttypes>
 #include <cstring>
 
 #include "plat_public.h"
@@ -45,8 +46,8 @@ void rxp_report(const RX_Txr *t) {
   if (t->name[0]) {
     R_msg_print(stdout, R_MSG_SEV_INFO, 0, "Defining %s as \"%s\"%s\n", what, t->name, size);
   } else {
-    R_msg_print(stdout, R_MSG_SEV_INFO, 0, "Defining %s <0x%p>%s\n", what,
-                static_cast<const void *>(t), size);
+    R_msg_print(stdout, R_MSG_SEV_INFO, 0, "Defining %s <0x%" PRIxPTR ">%s\n", what,
+                reinterpret_cast<uintptr_t>(t), size);
   }
 }
 
