@@ -125,7 +125,7 @@ void RXP_prl_txr_object_free(TextureObject *obj) {
           RXP_prl_context_make_current(gc);
           switched = gc;
         }
-        glBindTexture(targets[k], 0);
+        __glim_BindTexture(targets[k], 0);  // executed, never recorded
       } else {
         u->bound_obj[s] = nullptr;
         u->bound_name[s] = 0;
