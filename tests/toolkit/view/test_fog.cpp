@@ -116,6 +116,21 @@ TEST_F(ViewTest, FogFunctionOfThirteenPoints) {
   EXPECT_FLOAT_EQ(fn.d[11], 1300.0f);
   EXPECT_FLOAT_EQ(fn.v[11], 1.0f);
   EXPECT_FLOAT_EQ(End(f), 1300.0f);
+  // Twelve points and no room: a start over a foggy first point replaces
+  // it, an end with no full point reuses the last.
+  for (int i = 0; i < 12; i++) v[i] = 0.5f;
+  ASSERT_EQ(RX_fog_set_function(f, 12, d, v), 0);
+  ASSERT_EQ(RX_fog_set_start(f, 50.0f), 0);
+  fn = Function(f);
+  ASSERT_EQ(fn.count, 12);
+  EXPECT_FLOAT_EQ(fn.d[0], 50.0f);
+  EXPECT_FLOAT_EQ(fn.v[0], 0.0f);
+  EXPECT_FLOAT_EQ(fn.d[1], 200.0f);
+  ASSERT_EQ(RX_fog_set_end(f, 5000.0f), 0);
+  fn = Function(f);
+  ASSERT_EQ(fn.count, 12);
+  EXPECT_FLOAT_EQ(fn.d[11], 5000.0f);
+  EXPECT_FLOAT_EQ(fn.v[11], 1.0f);
   EXPECT_EQ(RX_fog_set_function(f, 0, d, v), -1);
   EXPECT_EQ(RX_fog_set_function(f, 2, nullptr, v), -1);
 }

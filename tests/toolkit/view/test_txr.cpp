@@ -263,6 +263,28 @@ TEST_F(ViewTest, TextureSystemSwitch) {
   EXPECT_EQ(view_test::Back().state_system.back(), 0);
 }
 
+TEST_F(ViewTest, TextureDefinedWhileCurrentIsMadeCurrentAgain) {
+  Restart({{"RX_ENV_TEXTURE_OBJECT_EXT", "0"}});
+  RX_Txr *t = NewTexture(4, 4, 3);
+  RX_txr_set_retain(t, 1);
+  ASSERT_EQ(RX_txr_set_current(t), 0);
+  glDisable(GL_TEXTURE_2D);
+  PRL_rec_clear();
+  ASSERT_EQ(RX_txr_define_all(), 0);
+  // The new list was called: its image download ran and texturing is on.
+  EXPECT_EQ(CountLog("tex_image 0xde1 0 3 4x4"), 1);
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  // Only new or changed textures are defined.
+  RX_Txr *u = NewTexture(2, 2, 1);
+  PRL_rec_clear();
+  ASSERT_EQ(RX_txr_set_current(nullptr), 0);
+  ASSERT_EQ(RX_txr_define_all(), 0);
+  EXPECT_EQ(CountLog("tex_image"), 0) << "compiled into u's list only";
+  EXPECT_EQ(RX_txr_set_current_with_detail(u, t), 0) << "detail off: u alone";
+  EXPECT_EQ(CountLog("tex_image 0xde1 0 1 2x2"), 1);
+  EXPECT_EQ(CountLog("tex_image 0xde1 0 3 4x4"), 0);
+}
+
 TEST_F(ViewTest, TextureFreedWhileCurrentIsForgotten) {
   krv_test::CaptureStreams cap(false, true);
   RX_Txr *t = NewTexture(4, 4, 3);
