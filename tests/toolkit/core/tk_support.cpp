@@ -118,6 +118,39 @@ void glGenTexturesEXT(GLsizei n, GLuint *names) {
 
 void glDeleteTexturesEXT(GLsizei, const GLuint *) { Gl().delete_calls++; }
 
+// The rest of what the view modules call at start-up and shutdown (lights,
+// materials, textures, fog): accepted and ignored.
+void glBindTextureEXT(GLenum, GLuint) {}
+void glCallList(GLuint) {}
+void glDeleteLists(GLuint, GLsizei) {}
+void glDetailTexFuncSGIS(GLenum, GLsizei, const GLfloat *) {}
+void glDisable(GLenum) {}
+void glEnable(GLenum) {}
+void glEndList() {}
+void glFogf(GLenum, GLfloat) {}
+void glFogfv(GLenum, const GLfloat *) {}
+void glFogi(GLenum, GLint) {}
+GLuint glGenLists(GLsizei) { return 1; }
+void glHint(GLenum, GLenum) {}
+void glLightModelfv(GLenum, const GLfloat *) {}
+void glLightModeli(GLenum, GLint) {}
+void glLightf(GLenum, GLenum, GLfloat) {}
+void glLightfv(GLenum, GLenum, const GLfloat *) {}
+void glMaterialf(GLenum, GLenum, GLfloat) {}
+void glMaterialfv(GLenum, GLenum, const GLfloat *) {}
+void glNewList(GLuint, GLenum) {}
+void glTexEnvf(GLenum, GLenum, GLfloat) {}
+void glTexEnvfv(GLenum, GLenum, const GLfloat *) {}
+void glTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const GLvoid *) {}
+void glTexParameterf(GLenum, GLenum, GLfloat) {}
+void glTexParameterfv(GLenum, GLenum, const GLfloat *) {}
+GLint gluBuild2DMipmaps(GLenum, GLint, GLsizei, GLsizei, GLenum, GLenum, const void *) { return 0; }
+const GLubyte *gluErrorString(GLenum) { return reinterpret_cast<const GLubyte *>("GL error"); }
+GLint gluScaleImage(GLenum, GLsizei, GLsizei, GLenum, const void *, GLsizei, GLsizei, GLenum,
+                    GLvoid *) {
+  return 0;
+}
+
 }  // extern "C"
 
 int RXI_prl_init() { return 0; }
@@ -131,3 +164,5 @@ int RXI_prl_inq_fbf_count(int *count) {
 int RXI_prl_set_unit(int) { return Gl().set_unit_result; }
 
 int RXI_prl_glide_3df_import(RX_ImageRequest *, RX_Image *) { return -1; }
+int RXI_prl_txr_set_state_system(int) { return 0; }
+int RXI_prl_glide_3df_free_info(void *) { return 0; }
