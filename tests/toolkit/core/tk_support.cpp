@@ -139,6 +139,10 @@ void glLightfv(GLenum, GLenum, const GLfloat *) {}
 void glMaterialf(GLenum, GLenum, GLfloat) {}
 void glMaterialfv(GLenum, GLenum, const GLfloat *) {}
 void glNewList(GLuint, GLenum) {}
+void prlAppendList(GLuint, GLenum) {}
+GLboolean prlIsListNonEmpty(GLuint) { return GL_FALSE; }
+// No back-end entries by name, as the recording back end.
+void (*wglGetProcAddress(const char *))(void) { return nullptr; }
 void glTexEnvf(GLenum, GLenum, GLfloat) {}
 void glTexEnvfv(GLenum, GLenum, const GLfloat *) {}
 void glTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const GLvoid *) {}
