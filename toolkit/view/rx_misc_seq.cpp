@@ -1,4 +1,4 @@
-// Materials, fonts, cameras, channels and trails: what the system sequences
+// Fonts, cameras, channels and trails: what the system sequences
 // use from each (start-up, per-frame passes, freeing at shutdown). Those
 // modules are completed elsewhere; until they make records, their lists stay
 // empty and their passes visit nothing.
@@ -8,7 +8,6 @@
 namespace {
 
 struct RXP_ViewLists {
-  int materials;
   int fonts;
   int default_font;
   int cameras;
@@ -19,16 +18,6 @@ struct RXP_ViewLists {
 RXP_ViewLists rxp_view;
 
 }  // namespace
-
-int RXI_mtl_init() {
-  rxp_view.materials = 0;
-  return 0;
-}
-
-int RX_mtl_free_all() {
-  rxp_view.materials = 0;
-  return 0;
-}
 
 int RXI_fnt_init() {
   rxp_view.fonts = 0;

@@ -206,3 +206,8 @@ int RXI_prl_init() {
   RXP_prl_context_create(&prlGc);
   return 0;
 }
+
+// The recording back end offers no entries by name: every lookup answers
+// null, as the Glide back end does for a name it does not know, so callers
+// exercise their path without the entry (the toolkit's clipper switch).
+extern "C" void (*wglGetProcAddress(const char *))(void) { return nullptr; }
