@@ -72,10 +72,11 @@ static inline int gld_factor(int code, int local, int other_alpha, int local_alp
 }
 
 static inline int gld_ifloor(float f) {
-  if (f > 16777216.0f) f = 16777216.0f;
-  if (f < -16777216.0f || !(f == f)) f = -16777216.0f;
+  // Clamped first (a NaN becomes the lower bound) so the conversion is defined.
+  f = f > -16777216.0f ? f : -16777216.0f;
+  f = f < 16777216.0f ? f : 16777216.0f;
   int i = (int)f;
-  return (float)i > f ? i - 1 : i;
+  return i - (f < (float)i);
 }
 
 // log2 from the float's bits: exact at powers of two, within 0.09 between.
@@ -89,13 +90,6 @@ static inline float gld_fast_log2(float x) {
   return e + (m - 1.0f);
 }
 
-static inline uint32_t gld_texel(const GLD_tmu_setup &T, const GLD_level &lv, int x, int y) {
-  const KRV_glide_tmu_state &st = *T.st;
-  x = st.clamp_s ? (x < 0 ? 0 : (x > lv.wmask ? lv.wmask : x)) : (x & lv.wmask);
-  y = st.clamp_t ? (y < 0 ? 0 : (y > lv.hmask ? lv.hmask : y)) : (y & lv.hmask);
-  uint32_t addr = lv.offset + (uint32_t)(y * lv.width + x) * (uint32_t)T.src->bytes_per_texel;
-  return GLD_tex_fetch(T.tmu, T.src->format, addr, T.ncc);
-}
 
 // Blend of two ARGB texels, f in 0..256, two components per multiply.
 static inline uint32_t gld_lerp_texel(uint32_t a, uint32_t b, uint32_t f) {
@@ -105,9 +99,57 @@ static inline uint32_t gld_lerp_texel(uint32_t a, uint32_t b, uint32_t f) {
   return (rb & 0x00ff00ffu) | (ag & 0xff00ff00u);
 }
 
-// Chooses the level (and LOD fraction for a TMU holding one parity of a
-// blended chain) and samples it. s and t are in the 0..256 texture space.
-static uint32_t gld_sample(const GLD_tmu_setup &T, float s, float t, float lod, int *lod_frac) {
+// Point or bilinear sample of one level at texel coordinates (u, v), made
+// once per texel format so the fetches carry no format switch.
+template <int F>
+static uint32_t gld_filter(const GLD_tmu_setup &T, const GLD_level &lv, float u, float v,
+                           int filter) {
+  const KRV_glide_tmu_state &st = *T.st;
+  const uint32_t bpt = F >= GR_TEXFMT_16BIT ? 2 : 1;
+  if (filter == GR_TEXTUREFILTER_POINT_SAMPLED) {
+    int x = gld_ifloor(u), y = gld_ifloor(v);
+    x = st.clamp_s ? (x < 0 ? 0 : (x > lv.wmask ? lv.wmask : x)) : (x & lv.wmask);
+    y = st.clamp_t ? (y < 0 ? 0 : (y > lv.hmask ? lv.hmask : y)) : (y & lv.hmask);
+    return GLD_tex_fetch(T.tmu, F, lv.offset + (uint32_t)(y * lv.width + x) * bpt, T.ncc);
+  }
+  u -= 0.5f;
+  v -= 0.5f;
+  int x0 = gld_ifloor(u), y0 = gld_ifloor(v);
+  uint32_t fx = (uint32_t)((u - (float)x0) * 256.0f), fy = (uint32_t)((v - (float)y0) * 256.0f);
+  int x1 = x0 + 1, y1 = y0 + 1;
+  if (st.clamp_s) {
+    x0 = x0 < 0 ? 0 : (x0 > lv.wmask ? lv.wmask : x0);
+    x1 = x1 < 0 ? 0 : (x1 > lv.wmask ? lv.wmask : x1);
+  } else {
+    x0 &= lv.wmask;
+    x1 &= lv.wmask;
+  }
+  if (st.clamp_t) {
+    y0 = y0 < 0 ? 0 : (y0 > lv.hmask ? lv.hmask : y0);
+    y1 = y1 < 0 ? 0 : (y1 > lv.hmask ? lv.hmask : y1);
+  } else {
+    y0 &= lv.hmask;
+    y1 &= lv.hmask;
+  }
+  uint32_t row0 = lv.offset + (uint32_t)(y0 * lv.width) * bpt;
+  uint32_t row1 = lv.offset + (uint32_t)(y1 * lv.width) * bpt;
+  uint32_t c00 = GLD_tex_fetch(T.tmu, F, row0 + (uint32_t)x0 * bpt, T.ncc);
+  uint32_t c10 = GLD_tex_fetch(T.tmu, F, row0 + (uint32_t)x1 * bpt, T.ncc);
+  uint32_t c01 = GLD_tex_fetch(T.tmu, F, row1 + (uint32_t)x0 * bpt, T.ncc);
+  uint32_t c11 = GLD_tex_fetch(T.tmu, F, row1 + (uint32_t)x1 * bpt, T.ncc);
+  return gld_lerp_texel(gld_lerp_texel(c00, c10, fx), gld_lerp_texel(c01, c11, fx), fy);
+}
+
+static const GLD_filter_fn gld_filters[16] = {
+    gld_filter<0>, gld_filter<1>, gld_filter<2>,  gld_filter<3>,  gld_filter<4>,  gld_filter<5>,
+    gld_filter<6>, gld_filter<7>, gld_filter<8>,  gld_filter<9>,  gld_filter<10>, gld_filter<11>,
+    gld_filter<12>, gld_filter<13>, gld_filter<14>, gld_filter<15>,
+};
+
+// Chooses the level, filter and LOD fraction (for a TMU holding one parity
+// of a blended chain) for a level of detail, into the TMU's run cache.
+static void gld_choose_level(GLD_tmu_setup &T, float lod) {
+  int *lod_frac = &T.run_frac;
   const GLD_source &src = *T.src;
   const KRV_glide_tmu_state &st = *T.st;
   int level = src.large_lod;
@@ -140,16 +182,11 @@ static uint32_t gld_sample(const GLD_tmu_setup &T, float s, float t, float lod, 
   }
   const GLD_level &lv = src.level[level];
   int filter = lod > (float)src.large_lod ? st.min_filter : st.mag_filter;
-  float scale = 1.0f / (float)(1 << level);
-  float u = s * scale, v = t * scale;
-  if (filter == GR_TEXTUREFILTER_POINT_SAMPLED) return gld_texel(T, lv, gld_ifloor(u), gld_ifloor(v));
-  u -= 0.5f;
-  v -= 0.5f;
-  int x0 = gld_ifloor(u), y0 = gld_ifloor(v);
-  uint32_t fx = (uint32_t)((u - (float)x0) * 256.0f), fy = (uint32_t)((v - (float)y0) * 256.0f);
-  uint32_t top = gld_lerp_texel(gld_texel(T, lv, x0, y0), gld_texel(T, lv, x0 + 1, y0), fx);
-  uint32_t bottom = gld_lerp_texel(gld_texel(T, lv, x0, y0 + 1), gld_texel(T, lv, x0 + 1, y0 + 1), fx);
-  return gld_lerp_texel(top, bottom, fy);
+  static const float scales[GLD_LOD_COUNT] = {1.0f, 0.5f, 0.25f, 0.125f, 0.0625f,
+                                              0.03125f, 0.015625f, 0.0078125f, 0.00390625f};
+  T.run_level = &lv;
+  T.run_filter = filter;
+  T.run_scale = scales[level];
 }
 
 // One TMU: sample its local texel and combine it with the upstream colour.
@@ -177,8 +214,10 @@ static inline uint32_t gld_tmu_eval(GLD_tmu_setup &T, const float *tv, uint32_t 
       float rho2 = rx > ry ? rx : ry;
       if (rho2 > 0.0f) lod = 0.5f * gld_fast_log2(rho2) + T.lod_bias;
       T.lod = lod;
+      gld_choose_level(T, lod);
     }
-    local = gld_sample(T, s, t, lod, &lod_frac);
+    lod_frac = T.run_frac;
+    local = T.filter(T, *T.run_level, s * T.run_scale, t * T.run_scale, T.run_filter);
     if (T.kind == GLD_TMU_LOCAL) return local;
     if (T.need_detail) {
       const KRV_glide_tmu_state &st = *T.st;
@@ -403,9 +442,12 @@ static void gld_setup_tmu(GLD_board *b, GLD_setup *s, int t, bool active) {
   bool lod_factor = gld_factor_is(st.rgb_factor, 4) || gld_factor_is(st.rgb_factor, 5) ||
                     gld_factor_is(st.alpha_factor, 4) || gld_factor_is(st.alpha_factor, 5);
   T.need_detail = gld_factor_is(st.rgb_factor, 4) || gld_factor_is(st.alpha_factor, 4);
+  T.filter = gld_filters[T.src->format & 15];
   T.need_lod = T.sample && ((st.mipmap_mode != GR_MIPMAP_DISABLE &&
                              T.src->small_lod > T.src->large_lod) ||
                             st.min_filter != st.mag_filter || lod_factor);
+  T.lod = -100.0f;
+  if (T.sample) gld_choose_level(T, T.lod);  // kept for the primitive when the LOD is not needed
 }
 
 static bool gld_tmu_uses_other(const KRV_glide_tmu_state &st) {

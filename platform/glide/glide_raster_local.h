@@ -16,6 +16,9 @@ enum { GLD_TMU_GENERIC, GLD_TMU_LOCAL, GLD_TMU_OTHER };
 enum { GLD_CC_GENERIC, GLD_CC_ITERATED, GLD_CC_TEXTURE, GLD_CC_TEXTURE_TIMES_ITERATED };
 enum { GLD_AC_GENERIC, GLD_AC_ITERATED, GLD_AC_TEXTURE_TIMES_ITERATED };
 
+struct GLD_tmu_setup;
+typedef uint32_t (*GLD_filter_fn)(const GLD_tmu_setup &, const GLD_level &, float, float, int);
+
 struct GLD_tmu_setup {
   int kind;
   int active;       // output needed downstream
@@ -24,6 +27,11 @@ struct GLD_tmu_setup {
   int need_detail;  // the detail factor is used
   float lod;        // level of detail of the current run of pixels
   int lod_left;     // pixels the current level of detail still serves
+  GLD_filter_fn filter;       // sampler for the source's texel format
+  const GLD_level *run_level; // level, filter, coordinate scale and LOD
+  int run_filter;             // fraction chosen for the current run
+  float run_scale;
+  int run_frac;
   const GLD_tmu *tmu;
   const GLD_source *src;
   const KRV_glide_tmu_state *st;

@@ -65,6 +65,10 @@ uint16_t KRV_glide_pixel_at(int board, int buffer, int x, int y);
 // Writes a colour buffer as an 8-bit RGB PNG. 0 on success, -1 on failure.
 int KRV_glide_write_png(int board, int buffer, const char *path);
 
+// With KROVANE_FRAME_DUMP naming a directory, every grBufferSwap writes the
+// new front buffer there as "glide_board<B>_frame<NNNNNN>.png" (B the board,
+// NNNNNN the frame count since the window opened, from 000001).
+
 // Frames swapped on the board since its window opened.
 int KRV_glide_frame_count(int board);
 // 3D output active (grSstControl), window open, colour buffers in use.

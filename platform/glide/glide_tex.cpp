@@ -228,7 +228,8 @@ void GLD_tex_resolve_source(GLD_board *b, int tmu) {
   if (!s.sourced || tmu >= b->profile.tmu_count) return;
   if (!gld_level_args_ok(info.smallLod, info.largeLod, info.aspectRatio, info.format)) return;
   if ((s.even_odd & GR_MIPMAPLEVELMASK_BOTH) == 0) return;
-  uint32_t offset = s.start_address;
+  uint64_t offset = s.start_address;
+  int present = 0;
   for (int lod = info.largeLod; lod <= info.smallLod; lod++) {
     GLD_level &lv = src.level[lod];
     GLD_tex_level_size(lod, info.aspectRatio, &lv.width, &lv.height);
@@ -236,10 +237,16 @@ void GLD_tex_resolve_source(GLD_board *b, int tmu) {
     lv.hmask = lv.height - 1;
     if (!gld_in_mask(lod, s.even_odd)) continue;
     lv.present = 1;
-    lv.offset = offset;
+    lv.offset = (uint32_t)offset;
     offset += gld_level_bytes(lod, info.aspectRatio, info.format);
+    present++;
   }
-  if (offset > b->tmu[tmu].size) return;  // would read past the TMU's memory
+  // A source that would read past the TMU's memory, or holds no level, is
+  // not used: the unit then reads as transparent black.
+  if (!present || offset > b->tmu[tmu].size) {
+    memset(&src, 0, sizeof src);
+    return;
+  }
   src.format = info.format;
   src.bytes_per_texel = GLD_tex_bytes_per_texel(info.format);
   src.large_lod = info.largeLod;

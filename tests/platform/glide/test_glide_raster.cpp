@@ -515,3 +515,86 @@ TEST(GlideTexture, TexelFormats) {
     EXPECT_TRUE(Near(Back(1, 1), c.r, c.g, c.b));
   }
 }
+
+TEST(GlideTexture, SourcePastTheTmuMemoryReadsBlack) {
+  Open();  // TMUs of 4 MB
+  uint16_t texels[4] = {0xffff, 0xffff, 0xffff, 0xffff};
+  Texture(GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, texels,
+          GR_TEXTUREFILTER_POINT_SAMPLED, GR_MIPMAP_DISABLE);
+  ClearBlack();
+  TexQuad(0, 0, 4, 4, 256, 256);
+  EXPECT_EQ(Back(1, 1), 0xffff);
+  const FxU32 starts[] = {4u * 1048576 - 7, 0xfffffff8u};
+  for (FxU32 start : starts) {
+    SCOPED_TRACE(start);
+    GrTexInfo info = {GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
+    grTexSource(GR_TMU0, start, GR_MIPMAPLEVELMASK_BOTH, &info);
+    ClearBlack();
+    TexQuad(0, 0, 4, 4, 256, 256);
+    EXPECT_EQ(Back(1, 1), 0);
+  }
+  // A source whose mask holds none of its levels.
+  GrTexInfo odd_only = {GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_EVEN, &odd_only);  // LOD_2 (code 7) is odd
+  ClearBlack();
+  TexQuad(0, 0, 4, 4, 256, 256);
+  EXPECT_EQ(Back(1, 1), 0);
+}
+
+TEST(GlideTexture, StwHintRoutesCoordinatesToTmu1) {
+  Open();
+  // TMU 1 holds a 2 x 2 texture, dark left column and white right column;
+  // TMU 0 passes TMU 1's colour through.
+  uint8_t texels[4] = {0, 255, 0, 255};
+  GrTexInfo info = {GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_INTENSITY_8, texels};
+  grTexDownloadMipMap(GR_TMU1, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexSource(GR_TMU1, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexFilterMode(GR_TMU1, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTUREFILTER_POINT_SAMPLED);
+  grTexClampMode(GR_TMU1, GR_TEXTURECLAMP_CLAMP, GR_TEXTURECLAMP_CLAMP);
+  grTexCombine(GR_TMU1, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+               GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, 0, 0);
+  grTexCombineFunction(GR_TMU0, GR_TEXTURECOMBINE_OTHER);
+  guColorCombineFunction(GR_COLORCOMBINE_DECAL_TEXTURE);
+  // TMU 0's coordinates point at the dark column, TMU 1's at the white one.
+  GrVertex v[3] = {V(0, 0), V(8, 0), V(0, 8)};
+  for (GrVertex &x : v) {
+    x.tmuvtx[0].sow = 10;
+    x.tmuvtx[0].tow = 10;
+    x.tmuvtx[1].sow = 250;
+    x.tmuvtx[1].tow = 10;
+  }
+  struct Case {
+    FxU32 hint;
+    int expected;
+  } cases[] = {{GR_STWHINT_ST_DIFF_TMU0, 0}, {GR_STWHINT_ST_DIFF_TMU0 | GR_STWHINT_ST_DIFF_TMU1, 255}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.hint);
+    grHints(GR_HINT_STWHINT, c.hint);
+    ClearBlack();
+    grDrawTriangle(&v[0], &v[1], &v[2]);
+    EXPECT_TRUE(Near(Back(1, 1), c.expected, c.expected, c.expected));
+  }
+}
+
+TEST(GlideFog, IteratedAlphaFogAndConstantColour) {
+  Open();
+  ClearBlack();
+  grFogColorValue(0xff0000ffu);  // blue
+  grFogMode(GR_FOG_WITH_ITERATED_ALPHA);
+  Quad(0, 0, 4, 4, 255, 0, 0, 255);  // alpha 255: all fog
+  EXPECT_TRUE(Near(Back(1, 1), 0, 0, 255));
+  Quad(0, 0, 4, 4, 255, 0, 0, 0);  // alpha 0: no fog
+  EXPECT_TRUE(Near(Back(1, 1), 255, 0, 0));
+  grFogMode(GR_FOG_DISABLE);
+  grConstantColorValue(0xff00ff00u);
+  guColorCombineFunction(GR_COLORCOMBINE_CCRGB);
+  Quad(0, 0, 4, 4, 255, 0, 0);
+  EXPECT_TRUE(Near(Back(1, 1), 0, 255, 0));
+  grColorMask(FXFALSE, FXFALSE);
+  guColorCombineFunction(GR_COLORCOMBINE_ONE);
+  Quad(0, 0, 4, 4, 0, 0, 0);
+  EXPECT_TRUE(Near(Back(1, 1), 0, 255, 0));  // colour writes masked
+  grColorMask(FXTRUE, FXFALSE);
+  Quad(0, 0, 4, 4, 0, 0, 0);
+  EXPECT_TRUE(Near(Back(1, 1), 255, 255, 255));
+}
