@@ -93,13 +93,21 @@ void prl_block_full_layout(PrimitiveBlock *b, uint32_t mask) {
   b->stride = PRL_VERTEX_WORDS;
   b->off_pos = 0;
   b->off_normal = (mask & PRL_ATTR_NORMAL) ? PRL_VO_NORMAL : 0;
-  b->off_tex = (mask & (PRL_ATTR_TEX0 | PRL_ATTR_TEX1)) ? PRL_VO_TEX0 : 0;
+  // A lone second set is read from its own words.
+  b->off_tex = (mask & PRL_ATTR_TEX0) ? PRL_VO_TEX0 : (mask & PRL_ATTR_TEX1) ? PRL_VO_TEX1 : 0;
   b->off_color = (mask & PRL_ATTR_COLOR) ? PRL_VO_COLOR : 0;
   b->off_ambient = (mask & PRL_ATTR_AMBIENT) ? PRL_VO_AMBIENT : 0;
   b->off_diffuse = (mask & PRL_ATTR_DIFFUSE) ? PRL_VO_DIFFUSE : 0;
   b->off_specular = (mask & PRL_ATTR_SPECULAR) ? PRL_VO_SPECULAR : 0;
   b->off_emission = (mask & PRL_ATTR_EMISSION) ? PRL_VO_EMISSION : 0;
   b->off_shininess = (mask & PRL_ATTR_SHININESS) ? PRL_VO_SHININESS : 0;
+}
+
+uint16_t prl_block_full_tex_flags(uint32_t mask) {
+  uint16_t f = 0;
+  if (mask & PRL_ATTR_TEX0) f |= PRL_BF_TEX0;
+  if (mask & PRL_ATTR_TEX1) f |= PRL_BF_TEX1;
+  return f ? uint16_t(f | PRL_BF_TEX4) : 0;
 }
 
 void prl_list_store_vertex_block(uint32_t type, const GlVertex *v, int count, uint32_t mask) {
@@ -112,7 +120,9 @@ void prl_list_store_vertex_block(uint32_t type, const GlVertex *v, int count, ui
   b.type = type;
   b.vertex_count = count;
   prl_block_full_layout(&b, mask);
-  prl_block_write_header(rec, &b, uint32_t(total), PRL_BF_VERTS_OFFSET, 0, PRL_BLOCK_HEADER_BYTES);
+  prl_block_write_header(rec, &b, uint32_t(total),
+                         uint16_t(PRL_BF_VERTS_OFFSET | prl_block_full_tex_flags(mask)), 0,
+                         PRL_BLOCK_HEADER_BYTES);
   uint8_t *p = rec + PRL_BLOCK_HEADER_BYTES;
   for (int i = 0; i < count; i++)
     for (int w = 0; w < PRL_VERTEX_WORDS; w++, p += 4) prl_put_f32(p, v[i].v[w]);

@@ -30,11 +30,82 @@ bool words_equal(const float *a, const float *b, int n) {
   return true;
 }
 
+uint32_t hash_words(uint32_t h, const float *w, int n);
+
+uint32_t vertex_hash(const GlVertex &v, uint32_t mask) {
+  uint32_t h = hash_words(0x811C9DC5u, v.v, 3);
+  for (const PrlAttrSpan &s : prl_packed_attrs)
+    if (mask & s.bit) h = hash_words(h, v.v + s.word, s.count);
+  return h ^ (h >> 15);
+}
+
 bool vertex_equal(const GlVertex &a, const GlVertex &b, uint32_t mask) {
   if (!words_equal(a.v, b.v, 3)) return false;
   for (const PrlAttrSpan &s : prl_packed_attrs)
     if ((mask & s.bit) && !words_equal(a.v + s.word, b.v + s.word, s.count)) return false;
   return true;
+}
+
+// Hash index over the pending pool, so vertex sharing costs one probe
+// instead of a search of the whole pool. The hash reads the same words the
+// comparison does, with -0.0 folded onto 0.0 (they compare equal), and the
+// lookup answers the first pool vertex that compares equal, exactly as the
+// search would: lists come out byte-identical either way. A NaN never
+// compares equal, so such a vertex is always appended.
+struct PrlPoolHash {
+  GlContext *owner;
+  uint32_t mask;
+  int count;        // pool vertices entered
+  int size;         // buckets, a power of two
+  int *head;        // bucket -> last entered pool index, -1 empty
+  int *next;        // pool index -> previous index in its bucket
+  int next_cap;
+};
+
+PrlPoolHash prl_pool_hash;
+
+uint32_t hash_words(uint32_t h, const float *w, int n) {
+  for (int i = 0; i < n; i++) {
+    float f = w[i] + 0.0f;  // -0.0 + 0.0 is +0.0
+    uint32_t u;
+    memcpy(&u, &f, 4);
+    h = (h ^ u) * 0x01000193u;
+  }
+  return h;
+}
+
+uint32_t vertex_hash(const GlVertex &v, uint32_t mask);
+
+void pool_hash_enter(PrlPoolHash *ph, const GlVertex *pool, int i) {
+  uint32_t b = vertex_hash(pool[i], ph->mask) & uint32_t(ph->size - 1);
+  ph->next[i] = ph->head[b];
+  ph->head[b] = i;
+}
+
+// Brings the index in step with the current context's pool: rebuilt when
+// the pool was emptied, belongs to another context or another mask, grown
+// when it passes half full.
+void pool_hash_sync(GlContext *gc, uint32_t mask, int room) {
+  PrlPoolHash *ph = &prl_pool_hash;
+  bool rebuild = ph->owner != gc || ph->mask != mask || ph->count > gc->pool_count;
+  int want = ph->size ? ph->size : 256;
+  while (want < 2 * (gc->pool_count + room)) want *= 2;
+  if (want != ph->size) {
+    ph->head = (int *)R_realloc(ph->head, sizeof(int) * size_t(want));
+    ph->size = want;
+    rebuild = true;
+  }
+  if (ph->next_cap < gc->pool_cap + room) {
+    ph->next_cap = gc->pool_cap + room + 128;
+    ph->next = (int *)R_realloc(ph->next, sizeof(int) * size_t(ph->next_cap));
+  }
+  if (rebuild) {
+    memset(ph->head, 0xFF, sizeof(int) * size_t(ph->size));
+    ph->owner = gc;
+    ph->mask = mask;
+    ph->count = 0;
+  }
+  for (; ph->count < gc->pool_count; ph->count++) pool_hash_enter(ph, gc->pool, ph->count);
 }
 
 // The list-recording copy of a static-attribute candidate.
@@ -150,18 +221,23 @@ void RXP_prl_build_dl_faces(const GlVertex *tri) {
   }
   if (gc->pool_count == 0) gc->facelist_mask = a;
   grow(&gc->face_idx, &gc->face_idx_cap, gc->face_idx_count + 3, 128);
+  bool share = !(a & PRL_ATTR_NO_SHARING);
+  if (share) pool_hash_sync(gc, a, 3);
+  PrlPoolHash *ph = &prl_pool_hash;
   for (int k = 0; k < 3; k++) {
     int found = -1;
-    if (!(a & PRL_ATTR_NO_SHARING))
-      for (int i = 0; i < gc->pool_count; i++)
-        if (vertex_equal(gc->pool[i], tri[k], a)) {
-          found = i;
-          break;
-        }
+    if (share) {
+      uint32_t b = vertex_hash(tri[k], a) & uint32_t(ph->size - 1);
+      // Chains run from the newest entry back: the last match is the first
+      // equal vertex of the pool.
+      for (int i = ph->head[b]; i >= 0; i = ph->next[i])
+        if (vertex_equal(gc->pool[i], tri[k], a)) found = i;
+    }
     if (found < 0) {
       grow(&gc->pool, &gc->pool_cap, gc->pool_count + 1, 128);
       gc->pool[gc->pool_count] = tri[k];
       found = gc->pool_count++;
+      if (share) pool_hash_sync(gc, a, 3);
     }
     gc->face_idx[gc->face_idx_count++] = uint32_t(found);
   }

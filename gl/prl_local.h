@@ -255,6 +255,9 @@ void RXP_prl_compute_plane_tri(const float *p1, const float *p2, const float *p3
 void rxp_prl_add_list_block(uint32_t type, const PrimitiveBlock *block);
 // Block over full GlVertex records, offsets from the attribute mask.
 void prl_block_full_layout(PrimitiveBlock *b, uint32_t mask);
+// Texture flags of a block of full GlVertex records: the sets the mask
+// names, four words each.
+uint16_t prl_block_full_tex_flags(uint32_t mask);
 // Stores a block of full GlVertex records as a list record (lines, points).
 void prl_list_store_vertex_block(uint32_t type, const GlVertex *v, int count, uint32_t mask);
 

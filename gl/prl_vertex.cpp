@@ -29,14 +29,15 @@ bool prim_counts(GLenum mode, int n, int *m, int *t) {
   switch (mode) {
     case GL_POINTS: case GL_LINES: *m = n; return true;
     case GL_LINE_LOOP: *m = 2 * n; return true;
-    case GL_LINE_STRIP: *m = 2 * n - 2; return true;
+    case GL_LINE_STRIP: *m = n >= 1 ? 2 * n - 2 : 0; return true;
     case GL_TRIANGLES: *m = n; *t = n / 3; return true;
+    // Too few vertices make no primitive: the counts never go negative.
     case GL_TRIANGLE_STRIP: case GL_TRIANGLE_FAN: case GL_POLYGON:
-      *m = 3 * (n - 2);
-      *t = n - 2;
+      *m = n >= 3 ? 3 * (n - 2) : 0;
+      *t = n >= 3 ? n - 2 : 0;
       return true;
     case GL_QUAD_STRIP:
-      *m = 3 * (n - 2);
+      *m = n >= 4 ? 3 * (n - 2) : 0;
       *t = n >= 4 ? 2 * ((n - 2) / 2) : 0;
       return true;
     case GL_QUADS: *m = 3 * (n / 2); *t = 2 * (n / 4); return true;
@@ -181,6 +182,7 @@ void draw_immediate(GlContext *gc, GLenum mode, int seq_len) {
   uint32_t mask = gc->attr_mask;
   PrimitiveBlock b = {};
   prl_block_full_layout(&b, mask);
+  b.flags = prl_block_full_tex_flags(mask);
   int saved_clip = gc->clip_state;
   gc->clip_state = 0;  // geometry from glBegin/glEnd is always clipped
   if (mode == GL_POINTS || is_line_mode(mode)) {
@@ -206,13 +208,6 @@ void draw_immediate(GlContext *gc, GLenum mode, int seq_len) {
     b.faces = gc->face_scratch;
     b.vertex_count = gc->vtx_count;
     b.vertices = gc->vtx->v;
-    if (mask & PRL_ATTR_TEX0) {
-      b.flags = (mask & PRL_ATTR_TEX1) ? 0x38 : 0x28;
-    } else if (mask & PRL_ATTR_TEX1) {
-      // A lone second set: point the texture offset at the second set's words.
-      b.flags = PRL_BF_TEX1 | PRL_BF_TEX4;
-      b.off_tex = PRL_VO_TEX1;
-    }
     RXP_prl_dl_faces(&b);
   }
   gc->clip_state = saved_clip;
@@ -297,6 +292,8 @@ void glEnd() {
   if (gc->compile_flag) {
     texcoord_range_check(gc, PRL_VO_TEX0);
     texcoord_range_check(gc, PRL_VO_TEX1);
+    // Lines and points go into the list after the triangles before them.
+    if ((mode == GL_POINTS || is_line_mode(mode)) && gc->pool_count > 0) RXP_prl_create_dl_faces();
     if (mode == GL_POINTS) {
       RXP_prl_flush_update_list(~gc->attr_mask);
       prl_list_store_vertex_block(PRL_BLOCK_POINTS, gc->vtx, n, gc->attr_mask);

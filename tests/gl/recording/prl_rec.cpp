@@ -25,7 +25,7 @@ void logf(const char *fmt, ...) {
   rec_log.push_back(buf);
 }
 
-void keep_block(const char *what, const PrimitiveBlock *b) {
+[[maybe_unused]] void keep_block(const char *what, const PrimitiveBlock *b) {
   PrlRecBlock r;
   r.header = *b;
   r.header.vertices = nullptr;
@@ -117,12 +117,16 @@ void RXP_prl_execute_glBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfl
     c->raster_pos[1] += ymove;
   }
 }
+// Built without these when the pipeline's own renderers (the Direct3D
+// emission) draw the blocks into the recording device instead.
+#ifndef PRL_REC_NO_BLOCK_DRAW
 void RXP_prl_dl_faces(const PrimitiveBlock *block) { keep_block("faces", block); }
 void RXP_prl_dl_lines(const PrimitiveBlock *block, int mode) {
   (void)mode;
   keep_block("lines", block);
 }
 void RXP_prl_dl_points(const PrimitiveBlock *block) { keep_block("points", block); }
+#endif
 int RXP_prl_device_bind(GlContext *gc) {
   logf("device_bind %p", (void *)gc);
   return 0;

@@ -1,0 +1,58 @@
+// Direct3D emission of the geometry pipeline: the transformed-and-lit
+// vertex the device draws, and the renderers that hand faces, lines and
+// points to it. The device itself is reached through the draw operations of
+// `prl_d3d_target`, which the Direct3D device layer (or a test's recording
+// device) fills in.
+#pragma once
+
+#include "prl_pipe.h"
+
+// The Direct3D transformed-and-lit vertex: screen x, y, depth, reciprocal
+// w, colour (blue, green, red, alpha bytes), specular (fog factor in its
+// fourth byte), texture u, v. The pipeline's work arrays hold exactly this.
+typedef PrlDevVertex D3DTLVERTEX;
+static_assert(offsetof(PrlDevVertex, color) == 16 && offsetof(PrlDevVertex, specular) == 20 &&
+                  offsetof(PrlDevVertex, tu) == 24,
+              "D3DTLVERTEX layout");
+
+enum : uint32_t { D3DPT_POINTLIST = 1, D3DPT_LINELIST = 2, D3DPT_TRIANGLELIST = 4 };
+enum : uint32_t { D3DVT_TLVERTEX = 3 };
+enum : uint32_t { D3DDP_DONOTCLIP = 0x4, D3DDP_DONOTUPDATEEXTENTS = 0x8 };
+
+// The two drawing calls of the device interface the renderers use.
+struct PrlD3dDrawOps {
+  long (*DrawPrimitive)(void *device, uint32_t prim, uint32_t vertex_type, D3DTLVERTEX *vertices,
+                        uint32_t count, uint32_t flags);
+  long (*DrawIndexedPrimitive)(void *device, uint32_t prim, uint32_t vertex_type,
+                               D3DTLVERTEX *vertices, uint32_t vertex_count, uint16_t *indices,
+                               uint32_t index_count, uint32_t flags);
+};
+
+// What the renderers need of the device record.
+struct PrlD3dTarget {
+  const PrlD3dDrawOps *ops;  // null: nothing is drawn
+  void *device;
+  int height;                // render surface height in pixels
+  int vertex_fog;            // the device takes fog per vertex
+  uint32_t draw_flags;       // flags of the triangle draws
+  int noop_selected;         // stages run, nothing is drawn
+  long last_failure;         // result of the last failed draw, 0 when none
+  unsigned failures;
+};
+
+extern PrlD3dTarget prl_d3d_target;
+
+// Index list and batch sizes.
+constexpr int PRL_D3D_INDEX_MAX = 9000;
+constexpr int PRL_D3D_BATCH_MAX = 45;
+constexpr int PRL_D3D_BATCH_FLUSH = 39;  // drawn when it holds more
+
+// Renderers for the polygon modes other than fill.
+void RXP_prl_dl_faces_test(const PrimitiveBlock *block);
+void RXP_prl_dl_faces_as_lines(const PrimitiveBlock *block);
+void RXP_prl_dl_faces_as_points(const PrimitiveBlock *block);
+
+// Projection used by the line and point renderers (sy left unflipped).
+void prl_d3d_project_line(PrlPipe *p, int i);
+// Sends one draw through the target, noting a failed result.
+void prl_d3d_draw(uint32_t prim, D3DTLVERTEX *v, uint32_t count, uint32_t flags);
