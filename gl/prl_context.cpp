@@ -220,6 +220,10 @@ void RXP_prl_context_init_state(GlContext *gc) {
   set4(a->lighting.model_ambient, 0.2f, 0.2f, 0.2f, 1.0f);
   a->lighting.highest_light = -1;
   a->lighting.shade_model = GL_SMOOTH;
+  // The light executor carries positions through the modelview matrix,
+  // which the matrix step below has not set yet: without an identity here
+  // the default directional lights would have no direction.
+  prl_mat_identity(prl_modelview_top(gc));
   prl_init_lights(gc);
   RXP_prl_mtl_pre_light_ams(gc);
   // Line width, list base, (empty step), point size.

@@ -114,7 +114,7 @@ void RXP_prl_dl_lines(const PrimitiveBlock *block, int mode) {
   PrlPipe *p = &prl_pipe;
   prl_pipe_begin(p, block, PRL_TEXMODE_PLAIN, prl_d3d_target.vertex_fog);
   int n = block->vertex_count;
-  if (mode == GL_LINES || mode == 1) {
+  if (mode == GL_LINES) {
     for (int i = 0; i + 1 < n; i += 2) draw_segment(p, i, i + 1);
     return;
   }

@@ -1,0 +1,129 @@
+// The lighting equation and per-vertex lighting as the renderers use it.
+
+#include <array>
+
+#include "pipe_test_util.h"
+
+namespace {
+
+// The colour bytes (r, g, b, a) of the first corner of the one draw.
+std::array<int, 4> FirstColor() {
+  const D3DTLVERTEX &v = PRL_rec_d3d_draws().at(0).vertices.at(0);
+  return {v.color[2], v.color[1], v.color[0], v.color[3]};
+}
+
+void Material(GLenum pname, float r, float g, float b, float a) {
+  const float v[4] = {r, g, b, a};
+  glMaterialfv(GL_FRONT_AND_BACK, pname, v);
+}
+
+void Light(GLenum pname, float x, float y, float z, float w) {
+  const float v[4] = {x, y, z, w};
+  glLightfv(GL_LIGHT0, pname, v);
+}
+
+}  // namespace
+
+TEST_F(PipeTest, ColourBytesRoundToNearestAndClamp) {
+  struct Case {
+    float in;
+    int out;
+  } cases[] = {{1.5f, 255}, {-0.2f, 0}, {0.999f, 255}, {0.5f, 128}, {NAN, 0}, {0.25f, 64}};
+  for (const Case &c : cases) EXPECT_EQ(c.out, prl_color_byte(c.in)) << c.in;
+}
+
+TEST_F(PipeTest, NoLightGivesEmissionPlusSceneAmbient) {
+  Ortho();
+  glEnable(GL_LIGHTING);
+  Material(GL_AMBIENT, 0.5f, 0.5f, 1, 1);
+  Material(GL_EMISSION, 0.1f, 0, 0, 1);
+  Material(GL_DIFFUSE, 0.8f, 0.8f, 0.8f, 0.5f);
+  Tri(0, -1, -1, 1, -1, 0, 1);
+  // Light-model ambient 0.2: (0.1 + 0.1, 0.1, 0.2), alpha from the diffuse.
+  EXPECT_EQ((std::array<int, 4>{51, 26, 51, 128}), FirstColor());
+}
+
+TEST_F(PipeTest, BackFaceLitFromTheFrontGetsOnlyAmbient) {
+  Ortho();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const float none[4] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  Light(GL_POSITION, 0, 0, 1, 0);
+  Light(GL_AMBIENT, 0.25f, 0.25f, 0.25f, 1);
+  Material(GL_AMBIENT, 1, 1, 1, 1);
+  Material(GL_DIFFUSE, 1, 1, 1, 1);
+  glNormal3f(0, 0, 1);
+  Tri(0, -1, -1, 1, -1, 0, 1);  // front: ambient + full diffuse
+  EXPECT_EQ((std::array<int, 4>{255, 255, 255, 255}), FirstColor());
+  PRL_rec_d3d_clear();
+  Tri(0, -1, -1, 0, 1, 1, -1);  // clockwise: its back side faces the light
+  EXPECT_EQ((std::array<int, 4>{64, 64, 64, 255}), FirstColor());
+}
+
+TEST_F(PipeTest, SpotlightBehindTheSurfaceAddsNothing) {
+  Ortho();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const float none[4] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  Light(GL_POSITION, 0, 0, -5, 1);
+  Light(GL_AMBIENT, 1, 1, 1, 1);
+  glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 45);
+  const float dir[3] = {0, 0, 1};
+  glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, dir);
+  Material(GL_AMBIENT, 1, 1, 1, 1);
+  glNormal3f(0, 0, 1);
+  Tri(0, -1, -1, 1, -1, 0, 1);
+  EXPECT_EQ((std::array<int, 4>{0, 0, 0, 255}), FirstColor());
+}
+
+TEST_F(PipeTest, VertexAtAPositionalLightGetsAttenuatedAmbientOnly) {
+  Ortho();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const float none[4] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  Light(GL_POSITION, -1, -1, 0, 1);
+  Light(GL_AMBIENT, 1, 1, 1, 1);
+  glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, 2);
+  Material(GL_AMBIENT, 1, 1, 1, 1);
+  glNormal3f(0, 0, 1);
+  Tri(0, -1, -1, 1, -1, 0, 1);
+  EXPECT_EQ((std::array<int, 4>{128, 128, 128, 255}), FirstColor());
+}
+
+TEST_F(PipeTest, PerVertexMaterialBecomesCurrent) {
+  Ortho();
+  glEnable(GL_LIGHTING);
+  glBegin(GL_TRIANGLES);
+  Material(GL_EMISSION, 0, 1, 0, 1);
+  glVertex3f(-1, -1, 0);
+  Material(GL_EMISSION, 0, 0, 1, 1);
+  glVertex3f(1, -1, 0);
+  glVertex3f(0, 1, 0);
+  glEnd();
+  ASSERT_EQ(1u, Draws());
+  const std::vector<D3DTLVERTEX> &v = PRL_rec_d3d_draws()[0].vertices;
+  EXPECT_EQ(255, v[0].color[1]);  // green
+  EXPECT_EQ(255, v[1].color[0]);  // blue
+  EXPECT_FLOAT_EQ(1.0f, gc->a.lighting.material.emission[2]);
+}
+
+TEST_F(PipeTest, SpecularDisabledAddsNoHighlight) {
+  PLAT_env_set("RX_ENV_SPECULAR_DISABLE", "1");
+  RXP_prl_library_shutdown();
+  RXP_prl_context_create(&gc);
+  RXP_prl_context_make_current(gc);
+  glViewport(0, 0, kWidth, kHeight);
+  Ortho();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const float none[4] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  Material(GL_DIFFUSE, 0, 0, 0, 1);
+  Material(GL_SPECULAR, 1, 1, 1, 1);
+  glNormal3f(0, 0, 1);
+  Tri(0, -1, -1, 1, -1, 0, 1);
+  EXPECT_EQ((std::array<int, 4>{0, 0, 0, 255}), FirstColor());
+}

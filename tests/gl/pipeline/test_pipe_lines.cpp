@@ -1,0 +1,121 @@
+// Line and point renderers on the recording device.
+
+#include "pipe_test_util.h"
+
+TEST_F(PipeTest, OddLineCountDrawsWholeSegmentsOnly) {
+  Ortho();
+  glBegin(GL_LINES);
+  for (int i = 0; i < 5; i++) glVertex3f(-0.5f + 0.2f * float(i), 0, 0);
+  glEnd();
+  ASSERT_EQ(2u, Draws());
+  for (const PrlRecDraw &d : PRL_rec_d3d_draws()) {
+    EXPECT_EQ(D3DPT_LINELIST, d.prim);
+    EXPECT_EQ(2u, d.vertices.size());
+    EXPECT_EQ(D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS, d.flags);
+  }
+}
+
+TEST_F(PipeTest, LineLoopAndStripSegments) {
+  Ortho();
+  glBegin(GL_LINE_LOOP);
+  glVertex3f(0, 0, 0);
+  glVertex3f(0.5f, 0, 0);
+  glVertex3f(0, 0.5f, 0);
+  glEnd();
+  EXPECT_EQ(3u, Draws());
+  PRL_rec_d3d_clear();
+  glBegin(GL_LINE_STRIP);
+  glVertex3f(0, 0, 0);
+  glEnd();
+  EXPECT_EQ(0u, Draws());
+}
+
+TEST_F(PipeTest, SegmentOutsideOnePlaneIsSkippedAndNearCrossingIsShortened) {
+  Frustum();
+  glBegin(GL_LINES);
+  glVertex3f(5, 0, -2);
+  glVertex3f(6, 0, -3);
+  glVertex3f(0, 0, -0.5f);  // in front of the near plane
+  glVertex3f(0, 0, -5);
+  glEnd();
+  ASSERT_EQ(1u, Draws());
+  const PrlRecDraw &d = PRL_rec_d3d_draws()[0];
+  // The near end is cut at w = 1: depth 0, reciprocal w 1.
+  EXPECT_NEAR(0.0f, d.vertices[0].sz, 1e-6);
+  EXPECT_NEAR(1.0f, d.vertices[0].rhw, 1e-6);
+  EXPECT_FLOAT_EQ(32.0f, d.vertices[0].sx);
+  EXPECT_FLOAT_EQ(32.0f, d.vertices[0].sy);
+}
+
+TEST_F(PipeTest, LinesAndPointsHaveDefinedFogAndFiniteValues) {
+  Ortho();
+  glEnable(GL_FOG);
+  glBegin(GL_LINES);
+  glVertex3f(-0.5f, 0, 0);
+  glVertex3f(0.5f, 0, 0);
+  glEnd();
+  glBegin(GL_POINTS);
+  glVertex3f(0, 0, 0);  // depth z = 0: no reciprocal of 0
+  glEnd();
+  ASSERT_EQ(2u, Draws());
+  for (const PrlRecDraw &d : PRL_rec_d3d_draws())
+    for (const D3DTLVERTEX &v : d.vertices) {
+      EXPECT_EQ(255, v.specular[3]);
+      EXPECT_TRUE(Finite(v));
+    }
+}
+
+TEST_F(PipeTest, PointOnAFaceHasTheFacesDepth) {
+  Frustum();
+  Tri(-3, -0.5f, -0.5f, 0.5f, -0.5f, 0, 0.5f);
+  glBegin(GL_POINTS);
+  glVertex3f(-0.5f, -0.5f, -3);
+  glEnd();
+  ASSERT_EQ(2u, Draws());
+  const D3DTLVERTEX &face = PRL_rec_d3d_draws()[0].vertices[0];
+  const D3DTLVERTEX &point = PRL_rec_d3d_draws()[1].vertices[0];
+  EXPECT_EQ(D3DPT_POINTLIST, PRL_rec_d3d_draws()[1].prim);
+  EXPECT_FLOAT_EQ(face.sz, point.sz);
+  EXPECT_FLOAT_EQ(face.sx, point.sx);
+  EXPECT_FLOAT_EQ(face.sy, point.sy);
+}
+
+TEST_F(PipeTest, PointRejectionWidensWithThePointSize) {
+  Ortho();
+  // 1.05 in clip units is 1.6 pixels beyond the edge of a 64-pixel view.
+  glBegin(GL_POINTS);
+  glVertex3f(1.05f, 0, 0);
+  glEnd();
+  EXPECT_EQ(0u, Draws());
+  glPointSize(4);
+  glBegin(GL_POINTS);
+  glVertex3f(1.05f, 0, 0);
+  glEnd();
+  EXPECT_EQ(1u, Draws());
+  // Points are rejected even with the clip switch off.
+  PRL_rec_d3d_clear();
+  PrimitiveBlock b = {};
+  float v[3] = {3, 0, 0};
+  b.type = PRL_BLOCK_POINTS;
+  b.vertex_count = 1;
+  b.stride = 3;
+  b.vertices = v;
+  RXI_prl_set_clip_state(0);
+  RXI_prl_dl_points(&b);
+  EXPECT_EQ(0u, Draws());
+}
+
+TEST_F(PipeTest, LinesAreLitOneSided) {
+  Ortho();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const float none[4] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  glNormal3f(0, 0, 1);
+  glBegin(GL_LINES);
+  glVertex3f(-0.5f, 0, 0);
+  glVertex3f(0.5f, 0, 0);
+  glEnd();
+  ASSERT_EQ(1u, Draws());
+  EXPECT_EQ(204, PRL_rec_d3d_draws()[0].vertices[0].color[2]);  // diffuse 0.8
+}

@@ -1,0 +1,303 @@
+// Differential tests of the geometry pipeline against Mesa: the same GL call
+// trace runs on our library (its renderers drawing into the recording
+// Direct3D device) and in the reference player (OSMesa in feedback mode,
+// GL_3D_COLOR_TEXTURE). Every vertex the device received must match a
+// vertex Mesa reports and the other way round - window position, depth,
+// colour and texture coordinates - and the triangle, line and point counts
+// must agree. Clipped polygons are compared as vertex sets: Mesa reports the
+// polygon, our device receives its fan.
+//
+// Differences the library makes on purpose are kept out of the traces or
+// undone before comparing, each by name:
+//  - kObjectSpaceLighting: lighting runs in object space; the traces use
+//    rigid modelview matrices, where both spaces give the same colours.
+//  - kBackFaceNormals: a back face is lit with its normal turned round (two
+//    sided lighting always on); lit traces show front faces only.
+//  - kIntegerColourScaling: integer colour calls scale differently; the
+//    traces give colours as floats.
+//  - kOrthoDepth: orthographic depth is 0.5 + 0.48 z, not 0.5 + 0.5 z; undone.
+//  - kFlippedT: the device gets 1 - t and rows counted from the top; undone.
+//  - kSingleTexturePath: perspective with one texture unit ignores texture
+//    generation and the texture matrix; those traces use orthographic views.
+//  - kColourBytes: colours reach the device as bytes; compared within 1/255.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gltrace_public.h"
+#include "pipe_test_util.h"
+
+namespace {
+
+struct RefVertex {
+  float v[11];  // x y z r g b a s t r q
+};
+
+struct Prims {
+  std::vector<RefVertex> tri_vertices;  // every vertex of every polygon
+  int triangles = 0;
+  std::vector<RefVertex> line_vertices;
+  int lines = 0;
+  std::vector<RefVertex> points;
+};
+
+// Reads the reference player's feedback dump.
+bool ParseFeedback(const std::string &out, Prims *p, std::string *why) {
+  std::istringstream in(out);
+  std::string line;
+  std::vector<RefVertex> *into = nullptr;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    std::string word;
+    w >> word;
+    if (word == "feedback") continue;
+    if (word == "GL_POLYGON_TOKEN") {
+      int n = 0;
+      w >> n;
+      p->triangles += n - 2;
+      into = &p->tri_vertices;
+    } else if (word == "GL_LINE_TOKEN" || word == "GL_LINE_RESET_TOKEN") {
+      p->lines++;
+      into = &p->line_vertices;
+    } else if (word == "GL_POINT_TOKEN") {
+      into = &p->points;
+    } else if (word == "vertex" && into) {
+      RefVertex v;
+      for (float &c : v.v) w >> c;
+      into->push_back(v);
+    } else {
+      *why = "unexpected line: " + line;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Our device's vertices in Mesa's terms.
+RefVertex FromDevice(const D3DTLVERTEX &d, bool ortho) {
+  RefVertex r = {};
+  r.v[0] = d.sx;
+  r.v[1] = 64.0f - d.sy;
+  r.v[2] = ortho ? 0.5f + 0.5f * (d.sz - 0.5f) / 0.48f : d.sz;  // kOrthoDepth
+  r.v[3] = d.color[2] / 255.0f;
+  r.v[4] = d.color[1] / 255.0f;
+  r.v[5] = d.color[0] / 255.0f;
+  r.v[6] = d.color[3] / 255.0f;
+  r.v[7] = d.tu;
+  r.v[8] = 1.0f - d.tv;  // kFlippedT
+  r.v[10] = 1.0f;
+  return r;
+}
+
+bool Near(const RefVertex &a, const RefVertex &b, bool tex, std::string *why) {
+  const float tol[] = {0.02f, 0.02f, 2e-4f, 0.006f, 0.006f, 0.006f, 0.006f, 2e-4f, 2e-4f};
+  float q = b.v[10] != 0.0f ? b.v[10] : 1.0f;
+  for (int i = 0; i < 9; i++) {
+    if (i >= 7 && !tex) break;
+    float want = i >= 7 ? b.v[i] / q : b.v[i];
+    if (!(std::fabs(a.v[i] - want) <= tol[i])) {
+      if (why) *why = "component " + std::to_string(i);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string Show(const RefVertex &v) {
+  std::string s;
+  for (float c : v.v) s += std::to_string(c) + " ";
+  return s;
+}
+
+// Every vertex of one side has a match on the other.
+void ExpectSameSet(const char *what, const std::vector<RefVertex> &ours,
+                   const std::vector<RefVertex> &mesa, bool tex) {
+  for (const RefVertex &o : ours) {
+    bool found = false;
+    for (const RefVertex &m : mesa) found = found || Near(o, m, tex, nullptr);
+    EXPECT_TRUE(found) << what << ": ours has no match in Mesa's: " << Show(o);
+  }
+  for (const RefVertex &m : mesa) {
+    bool found = false;
+    for (const RefVertex &o : ours) found = found || Near(o, m, tex, nullptr);
+    EXPECT_TRUE(found) << what << ": Mesa's has no match in ours: " << Show(m);
+  }
+}
+
+class PipeReference : public PipeTest {
+ protected:
+  void SetUp() override {
+    if (!gltrace_reference_available()) GTEST_SKIP() << "reference player not built";
+    PipeTest::SetUp();
+  }
+
+  // Runs `body` on both libraries and compares what they drew.
+  void Compare(const std::string &body, bool ortho, bool tex) {
+    std::string head = "glViewport 0 0 64 64\n";
+    std::string mesa_out, err;
+    ASSERT_EQ(0, gltrace_run_reference(head + "feedback begin 100000 GL_3D_COLOR_TEXTURE\n" + body +
+                                           "feedback end\n",
+                                       GLT_RefOptions{}, &mesa_out, &err))
+        << err;
+    Prims mesa;
+    std::string why;
+    ASSERT_TRUE(ParseFeedback(mesa_out, &mesa, &why)) << why;
+    std::string our_out;
+    ASSERT_EQ(0, gltrace_run_text(head + body, &our_out, &err)) << err;
+
+    Prims ours;
+    for (const PrlRecDraw &d : PRL_rec_d3d_draws()) {
+      std::vector<RefVertex> *into = d.prim == D3DPT_TRIANGLELIST ? &ours.tri_vertices
+                                     : d.prim == D3DPT_LINELIST    ? &ours.line_vertices
+                                                                   : &ours.points;
+      std::vector<D3DTLVERTEX> corners;
+      if (d.indexed)
+        for (uint16_t i : d.indices) corners.push_back(d.vertices.at(i));
+      else
+        corners = d.vertices;
+      for (const D3DTLVERTEX &c : corners) into->push_back(FromDevice(c, ortho));
+      if (d.prim == D3DPT_TRIANGLELIST) ours.triangles += int(corners.size() / 3);
+      if (d.prim == D3DPT_LINELIST) ours.lines++;
+    }
+    EXPECT_GT(mesa.triangles + mesa.lines + int(mesa.points.size()), 0) << "nothing drawn";
+    EXPECT_EQ(mesa.triangles, ours.triangles);
+    EXPECT_EQ(mesa.lines, ours.lines);
+    EXPECT_EQ(mesa.points.size(), ours.points.size());
+    ExpectSameSet("triangles", ours.tri_vertices, mesa.tri_vertices, tex);
+    ExpectSameSet("lines", ours.line_vertices, mesa.line_vertices, tex);
+    ExpectSameSet("points", ours.points, mesa.points, false);
+  }
+};
+
+const char *const kOrtho =
+    "glMatrixMode GL_PROJECTION\nglLoadIdentity\nglOrtho -1 1 -1 1 -1 1\n"
+    "glMatrixMode GL_MODELVIEW\nglLoadIdentity\n";
+const char *const kFrustum =
+    "glMatrixMode GL_PROJECTION\nglLoadIdentity\nglFrustum -1 1 -1 1 1 10\n"
+    "glMatrixMode GL_MODELVIEW\nglLoadIdentity\n";
+
+}  // namespace
+
+TEST_F(PipeReference, ColouredTexturedPrimitivesOrthographic) {
+  Compare(std::string(kOrtho) +
+              "glEnable GL_TEXTURE_2D\n"
+              "glBegin GL_TRIANGLES\n"
+              "glColor4f 1 0 0 1\nglTexCoord2f 0 0\nglVertex3f -0.9 -0.9 0.5\n"
+              "glColor4f 0 1 0 0.5\nglTexCoord2f 1 0\nglVertex3f 0.9 -0.8 0\n"
+              "glColor4f 0 0 1 1\nglTexCoord2f 0.5 1\nglVertex3f 0 0.9 -0.5\n"
+              "glEnd\n"
+              "glBegin GL_QUAD_STRIP\n"
+              "glColor4f 0.2 0.4 0.6 1\nglTexCoord2f 0 0\nglVertex3f -0.5 -0.5 0\n"
+              "glTexCoord2f 0 1\nglVertex3f -0.5 0.5 0\n"
+              "glColor4f 0.7 0.1 0.3 0.25\nglTexCoord2f 1 0\nglVertex3f 0 -0.5 0.2\n"
+              "glTexCoord2f 1 1\nglVertex3f 0 0.5 0.2\n"
+              "glTexCoord2f 2 0\nglVertex3f 0.5 -0.5 0\n"
+              "glTexCoord2f 2 1\nglVertex3f 0.5 0.5 0\n"
+              "glEnd\n"
+              "glBegin GL_TRIANGLE_FAN\n"
+              "glColor4f 1 1 0 1\nglVertex3f 0 0 0\nglVertex3f 0.3 0 0\nglVertex3f 0.2 0.2 0\n"
+              "glVertex3f 0 0.3 0\nglEnd\n",
+          true, true);
+}
+
+TEST_F(PipeReference, PerspectiveClippingAgainstEveryPlane) {
+  Compare(std::string(kFrustum) +
+              "glEnable GL_TEXTURE_2D\n"
+              "glBegin GL_TRIANGLES\n"
+              // Through the near plane and out of the left side.
+              "glColor4f 1 0 0 1\nglTexCoord2f 0 0\nglVertex3f -3 -0.5 -2\n"
+              "glColor4f 0 1 0 1\nglTexCoord2f 1 0\nglVertex3f 0.5 -0.5 -0.2\n"
+              "glColor4f 0 0 1 1\nglTexCoord2f 0 1\nglVertex3f 0 0.5 -3\n"
+              // Beyond the far plane on one corner, above the top on another.
+              "glColor4f 1 1 0 1\nglTexCoord2f 0 0\nglVertex3f -1 -1 -4\n"
+              "glColor4f 0 1 1 1\nglTexCoord2f 1 0\nglVertex3f 1 -1 -14\n"
+              "glColor4f 1 0 1 1\nglTexCoord2f 0 1\nglVertex3f 0 9 -5\n"
+              "glEnd\n",
+          false, true);
+}
+
+TEST_F(PipeReference, LitFrontFacesUnderARigidModelview) {
+  Compare(std::string(kFrustum) +
+              "glTranslatef 0.2 -0.1 -4\nglRotatef 30 0 1 0\nglRotatef -20 1 0 0\n"
+              "glEnable GL_LIGHTING\nglEnable GL_LIGHT0\nglEnable GL_LIGHT1\n"
+              "glLightfv GL_LIGHT0 GL_POSITION 0.3 0.5 1 0\n"
+              "glLightfv GL_LIGHT0 GL_DIFFUSE 0.8 0.7 0.6 1\n"
+              "glLightfv GL_LIGHT1 GL_POSITION 1 1 1 1\n"
+              "glLightfv GL_LIGHT1 GL_DIFFUSE 0.3 0.3 0.9 1\n"
+              "glLightfv GL_LIGHT1 GL_SPECULAR 0 0 0 1\n"
+              "glLightf GL_LIGHT1 GL_LINEAR_ATTENUATION 0.2\n"
+              "glMaterialfv GL_FRONT_AND_BACK GL_AMBIENT 0.3 0.2 0.1 1\n"
+              "glMaterialfv GL_FRONT_AND_BACK GL_DIFFUSE 0.9 0.8 0.7 0.75\n"
+              "glMaterialfv GL_FRONT_AND_BACK GL_SPECULAR 0.5 0.5 0.5 1\n"
+              "glMaterialf GL_FRONT_AND_BACK GL_SHININESS 12\n"
+              "glBegin GL_QUADS\n"
+              "glNormal3f 0 0 1\nglVertex3f -1 -1 0\n"
+              "glNormal3f 0.6 0 0.8\nglVertex3f 1 -1 0\n"
+              "glNormal3f 0 0.6 0.8\nglVertex3f 1 1 0\n"
+              "glNormal3f 0 0 1\nglVertex3f -1 1 0\n"
+              "glEnd\n",
+          false, false);
+}
+
+TEST_F(PipeReference, GeneratedCoordinatesAndTheTextureMatrix) {
+  // Mesa generates coordinates only for a complete texture.
+  Compare(std::string(kOrtho) +
+              "teximage GL_TEXTURE_2D 0 GL_RGBA 8 8 0 GL_RGBA GL_UNSIGNED_BYTE checker 2 "
+              "ff0000ff 0000ffff\n"
+              "glTexParameteri GL_TEXTURE_2D GL_TEXTURE_MIN_FILTER GL_NEAREST\n"
+              "glEnable GL_TEXTURE_2D\n"
+              "glTexGeni GL_S GL_TEXTURE_GEN_MODE GL_OBJECT_LINEAR\n"
+              "glTexGenfv GL_S GL_OBJECT_PLANE 0.5 0 0 0.5\n"
+              "glTexGeni GL_T GL_TEXTURE_GEN_MODE GL_EYE_LINEAR\n"
+              "glTexGenfv GL_T GL_EYE_PLANE 0 0.5 0.25 0.5\n"
+              "glEnable GL_TEXTURE_GEN_S\nglEnable GL_TEXTURE_GEN_T\n"
+              "glMatrixMode GL_TEXTURE\nglScalef 2 3 1\nglTranslatef 0.1 0.2 0\n"
+              "glMatrixMode GL_MODELVIEW\nglRotatef 20 0 0 1\n"
+              "glBegin GL_TRIANGLES\n"
+              "glVertex3f -0.8 -0.6 0\nglVertex3f 0.7 -0.5 0.3\nglVertex3f 0 0.8 -0.2\n"
+              "glEnd\n",
+          true, true);
+}
+
+TEST_F(PipeReference, LinesAndPoints) {
+  Compare(std::string(kFrustum) +
+              "glEnable GL_TEXTURE_2D\n"
+              "glBegin GL_LINES\n"
+              "glColor4f 1 0 0 1\nglTexCoord2f 0 0\nglVertex3f -0.5 -0.5 -2\n"
+              "glColor4f 0 0 1 1\nglTexCoord2f 1 1\nglVertex3f 0.5 0.4 -3\n"
+              // Leaves through the right side.
+              "glColor4f 0 1 0 1\nglTexCoord2f 0 0\nglVertex3f 0 0 -2\n"
+              "glColor4f 1 1 1 1\nglTexCoord2f 1 0\nglVertex3f 9 0.2 -3\n"
+              // Wholly outside.
+              "glVertex3f 9 9 -3\nglVertex3f 8 9 -3\n"
+              "glEnd\n"
+              "glBegin GL_LINE_LOOP\n"
+              "glColor4f 0.5 0.5 0 1\nglVertex3f -0.2 -0.2 -2\nglVertex3f 0.2 -0.2 -2\n"
+              "glVertex3f 0 0.2 -2\nglEnd\n"
+              "glBegin GL_POINTS\n"
+              "glColor4f 0.3 0.6 0.9 1\nglVertex3f 0.1 0.1 -2\nglVertex3f -0.4 0.3 -5\n"
+              "glVertex3f 9 0 -2\nglVertex3f 0 0 -20\n"
+              "glEnd\n",
+          false, true);
+}
+
+TEST_F(PipeReference, CullingKeepsTheSameFaces) {
+  Compare(std::string(kFrustum) +
+              "glEnable GL_CULL_FACE\nglCullFace GL_BACK\n"
+              "glBegin GL_TRIANGLES\n"
+              "glColor4f 1 0 0 1\nglVertex3f -0.5 -0.5 -2\nglVertex3f 0.5 -0.5 -2\n"
+              "glVertex3f 0 0.5 -2\n"
+              "glColor4f 0 1 0 1\nglVertex3f -0.5 -0.5 -3\nglVertex3f 0 0.5 -3\n"
+              "glVertex3f 0.5 -0.5 -3\n"
+              "glEnd\n"
+              "glCullFace GL_FRONT\n"
+              "glBegin GL_TRIANGLES\n"
+              "glColor4f 0 0 1 1\nglVertex3f -0.3 -0.3 -4\nglVertex3f 0 0.3 -4\n"
+              "glVertex3f 0.3 -0.3 -4\n"
+              "glEnd\n",
+          false, false);
+}
