@@ -13,6 +13,16 @@
 // - The colour buffers are RGB 565, the auxiliary buffer a 16-bit depth
 //   buffer. In w-buffer mode the stored depth is a 4.12 floating form of
 //   w = 1 / oow (w below 1 stores 0, w of 65536 and above 0xffff).
+// - Pixel (x, y) has its centre at (x + 0.5, y + 0.5) in the window's own
+//   coordinates. A triangle covers the pixels whose centres lie inside it; a
+//   centre exactly on an edge belongs to it for a top or left edge as seen in
+//   the frame buffer (rows from the top). Culling uses the signed area of the
+//   coordinates as given: positive when counter-clockwise with y up.
+// - Lines take one pixel per step along the major axis, from the first end
+//   point up to the second (excluded); a point covers the pixel it lies in.
+// - Texture coordinates s/w and t/w run 0..256 over the longer side of the
+//   texture; the level of detail is log2 of the texture-space step per pixel
+//   plus the bias, held for runs of 8 pixels along a span.
 // - A 64-bit build: window handles are pointers, GrLfbInfo's size word is
 //   not checked (any value is accepted).
 #pragma once

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "glide_test_util.h"
+#include "plat_public.h"
 
 using namespace glide_test;
 
@@ -597,4 +598,72 @@ TEST(GlideFog, IteratedAlphaFogAndConstantColour) {
   grColorMask(FXTRUE, FXFALSE);
   Quad(0, 0, 4, 4, 0, 0, 0);
   EXPECT_TRUE(Near(Back(1, 1), 255, 255, 255));
+}
+
+// Random primitives with random state, including coordinates far off the
+// screen, wrapped by the 12.4 arithmetic, infinite or not numbers: nothing
+// may be written outside the buffers (the sanitizers watch) and nothing
+// may hang.
+TEST(GlideRaster, RandomPrimitivesStayInsideTheBuffers) {
+  for (int origin : {GR_ORIGIN_UPPER_LEFT, GR_ORIGIN_LOWER_LEFT}) {
+    Open(GR_RESOLUTION_320x240, origin);
+    std::vector<uint16_t> tex(grTexCalcMemRequired(GR_LOD_1, GR_LOD_64, GR_ASPECT_2x1, GR_TEXFMT_RGB_565));
+    for (size_t i = 0; i < tex.size(); i++) tex[i] = (uint16_t)(i * 40503u);
+    GrTexInfo info = {GR_LOD_1, GR_LOD_64, GR_ASPECT_2x1, GR_TEXFMT_RGB_565, tex.data()};
+    for (int t = 0; t < 2; t++) {
+      grTexDownloadMipMap(t, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+      grTexSource(t, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    }
+    grDepthBufferMode(GR_DEPTHBUFFER_WBUFFER);
+    grDepthMask(FXTRUE);
+    GrFog_t table[GR_FOG_TABLE_SIZE];
+    guFogGenerateExp2(table, 0.01f);
+    grFogTable(table);
+    PLAT_srand(1234);
+    const float specials[] = {0.0f, -1.0f, 1e6f, -1e6f, 524288.0f, 4095.9f, 2047.99f, -2048.0f,
+                              INFINITY, -INFINITY, NAN, 1e-30f};
+    auto coord = [&](float range) {
+      int pick = PLAT_rand() % 16;
+      if (pick < (int)(sizeof specials / sizeof specials[0]) && PLAT_rand() % 4 == 0)
+        return specials[pick];
+      return (float)(PLAT_rand() % 1000) / 1000.0f * range * 1.6f - range * 0.3f;
+    };
+    for (int i = 0; i < 3000; i++) {
+      if (i % 50 == 0) {
+        grCullMode(PLAT_rand() % 3);
+        grClipWindow(PLAT_rand() % 400, PLAT_rand() % 300, PLAT_rand() % 400, PLAT_rand() % 300);
+        grFogMode(PLAT_rand() % 3);
+        grAlphaBlendFunction(PLAT_rand() % 8, PLAT_rand() % 8, GR_BLEND_ONE, GR_BLEND_ZERO);
+        guColorCombineFunction(PLAT_rand() % 17);
+        guAlphaSource(PLAT_rand() % 4);
+        for (int t = 0; t < 2; t++) {
+          grTexCombine(t, PLAT_rand() % 17, PLAT_rand() % 14, PLAT_rand() % 17, PLAT_rand() % 14, 0, 0);
+          grTexMipMapMode(t, PLAT_rand() % 3, PLAT_rand() % 2);
+          grTexFilterMode(t, PLAT_rand() % 2, PLAT_rand() % 2);
+          grTexClampMode(t, PLAT_rand() % 2, PLAT_rand() % 2);
+          grTexLodBiasValue(t, (float)(PLAT_rand() % 9) - 4.0f);
+          grTexDetailControl(t, PLAT_rand() % 4, (FxU8)(PLAT_rand() % 9), 1.0f);
+        }
+        grHints(GR_HINT_STWHINT, (FxU32)(PLAT_rand() % 128));
+        grDepthBufferMode(PLAT_rand() % 5);
+        grDepthBiasLevel((FxI16)(PLAT_rand() % 200 - 100));
+      }
+      GrVertex v[4];
+      for (GrVertex &x : v) {
+        x = V(coord(320), coord(240), coord(255), coord(255), coord(255), coord(255), coord(1));
+        x.ooz = coord(65535);
+        for (GrTmuVertex &t : x.tmuvtx) {
+          t.sow = coord(512);
+          t.tow = coord(512);
+          t.oow = coord(1);
+        }
+      }
+      switch (i % 4) {
+        case 0: grDrawTriangle(&v[0], &v[1], &v[2]); break;
+        case 1: grDrawLine(&v[0], &v[1]); break;
+        case 2: grDrawPoint(&v[0]); break;
+        default: grDrawPolygonVertexList(4, v); break;
+      }
+    }
+  }
 }
