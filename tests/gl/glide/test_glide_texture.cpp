@@ -212,6 +212,39 @@ TEST_F(GlideTextureTest, PointsCarryDefinedTmuFields) {
   EXPECT_NE(p[0].find("0.25, 0, 0, 0.25, 0, 0, 0.25}"), std::string::npos) << p[0];
 }
 
+// Faces reach Glide in window coordinates plus the snap bias, with colours
+// clamped to 0..255 and the w-range depth; a face cut by the clipper is a
+// fan whose diagonals are not antialiased.
+TEST_F(GlideTextureTest, FaceVerticesAndClippedSmoothFans) {
+  Open();
+  glOrtho(-1, 1, -1, 1, -1, 1);
+  glColor4f(2, -1, 0.5f, 1);
+  KRV_glide_log_clear();
+  glBegin(GL_TRIANGLES);
+  glVertex3f(0, 0, -1);   // the centre; eye z -1 is clip z +1: w 65528
+  glVertex3f(0.5f, 0, 1);  // clip z -1: w 1
+  glVertex3f(0, 0.5f, 0);
+  glEnd();
+  std::vector<std::string> t = Calls("grDrawTriangle");
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0].rfind("grDrawTriangle({524608, 524528, 0, 255, 0, 128, 0, 255, 1.52607e-05,", 0),
+            0u)
+      << t[0];
+  EXPECT_NE(t[0].find("{524768, 524528, 0, 255, 0, 128, 0, 255, 1, "), std::string::npos) << t[0];
+
+  glEnable(GL_POLYGON_SMOOTH);
+  KRV_glide_log_clear();
+  glBegin(GL_TRIANGLES);  // one corner past the right edge: a quadrilateral
+  glVertex3f(0, 0, 0);
+  glVertex3f(2, 0, 0);
+  glVertex3f(0, 0.5f, 0);
+  glEnd();
+  std::vector<std::string> aa = Calls("grAADrawTriangle");
+  ASSERT_EQ(aa.size(), 2u);
+  EXPECT_NE(aa[0].find("}, 1, 1, 0)"), std::string::npos) << aa[0];
+  EXPECT_NE(aa[1].find("}, 0, 1, 1)"), std::string::npos) << aa[1];
+}
+
 // ---------------------------------------------------------------------------
 // The toolkit's replay and list walk
 // ---------------------------------------------------------------------------
