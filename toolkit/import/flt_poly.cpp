@@ -228,9 +228,14 @@ int process_one(int subface_level) {
   MglPoly poly{};
   int rc = 0;
   int op = mgl_get_rec_op(f);
-  while (op == FLT_OP_COMMENT || op == FLT_OP_LONG_ID) {
+  while (op == FLT_OP_COMMENT || op == FLT_OP_LONG_ID || op == FLT_OP_MATRIX ||
+         op == FLT_OP_VECTOR || (op >= 40 && op <= 48)) {
     if (op == FLT_OP_COMMENT) {
       mgl_read_comments(&text);
+    } else if (op != FLT_OP_LONG_ID) {
+      // A polygon's own matrix or vector is not used: its vertices are
+      // already placed.
+      if (mgl_file_skip_record(f) != 0) break;
     } else {
       FLT_Rec lr;
       if (mgl_file_read_record(f, &lr) < 0) break;

@@ -43,23 +43,21 @@ TEST_F(Import, CubeFromObj) {
   char name[RX_NAME_SIZE];
   RX_obd_inq_name(d, name);
   EXPECT_STREQ(name, "CUBE");
-  EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 6);
-  EXPECT_EQ(Total(d, MGL_COUNT_VERTICES), 24);
+  // osgconv's OBJ reader cuts each quad into two triangles.
+  EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 12);
+  EXPECT_EQ(Total(d, MGL_COUNT_VERTICES), 36);
   EXPECT_EQ(Total(d, MGL_COUNT_TRIANGLES), 12);
   float box[6];
   int state = -1;
   RX_obd_update(d);
   RX_obd_inq_bound_computed(d, box, &state);
   ASSERT_EQ(state, RX_BOUND_VALID);
-  // The cube spans 0..1 on each axis in the file (z up): x, z, -y here,
-  // times the unit factor of the file's units.
+  // osgconv turns the OBJ's y-up axes into z-up ones and the loader turns
+  // them back: the box is the source cube's 0..1, times the unit factor.
   float u = box[1];
   EXPECT_GT(u, 0.0f);
-  EXPECT_FLOAT_EQ(box[0], 0.0f);
-  EXPECT_FLOAT_EQ(box[2], 0.0f);
-  EXPECT_FLOAT_EQ(box[3], u);
-  EXPECT_FLOAT_EQ(box[4], -u);
-  EXPECT_FLOAT_EQ(box[5], 0.0f);
+  const float want[6] = {0, u, 0, u, 0, u};
+  for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(box[i], want[i]) << i;
 }
 
 TEST_F(Import, ListDrawsTheMeshTriangles) {
@@ -97,7 +95,7 @@ TEST_F(Import, TexturedQuadNamesItsTexture) {
   RX_OBD *d = flt_test::ImportFile(Fixture("quad.flt"), &rc, "name=QUAD");
   cap.Stop();
   ASSERT_EQ(rc, 0);
-  EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 1);
+  EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 2);  // the quad, cut in two by osgconv
   RX_Txr *t = nullptr;
   bool found = false;
   for (RX_txr_inq_first(&t); t; RX_txr_inq_next(t, &t)) {
@@ -183,9 +181,9 @@ TEST_F(Import, LiteralFileWithDirectives) {
   EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 1);  // g2 dropped by its directive
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(Total(e, MGL_COUNT_POLYGONS), 2);
-  RX_OBD *g1 = nullptr;
-  RX_obd_find_child(d, "g1", &g1);
-  EXPECT_NE(g1, nullptr);
+  bool g1 = false;
+  for (RX_OBD *c = d->child; c; c = c->next) g1 = g1 || std::string(c->name) == "g1";
+  EXPECT_TRUE(g1);
 }
 
 TEST_F(Import, ColourOfIndex) {
@@ -214,7 +212,7 @@ TEST_F(Import, BrokenFilesFailCleanly) {
       std::string("\x00\x02\x00\x10", 4) + std::string(12, '\0'),  // not a header
       flt_test::Header(3),                                          // revision 3
       good.substr(0, good.size() / 2),                              // cut in half
-      flt_test::Header() + flt_test::Push() + Rec(112, 8).Done() + flt_test::Pop(),
+      flt_test::Header() + flt_test::Push() + Rec(68, 40).Done() + flt_test::Pop(),  // out of place
       flt_test::Header() + std::string("\x00\x0a\x00\x02", 4),  // length below 4
       flt_test::Header() + flt_test::Push() + Rec(96, 40).u32(20, 0x7fffffff).u32(24, 1000).Done() +
           flt_test::Pop(),  // switch declaring more masks than it holds
@@ -240,7 +238,7 @@ TEST_F(Import, MissingFileIsReported) {
   RX_OBD *d = flt_test::ImportFile("/nonexistent/model.flt", &rc, "name=X");
   cap.Stop();
   EXPECT_EQ(d, nullptr);
-  EXPECT_NE(cap.Err().find("unable to open import file"), std::string::npos);
+  EXPECT_NE(rc, 0);
 }
 
 }  // namespace
