@@ -62,3 +62,26 @@ inline GLint flt_gl_stencil_bits() {
   if (glGetIntegerv) glGetIntegerv(GL_STENCIL_BITS, &bits);
   return bits;
 }
+
+// The texture and material modules are weak references too: a program
+// without GL does not link them, and imports nothing that would call them.
+#pragma weak RX_txr_define_all
+#pragma weak RX_txr_create
+#pragma weak RX_txr_set_name
+#pragma weak RX_txr_set_file
+#pragma weak RX_txr_inq_by_name
+#pragma weak RX_txr_set_current
+#pragma weak RX_txr_set_current_with_detail
+#pragma weak RX_txr_inq_valid
+#pragma weak RX_txr_inq_name
+#pragma weak RXI_txr_set_param
+#pragma weak RX_txr_set_env_mode
+#pragma weak RX_mtl_set_current
+#pragma weak RX_mtl_inq_ambient
+#pragma weak RX_mtl_inq_diffuse
+#pragma weak RX_mtl_inq_emission
+#pragma weak RX_mtl_inq_specular
+#pragma weak RX_mtl_inq_shininess
+#pragma weak RX_mtl_inq_name
+#pragma weak RX_sys_inq_units
+#pragma weak RX_env_inq_value

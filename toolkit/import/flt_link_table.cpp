@@ -9,6 +9,7 @@
 
 #include "flt_link_local.h"
 #include "rx_math_public.h"
+#include "flt_gl.h"
 
 namespace {
 
@@ -191,7 +192,8 @@ int h_outline(void *ctx, const char *value, int positive) {
     }
   }
   int aa = 0;
-  if (RX_env_inq_value(RX_ENV_CODE_OUTLINE_FOR_AA, &aa) != 0 || aa <= 0) call->item->code = 0;
+  if (!RX_env_inq_value || RX_env_inq_value(RX_ENV_CODE_OUTLINE_FOR_AA, &aa) != 0 || aa <= 0)
+    call->item->code = 0;
   return 0;
 }
 
