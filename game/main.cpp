@@ -4,7 +4,8 @@
 #include <cstdio>
 
 int main() {
-  std::printf("Krovane: the game is not built yet. Present so far: the platform layer.\n");
+  std::printf("Krovane: the game is not built yet. The toolkit, the GL library and the software\n"
+              "Glide board are present; the demo renders a scene through them.\n");
   std::printf("See README.md for what the system does today.\n");
   return 0;
 }
