@@ -3,6 +3,7 @@
 // parent's. This file keeps the records, their settings and rectangles; the
 // views live in rx_chn_view.cpp and the drawing in rx_draw.cpp.
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -256,8 +257,8 @@ int RXP_chn_attach_window(RX_CHN *c, RX_FBF *f) {
       R_msg_print(stdout, R_MSG_SEV_INFO, 0, "channel \"%s\" window configuration: depth=%d\n",
                   c->name, depth);
     else
-      R_msg_print(stdout, R_MSG_SEV_INFO, 0, "channel \"0x%p\" window configuration: depth=%d\n",
-                  static_cast<void *>(c), depth);
+      R_msg_print(stdout, R_MSG_SEV_INFO, 0, "channel \"0x%" PRIxPTR "\" window configuration: depth=%d\n",
+                  reinterpret_cast<uintptr_t>(c), depth);
     rxp_gl_defaults(c);
     c->clear_count++;
     if (c->win[1] >= c->win[0] && c->win[3] >= c->win[2]) {

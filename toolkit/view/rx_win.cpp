@@ -363,10 +363,8 @@ void RXI_win_main_window(void **window) {
 }
 
 int RXI_win_init() {
-  if (!rxp_win.initialised) {
-    RXP_prl_set_main_window_callback(RXI_win_main_window);
-    rxp_win.initialised = 1;
-  }
+  RXP_prl_set_main_window_callback(RXI_win_main_window);
+  rxp_win.initialised = 1;
   RXI_chn_close_all();
   rxp_win.pick = nullptr;
   rxp_win.raw[0] = rxp_win.raw[1] = 0.0f;
