@@ -135,7 +135,7 @@ void RXP_prl_dl_lines(const PrimitiveBlock *block, int mode) {
   if (!RXP_glide_render_begin(p, block, PRL_TEXMODE_PLAIN)) return;
   bool smooth = gc->a.en.enable & PRL_EN_LINE_SMOOTH;
   int n = block->vertex_count;
-  if (mode == GL_LINES || mode == 1) {
+  if (mode == GL_LINES) {
     for (int i = 0; i + 1 < n; i += 2) draw_segment(p, i, i + 1, smooth);
     return;
   }

@@ -85,7 +85,9 @@ void RXP_glide_wrange(const GlContext *gc, float *scale, float *offset) {
     return;
   }
   float n = gc->persp_near, f = gc->persp_far;
-  if (n >= 1.0f && f <= 65528.0f) {
+  // The near and far distances are derived from the matrix in floats; a
+  // near plane asked for at 1 may come out a hair below it.
+  if (n >= 0.9999f && f <= 65528.0f * 1.0001f) {
     *scale = 1.0f;
     *offset = 0.0f;
     return;

@@ -57,6 +57,8 @@ void each_tmu(TextureObject *obj, F f) {
 void source(GlideUnit *u, int tmu, TextureObject *obj, int part) {
   GlideTexture *t = RXP_glide_tex(obj);
   const GlideUnitSlot &s = t->residency.unit_slot[unit_index(u)];
+  // Placing one texture of a pair may have evicted the other.
+  if (!s.resident || !s.node[part]) return;
   t->info.data = t->image;
   grTexSource(tmu, s.node[part]->start, s.mask[part], &t->info);
   grTexClampMode(tmu, t->clamp_s, t->clamp_t);

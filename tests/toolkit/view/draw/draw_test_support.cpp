@@ -4,6 +4,7 @@
 
 #include "plat_public.h"
 #include "r_public.h"
+#include "rx_db_local.h"
 #include "rx_env_local.h"
 #include "rx_mtl_public.h"
 #include "rx_txr_public.h"
@@ -75,6 +76,7 @@ void DrawTest::SetUp() {
   RXI_mtl_init();
   RXI_lsr_init();
   RXI_obd_init();
+  draw_test::InstallClipper(true);
   RXI_cam_init();
   RXI_kbd_init();
   RXI_txr_init();
@@ -120,8 +122,6 @@ int RawKeyCallback(int key, int value) {
   return 0;
 }
 
-struct RX_ImageRequest;
-struct RX_Image;
 int RXI_prl_shutdown() { return 0; }
 int RXI_prl_inq_fbf_count(int *count) {
   *count = draw_test::Back().unit_count;
@@ -159,17 +159,18 @@ int RXI_prl_set_main_window_callback(void (*supplier)(void **)) {
   draw_test::Back().supplier = supplier;
   return 0;
 }
-int RXI_prl_glide_3df_import(RX_ImageRequest *, RX_Image *) { return -1; }
+int RXI_prl_glide_3df_import(void *, void *) { return -1; }
 
-namespace {
-void RecordingClip(int on) {
-  draw_test::Back().clip_calls.push_back(on);
+namespace draw_test {
+
+// The recording back end offers no entries by name; the tests hand the
+// object database the clipper switch the Glide back end would give it.
+int RecordingClip(int on) {
+  Back().clip_calls.push_back(on);
   RXI_prl_set_clip_state(on);
+  return 0;
 }
-}  // namespace
 
-extern "C" void *wglGetProcAddress(const char *name) {
-  if (draw_test::Back().clip_lookup && name && strcmp(name, "RXI_prl_set_clip_state") == 0)
-    return reinterpret_cast<void *>(RecordingClip);
-  return nullptr;
-}
+void InstallClipper(bool on) { rxp_obd.clip_state_fn = on ? RecordingClip : nullptr; }
+
+}  // namespace draw_test

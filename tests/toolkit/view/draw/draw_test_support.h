@@ -29,7 +29,6 @@ struct BackEnd {
   void (*supplier)(void **) = nullptr;
   int width = 640, height = 480;
   std::vector<int> clip_calls;
-  bool clip_lookup = true;
   std::vector<int> raw_keys;  // key, value pairs from the raw key hook
 };
 BackEnd &Back();
@@ -40,6 +39,9 @@ std::vector<std::string> &Events();
 // A definition whose list draws one triangle in the z = 0 plane spanning
 // -1..1, and an instance of it with that box as its bound.
 RX_OBI *Triangle(const char *name, float x, float y, float z);
+
+// Gives the object database a recording clipper switch, or none.
+void InstallClipper(bool on);
 
 }  // namespace draw_test
 

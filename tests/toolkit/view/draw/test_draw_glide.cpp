@@ -23,16 +23,12 @@
 #include "rx_sys_local.h"
 #include "rx_txr_public.h"
 
-// The application callbacks every toolkit program supplies, and the .3df
-// importer under the name the toolkit's importer registry uses.
+// The application callbacks every toolkit program supplies.
 int ParseCommandLine(int, char **) { return 0; }
 int UserInit() { return 0; }
 int AppFrame() { return 0; }
 int UserShutdown() { return 0; }
 int RawKeyCallback(int, int) { return 0; }
-struct RX_ImageRequest;
-struct RX_Image;
-int RXI_prl_glide_3df_import(RX_ImageRequest *, RX_Image *) { return -1; }
 
 namespace {
 

@@ -441,8 +441,7 @@ TEST_F(DrawTest, CullingAndTheClipperSwitch) {
 }
 
 TEST_F(DrawTest, WithoutTheClipperEntryTheClipperIsLeftAlone) {
-  Back().clip_lookup = false;
-  RXI_obd_init();
+  draw_test::InstallClipper(false);
   RX_OBI *o = Triangle("inside", 0, 0, -10);
   RX_scn_add_object(scn, o);
   Frame();
