@@ -197,11 +197,9 @@ TEST_F(Imports, ImageRegistryFallsBackToTheEmptyEnding) {
   EXPECT_EQ(fn(&request, &image), -1);  // no such file
   cap3df.Stop();
   EXPECT_EQ(image.status, -1);
-  // This program's stand-in records the call; the library's own importer,
-  // once it exists, reports the file it could not open.
-  EXPECT_TRUE(tk_test::Import3dfCalls() == std::vector<std::string>{"a.3DF"} ||
-              cap3df.Err().find("RXI_prl_glide_3df_import: open failed: a.3DF") !=
-                  std::string::npos);
+  // The library's own importer reports the file it could not open.
+  EXPECT_NE(cap3df.Err().find("RXI_prl_glide_3df_import: open failed: a.3DF"), std::string::npos)
+      << cap3df.Err();
   RXI_imp_inq_image_importer("a.3df_e", &fn);
   image.status = 0;
   krv_test::CaptureStreams cap;

@@ -66,11 +66,3 @@ void Restore() {
 }
 
 }  // namespace tk_fuzz
-
-// The GL library's .3df importer is not written yet; until it is, the fuzz
-// targets supply one that fails as a missing file would. Weak, so that the
-// library's own takes over once it exists.
-__attribute__((weak)) int RXI_prl_glide_3df_import(void *, void *result) {
-  if (result) static_cast<RX_Image *>(result)->status = RX_IMG_STATUS_FAILED;
-  return -1;
-}

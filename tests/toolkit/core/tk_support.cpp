@@ -35,11 +35,6 @@ AppHooks &Hooks() {
   return h;
 }
 
-std::vector<std::string> &Import3dfCalls() {
-  static std::vector<std::string> c;
-  return c;
-}
-
 void ResetToolkit() {
   RXI_sys_reset_record();
   RXI_sys_set_trace(nullptr);
@@ -51,7 +46,6 @@ void ResetToolkit() {
   RXI_frame_stats_reset();
   W32_test_reset();
   Hooks() = AppHooks{};
-  Import3dfCalls().clear();
   RI_msg_reset();
 
   RXP_prl_library_shutdown();
@@ -94,15 +88,4 @@ int UserShutdown() {
 
 int RawKeyCallback(int code, int value) {
   return Hooks().raw_key ? Hooks().raw_key(code, value) : 0;
-}
-
-// The GL library's .3df importer is not written yet. Until it is, this
-// program supplies it: it records the call and fails as a missing file
-// would. Weak, so that the library's own takes over once it exists.
-__attribute__((weak)) int RXI_prl_glide_3df_import(void *request, void *result) {
-  auto *req = static_cast<RX_ImageRequest *>(request);
-  auto *image = static_cast<RX_Image *>(result);
-  tk_test::Import3dfCalls().push_back(req && req->file ? req->file : "");
-  if (image) image->status = RX_IMG_STATUS_FAILED;
-  return -1;
 }

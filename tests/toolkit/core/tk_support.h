@@ -22,10 +22,6 @@ struct AppHooks {
 };
 AppHooks &Hooks();
 
-// Calls of the .3df importer the test program supplies while the GL library
-// has none of its own (each: the request's file).
-std::vector<std::string> &Import3dfCalls();
-
 // Resets every toolkit module the tests touch, shuts the GL library down and
 // resets the Glide device to its known profile: one Voodoo2 board with 4 MB
 // of frame buffer and two 2 MB texture units, headless, the call log on.
