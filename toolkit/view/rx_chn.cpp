@@ -14,8 +14,6 @@
 #include "rx_draw_local.h"
 #include "rx_lsr_public.h"
 
-RXP_DrawGlobals rxp_draw;
-
 namespace {
 
 RX_CHN *rxp_chn_get(RX_CHN *c) { return RXP_chn_ok(c) ? c : nullptr; }

@@ -254,11 +254,3 @@ int RXI_fbf_set_state(RX_FBF *f, int created) {
   f->created = created;
   return 0;
 }
-
-// The GL settings read at start-up need a current unit: the current frame
-// buffer's while one is drawn, else unit 0.
-int RXI_fbf_make_current() {
-  RX_FBF *f = rxp_draw.fbf_current;
-  int unit = (f && RXP_fbf_ok(f)) ? f->unit : 0;
-  return RXP_prl_set_unit(unit) == 0 ? 0 : -1;
-}

@@ -129,3 +129,12 @@ TEST_F(ImageFront, PixelBytes) {
 }
 
 }  // namespace
+
+// The application callbacks every program that links the toolkit's
+// sequences supplies (the importer registry reaches them through the
+// model importers).
+int ParseCommandLine(int, char **) { return 0; }
+int UserInit() { return 0; }
+int AppFrame() { return 0; }
+int UserShutdown() { return 0; }
+int RawKeyCallback(int, int) { return 0; }
