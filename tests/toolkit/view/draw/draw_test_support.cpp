@@ -165,12 +165,16 @@ namespace draw_test {
 
 // The recording back end offers no entries by name; the tests hand the
 // object database the clipper switch the Glide back end would give it.
-int RecordingClip(int on) {
+// Of the library's type: it takes the switch and returns nothing, and the
+// lookup by name hands it over untyped, as here.
+void RecordingClip(int on) {
   Back().clip_calls.push_back(on);
   RXI_prl_set_clip_state(on);
-  return 0;
 }
 
-void InstallClipper(bool on) { rxp_obd.clip_state_fn = on ? RecordingClip : nullptr; }
+void InstallClipper(bool on) {
+  rxp_obd.clip_state_fn =
+      on ? reinterpret_cast<RX_ClipStateFn>(reinterpret_cast<void *>(RecordingClip)) : nullptr;
+}
 
 }  // namespace draw_test

@@ -594,3 +594,29 @@ TEST_F(DrawTest, LightsAndFogOfTheScene) {
   Frame();
   EXPECT_FALSE(fog_on);
 }
+
+TEST_F(DrawTest, RegionUpdateClearsOnlyWhatWasDrawn) {
+  rxp_draw.region_update = 1;
+  RX_OBI *o = Triangle("small", 0, 0, -10);
+  RX_scn_add_object(scn, o);
+  // While the clear count lasts the whole window is cleared.
+  PRL_rec_clear();
+  Frame();
+  auto first = PRL_rec_find("scissor on=1 0 0 640 480");
+  EXPECT_FALSE(first.empty());
+  for (int i = 0; i < 4; i++) Frame();
+  PRL_rec_clear();
+  Frame();
+  // Then only the union of the last two extents: about the triangle.
+  auto lines = PRL_rec_find("scissor on=1");
+  ASSERT_GE(lines.size(), 2u);
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(sscanf(lines[0].c_str(), "scissor on=1 %d %d %d %d", &x, &y, &w, &h), 4);
+  EXPECT_GT(x, 200);
+  EXPECT_LT(w, 200);
+  EXPECT_GT(y, 100);
+  EXPECT_LT(h, 200);
+  // And back to the whole window for drawing.
+  EXPECT_EQ(lines[1], "scissor on=1 0 0 640 480");
+  rxp_draw.region_update = 0;
+}
