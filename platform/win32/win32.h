@@ -1,5 +1,6 @@
 // The Windows services the toolkit calls, under their platform names: the
-// thread message queue, the performance counter and tick counts, the
+// thread message queue, windows and window classes (headless: a window is a
+// record with a procedure, a rectangle and a style), the performance counter and tick counts, the
 // multimedia timer period, process times and the environment setter. Every
 // timer is a view of the platform clock, so tests drive them with fake time.
 // Functions named W32_test_* are test hooks, not part of the platform API.
@@ -17,6 +18,15 @@ typedef intptr_t LRESULT;
 typedef void *HANDLE;
 typedef struct W32_Window *HWND;
 typedef UINT MMRESULT;
+typedef uint16_t ATOM;
+typedef uint32_t COLORREF;
+typedef void *HINSTANCE;
+typedef void *HICON;
+typedef void *HCURSOR;
+typedef void *HBRUSH;
+typedef void *HMENU;
+typedef void *HDC;
+typedef void *HGDIOBJ;
 
 #ifndef TRUE
 #define TRUE 1
@@ -54,9 +64,34 @@ struct MSG {
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+
+struct WNDCLASSEXA {
+  UINT cbSize;
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  const char *lpszMenuName;
+  const char *lpszClassName;
+  HICON hIconSm;
+};
+
 // Window messages.
 constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_MOVE = 0x0003;
+constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_CLOSE = 0x0010;
@@ -64,21 +99,98 @@ constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+
+// System commands.
+constexpr WPARAM SC_SCREENSAVE = 0xF140;
+
+// Window class and window styles, creation defaults, show commands.
+constexpr UINT CS_OWNDC = 0x0020;
+constexpr DWORD WS_OVERLAPPED = 0x00000000;
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+constexpr DWORD WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr int CW_USEDEFAULT = int(0x80000000u);
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int TRANSPARENT = 1;
+constexpr int DKGRAY_BRUSH = 3;
+constexpr uintptr_t IDC_ARROW = 32512;
+
+// Window errors reported by GetLastError.
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr UINT WM_USER = 0x0400;
 
 // PeekMessage removal flags.
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 
-// Virtual keys that translate into characters.
+// Virtual keys.
 constexpr UINT VK_BACK = 0x08;
 constexpr UINT VK_TAB = 0x09;
 constexpr UINT VK_RETURN = 0x0D;
+constexpr UINT VK_SHIFT = 0x10;
+constexpr UINT VK_CONTROL = 0x11;
+constexpr UINT VK_MENU = 0x12;
+constexpr UINT VK_CAPITAL = 0x14;
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_SPACE = 0x20;
+constexpr UINT VK_PRIOR = 0x21;
+constexpr UINT VK_NEXT = 0x22;
+constexpr UINT VK_END = 0x23;
+constexpr UINT VK_HOME = 0x24;
+constexpr UINT VK_LEFT = 0x25;
+constexpr UINT VK_UP = 0x26;
+constexpr UINT VK_RIGHT = 0x27;
+constexpr UINT VK_DOWN = 0x28;
+constexpr UINT VK_INSERT = 0x2D;
+constexpr UINT VK_DELETE = 0x2E;
+constexpr UINT VK_NUMPAD0 = 0x60;
+constexpr UINT VK_MULTIPLY = 0x6A;
+constexpr UINT VK_ADD = 0x6B;
+constexpr UINT VK_SEPARATOR = 0x6C;
+constexpr UINT VK_SUBTRACT = 0x6D;
+constexpr UINT VK_DECIMAL = 0x6E;
+constexpr UINT VK_DIVIDE = 0x6F;
+constexpr UINT VK_F1 = 0x70;
+constexpr UINT VK_NUMLOCK = 0x90;
+constexpr UINT VK_SCROLL = 0x91;
+constexpr UINT VK_LSHIFT = 0xA0;
+constexpr UINT VK_RSHIFT = 0xA1;
+constexpr UINT VK_LCONTROL = 0xA2;
+constexpr UINT VK_RCONTROL = 0xA3;
+constexpr UINT VK_LMENU = 0xA4;
+constexpr UINT VK_RMENU = 0xA5;
+constexpr UINT VK_OEM_1 = 0xBA;       // ;
+constexpr UINT VK_OEM_PLUS = 0xBB;    // =
+constexpr UINT VK_OEM_COMMA = 0xBC;
+constexpr UINT VK_OEM_MINUS = 0xBD;
+constexpr UINT VK_OEM_PERIOD = 0xBE;
+constexpr UINT VK_OEM_2 = 0xBF;       // /
+constexpr UINT VK_OEM_3 = 0xC0;       // `
+constexpr UINT VK_OEM_4 = 0xDB;       // [
+constexpr UINT VK_OEM_5 = 0xDC;       // backslash
+constexpr UINT VK_OEM_6 = 0xDD;       // ]
+constexpr UINT VK_OEM_7 = 0xDE;       // apostrophe
 
 // Multimedia timer results.
 constexpr MMRESULT TIMERR_NOERROR = 0;
@@ -105,6 +217,39 @@ BOOL GetProcessTimes(HANDLE process, FILETIME *creation, FILETIME *exit, FILETIM
 // Environment.
 BOOL SetEnvironmentVariableA(const char *name, const char *value);
 
+// Windows (win32_window.cpp). Messages sent to a window (creation,
+// destruction) call its procedure at once; posted ones wait in the queue.
+HINSTANCE GetModuleHandleA(const char *name);
+ATOM RegisterClassExA(const WNDCLASSEXA *wc);
+BOOL UnregisterClassA(const char *class_name, HINSTANCE instance);
+HWND CreateWindowExA(DWORD ex_style, const char *class_name, const char *title, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     void *param);
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int command);
+BOOL UpdateWindow(HWND hwnd);
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+BOOL GetClientRect(HWND hwnd, RECT *rect);
+BOOL AdjustWindowRect(RECT *rect, DWORD style, BOOL menu);
+int GetSystemMetrics(int index);
+HWND GetForegroundWindow();
+BOOL SetForegroundWindow(HWND hwnd);
+HWND GetFocus();
+HCURSOR LoadCursorA(HINSTANCE instance, const char *name);
+HICON LoadIconA(HINSTANCE instance, const char *name);
+HGDIOBJ GetStockObject(int index);
+HDC GetDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);
+int SetBkMode(HDC dc, int mode);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+BOOL TextOutA(HDC dc, int x, int y, const char *text, int length);
+DWORD GetLastError();
+void SetLastError(DWORD code);
+// The window with the focus; found by name by the GL back end.
+extern "C" void *GetActiveWindow(void);
+
 // ---------------------------------------------------------------------------
 // Test hooks
 // ---------------------------------------------------------------------------
@@ -121,6 +266,25 @@ void W32_test_set_window_proc(HWND hwnd, WNDPROC proc);
 int W32_test_dispatch_count();
 const MSG *W32_test_dispatched(int index);
 int W32_test_translate_count();
+// Windows: the emulated screen size (default 1024 x 768), injected failures
+// of class registration, window creation and destruction, the number of
+// live windows, a window's outer rectangle, style and title, and the last
+// text drawn with TextOutA.
+void W32_test_set_screen_size(int width, int height);
+void W32_test_fail_register_class(bool fail);
+void W32_test_fail_create_window(bool fail);
+void W32_test_fail_destroy_window(bool fail);
+int W32_test_window_count();
+BOOL W32_test_window_rect(HWND hwnd, RECT *rect);
+DWORD W32_test_window_style(HWND hwnd);
+const char *W32_test_window_title(HWND hwnd);
+const char *W32_test_last_text();
+// Moves the focus to hwnd (null: to no window of this process), sending
+// WM_KILLFOCUS to the window that loses it and WM_SETFOCUS to the one
+// that gains it through the queue, as the platform does.
+void W32_test_set_focus(HWND hwnd);
+// Forgets every window and class (after W32_test_reset).
+void W32_test_reset_windows();
 // Injected failures of the timer services.
 void W32_test_fail_performance_counter(bool fail);
 void W32_test_fail_time_begin_period(bool fail);

@@ -4,6 +4,7 @@
 // queue holds nothing else, as the platform does.
 
 #include "win32.h"
+#include "win32_local.h"
 
 #include "plat_public.h"
 
@@ -108,6 +109,8 @@ LRESULT DispatchMessageA(const MSG *msg) {
   for (const W32_ProcSlot &s : w32q.procs) {
     if (s.used && s.hwnd == msg->hwnd) return s.proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   }
+  if (WNDPROC proc = W32P_window_proc(msg->hwnd))
+    return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   return 0;
 }
 

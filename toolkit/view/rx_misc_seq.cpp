@@ -1,7 +1,7 @@
-// Fonts, cameras, channels and trails: what the system sequences
-// use from each (start-up, per-frame passes, freeing at shutdown). Those
-// modules are completed elsewhere; until they make records, their lists stay
-// empty and their passes visit nothing.
+// Fonts and trails: what the system sequences use from each (start-up,
+// per-frame passes, freeing at shutdown). Those modules are completed
+// elsewhere; until they make records, their lists stay empty and their
+// passes visit nothing.
 
 #include "rx_seq_local.h"
 
@@ -10,8 +10,6 @@ namespace {
 struct RXP_ViewLists {
   int fonts;
   int default_font;
-  int cameras;
-  int channels;
   int trails;
 };
 
@@ -33,29 +31,6 @@ int RXI_fnt_ensure_default() {
 int RXI_fnt_free_all() {
   rxp_view.fonts = 0;
   rxp_view.default_font = 0;
-  return 0;
-}
-
-int RXI_cam_init() {
-  rxp_view.cameras = 0;
-  return 0;
-}
-
-int RXI_cam_frame() { return 0; }
-
-int RXI_cam_free_all() {
-  rxp_view.cameras = 0;
-  return 0;
-}
-
-int RXI_chn_frame_callbacks() { return 0; }
-
-// The draw pass: every frame buffer and its channels. With no frame buffers
-// made there is nothing to draw or swap.
-int RXI_chn_frame() { return 0; }
-
-int RXI_chn_free_all() {
-  rxp_view.channels = 0;
   return 0;
 }
 
