@@ -113,6 +113,8 @@ int RXU_pat_start(RX_PAT *p, float time, float speed) {
   p->time = time;
   p->speed = speed;
   p->running = 1;
+  // The range is taken again on the next update: keys may have come since.
+  p->started = 0;
   return 0;
 }
 

@@ -19,23 +19,6 @@ RXP_ViewLists rxp_view;
 
 }  // namespace
 
-int RXI_fnt_init() {
-  rxp_view.fonts = 0;
-  rxp_view.default_font = 1;
-  return 0;
-}
-
-int RXI_fnt_ensure_default() {
-  rxp_view.default_font = 1;
-  return 0;
-}
-
-int RXI_fnt_free_all() {
-  rxp_view.fonts = 0;
-  rxp_view.default_font = 0;
-  return 0;
-}
-
 int RXI_cam_init() {
   rxp_view.cameras = 0;
   return 0;
@@ -59,4 +42,3 @@ int RXI_chn_free_all() {
   return 0;
 }
 
-int RXI_trl_frame() { return 0; }
