@@ -387,7 +387,7 @@ void glMultMatrixd(const GLdouble *m) {
 }
 void glTranslated(GLdouble x, GLdouble y, GLdouble z) { glTranslatef(float(x), float(y), float(z)); }
 void glScaled(GLdouble x, GLdouble y, GLdouble z) { glScalef(float(x), float(y), float(z)); }
-void glPixelStoref(GLenum pname, GLfloat param) { glPixelStorei(pname, GLint(param)); }
+void glPixelStoref(GLenum pname, GLfloat param) { glPixelStorei(pname, prl_float_to_int(param)); }
 
 // Builders.
 void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {

@@ -90,15 +90,58 @@ void __glim_PushAttrib(GLbitfield mask) {
   e->saved.en = gc->a.en;
 }
 
+// Makes the device follow every restored state that differs from what it
+// had before the pop. The executors re-store the same values and tell the
+// device through whatever form the back end gives them, so the device
+// matches the context again whichever back end is linked.
+void prl_pop_realise(GlContext *gc, const PrlAttribState *before) {
+  const PrlAttribState *a = &gc->a;
+  uint32_t changed = before->en.enable ^ a->en.enable;
+  const PrlColorBufferState *c0 = &before->colorbuf, *c = &a->colorbuf;
+  if (changed & PRL_EN_ALPHA_TEST) RXP_prl_be_alpha_test_enable((a->en.enable & PRL_EN_ALPHA_TEST) != 0);
+  if (changed & PRL_EN_BLEND) RXP_prl_be_blend_enable((a->en.enable & PRL_EN_BLEND) != 0);
+  if (c->alpha_func != c0->alpha_func || memcmp(&c->alpha_ref, &c0->alpha_ref, sizeof(float)) != 0)
+    __glim_AlphaFunc(c->alpha_func, c->alpha_ref);
+  if (c->blend_src != c0->blend_src || c->blend_dst != c0->blend_dst)
+    __glim_BlendFunc(c->blend_src, c->blend_dst);
+  if (c->draw_buffer != c0->draw_buffer) __glim_DrawBuffer(c->draw_buffer);
+  if (memcmp(c->clear_color, c0->clear_color, sizeof c->clear_color) != 0)
+    __glim_ClearColor(c->clear_color[0], c->clear_color[1], c->clear_color[2], c->clear_color[3]);
+  if (memcmp(c->color_mask, c0->color_mask, sizeof c->color_mask) != 0)
+    __glim_ColorMask(c->color_mask[0], c->color_mask[1], c->color_mask[2], c->color_mask[3]);
+
+  if (changed & PRL_EN_DEPTH_TEST) RXP_prl_update_depth_state();
+  if (a->depth.func != before->depth.func) __glim_DepthFunc(a->depth.func);
+  if (a->depth.mask != before->depth.mask) __glim_DepthMask(a->depth.mask);
+
+  const PrlPolygonState *p0 = &before->polygon, *p = &a->polygon;
+  if ((changed & PRL_EN_CULL_FACE) || p->cull_mode != p0->cull_mode ||
+      p->front_face != p0->front_face || p->cull_sign != p0->cull_sign)
+    rxp_prl_polygon_cull_state();
+
+  if ((changed & PRL_EN_SCISSOR_TEST) || memcmp(&a->scissor, &before->scissor, sizeof a->scissor) != 0)
+    RXP_prl_realize_glScissor();
+
+  PrlFogState *f = &gc->a.fog;
+  const PrlFogState *f0 = &before->fog;
+  if (f->density != f0->density || f->start != f0->start || f->end != f0->end || f->mode != f0->mode)
+    f->params_changed = 1;
+  if (memcmp(f->color, f0->color, sizeof f->color) != 0) f->color_changed = 1;
+  if ((changed & PRL_EN_FOG) || ((a->en.enable & PRL_EN_FOG) && (f->params_changed || f->color_changed)))
+    RXP_prl_update_fog_state();
+}
+
 void __glim_PopAttrib() {
   GlContext *gc = prlGc;
   if (gc->in_begin) return prl_error(GL_INVALID_OPERATION, "zorattr", 181);
   if (gc->attrib_depth == 0) return prl_error(GL_STACK_UNDERFLOW, "zorattr", 187);
   const PrlAttribEntry *e = &gc->attrib_stack[--gc->attrib_depth];
-  uint32_t old_enable = gc->a.en.enable, old_lights = gc->a.en.light_enable;
+  // The state before the pop, to tell the device only what changed. Kept
+  // per context: a pop may rebind textures, which never pops again.
+  PrlAttribState *before = &gc->attrib_scratch;
+  *before = gc->a;
+  uint32_t old_lights = gc->a.en.light_enable;
   uint32_t old_tex2d = *prl_cur_tex_enable(gc) & PRL_TEN_2D;
-  GLuint old_bound[PRL_BIND_SLOTS];
-  memcpy(old_bound, prl_cur_unit(gc)->bound_name, sizeof old_bound);
 
   if (e->mask & GL_ENABLE_BIT) gc->a.en = e->saved.en;
   for (const PrlAttribGroup &g : prl_groups) {
@@ -116,14 +159,27 @@ void __glim_PopAttrib() {
     for (PrlTexUnit &unit : gc->a.texture.units)
       for (int s = 0; s < PRL_BIND_SLOTS; s++)
         unit.bound_obj[s] = RXP_prl_get_texture_handle(unit.bound_name[s]);
-    PrlTexUnit *u = prl_cur_unit(gc);
-    for (int s = 0; s < PRL_BIND_SLOTS; s++)
-      if (u->bound_name[s] != old_bound[s]) __glim_BindTexture(targets[s], u->bound_name[s]);
+    // Rebind what differs in either unit, the current one first; a bind
+    // acts on the selected unit, so select each in turn.
+    int selected = gc->a.texture.selected;
+    for (int k = 0; k < PRL_TEX_UNITS; k++) {
+      int unit = k == 0 ? selected : 1 - selected;
+      const GLuint *was = before->texture.units[unit].bound_name;
+      for (int s = 0; s < PRL_BIND_SLOTS; s++) {
+        GLuint name = gc->a.texture.units[unit].bound_name[s];
+        if (name == was[s]) continue;
+        gc->a.texture.selected = unit;
+        __glim_BindTexture(targets[s], name);
+        gc->a.texture.selected = selected;
+      }
+    }
   }
-  uint32_t changed = old_enable ^ gc->a.en.enable;
-  if (changed & PRL_EN_CULL_FACE) rxp_prl_polygon_cull_state();
-  if (changed & PRL_EN_DEPTH_TEST) RXP_prl_update_depth_state();
-  if (changed & PRL_EN_FOG) RXP_prl_update_fog_state();
+  if (e->mask & GL_LIGHTING_BIT) {
+    // The restored lights carry object-space values of the modelview at
+    // push time; derive them again from their eye-space values.
+    RXP_prl_set_matrix_view(gc);
+  }
+  prl_pop_realise(gc, before);
   if ((*prl_cur_tex_enable(gc) & PRL_TEN_2D) != old_tex2d) RXP_prl_update_texture_state();
   uint32_t lights = old_lights ^ gc->a.en.light_enable;
   for (int i = 0; i < PRL_MAX_LIGHTS; i++)

@@ -184,7 +184,7 @@ void RXP_prl_context_init_state(GlContext *gc) {
   set4(a->accum_clear, 0, 0, 0, 0);
   // Colour-buffer group.
   a->colorbuf.alpha_func = GL_ALWAYS;
-  a->colorbuf.alpha_ref = 0;
+  a->colorbuf.alpha_ref = 0.0f;
   a->colorbuf.blend_src = GL_ONE;
   a->colorbuf.blend_dst = GL_ZERO;
   a->colorbuf.draw_buffer = GL_BACK;
@@ -264,16 +264,19 @@ void RXP_prl_context_init_state(GlContext *gc) {
   gc->render_mode = GL_RENDER;
   gc->clip_state = 0;
   // Matrices, viewport and depth range.
-  for (float *m : {gc->modelview[0], gc->modelview[1], gc->projection[0], gc->projection[1]})
-    prl_mat_identity(m);
-  gc->modelview_top = 1;
-  gc->projection_top = 1;
+  // Every stack starts at its bottom entry holding the identity, so the
+  // whole depth is there for pushes (31 on the modelview stack, 1 on the
+  // projection and texture stacks).
+  for (float *m : gc->modelview) prl_mat_identity(m);
+  for (float *m : gc->projection) prl_mat_identity(m);
+  gc->modelview_top = 0;
+  gc->projection_top = 0;
   for (int u = 0; u < PRL_TEX_UNITS; u++) {
     for (int l = 0; l < PRL_TEXTURE_DEPTH; l++) {
       prl_mat_identity(gc->texmat[u][l]);
       gc->texmat_identity[u][l] = 1;
     }
-    gc->texmat_top[u] = 1;
+    gc->texmat_top[u] = 0;
   }
   gc->tex_transform_unit = 0;
   gc->ortho_min = -1.0f;

@@ -97,7 +97,7 @@ struct PrlTexUnit {
 // Attribute groups: each is copied whole by push/pop.
 struct PrlColorBufferState {
   GLenum alpha_func;
-  int alpha_ref;  // the float reference truncated
+  float alpha_ref;  // as given to glAlphaFunc (not clamped)
   GLenum blend_src, blend_dst;
   GLenum draw_buffer;
   float clear_color[4];
@@ -234,12 +234,14 @@ struct GlContext {
   int attrib_depth;
   PrlAttribEntry attrib_stack[PRL_ATTRIB_DEPTH];
   PrlAttribState a;
+  PrlAttribState attrib_scratch;  // the state before a pop (prl_attrib.cpp)
 
   int clip_state;
   int list_depth;
   GLenum render_mode;
 
-  // Matrix stacks: index of the top, identity at index 1 in a new context.
+  // Matrix stacks: index of the top, 0 (holding the identity) in a new
+  // context.
   float modelview[PRL_MODELVIEW_DEPTH][16];
   int modelview_top;
   float projection[PRL_PROJECTION_DEPTH][16];

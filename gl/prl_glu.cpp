@@ -210,8 +210,13 @@ GLint gluBuild2DMipmaps(GLenum target, GLint internal, GLsizei width, GLsizei he
     if (w <= 1 && h < 2) break;
     GLsizei nw = w / 2 > 0 ? w / 2 : 1, nh = h / 2 > 0 ? h / 2 : 1;
     int next = image == buf[cur] && buf[cur] ? 1 - cur : cur;
-    if (!buf[next]) buf[next] = (uint8_t *)R_malloc(size_t(nh) * row_stride(comps, 8, nw, align) + 1);
-    GLint r = gluScaleImage(format, w, h, GL_UNSIGNED_BYTE, image, nw, nh, GL_UNSIGNED_BYTE, buf[next]);
+    // Each reduction is at most a quarter of the level it comes from, so a
+    // buffer sized for the first reduction serves every later one.
+    if (!buf[next])
+      buf[next] = (uint8_t *)R_malloc(size_t(nh) * row_stride(comps, 8 * bytes, nw, align) + 1);
+    // Reduce in the image's own pixel type: the levels go to glTexImage2D
+    // with that type, so they must hold values of it.
+    GLint r = gluScaleImage(format, w, h, type, image, nw, nh, type, buf[next]);
     if (r && !result) result = r;
     image = buf[next];
     cur = next;

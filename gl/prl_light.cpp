@@ -18,15 +18,6 @@ void mul3(float *out, const float *a, const float *b) {
   out[2] = a[2] * b[2];
 }
 
-void mat_apply4(const float *m, const float *v, float *out) {
-  for (int r = 0; r < 4; r++)
-    out[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r] * v[3];
-}
-
-void mat_apply3(const float *m, const float *v, float *out) {
-  for (int r = 0; r < 3; r++) out[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2];
-}
-
 bool light_on(GlContext *gc, int i) { return (gc->a.en.light_enable >> i) & 1; }
 
 }  // namespace
@@ -111,10 +102,11 @@ void RXP_prl_glLightfv(GlContext *gc, GLenum light, GLenum pname, const GLfloat 
       break;
     case GL_POSITION:
       if (p[3] != 0) {
-        mat_apply4(m, p, L->position);
-        memcpy(L->obj_position, p, 12);
+        // A homogeneous position: the point is (x, y, z) / w.
+        R_mat_mult_by_vector_4x4(p, m, L->position);
+        for (int k = 0; k < 3; k++) L->obj_position[k] = p[3] == 1.0f ? p[k] : p[k] / p[3];
       } else {
-        mat_apply3(m, p, L->position);
+        mat_multiply_by_vector_notrans(p, m, L->position);
         L->position[3] = 0;
         float l2 = L->position[0] * L->position[0] + L->position[1] * L->position[1] +
                    L->position[2] * L->position[2];
@@ -133,7 +125,7 @@ void RXP_prl_glLightfv(GlContext *gc, GLenum light, GLenum pname, const GLfloat 
       }
       break;
     case GL_SPOT_DIRECTION:
-      mat_apply3(m, p, L->spot_direction);
+      mat_multiply_by_vector_notrans(p, m, L->spot_direction);
       memcpy(L->obj_spot_direction, p, 12);
       break;
     case GL_SPOT_EXPONENT:

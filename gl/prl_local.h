@@ -310,7 +310,6 @@ void __glim_PopMatrix();
 void RXP_prl_set_matrix_view(GlContext *gc);
 void RXP_prl_set_matrix_proj(GlContext *gc);
 void prl_mat_identity(float *m);
-void prl_mat_mult(const float *a, const float *b, float *out);  // column-major a x b
 
 void __glim_Lightfv(GLenum light, GLenum pname, const GLfloat *params);
 void RXP_prl_glLightfv(GlContext *gc, GLenum light, GLenum pname, const GLfloat *params);
@@ -376,6 +375,16 @@ void __glim_RasterPos4fv(const GLfloat *v);
 void __glim_Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove,
                    GLfloat ymove, const GLubyte *bitmap);
 void __glim_PixelStorei(GLenum pname, GLint param);
+
+// A float parameter as an integer or enum, truncated toward zero. Values
+// outside the integer range saturate and NaN gives 0, so a wild float from a
+// caller never makes an undefined conversion.
+inline int prl_float_to_int(float f) {
+  if (!(f == f)) return 0;
+  if (f >= 2147483647.0f) return 2147483647;
+  if (f <= -2147483648.0f) return INT32_MIN;
+  return int(f);
+}
 
 // Components per pixel of a pixel format (0 unknown, -1 index formats).
 int prl_format_components(GLenum format);

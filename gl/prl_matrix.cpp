@@ -47,15 +47,6 @@ void after_change(GlContext *gc, bool exact_identity_test) {
 
 void prl_mat_identity(float *m) { memcpy(m, prl_identity, sizeof prl_identity); }
 
-void prl_mat_mult(const float *a, const float *b, float *out) {
-  float r[16];
-  for (int c = 0; c < 4; c++)
-    for (int row = 0; row < 4; row++)
-      r[4 * c + row] = a[row] * b[4 * c] + a[4 + row] * b[4 * c + 1] + a[8 + row] * b[4 * c + 2] +
-                       a[12 + row] * b[4 * c + 3];
-  memcpy(out, r, sizeof r);
-}
-
 void RXP_prl_set_matrix_proj(GlContext *gc) {
   const float *p = prl_projection_top(gc);
   float a, b = p[14] > 0 ? 1.0f : -1.0f;
@@ -81,12 +72,12 @@ void RXP_prl_set_matrix_proj(GlContext *gc) {
     gc->handedness = hand;
     if (gc == prlGc) rxp_prl_polygon_cull_state();
   }
-  prl_mat_mult(p, prl_modelview_top(gc), gc->composite);
+  R_mat_mult(prl_modelview_top(gc), p, gc->composite);
 }
 
 void RXP_prl_set_matrix_view(GlContext *gc) {
   const float *m = prl_modelview_top(gc);
-  prl_mat_mult(prl_projection_top(gc), m, gc->composite);
+  R_mat_mult(m, prl_projection_top(gc), gc->composite);
   float inv[16];
   R_mat_invert_SRT(m, inv);
   const float *src = gc->perspective ? inv + 12 : inv + 8;
@@ -142,7 +133,7 @@ void __glim_MultMatrixf(const GLfloat *m) {
   GlContext *gc = prlGc;
   if (gc->in_begin) return prl_error(GL_INVALID_OPERATION, "zormatrx", 772);
   float *top = cur_matrix(gc);
-  prl_mat_mult(top, m, top);
+  R_mat_mult(m, top, top);
   after_change(gc, true);
 }
 

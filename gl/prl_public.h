@@ -31,6 +31,23 @@ void RXI_prl_dl_points(const PrimitiveBlock *block);
 void RXI_prl_set_clip_state(int state);
 
 // Support library.
+//
+// The matrix convention of the whole library: a matrix is 16 floats m0..m15
+// in row-major order, used with row vectors. A point (x, y, z, 1) becomes
+// (x, y, z, 1) x M, so x' = x m0 + y m4 + z m8 + m12 and so on; the
+// translation sits in m12..m14. The memory layout is the one OpenGL hands
+// out (column-major with column vectors), so matrices pass between the GL
+// entry points and these helpers unchanged.
+//
+// R_mat_mult is the one matrix product of the library: out = a x b, so that
+// transforming by `out` applies `a` first, then `b`. OpenGL's "current
+// matrix times M" (glMultMatrixf) is therefore R_mat_mult(M, current), and
+// the composite "projection times modelview" is R_mat_mult(modelview,
+// projection). `out` may alias either input.
+void R_mat_mult(const float *a, const float *b, float *out);
+// General 4x4 inverse (cofactors, single precision): 0, or -1 with `out`
+// untouched when the matrix is singular.
+int R_mat_invert(const float *m, float *out);
 int R_mat_inq_if_identity(const float *m);
 void R_mat_mult_by_vector_special(const float *p, const float *m, float *out);
 void R_mat_mult_by_vector(const float *p, const float *m, float *out);

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum PrlConv { PRL_Q_INT, PRL_Q_FLOAT, PRL_Q_COLOR, PRL_Q_ALPHA_REF };
+enum PrlConv { PRL_Q_INT, PRL_Q_FLOAT, PRL_Q_COLOR };
 enum : int { PRL_Q_NO_BOOL = 1, PRL_Q_INT_ONLY = 2 };
 
 struct PrlQueryValue {
@@ -135,8 +135,9 @@ void q_matrix(GlContext *gc, GLenum p, PrlQueryValue *q) {
   put(q, PRL_Q_FLOAT, 16, m);
 }
 void q_attrib_depth(GlContext *gc, GLenum, PrlQueryValue *q) { put1(q, PRL_Q_INT, gc->attrib_depth); }
+// The reference is a colour value: the integer query scales it like one.
 void q_alpha_ref(GlContext *gc, GLenum, PrlQueryValue *q) {
-  put1(q, PRL_Q_ALPHA_REF, gc->a.colorbuf.alpha_ref);
+  put1(q, PRL_Q_COLOR, gc->a.colorbuf.alpha_ref);
 }
 void q_scissor(GlContext *gc, GLenum, PrlQueryValue *q) {
   const PrlScissorState *s = &gc->a.scissor;
@@ -301,6 +302,17 @@ bool lookup(PrlQueryKind kind, GLenum pname, PrlQueryValue *q) {
   return false;
 }
 
+// Truncation toward zero that cannot overflow: values past the integer range
+// (an unclamped colour, a huge raster position) saturate, NaN gives 0, and an
+// enum above 2^31 keeps its bit pattern.
+GLint prl_query_int(double v, bool bits_ok) {
+  if (!(v == v)) return 0;
+  if (bits_ok && v >= 2147483648.0 && v < 4294967296.0 && v == double(uint32_t(v))) return GLint(uint32_t(v));
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return GLint(v);
+}
+
 }  // namespace
 
 void prl_query_reset_notices() { prl_notice_int = prl_notice_float = prl_notice_bool = false; }
@@ -312,13 +324,9 @@ void __glim_GetIntegerv(GLenum pname, GLint *values) {
     values[0] = 0;
     return;
   }
-  for (int i = 0; i < q.count; i++) {
-    switch (q.conv) {
-      case PRL_Q_COLOR: values[i] = GLint(q.v[i] * 2147483647.0); break;
-      case PRL_Q_ALPHA_REF: values[i] = GLint(uint32_t(int64_t(q.v[i]) * 2147483647)); break;
-      default: values[i] = GLint(q.v[i]); break;
-    }
-  }
+  for (int i = 0; i < q.count; i++)
+    values[i] = q.conv == PRL_Q_COLOR ? prl_query_int(q.v[i] * 2147483647.0, false)
+                                      : prl_query_int(q.v[i], q.conv == PRL_Q_INT);
 }
 
 void __glim_GetFloatv(GLenum pname, GLfloat *values) {

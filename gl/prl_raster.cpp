@@ -132,8 +132,15 @@ void __glim_PixelStorei(GLenum pname, GLint value) {
     }
     return;
   }
+  int field = int(pname - (unpack ? GL_UNPACK_SWAP_BYTES : GL_PACK_SWAP_BYTES));
+  // Row strides are rounded up to the alignment and offsets grow with the
+  // row length and skips: only the alignments OpenGL allows, and no
+  // negative lengths, ever reach the code that lays out pixel rows.
+  bool bad = field == 5 ? (value != 1 && value != 2 && value != 4 && value != 8)
+                        : (field >= 2 && value < 0);
+  if (bad) return prl_error(GL_INVALID_VALUE, "zorpixel", 690);
   PrlPixelStore *s = unpack ? &gc->unpack : &gc->pack;
-  switch (pname - (unpack ? GL_UNPACK_SWAP_BYTES : GL_PACK_SWAP_BYTES)) {
+  switch (field) {
     case 0: s->swap_bytes = uint8_t(value); break;
     case 1: s->lsb_first = uint8_t(value); break;
     case 2: s->row_length = value; break;

@@ -104,7 +104,8 @@ int RXP_prl_std_AlphaFunc(GLenum func, GLclampf ref) {
   if (gc->in_begin) return prl_error(GL_INVALID_OPERATION, "zoralpha", 202), -1;
   if (!is_compare_func(func)) return prl_error(GL_INVALID_ENUM, "zoralpha", 218), -1;
   gc->a.colorbuf.alpha_func = func;
-  gc->a.colorbuf.alpha_ref = int(ref);
+  // Kept as given; only the device sees it scaled.
+  gc->a.colorbuf.alpha_ref = ref;
   return 0;
 }
 
@@ -286,6 +287,12 @@ GLint __glim_RenderMode(GLenum mode) {
 }
 
 void RXP_prl_execute_glScissor(GlContext *gc, GLint x, GLint y, GLsizei w, GLsizei h) {
+  // A negative size would reach the device as a clip window that ends
+  // before it starts.
+  if (w < 0 || h < 0) {
+    RXP_prl_set_gl_error_fl(gc, GL_INVALID_VALUE, "zorscis", 40);
+    return;
+  }
   gc->a.scissor = {x, y, w, h};
   RXP_prl_realize_glScissor();
 }
@@ -299,15 +306,17 @@ void RXP_prl_execute_glViewport(GlContext *gc, GLint x, GLint y, GLsizei w, GLsi
     RXP_prl_set_gl_error_fl(gc, GL_INVALID_OPERATION, "zorview", 38);
     return;
   }
+  // Both sizes are checked before anything is stored: a refused call leaves
+  // the whole viewport record as it was.
   if (w < 0) {
     RXP_prl_set_gl_error_fl(gc, GL_INVALID_VALUE, "zorview", 46);
     return;
   }
-  v->inv_width = w > 0 ? 1.0f / float(w) : 1.0f;
   if (h < 0) {
     RXP_prl_set_gl_error_fl(gc, GL_INVALID_VALUE, "zorview", 58);
     return;
   }
+  v->inv_width = w > 0 ? 1.0f / float(w) : 1.0f;
   v->inv_height = h > 0 ? 1.0f / float(h) : 1.0f;
   v->x = x;
   v->y = y;

@@ -14,6 +14,15 @@ int R_mat_inq_if_identity(const float *m) {
   return 1;
 }
 
+void R_mat_mult(const float *a, const float *b, float *out) {
+  float r[16];
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++)
+      r[4 * i + j] = a[4 * i] * b[j] + a[4 * i + 1] * b[4 + j] + a[4 * i + 2] * b[8 + j] +
+                     a[4 * i + 3] * b[12 + j];
+  memcpy(out, r, sizeof r);
+}
+
 void R_mat_mult_by_vector_special(const float *p, const float *m, float *o) {
   float x = p[0], y = p[1], z = p[2];
   o[0] = x * m[0] + y * m[4] + z * m[8] + m[12];
@@ -61,7 +70,71 @@ void R_mat_mult_by_vector4(const float *p, const float *m, float *o) {
   o[3] = x * m[3] + y * m[7] + z * m[11] + m[15];
 }
 
+int R_mat_invert(const float *m, float *out) {
+  float inv[16];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+  if (det == 0 || !std::isfinite(det)) return -1;
+  for (int i = 0; i < 16; i++) out[i] = inv[i] / det;
+  return 0;
+}
+
+namespace {
+
+// True when the upper 3x3 rows are mutually orthogonal (any lengths) and the
+// matrix has no projective part: the shape the transpose-based inverse
+// assumes.
+bool prl_mat_is_srt(const float *m) {
+  if (m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f) return false;
+  float l[3];
+  for (int i = 0; i < 3; i++)
+    l[i] = m[4 * i] * m[4 * i] + m[4 * i + 1] * m[4 * i + 1] + m[4 * i + 2] * m[4 * i + 2];
+  static const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  for (const auto &p : pairs) {
+    const float *a = m + 4 * p[0], *b = m + 4 * p[1];
+    float d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    // Relative test: rows of very different scale stay comparable.
+    if (d * d > 1e-8f * l[p[0]] * l[p[1]]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void R_mat_invert_SRT(const float *m, float *out) {
+  // A shear, a projective part or skewed rows: the transpose is no inverse.
+  if (!prl_mat_is_srt(m) && R_mat_invert(m, out) == 0) return;
   float r[16];
   for (int i = 0; i < 3; i++) {
     float row[3] = {m[4 * i], m[4 * i + 1], m[4 * i + 2]};

@@ -20,47 +20,6 @@ int coord_index(GLenum coord) {
 
 bool is_unit_name(GLenum t) { return t == GL_TEXTURE0_SGIS || t == GL_TEXTURE1_SGIS; }
 
-// General 4x4 inverse by cofactors (column order); false when singular.
-bool invert4(const float *m, float *out) {
-  float inv[16];
-  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
-           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
-           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
-           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
-            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
-           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
-           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
-           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
-            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
-           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
-           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
-            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
-            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
-           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
-           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
-            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-  float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-  if (det == 0) return false;
-  for (int i = 0; i < 16; i++) out[i] = inv[i] / det;
-  return true;
-}
-
 // A row vector times the (column-order) matrix: out_j = sum_k v_k m[4j + k].
 void row_times(const float *v, const float *m, float *out) {
   for (int j = 0; j < 4; j++)
@@ -75,7 +34,7 @@ void __glim_Fogfv(GLenum pname, const GLfloat *p) {
   if (gc->in_begin) return prl_error(GL_INVALID_OPERATION, "zorfog", 170);
   PrlFogState *f = &gc->a.fog;
   switch (pname) {
-    case GL_FOG_INDEX: f->index = int(p[0]); break;
+    case GL_FOG_INDEX: f->index = prl_float_to_int(p[0]); break;
     case GL_FOG_DENSITY:
       if (f->density != p[0]) {
         f->density = p[0];
@@ -92,7 +51,7 @@ void __glim_Fogfv(GLenum pname, const GLfloat *p) {
       break;
     }
     case GL_FOG_MODE: {
-      GLenum mode = GLenum(int(p[0]));
+      GLenum mode = GLenum(prl_float_to_int(p[0]));
       if (mode != f->mode) {
         f->mode = mode;
         f->params_changed = 1;
@@ -118,7 +77,7 @@ void __glim_TexEnvfv(GLenum target, GLenum pname, const GLfloat *p) {
   PrlTexUnit *u = prl_cur_unit(gc);
   switch (pname) {
     case GL_TEXTURE_ENV_MODE: {
-      GLenum mode = GLenum(int(p[0]));
+      GLenum mode = GLenum(prl_float_to_int(p[0]));
       if (mode == GL_MODULATE || mode == GL_DECAL) {
         u->env_mode = mode;
         RXP_prl_set_texture_env_mode();
@@ -126,7 +85,7 @@ void __glim_TexEnvfv(GLenum target, GLenum pname, const GLfloat *p) {
       return;
     }
     case GL_TEXTURE_ENV_COLOR: memcpy(u->env_color, p, 16); return;
-    case GL_TEXTURE_ENV_COORD_SET_SGIS: u->env_coord_set = int(p[0]); return;
+    case GL_TEXTURE_ENV_COORD_SET_SGIS: u->env_coord_set = prl_float_to_int(p[0]); return;
     default: return prl_error(GL_INVALID_ENUM, "zortxgen", 454);
   }
 }
@@ -172,7 +131,7 @@ void __glim_SelectTextureTransformSGIS(GLenum target) {
 void RXP_prl_texgen_update_inverse(GlContext *gc) {
   PrlTexUnit *u = prl_cur_unit(gc);
   float inv[16];
-  if (invert4(prl_modelview_top(gc), inv)) {
+  if (R_mat_invert(prl_modelview_top(gc), inv) == 0) {
     // Stored transposed, so that a plane taken as a row vector is multiplied
     // by the inverse as OpenGL prescribes.
     for (int r = 0; r < 4; r++)
@@ -187,7 +146,7 @@ void __glim_TexGenfv(GLenum coord, GLenum pname, const GLfloat *p) {
   int c = coord_index(coord);
   if (c < 0) return prl_error(GL_INVALID_ENUM, "zortg", 340);
   if (pname == GL_TEXTURE_GEN_MODE) {
-    GLenum mode = GLenum(int(p[0]));
+    GLenum mode = GLenum(prl_float_to_int(p[0]));
     if (mode != GL_OBJECT_LINEAR && mode != GL_EYE_LINEAR && mode != GL_SPHERE_MAP)
       return prl_error(GL_INVALID_ENUM, "zortg", 357);
     if (mode == GL_SPHERE_MAP && c >= 2) return prl_error(GL_INVALID_ENUM, "zortg", 365);
@@ -198,7 +157,7 @@ void __glim_TexGenfv(GLenum coord, GLenum pname, const GLfloat *p) {
   PrlTexUnit *u = prl_cur_unit(gc);
   PrlTexGen *g = &u->gen[c];
   if (pname == GL_TEXTURE_GEN_MODE) {
-    g->mode = GLenum(int(p[0]));
+    g->mode = GLenum(prl_float_to_int(p[0]));
   } else if (pname == GL_OBJECT_PLANE) {
     memcpy(g->object_plane, p, 16);
   } else {

@@ -71,20 +71,47 @@ void RXP_prl_txr_obj_shutdown() {
   prl_tex_hint = 0;
 }
 
+// Names below the table cap are found by index; the few above it (any
+// 32-bit name may be bound) live only in the object list and are found by a
+// walk, so a name near 2^32 costs one object, not a table of its size.
+TextureObject *RXP_prl_find_texture(GLuint name) {
+  if (name < PRL_TEXTURE_TABLE_CAP) return int64_t(name) < prl_tex_size ? prl_tex_table[name] : nullptr;
+  for (TextureObject *t = prl_tex_head; t; t = t->next)
+    if (t->name == name) return t;
+  return nullptr;
+}
+
 TextureObject *RXP_prl_get_texture_handle(GLuint name) {
-  if (name > PRL_TEXTURE_MAX_NAME) return nullptr;
-  if (int64_t(name) >= prl_tex_size) grow_table(int(name) - prl_tex_size + 1 + 25);
+  if (name >= PRL_TEXTURE_TABLE_CAP) {
+    TextureObject *t = RXP_prl_find_texture(name);
+    return t ? t : create_object(name);
+  }
+  if (int64_t(name) >= prl_tex_size) {
+    int64_t by = int64_t(name) - prl_tex_size + 1 + 25;
+    if (prl_tex_size + by > int64_t(PRL_TEXTURE_TABLE_CAP)) by = PRL_TEXTURE_TABLE_CAP - prl_tex_size;
+    grow_table(int(by));
+  }
   if (!prl_tex_table[name]) prl_tex_table[name] = create_object(name);
   return prl_tex_table[name];
 }
 
 void __glim_GenTextures(GLsizei n, GLuint *names) {
   if (n <= 0) return;
-  if (int64_t(prl_tex_hint) + n > int64_t(PRL_TEXTURE_MAX_NAME))
-    return prl_error(GL_OUT_OF_MEMORY, "zor_ext", 120);
+  // Generated names come from the table. Count the free names above the
+  // hint first, so that a request the table cannot satisfy hands out
+  // nothing (names bound without glGenTextures may fill the gaps).
+  int64_t free_names = int64_t(PRL_TEXTURE_TABLE_CAP) - 1 - prl_tex_hint;
+  for (int k = prl_tex_hint + 1; k < prl_tex_size && k < int(PRL_TEXTURE_TABLE_CAP); k++)
+    if (prl_tex_table[k]) free_names--;
+  if (free_names < int64_t(n)) return prl_error(GL_OUT_OF_MEMORY, "zor_ext", 120);
   int written = 0, k = prl_tex_hint + 1;
   while (written < n) {
-    if (k >= prl_tex_size) grow_table(n - written + 25);
+    if (k >= prl_tex_size) {
+      // k is below the cap, so the table grows by at least one entry.
+      int64_t by = int64_t(n - written) + 25;
+      if (prl_tex_size + by > int64_t(PRL_TEXTURE_TABLE_CAP)) by = PRL_TEXTURE_TABLE_CAP - prl_tex_size;
+      grow_table(int(by));
+    }
     if (!prl_tex_table[k]) {
       prl_tex_table[k] = create_object(GLuint(k));
       names[written++] = GLuint(k);
@@ -96,7 +123,6 @@ void __glim_GenTextures(GLsizei n, GLuint *names) {
 void RXP_prl_std_BindTexture(GLenum target, GLuint name) {
   GlContext *gc = prlGc;
   TextureObject *obj = RXP_prl_get_texture_handle(name);
-  if (!obj) return prl_error(GL_OUT_OF_MEMORY, "zor_ext", 150);
   int s = slot_of(target);
   if (s < 0) {
     fprintf(stderr, "glBindTexture: invalid target = %d\n", int(target));
@@ -109,26 +135,37 @@ void RXP_prl_std_BindTexture(GLenum target, GLuint name) {
 }
 
 void RXP_prl_txr_object_free(TextureObject *obj) {
+  // Unbind the object from both units of every context, so that no unit
+  // keeps a pointer to the freed object. 2D and detail bindings are
+  // rebound to texture 0 through the executor (never recorded into an open
+  // list), with the context current and the unit selected, so that each
+  // device lets go of it too.
+  static const GLenum targets[PRL_BIND_SLOTS] = {GL_TEXTURE_1D, GL_TEXTURE_2D,
+                                                 GL_DETAIL_TEXTURE_2D_SGIS};
   GlContext *first = prlGc, *switched = nullptr;
   for (GlContext *gc = prl_first_context; gc; gc = gc->next) {
-    PrlTexUnit *u = prl_cur_unit(gc);
-    if (u->bound_obj[PRL_BIND_1D] == obj) {
-      u->bound_obj[PRL_BIND_1D] = obj->name ? RXP_prl_get_texture_handle(0) : nullptr;
-      u->bound_name[PRL_BIND_1D] = 0;
-    }
-    static const GLenum targets[2] = {GL_TEXTURE_2D, GL_DETAIL_TEXTURE_2D_SGIS};
-    for (int k = 0; k < 2; k++) {
-      int s = k ? PRL_BIND_DETAIL : PRL_BIND_2D;
-      if (u->bound_obj[s] != obj) continue;
-      if (obj->name) {
+    int selected = gc->a.texture.selected;
+    for (int k = 0; k < PRL_TEX_UNITS; k++) {
+      int unit = k == 0 ? selected : 1 - selected;
+      PrlTexUnit *u = &gc->a.texture.units[unit];
+      if (u->bound_obj[PRL_BIND_1D] == obj) {
+        u->bound_obj[PRL_BIND_1D] = obj->name ? RXP_prl_get_texture_handle(0) : nullptr;
+        u->bound_name[PRL_BIND_1D] = 0;
+      }
+      for (int s = PRL_BIND_2D; s < PRL_BIND_SLOTS; s++) {
+        if (u->bound_obj[s] != obj) continue;
+        if (!obj->name) {
+          u->bound_obj[s] = nullptr;
+          u->bound_name[s] = 0;
+          continue;
+        }
         if (prlGc != gc) {
           RXP_prl_context_make_current(gc);
           switched = gc;
         }
-        __glim_BindTexture(targets[k], 0);  // executed, never recorded
-      } else {
-        u->bound_obj[s] = nullptr;
-        u->bound_name[s] = 0;
+        gc->a.texture.selected = unit;
+        __glim_BindTexture(targets[s], 0);
+        gc->a.texture.selected = selected;
       }
     }
   }
@@ -146,9 +183,9 @@ void RXP_prl_txr_object_free(TextureObject *obj) {
 }
 
 void RXP_prl_DeleteTexture(GLuint name) {
-  if (int64_t(name) >= prl_tex_size || !prl_tex_table[name]) return;
-  TextureObject *obj = prl_tex_table[name];
-  prl_tex_table[name] = nullptr;
+  TextureObject *obj = RXP_prl_find_texture(name);
+  if (!obj) return;
+  if (name < PRL_TEXTURE_TABLE_CAP) prl_tex_table[name] = nullptr;
   RXP_prl_txr_object_free(obj);
 }
 
@@ -158,19 +195,19 @@ void __glim_DeleteTextures(GLsizei n, const GLuint *names) {
 }
 
 GLboolean __glim_IsTexture(GLuint name) {
-  return name != 0 && int64_t(name) < prl_tex_size && prl_tex_table[name] ? GL_TRUE : GL_FALSE;
+  return name != 0 && RXP_prl_find_texture(name) ? GL_TRUE : GL_FALSE;
 }
 
 GLboolean __glim_AreTexturesResident(GLsizei n, const GLuint *names, GLboolean *res) {
   if (n <= 0) return GL_TRUE;
   GLsizei missing = -1;
   for (GLsizei i = 0; i < n && missing < 0; i++)
-    if (!(int64_t(names[i]) < prl_tex_size && prl_tex_table[names[i]])) missing = i;
+    if (!RXP_prl_find_texture(names[i])) missing = i;
   if (missing < 0) return GL_TRUE;
   for (GLsizei i = 0; i < missing; i++) res[i] = 1;
   res[missing] = 0;
   for (GLsizei i = missing + 1; i < n; i++)
-    if (int64_t(names[i]) < prl_tex_size && prl_tex_table[names[i]]) res[i] = 1;
+    if (RXP_prl_find_texture(names[i])) res[i] = 1;
   prl_error(GL_INVALID_OPERATION, "zor_ext", 300);
   return GL_FALSE;
 }
@@ -184,7 +221,7 @@ void RXP_prl_std_TexParameterfv(GLenum target, GLenum pname, const GLfloat *p) {
   TextureObject *obj = u->bound_obj[s];
   int sel = gc->a.texture.selected, mode = gc->a.texture.detail_combine_mode;
   bool device = s != PRL_BIND_DETAIL || (sel == 0 && mode == 2) || (sel == 1 && mode == 6);
-  GLenum v = GLenum(int(p[0]));
+  GLenum v = GLenum(prl_float_to_int(p[0]));
   switch (pname) {
     case GL_TEXTURE_BORDER_COLOR:
       if (obj) memcpy(obj->border_color, p, 16);
@@ -208,10 +245,10 @@ void RXP_prl_std_TexParameterfv(GLenum target, GLenum pname, const GLfloat *p) {
       if (device) RXP_prl_set_texture_wrap(obj);
       return;
     case GL_DETAIL_TEXTURE_LEVEL_SGIS:
-      u->detail_level = int(p[0]);
+      u->detail_level = prl_float_to_int(p[0]);
       u->detail_factor = float(std::pow(2.0, -double(u->detail_level)));
       return;
-    case GL_DETAIL_TEXTURE_MODE_SGIS: u->detail_mode = int(p[0]); return;
+    case GL_DETAIL_TEXTURE_MODE_SGIS: u->detail_mode = prl_float_to_int(p[0]); return;
     case 0x8066: case 0x8072: case 0x80BF: case 0x8124: case 0x8125: case 0x8137: case 0x813A:
     case 0x813B: case 0x813C: case 0x813D: case 0x8172: case 0x819A: case 0x819B:
       return;

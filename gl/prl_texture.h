@@ -17,8 +17,15 @@ struct TextureObject {
   int device_words[8];
 };
 
-// Texture names above this are refused with GL_OUT_OF_MEMORY: the table is
-// indexed by name.
-constexpr GLuint PRL_TEXTURE_MAX_NAME = 1u << 20;
+// Names below the cap are kept in a table indexed by name; names above it
+// are kept in the object list only (see RXP_prl_find_texture).
+constexpr GLuint PRL_TEXTURE_TABLE_CAP = 1u << 16;
+// The range of names the table indexes, for back ends that keep per-name
+// data of their own in a table of that size. Names at or above it are valid
+// texture names all the same.
+constexpr GLuint PRL_TEXTURE_MAX_NAME = PRL_TEXTURE_TABLE_CAP;
+
+// The object of a name, or null; never creates one.
+TextureObject *RXP_prl_find_texture(GLuint name);
 
 TextureObject *RXP_prl_texture_first();  // list head (tests, back ends)

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <GL/gl.h>
+
 #include "glide.h"
 #include "glide_public.h"
 
@@ -98,6 +100,17 @@ struct GlideContextState {
   GlideUnit *unit;
   GlideUnit *saved_unit;
   GrState glide_state;
+  // The alpha reference as the caller gave it (the core keeps it truncated)
+  // and the value the core held when it was given.
+  float alpha_ref;
+  int alpha_ref_core;
+  // Depth-to-W scale and offset the fog table was built with.
+  float fog_scale, fog_offset;
+  // Texture manager: routing mode 0..7, state-system flag, downloads.
+  int texture_mode;
+  int state_system;
+  int download_count;
+  long long download_bytes;
 };
 
 extern GlideUnit rxp_glide_units[RXP_GLIDE_MAX_UNITS];
@@ -128,6 +141,34 @@ GlideUnit *RXP_prl_glide_unit(int unit);  // null for a number out of range
 // on another board can put the selection back.
 void RXP_prl_glide_select(int board);
 extern int rxp_glide_selected_board;  // -1 before any selection
+
+// The current unit when its screen is open, else null.
+inline GlideUnit *RXP_glide_open_unit() {
+  GlideUnit *u = rxp_glide_unit_current;
+  return u && u->open ? u : nullptr;
+}
+// A colour of four floats as an RGBA word (red in the top byte), each
+// component times 255, truncated.
+GrColor_t RXP_glide_pack_rgba(const float c[4]);
+// The w-range mapping of the current projection: device w = scale * W +
+// offset lies in 1 .. 65528 for the view volume.
+void RXP_glide_wrange(const GlContext *gc, float *scale, float *offset);
+// Glide comparison and blend codes of GL values.
+int RXP_glide_cmp_code(GLenum func);
+int RXP_glide_blend_code(GLenum factor);
+// Sends the alpha-test and blend state the context holds, honouring the
+// enables (a disabled stage passes everything through).
+void RXP_glide_send_alpha_test(const GlContext *gc);
+void RXP_glide_send_blend(const GlContext *gc);
+// Rebuilds the fog table when the projection's w mapping moved since it was
+// built (the renderers call this before drawing).
+void RXP_glide_fog_check(GlContext *gc);
+
+// The game's replacement of a texture's image and table (see the texture
+// manager). 0, or -1 for a bad name, a mismatching image or a unit that
+// could not be selected.
+int prlGlideTextureSetData(void *ignored, GLuint name, const GrTexInfo *image, const void *table,
+                           GrTexInfo *info_out, void *table_out);
 
 // Sets the per-process settings from the environment.
 void RXL_prl_init_from_env(void);

@@ -28,6 +28,13 @@ void RXI_prl_swap_buffers(int a, int b);
 int prlSwapIntervalSet(int interval);
 int RXI_prl_set_passthru_mode(int on);
 
+// The toolkit's list walk and replay: the record at an offset of a list,
+// the offset of the record after it (0 or -1 as the list inquiries of the
+// library), and the replay of a list (always 0).
+int RXK_prl_inq_list_pointer(unsigned list, int offset, void **record);
+int RXK_prl_inq_list_offset(unsigned list, int offset, int *next);
+int RXI_prl_call_list(unsigned list);
+
 // Entries of the texture manager that the toolkit finds by name.
 int RXI_prl_txr_set_state_system(int on);
 int RXI_prl_glide_3df_import(void *request, void *result);

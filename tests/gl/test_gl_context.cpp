@@ -264,7 +264,7 @@ TEST_F(GlTest, StateChangesReachTheBackEnd) {
   glAlphaFunc(GL_GREATER, 0.5f);
   GLint ref = -1;
   glGetIntegerv(GL_ALPHA_TEST_REF, &ref);
-  EXPECT_EQ(0, ref);
+  EXPECT_EQ(1073741823, ref);  // the reference as given, scaled like a colour
   glColor3ub(255, 0, 128);
   EXPECT_FLOAT_EQ(128.0f / 255.0f, gc->a.current.color[2]);
   GLint c[4];

@@ -13,7 +13,8 @@ TEST_F(GlTest, MatrixStacksAreBoundedWithoutErrors) {
   EXPECT_EQ(0, gc->modelview_top);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
-  EXPECT_EQ(1, gc->projection_top);  // starts at the highest index
+  glPushMatrix();
+  EXPECT_EQ(1, gc->projection_top);  // a second push finds the stack full
   EXPECT_EQ(GL_NO_ERROR, glGetError());
 }
 
@@ -161,9 +162,10 @@ TEST_F(GlTest, TextureObjects) {
   EXPECT_EQ("glBindTexture: invalid target = 32879\n", cap.Err());
   EXPECT_TRUE(glIsTexture(7));
   EXPECT_EQ(GL_NO_ERROR, glGetError());
-  // Names beyond the table's cap are refused instead of allocated.
+  // Names beyond the table's cap are kept outside it, not allocated for.
   glBindTexture(GL_TEXTURE_2D, 0xFFFFFFF0u);
-  EXPECT_EQ(GL_OUT_OF_MEMORY, glGetError());
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+  EXPECT_TRUE(glIsTexture(0xFFFFFFF0u));
 }
 
 TEST_F(GlTest, DeletingTheBoundTextureRebindsZero) {
@@ -238,10 +240,10 @@ TEST_F(GlTest, RasterPositionAndBitmap) {
   glRasterPos2i(-5000, 50);
   EXPECT_EQ(0, gc->a.current.raster_valid);
   glPixelStorei(GL_PACK_ALIGNMENT, 3);
-  EXPECT_EQ(GL_NO_ERROR, glGetError());
+  EXPECT_EQ(GL_INVALID_VALUE, glGetError());
   GLint a = 0;
   glGetIntegerv(GL_PACK_ALIGNMENT, &a);
-  EXPECT_EQ(3, a);
+  EXPECT_EQ(4, a);
 }
 
 TEST_F(GlTest, ViewportAndClearValues) {

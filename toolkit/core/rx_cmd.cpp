@@ -24,6 +24,7 @@ struct RXP_CmdState {
 };
 
 RXP_CmdState rxp_cmd;
+RXI_CmdExitFn rxp_exit_fn = exit;
 
 // A growable text buffer.
 struct RXP_Text {
@@ -105,7 +106,10 @@ int rxp_cmd_quit(void *ctx, const char *, int) {
   if (cms_more_args(static_cast<CMS_Cursor *>(ctx))) return 0;
   fflush(stdout);
   fflush(stderr);
-  exit(0);
+  rxp_exit_fn(0);
+  // Only a replaced exit function returns: stop everything as an abort does.
+  RXI_cmd_set_abort(1);
+  return 0;
 }
 
 int rxp_cmd_echo(void *ctx, const char *, int) {
@@ -492,6 +496,8 @@ void RXI_cmd_set_abort(int to_top) {
 void RXI_cmd_set_end_of_file() { rxp_cmd.end_of_file = 1; }
 
 void RXI_cmd_reset() { rxp_cmd = RXP_CmdState{}; }
+
+void RXI_cmd_set_exit_fn(RXI_CmdExitFn fn) { rxp_exit_fn = fn ? fn : exit; }
 
 // File processing needs the interpreter's flags; these keep them in one place.
 int RXI_cmd_enter_file(const char *name, const char **saved) {

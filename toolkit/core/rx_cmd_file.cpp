@@ -15,11 +15,21 @@ namespace {
 
 constexpr size_t RXP_LINE_STEP = 1024;
 constexpr size_t RXP_LINE_SPARE = 82;
+// A command line (with its continuations) longer than this is refused: a
+// file without line ends, or a device that never ends, must not grow the
+// buffer without bound.
+constexpr size_t RXP_LINE_MAX = 65536;
+// Command files sourcing each other (or themselves, through "$0") stop at
+// this depth instead of exhausting the stack and the file descriptors.
+constexpr int RXP_FILE_NESTING_MAX = 32;
+
+int rxp_file_depth;
 
 struct RXP_Line {
   char *data;
   size_t length;
   size_t capacity;
+  bool too_long;  // characters beyond RXP_LINE_MAX were dropped
 };
 
 void rxp_line_reserve(RXP_Line *l) {
@@ -36,6 +46,10 @@ bool rxp_read_physical(FILE *f, RXP_Line *l) {
   for (int c = getc(f); c != EOF; c = getc(f)) {
     any = true;
     if (c == '\n') break;
+    if (l->length >= RXP_LINE_MAX) {
+      l->too_long = true;
+      continue;
+    }
     rxp_line_reserve(l);
     l->data[l->length++] = char(c);
   }
@@ -79,6 +93,13 @@ int process_file(const char *spec, int quiet_if_missing) {
     R_free(name);
     return 1;
   }
+  if (rxp_file_depth >= RXP_FILE_NESTING_MAX) {
+    R_msg_print(stderr, R_MSG_SEV_ERROR, 0,
+                "process_file:  command files nested more than %d deep: %s\n",
+                RXP_FILE_NESTING_MAX, name);
+    R_free(name);
+    return -1;
+  }
   FILE *f = fopen(name, "r");
   if (!f) {
     int err = errno;
@@ -92,6 +113,7 @@ int process_file(const char *spec, int quiet_if_missing) {
     return rc;
   }
   const char *saved = nullptr;
+  rxp_file_depth++;
   RXI_cmd_enter_file(name, &saved);
   bool interactive = isatty(fileno(f)) != 0;
   int verify = RXI_cmd_inq_verify();
@@ -102,6 +124,7 @@ int process_file(const char *spec, int quiet_if_missing) {
   for (;;) {
     if (interactive) fputs("cmd> ", stdout), fflush(stdout);
     line.length = 0;
+    line.too_long = false;
     if (!rxp_read_physical(f, &line)) break;
     size_t start = 0;
     for (long bs = rxp_continuation(line.data, start); bs >= 0;
@@ -114,9 +137,15 @@ int process_file(const char *spec, int quiet_if_missing) {
     }
     if (line.length > 0 && line.data[line.length - 1] == '\r') line.data[--line.length] = '\0';
     verify = RXI_cmd_inq_verify();
-    if (verify >= 2) fputs("Command:\n", stdout);
-    if (verify >= 1) fprintf(stdout, "%s\n", line.data);
-    if (RX_cmd_execute(line.data) != 0) result = -1;
+    if (line.too_long) {
+      R_msg_print(stderr, R_MSG_SEV_ERROR, 0,
+                  "command too long - unable to allocate dynamic memory\n");
+      result = -1;
+    } else {
+      if (verify >= 2) fputs("Command:\n", stdout);
+      if (verify >= 1) fprintf(stdout, "%s\n", line.data);
+      if (RX_cmd_execute(line.data) != 0) result = -1;
+    }
     int abort = 0, abort_to_top = 0, end_of_file = 0;
     RXI_cmd_flags(&abort, &abort_to_top, &end_of_file);
     if (abort) {
@@ -147,6 +176,7 @@ int process_file(const char *spec, int quiet_if_missing) {
     }
   }
   RXI_cmd_leave_file(saved);
+  rxp_file_depth--;
   R_free(name);
   return result;
 }

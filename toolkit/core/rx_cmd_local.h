@@ -71,6 +71,11 @@ void RXI_cmd_set_end_of_file();
 void RXI_cmd_unrecognized(const char *word, const char *command);
 // Forgets the interpreter state (tests).
 void RXI_cmd_reset();
+// What "quit" ends the process with (null: exit). Tests and fuzz targets
+// replace it to stay alive; when it returns, "quit" stops processing as
+// "abort" does.
+typedef void (*RXI_CmdExitFn)(int status);
+void RXI_cmd_set_exit_fn(RXI_CmdExitFn fn);
 
 // File nesting and the flags that stop processing.
 int RXI_cmd_enter_file(const char *name, const char **saved);

@@ -4,15 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <GL/gl.h>
-
+#include "prismel_ext.h"
 #include "r_public.h"
 #include "rx_env_local.h"
 #include "rx_seq_local.h"
-
-// The texture-object entries of the GL library (EXT names).
-extern "C" void glGenTexturesEXT(GLsizei n, GLuint *textures);
-extern "C" void glDeleteTexturesEXT(GLsizei n, const GLuint *textures);
 
 namespace {
 

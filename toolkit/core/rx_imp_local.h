@@ -1,6 +1,7 @@
 // Import requests, their queue and the importer registries.
 #pragma once
 
+#include "image_public.h"
 #include "rx_cmd_local.h"
 #include "rx_public.h"
 
@@ -31,12 +32,9 @@ int mgl_import(RX_ImportRequest *request, RX_ImportStatus *status);
 int RXI_imp_import_obj(RX_ImportRequest *request, RX_ImportStatus *status);
 int RXI_imp_import_3ds(RX_ImportRequest *request, RX_ImportStatus *status);
 int RXI_spl_import(RX_ImportRequest *request, RX_ImportStatus *status);
-int RXI_img_import_sgi(RX_ImageRequest *request, RX_Image *image);
-int RXI_img_import_tga(RX_ImageRequest *request, RX_Image *image);
-int RXI_img_import_gif(RX_ImageRequest *request, RX_Image *image);
-int RXI_img_import_jpg(RX_ImageRequest *request, RX_Image *image);
-int RXI_img_import_bmp(RX_ImageRequest *request, RX_Image *image);
-int RXI_prl_glide_3df_import(RX_ImageRequest *request, RX_Image *image);
+// The image readers are declared in image_public.h; the GL back end's .3df
+// importer in glide_public.h.
+
 // The ".3df_e" row until the game registers its scrambled .3df reader.
 int RXI_img_import_3df_e(RX_ImageRequest *request, RX_Image *image);
 

@@ -208,10 +208,13 @@ struct RX_ImportStatus {
   void *definition;  // the top object definition made
 };
 
+// The image request and image records are defined with the image readers
+// (image_public.h).
 struct RX_ImageRequest;
 struct RX_Image;
 
 typedef int (*RX_ModelImporterFn)(RX_ImportRequest *request, RX_ImportStatus *status);
+// The one type of every image importer, the readers' and the registry's.
 typedef int (*RX_ImageImporterFn)(RX_ImageRequest *request, RX_Image *image);
 
 int RX_obd_import(const char *command);

@@ -1,15 +1,12 @@
 // The steps that the system sequences run in the toolkit's other modules
 // (frame buffers, window and keys, scenes, fonts, materials, lights, object
 // definitions and instances, cameras, surfaces, textures, fog, paths,
-// channels, trails), in the OpenFlight loader and in the GL back end. Each is
-// declared here under its own name; its module defines it.
+// channels, trails) and in the OpenFlight loader. Each is declared here under
+// its own name; its module defines it. The GL back end's entries (start-up,
+// shutdown, board units) come from the back end's own header.
 #pragma once
 
-// GL library start-up and shutdown, board units.
-int RXI_prl_init();
-int RXI_prl_shutdown();
-int RXI_prl_inq_fbf_count(int *count);
-int RXI_prl_set_unit(int unit);
+#include "glide_public.h"
 
 // Init steps.
 int RXI_fbf_init();

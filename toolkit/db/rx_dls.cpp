@@ -37,7 +37,7 @@ void list_release(uint32_t name) {
   count--;
   *w = (*w & ~COUNT_MASK) | (count << 1);
   if (count == 0 && (*w & OWNED)) {
-    if (RXP_dls_gl_present()) glDeleteLists(name, 1);
+    glDeleteLists(name, 1);
     *w &= ~OWNED;
   }
 }
@@ -167,7 +167,6 @@ int RXI_dls_inq_refs(uint32_t name, int *count, int *owned) {
 void RXP_obd_list_begin(RX_OBD *d) {
   d->list_count = d->list_drop_threshold >= 0 ? d->list_drop_threshold : 0;
   if (!d->stack) d->stack = RXP_dls_make();
-  if (!RXP_dls_gl_present()) return;
   if (d->stack->top < 0) {
     GLuint name = glGenLists(1);
     if (name == 0) return;  // no GL context: the definition has no list
@@ -179,7 +178,7 @@ void RXP_obd_list_begin(RX_OBD *d) {
 }
 
 void RXP_obd_list_end(RX_OBD *d) {
-  if (!d->stack || d->stack->top < 0 || !RXP_dls_gl_present()) return;
+  if (!d->stack || d->stack->top < 0) return;
   glEndList();
   uint32_t name = d->stack->lists[d->stack->top];
   if (prlIsListNonEmpty(name) && d->list_drop_threshold < 0) return;

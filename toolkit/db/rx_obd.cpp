@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "plat_public.h"
+#include "rx_db_gl.h"
 #include "rx_db_local.h"
 #include "rx_math_public.h"
 
@@ -214,10 +215,6 @@ char *RXP_strdup(const char *text) {
 // Module start-up
 // ---------------------------------------------------------------------------
 
-// The GL library's clipper switch exists only in the Glide build; elsewhere
-// the weak reference stays null and the toolkit does without it.
-extern "C" __attribute__((weak)) void *wglGetProcAddress(const char *name);
-
 int RXI_obd_init() {
   RX_sys_set_lod_load_state(0);
   RX_sys_set_lod_load_scale(1.0f);
@@ -230,10 +227,10 @@ int RXI_obd_init() {
   rxp_obd.template_state = (!s || s[0] == '1') ? 1 : 0;
   s = PLAT_env_get("RX_ENV_TEMPLATE_FAST_STATE");
   rxp_obd.template_fast = (!s || !s[0] || s[0] == '1') ? 1 : 0;
-  rxp_obd.clip_state_fn = nullptr;
-  if (wglGetProcAddress)
-    rxp_obd.clip_state_fn =
-        reinterpret_cast<RX_ClipStateFn>(wglGetProcAddress("RXI_prl_set_clip_state"));
+  // The clipper switch exists only in the Glide back end; elsewhere the
+  // lookup answers null and the toolkit does without it.
+  rxp_obd.clip_state_fn =
+      reinterpret_cast<RX_ClipStateFn>(wglGetProcAddress("RXI_prl_set_clip_state"));
   return 0;
 }
 

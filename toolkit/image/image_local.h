@@ -8,6 +8,7 @@
 
 #include "image_public.h"
 #include "r_public.h"
+#include "rx_imp_local.h"
 
 // No picture dimension above this is accepted, and no picture holds more
 // pixels than RXI_IMG_MAX_PIXELS (256 MB at four components).
@@ -63,7 +64,3 @@ int RXI_img_load_file(const char *path, uint8_t **data, size_t *size);
 
 // Reader messages: standard output with the toolkit prefix.
 void RXI_img_msg(int severity, const char *format, ...) __attribute__((format(printf, 2, 3)));
-
-// The registry lookup of the importer registry (its own module): the first
-// importer whose ending ends file, else the fallback; 0.
-int RXI_imp_inq_image_importer(const char *file, RXI_ImgImporterFn *function);

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "rx_public.h"
+
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
@@ -59,9 +61,9 @@ struct RX_Image {
   int32_t spare;
 };
 
-// An image importer: fills the image from the request's file; 0 or -1 with
-// the image's status set. The importer registry binds file endings to these.
-typedef int (*RXI_ImgImporterFn)(RX_ImageRequest *request, RX_Image *image);
+// An image importer (RX_ImageImporterFn, rx_public.h) fills the image from
+// the request's file and returns 0, or -1 with the image's status set. The
+// importer registry binds file endings to importers.
 
 // ---------------------------------------------------------------------------
 // Front end

@@ -5,7 +5,7 @@
 
 int RX_imp_import_image(RX_ImageRequest *request, RX_Image *image) {
   if (!request || !image) return -1;
-  RXI_ImgImporterFn importer = nullptr;
+  RX_ImageImporterFn importer = nullptr;
   RXI_imp_inq_image_importer(request->file, &importer);
   if (!importer) {
     R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "no image importer for file: %s: ",

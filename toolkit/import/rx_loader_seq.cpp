@@ -1,9 +1,6 @@
-// The model loaders: what the toolkit's sequences and importer registry use
-// from the OpenFlight loader and its mesh builder (start-up test controls,
-// exit, the named group records) and the importer entries of the OpenFlight,
-// Wavefront and 3D Studio readers. The loaders are completed elsewhere; until
-// then an import of their formats fails with a message, never a made-up
-// result.
+// The importer entries of the Wavefront and 3D Studio readers. The readers
+// are completed elsewhere; until then an import of their formats fails with
+// a message, never a made-up result.
 
 #include <cstddef>
 #include <cstdio>
@@ -27,19 +24,6 @@ int rxp_loader_missing(const char *who, RX_ImportRequest *request, RX_ImportStat
 }
 
 }  // namespace
-
-int tam_init_tst_controls() { return 0; }
-
-int RXI_mgl_exit() {
-  R_pool_release_all();
-  return 0;
-}
-
-int RXI_gec_free_all() { return 0; }
-
-int mgl_import(RX_ImportRequest *request, RX_ImportStatus *status) {
-  return rxp_loader_missing("mgl_import", request, status);
-}
 
 int RXI_imp_import_obj(RX_ImportRequest *request, RX_ImportStatus *status) {
   return rxp_loader_missing("RXI_imp_import_obj", request, status);

@@ -282,7 +282,7 @@ TEST_F(GlideBackendTest, UnitOpenSetsScreenDefaults) {
   ASSERT_EQ(Start1(KRV_glide_profile_voodoo2(4, 2)), 0);
   EXPECT_EQ(RXI_prl_init_unit(0), 0);
   EXPECT_FLOAT_EQ(KRV_glide_gamma(0), 1.7f);
-  EXPECT_EQ(Count("grHints"), 1);
+  EXPECT_EQ(Calls("grHints")[0], "grHints(3, 1)");
   EXPECT_EQ(Calls("grClipWindow")[0], "grClipWindow(0, 0, 800, 600)");
   EXPECT_EQ(Calls("grDepthBufferMode")[0], "grDepthBufferMode(2)");
   EXPECT_EQ(Calls("grRenderBuffer")[0], "grRenderBuffer(0)");

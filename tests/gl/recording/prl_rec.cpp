@@ -2,6 +2,7 @@
 
 #include "prl_rec.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -54,6 +55,7 @@ std::vector<std::string> PRL_rec_find(const std::string &prefix) {
 }
 const std::vector<PrlRecBlock> &PRL_rec_blocks() { return rec_blocks; }
 
+#ifndef PRL_REC_D3D_STATE
 // Realisers.
 void RXP_prl_update_depth_state() {
   logf("depth_state test=%d mask=%d", (prlGc->a.en.enable & PRL_EN_DEPTH_TEST) ? 1 : 0,
@@ -80,6 +82,7 @@ void RXP_prl_update_texture_state() { logf("texture_state"); }
 
 void RXP_prl_be_alpha_test_enable(int on) { logf("alpha_test_enable %d", on); }
 void RXP_prl_be_blend_enable(int on) { logf("blend_enable %d", on); }
+#endif
 void rxp_prl_tex_bind(GLenum target, TextureObject *obj) {
   logf("tex_bind 0x%x %u", target, obj ? obj->name : 0u);
 }
@@ -131,16 +134,33 @@ int RXP_prl_device_bind(GlContext *gc) {
   logf("device_bind %p", (void *)gc);
   return 0;
 }
-void RXP_prl_context_init_hw() { logf("init_hw"); }
+// The state push of make-current: one line with everything the push
+// sends, the alpha reference exactly as the context holds it.
+void RXP_prl_context_init_hw() {
+  const GlContext *gc = prlGc;
+  const PrlAttribState *a = &gc->a;
+  const PrlTexUnit *u = &a->texture.units[a->texture.selected];
+  logf("init_hw bind=%u cull=%d scissor=%d %d %d %d %d viewport=%d %d %d %d alpha=0x%x %.9g "
+       "blend=0x%x 0x%x draw=0x%x depth=%d 0x%x %d",
+       u->bound_name[PRL_BIND_2D], (a->en.enable & PRL_EN_CULL_FACE) ? 1 : 0,
+       (a->en.enable & PRL_EN_SCISSOR_TEST) ? 1 : 0, a->scissor.x, a->scissor.y, a->scissor.width,
+       a->scissor.height, a->viewport.x, a->viewport.y, a->viewport.width, a->viewport.height,
+       a->colorbuf.alpha_func, double(a->colorbuf.alpha_ref), a->colorbuf.blend_src,
+       a->colorbuf.blend_dst, a->colorbuf.draw_buffer, (a->en.enable & PRL_EN_DEPTH_TEST) ? 1 : 0,
+       a->depth.func, a->depth.mask);
+}
 int RXI_prl_swap_buffers() {
   logf("swap");
   return 0;
 }
 
+#ifndef PRL_REC_D3D_STATE
 // The executors this back end takes whole: the standard forms plus a log
 // line for the device effect.
 void __glim_AlphaFunc(GLenum func, GLclampf ref) {
-  if (RXP_prl_std_AlphaFunc(func, ref) == 0) logf("alpha_func 0x%x %g", func, double(ref));
+  // The device takes the reference scaled to 0..256, truncated.
+  if (RXP_prl_std_AlphaFunc(func, ref) == 0)
+    logf("alpha_func 0x%x %.9g device_ref=%.0f", func, double(ref), std::trunc(double(ref) * 256.0));
 }
 void __glim_BlendFunc(GLenum s, GLenum d) {
   if (RXP_prl_std_BlendFunc(s, d) == 0) logf("blend_func 0x%x 0x%x", s, d);
@@ -168,12 +188,15 @@ void __glim_ClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
 void __glim_ClearDepth(GLclampd depth) { RXP_prl_std_ClearDepth(depth); }
 void __glim_ColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
   RXP_prl_std_ColorMask(r, g, b, a);
+  logf("color_mask %d %d %d %d", r, g, b, a);
 }
 void __glim_BindTexture(GLenum target, GLuint name) { RXP_prl_std_BindTexture(target, name); }
 void __glim_TexParameterfv(GLenum target, GLenum pname, const GLfloat *params) {
   RXP_prl_std_TexParameterfv(target, pname, params);
 }
 const GLubyte *__glim_GetString(GLenum name) { return RXP_prl_std_GetString(name); }
+
+#endif
 
 // The recording back end's library start-up: the library and one current
 // context, as the shared library's first context creation does. The Glide
@@ -183,3 +206,8 @@ int RXI_prl_init() {
   RXP_prl_context_create(&prlGc);
   return 0;
 }
+
+// The recording back end offers no entries by name: every lookup answers
+// null, as the Glide back end does for a name it does not know, so callers
+// exercise their path without the entry (the toolkit's clipper switch).
+extern "C" void (*wglGetProcAddress(const char *))(void) { return nullptr; }

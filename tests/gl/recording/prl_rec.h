@@ -21,3 +21,6 @@ void PRL_rec_clear();
 // Lines of the log that start with `prefix`.
 std::vector<std::string> PRL_rec_find(const std::string &prefix);
 const std::vector<PrlRecBlock> &PRL_rec_blocks();
+
+// The back end's entry lookup by name (none offered: always null).
+extern "C" void (*wglGetProcAddress(const char *name))(void);

@@ -251,4 +251,63 @@ TEST_F(CommandLanguage, VerifyEchoesFileCommands) {
   EXPECT_NE(out.find("[ end of file for v.cmd ]\n\n"), std::string::npos);
 }
 
+TEST_F(CommandLanguage, SelfSourcingFilesStopAtTheNestingLimit) {
+  // Through "$0" and through each other: both end with an error, not a crash.
+  dir_.Write("self.cmd", "echo level\n@$0\n");
+  dir_.Write("ping.cmd", "source pong.cmd\n");
+  dir_.Write("pong.cmd", "source ping.cmd\n");
+  const struct {
+    const char *command;
+    size_t levels;  // echoes printed
+  } cases[] = {{"source self.cmd", 32}, {"source ping.cmd", 0}};
+  for (const auto &c : cases) {
+    int rc = 0;
+    std::string err;
+    std::string out = Run(c.command, &rc, &err);
+    EXPECT_EQ(rc, -1) << c.command;
+    size_t echoes = 0;
+    for (size_t p = out.find("level\n"); p != std::string::npos; p = out.find("level\n", p + 1))
+      echoes++;
+    EXPECT_EQ(echoes, c.levels) << c.command;
+    EXPECT_NE(err.find("process_file:  command files nested more than 32 deep: "),
+              std::string::npos)
+        << c.command;
+    EXPECT_EQ(RXI_cmd_current_file(), nullptr);
+    EXPECT_EQ(Run("echo fresh"), "fresh\n");
+  }
+}
+
+TEST_F(CommandLanguage, OverlongFileLinesAreRefusedAndTheFileGoesOn) {
+  // One line with no end longer than the cap, joined from continuations too.
+  std::string huge = "echo " + std::string(70000, 'x');
+  std::string joined = "echo " + std::string(40000, 'y') + "\\\n" + std::string(40000, 'z');
+  dir_.Write("huge.cmd", huge + "\necho after\n");
+  dir_.Write("joined.cmd", joined + "\necho after\n");
+  for (const char *file : {"huge.cmd", "joined.cmd"}) {
+    int rc = 0;
+    std::string err;
+    EXPECT_EQ(Run(std::string("source ") + file, &rc, &err), "after\n") << file;
+    EXPECT_EQ(rc, -1) << file;
+    EXPECT_NE(err.find("command too long - unable to allocate dynamic memory\n"),
+              std::string::npos)
+        << file;
+  }
+  // Just below the cap still runs.
+  std::string fits = "echo " + std::string(65000, 'f');
+  dir_.Write("fits.cmd", fits + "\n");
+  EXPECT_EQ(Run("source fits.cmd"), std::string(65000, 'f') + "\n");
+}
+
+int g_exit_status = -1;
+void RecordExit(int status) { g_exit_status = status; }
+
+TEST_F(CommandLanguage, QuitCallsTheExitFunctionAndStopsLikeAbort) {
+  RXI_cmd_set_exit_fn(RecordExit);
+  dir_.Write("q.cmd", "echo before\nquit\necho after\n");
+  EXPECT_EQ(Run("source q.cmd;echo outer"), "before\n");
+  EXPECT_EQ(g_exit_status, 0);
+  RXI_cmd_set_exit_fn(nullptr);
+  EXPECT_EXIT(RX_cmd_execute("echo bye;qu"), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

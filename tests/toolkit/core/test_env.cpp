@@ -2,9 +2,13 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "glide_testhooks.h"
 #include "krv_testing.h"
 #include "rx_env_local.h"
 #include "tk_support.h"
@@ -126,59 +130,145 @@ TEST_F(EnvSettings, UnknownCodesAreRefused) {
   }
 }
 
-TEST_F(EnvSettings, InitReadsTheGlStringsAndProbesTextureObjects) {
-  tk_test::Gl().version = "1.1.2 Prismel";
-  tk_test::Gl().gen_name = 0;  // no texture objects after all
-  EXPECT_EQ(RXI_env_init(), 0);
-  EXPECT_EQ(Value(RX_ENV_CODE_TEXTURE_OBJECT_EXT), 0);
-  EXPECT_EQ(tk_test::Gl().gen_calls, 1);
-  EXPECT_EQ(tk_test::Gl().delete_calls, 0);
-  int major = 0, minor = 0, release = 0;
-  RXI_env_inq_gl_version(&major, &minor, &release);
-  EXPECT_EQ(release, 2);
-  int flag = 0;
-  RXI_gl_has_extension("gl_sgis_DETAIL", &flag);
-  EXPECT_EQ(flag, 1);
-  RXI_gl_has_extension("GL_ARB_nothing", &flag);
-  EXPECT_EQ(flag, 0);
-  EXPECT_EQ(RXI_env_init(), 0);  // once only
-  EXPECT_EQ(tk_test::Gl().gen_calls, 1);
+// The GL library's own answers, read directly.
+std::string GlString(GLenum name) {
+  const GLubyte *s = glGetString(name);
+  return s ? reinterpret_cast<const char *>(s) : "";
+}
 
-  tk_test::ResetToolkit();
-  EXPECT_EQ(Value(RX_ENV_CODE_TEXTURE_OBJECT_EXT), 1);  // first inquiry reads them
-  EXPECT_EQ(tk_test::Gl().delete_calls, 1);
+TEST_F(EnvSettings, InitSelectsUnitZeroAndReadsTheLibrarysStrings) {
+  ASSERT_EQ(tk_test::StartGl(), 0);
+  EXPECT_EQ(KRV_glide_window_open(0), 0);  // the library opens units on first use
+  KRV_glide_log_clear();
+  EXPECT_EQ(RXI_env_init(), 0);
+  EXPECT_EQ(KRV_glide_window_open(0), 1);
+  EXPECT_NE(std::string(KRV_glide_log_find("grSstWinOpen")), "");
+
+  int major = -1, minor = -1, release = -1;
+  RXI_env_inq_gl_version(&major, &minor, &release);
+  int want_major = 0, want_minor = 0, want_release = 0;
+  sscanf(GlString(GL_VERSION).c_str(), "%d.%d.%d", &want_major, &want_minor, &want_release);
+  EXPECT_EQ(major, want_major);
+  EXPECT_EQ(minor, want_minor);
+  EXPECT_EQ(release, want_release);
+  ASSERT_GE(major * 100 + minor, 101);
+
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  ASSERT_GT(max_size, 0);
+  EXPECT_EQ(Value(RX_ENV_CODE_TEXTURE_SIZE_MAX), max_size);
+  // A 1.1 library has texture objects, and the probe's name really is one.
+  EXPECT_EQ(Value(RX_ENV_CODE_TEXTURE_OBJECT_EXT), 1);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  const bool detail = GlString(GL_EXTENSIONS).find("GL_SGIS_detail_texture") != std::string::npos;
+  EXPECT_EQ(Value(RX_ENV_CODE_SGIS_DETAIL_TEXTURE), detail ? 1 : 0);
+
+  int flag = -1;
+  EXPECT_EQ(RXI_gl_has_extension("gl_ext_TEXTURE_object", &flag), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(RXI_gl_has_extension("GL_ARB_nothing", &flag), 0);
+  EXPECT_EQ(flag, 0);
+
+  KRV_glide_log_clear();
+  EXPECT_EQ(RXI_env_init(), 0);  // once only: no second unit selection
+  EXPECT_EQ(std::string(KRV_glide_log_find("grSstWinOpen")), "");
+}
+
+TEST_F(EnvSettings, OnlyUnitZeroOpensWhateverTheBoards) {
+  const struct {
+    const char *what;
+    std::vector<KRV_glide_board_profile> boards;
+  } cases[] = {
+      {"one Voodoo", {KRV_glide_profile_voodoo(2, 2)}},
+      {"two Voodoo2", {KRV_glide_profile_voodoo2(4, 2), KRV_glide_profile_voodoo2(4, 2)}},
+  };
+  for (const auto &c : cases) {
+    tk_test::ResetToolkit();
+    ASSERT_EQ(KRV_glide_set_profile(int(c.boards.size()), c.boards.data()), 0) << c.what;
+    ASSERT_EQ(tk_test::StartGl(), 0) << c.what;
+    EXPECT_EQ(RXI_env_init(), 0) << c.what;
+    EXPECT_EQ(KRV_glide_window_open(0), 1) << c.what;
+    EXPECT_EQ(KRV_glide_window_open(1), 0) << c.what;
+    EXPECT_EQ(KRV_glide_selected_board(), 0) << c.what;
+  }
+}
+
+TEST_F(EnvSettings, FirstInquiryReadsTheSettings) {
+  ASSERT_EQ(tk_test::StartGl(), 0);
+  setenv("RX_ENV_SHADING_MODEL", "flat", 1);
+  EXPECT_EQ(Value(RX_ENV_CODE_SHADING_MODEL), 0);
+  EXPECT_EQ(KRV_glide_window_open(0), 1);  // the read established the context
 }
 
 TEST_F(EnvSettings, ReportPrintsTheThreeGlStrings) {
-  RXI_env_init();
+  ASSERT_EQ(tk_test::StartGl(), 0);
+  ASSERT_EQ(RXI_env_init(), 0);
   krv_test::CaptureStreams cap;
   RXI_env_report();
   cap.Stop();
-  EXPECT_EQ(cap.Out(),
-            "Varnel: Graphics Vendor is \"Krovane\"\n"
-            "Varnel: Render Environment is \"Glide software\"\n"
-            "Varnel: Prismel Environment is \"1.1.0 Prismel\"\n");
+  EXPECT_EQ(cap.Out(), "Varnel: Graphics Vendor is \"" + GlString(GL_VENDOR) +
+                           "\"\n"
+                           "Varnel: Render Environment is \"" +
+                           GlString(GL_RENDERER) +
+                           "\"\n"
+                           "Varnel: Prismel Environment is \"" +
+                           GlString(GL_VERSION) + "\"\n");
+  EXPECT_NE(GlString(GL_VENDOR), "");
 }
 
-TEST_F(EnvSettings, GlErrorsPrintOncePerRunAndStopAfterTwenty) {
-  tk_test::Gl().errors = {GL_INVALID_ENUM, GL_INVALID_ENUM, GL_INVALID_ENUM, GL_INVALID_VALUE};
-  krv_test::CaptureStreams cap;
-  RX_gl_check_error("After test:");
-  cap.Stop();
-  EXPECT_EQ(cap.Err(),
-            "Varnel: After test: GL error detected: GL_INVALID_ENUM\n"
-            "Varnel: After test: GL error detected: GL_INVALID_VALUE\n");
-  tk_test::Gl().errors.assign(25, GL_OUT_OF_MEMORY);
-  krv_test::CaptureStreams cap2;
-  RX_gl_check_error("x");
-  cap2.Stop();
-  EXPECT_EQ(tk_test::Gl().errors.size(), 5u);
+TEST_F(EnvSettings, GlErrorsOfTheLibraryAreReportedByName) {
+  ASSERT_EQ(tk_test::StartGl(), 0);
+  ASSERT_EQ(RXI_env_init(), 0);
+  const struct {
+    const char *name;
+    std::function<void()> fault;
+  } cases[] = {
+      {"GL_INVALID_ENUM", [] { glFrontFace(0x1234); }},
+      {"GL_INVALID_VALUE", [] { glViewport(0, 0, -1, 4); }},
+      {"GL_INVALID_OPERATION",
+       [] {
+         glBegin(GL_TRIANGLES);
+         glViewport(0, 0, 4, 4);
+         glEnd();
+       }},
+      {"GL_STACK_UNDERFLOW", [] { glPopAttrib(); }},
+  };
+  for (const auto &c : cases) {
+    c.fault();
+    krv_test::CaptureStreams cap;
+    RX_gl_check_error("After test:");
+    RX_gl_check_error("Again:");  // the first call drained the error
+    cap.Stop();
+    EXPECT_EQ(cap.Err(), std::string("Varnel: After test: GL error detected: ") + c.name + "\n");
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  }
 }
 
 TEST_F(EnvSettings, FailingGraphicsContextEndsTheProcess) {
-  tk_test::Gl().set_unit_result = -1;
-  EXPECT_EXIT(RXI_env_init(), ::testing::ExitedWithCode(1),
-              "RXI_env_init: unable to establish graphics context");
+  // Without a board the unit cannot be selected and the toolkit ends the
+  // process; a board whose window does not open is ended by the back end.
+  const struct {
+    const char *what;
+    int boards;
+    const char *failing;
+    const char *message;
+  } cases[] = {
+      {"no board", 0, nullptr, "RXI_env_init: unable to establish graphics context"},
+      {"window does not open", 1, "grSstWinOpen", "RXP_prl_unit_init: grSstWinOpen failed!"},
+  };
+  for (const auto &c : cases) {
+    tk_test::ResetToolkit();
+    KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2);
+    ASSERT_EQ(KRV_glide_set_profile(c.boards, &board), 0) << c.what;
+    if (c.failing) KRV_glide_fail(c.failing, -1);
+    EXPECT_EXIT(
+        {
+          tk_test::StartGl();
+          RXI_env_init();
+        },
+        ::testing::ExitedWithCode(1), c.message)
+        << c.what;
+  }
 }
 
 }  // namespace

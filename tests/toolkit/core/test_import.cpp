@@ -188,8 +188,24 @@ TEST_F(Imports, ImageRegistryFallsBackToTheEmptyEnding) {
   EXPECT_EQ(fn, RXI_img_import_tga);
   RXI_imp_inq_image_importer("a.unknown", &fn);
   EXPECT_EQ(fn, RXI_img_import_sgi);
-  RXI_imp_inq_image_importer("a.3df", &fn);
-  EXPECT_EQ(fn, RXI_prl_glide_3df_import);
+  RXI_imp_inq_image_importer("a.3DF", &fn);
+  ASSERT_NE(fn, nullptr);  // the GL library's .3df importer, through the registry's type
+  RX_ImageRequest request{int32_t(sizeof(RX_ImageRequest)), "a.3DF", 0};
+  RX_Image image{};
+  image.size = sizeof image;
+  krv_test::CaptureStreams cap3df;
+  EXPECT_EQ(fn(&request, &image), -1);  // no such file
+  cap3df.Stop();
+  EXPECT_EQ(image.status, -1);
+  // The library's own importer reports the file it could not open.
+  EXPECT_NE(cap3df.Err().find("RXI_prl_glide_3df_import: open failed: a.3DF"), std::string::npos)
+      << cap3df.Err();
+  RXI_imp_inq_image_importer("a.3df_e", &fn);
+  image.status = 0;
+  krv_test::CaptureStreams cap;
+  EXPECT_EQ(fn(&request, &image), -1);
+  cap.Stop();
+  EXPECT_EQ(image.status, -1);
   RX_imp_set_image_importer(".tga", ImageImporter);
   RXI_imp_inq_image_importer("a.tga", &fn);
   EXPECT_EQ(fn, ImageImporter);

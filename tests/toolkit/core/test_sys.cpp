@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <GL/gl.h>
+
+#include "glide_testhooks.h"
 #include "krv_testing.h"
 #include "rx_env_local.h"
 #include "rx_seq_local.h"
@@ -99,8 +102,14 @@ TEST_F(Sequences, MainLoopRunsInitFramesAndShutdownInOrder) {
   krv_test::FakeClock fake;
   int frames = 0;
   std::vector<int> states;
+  int window_at_init = -1;
+  std::string vendor_at_init;
   tk_test::Hooks().init = [&] {
     states.push_back(State());
+    // The init sequence has started the GL library and selected unit 0.
+    window_at_init = KRV_glide_window_open(0);
+    const GLubyte *v = glGetString(GL_VENDOR);
+    vendor_at_init = v ? reinterpret_cast<const char *>(v) : "";
     return 0;
   };
   tk_test::Hooks().frame = [&] {
@@ -124,6 +133,9 @@ TEST_F(Sequences, MainLoopRunsInitFramesAndShutdownInOrder) {
   EXPECT_EQ(states, (std::vector<int>{0, 1, 1, 2}));
   EXPECT_EQ(State(), RX_RUN_EXIT);
   EXPECT_NE(cap.Out().find("initial import request processing complete\n"), std::string::npos);
+  EXPECT_EQ(window_at_init, 1);
+  ASSERT_NE(vendor_at_init, "");
+  EXPECT_NE(cap.Out().find("Graphics Vendor is \"" + vendor_at_init + "\"\n"), std::string::npos);
 }
 
 TEST_F(Sequences, EmptyCallbackSlotsAreSkippedInEverySequence) {
@@ -207,6 +219,7 @@ TEST_F(Sequences, SystemSwitchesAndUnits) {
 }
 
 TEST_F(Sequences, FloatingPointTrapsFollowTheSetting) {
+  ASSERT_EQ(tk_test::StartGl(), 0);  // the settings read the GL library
   krv_test::CaptureStreams cap;
   setenv("RX_ENV_TRAP_FP", "1", 1);
   RXI_sys_init_settings();

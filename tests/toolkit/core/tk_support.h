@@ -1,7 +1,7 @@
 // Test support for the toolkit core: the application callbacks every
 // toolkit test program supplies, a step trace shared with the system
-// sequences, and a GL double that answers the few GL and back-end entries
-// the core calls (strings, limits, the error queue, texture names, units).
+// sequences, and a reset that puts the toolkit, the GL library and the
+// software Glide device back to a known start for every test.
 #pragma once
 
 #include <functional>
@@ -22,21 +22,13 @@ struct AppHooks {
 };
 AppHooks &Hooks();
 
-// GL double.
-struct GlDouble {
-  std::string vendor = "Krovane", renderer = "Glide software", version = "1.1.0 Prismel";
-  std::string extensions = "GL_EXT_texture_object GL_SGIS_detail_texture";
-  int max_texture_size = 256;
-  int max_lights = 8;
-  unsigned gen_name = 1;  // name glGenTexturesEXT hands out (0: none)
-  int set_unit_result = 0;
-  int units = 1;
-  std::vector<unsigned> errors;  // queue read by glGetError
-  int gen_calls = 0, delete_calls = 0;
-};
-GlDouble &Gl();
-
-// Resets every toolkit module the tests touch.
+// Resets every toolkit module the tests touch, shuts the GL library down and
+// resets the Glide device to its known profile: one Voodoo2 board with 4 MB
+// of frame buffer and two 2 MB texture units, headless, the call log on.
 void ResetToolkit();
+
+// Starts the GL library as the init sequence does (RXI_prl_init); 0 on
+// success.
+int StartGl();
 
 }  // namespace tk_test

@@ -1,24 +1,65 @@
 #include "db_support.h"
 
-#include "rx_db_gl.h"
+#include <cstring>
+
+#include <GL/gl.h>
+
+#include "plat_public.h"
+#include "prl_local.h"
+#include "prl_rec.h"
 #include "rx_pat_local.h"
 
 namespace db_test {
 
-GlLists &Gl() {
-  static GlLists g;
-  return g;
-}
-
-void Emit(const std::string &what) {
-  if (Gl().recording) Gl().lists[Gl().recording].push_back(what);
+void Start() {
+  PLAT_env_set("PRISMEL_VERBOSITY", "0");
+  GlContext *gc = nullptr;
+  RXP_prl_context_create(&gc);
+  RXP_prl_context_make_current(gc);
+  RXI_obd_init();
 }
 
 void Reset() {
   RXI_obd_free_all();
   RXI_scn_free_all();
   RXI_pat_free_all();
-  Gl() = GlLists{};
+  RXP_prl_library_shutdown();
+  PRL_rec_clear();
+}
+
+void Mark(int mark) { glLineWidth(GLfloat(mark)); }
+
+namespace {
+
+uint32_t word(const uint8_t *p) {
+  uint32_t v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+std::vector<int> Marks(uint32_t list) {
+  std::vector<int> marks;
+  void *record = nullptr;
+  if (RXK_prl_inq_list_pointer_temp(list, 0, &record) != 0 || !record) return marks;
+  int offset = 0;
+  while (RXK_prl_inq_list_offset_next_temp(list, offset, &offset) == 0) {
+    if (RXK_prl_inq_list_pointer_temp(list, offset, &record) != 0 || !record) break;
+    const uint8_t *r = static_cast<const uint8_t *>(record);
+    if (word(r) != RXK_PRL_OP_glLineWidth) continue;
+    float width;
+    memcpy(&width, r + 8, sizeof width);
+    marks.push_back(int(width));
+  }
+  return marks;
+}
+
+std::vector<uint32_t> LiveLists() {
+  std::vector<uint32_t> names;
+  for (uint64_t n = 1; n < prl_list_table_size(); n++)
+    if (glIsList(GLuint(n))) names.push_back(uint32_t(n));
+  return names;
 }
 
 namespace {
@@ -51,74 +92,3 @@ std::string Shape(RX_OBI *first) {
 }
 
 }  // namespace db_test
-
-using db_test::Gl;
-
-// The GL entries the object database calls, recorded.
-extern "C" {
-
-GLuint glGenLists(GLsizei range) {
-  GLuint name = Gl().next_name;
-  Gl().next_name += GLuint(range);
-  return name;
-}
-
-void glNewList(GLuint list, GLenum) {
-  Gl().calls.push_back("glNewList " + std::to_string(list));
-  Gl().lists[list].clear();
-  Gl().recording = list;
-}
-
-void glEndList() {
-  Gl().calls.push_back("glEndList " + std::to_string(Gl().recording));
-  Gl().recording = 0;
-}
-
-void glDeleteLists(GLuint list, GLsizei range) {
-  for (GLsizei i = 0; i < range; i++) {
-    Gl().deleted.push_back(list + GLuint(i));
-    Gl().lists.erase(list + GLuint(i));
-  }
-  Gl().calls.push_back("glDeleteLists " + std::to_string(list));
-}
-
-void prlAppendList(GLuint list, GLenum) {
-  Gl().calls.push_back("prlAppendList " + std::to_string(list));
-  Gl().recording = list;
-}
-
-GLboolean prlIsListNonEmpty(GLuint list) {
-  auto it = Gl().lists.find(list);
-  return it != Gl().lists.end() && !it->second.empty() ? GL_TRUE : GL_FALSE;
-}
-
-}  // extern "C"
-
-// The rest of the toolkit links in with the database: the application
-// callbacks every toolkit program supplies, and the few GL and back-end
-// entries the core asks for, answered as by a GL without a device.
-int ParseCommandLine(int, char **) { return 0; }
-int UserInit() { return 0; }
-int AppFrame() { return 0; }
-int UserShutdown() { return 0; }
-int RawKeyCallback(int, int) { return 0; }
-int RXI_prl_init() { return 0; }
-int RXI_prl_shutdown() { return 0; }
-int RXI_prl_inq_fbf_count(int *count) {
-  if (count) *count = 1;
-  return 0;
-}
-int RXI_prl_set_unit(int) { return 0; }
-int RXI_prl_glide_3df_import(RX_ImageRequest *, RX_Image *) { return -1; }
-
-extern "C" {
-const GLubyte *glGetString(GLenum) { return reinterpret_cast<const GLubyte *>(""); }
-void glGetIntegerv(GLenum, GLint *params) {
-  if (params) *params = 0;
-}
-GLenum glGetError() { return GL_NO_ERROR; }
-void glGenTexturesEXT(GLsizei n, GLuint *names) {
-  for (GLsizei i = 0; i < n; i++) names[i] = 0;
-}
-void glDeleteTexturesEXT(GLsizei, const GLuint *) {}
-}

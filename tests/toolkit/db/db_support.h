@@ -1,8 +1,10 @@
-// Test support for the object database: a GL double that records display
-// lists (names, contents, deletions) and the reset between tests.
+// Test support for the object database: the GL library (core with the
+// recording back end) started per test, marks recorded into the open display
+// list and read back through the library's list inquiries, and the reset
+// between tests.
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,20 +12,21 @@
 
 namespace db_test {
 
-struct GlLists {
-  unsigned next_name = 1;
-  unsigned recording = 0;  // list being recorded (0: none)
-  std::map<unsigned, std::vector<std::string>> lists;  // live lists and their calls
-  std::vector<unsigned> deleted;
-  std::vector<std::string> calls;  // glNewList, prlAppendList, glEndList, glDeleteLists
-};
-GlLists &Gl();
+// Makes a fresh current GL context, then starts the object database.
+void Start();
 
-// A call recorded into the open list, as geometry would be.
-void Emit(const std::string &what);
-
-// Frees every definition, instance, scene and path and resets the GL double.
+// Frees every definition, instance, scene and path, then shuts the GL
+// library down so that the next test starts with no lists.
 void Reset();
+
+// Records a mark into the open display list, as geometry would be: a
+// glLineWidth call whose width is the mark.
+void Mark(int mark);
+// The marks a stored list holds, in order (empty for a list still open or
+// not stored).
+std::vector<int> Marks(uint32_t list);
+// Every list name the GL library knows (reserved or stored).
+std::vector<uint32_t> LiveLists();
 
 // Names of a definition or instance forest, e.g. "A(B C(D))".
 std::string Shape(RX_OBD *first);

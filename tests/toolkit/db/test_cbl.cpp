@@ -21,7 +21,7 @@ int Record(RX_OBI *obi, void *) {
 class Callbacks : public ::testing::Test {
  protected:
   void SetUp() override {
-    RXI_obd_init();
+    db_test::Start();
     ran.clear();
   }
   void TearDown() override { db_test::Reset(); }

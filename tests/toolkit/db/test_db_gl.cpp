@@ -12,23 +12,6 @@
 #include "prl_rec.h"
 #include "rx_db_public.h"
 
-// The application callbacks every toolkit program supplies.
-int ParseCommandLine(int, char **) { return 0; }
-int UserInit() { return 0; }
-int AppFrame() { return 0; }
-int UserShutdown() { return 0; }
-int RawKeyCallback(int, int) { return 0; }
-// Back-end entries of the Glide build that the toolkit core links against.
-int RXI_prl_shutdown() { return 0; }
-int RXI_prl_inq_fbf_count(int *count) {
-  if (count) *count = 1;
-  return 0;
-}
-int RXI_prl_set_unit(int) { return 0; }
-struct RX_ImageRequest;
-struct RX_Image;
-int RXI_prl_glide_3df_import(RX_ImageRequest *, RX_Image *) { return -1; }
-
 namespace {
 
 class DbGl : public ::testing::Test {
@@ -86,11 +69,19 @@ TEST_F(DbGl, NestedDefinitionsRecordIntoTheirOwnLists) {
 }
 
 TEST_F(DbGl, ClipperSwitchIsLookedUpByName) {
-  // The recording back end has no wgl lookup: the toolkit does without.
-  RX_ClipStateFn fn = RXI_obd_inq_clip_state_fn();
-  if (fn) {
-    EXPECT_EQ(fn(1), 0);
-  }
+  // The recording back end offers no entries by name: the toolkit keeps no
+  // switch and still builds and frees its lists.
+  EXPECT_EQ(wglGetProcAddress("RXI_prl_set_clip_state"), nullptr);
+  EXPECT_EQ(RXI_obd_inq_clip_state_fn(), nullptr);
+  RX_OBD *a = nullptr;
+  RX_obd_open("A", &a);
+  glColor3f(1, 0, 0);
+  RX_obd_close(a);
+  uint32_t la = 0;
+  RXI_obd_inq_current_item(a, &la);
+  EXPECT_TRUE(prlIsListNonEmpty(la));
+  RX_obd_free(a);
+  EXPECT_FALSE(glIsList(la));
 }
 
 }  // namespace

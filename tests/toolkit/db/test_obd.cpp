@@ -4,19 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <cmath>
 
 #include "db_support.h"
 #include "krv_testing.h"
+#include "prismel_ext.h"
 #include "r_public.h"
 
-using db_test::Gl;
+using Lists = std::vector<uint32_t>;
+using Marks = std::vector<int>;
 
 namespace {
 
 class Obd : public ::testing::Test {
  protected:
-  void SetUp() override { RXI_obd_init(); }
+  void SetUp() override { db_test::Start(); }
   void TearDown() override { db_test::Reset(); }
 
   // Builds a closed definition tree from "A(B C(D))".
@@ -50,31 +54,35 @@ class Obd : public ::testing::Test {
 TEST_F(Obd, NestedOpenCloseAppendsToParentList) {
   RX_OBD *a = nullptr, *b = nullptr;
   ASSERT_EQ(RX_obd_open("A", &a), 0);
-  db_test::Emit("a1");
+  db_test::Mark(1);
   ASSERT_EQ(RX_obd_open("B", &b), 0);
-  db_test::Emit("b1");
-  EXPECT_EQ(RXI_obd_inq_open(0), b);
-  ASSERT_EQ(RX_obd_close(b), 0);
-  EXPECT_EQ(RXI_obd_inq_open(0), a);
-  db_test::Emit("a2");
-  ASSERT_EQ(RX_obd_close(a), 0);
-  EXPECT_EQ(RXI_obd_inq_open(0), nullptr);
   uint32_t la = 0, lb = 0;
   RXI_obd_inq_current_item(a, &la);
   RXI_obd_inq_current_item(b, &lb);
   ASSERT_NE(la, 0u);
   ASSERT_NE(lb, 0u);
-  EXPECT_EQ(Gl().lists[la], (std::vector<std::string>{"a1", "a2"}));
-  EXPECT_EQ(Gl().lists[lb], (std::vector<std::string>{"b1"}));
+  EXPECT_NE(la, lb);
+  // A's list was ended and stored before B's was begun; B's is open.
+  EXPECT_EQ(db_test::Marks(la), Marks{1});
+  EXPECT_TRUE(db_test::Marks(lb).empty());
+  db_test::Mark(2);
+  EXPECT_EQ(RXI_obd_inq_open(0), b);
+  ASSERT_EQ(RX_obd_close(b), 0);
+  EXPECT_EQ(RXI_obd_inq_open(0), a);
+  EXPECT_EQ(db_test::Marks(lb), Marks{2});
+  // A's list is open again and still holds its records: it was reopened for
+  // appending, not recompiled.
+  EXPECT_TRUE(db_test::Marks(la).empty());
+  EXPECT_TRUE(prlIsListNonEmpty(la));
+  db_test::Mark(3);
+  ASSERT_EQ(RX_obd_close(a), 0);
+  EXPECT_EQ(RXI_obd_inq_open(0), nullptr);
+  EXPECT_EQ(db_test::Marks(la), (Marks{1, 3}));
+  EXPECT_EQ(db_test::Marks(lb), Marks{2});
+  EXPECT_EQ(db_test::LiveLists(), (la < lb ? Lists{la, lb} : Lists{lb, la}));
   EXPECT_EQ(db_test::Shape(a), "A(B)");
-  // A's list was reopened for appending, not recompiled.
-  std::vector<std::string> want = {"glNewList " + std::to_string(la),
-                                   "glEndList " + std::to_string(la),
-                                   "glNewList " + std::to_string(lb),
-                                   "glEndList " + std::to_string(lb),
-                                   "prlAppendList " + std::to_string(la),
-                                   "glEndList " + std::to_string(la)};
-  EXPECT_EQ(Gl().calls, want);
+  // No list was begun while another was open, none ended twice.
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(Obd, EmptyListsAreDroppedAndDeleted) {
@@ -82,16 +90,22 @@ TEST_F(Obd, EmptyListsAreDroppedAndDeleted) {
   RX_obd_open("A", &a);
   uint32_t first = 0;
   RXI_obd_inq_current_item(a, &first);
+  ASSERT_NE(first, 0u);
   RX_obd_open("B", &b);  // A's list is still empty: dropped
-  EXPECT_EQ(Gl().deleted, std::vector<unsigned>{first});
-  RX_obd_close(b);
-  RX_obd_close(a);
   uint32_t la = 0, lb = 0;
   RXI_obd_inq_current_item(a, &la);
   RXI_obd_inq_current_item(b, &lb);
   EXPECT_EQ(la, 0u);
+  ASSERT_NE(lb, 0u);
+  EXPECT_EQ(db_test::LiveLists(), Lists{lb});  // A's list was deleted
+  RX_obd_close(b);
+  RX_obd_close(a);
+  RXI_obd_inq_current_item(a, &la);
+  RXI_obd_inq_current_item(b, &lb);
+  EXPECT_EQ(la, 0u);
   EXPECT_EQ(lb, 0u);
-  EXPECT_EQ(Gl().lists.size(), 0u);
+  EXPECT_TRUE(db_test::LiveLists().empty());
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(Obd, CloseRefusesBadHandlesAndPrintsWhy) {
@@ -255,7 +269,7 @@ TEST_F(Obd, AttachAndDetachMoveCountsAndKeepWorldPlacement) {
 TEST_F(Obd, CopyGivesANewRootWithFreshIdsAndSharedLists) {
   RX_OBD *a = nullptr;
   RX_obd_open("A", &a);
-  db_test::Emit("geo");
+  db_test::Mark(1);
   RX_obd_open("B", nullptr);
   RX_obd_close_current();
   RX_obd_set_comment(a, "hello");
@@ -276,11 +290,14 @@ TEST_F(Obd, CopyGivesANewRootWithFreshIdsAndSharedLists) {
   EXPECT_NE(c->user_data, a->user_data);
   uint32_t la = 0;
   RXI_obd_inq_current_item(a, &la);
-  Gl().deleted.clear();  // B's empty list went at its close
+  ASSERT_NE(la, 0u);
+  EXPECT_EQ(db_test::LiveLists(), Lists{la});  // B's empty list went at its close
   RX_obd_free(a);
-  EXPECT_TRUE(Gl().deleted.empty());  // the copy still holds the list
+  EXPECT_EQ(db_test::LiveLists(), Lists{la});  // the copy still holds the list
+  EXPECT_EQ(db_test::Marks(la), Marks{1});
   RX_obd_free(c);
-  EXPECT_EQ(Gl().deleted, std::vector<unsigned>{la});
+  EXPECT_FALSE(glIsList(la));
+  EXPECT_TRUE(db_test::LiveLists().empty());
 }
 
 TEST_F(Obd, DataBuffersCopyOrAdopt) {

@@ -3,19 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include "db_build.h"
 #include "db_support.h"
 #include "r_public.h"
 
 using db_test::Build;
-using db_test::Gl;
 using db_test::Instance;
 
 namespace {
 
 class Obi : public ::testing::Test {
  protected:
-  void SetUp() override { RXI_obd_init(); }
+  void SetUp() override { db_test::Start(); }
   void TearDown() override { db_test::Reset(); }
 };
 
@@ -51,7 +52,7 @@ TEST_F(Obi, InstancingCopiesShapeOrderAndNames) {
 TEST_F(Obi, InstancesShareListsUntilTheLastHolderGoes) {
   RX_OBD *d = nullptr;
   RX_obd_open("D", &d);
-  db_test::Emit("tri");
+  db_test::Mark(1);
   RX_obd_close(d);
   uint32_t list = 0;
   RXI_obd_inq_current_item(d, &list);
@@ -63,13 +64,15 @@ TEST_F(Obi, InstancesShareListsUntilTheLastHolderGoes) {
   EXPECT_EQ(la, list);
   RX_obi_free(a);
   RX_obd_free(d);
-  EXPECT_TRUE(Gl().deleted.empty());
+  EXPECT_EQ(db_test::LiveLists(), std::vector<uint32_t>{list});  // b still holds it
+  EXPECT_EQ(db_test::Marks(list), std::vector<int>{1});
   int refs = 0, owned = 0;
   RXI_dls_inq_refs(list, &refs, &owned);
   EXPECT_EQ(refs, 1);
   EXPECT_EQ(owned, 1);
   RX_obi_free(b);
-  EXPECT_EQ(Gl().deleted, std::vector<unsigned>{list});
+  EXPECT_FALSE(glIsList(list));
+  EXPECT_TRUE(db_test::LiveLists().empty());
 }
 
 TEST_F(Obi, UserDataBlocksFollowTheOwnershipRule) {

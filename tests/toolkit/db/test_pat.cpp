@@ -15,7 +15,7 @@ namespace {
 
 class Paths : public ::testing::Test {
  protected:
-  void SetUp() override { RXI_obd_init(); }
+  void SetUp() override { db_test::Start(); }
   void TearDown() override { db_test::Reset(); }
 
   static RX_PAT *TwoKeyPath() {

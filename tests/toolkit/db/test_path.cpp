@@ -9,7 +9,7 @@ namespace {
 class PathLookup : public ::testing::Test {
  protected:
   void SetUp() override {
-    RXI_obd_init();
+    db_test::Start();
     // MODEL(__grp(WHEEL(NUT)) BODY(DOOR(HANDLE))) and OTHER(WHEEL), __ROOT(X)
     Open("MODEL");
     Open("__grp");

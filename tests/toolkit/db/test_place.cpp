@@ -14,7 +14,7 @@ namespace {
 
 class Place : public ::testing::Test {
  protected:
-  void SetUp() override { RXI_obd_init(); }
+  void SetUp() override { db_test::Start(); }
   void TearDown() override { db_test::Reset(); }
 };
 

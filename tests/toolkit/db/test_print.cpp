@@ -18,7 +18,7 @@ namespace {
 
 class Print : public ::testing::Test {
  protected:
-  void SetUp() override { RXI_obd_init(); }
+  void SetUp() override { db_test::Start(); }
   void TearDown() override { db_test::Reset(); }
 
   static std::string Capture(const std::function<void(FILE *)> &fn) {
@@ -131,20 +131,20 @@ TEST_F(Print, LargeRandomForestLeavesNoLeak) {
   std::vector<RX_OBD *> defs;
   for (int model = 0; model < 20; model++) {
     RX_OBD *root = nullptr;
-    RX_obd_open(("M" + std::to_string(model)).c_str(), &root);
+    RX_obd_open(std::string(1, 'M').append(std::to_string(model)).c_str(), &root);
     defs.push_back(root);
     int depth = 1;
     for (int step = 0; step < 60; step++) {
       int what = rnd(10);
       if (what < 4 && depth < 12) {
         RX_OBD *d = nullptr;
-        RX_obd_open(("N" + std::to_string(step)).c_str(), &d);
+        RX_obd_open(std::string(1, 'N').append(std::to_string(step)).c_str(), &d);
         depth++;
       } else if (what < 7 && depth > 1) {
         RX_obd_close_current();
         depth--;
       } else if (what == 7) {
-        db_test::Emit("geo");
+        db_test::Mark(1);
         int index = 0;
         RXI_obd_append_string(nullptr, rnd(40), "0123456789012345678901234567890123456789", &index);
       } else if (what == 8) {
@@ -206,7 +206,7 @@ TEST_F(Print, LargeRandomForestLeavesNoLeak) {
   RX_obi_inq_first(&first);
   EXPECT_EQ(first, nullptr);
   EXPECT_EQ(RXI_obi_inq_first_callback(), nullptr);
-  EXPECT_TRUE(db_test::Gl().lists.empty());  // every list deleted
+  EXPECT_TRUE(db_test::LiveLists().empty());  // every list deleted
   (void)NopNode;
 }
 

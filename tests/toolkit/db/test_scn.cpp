@@ -13,7 +13,7 @@ namespace {
 
 class Scenes : public ::testing::Test {
  protected:
-  void SetUp() override { RXI_obd_init(); }
+  void SetUp() override { db_test::Start(); }
   void TearDown() override { db_test::Reset(); }
 
   static std::vector<std::string> Order(RX_SCN *s) {

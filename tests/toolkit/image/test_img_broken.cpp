@@ -536,7 +536,7 @@ TEST(ImageJpeg, HugeDeclaredSizeIsRefused) {
 // ---------------------------------------------------------------------------
 
 TEST(ImageFiles, MissingFileFails) {
-  for (RXI_ImgImporterFn fn : {RXI_img_import_bmp, RXI_img_import_gif, RXI_img_import_tga,
+  for (RX_ImageImporterFn fn : {RXI_img_import_bmp, RXI_img_import_gif, RXI_img_import_tga,
                                RXI_img_import_jpg, RXI_img_import_sgi}) {
     RX_ImageRequest request = {sizeof(RX_ImageRequest), "/nonexistent/picture", 0};
     RX_Image image = {};

@@ -12,7 +12,7 @@ using img_test::GREY_WEIGHTED;
 
 struct FixtureCase {
   const char *file;
-  RXI_ImgImporterFn importer;
+  RX_ImageImporterFn importer;
   int flags;
   int format;      // components delivered
   int tolerance;   // 0 unless the reference decoder rounds differently

@@ -1,47 +1,37 @@
-// The import front end over a stand-in registry (the real registry is its
-// own module), and the pixel-size function.
+// The import front end over the toolkit's importer registry, and the
+// pixel-size function.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "image_public.h"
 #include "krv_testing.h"
+#include "rx_imp_local.h"
 
 namespace {
 
-bool g_has_fallback = true;
+std::vector<std::string> g_calls;
 
-int PaletteImporter(RX_ImageRequest *, RX_Image *image) {
+int PaletteImporter(RX_ImageRequest *request, RX_Image *image) {
+  g_calls.push_back(std::string("palette:") + request->file);
   image->format = RX_IMG_FORMAT_PALETTE;
   image->status = 0;
   return 0;
 }
 
-}  // namespace
-
-// Stand-in for the importer registry: endings matched without regard to
-// case, the SGI reader as the fallback.
-int RXI_imp_inq_image_importer(const char *file, RXI_ImgImporterFn *function) {
-  struct Entry {
-    const char *ending;
-    RXI_ImgImporterFn fn;
-  } table[] = {{".bmp", RXI_img_import_bmp}, {".gif", RXI_img_import_gif},
-               {".tga", RXI_img_import_tga}, {".jpg", RXI_img_import_jpg},
-               {".pal", PaletteImporter}};
-  *function = nullptr;
-  size_t n = file ? strlen(file) : 0;
-  for (const Entry &e : table) {
-    size_t k = strlen(e.ending);
-    if (n >= k && strcasecmp(file + n - k, e.ending) == 0) *function = e.fn;
+// The registry starts with its default rows in every test.
+class ImageFront : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RXI_imp_exit();
+    g_calls.clear();
   }
-  if (!*function && g_has_fallback) *function = RXI_img_import_sgi;
-  return 0;
-}
+  void TearDown() override { RXI_imp_exit(); }
+};
 
-namespace {
-
-TEST(ImageFront, RoutesByEndingIgnoringCase) {
+TEST_F(ImageFront, RoutesByEndingIgnoringCase) {
   krv_test::ScratchDir dir;
   dir.Write("PIC.BMP", krv_test::ReadFile(krv_test::FixturePath("image/bmp24_7x5.bmp")));
   std::string path = dir.File("PIC.BMP");
@@ -50,10 +40,31 @@ TEST(ImageFront, RoutesByEndingIgnoringCase) {
   ASSERT_EQ(RX_imp_import_image(&request, &image), 0);
   EXPECT_EQ(image.status, 0);
   EXPECT_EQ(image.width, 7);
+  EXPECT_EQ(image.height, 5);
   RXI_img_free(&image);
 }
 
-TEST(ImageFront, UnknownEndingGoesToTheFallbackAndFailsThere) {
+TEST_F(ImageFront, DefaultEndingsReachTheirReaders) {
+  const struct {
+    const char *fixture;
+    const char *name;
+  } cases[] = {
+      {"image/gif_7x5.gif", "a.GIF_E"},
+      {"image/bmp24_7x5.bmp", "b.bmp_e"},
+  };
+  for (const auto &c : cases) {
+    krv_test::ScratchDir dir;
+    dir.Write(c.name, krv_test::ReadFile(krv_test::FixturePath(c.fixture)));
+    std::string path = dir.File(c.name);
+    RX_ImageRequest request = {sizeof(RX_ImageRequest), path.c_str(), 0};
+    RX_Image image = {};
+    EXPECT_EQ(RX_imp_import_image(&request, &image), 0) << c.name;
+    EXPECT_EQ(image.width, 7) << c.name;
+    RXI_img_free(&image);
+  }
+}
+
+TEST_F(ImageFront, UnknownEndingGoesToTheFallbackAndFailsThere) {
   std::string path = krv_test::FixturePath("image/bmp24_7x5.bmp.ref.pnm");
   RX_ImageRequest request = {sizeof(RX_ImageRequest), path.c_str(), 0};
   RX_Image image = {};
@@ -64,33 +75,37 @@ TEST(ImageFront, UnknownEndingGoesToTheFallbackAndFailsThere) {
   EXPECT_NE(capture.Err().find("bad magic number"), std::string::npos);
 }
 
-TEST(ImageFront, NoImporterGivesStatusMinusTwo) {
-  g_has_fallback = false;
+TEST_F(ImageFront, NoImporterGivesStatusMinusTwo) {
+  ASSERT_EQ(RX_imp_set_image_importer("", nullptr), 0);  // no fallback
   RX_ImageRequest request = {sizeof(RX_ImageRequest), "picture.png", 0};
   RX_Image image = {};
   krv_test::CaptureStreams capture;
   EXPECT_EQ(RX_imp_import_image(&request, &image), -1);
   capture.Stop();
-  g_has_fallback = true;
   EXPECT_EQ(image.status, RX_IMG_STATUS_NO_IMPORTER);
   EXPECT_NE(capture.Err().find("no image importer for file: picture.png: "), std::string::npos);
 }
 
-TEST(ImageFront, PaletteResultIsReportedButSucceeds) {
-  RX_ImageRequest request = {sizeof(RX_ImageRequest), "x.pal", 0};
-  RX_Image image = {};
-  krv_test::CaptureStreams capture;
-  EXPECT_EQ(RX_imp_import_image(&request, &image), 0);
-  capture.Stop();
-  EXPECT_NE(capture.Err().find("color palettes not yet supported"), std::string::npos);
+TEST_F(ImageFront, RegisteredImporterReplacesAReaderAndPaletteIsReported) {
+  ASSERT_EQ(RX_imp_set_image_importer(".BMP", PaletteImporter), 0);
+  ASSERT_EQ(RX_imp_set_image_importer(".pal", PaletteImporter), 0);
+  for (const char *name : {"x.pal", "y.bmp"}) {
+    RX_ImageRequest request = {sizeof(RX_ImageRequest), name, 0};
+    RX_Image image = {};
+    krv_test::CaptureStreams capture;
+    EXPECT_EQ(RX_imp_import_image(&request, &image), 0) << name;
+    capture.Stop();
+    EXPECT_NE(capture.Err().find("color palettes not yet supported"), std::string::npos) << name;
+  }
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"palette:x.pal", "palette:y.bmp"}));
 }
 
-TEST(ImageFront, FileExists) {
+TEST_F(ImageFront, FileExists) {
   EXPECT_EQ(RXI_file_exists(krv_test::FixturePath("image/gif_7x5.gif").c_str()), 0);
   EXPECT_EQ(RXI_file_exists("/nonexistent/file"), -1);
 }
 
-TEST(ImageFront, PixelBytes) {
+TEST_F(ImageFront, PixelBytes) {
   struct {
     int format, type, width, height, row, total;
   } cases[] = {

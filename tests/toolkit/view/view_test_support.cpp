@@ -121,8 +121,8 @@ int RXI_prl_inq_fbf_count(int *count) {
   return 0;
 }
 int RXI_prl_set_unit(int) { return 0; }
-int RXI_prl_glide_3df_import(RX_ImageRequest *, RX_Image *image) {
-  image->status = -1;
+int RXI_prl_glide_3df_import(void *, void *result) {
+  if (RX_Image *image = static_cast<RX_Image *>(result)) image->status = -1;
   return -1;
 }
 int RXI_prl_txr_set_state_system(int state) {

@@ -1,0 +1,181 @@
+// Frames of whole scenes through the GL core, the Glide back end and the
+// software board on one core: the end-to-end test scene, and the reference
+// workload (a lit, textured, fogged terrain of about 18,000 triangles and a
+// ring of 64 cubes, all from display lists) at 640x480. The counters give
+// the rasteriser's triangles and pixels per second.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "glide_local.h"
+#include "glide_testhooks.h"
+#include "gltrace_public.h"
+#include "plat_public.h"
+#include "prl_local.h"
+
+#ifndef KROVANE_FIXTURES_DIR
+#define KROVANE_FIXTURES_DIR "tests/fixtures"
+#endif
+
+namespace {
+
+bool OpenBoard() {
+  PLAT_env_set("KROVANE_DISPLAY", "0");
+  KRV_glide_reset();
+  if (RXI_prl_init() != 0) return false;
+  if (RXI_prl_fbf_set_resolution(0, 640, 480) != 0 || RXI_prl_init_unit(0) != 0) return false;
+  RXI_prl_txr_set_state_system(1);
+  static GLT_Glu glu;
+  glu.build_2d_mipmaps = gluBuild2DMipmaps;
+  glu.scale_image = gluScaleImage;
+  gltrace_set_glu(&glu);
+  return true;
+}
+
+void CloseBoard() {
+  gltrace_set_glu(nullptr);
+  RXP_prl_library_shutdown();
+  KRV_glide_reset();
+}
+
+void Report(benchmark::State &state, const KRV_glide_counters &before) {
+  KRV_glide_counters after = KRV_glide_get_counters(0);
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["triangles/s"] =
+      benchmark::Counter(double(after.triangles - before.triangles), benchmark::Counter::kIsRate);
+  state.counters["pixels/s"] =
+      benchmark::Counter(double(after.pixels - before.pixels), benchmark::Counter::kIsRate);
+}
+
+// The end-to-end test scene, its textures made once, every frame's calls
+// played from the parsed trace.
+void BM_TestScene(benchmark::State &state) {
+  std::string path = std::string(KROVANE_FIXTURES_DIR) + "/gl/glide_scene.txt";
+  GLT_Trace all, frame;
+  std::string error, out;
+  if (gltrace_parse_file(path, &all, &error) != 0 || !OpenBoard()) {
+    state.SkipWithError(("cannot start: " + error).c_str());
+    return;
+  }
+  gltrace_run(&all, &out, &error);
+  for (const GLT_Line &l : all.lines) {
+    std::string name = gltrace_func_name(l.func);
+    if (name != "gluBuild2DMipmaps" && name != "glTexImage2D") frame.lines.push_back(l);
+  }
+  KRV_glide_counters before = KRV_glide_get_counters(0);
+  for (auto _ : state) {
+    out.clear();
+    gltrace_run(&frame, &out, &error);
+  }
+  Report(state, before);
+  CloseBoard();
+}
+BENCHMARK(BM_TestScene)->Unit(benchmark::kMillisecond);
+
+GLuint BuildTerrain(int n) {
+  GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  const float white[4] = {1, 1, 1, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
+  float size = 200.0f, cell = size / float(n);
+  auto height = [](float x, float z) { return 3.0f * std::sin(x * 0.07f) * std::cos(z * 0.05f); };
+  for (int j = 0; j < n; j++) {
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int i = 0; i <= n; i++) {
+      for (int k = 1; k >= 0; k--) {
+        float x = -size / 2 + float(i) * cell, z = -float(j + k) * cell;
+        float y = height(x, z);
+        float dx = height(x + 0.5f, z) - height(x - 0.5f, z);
+        float dz = height(x, z + 0.5f) - height(x, z - 0.5f);
+        float len = std::sqrt(dx * dx + 1 + dz * dz);
+        glNormal3f(-dx / len, 1 / len, -dz / len);
+        glTexCoord2f(x * 0.1f, z * 0.1f);
+        glVertex3f(x, y, z);
+      }
+    }
+    glEnd();
+  }
+  glEndList();
+  return list;
+}
+
+GLuint BuildCube() {
+  static const float f[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glBegin(GL_QUADS);
+  for (const auto &n : f) {
+    glNormal3fv(n);
+    // Two axes across the face, corners counter-clockwise seen from outside.
+    float a[3], b[3];
+    if (n[0] != 0) { a[0] = 0; a[1] = 0; a[2] = -n[0]; b[0] = 0; b[1] = 1; b[2] = 0; }
+    else if (n[1] != 0) { a[0] = 1; a[1] = 0; a[2] = 0; b[0] = 0; b[1] = 0; b[2] = -n[1]; }
+    else { a[0] = n[2]; a[1] = 0; a[2] = 0; b[0] = 0; b[1] = 1; b[2] = 0; }
+    const float s[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto &c : s)
+      glVertex3f(n[0] + c[0] * a[0] + c[1] * b[0], n[1] + c[0] * a[1] + c[1] * b[1],
+                 n[2] + c[0] * a[2] + c[1] * b[2]);
+  }
+  glEnd();
+  glEndList();
+  return list;
+}
+
+// The reference workload of the design notes.
+void BM_TerrainAndCubes(benchmark::State &state) {
+  if (!OpenBoard()) {
+    state.SkipWithError("no board");
+    return;
+  }
+  std::vector<uint8_t> texels(64 * 64 * 3);
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++) {
+      uint8_t *p = &texels[size_t(y * 64 + x) * 3];
+      bool on = ((x / 8) + (y / 8)) & 1;
+      p[0] = on ? 90 : 120;
+      p[1] = on ? 150 : 180;
+      p[2] = on ? 70 : 90;
+    }
+  glBindTexture(GL_TEXTURE_2D, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB, 64, 64, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+  GLuint terrain = BuildTerrain(int(state.range(0)));
+  GLuint cube = BuildCube();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  float pos[4] = {0.3f, 1, 0.5f, 0};
+  glLightfv(GL_LIGHT0, GL_POSITION, pos);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, 40);
+  glFogf(GL_FOG_END, 190);
+  glEnable(GL_FOG);
+  glMatrixMode(GL_PROJECTION);
+  glFrustum(-0.8, 0.8, -0.6, 0.6, 1, 200);
+  glMatrixMode(GL_MODELVIEW);
+  KRV_glide_counters before = KRV_glide_get_counters(0);
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glRotatef(10, 1, 0, 0);
+    glTranslatef(0, -8, 0);
+    glEnable(GL_TEXTURE_2D);
+    glCallList(terrain);
+    glDisable(GL_TEXTURE_2D);
+    for (int k = 0; k < 64; k++) {
+      float a = float(k) * 6.2831853f / 64.0f;
+      glPushMatrix();
+      glTranslatef(30 * std::cos(a), 5, -60 + 30 * std::sin(a));
+      glCallList(cube);
+      glPopMatrix();
+    }
+  }
+  Report(state, before);
+  CloseBoard();
+}
+BENCHMARK(BM_TerrainAndCubes)->Arg(95)->Unit(benchmark::kMillisecond);
+
+}  // namespace

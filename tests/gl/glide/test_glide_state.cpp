@@ -1,0 +1,265 @@
+// GL state on Glide: what each executor and realiser leaves on the board,
+// the whole-state push, clears, strings and bitmaps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "glide_test_support.h"
+
+namespace {
+
+using glide_test::GlideBackendTest;
+
+class GlideStateTest : public GlideBackendTest {
+ protected:
+  void Open(KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2)) {
+    ASSERT_EQ(Start1(board), 0);
+    ASSERT_EQ(RXI_prl_fbf_set_resolution(0, 640, 480), 0);
+    ASSERT_EQ(RXI_prl_init_unit(0), 0);
+    KRV_glide_log_clear();
+  }
+  static const KRV_glide_state &S() { return *KRV_glide_get_state(); }
+};
+
+// Blending and the alpha test reach the board only while enabled; disabled
+// stages pass every fragment unchanged.
+TEST_F(GlideStateTest, BlendAndAlphaTestFollowTheirEnables) {
+  Open();
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glAlphaFunc(GL_GREATER, 0.5f);
+  EXPECT_EQ(S().blend_rgb_sf, GR_BLEND_ONE);
+  EXPECT_EQ(S().blend_rgb_df, GR_BLEND_ZERO);
+  EXPECT_EQ(S().alpha_test_function, GR_CMP_ALWAYS);
+  glEnable(GL_BLEND);
+  glEnable(GL_ALPHA_TEST);
+  EXPECT_EQ(S().blend_rgb_sf, GR_BLEND_SRC_ALPHA);
+  EXPECT_EQ(S().blend_rgb_df, GR_BLEND_ONE_MINUS_SRC_ALPHA);
+  EXPECT_EQ(S().alpha_test_function, GR_CMP_GREATER);
+  EXPECT_EQ(S().alpha_test_ref, 127);
+  glBlendFunc(GL_ONE, GL_SRC_ALPHA_SATURATE);  // accepted
+  EXPECT_EQ(S().blend_rgb_df, GR_BLEND_ALPHA_SATURATE);
+  glDisable(GL_BLEND);
+  glDisable(GL_ALPHA_TEST);
+  EXPECT_EQ(S().blend_rgb_sf, GR_BLEND_ONE);
+  EXPECT_EQ(S().blend_rgb_df, GR_BLEND_ZERO);
+  EXPECT_EQ(S().alpha_test_function, GR_CMP_ALWAYS);
+}
+
+TEST_F(GlideStateTest, BadArgumentsRecordErrorsAndKeepState) {
+  Open();
+  struct Case {
+    void (*call)();
+    GLenum error;
+  } cases[] = {
+      {[] { glBlendFunc(GL_SRC_COLOR, GL_ZERO); }, GL_INVALID_ENUM},
+      {[] { glBlendFunc(GL_ONE, GL_SRC_ALPHA_SATURATE + 1); }, GL_INVALID_ENUM},
+      {[] { glAlphaFunc(GL_NEVER - 1, 0.0f); }, GL_INVALID_ENUM},
+      {[] { glDepthFunc(GL_ALWAYS + 1); }, GL_INVALID_ENUM},
+      {[] { glBitmap(-1, 1, 0, 0, 0, 0, nullptr); }, GL_INVALID_VALUE},
+  };
+  for (const Case &c : cases) {
+    KRV_glide_log_clear();
+    c.call();
+    EXPECT_EQ(glGetError(), c.error);
+    EXPECT_EQ(KRV_glide_log_count(), 0);
+  }
+  EXPECT_EQ(prlGc->a.colorbuf.blend_src, GLenum(GL_ONE));
+  EXPECT_EQ(prlGc->a.depth.func, GLenum(GL_LESS));
+}
+
+// The push restores every state the board may have lost: the depth-test
+// and fog enables with their modes, and the alpha reference as given.
+TEST_F(GlideStateTest, StatePushSendsEnablesAndTheAlphaReference) {
+  Open();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_FOG);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GEQUAL, 0.75f);
+  grDepthBufferMode(GR_DEPTHBUFFER_DISABLE);
+  grFogMode(GR_FOG_DISABLE);
+  grAlphaTestFunction(GR_CMP_ALWAYS);
+  grAlphaTestReferenceValue(0);
+  RXP_prl_context_init_hw();
+  EXPECT_EQ(S().depth_mode, GR_DEPTHBUFFER_WBUFFER);
+  EXPECT_EQ(S().depth_mask, 1);
+  EXPECT_EQ(S().fog_mode, GR_FOG_WITH_TABLE);
+  EXPECT_EQ(S().alpha_test_function, GR_CMP_GEQUAL);
+  EXPECT_EQ(S().alpha_test_ref, 191);
+}
+
+TEST_F(GlideStateTest, DepthMaskReachesTheBoardOnlyWithTheDepthTest) {
+  Open();
+  glDepthMask(GL_FALSE);
+  EXPECT_EQ(Count("grDepthMask"), 0);
+  glEnable(GL_DEPTH_TEST);
+  EXPECT_EQ(S().depth_mask, 0);
+  glDepthMask(GL_TRUE);
+  EXPECT_EQ(S().depth_mask, 1);
+  glDisable(GL_DEPTH_TEST);
+  EXPECT_EQ(S().depth_mode, GR_DEPTHBUFFER_DISABLE);
+  EXPECT_EQ(S().depth_mask, 0);
+}
+
+// Linear fog maps start and end alike into the board's w when the depth
+// scale is not 1 (a near plane below 1).
+TEST_F(GlideStateTest, LinearFogScalesBothEnds) {
+  Open();
+  glMatrixMode(GL_PROJECTION);
+  glFrustum(-0.5, 0.5, -0.5, 0.5, 0.5, 100);
+  glMatrixMode(GL_MODELVIEW);
+  float scale, offset;
+  RXP_glide_wrange(prlGc, &scale, &offset);
+  ASSERT_FLOAT_EQ(offset, 0.0f);
+  ASSERT_NEAR(scale, 655.28f, 0.01f);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, 10);
+  glFogf(GL_FOG_END, 50);
+  glEnable(GL_FOG);
+  GrFog_t want[GR_FOG_TABLE_SIZE];
+  guFogGenerateLinear(want, 10 * scale, 50 * scale);
+  EXPECT_EQ(memcmp(S().fog_table, want, sizeof want), 0);
+  // A later projection with another mapping rebuilds the table at the next
+  // draw.
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-1, 1, -1, 1, 1, 100);
+  RXP_glide_fog_check(prlGc);
+  guFogGenerateLinear(want, 10, 50);
+  EXPECT_EQ(memcmp(S().fog_table, want, sizeof want), 0);
+}
+
+TEST_F(GlideStateTest, WRangeMapping) {
+  Open();
+  float scale, offset;
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(-1, 1, -1, 1, -1, 1);
+  RXP_glide_wrange(prlGc, &scale, &offset);
+  EXPECT_FLOAT_EQ(scale * -1 + offset, 1.0f);
+  EXPECT_FLOAT_EQ(scale * 1 + offset, 65528.0f);
+  glLoadIdentity();
+  glFrustum(-1, 1, -1, 1, 1, 1000);
+  RXP_glide_wrange(prlGc, &scale, &offset);
+  EXPECT_EQ(scale, 1.0f);
+  EXPECT_EQ(offset, 0.0f);
+  glLoadIdentity();
+  glFrustum(-1, 1, -1, 1, 0.1, 10000);
+  RXP_glide_wrange(prlGc, &scale, &offset);
+  EXPECT_NEAR(scale * 0.1f + offset, 1.0f, 1e-2);
+  EXPECT_NEAR(scale * 10000.0f + offset, 65528.0f, 150.0f);
+}
+
+TEST_F(GlideStateTest, CullModeFollowsFaceAndMode) {
+  Open();
+  glEnable(GL_CULL_FACE);
+  EXPECT_EQ(S().cull_mode, GR_CULL_NEGATIVE);
+  glCullFace(GL_FRONT);
+  EXPECT_EQ(S().cull_mode, GR_CULL_POSITIVE);
+  glFrontFace(GL_CW);
+  EXPECT_EQ(S().cull_mode, GR_CULL_NEGATIVE);
+  glCullFace(GL_FRONT_AND_BACK);
+  EXPECT_EQ(S().cull_mode, GR_CULL_NEGATIVE);
+  glDisable(GL_CULL_FACE);
+  EXPECT_EQ(S().cull_mode, GR_CULL_DISABLE);
+}
+
+TEST_F(GlideStateTest, ClearColourIsClampedAndPacked) {
+  Open();
+  glClearColor(2, -1, 0.5f, 1);
+  const float *c = prlGc->a.colorbuf.clear_color;
+  EXPECT_EQ(c[0], 1.0f);
+  EXPECT_EQ(c[1], 0.0f);
+  EXPECT_EQ(c[2], 0.5f);
+  EXPECT_EQ(RXP_glide_pack_rgba(c), 0xFF007FFFu);
+  KRV_glide_log_clear();
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(Calls("grBufferClear")[0], "grBufferClear(0xff007fff, 255, 65535)");
+}
+
+// A depth-only clear keeps the colour buffer and restores the colour mask
+// with the stored alpha flag.
+TEST_F(GlideStateTest, DepthClearWritesNoColour) {
+  Open();
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  uint16_t before = KRV_glide_pixel_at(0, GR_BUFFER_BACKBUFFER, 5, 5);
+  glClearColor(0, 1, 0, 1);
+  KRV_glide_log_clear();
+  glClear(GL_DEPTH_BUFFER_BIT);
+  EXPECT_EQ(KRV_glide_pixel_at(0, GR_BUFFER_BACKBUFFER, 5, 5), before);
+  std::vector<std::string> masks = Calls("grColorMask");
+  ASSERT_EQ(masks.size(), 2u);
+  EXPECT_EQ(masks[0], "grColorMask(0, 0)");
+  EXPECT_EQ(masks[1], "grColorMask(1, 1)");
+  EXPECT_EQ(S().color_mask_rgb, 1);
+}
+
+TEST_F(GlideStateTest, DrawBufferHonoursSingleBuffering) {
+  PLAT_env_set("RX_ENV_SINGLE_BUFFER", "1");
+  Open();
+  glDrawBuffer(GL_BACK);
+  EXPECT_EQ(S().render_buffer, GR_BUFFER_FRONTBUFFER);
+  EXPECT_EQ(rxp_glide_units[0].render_buffer, GR_BUFFER_FRONTBUFFER);
+}
+
+TEST_F(GlideStateTest, StringsDescribeTheBoard) {
+  Open(KRV_glide_profile_voodoo2(4, 2));
+  std::string r = (const char *)glGetString(GL_RENDERER);
+  EXPECT_NE(r.find("/type:Voodoo2/fb:4/tmu:2+2"), std::string::npos) << r;
+  EXPECT_EQ(r.rfind("Glide:", 0), 0u);
+  EXPECT_EQ(std::string((const char *)glGetString(GL_VERSION)).rfind("1.1 Glide ", 0), 0u);
+  EXPECT_STREQ((const char *)glGetString(GL_EXTENSIONS),
+               "GL_EXT_texture_object GL_SGIS_detail_texture GL_RXS_texture_lod_bias "
+               "GL_RXS_pixel_packing_5_6_5");
+  EXPECT_STREQ((const char *)glGetString(0x1234), "");
+}
+
+TEST_F(GlideStateTest, VendorByBoardMemory) {
+  Open(KRV_glide_profile_voodoo(2, 2));
+  EXPECT_STREQ((const char *)glGetString(GL_VENDOR), "3DFX Hardware");
+  RXP_prl_library_shutdown();
+  KRV_glide_reset();
+  Open(KRV_glide_profile_voodoo(4, 2));
+  EXPECT_STREQ((const char *)glGetString(GL_VENDOR), "Halvorn");
+}
+
+// Bitmaps land where the GL rule puts them: the bottom row on the raster
+// row, columns left of the window dropped, nothing past the bitmap's width.
+TEST_F(GlideStateTest, BitmapPlacement) {
+  Open();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(0, 640, 0, 480, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glColor4f(1, 1, 1, 1);
+  glRasterPos2f(2.5f, 0.0f);
+  const GLubyte bits[2] = {0xff, 0x81};  // bottom row full, top row ends only
+  glBitmap(8, 2, 4, 0, 8, 0, bits);      // starts 2 columns left of the window
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  auto px = [](int x, int y) { return KRV_glide_pixel_at(0, GR_BUFFER_BACKBUFFER, x, y); };
+  for (int x = 0; x < 6; x++) EXPECT_EQ(px(x, 0), 0xffff) << x;
+  EXPECT_EQ(px(6, 0), 0);
+  EXPECT_EQ(px(5, 1), 0xffff);
+  for (int x = 0; x < 5; x++) EXPECT_EQ(px(x, 1), 0) << x;
+  EXPECT_EQ(px(0, 2), 0);
+  EXPECT_FLOAT_EQ(prlGc->a.current.raster_pos[0], 10.5f);
+}
+
+TEST_F(GlideStateTest, BitmapLockFailureKeepsTheRasterPosition) {
+  Open();
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(0, 640, 0, 480, -1, 1);
+  glRasterPos2f(10, 10);
+  KRV_glide_fail("grLfbLock", -1);
+  const GLubyte bits[1] = {0xff};
+  krv_test::CaptureStreams cap;
+  glBitmap(8, 1, 0, 0, 8, 0, bits);
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_OPERATION));
+  EXPECT_FLOAT_EQ(prlGc->a.current.raster_pos[0], 10.0f);
+  cap.Stop();
+  EXPECT_NE(cap.Err().find("glBitmap: grLfbLock failed\n"), std::string::npos);
+  KRV_glide_fail_clear();
+}
+
+}  // namespace

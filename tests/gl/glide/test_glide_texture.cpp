@@ -1,0 +1,333 @@
+// The Glide texture manager (images, filters, placement, the game's image
+// replacement, .3df files), points on textured state, and the toolkit's
+// list replay and walk.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "glide_tex_local.h"
+#include "glide_test_support.h"
+
+namespace {
+
+using glide_test::GlideBackendTest;
+
+class GlideTextureTest : public GlideBackendTest {
+ protected:
+  void Open(KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2)) {
+    ASSERT_EQ(Start1(board), 0);
+    ASSERT_EQ(RXI_prl_fbf_set_resolution(0, 640, 480), 0);
+    ASSERT_EQ(RXI_prl_init_unit(0), 0);
+    ASSERT_EQ(RXI_prl_txr_set_state_system(1), 0);
+    KRV_glide_log_clear();
+  }
+  static GlideTexture *Tex(GLuint name) {
+    return (GlideTexture *)RXP_prl_get_texture_handle(name)->device_data;
+  }
+  static void Image(GLuint name, int w, int h, uint8_t value = 200) {
+    std::vector<uint8_t> px(size_t(w) * h * 3, value);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  }
+};
+
+TEST_F(GlideTextureTest, ImageSizeFormatAndScales) {
+  Open();
+  glBindTexture(GL_TEXTURE_2D, 3);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  Image(3, 64, 16);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  GlideTexture *t = Tex(3);
+  EXPECT_EQ(t->info.format, GR_TEXFMT_RGB_565);
+  EXPECT_EQ(t->info.aspectRatio, GR_ASPECT_4x1);
+  EXPECT_EQ(t->info.largeLod, GR_LOD_64);
+  EXPECT_EQ(t->info.smallLod, GR_LOD_64);
+  EXPECT_FLOAT_EQ(t->s_scale, 256.0f);
+  EXPECT_FLOAT_EQ(t->t_scale, 64.0f);
+  EXPECT_EQ(t->size_both, 64u * 16u * 2u);
+  EXPECT_TRUE(t->residency.unit_slot[0].resident);
+  EXPECT_EQ(Count("grTexDownloadMipMap"), 1);
+  // A bad border, format or type is refused and changes nothing.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 8, 8, 1, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 8, 8, 0, GL_COLOR_INDEX, GL_UNSIGNED_BYTE, nullptr);
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 8, 8, 0, GL_RGB, GL_BITMAP, nullptr);
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_ENUM));
+  glTexImage2D(GL_TEXTURE_2D, 0, 7, 8, 8, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_ENUM));
+  EXPECT_EQ(t->info.largeLod, GR_LOD_64);
+}
+
+TEST_F(GlideTextureTest, TrilinearFilterOnOneTmuBecomesNearestMipmapping) {
+  PLAT_env_set("RX_ENV_MIPMAP_DITHER", "1");
+  Open(KRV_glide_profile_voodoo(4, 2));
+  glBindTexture(GL_TEXTURE_2D, 4);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  GlideTexture *t = Tex(4);
+  EXPECT_EQ(t->min_filter, GR_TEXTUREFILTER_BILINEAR);
+  EXPECT_EQ(t->mipmap_mode, GR_MIPMAP_NEAREST_DITHER);
+  EXPECT_EQ(t->lod_blend, 0);
+}
+
+// On two TMUs a trilinear texture is split into its even and odd levels.
+TEST_F(GlideTextureTest, TrilinearTextureSplitsOverTwoTmus) {
+  Open();
+  glBindTexture(GL_TEXTURE_2D, 5);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  std::vector<uint8_t> px(32 * 32 * 3, 90);
+  EXPECT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB, 32, 32, GL_RGB, GL_UNSIGNED_BYTE, px.data()),
+            0);
+  glEnable(GL_TEXTURE_2D);
+  GlideTexture *t = Tex(5);
+  EXPECT_EQ(t->split, 1);
+  const GlideUnitSlot &s = t->residency.unit_slot[0];
+  ASSERT_TRUE(s.resident);
+  EXPECT_NE(s.tmu[0], s.tmu[1]);
+  EXPECT_EQ(RXP_prl_glide_context_state(prlGc)->texture_mode, 3);
+  EXPECT_EQ(KRV_glide_get_state()->stw_hint, 6u);
+  // The state system off: no texture on the board.
+  RXI_prl_txr_set_state_system(0);
+  EXPECT_EQ(RXP_prl_glide_context_state(prlGc)->texture_mode, 0);
+  EXPECT_EQ(KRV_glide_get_state()->cc_function, GR_COMBINE_FUNCTION_LOCAL);
+}
+
+// The game's image replacement copies the texels; a mismatching image is
+// refused whole.
+TEST_F(GlideTextureTest, SetDataCopiesTheTexels) {
+  Open();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  Image(6, 8, 8);
+  GrTexInfo info;
+  ASSERT_EQ(prlGlideTextureSetData(nullptr, 6, nullptr, nullptr, &info, nullptr), 0);
+  EXPECT_EQ(info.largeLod, GR_LOD_8);
+  std::vector<uint16_t> texels(64, 0x1234);
+  GrTexInfo image = info;
+  image.data = texels.data();
+  image.aspectRatio = GR_ASPECT_2x1;
+  EXPECT_EQ(prlGlideTextureSetData(nullptr, 6, &image, nullptr, nullptr, nullptr), -1);
+  EXPECT_NE(*(uint16_t *)Tex(6)->image, 0x1234);
+  image.aspectRatio = info.aspectRatio;
+  int downloads = Count("grTexDownloadMipMap");
+  ASSERT_EQ(prlGlideTextureSetData(nullptr, 6, &image, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Count("grTexDownloadMipMap"), downloads + 1);
+  EXPECT_NE((void *)Tex(6)->image, (void *)texels.data());
+  texels.assign(64, 0);  // the caller may reuse its buffer
+  EXPECT_EQ(*(uint16_t *)Tex(6)->image, 0x1234);
+  EXPECT_EQ(prlGlideTextureSetData(nullptr, 0, &image, nullptr, nullptr, nullptr), -1);
+  EXPECT_EQ(prlGlideTextureSetData(nullptr, 999, &image, nullptr, nullptr, nullptr), -1);
+}
+
+// Two identical palettes share one table; deleting one texture keeps the
+// other's.
+TEST_F(GlideTextureTest, SharedPalettes) {
+  Open();
+  uint32_t palette[256];
+  for (int i = 0; i < 256; i++) palette[i] = 0xff000000u | uint32_t(i);
+  GlideTexture a = {}, b = {};
+  a.info.format = b.info.format = GR_TEXFMT_P_8;
+  RXP_glide_table_attach(&a, palette);
+  RXP_glide_table_attach(&b, palette);
+  ASSERT_NE(a.table, nullptr);
+  EXPECT_EQ(a.table, b.table);
+  EXPECT_EQ(a.table->count, 2);
+  RXP_glide_table_detach(&a);
+  ASSERT_NE(b.table, nullptr);
+  EXPECT_EQ(b.table->count, 1);
+  EXPECT_EQ(b.table->data[4], 1);
+  RXP_glide_table_detach(&b);
+}
+
+const uint8_t k3dfFile[] = "3df v1.0\nrgb565\nlod range: 2 4\naspect ratio: 2 1\n"
+                           "\x12\x34\x12\x34\x12\x34\x12\x34\x12\x34\x12\x34\x12\x34\x12\x34"
+                           "\x56\x78\x56\x78";
+
+TEST_F(GlideTextureTest, Import3dfAndUseIt) {
+  Open();
+  krv_test::ScratchDir dir;
+  dir.Write("t.3df", std::string((const char *)k3dfFile, sizeof k3dfFile - 1));
+  std::string path = dir.File("t.3df");
+  struct {
+    int32_t size;
+    const char *file;
+    int32_t flags;
+  } request = {0, path.c_str(), 0};
+  struct {
+    int32_t size, status, width, height, byte_count;
+    void *pixels;
+    int32_t format, type, spare;
+  } result = {};
+  ASSERT_EQ(RXI_prl_glide_3df_import(&request, &result), 0);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.width, 4);
+  EXPECT_EQ(result.height, 2);
+  EXPECT_EQ(result.format, 5);
+  Gu3dfInfo *info = (Gu3dfInfo *)result.pixels;
+  ASSERT_NE(info, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 8);
+  glTexImage2D(GL_TEXTURE_2D, 0, 5, result.width, result.height, 0, GL_RGB, GL_UNSIGNED_BYTE,
+               info);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  GlideTexture *t = Tex(8);
+  EXPECT_EQ(t->info.largeLod, GR_LOD_4);
+  EXPECT_EQ(t->info.smallLod, GR_LOD_2);
+  EXPECT_EQ(t->info.format, GR_TEXFMT_RGB_565);
+  EXPECT_EQ(memcmp(t->image, info->data, 20), 0);
+  EXPECT_EQ(RXI_prl_glide_3df_free_info(info), 0);
+  EXPECT_EQ(info->data, nullptr);
+  R_free(info);
+
+  request.file = "/nonexistent/x.3df";
+  krv_test::CaptureStreams cap;
+  EXPECT_EQ(RXI_prl_glide_3df_import(&request, &result), -1);
+  EXPECT_EQ(result.status, -1);
+  cap.Stop();
+  EXPECT_EQ(cap.Err().rfind("RXI_prl_glide_3df_import: open failed: /nonexistent/x.3df: ", 0), 0u);
+  // A file that is present but broken.
+  dir.Write("bad.3df", "3df v1.0\nrgb565\n");
+  path = dir.File("bad.3df");
+  request.file = path.c_str();
+  krv_test::CaptureStreams cap2;
+  EXPECT_EQ(RXI_prl_glide_3df_import(&request, &result), -1);
+  cap2.Stop();
+  EXPECT_NE(cap2.Err().find("import open failed"), std::string::npos);
+}
+
+// A point drawn with texturing on leaves defined TMU fields: no offset and
+// its own depth.
+TEST_F(GlideTextureTest, PointsCarryDefinedTmuFields) {
+  Open();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  Image(9, 8, 8);
+  glEnable(GL_TEXTURE_2D);
+  glMatrixMode(GL_PROJECTION);
+  glFrustum(-1, 1, -1, 1, 1, 100);
+  KRV_glide_log_clear();
+  glBegin(GL_POINTS);
+  glVertex3f(0, 0, -4);
+  glEnd();
+  std::vector<std::string> p = Calls("grDrawPoint");
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_NE(p[0].find("0.25, 0, 0, 0.25, 0, 0, 0.25}"), std::string::npos) << p[0];
+}
+
+// Faces reach Glide in window coordinates plus the snap bias, with colours
+// clamped to 0..255 and the w-range depth; a face cut by the clipper is a
+// fan whose diagonals are not antialiased.
+TEST_F(GlideTextureTest, FaceVerticesAndClippedSmoothFans) {
+  Open();
+  glOrtho(-1, 1, -1, 1, -1, 1);
+  glColor4f(2, -1, 0.5f, 1);
+  KRV_glide_log_clear();
+  glBegin(GL_TRIANGLES);
+  glVertex3f(0, 0, -1);   // the centre; eye z -1 is clip z +1: w 65528
+  glVertex3f(0.5f, 0, 1);  // clip z -1: w 1
+  glVertex3f(0, 0.5f, 0);
+  glEnd();
+  std::vector<std::string> t = Calls("grDrawTriangle");
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0].rfind("grDrawTriangle({524608, 524528, 0, 255, 0, 128, 0, 255, 1.52607e-05,", 0),
+            0u)
+      << t[0];
+  EXPECT_NE(t[0].find("{524768, 524528, 0, 255, 0, 128, 0, 255, 1, "), std::string::npos) << t[0];
+
+  glEnable(GL_POLYGON_SMOOTH);
+  KRV_glide_log_clear();
+  glBegin(GL_TRIANGLES);  // one corner past the right edge: a quadrilateral
+  glVertex3f(0, 0, 0);
+  glVertex3f(2, 0, 0);
+  glVertex3f(0, 0.5f, 0);
+  glEnd();
+  std::vector<std::string> aa = Calls("grAADrawTriangle");
+  ASSERT_EQ(aa.size(), 2u);
+  EXPECT_NE(aa[0].find("}, 1, 1, 0)"), std::string::npos) << aa[0];
+  EXPECT_NE(aa[1].find("}, 0, 1, 1)"), std::string::npos) << aa[1];
+}
+
+// ---------------------------------------------------------------------------
+// The toolkit's replay and list walk
+// ---------------------------------------------------------------------------
+
+void DrawSomething() {
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-1, 1, -0.75, 0.75, 1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor4f(0.8f, 0.4f, 0.2f, 1);
+  glBegin(GL_TRIANGLES);
+  glVertex3f(-2, -1, -5);
+  glVertex3f(2, -1, -5);
+  glVertex3f(0, 2, -6);
+  glEnd();
+  glColor4f(0.1f, 0.9f, 0.1f, 1);
+  glBegin(GL_LINES);
+  glVertex3f(-3, 0, -4);
+  glVertex3f(3, 0.5f, -4);
+  glVertex3f(-3, -1, -4);
+  glVertex3f(3, -0.5f, -4);
+  glEnd();
+  glPointSize(3);
+  glBegin(GL_POINTS);
+  glVertex3f(1, 1, -3);
+  glVertex3f(-1, 1, -3);
+  glEnd();
+}
+
+std::vector<uint16_t> Frame() {
+  int w, h, pitch;
+  const uint16_t *p = KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &w, &h, &pitch);
+  std::vector<uint16_t> out;
+  for (int y = 0; p && y < h; y++) out.insert(out.end(), p + size_t(y) * pitch, p + size_t(y) * pitch + w);
+  return out;
+}
+
+TEST_F(GlideTextureTest, ToolkitReplayDrawsWhatCallListDraws) {
+  Open();
+  glNewList(1, GL_COMPILE);
+  DrawSomething();
+  glEndList();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glCallList(1);
+  std::vector<uint16_t> a = Frame();
+  KRV_glide_counters c1 = KRV_glide_get_counters(0);
+  EXPECT_GT(c1.lines, 0u);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  EXPECT_EQ(RXI_prl_call_list(1), 0);
+  std::vector<uint16_t> b = Frame();
+  KRV_glide_counters c2 = KRV_glide_get_counters(0);
+  EXPECT_EQ(c2.lines - c1.lines, c1.lines);
+  EXPECT_EQ(c2.triangles - c1.triangles, c1.triangles);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_TRUE(a == b);
+  // Lists 0 and 1-as-reserved and names past the table draw nothing.
+  EXPECT_EQ(RXI_prl_call_list(0), 0);
+  EXPECT_EQ(RXI_prl_call_list(12345678), 0);
+}
+
+TEST_F(GlideTextureTest, ListWalk) {
+  Open();
+  GLuint base = glGenLists(2);
+  glNewList(base, GL_COMPILE);
+  glEnable(GL_FOG);
+  glEndList();
+  void *rec = (void *)1;
+  EXPECT_EQ(RXK_prl_inq_list_pointer(base + 1, 0, &rec), 0);  // reserved, empty
+  EXPECT_EQ(rec, nullptr);
+  EXPECT_EQ(RXK_prl_inq_list_pointer(base, -1, &rec), -1);
+  int next = -1;
+  ASSERT_EQ(RXK_prl_inq_list_offset(base, 0, &next), 0);
+  ASSERT_EQ(RXK_prl_inq_list_pointer(base, next, &rec), 0);
+  EXPECT_EQ(prl_get_u32((const uint8_t *)rec), uint32_t(RXK_PRL_OP_glEnable));
+  ASSERT_EQ(RXK_prl_inq_list_offset(base, next, &next), 0);  // the end record
+  EXPECT_EQ(RXK_prl_inq_list_offset(base, next, &next), -1);
+  EXPECT_EQ(next, 0);
+  char buffer[32];
+  const char *name = nullptr;
+  EXPECT_EQ(RXK_prl_inq_le_name(buffer, 56, &name), 0);
+  EXPECT_STREQ(name, "unknown_op_056");
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// Imports of OpenFlight files: models written by osgconv compared with their
+// source models, literal-byte files for records osgconv does not write, and
+// broken files.
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <vector>
+#include <string>
+
+#include "flt_local.h"
+#include "flt_test_support.h"
+#include "krv_testing.h"
+#include "prl_rec.h"
+#include "rx_txr_public.h"
+
+namespace {
+
+using flt_test::Rec;
+
+class Import : public ::testing::Test {
+ protected:
+  void SetUp() override { flt_test::Start(); }
+  void TearDown() override { flt_test::Stop(); }
+  int Total(RX_OBD *d, int kind) {
+    int v = 0;
+    RX_obd_inq_total_count(d, kind, &v);
+    return v;
+  }
+};
+
+std::string Fixture(const char *name) { return krv_test::FixturePath(std::string("flt/") + name); }
+
+TEST_F(Import, CubeFromObj) {
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(Fixture("cube.flt"), &rc, "name=CUBE");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  ASSERT_NE(d, nullptr);
+  char name[RX_NAME_SIZE];
+  RX_obd_inq_name(d, name);
+  EXPECT_STREQ(name, "CUBE");
+  // osgconv's OBJ reader cuts each quad into two triangles.
+  EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 12);
+  EXPECT_EQ(Total(d, MGL_COUNT_VERTICES), 36);
+  EXPECT_EQ(Total(d, MGL_COUNT_TRIANGLES), 12);
+  float box[6];
+  int state = -1;
+  RX_obd_update(d);
+  RX_obd_inq_bound_computed(d, box, &state);
+  ASSERT_EQ(state, RX_BOUND_VALID);
+  // osgconv turns the OBJ's y-up axes into z-up ones and the loader turns
+  // them back: the box is the source cube's 0..1, times the unit factor.
+  float u = box[1];
+  EXPECT_GT(u, 0.0f);
+  const float want[6] = {0, u, 0, u, 0, u};
+  for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(box[i], want[i]) << i;
+}
+
+TEST_F(Import, ListDrawsTheMeshTriangles) {
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(Fixture("cube.flt"), &rc, "name=CUBE2 structure=off");
+  cap.Stop();
+  ASSERT_EQ(rc, 0);
+  int triangles = Total(d, MGL_COUNT_TRIANGLES);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-10, 10, -10, 10, -10, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_CULL_FACE);
+  PRL_rec_clear();
+  int drawn = 0;
+  std::vector<RX_OBD *> todo{d};
+  while (!todo.empty()) {
+    RX_OBD *x = todo.back();
+    todo.pop_back();
+    uint32_t list = 0;
+    RXI_obd_inq_current_item(x, &list);
+    if (list) glCallList(list);
+    for (RX_OBD *c = x->child; c; c = c->next) todo.push_back(c);
+  }
+  glFinish();
+  for (const PrlRecBlock &b : PRL_rec_blocks()) drawn += int(b.faces.size());
+  EXPECT_EQ(drawn, triangles);
+}
+
+TEST_F(Import, TexturedQuadNamesItsTexture) {
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(Fixture("quad.flt"), &rc, "name=QUAD");
+  cap.Stop();
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 2);  // the quad, cut in two by osgconv
+  RX_Txr *t = nullptr;
+  bool found = false;
+  for (RX_txr_inq_first(&t); t; RX_txr_inq_next(t, &t)) {
+    char file[RX_TXR_PATH_MAX];
+    RX_txr_inq_file(t, file);
+    if (std::string(file).find("quad.rgb") != std::string::npos) found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(Import, GroupHierarchyKeepsNames) {
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(Fixture("tree.flt"), &rc, "name=TREE structure=on");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  RX_OBD *left = nullptr, *right = nullptr;
+  RX_obd_find_child(d, "left", &left);
+  EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 3);
+  // osgconv names groups after the source nodes.
+  bool any_left = false;
+  std::vector<RX_OBD *> todo{d};
+  while (!todo.empty()) {
+    RX_OBD *x = todo.back();
+    todo.pop_back();
+    if (std::string(x->name) == "left") any_left = true;
+    if (std::string(x->name) == "right") right = x;
+    for (RX_OBD *c = x->child; c; c = c->next) todo.push_back(c);
+  }
+  EXPECT_TRUE(any_left);
+  (void)right;
+}
+
+TEST_F(Import, LevelsOfDetail) {
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(Fixture("lod.flt"), &rc, "name=LOD");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  int lods = 0;
+  std::vector<RX_OBD *> todo{d};
+  while (!todo.empty()) {
+    RX_OBD *x = todo.back();
+    todo.pop_back();
+    if (x->lod_state) lods++;
+    for (RX_OBD *c = x->child; c; c = c->next) todo.push_back(c);
+  }
+  EXPECT_EQ(lods, 2);
+}
+
+// A literal file: header, comment with directives, colour table, vertex
+// pool, a group with a triangle and an ignored group.
+std::string LiteralModel(const std::string &second_comment) {
+  const float xyz[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  const int tri[] = {0, 1, 2};
+  Rec colors(32, 4228);
+  colors.u8(132 + 4 * 3 + 0, 255).u8(132 + 4 * 3 + 3, 255);  // entry 3: red
+  std::string f = flt_test::Header();
+  f += colors.Done();
+  f += flt_test::VertexPool(xyz, 4);
+  f += flt_test::Push();
+  f += flt_test::Group("g1");
+  f += flt_test::Push();
+  f += flt_test::Polygon("p1", 3 * 128 + 127);
+  f += flt_test::Push() + flt_test::VertexList(tri, 3) + flt_test::Pop();
+  f += flt_test::Pop();
+  f += flt_test::Group("g2") + flt_test::Comment(second_comment);
+  f += flt_test::Push();
+  f += flt_test::Polygon("p2");
+  f += flt_test::Push() + flt_test::VertexList(tri, 3) + flt_test::Pop();
+  f += flt_test::Pop();
+  f += flt_test::Pop();
+  return f;
+}
+
+TEST_F(Import, LiteralFileWithDirectives) {
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportBytes(LiteralModel("#ignore"), &rc, "name=LIT structure=on");
+  RX_OBD *e = flt_test::ImportBytes(LiteralModel("#lighting=off"), &rc, "name=LIT2 structure=on");
+  cap.Stop();
+  ASSERT_NE(d, nullptr) << cap.Err();
+  EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 1);  // g2 dropped by its directive
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(Total(e, MGL_COUNT_POLYGONS), 2);
+  bool g1 = false;
+  for (RX_OBD *c = d->child; c; c = c->next) g1 = g1 || std::string(c->name) == "g1";
+  EXPECT_TRUE(g1);
+}
+
+TEST_F(Import, ColourOfIndex) {
+  Rec colors(32, 4228);
+  colors.u8(132 + 4 * 5 + 1, 255).u8(132 + 4 * 5 + 2, 128);  // blue 255, green 128
+  std::string b = colors.Done();
+  FLT_Rec rec{32, int(b.size()), reinterpret_cast<const uint8_t *>(b.data()), 1};
+  mgl.revision = 1570;
+  mgl_read_color_palette(&rec);
+  float c[4];
+  mgl_color_of_index(5 * 128 + 127, c);
+  EXPECT_FLOAT_EQ(c[2], 1.0f);
+  EXPECT_NEAR(c[1], 128.0f / 255.0f, 1e-6);
+  mgl_color_of_index(5 * 128, c);
+  EXPECT_FLOAT_EQ(c[2], 0.0f);
+  mgl_color_of_index(-1, c);
+  EXPECT_FLOAT_EQ(c[0], 1.0f);
+  EXPECT_FLOAT_EQ(mgl_unit_factor(4, 0), 0.3048006f);
+  EXPECT_FLOAT_EQ(mgl_unit_factor(0, 1), 3.2808332f);
+}
+
+TEST_F(Import, BrokenFilesFailCleanly) {
+  std::string good = LiteralModel("#ignore");
+  const std::string cases[] = {
+      "",
+      std::string("\x00\x02\x00\x10", 4) + std::string(12, '\0'),  // not a header
+      flt_test::Header(3),                                          // revision 3
+      good.substr(0, good.size() / 2),                              // cut in half
+      flt_test::Header() + flt_test::Push() + Rec(68, 40).Done() + flt_test::Pop(),  // out of place
+      flt_test::Header() + std::string("\x00\x0a\x00\x02", 4),  // length below 4
+      flt_test::Header() + flt_test::Push() + Rec(96, 40).u32(20, 0x7fffffff).u32(24, 1000).Done() +
+          flt_test::Pop(),  // switch declaring more masks than it holds
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    int rc = 0;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = flt_test::ImportBytes(cases[i], &rc);
+    cap.Stop();
+    if (i == 6) {
+      EXPECT_NE(d, nullptr) << "case " << i;
+    } else {
+      EXPECT_EQ(d, nullptr) << "case " << i;
+      EXPECT_NE(rc, 0) << "case " << i;
+    }
+    EXPECT_EQ(RXI_obd_inq_open(1), nullptr) << "case " << i;
+  }
+}
+
+TEST_F(Import, MissingFileIsReported) {
+  int rc = 0;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile("/nonexistent/model.flt", &rc, "name=X");
+  cap.Stop();
+  EXPECT_EQ(d, nullptr);
+  EXPECT_NE(rc, 0);
+}
+
+}  // namespace

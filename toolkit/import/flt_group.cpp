@@ -1,0 +1,418 @@
+// The group hierarchy: groups, objects, levels of detail, switches and
+// degrees of freedom, with the records that follow them (names, comments,
+// matrix, replication), become nested object definitions.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "flt_local.h"
+#include "rx_math_public.h"
+
+namespace {
+
+constexpr int MGL_MASKS_MAX = 1 << 20;  // words of switch masks
+
+struct GroupHead {
+  int op;
+  char name[RX_NAME_SIZE];
+  int animated;
+  int lod_active;
+  float lod_near, lod_far;
+  float lod_center[3];
+  int lod_center_ok;
+  int previous_range;
+  int switch_index, mask_count, mask_words;
+  uint32_t *masks;
+  char *dof_text;
+};
+
+const char *kind_word(int op) {
+  switch (op) {
+    case FLT_OP_LOD:
+    case FLT_OP_LOD_OLD: return "lod";
+    case FLT_OP_OBJECT: return "object";
+    default: return "group";
+  }
+}
+
+void sanitize_name(char *name) {
+  for (char *p = name; *p; p++)
+    if (*p == '/' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' ||
+        *p == '\f')
+      *p = '_';
+}
+
+void read_head(const FLT_Rec *rec, GroupHead *h) {
+  h->op = rec->op;
+  flt_text(rec, 4, 8, h->name);
+  float s[3] = {1, 1, 1};
+  RX_mat4_inq_scale(mgl.place, s);
+  float scale = (s[0] + s[1] + s[2]) / 3.0f;
+  float u = mgl.unit_scale;
+  const char *path = mgl.name_path;
+  switch (rec->op) {
+    case FLT_OP_GROUP: {
+      uint32_t flags = flt_u32(rec, 16);
+      h->animated = (flags & 0x60000000u) != 0;
+      break;
+    }
+    case FLT_OP_LOD_OLD: {
+      int in = flt_i32(rec, 12), out = flt_i32(rec, 16);
+      h->lod_near = float(out) * u * scale;
+      h->lod_far = float(in) * u * scale;
+      h->lod_active = out != 0 || in != 2147483647;
+      h->previous_range = (flt_u32(rec, 24) & 0x80000000u) != 0;
+      break;
+    }
+    case FLT_OP_LOD: {
+      double in = flt_f64(rec, 16), out = flt_f64(rec, 24);
+      h->lod_near = float(out) * u * scale;
+      h->lod_far = float(in) * u * scale;
+      h->lod_active = out != 0.0 || in < 1e30;
+      h->previous_range = (flt_u32(rec, 36) & 0x80000000u) != 0;
+      double c[3] = {flt_f64(rec, 40), flt_f64(rec, 48), flt_f64(rec, 56)};
+      h->lod_center_ok = std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]);
+      if (h->lod_center_ok) mgl_point_to_toolkit(c[0], c[1], c[2], h->lod_center);
+      if (!std::isfinite(h->lod_near) || !std::isfinite(h->lod_far)) h->lod_active = 0;
+      break;
+    }
+    case FLT_OP_OBJECT:
+      if (flt_u32(rec, 12) & 0x10000000u) mgl.unlit = 1;
+      break;
+    case FLT_OP_SWITCH: {
+      h->switch_index = flt_i32(rec, 16);
+      int count = flt_i32(rec, 20), words = flt_i32(rec, 24);
+      if (count < 0 || words <= 0) count = 0;
+      if (words > 0) {
+        int fit = (rec->length - 28) / (words * 4 > 0 ? words * 4 : 1);
+        if (words > MGL_MASKS_MAX || fit < 0) fit = 0;
+        if (count > fit) count = fit;
+      }
+      if (count > 0 && words > 0) {
+        h->masks = static_cast<uint32_t *>(R_malloc(size_t(count) * size_t(words) * 4));
+        for (int i = 0; i < count * words; i++) h->masks[i] = flt_u32(rec, 28 + i * 4);
+      }
+      h->mask_count = count;
+      h->mask_words = words > 0 ? words : 0;
+      break;
+    }
+    case FLT_OP_DOF:
+      h->dof_text = mgl_dof_text(rec);
+      break;
+    default: break;
+  }
+  if ((rec->op == FLT_OP_LOD || rec->op == FLT_OP_LOD_OLD) &&
+      (!(h->lod_far > h->lod_near) || h->lod_far <= 0.0f))
+    mgl_warn("%s: useless LOD switch distances: near=%g, far=%g\n", path, double(h->lod_near),
+             double(h->lod_far));
+}
+
+// The frame counter of the animation callback's instances.
+int anim_frame;
+
+struct AnimBlock {
+  int32_t start;
+  int32_t current;
+  int32_t count;
+  RX_OBI **children;
+};
+
+int mgl_anim_sequence_callback(RX_OBI *obi, void *) {
+  int size = 0;
+  void *data = nullptr;
+  RX_obi_inq_callback_data(obi, &size, &data);
+  AnimBlock *b = static_cast<AnimBlock *>(data);
+  if (!b || size < int(sizeof(AnimBlock))) {
+    RX_OBI *c = nullptr;
+    int count = 0;
+    RX_obi_inq_child(obi, &c);
+    for (RX_OBI *x = c; x; x = x->next) count++;
+    if (count == 0) return 0;
+    AnimBlock fresh{anim_frame, -1, count, nullptr};
+    RX_obi_set_callback_data(obi, int(sizeof fresh), &fresh);
+    RX_obi_inq_callback_data(obi, &size, &data);
+    b = static_cast<AnimBlock *>(data);
+    for (RX_OBI *x = c; x; x = x->next) RX_obi_set_draw_state(x, 0);
+  }
+  if (!b || b->count <= 0) return 0;
+  anim_frame++;
+  int index = ((anim_frame - b->start) % b->count + b->count) % b->count;
+  if (index == b->current) return 0;
+  RX_OBI *c = nullptr;
+  RX_obi_inq_child(obi, &c);
+  int i = 0;
+  for (RX_OBI *x = c; x; x = x->next, i++) {
+    if (i == b->current) RX_obi_set_draw_state(x, 0);
+    if (i == index) RX_obi_set_draw_state(x, 1);
+  }
+  b->current = index;
+  return 0;
+}
+
+void generated_name(char *out, const char *word, int *counter) {
+  snprintf(out, RX_NAME_SIZE, "%smgl_%s_%3.3d", "__", word, (*counter)++);
+}
+
+void apply_articulation(RX_OBD *d, const MglArticulation *a) {
+  if (a->position[0] != 0.0f || a->position[1] != 0.0f || a->position[2] != 0.0f)
+    RX_obd_set_position(d, a->position[0], a->position[1], a->position[2]);
+  if (a->rot_init[0] != 0.0f || a->rot_init[1] != 0.0f || a->rot_init[2] != 0.0f)
+    RX_obd_set_rotation(d, a->rot_init[0], a->rot_init[1], a->rot_init[2]);
+  if (a->limits & 0x3f) {
+    RX_obd_set_position_min(d, a->pos_min[0], a->pos_min[1], a->pos_min[2]);
+    RX_obd_set_position_max(d, a->pos_max[0], a->pos_max[1], a->pos_max[2]);
+    RX_obd_set_position_limit_state(d, (a->limits & 0x3) != 0, (a->limits & 0xc) != 0,
+                                    (a->limits & 0x30) != 0);
+  }
+  if (a->limits & 0xfc0) {
+    RX_obd_set_rotation_min(d, a->rot_min[0], a->rot_min[1], a->rot_min[2]);
+    RX_obd_set_rotation_max(d, a->rot_max[0], a->rot_max[1], a->rot_max[2]);
+    RX_obd_set_rotation_limit_state(d, (a->limits & 0xc0) != 0, (a->limits & 0x300) != 0,
+                                    (a->limits & 0xc00) != 0);
+  }
+  if (a->limits & 0x3f000) {
+    RX_obd_set_scale_min(d, a->scale_min[0], a->scale_min[1], a->scale_min[2]);
+    RX_obd_set_scale_max(d, a->scale_max[0], a->scale_max[1], a->scale_max[2]);
+    RX_obd_set_scale_limit_state(d, (a->limits & 0x3000) != 0, (a->limits & 0xc000) != 0,
+                                 (a->limits & 0x30000) != 0);
+  }
+}
+
+void place_from_matrix(RX_OBD *d, const float *m) {
+  float scale[3], angles[3], pos[3];
+  RX_mat4_decompose(m, scale, angles, pos);
+  RX_obd_set_position(d, pos[0], pos[1], pos[2]);
+  RX_obd_set_rotation(d, angles[0], angles[1], angles[2]);
+  RX_obd_set_scale(d, scale[0], scale[1], scale[2]);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Definitions
+// ---------------------------------------------------------------------------
+
+RX_OBD *mgl_def_open(const char *name) {
+  mgl_poly_flush();
+  RX_OBD *d = nullptr;
+  RX_obd_open(name, &d);
+  return d;
+}
+
+void mgl_def_close(RX_OBD *d) {
+  mgl_poly_flush();
+  if (d && RXI_obd_inq_open(1) == d) RX_obd_close(d);
+}
+
+void mgl_record_directives(const char *text, MglLinkState *own) {
+  if (text) mgl_link_text(text, mgl.request && mgl.request->verbose > 1, mgl.link, own);
+}
+
+int mgl_group_process() {
+  FLT_File *f = mgl.file;
+  FLT_Rec rec;
+  if (mgl_file_read_record(f, &rec) < 0) return -1;
+  GroupHead h{};
+  // Loader-state fields this record may change, restored on return.
+  char saved_path[MGL_PATH_SIZE];
+  memcpy(saved_path, mgl.name_path, sizeof saved_path);
+  float saved_place[16], saved_world[16];
+  memcpy(saved_place, mgl.place, sizeof saved_place);
+  memcpy(saved_world, mgl.world, sizeof saved_world);
+  int saved_unlit = mgl.unlit, saved_far = mgl.far_lod, saved_place_on = mgl.place_on;
+  MglLinkState *saved_link = mgl.link;
+
+  read_head(&rec, &h);
+  MglLinkState own, merged;
+  mgl_link_state(&own, mgl.depth + 1);
+  mgl_link_state(&merged, mgl.depth + 1);
+  if (h.dof_text) {
+    mgl_record_directives(h.dof_text, &own);
+    R_free(h.dof_text);
+  }
+  // Names, comments and old boxes in any order.
+  char *text = nullptr;
+  for (;;) {
+    int op = mgl_get_rec_op(f);
+    if (op == FLT_OP_LONG_ID) {
+      FLT_Rec lr;
+      if (mgl_file_read_record(f, &lr) < 0) break;
+      flt_text(&lr, 4, RX_NAME_SIZE - 1, h.name);
+    } else if (op == FLT_OP_COMMENT) {
+      mgl_read_comments(&text);
+    } else if (op == FLT_OP_BBOX_OLD) {
+      mgl_file_skip_record(f);
+    } else {
+      break;
+    }
+  }
+  sanitize_name(h.name);
+  if (text) mgl_record_directives(text, &own);
+  R_free(text);
+  mgl_link_record(&merged, &own, mgl.link);
+  mgl_link_state_free(&own);
+  size_t plen = strlen(mgl.name_path);
+  snprintf(mgl.name_path + plen, sizeof mgl.name_path - plen, "/%s", h.name);
+  int report = mgl.request ? mgl.request->report_mask : 0;
+  int bit = h.op == FLT_OP_OBJECT ? 4 : (h.op == FLT_OP_LOD || h.op == FLT_OP_LOD_OLD) ? 1 : 2;
+  if (report & bit) mgl_info("mgl %s: %s\n", kind_word(h.op), mgl.name_path);
+  mgl.depth++;
+  bool is_lod = h.op == FLT_OP_LOD || h.op == FLT_OP_LOD_OLD;
+  if (mgl.set.lod_0_only) h.lod_active = 0;
+
+  int rc = 0;
+  bool dropped = mgl_link_on(&merged, MGL_CODE_IGNORE, 0) ||
+                 (mgl.set.lod_0_only && is_lod && h.lod_near > 0.0f);
+  if (dropped) {
+    while (mgl.op == FLT_OP_MATRIX || mgl.op == FLT_OP_REPLICATE || mgl.op == FLT_OP_VECTOR ||
+           (mgl.op >= 40 && mgl.op <= 48)) {
+      if (mgl_file_skip_record(f) != 0) break;
+      mgl_get_rec_op(f);
+    }
+    if (mgl.op == FLT_OP_PUSH) rc = mgl_discard_inferiors(f);
+  } else {
+    float matrix[16];
+    int have_matrix = 0, replicate = -1;
+    while (mgl.op == FLT_OP_MATRIX || mgl.op == FLT_OP_REPLICATE || mgl.op == FLT_OP_VECTOR ||
+           (mgl.op >= 40 && mgl.op <= 48)) {
+      FLT_Rec mr;
+      int op = mgl.op;
+      if (mgl_file_read_record(f, &mr) < 0) {
+        rc = -1;
+        break;
+      }
+      if (op == FLT_OP_MATRIX) {
+        float m[16];
+        bool ok = true;
+        for (int i = 0; i < 16; i++) {
+          m[i] = flt_f32(&mr, 4 + i * 4);
+          if (!std::isfinite(m[i])) ok = false;
+        }
+        if (ok) {
+          mgl_mat_from_file(m, matrix);
+          have_matrix = 1;
+        } else {
+          mgl_warn("%s: invalid/inf floating value in matrix -- ignored\n", mgl.name_path);
+        }
+      } else if (op == FLT_OP_REPLICATE) {
+        replicate = flt_i16(&mr, 4);
+        if (replicate < 0) replicate = 0;
+      }
+      mgl_get_rec_op(f);
+    }
+    mgl.link = &merged;
+    RX_OBD *opened[4] = {};
+    int nopened = 0;
+    char gname[RX_NAME_SIZE];
+    bool artic = merged.this_word[MGL_CODE_ARTICULATE] == MGL_WORD_ON && !mgl.set.disable_dof;
+    if (artic) {
+      generated_name(gname, "artic", &mgl.artic_counter);
+      RX_OBD *a = mgl_def_open(gname);
+      apply_articulation(a, &merged.artic);
+      opened[nopened++] = a;
+    }
+    int sdepth = mgl_link_on(&merged, MGL_CODE_STRUCTURE_DEPTH, 0) ? merged.structure_depth : 1;
+    bool structure = mgl_link_on(&merged, MGL_CODE_STRUCTURE, 0);
+    bool own_def = h.op == FLT_OP_SWITCH || h.op == FLT_OP_DOF || mgl.depth <= sdepth ||
+                   (h.lod_active && is_lod) || structure || artic;
+    RX_OBD *d = nullptr;
+    if (own_def) {
+      d = mgl_def_open(h.name);
+      opened[nopened++] = d;
+      if (h.lod_active && is_lod) {
+        RX_obd_set_lod_range(d, h.lod_near, h.lod_far);
+        RX_obd_set_lod_state(d, 1);
+        if (h.lod_center_ok && h.op == FLT_OP_LOD) {
+          float c[3];
+          RX_vec_mul_mat4(h.lod_center, mgl.place, c);
+          RX_obd_set_lod_center(d, c[0], c[1], c[2]);
+        } else if (!h.lod_center_ok && h.op == FLT_OP_LOD) {
+          mgl_warn("%s: invalid (Nan) or infinite floating value in lod center coord\n",
+                   mgl.name_path);
+        }
+      }
+      if (h.op == FLT_OP_SWITCH) {
+        RX_obd_set_switch_mask_index(d, h.switch_index);
+        if (h.mask_count > 0) RX_obd_set_switch_masks(d, h.mask_count, h.mask_words, h.masks);
+      }
+      if (mgl_link_on(&merged, MGL_CODE_ALPHA, 0)) {
+        RX_obd_set_alpha_state(d, 1);
+        d->alpha_value = merged.alpha;
+      }
+      if (merged.text && merged.this_word[MGL_CODE_TEXT] == MGL_WORD_ON)
+        RX_obd_set_comment(d, merged.text);
+    }
+    if (h.lod_active && is_lod && h.lod_near > 0.0f) mgl.far_lod = 1;
+    if (h.animated) {
+      generated_name(gname, "anim", &mgl.anim_counter);
+      RX_OBD *a = mgl_def_open(gname);
+      RX_obd_set_update_callback(a, mgl_anim_sequence_callback);
+      opened[nopened++] = a;
+    }
+    RX_OBD *xform = nullptr;
+    if (have_matrix && replicate >= 0) {
+      char xname[RX_NAME_SIZE];
+      snprintf(xname, sizeof xname, "%smgl_%s_%3.3d_%3.3d", "__", "xform", mgl.xform_counter++, 0);
+      xform = mgl_def_open(xname);
+      opened[nopened++] = xform;
+      mgl_mat_mult(matrix, mgl.world, mgl.world);
+    } else if (have_matrix) {
+      mgl_mat_mult(matrix, mgl.place, mgl.place);
+      mgl_mat_mult(matrix, mgl.world, mgl.world);
+      mgl.place_on = 1;
+    }
+    if (merged.this_word[MGL_CODE_TEMPLATE] == MGL_WORD_ON && merged.tmpl.mode > 0 &&
+        !mgl.set.no_templates && nopened < 4) {
+      generated_name(gname, "template", &mgl.template_counter);
+      RX_OBD *t = mgl_def_open(gname);
+      opened[nopened++] = t;
+      RX_obd_set_template_position(t, 0, 0, 0);
+      RX_obd_set_template_mode(t, merged.tmpl.mode);
+      if (merged.tmpl.axis_given)
+        RX_obd_set_template_axis(t, merged.tmpl.axis[0], merged.tmpl.axis[1], merged.tmpl.axis[2]);
+      const float *p = merged.tmpl.position;
+      RX_obd_set_position(t, p[0], p[1], p[2]);
+      float back[16];
+      for (int i = 0; i < 16; i++) back[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+      back[12] = -p[0];
+      back[13] = -p[1];
+      back[14] = -p[2];
+      mgl_mat_mult(back, mgl.place, mgl.place);
+      mgl.place_on = 1;
+    }
+    if (rc == 0 && mgl.op == FLT_OP_PUSH) rc = mgl_glo_list_process();
+    for (int i = nopened - 1; i >= 0; i--) mgl_def_close(opened[i]);
+    if (xform && rc == 0) {
+      // The matrix goes on the definition; copies, each moved once more,
+      // stand beside it.
+      place_from_matrix(xform, matrix);
+      RX_OBD *parent = xform->parent;
+      float m[16];
+      memcpy(m, matrix, sizeof m);
+      for (int k = 1; k <= replicate + 1 && parent; k++) {
+        RX_OBD *copy = nullptr;
+        if (RX_obd_copy(xform, &copy) != 0 || !copy) break;
+        char cname[RX_NAME_SIZE];
+        snprintf(cname, sizeof cname, "%smgl_%s_%3.3d_%3.3d", "__", "replic",
+                 mgl.replic_counter, k);
+        RX_obd_set_name(copy, cname);
+        mgl_mat_mult(m, matrix, m);
+        place_from_matrix(copy, m);
+        RX_obd_attach_child(parent, copy);
+      }
+      mgl.replic_counter++;
+    }
+  }
+  R_free(h.masks);
+  mgl.link = saved_link;
+  mgl_link_state_free(&merged);
+  memcpy(mgl.name_path, saved_path, sizeof saved_path);
+  memcpy(mgl.place, saved_place, sizeof saved_place);
+  memcpy(mgl.world, saved_world, sizeof saved_world);
+  mgl.place_on = saved_place_on;
+  mgl.unlit = saved_unlit;
+  mgl.far_lod = saved_far;
+  mgl.depth--;
+  return rc;
+}

@@ -1,0 +1,437 @@
+// Internals of the OpenFlight loader: the record reader, the opcode table,
+// the directive state and the one process-wide loader state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "flt_public.h"
+#include "r_public.h"
+#include "rx_db_public.h"
+#include "rx_geo_public.h"
+
+// ---------------------------------------------------------------------------
+// Opcodes the loader handles
+// ---------------------------------------------------------------------------
+
+enum {
+  FLT_OP_HEADER = 1,
+  FLT_OP_GROUP = 2,
+  FLT_OP_LOD_OLD = 3,
+  FLT_OP_OBJECT = 4,
+  FLT_OP_POLYGON = 5,
+  FLT_OP_VERTEX_OLD_FIRST = 7,
+  FLT_OP_VERTEX_OLD_LAST = 9,
+  FLT_OP_PUSH = 10,
+  FLT_OP_POP = 11,
+  FLT_OP_DOF = 14,
+  FLT_OP_PUSH_SUBFACE = 19,
+  FLT_OP_POP_SUBFACE = 20,
+  FLT_OP_PUSH_EXTENSION = 21,
+  FLT_OP_POP_EXTENSION = 22,
+  FLT_OP_COMMENT = 31,
+  FLT_OP_COLOR_PALETTE = 32,
+  FLT_OP_LONG_ID = 33,
+  FLT_OP_MATRIX = 49,
+  FLT_OP_VECTOR = 50,
+  FLT_OP_BBOX_OLD = 51,
+  FLT_OP_REPLICATE = 60,
+  FLT_OP_INSTANCE_REF = 61,
+  FLT_OP_INSTANCE_DEF = 62,
+  FLT_OP_EXTERNAL_REF = 63,
+  FLT_OP_TEXTURE_PALETTE = 64,
+  FLT_OP_MATERIAL_OLD = 66,
+  FLT_OP_VERTEX_PALETTE = 67,
+  FLT_OP_VERTEX_C = 68,
+  FLT_OP_VERTEX_CN = 69,
+  FLT_OP_VERTEX_CNT = 70,
+  FLT_OP_VERTEX_CT = 71,
+  FLT_OP_VERTEX_LIST = 72,
+  FLT_OP_LOD = 73,
+  FLT_OP_MORPH_LIST = 89,
+  FLT_OP_SWITCH = 96,
+  FLT_OP_EXTENSION = 100,
+  FLT_OP_LIGHT_POINT = 111,
+  FLT_OP_MATERIAL_PALETTE = 113,
+  FLT_OP_PUSH_ATTRIBUTE = 122,
+  FLT_OP_POP_ATTRIBUTE = 123,
+};
+
+enum { FLT_CAT_UNKNOWN = 0, FLT_CAT_NORMAL = 1, FLT_CAT_IGNORED = 2, FLT_CAT_OBSOLETE = 3,
+       FLT_CAT_INSIGNIFICANT = 4 };
+
+int mgl_opcode_map(int opcode);
+int mgl_opcode_inq_class(int opcode);
+// The row's name, else "unknown_record_%3.3d" (in a buffer of the caller's
+// that lives as long as the next call).
+const char *mgl_opcode_inq_name(int opcode);
+const char *mgl_opcode_category_word(int category);
+
+// ---------------------------------------------------------------------------
+// Record reader: the whole file in memory, records addressed by offset,
+// fields read one by one in the file's byte order and checked against the
+// record's length (a field beyond it reads as zero).
+// ---------------------------------------------------------------------------
+
+// The largest model file the loader reads.
+constexpr long FLT_FILE_MAX = 256L * 1024 * 1024;
+
+struct FLT_File {
+  char *path;
+  uint8_t *data;
+  size_t size;
+  size_t pos;
+  int record;     // records read so far
+  int kind;       // 1 plain, 2 with a 0xFFFF prefix, 3 scrambled
+  int swap;       // 1 big-endian file (the usual), 0 little-endian
+  int skip_depth; // open skipped regions (extensions, attributes)
+};
+
+// A record in the file: its opcode, its length and its bytes.
+struct FLT_Rec {
+  int op;
+  int length;
+  const uint8_t *bytes;
+  int swap;
+};
+
+FLT_File *mgl_file_open(const char *path);
+void mgl_file_close(FLT_File *file);
+// Reads the whole file and checks the first record and the byte order;
+// returns the file kind, or -1.
+int mgl_file_open_check(FLT_File *file);
+// Classifies the next record into the loader's current opcode, skipping
+// the records the loader ignores; 0 at the end of the file or on an error.
+int mgl_get_rec_op(FLT_File *file);
+// Reads the record that stands next; -1 when it is cut or its length is
+// invalid.
+int mgl_file_read_record(FLT_File *file, FLT_Rec *rec);
+// Skips the record that stands next.
+int mgl_file_skip_record(FLT_File *file);
+// Skips a push ... pop subtree that stands next.
+int mgl_discard_inferiors(FLT_File *file);
+
+uint8_t flt_u8(const FLT_Rec *r, int off);
+int16_t flt_i16(const FLT_Rec *r, int off);
+uint16_t flt_u16(const FLT_Rec *r, int off);
+int32_t flt_i32(const FLT_Rec *r, int off);
+uint32_t flt_u32(const FLT_Rec *r, int off);
+float flt_f32(const FLT_Rec *r, int off);
+double flt_f64(const FLT_Rec *r, int off);
+// A text field of at most n bytes into out (size n + 1), NUL ended.
+void flt_text(const FLT_Rec *r, int off, int n, char *out);
+
+// ---------------------------------------------------------------------------
+// Directive language
+// ---------------------------------------------------------------------------
+
+constexpr int MGL_LINK_CODES = 64;
+
+enum {
+  MGL_WORD_NOT_SET = 0,
+  MGL_WORD_UNSPECIFIED = 1,
+  MGL_WORD_OFF = 2,
+  MGL_WORD_ON = 3,
+  MGL_WORD_THIS_ONLY = 4,
+};
+
+enum {
+  MGL_CODE_ALPHA = 1,
+  MGL_CODE_ALPHA_METHOD = 2,
+  MGL_CODE_ALPHA_THRESHOLD = 3,
+  MGL_CODE_ARTICULATE = 4,
+  MGL_CODE_COMPOSITION = 6,
+  MGL_CODE_CULLING = 7,
+  MGL_CODE_GEOMETRY = 8,
+  MGL_CODE_GRAPHICS = 10,
+  MGL_CODE_HLHSR = 11,
+  MGL_CODE_IGNORE = 12,
+  MGL_CODE_IGNORE_COLOR = 13,
+  MGL_CODE_IGNORE_TEXTURE = 14,
+  MGL_CODE_LIGHTING = 15,
+  MGL_CODE_LINEWIDTH = 16,
+  MGL_CODE_MTL_RETAIN = 17,
+  MGL_CODE_ORIGIN_OFFSET = 18,
+  MGL_CODE_OUTLINE = 19,
+  MGL_CODE_RETAIN_COMMENTS = 20,
+  MGL_CODE_SHADING = 21,
+  MGL_CODE_SHININESS = 22,
+  MGL_CODE_SMOOTH_LINE = 23,
+  MGL_CODE_SMOOTH_POINT = 24,
+  MGL_CODE_SMOOTH_POLYGON = 25,
+  MGL_CODE_STRUCTURE = 26,
+  MGL_CODE_STRUCTURE_DEPTH = 27,
+  MGL_CODE_TEMPLATE = 28,
+  MGL_CODE_TEXT = 29,
+  MGL_CODE_TEXTURE = 30,
+  MGL_CODE_TMESH = 31,
+  MGL_CODE_USER_PROC = 32,
+  MGL_CODE_R3D_BLEND = 34,
+  MGL_CODE_R3D_LINE_SIDES = 37,
+  MGL_CODE_R3D_LINE_WIDTH = 38,
+  MGL_CODE_R3D_LOD = 39,
+  MGL_CODE_R3D_LOD_INDEX = 40,
+  MGL_CODE_R3D_NP_SCALE = 42,
+  MGL_CODE_LTS_ENABLE = 48,
+  MGL_CODE_LTS_GROUP_STATE = 49,
+  MGL_CODE_LTS_GROUP_ANIM_STATE = 50,
+  MGL_CODE_LTS_GROUP_NAME = 51,
+  MGL_CODE_LTS_NAME = 52,
+  MGL_CODE_LTS_STATE = 53,
+  MGL_CODE_LTS_PULSES = 54,
+  MGL_CODE_LTS_PHASE_SHIFT = 55,
+  MGL_CODE_LTS_AZIM_SECTORS = 56,
+  MGL_CODE_LTS_ELEV_SECTORS = 57,
+  MGL_CODE_LTS_SIZE = 58,
+  MGL_CODE_LTS_SIZE_PIXEL_MIN = 59,
+  MGL_CODE_LTS_SIZE_PIXEL_MAX = 60,
+  MGL_CODE_LTS_DIST = 61,
+  MGL_CODE_LTS_FOG_BURN_THRU = 62,
+  MGL_CODE_LTS_FALLOFF_ANGLE = 63,
+};
+
+struct MglArticulation {
+  float position[3];
+  float axis[3][3];
+  float pos_min[3], pos_max[3], pos_init[3], pos_inc[3];
+  float rot_min[3], rot_max[3], rot_init[3], rot_inc[3];
+  float scale_min[3], scale_max[3], scale_init[3], scale_inc[3];
+  uint32_t limits;
+  int order[2];
+  int axes_given;
+};
+
+struct MglTemplate {
+  int mode;  // 0 off, 1 axis, 2 point
+  float axis[3];
+  float position[3];
+  int type_given, axis_given, position_given;
+};
+
+// One parsed directive.
+struct MglLinkItem {
+  int code;
+  int this_word, children_word;
+  float number, number2;
+  int ivalue;
+  int pulse_rgba;
+  char *string;
+  MglArticulation artic;
+  MglTemplate tmpl;
+  float *pulses;  // count x {r, g, b, a, duration}
+  int pulse_count;
+};
+
+// Directive state of one record.
+struct MglLinkState {
+  uint8_t this_word[MGL_LINK_CODES];
+  uint8_t children_word[MGL_LINK_CODES];
+  uint8_t depth[MGL_LINK_CODES];
+  uint8_t lock[MGL_LINK_CODES];
+  uint8_t own[MGL_LINK_CODES];  // set by the record's own directives
+  float transform[16];
+  int transform_present;
+  float alpha;
+  int alpha_method;
+  float alpha_threshold;
+  MglArticulation artic;
+  char *composition;
+  char *geometry;
+  float line_width;
+  char *mtl_retain;
+  int mtl_retain_optimize;
+  int aa_vector_mode;
+  float shininess;
+  int structure_depth;
+  MglTemplate tmpl;
+  char *text;
+  int text_length;
+  char *user_proc;
+  int line_sides;
+  float r3d_line_width;
+  int r3d_lod, r3d_lod_index;
+  float np_scale;
+  char *lts_group_name, *lts_name;
+  int pulse_rgba;
+  int pulse_count;
+  float *pulses;
+  float phase_shift;
+  float azim[2], elev[2];
+  float lts_size, pix_min, pix_max, lts_dist, fog_burn, falloff;
+  uint32_t flags;
+  int state_depth;
+};
+
+int mgl_link_text(const char *text, int trace, const MglLinkState *parent, MglLinkState *state);
+int mgl_link(const char *directive, MglLinkItem *item, const MglLinkState *parent,
+             MglLinkState *state);
+void mgl_link_state(MglLinkState *state, int depth);
+// Frees the strings and pulses a state owns and clears it.
+void mgl_link_state_free(MglLinkState *state);
+void mgl_link_record(MglLinkState *out, const MglLinkState *own, const MglLinkState *parent);
+void mgl_link_apply(const MglLinkState *from, MglLinkState *to);
+// Stores an item into a state (the record sets the code itself).
+void mgl_link_store(const MglLinkItem *item, MglLinkState *state);
+void mgl_link_item_free(MglLinkItem *item);
+// The root state of an import from the request's options.
+void mgl_link_from_request(const RX_ImportRequest *request, MglLinkState *state);
+// The effective on/off of a code: 1 on, 0 off, dflt when unset.
+int mgl_link_on(const MglLinkState *state, int code, int dflt);
+
+// ---------------------------------------------------------------------------
+// Colours, materials, textures
+// ---------------------------------------------------------------------------
+
+struct MglColor {
+  MglColor *next;
+  float rgba[4];
+  float ambient[4], diffuse[4], specular[4], emission[4];
+  float shininess;
+  int material;  // -1 none
+  int index;
+  uint32_t flags;  // 1 lit, 2 opaque
+};
+
+struct MglMaterial {
+  int used;
+  float ambient[3], diffuse[3], specular[3], emission[3];
+  float shininess, alpha;
+};
+
+struct MglTexture {
+  int index;
+  RX_Txr *txr;
+};
+
+// ---------------------------------------------------------------------------
+// Loader state
+// ---------------------------------------------------------------------------
+
+constexpr int MGL_PATH_SIZE = 1024;
+constexpr int MGL_COLOR_PALETTE_SIZE = 4232;
+
+struct MglSettings {
+  int disable_dof, poly_light_mode, subfaces_stencil, dir_nl_break, lod_0_only;
+  int subfaces_special;
+  float subfaces_raise;
+  int no_templates;
+  float template_lod;
+  int extref_force_direct, extref_force_object, extref_ignore_previous, extref_suppress_calls;
+};
+
+struct MglInstanceDef {
+  int number;
+  RX_OBD *definition;
+};
+
+struct MglState {
+  int op;
+  FLT_File *file;
+  int revision;
+  float unit_scale;
+  int header_read;
+  int have_colors;
+  uint8_t color_palette[MGL_COLOR_PALETTE_SIZE];
+  int color_palette_length;
+  MglMaterial *materials;
+  int material_count;
+  MglTexture *textures;
+  int texture_count;
+  size_t pool_base;   // file offset of the vertex palette record
+  size_t pool_size;   // bytes of the palette and its vertex records
+  int pool_valid;
+  int color_swap;
+  MglColor *colors;  // entries of this import
+  char model_name[RX_NAME_SIZE];
+  char model_dir[MGL_PATH_SIZE];
+  int opt_lighting, opt_texture, opt_smooth, opt_multisample, opt_detail;
+  MglSettings set;
+  int drop_empty;
+  float place[16];
+  int place_on;
+  float world[16];  // file units to the import's top definition
+  float defaults_f;
+  int defaults_a, defaults_b;
+  TAM *tam;
+  RX_Geo *surface;
+  MGL_GEC *gec;
+  RX_ImportRequest *request;
+  RX_OBD *top;
+  char name_path[MGL_PATH_SIZE];
+  int depth;
+  int unlit;
+  int far_lod;
+  int geometry_open;  // polygons written into the open definition
+  MglInstanceDef *instances;
+  int instance_count;
+  int ext_depth;
+  MglLinkState *link;  // the directive state the next records inherit
+  int object_counter;  // survives the clear of every import
+  int anim_counter, artic_counter, template_counter, xform_counter, replic_counter;
+};
+
+extern MglState mgl;
+
+// Messages: information, warning, error through the toolkit's printer.
+void mgl_info(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void mgl_warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void mgl_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Palettes and vertices.
+int mgl_read_header(const FLT_Rec *rec);
+float mgl_unit_factor(int units, int feet);
+int mgl_read_color_palette(const FLT_Rec *rec);
+void mgl_default_color_table();
+// Colour of an index: -1 gives white.
+void mgl_color_of_index(int index, float *rgba);
+int mgl_read_texture_palette(const FLT_Rec *rec);
+int mgl_read_material_palette(const FLT_Rec *rec);
+int mgl_read_material_old(const FLT_Rec *rec);
+int mgl_read_vertex_pool(FLT_File *file);
+RX_Txr *mgl_texture_of(int index);
+// Reads an .attr texture attribute file next to a texture and applies it.
+int mgl_texture_attributes(RX_Txr *txr, const char *path);
+void mgl_free_palettes();
+
+// One vertex of a polygon.
+struct MglVertex {
+  float pos[3];
+  float normal[3];
+  float uv[2];
+  float rgba[4];
+  int has_normal, has_uv, has_color;
+};
+
+// Decodes a vertex record (68-71, 7-9) into v; -1 for another opcode.
+int mgl_vertex_decode(const FLT_Rec *rec, MglVertex *v);
+// Pool record at an offset; -1 when the offset does not address one.
+int mgl_pool_record(uint32_t offset, FLT_Rec *rec);
+
+// Processors.
+int mgl_glo_list_process();
+int mgl_group_process();
+int mgl_poly_process();
+int mgl_poly_begin();
+int mgl_poly_end();
+int mgl_xref_process();
+int mgl_lpt_process();
+// Degree-of-freedom record to directive text (heap; the caller frees it).
+char *mgl_dof_text(const FLT_Rec *rec);
+// Comments that follow: their text appended to *text (heap).
+int mgl_read_comments(char **text);
+
+// Matrices: file to toolkit axes, and products.
+void mgl_mat_from_file(const float *file_matrix, float *out);
+void mgl_mat_mult(const float *a, const float *b, float *out);  // out = a b
+void mgl_point_to_toolkit(double x, double y, double z, float *out);
+
+MglLinkState &mgl_root_state();
+// Emits what the mesh builder holds into the open definition.
+void mgl_poly_flush();
+void mgl_poly_free_colors();
+// Opens and closes definitions with the polygons of the one open flushed
+// first, so that each definition's list gets its own geometry.
+RX_OBD *mgl_def_open(const char *name);
+void mgl_def_close(RX_OBD *definition);
+// Runs a comment's directives for a record into own (reset first).
+void mgl_record_directives(const char *text, MglLinkState *own);

@@ -1,0 +1,380 @@
+// The polygon reader: a polygon record with its vertex list (or inline
+// vertices) and its subfaces becomes colour or material, texture, normals
+// and texture coordinates handed to the mesh builder, a face of the
+// geometry surface, counters and bounds of the open definition.
+
+#include <cmath>
+#include <cstring>
+
+#include "flt_gl.h"
+#include "flt_local.h"
+#include "rx_math_public.h"
+
+namespace {
+
+// Vertices of one polygon: OpenFlight allows up to 65,535 bytes of list,
+// so at most 16,383 entries.
+constexpr int MGL_POLY_VERTICES_MAX = 16384;
+
+struct MglPoly {
+  int count;
+  int capacity;
+  MglVertex *v;
+};
+
+void poly_add(MglPoly *p, const MglVertex &v) {
+  if (p->count >= MGL_POLY_VERTICES_MAX) return;
+  if (p->count == p->capacity) {
+    p->capacity = p->capacity ? p->capacity * 2 : 16;
+    p->v = static_cast<MglVertex *>(R_realloc(p->v, size_t(p->capacity) * sizeof(MglVertex)));
+  }
+  p->v[p->count++] = v;
+}
+
+// Reads the vertex list of a polygon (offsets into the pool).
+int read_vertex_list(const FLT_Rec *rec, MglPoly *p) {
+  int stride = rec->op == FLT_OP_MORPH_LIST ? 8 : 4;
+  int bad = 0;
+  for (int off = 4; off + 4 <= rec->length; off += stride) {
+    FLT_Rec vr;
+    MglVertex v;
+    if (mgl_pool_record(flt_u32(rec, off), &vr) != 0 || mgl_vertex_decode(&vr, &v) != 0) {
+      bad = 1;
+      continue;
+    }
+    poly_add(p, v);
+  }
+  if (bad) {
+    mgl_warn("invalid vertex list or pool\n");
+    return -1;
+  }
+  return 0;
+}
+
+void face_normal(const MglPoly *p, float *n) {
+  // Newell's method: robust for any planar polygon.
+  n[0] = n[1] = n[2] = 0.0f;
+  for (int i = 0; i < p->count; i++) {
+    const float *a = p->v[i].pos, *b = p->v[(i + 1) % p->count].pos;
+    n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+    n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+    n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+  }
+  float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (len > 0.0f && std::isfinite(len)) {
+    n[0] /= len;
+    n[1] /= len;
+    n[2] /= len;
+  } else {
+    n[0] = 1.0f;
+    n[1] = n[2] = 0.0f;
+  }
+}
+
+void transform_normal(const float *n, float *out) {
+  float r[3];
+  for (int j = 0; j < 3; j++) r[j] = n[0] * mgl.place[j] + n[1] * mgl.place[4 + j] + n[2] * mgl.place[8 + j];
+  float len = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+  if (len > 0.0f && std::isfinite(len)) {
+    for (int j = 0; j < 3; j++) out[j] = r[j] / len;
+  } else {
+    memcpy(out, n, 12);
+  }
+}
+
+void grow_bound(RX_OBD *d, const float *p) {
+  float box[6];
+  if (d->bound.own_state == RX_BOUND_VALID) {
+    memcpy(box, d->bound.own_box, sizeof box);
+  } else {
+    for (int a = 0; a < 3; a++) box[a * 2] = box[a * 2 + 1] = p[a];
+  }
+  for (int a = 0; a < 3; a++) {
+    if (p[a] < box[a * 2]) box[a * 2] = p[a];
+    if (p[a] > box[a * 2 + 1]) box[a * 2 + 1] = p[a];
+  }
+  RX_obd_set_bound(d, box);
+}
+
+struct PolyLook {
+  float color[4];
+  int lit;
+  int per_vertex_color;
+  int smooth;
+  int two_sided;
+  int wire;
+  int points;
+  RX_Txr *texture;
+  const MglMaterial *material;
+};
+
+void emit_vertex(const PolyLook &look, const MglVertex &v, const float *face_n) {
+  TAM *tam = mgl.tam;
+  if (look.lit) {
+    float n[3];
+    transform_normal(look.smooth && v.has_normal ? v.normal : face_n, n);
+    tam_glNormal3fv(tam, n);
+  }
+  if (look.per_vertex_color && v.has_color) {
+    float c[4] = {v.rgba[0], v.rgba[1], v.rgba[2], look.color[3]};
+    if (look.lit) {
+      tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT_AND_DIFFUSE, c);
+    } else {
+      tam_glColor4fv(tam, c);
+    }
+  }
+  if (look.texture) {
+    float st[2] = {v.has_uv ? v.uv[0] : 0.0f, v.has_uv ? v.uv[1] : 0.0f};
+    tam_glTexCoord2fv(tam, st);
+  }
+  float p[3];
+  RX_vec_mul_mat34(v.pos, mgl.place, p);
+  tam_glVertex3fv(tam, p);
+}
+
+void emit_polygon(const PolyLook &look, const MglPoly &p) {
+  TAM *tam = mgl.tam;
+  RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+  float fn[3];
+  face_normal(&p, fn);
+  if (look.wire || look.points) {
+    // Lines and points are not meshed: they go to the list at once.
+    flt_glDisable(GL_LIGHTING);
+    flt_glColor4fv(look.color);
+    flt_glBegin(look.points ? GL_POINTS : look.wire == 2 ? GL_LINE_LOOP : GL_LINE_STRIP);
+    for (int i = 0; i < p.count; i++) {
+      float q[3];
+      RX_vec_mul_mat34(p.v[i].pos, mgl.place, q);
+      flt_glVertex3fv(q);
+      if (d) grow_bound(d, q);
+    }
+    flt_glEnd();
+    return;
+  }
+  if (look.two_sided)
+    tam_glDisable(tam, GL_CULL_FACE);
+  else
+    tam_glEnable(tam, GL_CULL_FACE);
+  tam_RX_txr_set_current(tam, look.texture);
+  if (look.lit) {
+    tam_glEnable(tam, GL_LIGHTING);
+    const MglMaterial *m = look.material;
+    float amb[4], dif[4], spec[4], emi[4];
+    for (int i = 0; i < 3; i++) {
+      amb[i] = look.color[i] * (m ? m->ambient[i] : 1.0f);
+      dif[i] = look.color[i] * (m ? m->diffuse[i] : 1.0f);
+      spec[i] = m ? m->specular[i] : 0.5f;
+      emi[i] = m ? m->emission[i] : 0.0f;
+    }
+    amb[3] = dif[3] = spec[3] = emi[3] = look.color[3];
+    tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT, amb);
+    tam_glMaterialfv(tam, GL_FRONT, GL_DIFFUSE, dif);
+    tam_glMaterialfv(tam, GL_FRONT, GL_SPECULAR, spec);
+    tam_glMaterialfv(tam, GL_FRONT, GL_EMISSION, emi);
+    float shin = m ? m->shininess : 0.0f;
+    if (shin < 0.0f) shin = 0.0f;
+    if (shin > 128.0f) shin = 128.0f;
+    tam_glMaterialf(tam, GL_FRONT, GL_SHININESS, shin);
+  } else {
+    tam_glDisable(tam, GL_LIGHTING);
+    tam_glColor4fv(tam, look.color);
+  }
+  if (p.count <= 4) {
+    tam_glBegin(tam, p.count == 3 ? GL_TRIANGLES : GL_QUADS);
+    for (int i = 0; i < p.count; i++) emit_vertex(look, p.v[i], fn);
+    tam_glEnd(tam);
+  } else {
+    // Longer polygons as a fan of triangles: the mesh builder takes at most
+    // four corners.
+    for (int i = 1; i + 1 < p.count; i++) {
+      tam_glBegin(tam, GL_TRIANGLES);
+      emit_vertex(look, p.v[0], fn);
+      emit_vertex(look, p.v[i], fn);
+      emit_vertex(look, p.v[i + 1], fn);
+      tam_glEnd(tam);
+    }
+  }
+  if (!tam && d) RX_obd_add_count(d, MGL_COUNT_TRIANGLES, p.count - 2);
+  if (look.two_sided) tam_glEnable(tam, GL_CULL_FACE);
+  if (!d) return;
+  for (int i = 0; i < p.count; i++) {
+    float q[3];
+    RX_vec_mul_mat34(p.v[i].pos, mgl.place, q);
+    grow_bound(d, q);
+  }
+  if (look.color[3] < 1.0f) RX_obd_set_alpha_state(d, 1);
+}
+
+void feed_surface(const MglPoly &p) {
+  if (!mgl.surface || mgl.far_lod) return;
+  RXI_geo_begin(mgl.surface);
+  for (int i = 0; i < p.count; i++) {
+    float q[3];
+    RX_vec_mul_mat34(p.v[i].pos, mgl.world, q);
+    RXI_geo_add_vertex(mgl.surface, q);
+  }
+  RXI_geo_end(mgl.surface);
+}
+
+int process_one(int subface_level) {
+  FLT_File *f = mgl.file;
+  FLT_Rec rec;
+  if (mgl_file_read_record(f, &rec) < 0) return -1;
+  char name[RX_NAME_SIZE];
+  flt_text(&rec, 4, 8, name);
+  MglLinkState own;
+  mgl_link_state(&own, mgl.depth + 1);
+  char *text = nullptr;
+  MglPoly poly{};
+  int rc = 0;
+  int op = mgl_get_rec_op(f);
+  while (op == FLT_OP_COMMENT || op == FLT_OP_LONG_ID || op == FLT_OP_MATRIX ||
+         op == FLT_OP_VECTOR || (op >= 40 && op <= 48)) {
+    if (op == FLT_OP_COMMENT) {
+      mgl_read_comments(&text);
+    } else if (op != FLT_OP_LONG_ID) {
+      // A polygon's own matrix or vector is not used: its vertices are
+      // already placed.
+      if (mgl_file_skip_record(f) != 0) break;
+    } else {
+      FLT_Rec lr;
+      if (mgl_file_read_record(f, &lr) < 0) break;
+      flt_text(&lr, 4, RX_NAME_SIZE - 1, name);
+    }
+    op = mgl_get_rec_op(f);
+  }
+  if (text) mgl_record_directives(text, &own);
+  R_free(text);
+  MglLinkState merged;
+  mgl_link_state(&merged, mgl.depth + 1);
+  mgl_link_record(&merged, &own, mgl.link);
+  mgl_link_state_free(&own);
+  // Inline vertices, or a child list with the vertex list.
+  while ((op >= FLT_OP_VERTEX_OLD_FIRST && op <= FLT_OP_VERTEX_OLD_LAST) ||
+         (op >= FLT_OP_VERTEX_C && op <= FLT_OP_VERTEX_CT)) {
+    FLT_Rec vr;
+    MglVertex v;
+    if (mgl_file_read_record(f, &vr) < 0) {
+      rc = -1;
+      break;
+    }
+    if (mgl_vertex_decode(&vr, &v) == 0) poly_add(&poly, v);
+    op = mgl_get_rec_op(f);
+  }
+  if (rc == 0 && op == FLT_OP_PUSH) {
+    mgl_file_skip_record(f);
+    int depth = 1;
+    while (depth > 0 && rc == 0) {
+      op = mgl_get_rec_op(f);
+      if (op == 0) {
+        rc = -1;
+        break;
+      }
+      FLT_Rec r;
+      if (mgl_file_read_record(f, &r) < 0) {
+        rc = -1;
+        break;
+      }
+      if (op == FLT_OP_PUSH) depth++;
+      else if (op == FLT_OP_POP) depth--;
+      else if (depth == 1 && (op == FLT_OP_VERTEX_LIST || op == FLT_OP_MORPH_LIST)) {
+        if (read_vertex_list(&r, &poly) != 0) rc = -1;
+      } else if (depth == 1) {
+        MglVertex v;
+        if (mgl_vertex_decode(&r, &v) == 0) poly_add(&poly, v);
+      }
+    }
+    mgl_get_rec_op(f);
+  }
+  uint32_t flags = flt_u32(&rec, 44);
+  bool hidden = (flags & 0x04000000u) != 0;
+  if (rc == 0 && !hidden && poly.count >= 3 && !mgl_link_on(&merged, MGL_CODE_IGNORE, 0)) {
+    PolyLook look{};
+    int draw = flt_u8(&rec, 18);
+    int light_mode = flt_u8(&rec, 48);
+    int index = mgl.revision >= 1500 ? int(flt_u32(&rec, 68)) : flt_i16(&rec, 20);
+    if (mgl.revision < 1500 && index == -1) index = -1;
+    if ((flags & 0x40000000u) || mgl_link_on(&merged, MGL_CODE_IGNORE_COLOR, 0)) {
+      look.color[0] = look.color[1] = look.color[2] = look.color[3] = 1.0f;
+    } else if (flags & 0x10000000u) {
+      uint32_t packed = flt_u32(&rec, 56);
+      look.color[0] = float(packed & 0xff) / 255.0f;
+      look.color[1] = float((packed >> 8) & 0xff) / 255.0f;
+      look.color[2] = float((packed >> 16) & 0xff) / 255.0f;
+      look.color[3] = 1.0f;
+    } else {
+      mgl_color_of_index(index, look.color);
+    }
+    look.color[3] *= 1.0f - float(flt_u16(&rec, 40)) / 65535.0f;
+    int mat = flt_i16(&rec, 30);
+    if (mat >= 0 && mat < mgl.material_count && mgl.materials[mat].used) {
+      look.material = &mgl.materials[mat];
+      look.color[3] *= look.material->alpha;
+    }
+    bool lighting = mgl_link_on(&merged, MGL_CODE_LIGHTING, mgl.opt_lighting ? 1 : 1);
+    look.lit = lighting && !mgl.unlit &&
+               (mgl.set.poly_light_mode ? light_mode >= 2 : look.material != nullptr);
+    look.per_vertex_color = light_mode == 1 || light_mode == 3;
+    look.smooth = mgl_link_on(&merged, MGL_CODE_SHADING, 1);
+    look.two_sided = draw == 1 || !mgl_link_on(&merged, MGL_CODE_CULLING, 1);
+    look.wire = draw == 2 ? 2 : draw == 3 ? 1 : 0;
+    look.points = draw >= 8 && draw <= 10;
+    int pattern = flt_i16(&rec, 28);
+    if (mgl_link_on(&merged, MGL_CODE_TEXTURE, 1) &&
+        !mgl_link_on(&merged, MGL_CODE_IGNORE_TEXTURE, 0))
+      look.texture = mgl_texture_of(pattern);
+    if (subface_level > 0 && mgl.set.subfaces_raise != 0.0f) {
+      float fn[3];
+      face_normal(&poly, fn);
+      float lift = mgl.set.subfaces_raise * float(subface_level);
+      for (int i = 0; i < poly.count; i++)
+        for (int a = 0; a < 3; a++) poly.v[i].pos[a] += fn[a] * lift;
+    }
+    emit_polygon(look, poly);
+    feed_surface(poly);
+    RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+    if (d) {
+      RX_obd_add_count(d, MGL_COUNT_POLYGONS, 1);
+      RX_obd_add_count(d, MGL_COUNT_VERTICES, poly.count);
+    }
+  }
+  R_free(poly.v);
+  mgl_link_state_free(&merged);
+  if (rc != 0) return -1;
+  // Subfaces lie over their parent face.
+  if (mgl.op == FLT_OP_PUSH_SUBFACE) {
+    mgl_file_skip_record(f);
+    for (;;) {
+      op = mgl_get_rec_op(f);
+      if (op == FLT_OP_POP_SUBFACE) {
+        mgl_file_skip_record(f);
+        break;
+      }
+      if (op != FLT_OP_POLYGON) return -1;
+      if (subface_level > 64 || process_one(subface_level + 1) != 0) return -1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int mgl_poly_process() { return process_one(0); }
+
+int mgl_poly_begin() { return 0; }
+
+int mgl_poly_end() {
+  mgl_poly_flush();
+  return 0;
+}
+
+void mgl_poly_flush() {
+  if (!mgl.tam) return;
+  tam_flush_mesh(mgl.tam);
+  int faces = 0;
+  tam_inq_counts(mgl.tam, &faces, nullptr, nullptr);
+  RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+  if (d && faces) RX_obd_add_count(d, MGL_COUNT_TRIANGLES, faces);
+}
+
+void mgl_poly_free_colors() {}

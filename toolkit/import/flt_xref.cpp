@@ -1,0 +1,370 @@
+// Instances, external references, light points, degrees of freedom,
+// comment records and the loader's named records (GEC).
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "flt_gl.h"
+#include "flt_local.h"
+#include "rx_math_public.h"
+#include "rx_rec_local.h"
+
+namespace {
+
+constexpr int MGL_EXTREF_DEPTH_MAX = 16;
+constexpr int MGL_COMMENT_MAX = 65535;
+
+void place_definition(RX_OBD *d) {
+  if (!d || !mgl.place_on) return;
+  float scale[3], angles[3], pos[3];
+  RX_mat4_decompose(mgl.place, scale, angles, pos);
+  RX_obd_set_position(d, pos[0], pos[1], pos[2]);
+  RX_obd_set_rotation(d, angles[0], angles[1], angles[2]);
+  RX_obd_set_scale(d, scale[0], scale[1], scale[2]);
+}
+
+MglInstanceDef *find_instance(int number) {
+  for (int i = 0; i < mgl.instance_count; i++)
+    if (mgl.instances[i].number == number) return &mgl.instances[i];
+  return nullptr;
+}
+
+// An instance definition: its subtree becomes a root definition of its own
+// that every reference copies.
+int instance_def(const FLT_Rec *rec) {
+  int number = flt_i16(rec, 6);
+  mgl_get_rec_op(mgl.file);
+  if (find_instance(number)) {
+    mgl_warn("%s: instance definition %d given twice -- first kept\n", mgl.file->path, number);
+    return mgl.op == FLT_OP_PUSH ? mgl_discard_inferiors(mgl.file) : 0;
+  }
+  mgl_poly_flush();
+  char name[RX_NAME_SIZE];
+  snprintf(name, sizeof name, "%smgl_%s_%3.3d", "__", "instance", number & 0xffff);
+  RX_OBD *d = RXI_obd_open_new();
+  RX_obd_set_name(d, name);
+  float place[16], world[16];
+  memcpy(place, mgl.place, sizeof place);
+  memcpy(world, mgl.world, sizeof world);
+  int place_on = mgl.place_on;
+  for (int i = 0; i < 16; i++) mgl.place[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  mgl.place_on = 0;
+  RX_Geo *surface = mgl.surface;
+  mgl.surface = nullptr;  // faces of instances come with their references
+  int rc = mgl.op == FLT_OP_PUSH ? mgl_glo_list_process() : 0;
+  mgl.surface = surface;
+  memcpy(mgl.place, place, sizeof place);
+  memcpy(mgl.world, world, sizeof world);
+  mgl.place_on = place_on;
+  mgl_def_close(d);
+  if (rc != 0) {
+    RX_obd_free(d);
+    return -1;
+  }
+  RX_obd_update(d);
+  mgl.instances = static_cast<MglInstanceDef *>(
+      R_realloc(mgl.instances, size_t(mgl.instance_count + 1) * sizeof(MglInstanceDef)));
+  mgl.instances[mgl.instance_count++] = MglInstanceDef{number, d};
+  return 0;
+}
+
+int instance_ref(const FLT_Rec *rec) {
+  int number = flt_i16(rec, 6);
+  MglInstanceDef *def = find_instance(number);
+  RX_OBD *open = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+  if (!def || !open) {
+    mgl_warn("%s: instance reference to undefined instance %d -- ignored\n", mgl.file->path,
+             number);
+    return 0;
+  }
+  RX_OBD *copy = nullptr;
+  if (RX_obd_copy(def->definition, &copy) != 0 || !copy) return 0;
+  place_definition(copy);
+  RX_obd_attach_child(open, copy);
+  return 0;
+}
+
+int external_ref(const FLT_Rec *rec) {
+  char file[201];
+  flt_text(rec, 4, 200, file);
+  char *node = strchr(file, '<');  // "file<node>": the whole file is read
+  if (node) *node = '\0';
+  if (!file[0]) return 0;
+  if (mgl.set.extref_suppress_calls) return 0;
+  if (mgl.ext_depth >= MGL_EXTREF_DEPTH_MAX) {
+    mgl_warn("%s: external references nest deeper than %d -- %s ignored\n", mgl.file->path,
+             MGL_EXTREF_DEPTH_MAX, file);
+    return 0;
+  }
+  R_sys_setenv_value("RX_PATH_MODEL_DIR_CUR", mgl.model_dir);
+  char spec[512];
+  snprintf(spec, sizeof spec,
+           "{$RX_PATH_MODEL_DIR_CUR,$RX_PATH_MODEL_DIR_TOP,$RX_ROOT/flt,$RX_ROOT/rxm,.}/%s", file);
+  char found[MGL_PATH_SIZE];
+  EFS_OPTIONS options{EFS_OPT_EXISTING | EFS_OPT_FIRST | EFS_OPT_DROP_UNDEFINED, nullptr, nullptr,
+                      nullptr};
+  int n = efs_expand_to_buffer(&options, spec, found, sizeof found);
+  if (n <= 0 && getenv("RX_PATH_MODELS")) {
+    snprintf(spec, sizeof spec, "$RX_PATH_MODELS/%s", file);
+    n = efs_expand_to_buffer(&options, spec, found, sizeof found);
+  }
+  if (n <= 0) {
+    mgl_warn("%s: external reference %s not found\n", mgl.file->path, file);
+    return 0;
+  }
+  mgl_poly_flush();
+  RX_ImportRequest sub = *mgl.request;
+  char base[RX_NAME_SIZE];
+  if (R_path_base_name(found, sizeof base, base, nullptr) != 0) snprintf(base, sizeof base, "ext");
+  sub.file = found;
+  sub.name = base;
+  sub.geometry = RX_CTL_OFF;
+  for (int i = 0; i < 3; i++) {
+    sub.attitude[i] = sub.position[i] = 0.0f;
+    sub.scale[i] = 1.0f;
+  }
+  RX_ImportStatus status{int32_t(sizeof(RX_ImportStatus)), 0, nullptr};
+  float place[16];
+  memcpy(place, mgl.place, sizeof place);
+  int place_on = mgl.place_on;
+  mgl.ext_depth++;
+  int rc = mgl_import_file(&sub, &status);
+  mgl.ext_depth--;
+  memcpy(mgl.place, place, sizeof place);
+  mgl.place_on = place_on;
+  if (rc == 0 && status.definition) place_definition(static_cast<RX_OBD *>(status.definition));
+  return 0;
+}
+
+}  // namespace
+
+int mgl_xref_process() {
+  FLT_Rec rec;
+  int op = mgl.op;
+  if (mgl_file_read_record(mgl.file, &rec) < 0) return -1;
+  switch (op) {
+    case FLT_OP_INSTANCE_DEF: return instance_def(&rec);
+    case FLT_OP_INSTANCE_REF: return instance_ref(&rec);
+    default: return external_ref(&rec);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Light points: points of light in the colours of their vertices, drawn as
+// GL points in a definition of their own.
+// ---------------------------------------------------------------------------
+
+int mgl_lpt_process() {
+  FLT_File *f = mgl.file;
+  FLT_Rec rec;
+  if (mgl_file_read_record(f, &rec) < 0) return -1;
+  char name[RX_NAME_SIZE];
+  flt_text(&rec, 4, 8, name);
+  float pixel_min = flt_f32(&rec, 56);
+  char *text = nullptr;
+  int op = mgl_get_rec_op(f);
+  while (op == FLT_OP_COMMENT || op == FLT_OP_LONG_ID) {
+    if (op == FLT_OP_COMMENT) {
+      mgl_read_comments(&text);
+    } else {
+      FLT_Rec lr;
+      if (mgl_file_read_record(f, &lr) < 0) break;
+      flt_text(&lr, 4, RX_NAME_SIZE - 1, name);
+    }
+    op = mgl_get_rec_op(f);
+  }
+  MglLinkState own, merged;
+  mgl_link_state(&own, mgl.depth + 1);
+  mgl_link_state(&merged, mgl.depth + 1);
+  mgl_record_directives(text, &own);
+  R_free(text);
+  mgl_link_record(&merged, &own, mgl.link);
+  mgl_link_state_free(&own);
+  if (merged.lts_name && *merged.lts_name) snprintf(name, sizeof name, "%s", merged.lts_name);
+  if (mgl_link_on(&merged, MGL_CODE_LTS_SIZE_PIXEL_MIN, 0)) pixel_min = merged.pix_min;
+  if (!std::isfinite(pixel_min) || pixel_min < 1.0f) pixel_min = 1.0f;
+  if (pixel_min > 64.0f) pixel_min = 64.0f;
+  int rc = 0;
+  bool enabled = mgl_link_on(&merged, MGL_CODE_LTS_ENABLE, 1) &&
+                 !mgl_link_on(&merged, MGL_CODE_IGNORE, 0);
+  RX_OBD *d = nullptr;
+  if (enabled) {
+    d = mgl_def_open(name);
+    flt_glDisable(GL_LIGHTING);
+    flt_glPointSize(pixel_min);
+    flt_glBegin(GL_POINTS);
+  }
+  int points = 0;
+  if (op == FLT_OP_PUSH) {
+    mgl_file_skip_record(f);
+    int depth = 1;
+    while (depth > 0) {
+      op = mgl_get_rec_op(f);
+      FLT_Rec r;
+      if (op == 0 || mgl_file_read_record(f, &r) < 0) {
+        rc = -1;
+        break;
+      }
+      if (op == FLT_OP_PUSH) depth++;
+      if (op == FLT_OP_POP) depth--;
+      if (op != FLT_OP_VERTEX_LIST || !enabled) continue;
+      for (int off = 4; off + 4 <= r.length; off += 4) {
+        FLT_Rec vr;
+        MglVertex v;
+        if (mgl_pool_record(flt_u32(&r, off), &vr) != 0 || mgl_vertex_decode(&vr, &v) != 0)
+          continue;
+        float p[3];
+        RX_vec_mul_mat34(v.pos, mgl.place, p);
+        float c[4] = {1, 1, 1, 1};
+        if (v.has_color) memcpy(c, v.rgba, sizeof c);
+        flt_glColor4fv(c);
+        flt_glVertex3fv(p);
+        float box[6] = {p[0], p[0], p[1], p[1], p[2], p[2]};
+        if (d->bound.own_state == RX_BOUND_VALID) {
+          for (int a = 0; a < 3; a++) {
+            box[a * 2] = std::fmin(box[a * 2], d->bound.own_box[a * 2]);
+            box[a * 2 + 1] = std::fmax(box[a * 2 + 1], d->bound.own_box[a * 2 + 1]);
+          }
+        }
+        RX_obd_set_bound(d, box);
+        points++;
+      }
+    }
+    mgl_get_rec_op(f);
+  }
+  if (enabled) {
+    flt_glEnd();
+    flt_glPointSize(1.0f);
+    RX_obd_add_count(d, MGL_COUNT_VERTICES, points);
+    mgl_def_close(d);
+  }
+  mgl_link_state_free(&merged);
+  return rc;
+}
+
+// ---------------------------------------------------------------------------
+// Degrees of freedom as directive text
+// ---------------------------------------------------------------------------
+
+char *mgl_dof_text(const FLT_Rec *rec) {
+  auto d = [rec](int off) {
+    double v = flt_f64(rec, off);
+    return std::isfinite(v) ? v : 0.0;
+  };
+  // Each range is min, max, current, increment; z, y, x translations, then
+  // pitch, roll, yaw.
+  uint32_t flags = flt_u32(rec, 376);
+  int limx = (flags & 0x80000000u) != 0, limy = (flags & 0x40000000u) != 0,
+      limz = (flags & 0x20000000u) != 0, limp = (flags & 0x10000000u) != 0,
+      limr = (flags & 0x08000000u) != 0, limw = (flags & 0x04000000u) != 0;
+  char *text = static_cast<char *>(R_malloc(2048));
+  snprintf(text, 2048,
+           "#dof_articulate pos=(%g,%g,%g) posmin=(%g,%g,%g) posmax=(%g,%g,%g) "
+           "posinit=(%g,%g,%g) rotx_minmax=(%g,%g) roty_minmax=(%g,%g) rotz_minmax=(%g,%g) "
+           "rotinit=(%g,%g,%g) poslim=(%d,%d,%d) rotlim=(%d,%d,%d)",
+           d(16), d(24), d(32), d(152), d(120), d(88), d(160), d(128), d(96), d(168), d(136),
+           d(104), d(184), d(192), d(216), d(224), d(248), d(256), d(200), d(232), d(264), limx,
+           limy, limz, limp, limr, limw);
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Comments
+// ---------------------------------------------------------------------------
+
+int mgl_read_comments(char **text) {
+  int read = 0;
+  while (mgl.op == FLT_OP_COMMENT) {
+    FLT_Rec r;
+    if (mgl_file_read_record(mgl.file, &r) < 0) break;
+    int n = r.length - 4;
+    if (n > MGL_COMMENT_MAX) n = MGL_COMMENT_MAX;
+    char *piece = static_cast<char *>(R_malloc(size_t(n) + 1));
+    flt_text(&r, 4, n, piece);
+    size_t len = strlen(piece);
+    while (len > 0 && (piece[len - 1] == ' ' || piece[len - 1] == '\t' ||
+                       piece[len - 1] == '\n' || piece[len - 1] == '\r'))
+      piece[--len] = '\0';
+    size_t have = *text ? strlen(*text) : 0;
+    *text = static_cast<char *>(R_realloc(*text, have + len + 2));
+    if (have) (*text)[have++] = '\n';
+    memcpy(*text + have, piece, len + 1);
+    R_free(piece);
+    read++;
+    mgl_get_rec_op(mgl.file);
+  }
+  return read ? 0 : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Named loader records
+// ---------------------------------------------------------------------------
+
+namespace {
+
+MGL_GEC *gec_head, *gec_tail;
+
+}  // namespace
+
+int RXI_gec_create(MGL_GEC **out) {
+  MGL_GEC *g = static_cast<MGL_GEC *>(R_calloc(1, sizeof(MGL_GEC)));
+  g->tag = RX_TAG_GEC;
+  int id = 0;
+  RX_id_next(&id);
+  g->id = uint32_t(id);
+  RXI_rec_register(g);
+  g->prev = gec_tail;
+  if (gec_tail) gec_tail->next = g;
+  else gec_head = g;
+  gec_tail = g;
+  if (out) *out = g;
+  return 0;
+}
+
+int RXI_gec_free(MGL_GEC *g) {
+  if (!RXI_rec_is_live(g, RX_TAG_GEC)) return -1;
+  R_free(g->name);
+  if (g->prev) g->prev->next = g->next;
+  else gec_head = g->next;
+  if (g->next) g->next->prev = g->prev;
+  else gec_tail = g->prev;
+  RXI_rec_unregister(g);
+  g->tag = 0;
+  R_free(g);
+  return 0;
+}
+
+int RXI_gec_free_all() {
+  int rc = 0;
+  while (gec_head)
+    if (RXI_gec_free(gec_head) != 0) {
+      rc = -1;
+      break;
+    }
+  return rc;
+}
+
+int RXI_gec_set_name(MGL_GEC *g, const char *name) {
+  if (!RXI_rec_is_live(g, RX_TAG_GEC)) return -1;
+  R_free(g->name);
+  g->name = nullptr;
+  if (name) {
+    size_t n = strlen(name);
+    g->name = static_cast<char *>(R_malloc(n + 1));
+    memcpy(g->name, name, n + 1);
+  }
+  return 0;
+}
+
+MGL_GEC *RXI_gec_find(const char *name) {
+  for (MGL_GEC *g = gec_head; g; g = g->next) {
+    if (!name) {
+      if (!g->name || !*g->name) return g;
+    } else if (g->name && !strcmp(g->name, name)) {
+      return g;
+    }
+  }
+  return nullptr;
+}
