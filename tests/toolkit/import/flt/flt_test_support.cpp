@@ -150,6 +150,6 @@ int RXI_prl_inq_fbf_count(int *count) {
 int RXI_prl_set_unit(int) { return 0; }
 struct RX_ImageRequest;
 struct RX_Image;
-int RXI_prl_glide_3df_import(RX_ImageRequest *, RX_Image *) { return -1; }
+int RXI_prl_glide_3df_import(void *, void *) { return -1; }
 int RXI_prl_txr_set_state_system(int) { return 0; }
 int RXI_prl_glide_3df_free_info(void *) { return 0; }
