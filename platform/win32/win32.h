@@ -25,8 +25,9 @@ typedef void *HICON;
 typedef void *HCURSOR;
 typedef void *HBRUSH;
 typedef void *HMENU;
-typedef void *HDC;
-typedef void *HGDIOBJ;
+// Device contexts and GDI objects are the GDI stand-in's records (win32_gdi.h).
+typedef struct W32_Dc *HDC;
+typedef struct W32_GdiObject *HGDIOBJ;
 
 #ifndef TRUE
 #define TRUE 1

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "win32.h"
+#include "win32_gdi.h"
 #include "win32_local.h"
 
 struct W32_Window {
@@ -39,11 +40,9 @@ struct W32_WindowState {
   DWORD last_error;
   HWND foreground;
   HWND focus;
-  char last_text[128];
-  int dc_token;
 };
 
-W32_WindowState w32w = {{}, {}, 1024, 768, false, false, false, 0, nullptr, nullptr, {}, 0};
+W32_WindowState w32w = {{}, {}, 1024, 768, false, false, false, 0, nullptr, nullptr};
 
 W32_Window *w32_live(HWND hwnd) {
   for (W32_Window &w : w32w.windows)
@@ -230,20 +229,11 @@ extern "C" void *GetActiveWindow(void) { return w32w.focus; }
 
 HCURSOR LoadCursorA(HINSTANCE, const char *name) { return const_cast<char *>(name); }
 HICON LoadIconA(HINSTANCE, const char *name) { return const_cast<char *>(name); }
-HGDIOBJ GetStockObject(int index) { return reinterpret_cast<HGDIOBJ>(uintptr_t(index + 1)); }
-
-HDC GetDC(HWND hwnd) { return w32_live(hwnd) ? &w32w.dc_token : nullptr; }
-int ReleaseDC(HWND, HDC dc) { return dc ? 1 : 0; }
-int SetBkMode(HDC dc, int mode) { return dc ? mode : 0; }
-COLORREF SetTextColor(HDC, COLORREF) { return 0; }
-
-BOOL TextOutA(HDC dc, int, int, const char *text, int length) {
-  if (!dc || !text || length < 0) return FALSE;
-  size_t n = size_t(length) < sizeof w32w.last_text - 1 ? size_t(length) : sizeof w32w.last_text - 1;
-  memcpy(w32w.last_text, text, n);
-  w32w.last_text[n] = '\0';
-  return TRUE;
-}
+// A window's device context is a GDI context of the stand-in; text drawn on
+// it lands nowhere visible (windows have no pixels here), but is kept for
+// the tests.
+HDC GetDC(HWND hwnd) { return w32_live(hwnd) ? CreateCompatibleDC(nullptr) : nullptr; }
+int ReleaseDC(HWND, HDC dc) { return dc && DeleteDC(dc) ? 1 : 0; }
 
 DWORD GetLastError() { return w32w.last_error; }
 void SetLastError(DWORD code) { w32w.last_error = code; }
@@ -284,7 +274,6 @@ const char *W32_test_window_title(HWND hwnd) {
   return w ? w->title : nullptr;
 }
 
-const char *W32_test_last_text() { return w32w.last_text; }
 
 void W32_test_set_focus(HWND hwnd) {
   HWND old = w32w.focus;
@@ -295,5 +284,5 @@ void W32_test_set_focus(HWND hwnd) {
 }
 
 void W32_test_reset_windows() {
-  w32w = W32_WindowState{{}, {}, 1024, 768, false, false, false, 0, nullptr, nullptr, {}, 0};
+  w32w = W32_WindowState{{}, {}, 1024, 768, false, false, false, 0, nullptr, nullptr};
 }

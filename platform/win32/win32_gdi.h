@@ -1,0 +1,138 @@
+// The GDI text services the toolkit's bitmap fonts call, under their
+// platform names: memory device contexts, the stock fixed font and fonts
+// made by size, text metrics and extents, one-bit device-independent bitmap
+// sections, and text output into them.
+//
+// Every font is drawn from one built-in pixel font of our own: a 6 x 10
+// cell (ascent 8, descent 2) holding 5 x 7 glyphs with two descender rows,
+// for the printable ASCII characters; the other codes from 128 to 255 draw
+// a hollow box, and 219 the full block. A font made by size scales the cell
+// by a whole factor. Functions named W32_test_* are test hooks, not part of
+// the platform API.
+#pragma once
+
+#include <cstdint>
+
+#include "win32.h"
+
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef HGDIOBJ HFONT;
+typedef HGDIOBJ HBITMAP;
+
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+
+struct TEXTMETRICA {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  BYTE tmFirstChar;
+  BYTE tmLastChar;
+  BYTE tmDefaultChar;
+  BYTE tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;  // positive: bottom-up rows
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+
+// The header and a colour table of two entries: the 48 bytes a one-bit
+// bitmap needs.
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[2];
+};
+
+constexpr int SYSTEM_FIXED_FONT = 16;
+constexpr int OBJ_FONT = 6;
+constexpr int OBJ_BITMAP = 7;
+constexpr int MM_TEXT = 1;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_BASELINE = 24;
+constexpr int OPAQUE = 2;
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr DWORD BI_RGB = 0;
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
+constexpr UINT GDI_ERROR = 0xFFFFFFFFu;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+
+constexpr COLORREF RGB(int r, int g, int b) {
+  return COLORREF(uint8_t(r)) | (COLORREF(uint8_t(g)) << 8) | (COLORREF(uint8_t(b)) << 16);
+}
+
+HDC CreateCompatibleDC(HDC hdc);
+BOOL DeleteDC(HDC hdc);
+HGDIOBJ GetStockObject(int which);
+// A font of the built-in face whose cell is the nearest whole multiple of
+// the 10-pixel cell to |height| (0: the stock size). The face name is kept
+// but every face looks the same.
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
+                  DWORD italic, DWORD underline, DWORD strike_out, DWORD char_set,
+                  DWORD out_precision, DWORD clip_precision, DWORD quality,
+                  DWORD pitch_and_family, const char *face);
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
+BOOL DeleteObject(HGDIOBJ object);
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA *metrics);
+BOOL GetTextExtentPoint32A(HDC hdc, const char *text, int count, SIZE *size);
+int SetMapMode(HDC hdc, int mode);
+UINT SetTextAlign(HDC hdc, UINT align);
+int SetBkMode(HDC hdc, int mode);
+COLORREF SetTextColor(HDC hdc, COLORREF colour);
+COLORREF SetBkColor(HDC hdc, COLORREF colour);
+// One bit per pixel only; the pixels are left as allocated (zero).
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO *info, UINT usage, void **bits,
+                         HANDLE section, DWORD offset);
+BOOL TextOutA(HDC hdc, int x, int y, const char *text, int count);
+BOOL GdiFlush();
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+// ---------------------------------------------------------------------------
+// Test hooks
+// ---------------------------------------------------------------------------
+
+// Makes the named GDI function fail on its nth call from now (1: the next
+// call). Up to eight failures wait at a time.
+void W32_test_gdi_fail(const char *function, int nth);
+// Clears waiting failures and the last error.
+void W32_test_gdi_reset();
+// Device contexts and fonts and bitmaps made and not yet deleted.
+int W32_test_gdi_live_objects();
+// The 6 x 10 glyph of a character code in the built-in face: bit 5 of each
+// row is the leftmost pixel; row 0 is the top.
+void W32_test_gdi_glyph(int code, uint8_t rows[10]);

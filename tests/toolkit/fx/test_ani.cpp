@@ -1,0 +1,140 @@
+// Texture animation: one frame per update, frame rates scaled by the speed,
+// playing backwards, cycles and the end callback, stopped animations,
+// frames from files, per-instance records and freeing.
+
+#include "fx_support.h"
+#include "rx_ani_public.h"
+
+namespace {
+
+int g_ends = 0;
+int CountEnd(RX_OBI *, void *) {
+  g_ends++;
+  return 0;
+}
+
+class Anim : public FxTest {
+ protected:
+  void SetUp() override {
+    FxTest::SetUp();
+    g_ends = 0;
+  }
+  RX_OBD *Make(int frames, float rate) {
+    RX_OBD *d = nullptr;
+    EXPECT_EQ(RXU_ani_create(&d), 0);
+    for (int i = 0; i < frames; i++) {
+      RX_Txr *t = nullptr;
+      RX_txr_create(&t);
+      EXPECT_EQ(RXU_ani_add_frame_txr(d, t), 0);
+    }
+    RXU_ani_set_rate(d, rate);
+    return d;
+  }
+  static RX_OBI *Start(RX_OBD *d, int cycles, float speed = 1.0f) {
+    RX_OBI *o = nullptr;
+    RX_obi_instance(d, &o);
+    RXU_ani_set_cycles(o, cycles);
+    RXU_ani_set_speed(o, speed);
+    RXU_ani_set_end_callback(o, CountEnd);
+    RXU_ani_set_state(o, 1);
+    return o;
+  }
+  static RX_Ani *Rec(RX_OBI *o) {
+    RX_Ani *a = nullptr;
+    RXU_ani_inq_record(o, &a);
+    return a;
+  }
+};
+
+TEST_F(Anim, OneFramePerUpdateStopsAfterItsCycle) {
+  RX_OBI *o = Start(Make(4, -1.0f), 1);
+  std::vector<int> shown;
+  for (int i = 0; i < 3; i++) {
+    Frame(0.1);
+    shown.push_back(Rec(o)->current);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(g_ends, 0);
+  Frame(0.1);
+  EXPECT_EQ(Rec(o)->state, 0);
+  EXPECT_EQ(g_ends, 1);
+  Frame(0.1);  // stopped: not advanced, no second call
+  EXPECT_EQ(Rec(o)->current, 3);
+  EXPECT_EQ(g_ends, 1);
+  void *user = nullptr;
+  RX_obi_inq_user_data(o, nullptr, &user);
+  EXPECT_EQ(user, Rec(o));
+}
+
+TEST_F(Anim, RateTimesSpeedFramesPerSecond) {
+  RX_OBI *o = Start(Make(8, 8.0f), -1, 2.0f);
+  for (int i = 0; i < 5; i++) Frame(0.0625);  // 16 frames a second: one a step
+  EXPECT_EQ(Rec(o)->current, 4);
+  for (int i = 0; i < 40; i++) Frame(0.0625);
+  EXPECT_EQ(Rec(o)->state, 1);  // endless
+  EXPECT_EQ(g_ends, 0);
+  EXPECT_EQ(Rec(o)->current, 44 % 8);
+}
+
+TEST_F(Anim, NegativeSpeedPlaysBackwardsAndCountsJumpsUp) {
+  RX_OBI *o = Start(Make(4, 8.0f), 2, -1.0f);
+  std::vector<int> shown;
+  for (int i = 0; i < 5; i++) {
+    Frame(0.125);
+    shown.push_back(Rec(o)->current);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{0, 3, 2, 1, 0}));
+  EXPECT_EQ(Rec(o)->cycle_count, 1);
+  Frame(0.125);
+  EXPECT_EQ(Rec(o)->state, 0);
+  EXPECT_EQ(g_ends, 1);
+}
+
+TEST_F(Anim, StoppedAnimationsAreNeitherAdvancedNorDrawn) {
+  RX_OBD *d = Make(3, -1.0f);
+  RX_OBI *a = Start(d, -1);
+  RX_OBI *b = nullptr;
+  RX_obi_instance(d, &b);  // its own record, never started
+  Frame(0.1);
+  Frame(0.1);
+  EXPECT_EQ(Rec(a)->current, 2);
+  EXPECT_EQ(Rec(b)->current, 0);
+  PRL_rec_clear();
+  RXU_ani_draw(b, nullptr);
+  EXPECT_TRUE(PRL_rec_log().empty());
+  RXU_ani_draw(a, nullptr);
+  EXPECT_FALSE(PRL_rec_log().empty());
+  EXPECT_EQ(RXU_ani_set_state(nullptr, 1), -1);
+}
+
+TEST_F(Anim, FramesFromFilesReuseTexturesByBaseName) {
+  RX_OBD *d = Make(0, -1.0f);
+  RX_Txr *boom = nullptr;
+  RX_txr_create(&boom);
+  RX_txr_set_name(boom, "boom1");
+  ASSERT_EQ(RXU_ani_add_frame_file(d, "..\\fx\\boom1.rgb"), 0);
+  RX_OBI *o = nullptr;
+  RX_obi_instance(d, &o);
+  EXPECT_EQ(Rec(o)->frames[0], boom);
+  EXPECT_EQ(RXU_ani_add_frame_txr(d, nullptr), -1);
+  for (int i = 1; i < RXU_ANI_FRAMES_MAX; i++) RXU_ani_add_frame_txr(d, boom);
+  EXPECT_EQ(RXU_ani_add_frame_txr(d, boom), -1);  // full
+  RX_OBD *plain = nullptr;
+  RX_obd_create(&plain);
+  RX_obd_close(plain);
+  EXPECT_EQ(RXU_ani_set_rate(plain, 5), -1);
+  EXPECT_EQ(RXU_ani_init(plain), -1);
+}
+
+TEST_F(Anim, FreeingReleasesFramesAndTheDefinition) {
+  RX_OBD *d = Make(2, -1.0f);
+  RX_Txr *first = nullptr;
+  RX_txr_inq_first(&first);
+  EXPECT_EQ(RXU_ani_free(d), 0);
+  int valid = 1;
+  RX_txr_inq_valid(first, &valid);
+  EXPECT_EQ(valid, 0);
+  EXPECT_EQ(RXU_ani_free(d), -1);
+}
+
+}  // namespace

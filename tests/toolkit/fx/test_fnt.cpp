@@ -1,0 +1,189 @@
+// Fonts: the default font's glyph lists, glBitmap calls with their sizes,
+// origins and advances when a string is drawn, metrics, fonts of another
+// size, the heap buffer for large glyphs, and GDI failures.
+
+#include <GL/gl.h>
+
+#include <string>
+
+#include "fx_support.h"
+#include "rx_fnt_local.h"
+#include "win32_gdi.h"
+
+namespace {
+
+class Fonts : public FxTest {
+ protected:
+  void SetUp() override {
+    FxTest::SetUp();
+    W32_test_gdi_reset();
+  }
+  void TearDown() override {
+    W32_test_gdi_reset();
+    FxTest::TearDown();
+  }
+  // The glBitmap calls that drawing text makes.
+  std::vector<std::string> Draw(RX_Fnt *f, const char *text, int expect = 0) {
+    PRL_rec_clear();
+    glRasterPos2f(0, 0);
+    EXPECT_EQ(RX_fnt_string(f, text), expect);
+    return Log("bitmap ");
+  }
+};
+
+TEST_F(Fonts, DefaultFontHasAListForEveryCode) {
+  RXI_fnt_init();
+  RX_Fnt *f = nullptr;
+  ASSERT_EQ(RX_fnt_inq_default(&f), 0);
+  int defined = 0;
+  RX_fnt_inq_defined(f, &defined);
+  EXPECT_EQ(defined, 1);
+  unsigned base = 0;
+  int count = 0, glyphs = 0;
+  RX_fnt_inq_lists(f, &base, &count, &glyphs);
+  EXPECT_NE(base, 0u);
+  EXPECT_EQ(count, 256);
+  EXPECT_EQ(glyphs, 224);  // 32 to 255
+  int ascent = 0, descent = 0, width = 0;
+  RX_fnt_inq_metrics(f, &ascent, &descent, &width);
+  EXPECT_EQ(ascent, 8);
+  EXPECT_EQ(descent, 2);
+  EXPECT_EQ(width, 6);
+  EXPECT_EQ(glIsList(base + 'A'), GL_TRUE);
+  // Start-up again and the post-init check keep one default font.
+  RXI_fnt_ensure_default();
+  RX_Fnt *again = nullptr;
+  RX_fnt_inq_default(&again);
+  EXPECT_EQ(again, f);
+}
+
+TEST_F(Fonts, StringsDrawCroppedGlyphsWithTheirAdvances) {
+  RXI_fnt_init();
+  RX_Fnt *f = nullptr;
+  RX_fnt_inq_default(&f);
+  // 'H' fills 5 x 7 above the baseline; its bottom row is #...#.
+  // 'i' is 3 wide, one column in; 'g' hangs 2 rows below the baseline; a
+  // space moves only; a newline (below the first code) draws nothing.
+  std::vector<std::string> calls = Draw(f, "Hi g\n");
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0], "bitmap 5x7 0 0 6 0 first=136");
+  EXPECT_EQ(calls[1], "bitmap 3x7 -1 0 6 0 first=224");
+  EXPECT_EQ(calls[2], "bitmap 0x0 0 0 6 0 first=0");
+  EXPECT_EQ(calls[3], "bitmap 5x7 0 2 6 0 first=112");
+  EXPECT_TRUE(Draw(f, "").empty());
+  // The list base is restored after the string.
+  GLint list_base = -1;
+  glGetIntegerv(GL_LIST_BASE, &list_base);
+  EXPECT_EQ(list_base, 0);
+}
+
+TEST_F(Fonts, UndefinedFontsAreRefused) {
+  RX_Fnt *f = nullptr;
+  RX_fnt_create(&f);
+  krv_test::CaptureStreams cap;
+  EXPECT_TRUE(Draw(f, "x", -1).empty());
+  cap.Stop();
+  EXPECT_NE(cap.Err().find("RX_fnt_string: attempt to use font that needs call to RX_fnt_define"),
+            std::string::npos);
+  int word = 0;
+  EXPECT_EQ(RX_fnt_define(reinterpret_cast<RX_Fnt *>(&word)), -1);
+  EXPECT_EQ(RX_fnt_free(reinterpret_cast<RX_Fnt *>(&word)), -1);
+  EXPECT_EQ(RX_fnt_free(f), 0);
+  EXPECT_EQ(RX_fnt_free(f), -1);
+}
+
+TEST_F(Fonts, LargeFontGlyphsUseTheHeapBuffer) {
+  HFONT big = CreateFontA(-60, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  RX_Fnt *f = nullptr;
+  RX_fnt_create(&f);
+  RX_fnd_set_font_id(f, big);
+  ASSERT_EQ(RX_fnt_define(f), 0);
+  int ascent = 0, descent = 0, width = 0;
+  RX_fnt_inq_metrics(f, &ascent, &descent, &width);
+  EXPECT_EQ(width, 36);
+  std::vector<std::string> calls = Draw(f, "\xDB");  // the full block
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], "bitmap 36x60 0 12 36 0 first=255");
+  RX_fnt_free(f);
+  DeleteObject(big);
+}
+
+TEST_F(Fonts, CropUsesTheLocalBufferUpTo400Bytes) {
+  // A 100 x 40 DIB, every pixel set.
+  const int stride = 16, rows = 40;
+  std::vector<uint8_t> dib(size_t(stride * rows), 0xFF);
+  RXWI_GlyphBuf buf{};
+  RXWI_Glyph g{};
+  ASSERT_EQ(RXWI_fnt_crop(dib.data(), stride, 100, rows, 100, 0, 10, &buf, &g), 0);
+  EXPECT_EQ(g.w, 100);
+  EXPECT_EQ(g.h, 40);
+  EXPECT_EQ(g.yorig, 10.0f);
+  EXPECT_EQ(g.bits, buf.heap);  // 16 bytes x 40 rows
+  ASSERT_EQ(RXWI_fnt_crop(dib.data(), stride, 100, 10, 20, 0, 2, &buf, &g), 0);
+  EXPECT_EQ(g.bits, buf.local);  // 4 bytes x 10 rows
+  EXPECT_EQ(g.w, 20);
+  // Advances wider than the bitmap read only what it holds.
+  ASSERT_EQ(RXWI_fnt_crop(dib.data(), stride, 100, 10, 500, 0, 2, &buf, &g), 0);
+  EXPECT_EQ(g.w, 100);
+  EXPECT_EQ(g.xmove, 500.0f);
+  free(buf.heap);
+}
+
+TEST_F(Fonts, GdiFailuresFailTheDefinition) {
+  RX_Fnt *f = nullptr;
+  RX_fnt_create(&f);
+  {
+    W32_test_gdi_fail("CreateCompatibleDC", 1);
+    krv_test::CaptureStreams cap;
+    EXPECT_EQ(RX_fnt_define(f), -1);
+    cap.Stop();
+    EXPECT_NE(cap.Err().find("RX_fnt_define: CreateCompatibleDC failed"), std::string::npos);
+  }
+  {
+    // The fifth glyph fails: the lists already built stay, the font counts
+    // as defined, the definition reports the failure.
+    W32_test_gdi_fail("TextOutA", 5);
+    krv_test::CaptureStreams cap;
+    EXPECT_EQ(RX_fnt_define(f), -1);
+    cap.Stop();
+    EXPECT_NE(cap.Err().find("get_font_bitmap_one: TextOut for bitmap failed"),
+              std::string::npos);
+    int defined = 0;
+    RX_fnt_inq_defined(f, &defined);
+    EXPECT_EQ(defined, 1);
+    EXPECT_EQ(Draw(f, "!$").size(), 1u);  // '$' (the fifth) got no glyph
+  }
+  {
+    // A failed extent still gives the character its list, with the
+    // average advance.
+    RX_fnd_set_font_id(f, nullptr);
+    RX_fnt_set_font_name(f, "Times");
+    W32_test_gdi_fail("GetTextExtentPoint32A", 34);  // 'A'
+    krv_test::CaptureStreams cap;
+    EXPECT_EQ(RX_fnt_define(f), 0);
+    cap.Stop();
+    EXPECT_NE(cap.Err().find("GetTextExtentPoint32 for 1 failed, code = 87 = 0x57"),
+              std::string::npos);
+    EXPECT_NE(cap.Err().find("Font specification via font_name not supported"),
+              std::string::npos);
+    std::vector<std::string> calls = Draw(f, "A");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], "bitmap 5x7 0 0 6 0 first=136");
+  }
+  RX_fnt_free(f);
+}
+
+TEST_F(Fonts, FreeingTheDefaultFontDeletesItsLists) {
+  RXI_fnt_init();
+  RX_Fnt *f = nullptr;
+  RX_fnt_inq_default(&f);
+  unsigned base = 0;
+  RX_fnt_inq_lists(f, &base, nullptr, nullptr);
+  int live = W32_test_gdi_live_objects();
+  EXPECT_EQ(RX_fnt_free(f), 0);
+  EXPECT_EQ(glIsList(base + 'A'), GL_FALSE);
+  EXPECT_EQ(RX_fnt_inq_default(&f), -1);
+  EXPECT_EQ(W32_test_gdi_live_objects(), live - 1);  // its device context
+}
+
+}  // namespace
