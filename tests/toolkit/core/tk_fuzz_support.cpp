@@ -66,3 +66,10 @@ void Restore() {
 }
 
 }  // namespace tk_fuzz
+
+// The application callbacks every toolkit program supplies.
+int ParseCommandLine(int, char **) { return 0; }
+int UserInit() { return 0; }
+int AppFrame() { return 0; }
+int UserShutdown() { return 0; }
+int RawKeyCallback(int, int) { return 0; }
