@@ -243,6 +243,12 @@ HICON LoadIconA(HINSTANCE instance, const char *name);
 HGDIOBJ GetStockObject(int index);
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
+// The window a DC from GetDC draws into (null for memory DCs).
+HWND WindowFromDC(HDC dc);
+BOOL ClientToScreen(HWND hwnd, POINT *point);
+// Moves and resizes a window (outer rectangle), sending WM_SIZE with the
+// new client size.
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 int SetBkMode(HDC dc, int mode);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 BOOL TextOutA(HDC dc, int x, int y, const char *text, int length);

@@ -37,4 +37,5 @@ struct W32_Dc {
   UINT align;
   int bk_mode;
   COLORREF text, bk;
+  HWND window;  // set by GetDC
 };

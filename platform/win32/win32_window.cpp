@@ -8,6 +8,7 @@
 
 #include "win32.h"
 #include "win32_gdi.h"
+#include "win32_gdi_local.h"
 #include "win32_local.h"
 
 struct W32_Window {
@@ -232,7 +233,37 @@ HICON LoadIconA(HINSTANCE, const char *name) { return const_cast<char *>(name); 
 // A window's device context is a GDI context of the stand-in; text drawn on
 // it lands nowhere visible (windows have no pixels here), but is kept for
 // the tests.
-HDC GetDC(HWND hwnd) { return w32_live(hwnd) ? CreateCompatibleDC(nullptr) : nullptr; }
+HDC GetDC(HWND hwnd) {
+  if (!w32_live(hwnd)) return nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc) dc->window = hwnd;
+  return dc;
+}
+
+HWND WindowFromDC(HDC dc) {
+  if (!dc || !w32_live(dc->window)) return nullptr;
+  return dc->window;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT *point) {
+  W32_Window *w = w32_live(hwnd);
+  if (!w || !point) return FALSE;
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRect(&frame, w->style, FALSE);
+  point->x += w->rect.left - frame.left;
+  point->y += w->rect.top - frame.top;
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+  W32_Window *w = w32_live(hwnd);
+  if (!w) return FALSE;
+  w->rect = RECT{x, y, x + width, y + height};
+  RECT client;
+  GetClientRect(hwnd, &client);
+  w32_send(hwnd, WM_SIZE, 0, LPARAM((client.bottom << 16) | (client.right & 0xFFFF)));
+  return TRUE;
+}
 int ReleaseDC(HWND, HDC dc) { return dc && DeleteDC(dc) ? 1 : 0; }
 
 DWORD GetLastError() { return w32w.last_error; }

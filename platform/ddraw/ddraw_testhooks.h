@@ -1,0 +1,76 @@
+// Test hooks of the DirectDraw/Direct3D stand-in: the drivers and devices
+// it offers, failures of chosen calls, the call log, and read-back of
+// surfaces. Not part of the platform interface.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ddraw.h"
+
+struct DD_TestDevice {
+  std::string name;         // "RGB Emulation" for the software device
+  std::string description;
+  GUID guid;
+  bool hardware;            // hardware description has a colour model
+  DWORD raster_caps;        // triangle raster caps (D3DPRASTERCAPS_*)
+  DWORD texture_caps;       // D3DPTEXTURECAPS_*
+  DWORD filter_caps;        // D3DPTFILTERCAPS_*
+  DWORD zbuffer_depths;     // DDBD_* (0: no Z buffer)
+  DWORD min_tex_w, min_tex_h, max_tex_w, max_tex_h;
+};
+
+struct DD_TestMode {
+  DWORD width, height, bpp;
+};
+
+struct DD_TestDriver {
+  bool has_guid;            // false: the primary display driver
+  GUID guid;
+  std::string description;
+  std::string name;
+  bool create_fails;        // DirectDrawCreate for it fails
+  DWORD caps;               // DDCAPS_*
+  DWORD surface_caps;       // DDSCAPS_* the hardware offers
+  std::vector<DD_TestMode> modes;
+  std::vector<DD_TestDevice> devices;
+  std::vector<DDPIXELFORMAT> texture_formats;
+  DWORD video_memory;       // bytes for video-memory textures
+};
+
+// The default machine: one primary display driver with 3D and a Z buffer,
+// modes 320x200x8, 640x480x16, 800x600x16, 1024x768x16, devices "RGB
+// Emulation" and a hardware device "Krovane HAL" (16-bit Z, every filter,
+// no fog table), texture formats 565, 1555 and 4444, 4 MB of video memory.
+DD_TestDriver DD_test_default_driver();
+DD_TestDevice DD_test_software_device();
+DD_TestDevice DD_test_hardware_device(const char *name);
+DDPIXELFORMAT DD_test_rgb_format(DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a);
+
+// Forgets every object, the log and injected failures, and installs the
+// given drivers (none given: the default machine).
+void DD_test_reset();
+void DD_test_set_drivers(const std::vector<DD_TestDriver> &drivers);
+
+// The nth call (counting from 0) of the named method from now on returns
+// `code`; count calls in a row fail. Names are the method names
+// ("CreateSurface", "Flip", "DirectDrawCreate", ...).
+void DD_test_fail(const char *method, HRESULT code, int skip = 0, int count = 1);
+// Every call in order: "Method arg arg ...".
+const std::vector<std::string> &DD_test_log();
+void DD_test_clear_log();
+int DD_test_count(const char *method);
+
+// Surfaces.
+IDirectDrawSurface3 *DD_test_primary();  // the live primary surface, or null
+// Marks every live surface lost (as a mode switch by another program does).
+void DD_test_lose_surfaces();
+// RGB565 pixel of a surface (0 outside).
+uint16_t DD_test_pixel(IDirectDrawSurface3 *surface, int x, int y);
+// Writes a 16-bit colour surface as PNG: 0, or -1.
+int DD_test_write_png(IDirectDrawSurface3 *surface, const char *path);
+// Number of live surfaces, and the video memory in use.
+int DD_test_surface_count();
+DWORD DD_test_video_memory_used();
+// Size of the emulated screen, which the primary surface covers.
+void DD_test_set_screen(int width, int height);

@@ -1,0 +1,120 @@
+// Context binding, the pixel format, names by address, swaps and the
+// DirectDraw error names.
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <string>
+
+#include "d3d_test_util.h"
+
+namespace {
+
+class D3dWglTest : public D3dTest {};
+
+TEST_F(D3dWglTest, NullContextIsRefusedAndTheCurrentOneStays) {
+  HGLRC rc = MakeCurrent();
+  EXPECT_EQ(wglMakeCurrent(dc_, nullptr), FALSE);
+  EXPECT_EQ(wglGetCurrentContext(), rc);
+  int junk = 0;
+  EXPECT_EQ(wglMakeCurrent(dc_, &junk), FALSE);
+  EXPECT_EQ(wglGetCurrentContext(), rc);
+  EXPECT_EQ(wglGetCurrentDC(), dc_);
+}
+
+TEST_F(D3dWglTest, SecondContextRebuildsTheDeviceSameContextDoesNot) {
+  HGLRC a = MakeCurrent();
+  HWND w2;
+  HDC dc2 = OpenWindow(32, 32, &w2);
+  HGLRC b = wglCreateContext(dc2);
+  int creates = DD_test_count("CreateDevice");
+  EXPECT_EQ(wglMakeCurrent(dc_, a), TRUE);
+  EXPECT_EQ(DD_test_count("CreateDevice"), creates);
+  EXPECT_EQ(wglMakeCurrent(dc2, b), TRUE);
+  EXPECT_EQ(DD_test_count("CreateDevice"), creates + 1);
+  EXPECT_EQ(d3dContext->window, w2);
+  EXPECT_EQ(d3dContext->width, 32);
+  // The first device's objects were released, not leaked.
+  EXPECT_EQ(DD_test_surface_count(), 3);  // primary, back buffer, Z buffer
+}
+
+TEST_F(D3dWglTest, DeletingTheCurrentContextLeavesNoneCurrent) {
+  HGLRC rc = MakeCurrent();
+  EXPECT_EQ(wglDeleteContext(rc), TRUE);
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  EXPECT_EQ(wglGetCurrentDC(), nullptr);
+  EXPECT_EQ(wglDeleteContext(nullptr), FALSE);
+}
+
+TEST_F(D3dWglTest, LayerContextOnlyForLayerZero) {
+  HDC dc = OpenWindow(8, 8);
+  EXPECT_EQ(wglCreateLayerContext(dc, 1), nullptr);
+  HGLRC rc = wglCreateLayerContext(dc, 0);
+  EXPECT_NE(rc, nullptr);
+  EXPECT_EQ(wglDeleteContext(rc), TRUE);
+}
+
+TEST_F(D3dWglTest, PixelFormatDescriptor) {
+  HDC dc = OpenWindow(8, 8);
+  PIXELFORMATDESCRIPTOR pfd;
+  memset(&pfd, 0xAB, sizeof pfd);
+  EXPECT_EQ(DescribePixelFormat(dc, 0, sizeof pfd, &pfd), 0);
+  EXPECT_EQ(DescribePixelFormat(dc, 2, sizeof pfd, &pfd), 0);
+  EXPECT_EQ(DescribePixelFormat(dc, 1, 0, nullptr), 1);
+  EXPECT_EQ(DescribePixelFormat(dc, 1, 20, &pfd), 1);
+  EXPECT_EQ(pfd.nSize, 0);
+  EXPECT_EQ(pfd.nVersion, 1);
+  EXPECT_EQ(pfd.dwFlags, 0x1025u);
+  EXPECT_EQ(pfd.cColorBits, 16);
+  EXPECT_EQ(pfd.cRedShift, 11);
+  EXPECT_EQ(pfd.cDepthBits, 0xAB);  // beyond the 20 bytes asked for
+  EXPECT_EQ(DescribePixelFormat(dc, 1, 1000, &pfd), 1);
+  EXPECT_EQ(pfd.cDepthBits, 16);
+  EXPECT_EQ(pfd.dwDamageMask, 0u);
+  EXPECT_EQ(ChoosePixelFormat(dc, &pfd), 1);
+  EXPECT_EQ(GetPixelFormat(dc), 1);
+  EXPECT_EQ(SetPixelFormat(dc, 1, &pfd), TRUE);
+}
+
+TEST_F(D3dWglTest, ProcAddressIsCaseSensitive) {
+  EXPECT_EQ(wglGetProcAddress("glbindtexture"), nullptr);
+  EXPECT_EQ(wglGetProcAddress(nullptr), nullptr);
+  PROC a = wglGetProcAddress("glBindTexture"), b = wglGetProcAddress("glBindTextureEXT");
+  EXPECT_NE(a, nullptr);
+  EXPECT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_NE(wglGetProcAddress("prlVideoModeInq"), nullptr);
+  EXPECT_EQ(wglGetProcAddress("RXI_prl_fbf_inq_refresh"), nullptr);
+}
+
+TEST_F(D3dWglTest, SwapLayerBuffersNeedsTheMainPlaneBit) {
+  MakeCurrent();
+  int before = DD_test_count("EndScene");
+  EXPECT_EQ(wglSwapLayerBuffers(dc_, 2), TRUE);
+  EXPECT_EQ(DD_test_count("EndScene"), before);
+  EXPECT_EQ(wglSwapLayerBuffers(dc_, 1), TRUE);
+  EXPECT_EQ(DD_test_count("EndScene"), before + 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SwapBuffers(dc_), TRUE);  // a swap outside a scene still answers TRUE
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(D3dWglTest, UnsupportedEntriesRecordInvalidOperation) {
+  MakeCurrent();
+  EXPECT_EQ(wglShareLists(nullptr, nullptr), FALSE);
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_OPERATION));
+}
+
+TEST(D3dErrorNames, TableAndReport) {
+  EXPECT_STREQ(DirectDrawErrorToString(HRESULT(0x887601C2u)), "Surface Lost");
+  EXPECT_STREQ(DirectDrawErrorToString(HRESULT(0x88762713u)), "APPERR_NOTINITIALIZED");
+  EXPECT_STREQ(DirectDrawErrorToString(HRESULT(0x88760313u)), "The file was not found.");
+  EXPECT_STREQ(DirectDrawErrorToString(0), "No error");
+  EXPECT_STREQ(DirectDrawErrorToString(HRESULT(0x88760001u)), "Unknown error");
+  testing::internal::CaptureStderr();
+  prlDebugStringEx("/a/b/prl_d3d_device.cpp", 42, "Jan  1 1998", HRESULT(0x8876021Cu));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "D3D(114) Error: (0x8876021c) \"Still Drawing\" (prl_d3d_device.cpp:42 Jan  1 1998)\n");
+}
+
+}  // namespace
