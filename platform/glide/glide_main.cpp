@@ -5,6 +5,7 @@
 #include <new>
 
 #include "glide_local.h"
+#include "glide_raster_local.h"
 #include "plat_public.h"
 
 GLD_device gld;
@@ -175,6 +176,7 @@ static void gld_create_boards() {
       b->tmu[t].size = (uint32_t)b->profile.tmu_mb[t] << 20;
       b->tmu[t].mem = (uint8_t *)calloc(b->tmu[t].size, 1);
       if (!b->tmu[t].mem) abort();
+      b->tmu[t].cache.current = -1;
     }
     gld.boards[i] = b;
   }
@@ -201,7 +203,10 @@ GLD_board *GLD_current_open() {
 
 static void gld_free_board(GLD_board *b) {
   GLD_release_board_buffers(b);
-  for (GLD_tmu &t : b->tmu) free(t.mem);
+  for (GLD_tmu &t : b->tmu) {
+    free(t.mem);
+    GLD_texcache_free(&t);
+  }
   free(b->lock_read.staging);
   free(b->lock_read.snapshot);
   free(b->lock_write.staging);
@@ -209,7 +214,10 @@ static void gld_free_board(GLD_board *b) {
   delete b;
 }
 
+void KRV_glide_reference_path(int on) { GLD_reference_path = on ? 1 : 0; }
+
 void KRV_glide_reset(void) {
+  GLD_reference_path = 0;
   for (int i = 0; i < gld.board_count; i++) gld_free_board(gld.boards[i]);
   memset(&gld, 0, sizeof gld);
   gld.selected = -1;

@@ -5,31 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "glide_raster_local.h"
-
-static inline int gld_clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-
-static inline int gld_fclamp255(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 255.0f) return 255;
-  return (int)v;
-}
-
-// x * f / 255 with f in 0..255, exact at 0 and 255.
-static inline int gld_scale(int x, int f) { return (x * (f + (f >> 7))) >> 8; }
-
-static inline bool gld_compare(int func, int a, int b) {
-  switch (func) {
-    case GR_CMP_NEVER: return false;
-    case GR_CMP_LESS: return a < b;
-    case GR_CMP_EQUAL: return a == b;
-    case GR_CMP_LEQUAL: return a <= b;
-    case GR_CMP_GREATER: return a > b;
-    case GR_CMP_NOTEQUAL: return a != b;
-    case GR_CMP_GEQUAL: return a >= b;
-    default: return true;
-  }
-}
+#include "glide_shade.h"
 
 static bool gld_fn_uses_other(int fn) { return fn >= 3 && fn <= 8; }
 static bool gld_fn_uses_local(int fn) { return fn != GR_COMBINE_FUNCTION_ZERO && fn != 3; }
@@ -69,34 +45,6 @@ static inline int gld_factor(int code, int local, int other_alpha, int local_alp
     default: v = 0; break;
   }
   return (code & 8) ? 255 - v : v;
-}
-
-static inline int gld_ifloor(float f) {
-  // Clamped first (a NaN becomes the lower bound) so the conversion is defined.
-  f = f > -16777216.0f ? f : -16777216.0f;
-  f = f < 16777216.0f ? f : 16777216.0f;
-  int i = (int)f;
-  return i - (f < (float)i);
-}
-
-// log2 from the float's bits: exact at powers of two, within 0.09 between.
-static inline float gld_fast_log2(float x) {
-  uint32_t bits;
-  memcpy(&bits, &x, sizeof bits);
-  float e = (float)((int)((bits >> 23) & 0xff) - 127);
-  bits = (bits & 0x7fffff) | 0x3f800000u;
-  float m;
-  memcpy(&m, &bits, sizeof m);
-  return e + (m - 1.0f);
-}
-
-
-// Blend of two ARGB texels, f in 0..256, two components per multiply.
-static inline uint32_t gld_lerp_texel(uint32_t a, uint32_t b, uint32_t f) {
-  uint32_t g = 256 - f;
-  uint32_t rb = ((a & 0x00ff00ffu) * g + (b & 0x00ff00ffu) * f) >> 8;
-  uint32_t ag = ((a >> 8) & 0x00ff00ffu) * g + ((b >> 8) & 0x00ff00ffu) * f;
-  return (rb & 0x00ff00ffu) | (ag & 0xff00ff00u);
 }
 
 // Point or bilinear sample of one level at texel coordinates (u, v), made
@@ -148,7 +96,7 @@ static const GLD_filter_fn gld_filters[16] = {
 
 // Chooses the level, filter and LOD fraction (for a TMU holding one parity
 // of a blended chain) for a level of detail, into the TMU's run cache.
-static void gld_choose_level(GLD_tmu_setup &T, float lod) {
+void GLD_choose_level(GLD_tmu_setup &T, float lod) {
   int *lod_frac = &T.run_frac;
   const GLD_source &src = *T.src;
   const KRV_glide_tmu_state &st = *T.st;
@@ -185,15 +133,12 @@ static void gld_choose_level(GLD_tmu_setup &T, float lod) {
   static const float scales[GLD_LOD_COUNT] = {1.0f, 0.5f, 0.25f, 0.125f, 0.0625f,
                                               0.03125f, 0.015625f, 0.0078125f, 0.00390625f};
   T.run_level = &lv;
+  T.run_texels = T.cache ? T.cache->level[level] : nullptr;
   T.run_filter = filter;
   T.run_scale = scales[level];
 }
 
 // One TMU: sample its local texel and combine it with the upstream colour.
-// The level of detail is worked out at the first pixel of every run of
-// GLD_LOD_RUN pixels along a span and kept for the rest of the run.
-constexpr int GLD_LOD_RUN = 8;
-
 static inline uint32_t gld_tmu_eval(GLD_tmu_setup &T, const float *tv, uint32_t other) {
   if (T.kind == GLD_TMU_OTHER) return other;
   uint32_t local = 0;
@@ -203,19 +148,7 @@ static inline uint32_t gld_tmu_eval(GLD_tmu_setup &T, const float *tv, uint32_t 
     float q = tv[2];
     float inv = q != 0.0f ? 1.0f / q : 0.0f;
     float s = tv[0] * inv, t = tv[1] * inv;
-    if (T.need_lod && T.lod_left > 0) {
-      T.lod_left--;
-      lod = T.lod;
-    } else if (T.need_lod) {
-      T.lod_left = GLD_LOD_RUN - 1;
-      float dsdx = (T.dsdx - s * T.dqdx) * inv, dtdx = (T.dtdx - t * T.dqdx) * inv;
-      float dsdy = (T.dsdy - s * T.dqdy) * inv, dtdy = (T.dtdy - t * T.dqdy) * inv;
-      float rx = dsdx * dsdx + dtdx * dtdx, ry = dsdy * dsdy + dtdy * dtdy;
-      float rho2 = rx > ry ? rx : ry;
-      if (rho2 > 0.0f) lod = 0.5f * gld_fast_log2(rho2) + T.lod_bias;
-      T.lod = lod;
-      gld_choose_level(T, lod);
-    }
+    if (T.need_lod) lod = GLD_tmu_lod(T, s, t, inv);
     lod_frac = T.run_frac;
     local = T.filter(T, *T.run_level, s * T.run_scale, t * T.run_scale, T.run_filter);
     if (T.kind == GLD_TMU_LOCAL) return local;
@@ -447,7 +380,7 @@ static void gld_setup_tmu(GLD_board *b, GLD_setup *s, int t, bool active) {
                              T.src->small_lod > T.src->large_lod) ||
                             st.min_filter != st.mag_filter || lod_factor);
   T.lod = -100.0f;
-  if (T.sample) gld_choose_level(T, T.lod);  // kept for the primitive when the LOD is not needed
+  if (T.sample) GLD_choose_level(T, T.lod);  // kept for the primitive when the LOD is not needed
 }
 
 static bool gld_tmu_uses_other(const KRV_glide_tmu_state &st) {
@@ -538,6 +471,7 @@ bool GLD_setup_begin(GLD_board *b, GLD_setup *s) {
   s->df = st.blend_rgb_df;
   s->blend = !(s->sf == GR_BLEND_ONE && s->df == GR_BLEND_ZERO);
   s->written = 0;
+  s->span = GLD_span_choose(s);
   return true;
 }
 

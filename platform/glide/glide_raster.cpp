@@ -139,7 +139,7 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
     size_t at = (size_t)row * s.pitch + (size_t)xl;
     uint16_t *cp = s.cbuf + at;
     uint16_t *dp = s.dbuf ? s.dbuf + at : nullptr;
-    GLD_span(&s, cp, dp, (int)(xr - xl + 1), attr, dx);
+    s.span(&s, cp, dp, (int)(xr - xl + 1), attr, dx);
   }
   b->counters.pixels += s.written;
 }

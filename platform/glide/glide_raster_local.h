@@ -32,6 +32,8 @@ struct GLD_tmu_setup {
   int run_filter;             // fraction chosen for the current run
   float run_scale;
   int run_frac;
+  const uint32_t *run_texels;  // the run's level as converted texels (fast spans)
+  const GLD_texcache_entry *cache;  // converted source, when a fast span samples it
   const GLD_tmu *tmu;
   const GLD_source *src;
   const KRV_glide_tmu_state *st;
@@ -42,8 +44,14 @@ struct GLD_tmu_setup {
   float dsdx, dtdx, dqdx, dsdy, dtdy, dqdy;
 };
 
+struct GLD_setup;
+// Shades count pixels of a span from cp (and dp), stepping attr by dx.
+typedef void (*GLD_span_fn)(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, float *attr,
+                            const float *dx);
+
 struct GLD_setup {
   GLD_board *b;
+  GLD_span_fn span;  // chosen once per primitive from the state
   uint16_t *cbuf;
   uint16_t *dbuf;
   int pitch;
@@ -72,8 +80,14 @@ bool GLD_setup_begin(GLD_board *b, GLD_setup *s);
 void GLD_vertex_attrs(const GLD_board *b, const GrVertex *v, float out[GLD_A_COUNT]);
 // Shades one fragment at the given buffer pixels; true when anything was written.
 bool GLD_shade(GLD_setup *s, uint16_t *cpix, uint16_t *dpix, const float *v);
-// Shades count pixels of a span from cp (and dp), stepping attr by dx.
+// The general span function: every mode, one pixel at a time through the
+// full pipeline. The specialised spans must give the same pixels.
 void GLD_span(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, float *attr, const float *dx);
+// A span function specialised for the set-up's modes, or GLD_span when the
+// modes have no specialised form (or the reference path is forced).
+GLD_span_fn GLD_span_choose(GLD_setup *s);
+// Forces every primitive through GLD_span (test hook).
+extern int GLD_reference_path;
 // Frame-buffer writes through the pipeline: the set-up is made once per
 // unlock (GLD_setup_begin with the lock's buffer as cbuf, fog off).
 void GLD_pipeline_lfb_pixel(GLD_setup *s, bool has_color, int x, int row, int r, int g, int bl,
