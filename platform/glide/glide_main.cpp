@@ -216,8 +216,11 @@ static void gld_free_board(GLD_board *b) {
 
 void KRV_glide_reference_path(int on) { GLD_reference_path = on ? 1 : 0; }
 
+uint64_t KRV_glide_specialised_triangles(void) { return GLD_specialised_triangles; }
+
 void KRV_glide_reset(void) {
   GLD_reference_path = 0;
+  GLD_specialised_triangles = 0;
   for (int i = 0; i < gld.board_count; i++) gld_free_board(gld.boards[i]);
   memset(&gld, 0, sizeof gld);
   gld.selected = -1;

@@ -59,6 +59,7 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
   b->counters.triangles++;
   GLD_setup s;
   if (!GLD_setup_begin(b, &s)) return;
+  if (s.span != GLD_span) GLD_specialised_triangles++;
   // Orient so that each edge function is positive inside.
   int64_t rarea = (int64_t)(v[1].x - v[0].x) * (v[2].y - v[0].y) -
                   (int64_t)(v[2].x - v[0].x) * (v[1].y - v[0].y);

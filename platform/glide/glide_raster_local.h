@@ -88,6 +88,7 @@ void GLD_span(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, float *attr, 
 GLD_span_fn GLD_span_choose(GLD_setup *s);
 // Forces every primitive through GLD_span (test hook).
 extern int GLD_reference_path;
+extern uint64_t GLD_specialised_triangles;
 // Frame-buffer writes through the pipeline: the set-up is made once per
 // unlock (GLD_setup_begin with the lock's buffer as cbuf, fog off).
 void GLD_pipeline_lfb_pixel(GLD_setup *s, bool has_color, int x, int row, int r, int g, int bl,

@@ -11,6 +11,7 @@
 #include "glide_shade.h"
 
 int GLD_reference_path = 0;
+uint64_t GLD_specialised_triangles = 0;
 
 // How the colour and alpha combine units use the texture.
 constexpr int GLD_SK_ITERATED = 0;      // rgb and alpha iterated, no texture
