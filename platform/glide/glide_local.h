@@ -60,6 +60,7 @@ struct GLD_tmu {
   uint32_t palette[256];     // 0x00RRGGBB
   GLD_source source;
   GLD_texcache cache;
+  uint32_t serial;  // changes whenever the source or its converted texels do
 };
 
 struct GLD_lfb_lock {
@@ -74,6 +75,8 @@ struct GLD_lfb_lock {
   uint8_t *snapshot;     // staging as it was handed out (write locks)
   size_t capacity;
 };
+
+struct GLD_setup_cache;
 
 struct GLD_board {
   KRV_glide_board_profile profile;
@@ -101,6 +104,7 @@ struct GLD_board {
   GLD_lfb_lock lock_read, lock_write;
   KRV_glide_counters counters;
   void *window;          // display window when one is shown
+  GLD_setup_cache *setup_cache;  // triangle set-up kept while the state holds
 };
 
 struct GLD_device {
@@ -167,3 +171,4 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *a, const GrVertex *v1,
                          const GrVertex *v2);
 void GLD_raster_line(GLD_board *b, const GrVertex *a, const GrVertex *v1);
 void GLD_raster_point(GLD_board *b, const GrVertex *p);
+void GLD_setup_cache_free(GLD_board *b);

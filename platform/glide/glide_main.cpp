@@ -203,6 +203,7 @@ GLD_board *GLD_current_open() {
 
 static void gld_free_board(GLD_board *b) {
   GLD_release_board_buffers(b);
+  GLD_setup_cache_free(b);
   for (GLD_tmu &t : b->tmu) {
     free(t.mem);
     GLD_texcache_free(&t);

@@ -3,6 +3,7 @@
 // Runs once per fragment: no allocation, branches that stay the same over a
 // primitive, integer colour arithmetic in 0..255.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "glide_shade.h"
@@ -473,6 +474,62 @@ bool GLD_setup_begin(GLD_board *b, GLD_setup *s) {
   s->written = 0;
   s->span = GLD_span_choose(s);
   return true;
+}
+
+// Everything besides the state that a set-up is made from.
+struct GLD_setup_key {
+  int front, width, height, pitch, origin, color_format, open, reference;
+  const void *depth, *color0;
+  uint32_t tmu_serial[GLIDE_NUM_TMU];
+};
+
+struct GLD_setup_cache {
+  int valid, ok;
+  GLD_setup_key key;
+  KRV_glide_state state;
+  GLD_setup setup;
+};
+
+static void gld_setup_key(const GLD_board *b, GLD_setup_key *k) {
+  memset(k, 0, sizeof *k);
+  k->front = b->front;
+  k->width = b->width;
+  k->height = b->height;
+  k->pitch = b->pitch;
+  k->origin = b->origin;
+  k->color_format = b->color_format;
+  k->open = b->open;
+  k->reference = GLD_reference_path;
+  k->depth = b->depth;
+  k->color0 = b->color[0];
+  for (int t = 0; t < GLIDE_NUM_TMU; t++) k->tmu_serial[t] = b->tmu[t].serial;
+}
+
+GLD_setup *GLD_setup_triangle(GLD_board *b) {
+  GLD_setup_cache *c = b->setup_cache;
+  if (!c) {
+    c = (GLD_setup_cache *)calloc(1, sizeof *c);
+    if (!c) abort();
+    b->setup_cache = c;
+  }
+  GLD_setup_key key;
+  gld_setup_key(b, &key);
+  if (!c->valid || memcmp(&key, &c->key, sizeof key) != 0 ||
+      memcmp(&b->state, &c->state, sizeof c->state) != 0) {
+    c->ok = GLD_setup_begin(b, &c->setup);
+    // Making the set-up may convert a texture (and so move the serial).
+    gld_setup_key(b, &c->key);
+    memcpy(&c->state, &b->state, sizeof c->state);
+    c->valid = 1;
+  }
+  if (!c->ok) return nullptr;
+  c->setup.written = 0;
+  return &c->setup;
+}
+
+void GLD_setup_cache_free(GLD_board *b) {
+  free(b->setup_cache);
+  b->setup_cache = nullptr;
 }
 
 void GLD_vertex_attrs(const GLD_board *b, const GrVertex *v, float out[GLD_A_COUNT]) {

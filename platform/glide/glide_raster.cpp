@@ -25,6 +25,52 @@ static inline int64_t gld_ceil_div(int64_t a, int64_t b) {  // b > 0
   return -gld_floor_div(-a, b);
 }
 
+// One edge's bound on x along the rows, as the exact quotient q and
+// remainder r (0 <= r < d) of N / d, N stepping by n_step per row. kind > 0:
+// the edge bounds x from the left (x >= ceil(N / d)); kind < 0: from the
+// right (x <= floor(N / d)); 0: a horizontal edge, whose row is inside
+// while q (the edge function itself) is not negative.
+struct GLD_edge {
+  int kind;
+  int64_t q, r, d;
+  int64_t q_step, r_step;
+};
+
+static void gld_edge_start(GLD_edge *e, int64_t a, int64_t c, int64_t c_step) {
+  int64_t n, n_step;
+  if (a > 0) {  // a * (16x + 8) + c >= 0  <=>  x >= (-c - 8a) / 16a
+    e->kind = 1;
+    e->d = 16 * a;
+    n = -c - 8 * a;
+    n_step = -c_step;
+  } else if (a < 0) {  // x <= (c + 8a) / -16a
+    e->kind = -1;
+    e->d = -16 * a;
+    n = c + 8 * a;
+    n_step = c_step;
+  } else {
+    e->kind = 0;
+    e->q = c;
+    e->q_step = c_step;
+    e->r = e->r_step = 0;
+    e->d = 1;
+    return;
+  }
+  e->q = gld_floor_div(n, e->d);
+  e->r = n - e->q * e->d;
+  e->q_step = gld_floor_div(n_step, e->d);
+  e->r_step = n_step - e->q_step * e->d;
+}
+
+static inline void gld_edge_step(GLD_edge *e) {
+  e->q += e->q_step;
+  e->r += e->r_step;
+  if (e->r >= e->d) {
+    e->r -= e->d;
+    e->q++;
+  }
+}
+
 // Vertex in memory-row space (y down from the top row), 1/16 pixel.
 struct GLD_rv {
   int32_t x, y;
@@ -57,8 +103,9 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
     return;
   }
   b->counters.triangles++;
-  GLD_setup s;
-  if (!GLD_setup_begin(b, &s)) return;
+  GLD_setup *sp = GLD_setup_triangle(b);
+  if (!sp) return;
+  GLD_setup &s = *sp;
   if (s.span != GLD_span) GLD_specialised_triangles++;
   // Orient so that each edge function is positive inside.
   int64_t rarea = (int64_t)(v[1].x - v[0].x) * (v[2].y - v[0].y) -
@@ -67,19 +114,30 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
     GLD_rv t = v[1];
     v[1] = v[2];
     v[2] = t;
-    rarea = -rarea;
   }
+  int32_t ymin = v[0].y, ymax = v[0].y;
+  for (int i = 1; i < 3; i++) {
+    if (v[i].y < ymin) ymin = v[i].y;
+    if (v[i].y > ymax) ymax = v[i].y;
+  }
+  int64_t r0 = gld_ceil_div((int64_t)ymin - 8, 16), r1 = gld_floor_div((int64_t)ymax - 8, 16);
+  if (r0 < s.clip_r0) r0 = s.clip_r0;
+  if (r1 > s.clip_r1 - 1) r1 = s.clip_r1 - 1;
+  if (r0 > r1) return;
   // Edge i runs from v[i] to v[(i+1)%3]. A pixel centre on an edge belongs
-  // to the triangle only for a top or left edge.
-  int64_t edx[3], edy[3], ebias[3];
-  double einv[3];
+  // to the triangle only for a top or left edge. Edge function at the pixel
+  // centre px = x * 16 + 8 of a row: E = a * px + c >= 0, with c growing by
+  // 16 * dx per row. Each edge's bound on x is the quotient N / D of exact
+  // integers, stepped from row to row as quotient and remainder.
+  GLD_edge e[3];
+  int64_t py0 = r0 * 16 + 8;
   for (int i = 0; i < 3; i++) {
     const GLD_rv &p = v[i], &q = v[(i + 1) % 3];
-    edx[i] = q.x - p.x;
-    edy[i] = q.y - p.y;
-    bool top_left = edy[i] < 0 || (edy[i] == 0 && edx[i] > 0);
-    ebias[i] = top_left ? 0 : 1;
-    einv[i] = edy[i] != 0 ? 1.0 / (double)-edy[i] : 0.0;
+    int64_t edx = q.x - p.x, edy = q.y - p.y;
+    int64_t bias = (edy < 0 || (edy == 0 && edx > 0)) ? 0 : 1;
+    int64_t a = -edy;
+    int64_t c = edx * (py0 - p.y) + edy * p.x - bias;
+    gld_edge_start(&e[i], a, c, 16 * edx);
   }
   // Attribute planes in pixels, from vertex 0.
   float x0 = (float)v[0].x / 16.0f, y0 = (float)v[0].y / 16.0f;
@@ -102,37 +160,21 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
     T.dtdy = dy[base + 1];
     T.dqdy = dy[base + 2];
   }
-  int32_t ymin = v[0].y, ymax = v[0].y;
-  for (int i = 1; i < 3; i++) {
-    if (v[i].y < ymin) ymin = v[i].y;
-    if (v[i].y > ymax) ymax = v[i].y;
-  }
-  int64_t r0 = gld_ceil_div((int64_t)ymin - 8, 16), r1 = gld_floor_div((int64_t)ymax - 8, 16);
-  if (r0 < s.clip_r0) r0 = s.clip_r0;
-  if (r1 > s.clip_r1 - 1) r1 = s.clip_r1 - 1;
   float attr[GLD_A_COUNT];
   for (int64_t row = r0; row <= r1; row++) {
-    int64_t py = row * 16 + 8;
     int64_t xl = s.clip_x0, xr = s.clip_x1 - 1;
     bool empty = false;
-    for (int i = 0; i < 3 && !empty; i++) {
-      // E(px) = a * px + c >= 0 at the pixel centre px = x * 16 + 8. A
-      // floating guess of the bound, then exact integer checks settle it.
-      int64_t a = -edy[i];
-      int64_t c = edx[i] * (py - v[i].y) + edy[i] * v[i].x - ebias[i];
-      if (a > 0) {
-        int64_t lo = (int64_t)std::ceil(((double)-c * einv[i] - 8.0) / 16.0);
-        while (a * (lo * 16 + 8) + c < 0) lo++;
-        while (a * ((lo - 1) * 16 + 8) + c >= 0) lo--;
+    for (int i = 0; i < 3; i++) {
+      GLD_edge &E = e[i];
+      if (E.kind > 0) {
+        int64_t lo = E.q + (E.r != 0);  // ceiling
         if (lo > xl) xl = lo;
-      } else if (a < 0) {
-        int64_t hi = (int64_t)std::floor(((double)-c * einv[i] - 8.0) / 16.0);
-        while (a * (hi * 16 + 8) + c < 0) hi--;
-        while (a * ((hi + 1) * 16 + 8) + c >= 0) hi++;
-        if (hi < xr) xr = hi;
-      } else if (c < 0) {
+      } else if (E.kind < 0) {
+        if (E.q < xr) xr = E.q;  // floor
+      } else if (E.q < 0) {
         empty = true;
       }
+      gld_edge_step(&E);
     }
     if (empty || xl > xr) continue;
     float cx = (float)xl + 0.5f - x0, cy = (float)row + 0.5f - y0;

@@ -76,6 +76,10 @@ struct GLD_setup {
 
 // Fills the set-up from the board's state; false when nothing can be drawn.
 bool GLD_setup_begin(GLD_board *b, GLD_setup *s);
+// The set-up for triangles: made by GLD_setup_begin and kept on the board
+// until the state, the buffers or a texture source change. Null when
+// nothing can be drawn.
+GLD_setup *GLD_setup_triangle(GLD_board *b);
 // Per-vertex values, honouring the STW hint.
 void GLD_vertex_attrs(const GLD_board *b, const GrVertex *v, float out[GLD_A_COUNT]);
 // Shades one fragment at the given buffer pixels; true when anything was written.

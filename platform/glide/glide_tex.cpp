@@ -229,6 +229,7 @@ void GLD_tex_resolve_source(GLD_board *b, int tmu) {
   const KRV_glide_tmu_state &s = b->state.tmu[tmu];
   memset(&src, 0, sizeof src);
   b->tmu[tmu].cache.current = -1;
+  b->tmu[tmu].serial++;
   const GrTexInfo &info = s.info;
   if (!s.sourced || tmu >= b->profile.tmu_count) return;
   if (!gld_level_args_ok(info.smallLod, info.largeLod, info.aspectRatio, info.format)) return;

@@ -100,12 +100,14 @@ void GLD_texcache_drop_range(GLD_tmu *t, uint64_t first, uint64_t last) {
   for (GLD_texcache_entry &e : t->cache.entry)
     if (e.used && first < e.last && e.first < last) e.used = 0;
   t->cache.current = -1;
+  t->serial++;
 }
 
 void GLD_texcache_drop_tables(GLD_tmu *t, bool palette) {
   for (GLD_texcache_entry &e : t->cache.entry)
     if (e.used && (palette ? gld_is_palette(e.format) : gld_is_yiq(e.format))) e.used = 0;
   t->cache.current = -1;
+  t->serial++;
 }
 
 void GLD_texcache_free(GLD_tmu *t) {
