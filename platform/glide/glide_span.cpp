@@ -6,6 +6,10 @@
 // glide_pixel.cpp computes, in the same order, so the pixels are the same;
 // anything else goes through the general one.
 #include <array>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 #include "glide_shade.h"
@@ -34,40 +38,119 @@ static inline int gld_cmp_bits(int func, int a, int b) {
   return (func >> idx) & 1;
 }
 
-// Point or bilinear sample of the run's converted level, as gld_filter does
-// on texture memory.
-static inline uint32_t gld_sample(const GLD_tmu_setup &T, float u, float v) {
+// What sampling needs of the current run of pixels (level, filter, scale),
+// held in locals by the span loop and reloaded when the level of detail
+// moves to another level.
+struct GLD_run {
+  const uint32_t *texels;
+  int width, wmask, hmask;
+  int bilinear, clamp_s, clamp_t;
+  float scale;
+};
+
+static inline void gld_run_load(const GLD_tmu_setup &T, GLD_run *r) {
   const GLD_level &lv = *T.run_level;
-  const uint32_t *tx = T.run_texels;
-  const KRV_glide_tmu_state &st = *T.st;
-  if (T.run_filter == GR_TEXTUREFILTER_POINT_SAMPLED) {
-    int x = gld_ifloor(u), y = gld_ifloor(v);
-    x = st.clamp_s ? (x < 0 ? 0 : (x > lv.wmask ? lv.wmask : x)) : (x & lv.wmask);
-    y = st.clamp_t ? (y < 0 ? 0 : (y > lv.hmask ? lv.hmask : y)) : (y & lv.hmask);
-    return tx[y * lv.width + x];
+  r->texels = T.run_texels;
+  r->width = lv.width;
+  r->wmask = lv.wmask;
+  r->hmask = lv.hmask;
+  r->bilinear = T.run_filter != GR_TEXTUREFILTER_POINT_SAMPLED;
+  r->clamp_s = T.st->clamp_s;
+  r->clamp_t = T.st->clamp_t;
+  r->scale = T.run_scale;
+}
+
+// floor(u * 256) and floor(v * 256), clamped to +-2^30 first (a NaN
+// becomes the lower bound) so the conversion is defined: the texel and the
+// top eight bits of the fraction in one conversion per axis. Both at once
+// where SSE2 is there.
+static inline void gld_floor_fixed(float u, float v, int *fu, int *fv) {
+#if defined(__SSE2__)
+  __m128 x = _mm_mul_ps(_mm_setr_ps(u, v, 0.0f, 0.0f), _mm_set1_ps(256.0f));
+  x = _mm_max_ps(x, _mm_set1_ps(-1073741824.0f));
+  x = _mm_min_ps(x, _mm_set1_ps(1073741824.0f));
+  __m128i i = _mm_cvttps_epi32(x);
+  i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
+  *fu = _mm_cvtsi128_si32(i);
+  *fv = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1));
+#else
+  float f[2] = {u * 256.0f, v * 256.0f};
+  int out[2];
+  for (int k = 0; k < 2; k++) {
+    float c = f[k] > -1073741824.0f ? f[k] : -1073741824.0f;
+    c = c < 1073741824.0f ? c : 1073741824.0f;
+    int n = (int)c;
+    out[k] = n - (c < (float)n);
   }
-  u -= 0.5f;
-  v -= 0.5f;
-  int x0 = gld_ifloor(u), y0 = gld_ifloor(v);
-  uint32_t fx = (uint32_t)((u - (float)x0) * 256.0f), fy = (uint32_t)((v - (float)y0) * 256.0f);
-  int x1 = x0 + 1, y1 = y0 + 1;
-  if (st.clamp_s) {
-    x0 = x0 < 0 ? 0 : (x0 > lv.wmask ? lv.wmask : x0);
-    x1 = x1 < 0 ? 0 : (x1 > lv.wmask ? lv.wmask : x1);
-  } else {
-    x0 &= lv.wmask;
-    x1 &= lv.wmask;
+  *fu = out[0];
+  *fv = out[1];
+#endif
+}
+
+static inline int gld_wrap(int x, int mask, int clamp) {
+  return clamp ? (x < 0 ? 0 : (x > mask ? mask : x)) : (x & mask);
+}
+
+// Point or bilinear sample of the run's converted level at texel
+// coordinates (u, v): the same texels and weights as gld_filter takes from
+// texture memory.
+__attribute__((always_inline)) static inline uint32_t gld_sample(const GLD_run &r, float u, float v) {
+  int fu, fv;
+  if (!r.bilinear) {
+    gld_floor_fixed(u, v, &fu, &fv);
+    int x = gld_wrap(fu >> 8, r.wmask, r.clamp_s);
+    int y = gld_wrap(fv >> 8, r.hmask, r.clamp_t);
+    return r.texels[y * r.width + x];
   }
-  if (st.clamp_t) {
-    y0 = y0 < 0 ? 0 : (y0 > lv.hmask ? lv.hmask : y0);
-    y1 = y1 < 0 ? 0 : (y1 > lv.hmask ? lv.hmask : y1);
-  } else {
-    y0 &= lv.hmask;
-    y1 &= lv.hmask;
-  }
-  const uint32_t *row0 = tx + y0 * lv.width, *row1 = tx + y1 * lv.width;
+  gld_floor_fixed(u - 0.5f, v - 0.5f, &fu, &fv);
+  uint32_t fx = (uint32_t)fu & 255, fy = (uint32_t)fv & 255;
+  int x0 = fu >> 8, y0 = fv >> 8;
+  int x1 = gld_wrap(x0 + 1, r.wmask, r.clamp_s), y1 = gld_wrap(y0 + 1, r.hmask, r.clamp_t);
+  x0 = gld_wrap(x0, r.wmask, r.clamp_s);
+  y0 = gld_wrap(y0, r.hmask, r.clamp_t);
+  const uint32_t *row0 = r.texels + y0 * r.width, *row1 = r.texels + y1 * r.width;
+#if defined(__SSE2__)
+  // gld_lerp_texel's sums fit 16 bits per component (at most 255 * 256), so
+  // four components in 16-bit lanes give the same values, both texel pairs
+  // of a row at once.
+  const __m128i zero = _mm_setzero_si128();
+  __m128i top = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)row0[x0]), zero);
+  top = _mm_unpacklo_epi64(top, _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)row0[x1]), zero));
+  __m128i bottom = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)row1[x0]), zero);
+  bottom = _mm_unpacklo_epi64(bottom, _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)row1[x1]), zero));
+  __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16((short)(256 - fx)), _mm_set1_epi16((short)fx));
+  top = _mm_mullo_epi16(top, wx);
+  bottom = _mm_mullo_epi16(bottom, wx);
+  // Horizontal: the two halves of each row added; then rows as halves.
+  __m128i h = _mm_unpacklo_epi64(_mm_add_epi16(top, _mm_unpackhi_epi64(top, top)),
+                                 _mm_add_epi16(bottom, _mm_unpackhi_epi64(bottom, bottom)));
+  h = _mm_srli_epi16(h, 8);
+  __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16((short)(256 - fy)), _mm_set1_epi16((short)fy));
+  h = _mm_mullo_epi16(h, wy);
+  h = _mm_srli_epi16(_mm_add_epi16(h, _mm_unpackhi_epi64(h, h)), 8);
+  return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(h, zero));
+#else
   return gld_lerp_texel(gld_lerp_texel(row0[x0], row0[x1], fx),
                         gld_lerp_texel(row1[x0], row1[x1], fx), fy);
+#endif
+}
+
+// 4.12 code of w as GLD_w_depth makes it, from 1/w and w already divided.
+static inline int gld_w_code(float oow, float w) {
+  if (!(oow > 0.0f)) return 0xffff;
+  if (!(w >= 1.0f)) return 0;
+  uint32_t bits;
+  memcpy(&bits, &w, sizeof bits);
+  int e = (int)((bits >> 23) & 0xff) - 127;
+  if (e > 15) return 0xffff;
+  return (e << 12) | (int)((bits >> 11) & 0xfff);
+}
+
+// gld_fclamp255 without branches.
+static inline int gld_fclamp255_fast(float v) {
+  v = v > 0.0f ? v : 0.0f;
+  v = v < 255.0f ? v : 255.0f;
+  return (int)v;
 }
 
 template <int SK, int DM, int FG, int BL>
@@ -90,10 +173,18 @@ static void gld_span_fast(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, f
   const int fr = s->fog_color.r, fgc = s->fog_color.g, fb = s->fog_color.b;
   const uint8_t *fog_lut = s->fog_lut;
   const bool need_lod = T.need_lod;
+  // With the same 1/w for texture and depth (no separate TMU w), one
+  // division serves both.
+  const bool share_w = textured && need_w && tq == w && dq == dw;
+  GLD_run run;
+  if constexpr (textured) gld_run_load(T, &run);
   uint64_t written = 0;
   for (int i = 0; i < count; i++) {
     do {
-      int wdepth = need_w ? GLD_w_depth(w) : 0;
+      int wdepth = 0;
+      float inv = 0.0f;
+      if constexpr (textured) inv = tq != 0.0f ? 1.0f / tq : 0.0f;
+      if constexpr (need_w) wdepth = share_w ? gld_w_code(w, inv) : GLD_w_depth(w);
       int depth = 0;
       if constexpr (DM != GLD_DM_NONE) {
         if constexpr (DM == GLD_DM_Z) depth = !(z > 0.0f) ? 0 : (z >= 65535.0f ? 65535 : (int)z);
@@ -102,14 +193,20 @@ static void gld_span_fast(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, f
         depth = depth < 0 ? 0 : (depth > 65535 ? 65535 : depth);
         if (!gld_cmp_bits(depth_func, depth, dp[i])) break;
       }
-      int ir = gld_fclamp255(r), ig = gld_fclamp255(g), ib = gld_fclamp255(b);
-      int ia = gld_fclamp255(a);
+      int ir = gld_fclamp255_fast(r), ig = gld_fclamp255_fast(g), ib = gld_fclamp255_fast(b);
+      int ia = gld_fclamp255_fast(a);
       int cr = ir, cg = ig, cb = ib, ca = ia;
       if constexpr (textured) {
-        float inv = tq != 0.0f ? 1.0f / tq : 0.0f;
         float us = ts * inv, ut = tt * inv;
-        if (need_lod) GLD_tmu_lod(T, us, ut, inv);
-        uint32_t tex = gld_sample(T, us * T.run_scale, ut * T.run_scale);
+        if (need_lod) {
+          if (T.lod_left == 0) {
+            GLD_tmu_lod(T, us, ut, inv);
+            gld_run_load(T, &run);
+          } else {
+            T.lod_left--;
+          }
+        }
+        uint32_t tex = gld_sample(run, us * run.scale, ut * run.scale);
         int xr = (int)(tex >> 16) & 0xff, xg = (int)(tex >> 8) & 0xff, xb = (int)tex & 0xff;
         int xa = (int)(tex >> 24);
         if constexpr (SK == GLD_SK_DECAL || SK == GLD_SK_DECAL_ALPHA) {
