@@ -3,14 +3,18 @@
 // table or iterated fog; alpha or additive blending) each get a span loop
 // with every mode decision made at compile time, chosen once per primitive
 // through a table. They compute exactly what the general pipeline in
-// glide_pixel.cpp computes, in the same order, so the pixels are the same;
-// anything else goes through the general one.
+// glide_pixel.cpp computes, so the pixels are the same: the floating-point
+// steps are the same operations in the same order, and the 8-bit colour
+// arithmetic runs four components at a time in 16-bit lanes, where every
+// intermediate of the general formulas fits (see gld_mul8). Anything else
+// goes through the general pipeline, as does every mode on a machine
+// without SSE2.
 #include <array>
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <utility>
 
 #include "glide_shade.h"
 
@@ -31,6 +35,8 @@ constexpr int GLD_FG_NONE = 0, GLD_FG_ITERATED = 1, GLD_FG_TABLE = 2, GLD_FG_COU
 // Blending: none, source alpha over, additive.
 constexpr int GLD_BL_NONE = 0, GLD_BL_ALPHA = 1, GLD_BL_ADD = 2, GLD_BL_COUNT = 3;
 
+#if defined(__SSE2__)
+
 // Comparison codes are bit sets (less 1, equal 2, greater 4): one shift
 // answers any of them without a branch.
 static inline int gld_cmp_bits(int func, int a, int b) {
@@ -45,7 +51,7 @@ struct GLD_run {
   const uint32_t *texels;
   int width, wmask, hmask;
   int bilinear, clamp_s, clamp_t;
-  float scale;
+  __m128 scale;
 };
 
 static inline void gld_run_load(const GLD_tmu_setup &T, GLD_run *r) {
@@ -57,82 +63,77 @@ static inline void gld_run_load(const GLD_tmu_setup &T, GLD_run *r) {
   r->bilinear = T.run_filter != GR_TEXTUREFILTER_POINT_SAMPLED;
   r->clamp_s = T.st->clamp_s;
   r->clamp_t = T.st->clamp_t;
-  r->scale = T.run_scale;
-}
-
-// floor(u * 256) and floor(v * 256), clamped to +-2^30 first (a NaN
-// becomes the lower bound) so the conversion is defined: the texel and the
-// top eight bits of the fraction in one conversion per axis. Both at once
-// where SSE2 is there.
-static inline void gld_floor_fixed(float u, float v, int *fu, int *fv) {
-#if defined(__SSE2__)
-  __m128 x = _mm_mul_ps(_mm_setr_ps(u, v, 0.0f, 0.0f), _mm_set1_ps(256.0f));
-  x = _mm_max_ps(x, _mm_set1_ps(-1073741824.0f));
-  x = _mm_min_ps(x, _mm_set1_ps(1073741824.0f));
-  __m128i i = _mm_cvttps_epi32(x);
-  i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
-  *fu = _mm_cvtsi128_si32(i);
-  *fv = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1));
-#else
-  float f[2] = {u * 256.0f, v * 256.0f};
-  int out[2];
-  for (int k = 0; k < 2; k++) {
-    float c = f[k] > -1073741824.0f ? f[k] : -1073741824.0f;
-    c = c < 1073741824.0f ? c : 1073741824.0f;
-    int n = (int)c;
-    out[k] = n - (c < (float)n);
-  }
-  *fu = out[0];
-  *fv = out[1];
-#endif
+  r->scale = _mm_set1_ps(T.run_scale);
 }
 
 static inline int gld_wrap(int x, int mask, int clamp) {
   return clamp ? (x < 0 ? 0 : (x > mask ? mask : x)) : (x & mask);
 }
 
+// Texel coordinates (u, v in lanes 0 and 1) to texels and 1/256 fractions:
+// floor(u * 256), clamped to +-2^30 first (a NaN becomes the lower bound)
+// so the conversion is defined. Flooring the scaled coordinate gives the
+// texel and the top eight bits of the fraction at once, as the general
+// sampler's floor and fraction do.
+static inline __m128i gld_floor_fixed(__m128 uv) {
+  __m128 x = _mm_mul_ps(uv, _mm_set1_ps(256.0f));
+  x = _mm_max_ps(x, _mm_set1_ps(-1073741824.0f));
+  x = _mm_min_ps(x, _mm_set1_ps(1073741824.0f));
+  __m128i i = _mm_cvttps_epi32(x);
+  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
+}
+
+// 16-bit lanes of a texel: b, g, r, a.
+static inline __m128i gld_texel16(uint32_t t) {
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)t), _mm_setzero_si128());
+}
+
 // Point or bilinear sample of the run's converted level at texel
-// coordinates (u, v): the same texels and weights as gld_filter takes from
-// texture memory.
-__attribute__((always_inline)) static inline uint32_t gld_sample(const GLD_run &r, float u, float v) {
-  int fu, fv;
+// coordinates (u, v in lanes 0, 1), as 16-bit lanes b, g, r, a: the texels
+// and weights gld_filter takes from texture memory. gld_lerp_texel's sums
+// are at most 255 * 256 per component, so 16-bit lanes give its values.
+static inline __m128i gld_sample(const GLD_run &r, __m128 uv) {
   if (!r.bilinear) {
-    gld_floor_fixed(u, v, &fu, &fv);
-    int x = gld_wrap(fu >> 8, r.wmask, r.clamp_s);
-    int y = gld_wrap(fv >> 8, r.hmask, r.clamp_t);
-    return r.texels[y * r.width + x];
+    __m128i f = gld_floor_fixed(uv);
+    int x = gld_wrap(_mm_cvtsi128_si32(f) >> 8, r.wmask, r.clamp_s);
+    int y = gld_wrap(_mm_cvtsi128_si32(_mm_shuffle_epi32(f, 1)) >> 8, r.hmask, r.clamp_t);
+    return gld_texel16(r.texels[y * r.width + x]);
   }
-  gld_floor_fixed(u - 0.5f, v - 0.5f, &fu, &fv);
-  uint32_t fx = (uint32_t)fu & 255, fy = (uint32_t)fv & 255;
+  __m128i f = gld_floor_fixed(_mm_sub_ps(uv, _mm_set1_ps(0.5f)));
+  int fu = _mm_cvtsi128_si32(f), fv = _mm_cvtsi128_si32(_mm_shuffle_epi32(f, 1));
+  int fx = fu & 255, fy = fv & 255;
   int x0 = fu >> 8, y0 = fv >> 8;
   int x1 = gld_wrap(x0 + 1, r.wmask, r.clamp_s), y1 = gld_wrap(y0 + 1, r.hmask, r.clamp_t);
   x0 = gld_wrap(x0, r.wmask, r.clamp_s);
   y0 = gld_wrap(y0, r.hmask, r.clamp_t);
   const uint32_t *row0 = r.texels + y0 * r.width, *row1 = r.texels + y1 * r.width;
-#if defined(__SSE2__)
-  // gld_lerp_texel's sums fit 16 bits per component (at most 255 * 256), so
-  // four components in 16-bit lanes give the same values, both texel pairs
-  // of a row at once.
-  const __m128i zero = _mm_setzero_si128();
-  __m128i top = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)row0[x0]), zero);
-  top = _mm_unpacklo_epi64(top, _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)row0[x1]), zero));
-  __m128i bottom = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)row1[x0]), zero);
-  bottom = _mm_unpacklo_epi64(bottom, _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)row1[x1]), zero));
+  __m128i top = _mm_unpacklo_epi64(gld_texel16(row0[x0]), gld_texel16(row0[x1]));
+  __m128i bottom = _mm_unpacklo_epi64(gld_texel16(row1[x0]), gld_texel16(row1[x1]));
   __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16((short)(256 - fx)), _mm_set1_epi16((short)fx));
   top = _mm_mullo_epi16(top, wx);
   bottom = _mm_mullo_epi16(bottom, wx);
-  // Horizontal: the two halves of each row added; then rows as halves.
   __m128i h = _mm_unpacklo_epi64(_mm_add_epi16(top, _mm_unpackhi_epi64(top, top)),
                                  _mm_add_epi16(bottom, _mm_unpackhi_epi64(bottom, bottom)));
   h = _mm_srli_epi16(h, 8);
   __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16((short)(256 - fy)), _mm_set1_epi16((short)fy));
   h = _mm_mullo_epi16(h, wy);
-  h = _mm_srli_epi16(_mm_add_epi16(h, _mm_unpackhi_epi64(h, h)), 8);
-  return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(h, zero));
-#else
-  return gld_lerp_texel(gld_lerp_texel(row0[x0], row0[x1], fx),
-                        gld_lerp_texel(row1[x0], row1[x1], fx), fy);
-#endif
+  return _mm_srli_epi16(_mm_add_epi16(h, _mm_unpackhi_epi64(h, h)), 8);
+}
+
+// gld_scale per lane: x * (f + f / 128) / 256 with x, f in 0..255; the
+// product is at most 255 * 256, so it fits a 16-bit lane.
+static inline __m128i gld_mul8(__m128i x, __m128i f) {
+  return _mm_srli_epi16(_mm_mullo_epi16(x, _mm_add_epi16(f, _mm_srli_epi16(f, 7))), 8);
+}
+
+// c + gld_scale(k - c, f) per lane, as (c * (256 - f') + k * f') / 256 with
+// f' = f + f / 128: the same value (256 c is a whole multiple of 256), every
+// term non-negative and below 2^16.
+static inline __m128i gld_toward8(__m128i c, __m128i k, int f) {
+  int fp = f + (f >> 7);
+  __m128i a = _mm_mullo_epi16(c, _mm_set1_epi16((short)(256 - fp)));
+  __m128i b = _mm_mullo_epi16(k, _mm_set1_epi16((short)fp));
+  return _mm_srli_epi16(_mm_add_epi16(a, b), 8);
 }
 
 // 4.12 code of w as GLD_w_depth makes it, from 1/w and w already divided.
@@ -146,11 +147,10 @@ static inline int gld_w_code(float oow, float w) {
   return (e << 12) | (int)((bits >> 11) & 0xfff);
 }
 
-// gld_fclamp255 without branches.
-static inline int gld_fclamp255_fast(float v) {
-  v = v > 0.0f ? v : 0.0f;
-  v = v < 255.0f ? v : 255.0f;
-  return (int)v;
+static inline float gld_lane(__m128 v, int i) {
+  float f[4];
+  _mm_storeu_ps(f, v);
+  return f[i];
 }
 
 template <int SK, int DM, int FG, int BL>
@@ -160,31 +160,41 @@ static void gld_span_fast(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, f
   constexpr bool need_w = DM == GLD_DM_W || FG == GLD_FG_TABLE;
   GLD_tmu_setup &T = s->tmu[0];
   T.lod_left = 0;
-  float r = attr[GLD_A_R], g = attr[GLD_A_G], b = attr[GLD_A_B], a = attr[GLD_A_A];
-  float z = attr[GLD_A_OOZ], w = attr[GLD_A_OOW];
-  float ts = attr[GLD_A_S0], tt = attr[GLD_A_T0], tq = attr[GLD_A_Q0];
-  const float dr = dx[GLD_A_R], dg = dx[GLD_A_G], db = dx[GLD_A_B], da = dx[GLD_A_A];
-  const float dz = dx[GLD_A_OOZ], dw = dx[GLD_A_OOW];
-  const float ds = dx[GLD_A_S0], dt = dx[GLD_A_T0], dq = dx[GLD_A_Q0];
+  // Iterated colour in texel lane order (b, g, r, a); s, t, q of TMU 0 and
+  // 1/w together. Each lane steps exactly as the general loop's value does.
+  __m128 col = _mm_setr_ps(attr[GLD_A_B], attr[GLD_A_G], attr[GLD_A_R], attr[GLD_A_A]);
+  const __m128 dcol = _mm_setr_ps(dx[GLD_A_B], dx[GLD_A_G], dx[GLD_A_R], dx[GLD_A_A]);
+  __m128 stqw = _mm_setr_ps(attr[GLD_A_S0], attr[GLD_A_T0], attr[GLD_A_Q0], attr[GLD_A_OOW]);
+  const __m128 dstqw = _mm_setr_ps(dx[GLD_A_S0], dx[GLD_A_T0], dx[GLD_A_Q0], dx[GLD_A_OOW]);
+  float z = attr[GLD_A_OOZ];
+  const float dz = dx[GLD_A_OOZ];
   const int depth_func = s->depth_func, depth_bias = s->depth_bias, depth_write = s->depth_write;
   const int alpha_func = s->alpha_func, alpha_ref = s->alpha_ref;
   const int chroma = s->chroma;
-  const int kr = s->chroma_key.r, kg = s->chroma_key.g, kb = s->chroma_key.b;
-  const int fr = s->fog_color.r, fgc = s->fog_color.g, fb = s->fog_color.b;
+  const uint32_t key =
+      (uint32_t)s->chroma_key.r << 16 | (uint32_t)s->chroma_key.g << 8 | (uint32_t)s->chroma_key.b;
+  const __m128i fog_color = _mm_setr_epi16((short)s->fog_color.b, (short)s->fog_color.g,
+                                           (short)s->fog_color.r, 0, 0, 0, 0, 0);
   const uint8_t *fog_lut = s->fog_lut;
   const bool need_lod = T.need_lod;
-  // With the same 1/w for texture and depth (no separate TMU w), one
-  // division serves both.
-  const bool share_w = textured && need_w && tq == w && dq == dw;
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), c255 = _mm_set1_ps(255.0f);
+  const __m128i rgb_lanes = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
   GLD_run run;
   if constexpr (textured) gld_run_load(T, &run);
   uint64_t written = 0;
   for (int i = 0; i < count; i++) {
     do {
+      // 1/q (0 for q = 0, as the general sampler takes it) and 1/w.
+      __m128 inv = zero;
+      float oow = 0.0f, w = 0.0f;
+      if constexpr (textured || need_w) {
+        __m128 den = _mm_shuffle_ps(stqw, stqw, _MM_SHUFFLE(3, 2, 2, 2));
+        inv = _mm_and_ps(_mm_div_ps(one, den), _mm_cmpneq_ps(den, zero));
+        oow = gld_lane(stqw, 3);
+        w = gld_lane(inv, 3);
+      }
       int wdepth = 0;
-      float inv = 0.0f;
-      if constexpr (textured) inv = tq != 0.0f ? 1.0f / tq : 0.0f;
-      if constexpr (need_w) wdepth = share_w ? gld_w_code(w, inv) : GLD_w_depth(w);
+      if constexpr (need_w) wdepth = gld_w_code(oow, w);
       int depth = 0;
       if constexpr (DM != GLD_DM_NONE) {
         if constexpr (DM == GLD_DM_Z) depth = !(z > 0.0f) ? 0 : (z >= 65535.0f ? 65535 : (int)z);
@@ -193,75 +203,64 @@ static void gld_span_fast(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, f
         depth = depth < 0 ? 0 : (depth > 65535 ? 65535 : depth);
         if (!gld_cmp_bits(depth_func, depth, dp[i])) break;
       }
-      int ir = gld_fclamp255_fast(r), ig = gld_fclamp255_fast(g), ib = gld_fclamp255_fast(b);
-      int ia = gld_fclamp255_fast(a);
-      int cr = ir, cg = ig, cb = ib, ca = ia;
+      // Iterated colour clamped to 0..255 (a NaN to 0) and truncated.
+      __m128i it = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(col, zero), c255));
+      it = _mm_packs_epi32(it, it);
+      __m128i c = it;
       if constexpr (textured) {
-        float us = ts * inv, ut = tt * inv;
+        __m128 uv = _mm_mul_ps(stqw, _mm_shuffle_ps(inv, inv, 0));  // s / q, t / q
         if (need_lod) {
           if (T.lod_left == 0) {
-            GLD_tmu_lod(T, us, ut, inv);
+            GLD_tmu_lod(T, gld_lane(uv, 0), gld_lane(uv, 1), gld_lane(inv, 0));
             gld_run_load(T, &run);
           } else {
             T.lod_left--;
           }
         }
-        uint32_t tex = gld_sample(run, us * run.scale, ut * run.scale);
-        int xr = (int)(tex >> 16) & 0xff, xg = (int)(tex >> 8) & 0xff, xb = (int)tex & 0xff;
-        int xa = (int)(tex >> 24);
-        if constexpr (SK == GLD_SK_DECAL || SK == GLD_SK_DECAL_ALPHA) {
-          cr = xr;
-          cg = xg;
-          cb = xb;
+        __m128i tex = gld_sample(run, _mm_mul_ps(uv, run.scale));
+        if constexpr (SK == GLD_SK_DECAL) {
+          c = _mm_or_si128(_mm_and_si128(rgb_lanes, tex), _mm_andnot_si128(rgb_lanes, it));
+        } else if constexpr (SK == GLD_SK_DECAL_ALPHA) {
+          c = _mm_or_si128(_mm_and_si128(rgb_lanes, tex),
+                           _mm_andnot_si128(rgb_lanes, gld_mul8(tex, it)));
+        } else if constexpr (SK == GLD_SK_MODULATE_RGB) {
+          c = _mm_or_si128(_mm_and_si128(rgb_lanes, gld_mul8(tex, it)),
+                           _mm_andnot_si128(rgb_lanes, it));
         } else {
-          cr = gld_scale(xr, ir);
-          cg = gld_scale(xg, ig);
-          cb = gld_scale(xb, ib);
+          c = gld_mul8(tex, it);
         }
-        if constexpr (SK == GLD_SK_DECAL_ALPHA || SK == GLD_SK_MODULATE) ca = gld_scale(xa, ia);
       }
-      if (chroma && cr == kr && cg == kg && cb == kb) break;
+      uint32_t argb = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(c, c));
+      if (chroma && (argb & 0xffffff) == key) break;
+      int ca = (int)(argb >> 24);
       if (!gld_cmp_bits(alpha_func, ca, alpha_ref)) break;
       if constexpr (FG != GLD_FG_NONE) {
-        int fa = FG == GLD_FG_TABLE ? fog_lut[wdepth] : ia;
-        cr += gld_scale(fr - cr, fa);
-        cg += gld_scale(fgc - cg, fa);
-        cb += gld_scale(fb - cb, fa);
+        int fa = FG == GLD_FG_TABLE ? fog_lut[wdepth] : _mm_extract_epi16(it, 3);
+        c = gld_toward8(c, fog_color, fa);
       }
       if constexpr (BL != GLD_BL_NONE) {
-        uint16_t d = cp[i];
-        int dr8 = (d >> 11) & 31, dg8 = (d >> 5) & 63, db8 = d & 31;
-        dr8 = (dr8 << 3) | (dr8 >> 2);
-        dg8 = (dg8 << 2) | (dg8 >> 4);
-        db8 = (db8 << 3) | (db8 >> 2);
+        int d = cp[i];
+        int dr = (d >> 11) & 31, dg = (d >> 5) & 63, db = d & 31;
+        __m128i dst = _mm_setr_epi16((short)((db << 3) | (db >> 2)), (short)((dg << 2) | (dg >> 4)),
+                                     (short)((dr << 3) | (dr >> 2)), 0, 0, 0, 0, 0);
         if constexpr (BL == GLD_BL_ALPHA) {
-          int na = 255 - ca;
-          cr = gld_clamp255(gld_scale(cr, ca) + gld_scale(dr8, na));
-          cg = gld_clamp255(gld_scale(cg, ca) + gld_scale(dg8, na));
-          cb = gld_clamp255(gld_scale(cb, ca) + gld_scale(db8, na));
+          c = _mm_add_epi16(gld_mul8(c, _mm_set1_epi16((short)ca)),
+                            gld_mul8(dst, _mm_set1_epi16((short)(255 - ca))));
         } else {
-          cr = gld_clamp255(cr + dr8);
-          cg = gld_clamp255(cg + dg8);
-          cb = gld_clamp255(cb + db8);
+          c = _mm_add_epi16(c, dst);
         }
+        c = _mm_min_epi16(c, _mm_set1_epi16(255));
       }
-      cp[i] = (uint16_t)(((cr >> 3) << 11) | ((cg >> 2) << 5) | (cb >> 3));
+      uint32_t p = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(c, c));
+      cp[i] = (uint16_t)(((p >> 8) & 0xf800) | ((p >> 5) & 0x07e0) | ((p >> 3) & 0x001f));
       if constexpr (DM != GLD_DM_NONE) {
         if (depth_write) dp[i] = (uint16_t)depth;
       }
       written++;
     } while (false);
-    r += dr;
-    g += dg;
-    b += db;
-    a += da;
+    col = _mm_add_ps(col, dcol);
+    stqw = _mm_add_ps(stqw, dstqw);
     if constexpr (DM == GLD_DM_Z) z += dz;
-    if constexpr (need_w) w += dw;
-    if constexpr (textured) {
-      ts += ds;
-      tt += dt;
-      tq += dq;
-    }
   }
   s->written += written;
 }
@@ -284,6 +283,8 @@ constexpr std::array<GLD_span_fn, sizeof...(I)> gld_span_table(std::index_sequen
 
 static constexpr std::array<GLD_span_fn, GLD_SPAN_KINDS> gld_spans =
     gld_span_table(std::make_index_sequence<GLD_SPAN_KINDS>());
+
+#endif  // __SSE2__
 
 // Combine modes to span kinds: [colour kind][alpha kind], -1 for none.
 static const int gld_shade_kinds[4][3] = {
@@ -312,6 +313,9 @@ static int gld_blend_kind(const GLD_setup *s) {
 }
 
 GLD_span_fn GLD_span_choose(GLD_setup *s) {
+#if !defined(__SSE2__)
+  return GLD_span;
+#endif
   if (GLD_reference_path || !s->color_write) return GLD_span;
   if ((s->depth_func & ~7) || (s->alpha_func & ~7)) return GLD_span;
   int dm = gld_depth_kind(s->depth_mode), bl = gld_blend_kind(s);
@@ -326,6 +330,10 @@ GLD_span_fn GLD_span_choose(GLD_setup *s) {
     if (!T.cache) return GLD_span;
     GLD_choose_level(T, T.lod);
   }
+#if defined(__SSE2__)
   int index = ((sk * GLD_DM_COUNT + dm) * GLD_FG_COUNT + s->fog) * GLD_BL_COUNT + bl;
   return gld_spans[(size_t)index];
+#else
+  return GLD_span;
+#endif
 }
