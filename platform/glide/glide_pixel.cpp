@@ -103,6 +103,7 @@ void GLD_choose_level(GLD_tmu_setup &T, float lod) {
   const KRV_glide_tmu_state &st = *T.st;
   int level = src.large_lod;
   *lod_frac = 0;
+  T.quick_valid = 0;
   if (st.mipmap_mode != GR_MIPMAP_DISABLE && src.small_lod > src.large_lod) {
     float lc = lod < (float)src.large_lod ? (float)src.large_lod
                                           : (lod > (float)src.small_lod ? (float)src.small_lod : lod);
@@ -119,11 +120,16 @@ void GLD_choose_level(GLD_tmu_setup &T, float lod) {
     } else {
       level = gld_ifloor(lc + 0.5f);
       if (level > src.small_lod) level = src.small_lod;
+      T.quick_level = level;
+      T.quick_valid = 1;
     }
     if (!src.level[level].present) {
       if (level > src.large_lod && src.level[level - 1].present) level--;
       else if (level < src.small_lod && src.level[level + 1].present) level++;
     }
+  } else {
+    T.quick_level = level;
+    T.quick_valid = 1;
   }
   if (!src.level[level].present) {
     for (level = src.large_lod; level < src.small_lod && !src.level[level].present; level++) {
@@ -137,6 +143,8 @@ void GLD_choose_level(GLD_tmu_setup &T, float lod) {
   T.run_texels = T.cache ? T.cache->level[level] : nullptr;
   T.run_filter = filter;
   T.run_scale = scales[level];
+  T.quick_filter = filter;
+  T.quick_valid &= T.quick;
 }
 
 // One TMU: sample its local texel and combine it with the upstream colour.
@@ -380,6 +388,12 @@ static void gld_setup_tmu(GLD_board *b, GLD_setup *s, int t, bool active) {
   T.need_lod = T.sample && ((st.mipmap_mode != GR_MIPMAP_DISABLE &&
                              T.src->small_lod > T.src->large_lod) ||
                             st.min_filter != st.mag_filter || lod_factor);
+  T.quick = !st.lod_blend;
+  T.quick_mip = st.mipmap_mode != GR_MIPMAP_DISABLE && T.src->small_lod > T.src->large_lod;
+  T.quick_large = T.src->large_lod;
+  T.quick_small = T.src->small_lod;
+  T.quick_min = st.min_filter;
+  T.quick_mag = st.mag_filter;
   T.lod = -100.0f;
   if (T.sample) GLD_choose_level(T, T.lod);  // kept for the primitive when the LOD is not needed
 }

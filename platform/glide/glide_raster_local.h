@@ -33,6 +33,12 @@ struct GLD_tmu_setup {
   float run_scale;
   int run_frac;
   const uint32_t *run_texels;  // the run's level as converted texels (fast spans)
+  // Without LOD blending the choice depends only on the rounded level and
+  // the filter: a new level of detail giving the ones of the current run
+  // keeps the run as it is.
+  int quick;                   // 1: no LOD blending, so the check applies
+  int quick_valid, quick_level, quick_filter;
+  int quick_mip, quick_large, quick_small, quick_min, quick_mag;
   const GLD_texcache_entry *cache;  // converted source, when a fast span samples it
   const GLD_tmu *tmu;
   const GLD_source *src;

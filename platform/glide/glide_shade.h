@@ -81,6 +81,18 @@ inline float GLD_tmu_lod(GLD_tmu_setup &T, float s, float t, float inv) {
   float rho2 = rx > ry ? rx : ry;
   if (rho2 > 0.0f) lod = 0.5f * gld_fast_log2(rho2) + T.lod_bias;
   T.lod = lod;
+  if (T.quick_valid) {
+    // GLD_choose_level's rounding, without blending.
+    int level = T.quick_large;
+    if (T.quick_mip) {
+      float large = (float)T.quick_large, small = (float)T.quick_small;
+      float lc = lod < large ? large : (lod > small ? small : lod);
+      level = gld_ifloor(lc + 0.5f);
+      if (level > T.quick_small) level = T.quick_small;
+    }
+    int filter = lod > (float)T.quick_large ? T.quick_min : T.quick_mag;
+    if (level == T.quick_level && filter == T.quick_filter) return lod;
+  }
   GLD_choose_level(T, lod);
   return lod;
 }
