@@ -348,6 +348,16 @@ void GLD_span(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, float *attr, 
   s->written += written;
 }
 
+void GLD_tri_general(GLD_setup *s, GLD_tri *t) {
+  float attr[GLD_A_COUNT];
+  GLD_walk_rows(*s, *t, [&](int64_t row, int64_t xl, int count) {
+    float cx = (float)xl + 0.5f - t->x0, cy = (float)row + 0.5f - t->y0;
+    for (int k = 0; k < GLD_A_COUNT; k++) attr[k] = t->a0[k] + t->dx[k] * cx + t->dy[k] * cy;
+    size_t at = (size_t)row * s->pitch + (size_t)xl;
+    GLD_span(s, s->cbuf + at, s->dbuf ? s->dbuf + at : nullptr, count, attr, t->dx);
+  });
+}
+
 // ---------------------------------------------------------------------------
 // Set-up
 // ---------------------------------------------------------------------------
@@ -486,7 +496,7 @@ bool GLD_setup_begin(GLD_board *b, GLD_setup *s) {
   s->df = st.blend_rgb_df;
   s->blend = !(s->sf == GR_BLEND_ONE && s->df == GR_BLEND_ZERO);
   s->written = 0;
-  s->span = GLD_span_choose(s);
+  s->tri = GLD_tri_choose(s);
   return true;
 }
 

@@ -25,17 +25,6 @@ static inline int64_t gld_ceil_div(int64_t a, int64_t b) {  // b > 0
   return -gld_floor_div(-a, b);
 }
 
-// One edge's bound on x along the rows, as the exact quotient q and
-// remainder r (0 <= r < d) of N / d, N stepping by n_step per row. kind > 0:
-// the edge bounds x from the left (x >= ceil(N / d)); kind < 0: from the
-// right (x <= floor(N / d)); 0: a horizontal edge, whose row is inside
-// while q (the edge function itself) is not negative.
-struct GLD_edge {
-  int kind;
-  int64_t q, r, d;
-  int64_t q_step, r_step;
-};
-
 static void gld_edge_start(GLD_edge *e, int64_t a, int64_t c, int64_t c_step) {
   int64_t n, n_step;
   if (a > 0) {  // a * (16x + 8) + c >= 0  <=>  x >= (-c - 8a) / 16a
@@ -60,15 +49,6 @@ static void gld_edge_start(GLD_edge *e, int64_t a, int64_t c, int64_t c_step) {
   e->r = n - e->q * e->d;
   e->q_step = gld_floor_div(n_step, e->d);
   e->r_step = n_step - e->q_step * e->d;
-}
-
-static inline void gld_edge_step(GLD_edge *e) {
-  e->q += e->q_step;
-  e->r += e->r_step;
-  if (e->r >= e->d) {
-    e->r -= e->d;
-    e->q++;
-  }
 }
 
 // Vertex in memory-row space (y down from the top row), 1/16 pixel.
@@ -106,7 +86,7 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
   GLD_setup *sp = GLD_setup_triangle(b);
   if (!sp) return;
   GLD_setup &s = *sp;
-  if (s.span != GLD_span) GLD_specialised_triangles++;
+  if (s.tri != GLD_tri_general) GLD_specialised_triangles++;
   // Orient so that each edge function is positive inside.
   int64_t rarea = (int64_t)(v[1].x - v[0].x) * (v[2].y - v[0].y) -
                   (int64_t)(v[2].x - v[0].x) * (v[1].y - v[0].y);
@@ -129,7 +109,9 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
   // centre px = x * 16 + 8 of a row: E = a * px + c >= 0, with c growing by
   // 16 * dx per row. Each edge's bound on x is the quotient N / D of exact
   // integers, stepped from row to row as quotient and remainder.
-  GLD_edge e[3];
+  GLD_tri tri;
+  tri.r0 = r0;
+  tri.r1 = r1;
   int64_t py0 = r0 * 16 + 8;
   for (int i = 0; i < 3; i++) {
     const GLD_rv &p = v[i], &q = v[(i + 1) % 3];
@@ -137,53 +119,32 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
     int64_t bias = (edy < 0 || (edy == 0 && edx > 0)) ? 0 : 1;
     int64_t a = -edy;
     int64_t c = edx * (py0 - p.y) + edy * p.x - bias;
-    gld_edge_start(&e[i], a, c, 16 * edx);
+    gld_edge_start(&tri.e[i], a, c, 16 * edx);
   }
   // Attribute planes in pixels, from vertex 0.
   float x0 = (float)v[0].x / 16.0f, y0 = (float)v[0].y / 16.0f;
   float x1 = (float)(v[1].x - v[0].x) / 16.0f, y1 = (float)(v[1].y - v[0].y) / 16.0f;
   float x2 = (float)(v[2].x - v[0].x) / 16.0f, y2 = (float)(v[2].y - v[0].y) / 16.0f;
   float inv = 1.0f / (x1 * y2 - x2 * y1);
-  float dx[GLD_A_COUNT], dy[GLD_A_COUNT];
+  tri.x0 = x0;
+  tri.y0 = y0;
   for (int k = 0; k < GLD_A_COUNT; k++) {
     float d1 = v[1].attr[k] - v[0].attr[k], d2 = v[2].attr[k] - v[0].attr[k];
-    dx[k] = (d1 * y2 - d2 * y1) * inv;
-    dy[k] = (d2 * x1 - d1 * x2) * inv;
+    tri.a0[k] = v[0].attr[k];
+    tri.dx[k] = (d1 * y2 - d2 * y1) * inv;
+    tri.dy[k] = (d2 * x1 - d1 * x2) * inv;
   }
   for (int t = 0; t < GLIDE_NUM_TMU; t++) {
     GLD_tmu_setup &T = s.tmu[t];
     int base = t == 0 ? GLD_A_S0 : GLD_A_S1;
-    T.dsdx = dx[base];
-    T.dtdx = dx[base + 1];
-    T.dqdx = dx[base + 2];
-    T.dsdy = dy[base];
-    T.dtdy = dy[base + 1];
-    T.dqdy = dy[base + 2];
+    T.dsdx = tri.dx[base];
+    T.dtdx = tri.dx[base + 1];
+    T.dqdx = tri.dx[base + 2];
+    T.dsdy = tri.dy[base];
+    T.dtdy = tri.dy[base + 1];
+    T.dqdy = tri.dy[base + 2];
   }
-  float attr[GLD_A_COUNT];
-  for (int64_t row = r0; row <= r1; row++) {
-    int64_t xl = s.clip_x0, xr = s.clip_x1 - 1;
-    bool empty = false;
-    for (int i = 0; i < 3; i++) {
-      GLD_edge &E = e[i];
-      if (E.kind > 0) {
-        int64_t lo = E.q + (E.r != 0);  // ceiling
-        if (lo > xl) xl = lo;
-      } else if (E.kind < 0) {
-        if (E.q < xr) xr = E.q;  // floor
-      } else if (E.q < 0) {
-        empty = true;
-      }
-      gld_edge_step(&E);
-    }
-    if (empty || xl > xr) continue;
-    float cx = (float)xl + 0.5f - x0, cy = (float)row + 0.5f - y0;
-    for (int k = 0; k < GLD_A_COUNT; k++) attr[k] = v[0].attr[k] + dx[k] * cx + dy[k] * cy;
-    size_t at = (size_t)row * s.pitch + (size_t)xl;
-    uint16_t *cp = s.cbuf + at;
-    uint16_t *dp = s.dbuf ? s.dbuf + at : nullptr;
-    s.span(&s, cp, dp, (int)(xr - xl + 1), attr, dx);
-  }
+  s.tri(&s, &tri);
   b->counters.pixels += s.written;
 }
 

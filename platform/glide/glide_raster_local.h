@@ -51,13 +51,43 @@ struct GLD_tmu_setup {
 };
 
 struct GLD_setup;
-// Shades count pixels of a span from cp (and dp), stepping attr by dx.
-typedef void (*GLD_span_fn)(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, float *attr,
-                            const float *dx);
+
+// One edge's bound on x along the rows, as the exact quotient q and
+// remainder r (0 <= r < d) of N / d, N stepping by n_step per row. kind > 0:
+// the edge bounds x from the left (x >= ceil(N / d)); kind < 0: from the
+// right (x <= floor(N / d)); 0: a horizontal edge, whose row is inside
+// while q (the edge function itself) is not negative.
+struct GLD_edge {
+  int kind;
+  int64_t q, r, d;
+  int64_t q_step, r_step;
+};
+
+inline void GLD_edge_step(GLD_edge *e) {
+  e->q += e->q_step;
+  e->r += e->r_step;
+  if (e->r >= e->d) {
+    e->r -= e->d;
+    e->q++;
+  }
+}
+
+// A triangle ready for shading: its edges from row r0, the rows it covers
+// (r0..r1, clipped), and its attribute planes: value a0 at the pixel point
+// (x0, y0), gradients dx and dy per pixel.
+struct GLD_tri {
+  GLD_edge e[3];
+  int64_t r0, r1;
+  float x0, y0;
+  float a0[GLD_A_COUNT], dx[GLD_A_COUNT], dy[GLD_A_COUNT];
+};
+
+// Shades a triangle's spans, row by row.
+typedef void (*GLD_tri_fn)(GLD_setup *s, GLD_tri *t);
 
 struct GLD_setup {
   GLD_board *b;
-  GLD_span_fn span;  // chosen once per primitive from the state
+  GLD_tri_fn tri;  // chosen once per state from the modes
   uint16_t *cbuf;
   uint16_t *dbuf;
   int pitch;
@@ -91,11 +121,38 @@ void GLD_vertex_attrs(const GLD_board *b, const GrVertex *v, float out[GLD_A_COU
 // Shades one fragment at the given buffer pixels; true when anything was written.
 bool GLD_shade(GLD_setup *s, uint16_t *cpix, uint16_t *dpix, const float *v);
 // The general span function: every mode, one pixel at a time through the
-// full pipeline. The specialised spans must give the same pixels.
+// full pipeline, count pixels from cp (and dp), stepping attr by dx. The
+// specialised spans must give the same pixels.
 void GLD_span(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, float *attr, const float *dx);
-// A span function specialised for the set-up's modes, or GLD_span when the
-// modes have no specialised form (or the reference path is forced).
-GLD_span_fn GLD_span_choose(GLD_setup *s);
+// A triangle through GLD_span.
+void GLD_tri_general(GLD_setup *s, GLD_tri *t);
+
+// Walks the triangle's rows inside the clip window, calling
+// span(row, first x, pixel count) for each row that has pixels.
+template <class F>
+inline void GLD_walk_rows(const GLD_setup &s, GLD_tri &t, F &&span) {
+  for (int64_t row = t.r0; row <= t.r1; row++) {
+    int64_t xl = s.clip_x0, xr = s.clip_x1 - 1;
+    bool empty = false;
+    for (int i = 0; i < 3; i++) {
+      GLD_edge &E = t.e[i];
+      if (E.kind > 0) {
+        int64_t lo = E.q + (E.r != 0);  // ceiling
+        if (lo > xl) xl = lo;
+      } else if (E.kind < 0) {
+        if (E.q < xr) xr = E.q;  // floor
+      } else if (E.q < 0) {
+        empty = true;
+      }
+      GLD_edge_step(&E);
+    }
+    if (!empty && xl <= xr) span(row, xl, (int)(xr - xl + 1));
+  }
+}
+// A triangle function specialised for the set-up's modes, or
+// GLD_tri_general when the modes have no specialised form (or the reference
+// path is forced).
+GLD_tri_fn GLD_tri_choose(GLD_setup *s);
 // Forces every primitive through GLD_span (test hook).
 extern int GLD_reference_path;
 extern uint64_t GLD_specialised_triangles;

@@ -154,20 +154,21 @@ static inline float gld_lane(__m128 v, int i) {
 }
 
 template <int SK, int DM, int FG, int BL>
-static void gld_span_fast(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, float *attr,
-                          const float *dx) {
+static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
   constexpr bool textured = SK != GLD_SK_ITERATED;
   constexpr bool need_w = DM == GLD_DM_W || FG == GLD_FG_TABLE;
   GLD_tmu_setup &T = s->tmu[0];
-  T.lod_left = 0;
   // Iterated colour in texel lane order (b, g, r, a); s, t, q of TMU 0 and
-  // 1/w together. Each lane steps exactly as the general loop's value does.
-  __m128 col = _mm_setr_ps(attr[GLD_A_B], attr[GLD_A_G], attr[GLD_A_R], attr[GLD_A_A]);
+  // 1/w together. Each lane starts and steps exactly as the general loop's
+  // value does.
+  const float *a0 = t->a0, *dx = t->dx, *dy = t->dy;
+  const __m128 col0 = _mm_setr_ps(a0[GLD_A_B], a0[GLD_A_G], a0[GLD_A_R], a0[GLD_A_A]);
   const __m128 dcol = _mm_setr_ps(dx[GLD_A_B], dx[GLD_A_G], dx[GLD_A_R], dx[GLD_A_A]);
-  __m128 stqw = _mm_setr_ps(attr[GLD_A_S0], attr[GLD_A_T0], attr[GLD_A_Q0], attr[GLD_A_OOW]);
+  const __m128 dcol_y = _mm_setr_ps(dy[GLD_A_B], dy[GLD_A_G], dy[GLD_A_R], dy[GLD_A_A]);
+  const __m128 stqw0 = _mm_setr_ps(a0[GLD_A_S0], a0[GLD_A_T0], a0[GLD_A_Q0], a0[GLD_A_OOW]);
   const __m128 dstqw = _mm_setr_ps(dx[GLD_A_S0], dx[GLD_A_T0], dx[GLD_A_Q0], dx[GLD_A_OOW]);
-  float z = attr[GLD_A_OOZ];
-  const float dz = dx[GLD_A_OOZ];
+  const __m128 dstqw_y = _mm_setr_ps(dy[GLD_A_S0], dy[GLD_A_T0], dy[GLD_A_Q0], dy[GLD_A_OOW]);
+  const float z0 = a0[GLD_A_OOZ], dz = dx[GLD_A_OOZ], dz_y = dy[GLD_A_OOZ];
   const int depth_func = s->depth_func, depth_bias = s->depth_bias, depth_write = s->depth_write;
   const int alpha_func = s->alpha_func, alpha_ref = s->alpha_ref;
   const int chroma = s->chroma;
@@ -182,106 +183,117 @@ static void gld_span_fast(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, f
   GLD_run run;
   if constexpr (textured) gld_run_load(T, &run);
   uint64_t written = 0;
-  for (int i = 0; i < count; i++) {
-    do {
-      // 1/q (0 for q = 0, as the general sampler takes it) and 1/w.
-      __m128 inv = zero;
-      float oow = 0.0f, w = 0.0f;
-      if constexpr (textured || need_w) {
-        __m128 den = _mm_shuffle_ps(stqw, stqw, _MM_SHUFFLE(3, 2, 2, 2));
-        inv = _mm_and_ps(_mm_div_ps(one, den), _mm_cmpneq_ps(den, zero));
-        oow = gld_lane(stqw, 3);
-        w = gld_lane(inv, 3);
-      }
-      int wdepth = 0;
-      if constexpr (need_w) wdepth = gld_w_code(oow, w);
-      int depth = 0;
-      if constexpr (DM != GLD_DM_NONE) {
-        if constexpr (DM == GLD_DM_Z) depth = !(z > 0.0f) ? 0 : (z >= 65535.0f ? 65535 : (int)z);
-        else depth = wdepth;
-        depth += depth_bias;
-        depth = depth < 0 ? 0 : (depth > 65535 ? 65535 : depth);
-        if (!gld_cmp_bits(depth_func, depth, dp[i])) break;
-      }
-      // Iterated colour clamped to 0..255 (a NaN to 0) and truncated.
-      __m128i it = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(col, zero), c255));
-      it = _mm_packs_epi32(it, it);
-      __m128i c = it;
-      if constexpr (textured) {
-        __m128 uv = _mm_mul_ps(stqw, _mm_shuffle_ps(inv, inv, 0));  // s / q, t / q
-        if (need_lod) {
-          if (T.lod_left == 0) {
-            GLD_tmu_lod(T, gld_lane(uv, 0), gld_lane(uv, 1), gld_lane(inv, 0));
-            gld_run_load(T, &run);
+  GLD_walk_rows(*s, *t, [&](int64_t row, int64_t xl, int count) {
+    T.lod_left = 0;
+    const float cx = (float)xl + 0.5f - t->x0, cy = (float)row + 0.5f - t->y0;
+    const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy);
+    __m128 col = _mm_add_ps(_mm_add_ps(col0, _mm_mul_ps(dcol, vcx)), _mm_mul_ps(dcol_y, vcy));
+    __m128 stqw = _mm_add_ps(_mm_add_ps(stqw0, _mm_mul_ps(dstqw, vcx)), _mm_mul_ps(dstqw_y, vcy));
+    float z = z0 + dz * cx + dz_y * cy;
+    size_t at = (size_t)row * s->pitch + (size_t)xl;
+    uint16_t *cp = s->cbuf + at;
+    uint16_t *dp = s->dbuf ? s->dbuf + at : nullptr;
+    for (int i = 0; i < count; i++) {
+      do {
+        // 1/q (0 for q = 0, as the general sampler takes it) and 1/w.
+        __m128 inv = zero;
+        float oow = 0.0f, w = 0.0f;
+        if constexpr (textured || need_w) {
+          __m128 den = _mm_shuffle_ps(stqw, stqw, _MM_SHUFFLE(3, 2, 2, 2));
+          inv = _mm_and_ps(_mm_div_ps(one, den), _mm_cmpneq_ps(den, zero));
+          oow = gld_lane(stqw, 3);
+          w = gld_lane(inv, 3);
+        }
+        int wdepth = 0;
+        if constexpr (need_w) wdepth = gld_w_code(oow, w);
+        int depth = 0;
+        if constexpr (DM != GLD_DM_NONE) {
+          if constexpr (DM == GLD_DM_Z) depth = !(z > 0.0f) ? 0 : (z >= 65535.0f ? 65535 : (int)z);
+          else depth = wdepth;
+          depth += depth_bias;
+          depth = depth < 0 ? 0 : (depth > 65535 ? 65535 : depth);
+          if (!gld_cmp_bits(depth_func, depth, dp[i])) break;
+        }
+        // Iterated colour clamped to 0..255 (a NaN to 0) and truncated.
+        __m128i it = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(col, zero), c255));
+        it = _mm_packs_epi32(it, it);
+        __m128i c = it;
+        if constexpr (textured) {
+          __m128 uv = _mm_mul_ps(stqw, _mm_shuffle_ps(inv, inv, 0));  // s / q, t / q
+          if (need_lod) {
+            if (T.lod_left == 0) {
+              GLD_tmu_lod(T, gld_lane(uv, 0), gld_lane(uv, 1), gld_lane(inv, 0));
+              gld_run_load(T, &run);
+            } else {
+              T.lod_left--;
+            }
+          }
+          __m128i tex = gld_sample(run, _mm_mul_ps(uv, run.scale));
+          if constexpr (SK == GLD_SK_DECAL) {
+            c = _mm_or_si128(_mm_and_si128(rgb_lanes, tex), _mm_andnot_si128(rgb_lanes, it));
+          } else if constexpr (SK == GLD_SK_DECAL_ALPHA) {
+            c = _mm_or_si128(_mm_and_si128(rgb_lanes, tex),
+                             _mm_andnot_si128(rgb_lanes, gld_mul8(tex, it)));
+          } else if constexpr (SK == GLD_SK_MODULATE_RGB) {
+            c = _mm_or_si128(_mm_and_si128(rgb_lanes, gld_mul8(tex, it)),
+                             _mm_andnot_si128(rgb_lanes, it));
           } else {
-            T.lod_left--;
+            c = gld_mul8(tex, it);
           }
         }
-        __m128i tex = gld_sample(run, _mm_mul_ps(uv, run.scale));
-        if constexpr (SK == GLD_SK_DECAL) {
-          c = _mm_or_si128(_mm_and_si128(rgb_lanes, tex), _mm_andnot_si128(rgb_lanes, it));
-        } else if constexpr (SK == GLD_SK_DECAL_ALPHA) {
-          c = _mm_or_si128(_mm_and_si128(rgb_lanes, tex),
-                           _mm_andnot_si128(rgb_lanes, gld_mul8(tex, it)));
-        } else if constexpr (SK == GLD_SK_MODULATE_RGB) {
-          c = _mm_or_si128(_mm_and_si128(rgb_lanes, gld_mul8(tex, it)),
-                           _mm_andnot_si128(rgb_lanes, it));
-        } else {
-          c = gld_mul8(tex, it);
+        uint32_t argb = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(c, c));
+        if (chroma && (argb & 0xffffff) == key) break;
+        int ca = (int)(argb >> 24);
+        if (!gld_cmp_bits(alpha_func, ca, alpha_ref)) break;
+        if constexpr (FG != GLD_FG_NONE) {
+          int fa = FG == GLD_FG_TABLE ? fog_lut[wdepth] : _mm_extract_epi16(it, 3);
+          c = gld_toward8(c, fog_color, fa);
         }
-      }
-      uint32_t argb = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(c, c));
-      if (chroma && (argb & 0xffffff) == key) break;
-      int ca = (int)(argb >> 24);
-      if (!gld_cmp_bits(alpha_func, ca, alpha_ref)) break;
-      if constexpr (FG != GLD_FG_NONE) {
-        int fa = FG == GLD_FG_TABLE ? fog_lut[wdepth] : _mm_extract_epi16(it, 3);
-        c = gld_toward8(c, fog_color, fa);
-      }
-      if constexpr (BL != GLD_BL_NONE) {
-        int d = cp[i];
-        int dr = (d >> 11) & 31, dg = (d >> 5) & 63, db = d & 31;
-        __m128i dst = _mm_setr_epi16((short)((db << 3) | (db >> 2)), (short)((dg << 2) | (dg >> 4)),
-                                     (short)((dr << 3) | (dr >> 2)), 0, 0, 0, 0, 0);
-        if constexpr (BL == GLD_BL_ALPHA) {
-          c = _mm_add_epi16(gld_mul8(c, _mm_set1_epi16((short)ca)),
-                            gld_mul8(dst, _mm_set1_epi16((short)(255 - ca))));
-        } else {
-          c = _mm_add_epi16(c, dst);
+        if constexpr (BL != GLD_BL_NONE) {
+          int d = cp[i];
+          int dr = (d >> 11) & 31, dg = (d >> 5) & 63, db = d & 31;
+          __m128i dst = _mm_setr_epi16((short)((db << 3) | (db >> 2)), (short)((dg << 2) | (dg >> 4)),
+                                       (short)((dr << 3) | (dr >> 2)), 0, 0, 0, 0, 0);
+          if constexpr (BL == GLD_BL_ALPHA) {
+            c = _mm_add_epi16(gld_mul8(c, _mm_set1_epi16((short)ca)),
+                              gld_mul8(dst, _mm_set1_epi16((short)(255 - ca))));
+          } else {
+            c = _mm_add_epi16(c, dst);
+          }
+          c = _mm_min_epi16(c, _mm_set1_epi16(255));
         }
-        c = _mm_min_epi16(c, _mm_set1_epi16(255));
-      }
-      uint32_t p = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(c, c));
-      cp[i] = (uint16_t)(((p >> 8) & 0xf800) | ((p >> 5) & 0x07e0) | ((p >> 3) & 0x001f));
-      if constexpr (DM != GLD_DM_NONE) {
-        if (depth_write) dp[i] = (uint16_t)depth;
-      }
-      written++;
-    } while (false);
-    col = _mm_add_ps(col, dcol);
-    stqw = _mm_add_ps(stqw, dstqw);
-    if constexpr (DM == GLD_DM_Z) z += dz;
-  }
+        uint32_t p = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(c, c));
+        cp[i] = (uint16_t)(((p >> 8) & 0xf800) | ((p >> 5) & 0x07e0) | ((p >> 3) & 0x001f));
+        if constexpr (DM != GLD_DM_NONE) {
+          if (depth_write) dp[i] = (uint16_t)depth;
+        }
+        written++;
+      } while (false);
+      col = _mm_add_ps(col, dcol);
+      stqw = _mm_add_ps(stqw, dstqw);
+      if constexpr (DM == GLD_DM_Z) z += dz;
+    }
+  });
   s->written += written;
 }
 
 constexpr int GLD_SPAN_KINDS = GLD_SK_COUNT * GLD_DM_COUNT * GLD_FG_COUNT * GLD_BL_COUNT;
 
 template <size_t I>
-constexpr GLD_span_fn gld_span_at() {
+constexpr GLD_tri_fn gld_span_at() {
   constexpr int bl = (int)I % GLD_BL_COUNT;
   constexpr int fg = (int)I / GLD_BL_COUNT % GLD_FG_COUNT;
   constexpr int dm = (int)I / (GLD_BL_COUNT * GLD_FG_COUNT) % GLD_DM_COUNT;
   constexpr int sk = (int)I / (GLD_BL_COUNT * GLD_FG_COUNT * GLD_DM_COUNT);
-  return gld_span_fast<sk, dm, fg, bl>;
+  return gld_tri_fast<sk, dm, fg, bl>;
 }
 
 template <size_t... I>
-constexpr std::array<GLD_span_fn, sizeof...(I)> gld_span_table(std::index_sequence<I...>) {
+constexpr std::array<GLD_tri_fn, sizeof...(I)> gld_span_table(std::index_sequence<I...>) {
   return {gld_span_at<I>()...};
 }
 
-static constexpr std::array<GLD_span_fn, GLD_SPAN_KINDS> gld_spans =
+static constexpr std::array<GLD_tri_fn, GLD_SPAN_KINDS> gld_spans =
     gld_span_table(std::make_index_sequence<GLD_SPAN_KINDS>());
 
 #endif  // __SSE2__
@@ -312,28 +324,28 @@ static int gld_blend_kind(const GLD_setup *s) {
   return -1;
 }
 
-GLD_span_fn GLD_span_choose(GLD_setup *s) {
+GLD_tri_fn GLD_tri_choose(GLD_setup *s) {
 #if !defined(__SSE2__)
-  return GLD_span;
+  return GLD_tri_general;
 #endif
-  if (GLD_reference_path || !s->color_write) return GLD_span;
-  if ((s->depth_func & ~7) || (s->alpha_func & ~7)) return GLD_span;
+  if (GLD_reference_path || !s->color_write) return GLD_tri_general;
+  if ((s->depth_func & ~7) || (s->alpha_func & ~7)) return GLD_tri_general;
   int dm = gld_depth_kind(s->depth_mode), bl = gld_blend_kind(s);
   int sk = gld_shade_kinds[s->cc_kind & 3][s->ac_kind % 3];
-  if (dm < 0 || bl < 0 || sk < 0) return GLD_span;
+  if (dm < 0 || bl < 0 || sk < 0) return GLD_tri_general;
   if (sk != GLD_SK_ITERATED) {
     // One texture unit sampling its own texels and passing them on.
     GLD_tmu_setup &T = s->tmu[0];
     if (!s->need_texture || !T.active || !T.sample || T.kind != GLD_TMU_LOCAL || s->tmu[1].active)
-      return GLD_span;
+      return GLD_tri_general;
     T.cache = GLD_texcache_current(s->b, 0);
-    if (!T.cache) return GLD_span;
+    if (!T.cache) return GLD_tri_general;
     GLD_choose_level(T, T.lod);
   }
 #if defined(__SSE2__)
   int index = ((sk * GLD_DM_COUNT + dm) * GLD_FG_COUNT + s->fog) * GLD_BL_COUNT + bl;
   return gld_spans[(size_t)index];
 #else
-  return GLD_span;
+  return GLD_tri_general;
 #endif
 }
