@@ -101,21 +101,32 @@ static inline __m128i gld_sample(const GLD_run &r, __m128 uv) {
   }
   __m128i f = gld_floor_fixed(_mm_sub_ps(uv, _mm_set1_ps(0.5f)));
   int fu = _mm_cvtsi128_si32(f), fv = _mm_cvtsi128_si32(_mm_shuffle_epi32(f, 1));
-  int fx = fu & 255, fy = fv & 255;
-  int x0 = fu >> 8, y0 = fv >> 8;
-  int x1 = gld_wrap(x0 + 1, r.wmask, r.clamp_s), y1 = gld_wrap(y0 + 1, r.hmask, r.clamp_t);
-  x0 = gld_wrap(x0, r.wmask, r.clamp_s);
-  y0 = gld_wrap(y0, r.hmask, r.clamp_t);
+  int x0 = fu >> 8, y0 = fv >> 8, x1, y1;
+  if (!(r.clamp_s | r.clamp_t)) {  // the usual repeating texture
+    x1 = (x0 + 1) & r.wmask;
+    y1 = (y0 + 1) & r.hmask;
+    x0 &= r.wmask;
+    y0 &= r.hmask;
+  } else {
+    x1 = gld_wrap(x0 + 1, r.wmask, r.clamp_s);
+    y1 = gld_wrap(y0 + 1, r.hmask, r.clamp_t);
+    x0 = gld_wrap(x0, r.wmask, r.clamp_s);
+    y0 = gld_wrap(y0, r.hmask, r.clamp_t);
+  }
+  // Weights 256 - fraction and fraction, each in four 16-bit lanes.
+  __m128i frac = _mm_and_si128(f, _mm_set1_epi32(255));
+  __m128i fxv = _mm_shufflelo_epi16(frac, 0x00), fyv = _mm_shufflelo_epi16(frac, 0xaa);
+  const __m128i k256 = _mm_set1_epi16(256);
   const uint32_t *row0 = r.texels + y0 * r.width, *row1 = r.texels + y1 * r.width;
   __m128i top = _mm_unpacklo_epi64(gld_texel16(row0[x0]), gld_texel16(row0[x1]));
   __m128i bottom = _mm_unpacklo_epi64(gld_texel16(row1[x0]), gld_texel16(row1[x1]));
-  __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16((short)(256 - fx)), _mm_set1_epi16((short)fx));
+  __m128i wx = _mm_unpacklo_epi64(_mm_sub_epi16(k256, fxv), fxv);
   top = _mm_mullo_epi16(top, wx);
   bottom = _mm_mullo_epi16(bottom, wx);
   __m128i h = _mm_unpacklo_epi64(_mm_add_epi16(top, _mm_unpackhi_epi64(top, top)),
                                  _mm_add_epi16(bottom, _mm_unpackhi_epi64(bottom, bottom)));
   h = _mm_srli_epi16(h, 8);
-  __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16((short)(256 - fy)), _mm_set1_epi16((short)fy));
+  __m128i wy = _mm_unpacklo_epi64(_mm_sub_epi16(k256, fyv), fyv);
   h = _mm_mullo_epi16(h, wy);
   return _mm_srli_epi16(_mm_add_epi16(h, _mm_unpackhi_epi64(h, h)), 8);
 }
@@ -153,7 +164,7 @@ static inline float gld_lane(__m128 v, int i) {
   return f[i];
 }
 
-template <int SK, int DM, int FG, int BL>
+template <int SK, int DM, int FG, int BL, bool TESTS>
 static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
   constexpr bool textured = SK != GLD_SK_ITERATED;
   constexpr bool need_w = DM == GLD_DM_W || FG == GLD_FG_TABLE;
@@ -242,9 +253,11 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
           }
         }
         uint32_t argb = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(c, c));
-        if (chroma && (argb & 0xffffff) == key) break;
         int ca = (int)(argb >> 24);
-        if (!gld_cmp_bits(alpha_func, ca, alpha_ref)) break;
+        if constexpr (TESTS) {
+          if (chroma && (argb & 0xffffff) == key) break;
+          if (!gld_cmp_bits(alpha_func, ca, alpha_ref)) break;
+        }
         if constexpr (FG != GLD_FG_NONE) {
           int fa = FG == GLD_FG_TABLE ? fog_lut[wdepth] : _mm_extract_epi16(it, 3);
           c = gld_toward8(c, fog_color, fa);
@@ -277,15 +290,19 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
   s->written += written;
 }
 
-constexpr int GLD_SPAN_KINDS = GLD_SK_COUNT * GLD_DM_COUNT * GLD_FG_COUNT * GLD_BL_COUNT;
+// Index: ((shade kind * depth kinds + depth) * fog kinds + fog) * blend
+// kinds + blend, times two, plus one when the chroma key or alpha test is on.
+constexpr int GLD_SPAN_KINDS = GLD_SK_COUNT * GLD_DM_COUNT * GLD_FG_COUNT * GLD_BL_COUNT * 2;
 
 template <size_t I>
 constexpr GLD_tri_fn gld_span_at() {
-  constexpr int bl = (int)I % GLD_BL_COUNT;
-  constexpr int fg = (int)I / GLD_BL_COUNT % GLD_FG_COUNT;
-  constexpr int dm = (int)I / (GLD_BL_COUNT * GLD_FG_COUNT) % GLD_DM_COUNT;
-  constexpr int sk = (int)I / (GLD_BL_COUNT * GLD_FG_COUNT * GLD_DM_COUNT);
-  return gld_tri_fast<sk, dm, fg, bl>;
+  constexpr bool tests = I % 2 != 0;
+  constexpr int k = (int)I / 2;
+  constexpr int bl = k % GLD_BL_COUNT;
+  constexpr int fg = k / GLD_BL_COUNT % GLD_FG_COUNT;
+  constexpr int dm = k / (GLD_BL_COUNT * GLD_FG_COUNT) % GLD_DM_COUNT;
+  constexpr int sk = k / (GLD_BL_COUNT * GLD_FG_COUNT * GLD_DM_COUNT);
+  return gld_tri_fast<sk, dm, fg, bl, tests>;
 }
 
 template <size_t... I>
@@ -343,7 +360,8 @@ GLD_tri_fn GLD_tri_choose(GLD_setup *s) {
     GLD_choose_level(T, T.lod);
   }
 #if defined(__SSE2__)
-  int index = ((sk * GLD_DM_COUNT + dm) * GLD_FG_COUNT + s->fog) * GLD_BL_COUNT + bl;
+  int tests = s->chroma || s->alpha_func != GR_CMP_ALWAYS;
+  int index = (((sk * GLD_DM_COUNT + dm) * GLD_FG_COUNT + s->fog) * GLD_BL_COUNT + bl) * 2 + tests;
   return gld_spans[(size_t)index];
 #else
   return GLD_tri_general;
