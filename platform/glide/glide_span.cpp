@@ -71,14 +71,14 @@ static inline int gld_wrap(int x, int mask, int clamp) {
 }
 
 // Texel coordinates (u, v in lanes 0 and 1) to texels and 1/256 fractions:
-// floor(u * 256), clamped to +-2^30 first (a NaN becomes the lower bound)
-// so the conversion is defined. Flooring the scaled coordinate gives the
-// texel and the top eight bits of the fraction at once, as the general
-// sampler's floor and fraction do.
+// floor(u * 256), which gives the texel and the top eight bits of the
+// fraction at once, as the general sampler's floor and fraction do. The
+// conversion's own answer for a value out of the int range (or a NaN) is
+// kept: such a coordinate samples some texel of the level, as the general
+// sampler's clamped one does, and only coordinates beyond 2^22 texels can
+// tell the two apart.
 static inline __m128i gld_floor_fixed(__m128 uv) {
   __m128 x = _mm_mul_ps(uv, _mm_set1_ps(256.0f));
-  x = _mm_max_ps(x, _mm_set1_ps(-1073741824.0f));
-  x = _mm_min_ps(x, _mm_set1_ps(1073741824.0f));
   __m128i i = _mm_cvttps_epi32(x);
   return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
 }
@@ -221,8 +221,10 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         if constexpr (DM != GLD_DM_NONE) {
           if constexpr (DM == GLD_DM_Z) depth = !(z > 0.0f) ? 0 : (z >= 65535.0f ? 65535 : (int)z);
           else depth = wdepth;
-          depth += depth_bias;
-          depth = depth < 0 ? 0 : (depth > 65535 ? 65535 : depth);
+          if (depth_bias) {
+            depth += depth_bias;
+            depth = depth < 0 ? 0 : (depth > 65535 ? 65535 : depth);
+          }
           if (!gld_cmp_bits(depth_func, depth, dp[i])) break;
         }
         // Iterated colour clamped to 0..255 (a NaN to 0) and truncated.
