@@ -299,6 +299,7 @@ static inline bool gld_shade(GLD_setup *s, uint16_t *cpix, uint16_t *dpix, const
   switch (s->ac_kind) {
     case GLD_AC_ITERATED: a = ia; break;
     case GLD_AC_TEXTURE_TIMES_ITERATED: a = gld_scale(ta, ia); break;
+    case GLD_AC_TEXTURE: a = ta; break;
     default: a = gld_alpha_generic(s, ia, ta, depth); break;
   }
   switch (s->cc_kind) {
@@ -470,6 +471,9 @@ bool GLD_setup_begin(GLD_board *b, GLD_setup *s) {
         (st.ac_factor == GR_COMBINE_FACTOR_LOCAL || st.ac_factor == GR_COMBINE_FACTOR_LOCAL_ALPHA))
       s->ac_kind = GLD_AC_TEXTURE_TIMES_ITERATED;
   }
+  if (!st.ac_invert && st.ac_function == GR_COMBINE_FUNCTION_SCALE_OTHER &&
+      st.ac_other == GR_COMBINE_OTHER_TEXTURE && st.ac_factor == GR_COMBINE_FACTOR_ONE)
+    s->ac_kind = GLD_AC_TEXTURE;
   bool cc_tex = (st.cc_other == GR_COMBINE_OTHER_TEXTURE &&
                  (gld_fn_uses_other(st.cc_function) || gld_factor_is(st.cc_factor, 2))) ||
                 gld_factor_is(st.cc_factor, 4) || gld_factor_is(st.cc_factor, 5) ||

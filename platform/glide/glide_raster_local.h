@@ -14,7 +14,7 @@ enum {
 // Combine forms with a fast path; everything else takes the general units.
 enum { GLD_TMU_GENERIC, GLD_TMU_LOCAL, GLD_TMU_OTHER };
 enum { GLD_CC_GENERIC, GLD_CC_ITERATED, GLD_CC_TEXTURE, GLD_CC_TEXTURE_TIMES_ITERATED };
-enum { GLD_AC_GENERIC, GLD_AC_ITERATED, GLD_AC_TEXTURE_TIMES_ITERATED };
+enum { GLD_AC_GENERIC, GLD_AC_ITERATED, GLD_AC_TEXTURE_TIMES_ITERATED, GLD_AC_TEXTURE };
 
 struct GLD_tmu_setup;
 typedef uint32_t (*GLD_filter_fn)(const GLD_tmu_setup &, const GLD_level &, float, float, int);

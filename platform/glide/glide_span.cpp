@@ -27,7 +27,9 @@ constexpr int GLD_SK_DECAL = 1;         // rgb texture, alpha iterated
 constexpr int GLD_SK_DECAL_ALPHA = 2;   // rgb texture, alpha texture times iterated
 constexpr int GLD_SK_MODULATE_RGB = 3;  // rgb texture times iterated, alpha iterated
 constexpr int GLD_SK_MODULATE = 4;      // rgb and alpha texture times iterated
-constexpr int GLD_SK_COUNT = 5;
+constexpr int GLD_SK_REPLACE = 5;       // rgb and alpha texture
+constexpr int GLD_SK_MODULATE_RGB_TEXTURE_ALPHA = 6;  // rgb texture times iterated, alpha texture
+constexpr int GLD_SK_COUNT = 7;
 // Depth: none, z (1/z from the vertices) or w (floating code of w).
 constexpr int GLD_DM_NONE = 0, GLD_DM_Z = 1, GLD_DM_W = 2, GLD_DM_COUNT = 3;
 // Fog: none, by iterated alpha, by the table (indexed by the w code).
@@ -242,7 +244,12 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
             }
           }
           __m128i tex = gld_sample(run, _mm_mul_ps(uv, run.scale));
-          if constexpr (SK == GLD_SK_DECAL) {
+          if constexpr (SK == GLD_SK_REPLACE) {
+            c = tex;
+          } else if constexpr (SK == GLD_SK_MODULATE_RGB_TEXTURE_ALPHA) {
+            c = _mm_or_si128(_mm_and_si128(rgb_lanes, gld_mul8(tex, it)),
+                             _mm_andnot_si128(rgb_lanes, tex));
+          } else if constexpr (SK == GLD_SK_DECAL) {
             c = _mm_or_si128(_mm_and_si128(rgb_lanes, tex), _mm_andnot_si128(rgb_lanes, it));
           } else if constexpr (SK == GLD_SK_DECAL_ALPHA) {
             c = _mm_or_si128(_mm_and_si128(rgb_lanes, tex),
@@ -318,11 +325,12 @@ static constexpr std::array<GLD_tri_fn, GLD_SPAN_KINDS> gld_spans =
 #endif  // __SSE2__
 
 // Combine modes to span kinds: [colour kind][alpha kind], -1 for none.
-static const int gld_shade_kinds[4][3] = {
-    /* GLD_CC_GENERIC */ {-1, -1, -1},
-    /* GLD_CC_ITERATED */ {-1, GLD_SK_ITERATED, -1},
-    /* GLD_CC_TEXTURE */ {-1, GLD_SK_DECAL, GLD_SK_DECAL_ALPHA},
-    /* GLD_CC_TEXTURE_TIMES_ITERATED */ {-1, GLD_SK_MODULATE_RGB, GLD_SK_MODULATE},
+static const int gld_shade_kinds[4][4] = {
+    /* GLD_CC_GENERIC */ {-1, -1, -1, -1},
+    /* GLD_CC_ITERATED */ {-1, GLD_SK_ITERATED, -1, -1},
+    /* GLD_CC_TEXTURE */ {-1, GLD_SK_DECAL, GLD_SK_DECAL_ALPHA, GLD_SK_REPLACE},
+    /* GLD_CC_TEXTURE_TIMES_ITERATED */
+    {-1, GLD_SK_MODULATE_RGB, GLD_SK_MODULATE, GLD_SK_MODULATE_RGB_TEXTURE_ALPHA},
 };
 
 static int gld_depth_kind(int mode) {
@@ -350,7 +358,7 @@ GLD_tri_fn GLD_tri_choose(GLD_setup *s) {
   if (GLD_reference_path || !s->color_write) return GLD_tri_general;
   if ((s->depth_func & ~7) || (s->alpha_func & ~7)) return GLD_tri_general;
   int dm = gld_depth_kind(s->depth_mode), bl = gld_blend_kind(s);
-  int sk = gld_shade_kinds[s->cc_kind & 3][s->ac_kind % 3];
+  int sk = gld_shade_kinds[s->cc_kind & 3][s->ac_kind & 3];
   if (dm < 0 || bl < 0 || sk < 0) return GLD_tri_general;
   if (sk != GLD_SK_ITERATED) {
     // One texture unit sampling its own texels and passing them on.
