@@ -51,7 +51,7 @@ static inline int gld_cmp_bits(int func, int a, int b) {
 // moves to another level.
 struct GLD_run {
   const uint32_t *texels;
-  int width, wmask, hmask;
+  int width, wmask, hmask, wshift;  // width = 1 << wshift
   int bilinear, clamp_s, clamp_t;
   __m128 scale;
 };
@@ -60,6 +60,7 @@ static inline void gld_run_load(const GLD_tmu_setup &T, GLD_run *r) {
   const GLD_level &lv = *T.run_level;
   r->texels = T.run_texels;
   r->width = lv.width;
+  r->wshift = __builtin_ctz((unsigned)lv.width);
   r->wmask = lv.wmask;
   r->hmask = lv.hmask;
   r->bilinear = T.run_filter != GR_TEXTUREFILTER_POINT_SAMPLED;
@@ -99,7 +100,7 @@ static inline __m128i gld_sample(const GLD_run &r, __m128 uv) {
     __m128i f = gld_floor_fixed(uv);
     int x = gld_wrap(_mm_cvtsi128_si32(f) >> 8, r.wmask, r.clamp_s);
     int y = gld_wrap(_mm_cvtsi128_si32(_mm_shuffle_epi32(f, 1)) >> 8, r.hmask, r.clamp_t);
-    return gld_texel16(r.texels[y * r.width + x]);
+    return gld_texel16(r.texels[(uint32_t)y << r.wshift | (uint32_t)x]);
   }
   __m128i f = gld_floor_fixed(_mm_sub_ps(uv, _mm_set1_ps(0.5f)));
   int fu = _mm_cvtsi128_si32(f), fv = _mm_cvtsi128_si32(_mm_shuffle_epi32(f, 1));
@@ -119,9 +120,13 @@ static inline __m128i gld_sample(const GLD_run &r, __m128 uv) {
   __m128i frac = _mm_and_si128(f, _mm_set1_epi32(255));
   __m128i fxv = _mm_shufflelo_epi16(frac, 0x00), fyv = _mm_shufflelo_epi16(frac, 0xaa);
   const __m128i k256 = _mm_set1_epi16(256);
-  const uint32_t *row0 = r.texels + y0 * r.width, *row1 = r.texels + y1 * r.width;
-  __m128i top = _mm_unpacklo_epi64(gld_texel16(row0[x0]), gld_texel16(row0[x1]));
-  __m128i bottom = _mm_unpacklo_epi64(gld_texel16(row1[x0]), gld_texel16(row1[x1]));
+  // Unsigned 32-bit indices: wrapped and clamped texels are never negative.
+  uint32_t row0 = (uint32_t)y0 << r.wshift, row1 = (uint32_t)y1 << r.wshift;
+  const uint32_t *tx = r.texels;
+  __m128i top = _mm_unpacklo_epi64(gld_texel16(tx[row0 | (uint32_t)x0]),
+                                   gld_texel16(tx[row0 | (uint32_t)x1]));
+  __m128i bottom = _mm_unpacklo_epi64(gld_texel16(tx[row1 | (uint32_t)x0]),
+                                      gld_texel16(tx[row1 | (uint32_t)x1]));
   __m128i wx = _mm_unpacklo_epi64(_mm_sub_epi16(k256, fxv), fxv);
   top = _mm_mullo_epi16(top, wx);
   bottom = _mm_mullo_epi16(bottom, wx);
@@ -142,11 +147,13 @@ static inline __m128i gld_mul8(__m128i x, __m128i f) {
 // c + gld_scale(k - c, f) per lane, as (c * (256 - f') + k * f') / 256 with
 // f' = f + f / 128: the same value (256 c is a whole multiple of 256), every
 // term non-negative and below 2^16.
+// Each component and the fog colour's are interleaved so that one
+// multiply-add of 16-bit pairs forms the sum.
 static inline __m128i gld_toward8(__m128i c, __m128i k, int f) {
   int fp = f + (f >> 7);
-  __m128i a = _mm_mullo_epi16(c, _mm_set1_epi16((short)(256 - fp)));
-  __m128i b = _mm_mullo_epi16(k, _mm_set1_epi16((short)fp));
-  return _mm_srli_epi16(_mm_add_epi16(a, b), 8);
+  __m128i w = _mm_set1_epi32((256 - fp) | fp << 16);
+  __m128i sum = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(c, k), w), 8);
+  return _mm_packs_epi32(sum, sum);
 }
 
 // 4.12 code of w as GLD_w_depth makes it, from 1/w and w already divided.
@@ -206,6 +213,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
     size_t at = (size_t)row * s->pitch + (size_t)xl;
     uint16_t *cp = s->cbuf + at;
     uint16_t *dp = s->dbuf ? s->dbuf + at : nullptr;
+    int row_written = 0;  // a local the loop keeps in a register
     for (int i = 0; i < count; i++) {
       do {
         // 1/q (0 for q = 0, as the general sampler takes it) and 1/w.
@@ -289,12 +297,13 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         if constexpr (DM != GLD_DM_NONE) {
           if (depth_write) dp[i] = (uint16_t)depth;
         }
-        written++;
+        row_written++;
       } while (false);
       col = _mm_add_ps(col, dcol);
       stqw = _mm_add_ps(stqw, dstqw);
       if constexpr (DM == GLD_DM_Z) z += dz;
     }
+    written += (uint64_t)row_written;
   });
   s->written += written;
 }
