@@ -68,19 +68,28 @@ void GLD_choose_level(GLD_tmu_setup &T, float lod);
 // the texel coordinates of the pixel, inv its 1/q.
 constexpr int GLD_LOD_RUN = 8;
 
-inline float GLD_tmu_lod(GLD_tmu_setup &T, float s, float t, float inv) {
-  if (T.lod_left > 0) {
-    T.lod_left--;
-    return T.lod;
-  }
-  T.lod_left = GLD_LOD_RUN - 1;
+// Level of detail at a pixel from the screen gradients of s/w, t/w and 1/w.
+struct GLD_lod_gradients {
+  float dsdx, dtdx, dqdx, dsdy, dtdy, dqdy, bias;
+};
+
+inline GLD_lod_gradients GLD_lod_gradients_of(const GLD_tmu_setup &T) {
+  return {T.dsdx, T.dtdx, T.dqdx, T.dsdy, T.dtdy, T.dqdy, T.lod_bias};
+}
+
+inline float GLD_lod_at(const GLD_lod_gradients &g, float s, float t, float inv) {
   float lod = -100.0f;
-  float dsdx = (T.dsdx - s * T.dqdx) * inv, dtdx = (T.dtdx - t * T.dqdx) * inv;
-  float dsdy = (T.dsdy - s * T.dqdy) * inv, dtdy = (T.dtdy - t * T.dqdy) * inv;
+  float dsdx = (g.dsdx - s * g.dqdx) * inv, dtdx = (g.dtdx - t * g.dqdx) * inv;
+  float dsdy = (g.dsdy - s * g.dqdy) * inv, dtdy = (g.dtdy - t * g.dqdy) * inv;
   float rx = dsdx * dsdx + dtdx * dtdx, ry = dsdy * dsdy + dtdy * dtdy;
   float rho2 = rx > ry ? rx : ry;
-  if (rho2 > 0.0f) lod = 0.5f * gld_fast_log2(rho2) + T.lod_bias;
-  T.lod = lod;
+  if (rho2 > 0.0f) lod = 0.5f * gld_fast_log2(rho2) + g.bias;
+  return lod;
+}
+
+// Moves the TMU's run to the level of detail; false when the run stays as
+// it was (same level and filter, no blending).
+inline bool GLD_run_to_lod(GLD_tmu_setup &T, float lod) {
   if (T.quick_valid) {
     // GLD_choose_level's rounding, without blending.
     int level = T.quick_large;
@@ -91,8 +100,20 @@ inline float GLD_tmu_lod(GLD_tmu_setup &T, float s, float t, float inv) {
       if (level > T.quick_small) level = T.quick_small;
     }
     int filter = lod > (float)T.quick_large ? T.quick_min : T.quick_mag;
-    if (level == T.quick_level && filter == T.quick_filter) return lod;
+    if (level == T.quick_level && filter == T.quick_filter) return false;
   }
   GLD_choose_level(T, lod);
+  return true;
+}
+
+inline float GLD_tmu_lod(GLD_tmu_setup &T, float s, float t, float inv) {
+  if (T.lod_left > 0) {
+    T.lod_left--;
+    return T.lod;
+  }
+  T.lod_left = GLD_LOD_RUN - 1;
+  float lod = GLD_lod_at(GLD_lod_gradients_of(T), s, t, inv);
+  T.lod = lod;
+  GLD_run_to_lod(T, lod);
   return lod;
 }

@@ -198,13 +198,14 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
                                            (short)s->fog_color.r, 0, 0, 0, 0, 0);
   const uint8_t *fog_lut = s->fog_lut;
   const bool need_lod = T.need_lod;
+  const GLD_lod_gradients grads = GLD_lod_gradients_of(T);
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), c255 = _mm_set1_ps(255.0f);
   const __m128i rgb_lanes = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
   GLD_run run;
   if constexpr (textured) gld_run_load(T, &run);
   uint64_t written = 0;
   GLD_walk_rows(*s, *t, [&](int64_t row, int64_t xl, int count) {
-    T.lod_left = 0;
+    int lod_left = 0;  // as T.lod_left in the general loop: counts shaded pixels
     const float cx = (float)xl + 0.5f - t->x0, cy = (float)row + 0.5f - t->y0;
     const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy);
     __m128 col = _mm_add_ps(_mm_add_ps(col0, _mm_mul_ps(dcol, vcx)), _mm_mul_ps(dcol_y, vcy));
@@ -244,11 +245,13 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         if constexpr (textured) {
           __m128 uv = _mm_mul_ps(stqw, _mm_shuffle_ps(inv, inv, 0));  // s / q, t / q
           if (need_lod) {
-            if (T.lod_left == 0) {
-              GLD_tmu_lod(T, gld_lane(uv, 0), gld_lane(uv, 1), gld_lane(inv, 0));
-              gld_run_load(T, &run);
+            if (lod_left > 0) {
+              lod_left--;
             } else {
-              T.lod_left--;
+              lod_left = GLD_LOD_RUN - 1;
+              float lod = GLD_lod_at(grads, gld_lane(uv, 0), gld_lane(uv, 1), gld_lane(inv, 0));
+              T.lod = lod;
+              if (GLD_run_to_lod(T, lod)) gld_run_load(T, &run);
             }
           }
           __m128i tex = gld_sample(run, _mm_mul_ps(uv, run.scale));
