@@ -401,7 +401,11 @@ FxBool grSstWinOpen(void *hWnd, GrScreenResolution_t resolution, GrScreenRefresh
   memset(&b->counters, 0, sizeof b->counters);
   GLD_state_defaults(&b->state, b->width, b->height);
   b->fog_lut_dirty = 1;
-  for (int t = 0; t < b->profile.tmu_count; t++) b->tmu[t].source.valid = 0;
+  for (int t = 0; t < b->profile.tmu_count; t++) {
+    b->tmu[t].source.valid = 0;
+    b->tmu[t].serial++;
+  }
+  GLD_setup_cache_free(b);  // made for the buffers of the window before
   b->open = 1;
   if (GLD_display_wanted()) GLD_display_open(b, gld.selected);
   return FXTRUE;
@@ -418,6 +422,7 @@ void GLD_release_board_buffers(GLD_board *b) {
   b->open = 0;
   b->lock_read.active = 0;
   b->lock_write.active = 0;
+  GLD_setup_cache_free(b);  // it points into the buffers
 }
 
 void grSstWinClose(void) {

@@ -214,3 +214,28 @@ TEST(GlideSpan, DownloadReplacesConvertedTexels) {
   EXPECT_EQ(Back(6, 1), 0x001f);
   EXPECT_GT(KRV_glide_specialised_triangles(), 0u);
 }
+
+// The set-up kept between triangles follows every change that matters: a
+// state call, a buffer swap, a window opened again with other buffers.
+TEST(GlideSpan, KeptSetUpFollowsStateBuffersAndWindows) {
+  Open(GR_RESOLUTION_320x240);
+  grBufferClear(0, 0, 0xffff);
+  Quad(0, 0, 8, 8, 255, 0, 0);
+  EXPECT_EQ(Back(2, 2), Rgb565(255, 0, 0));
+  grColorMask(FXFALSE, FXFALSE);
+  Quad(0, 0, 8, 8, 0, 255, 0);
+  EXPECT_EQ(Back(2, 2), Rgb565(255, 0, 0));  // the mask held the colour
+  grColorMask(FXTRUE, FXFALSE);
+  grBufferSwap(0);  // the old back buffer is now the front one
+  grBufferClear(0, 0, 0xffff);
+  Quad(0, 0, 8, 8, 0, 0, 255);
+  EXPECT_EQ(Back(2, 2), Rgb565(0, 0, 255));
+  EXPECT_EQ(KRV_glide_pixel(0, GR_BUFFER_FRONTBUFFER, 2, 2), Rgb565(255, 0, 0));
+  grSstWinClose();
+  ASSERT_TRUE(grSstWinOpen(nullptr, GR_RESOLUTION_640x480, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
+                           GR_ORIGIN_UPPER_LEFT, 2, 1));
+  grBufferClear(0, 0, 0xffff);
+  Quad(600, 400, 610, 410, 0, 255, 0);
+  EXPECT_EQ(Back(605, 405), Rgb565(0, 255, 0));
+  EXPECT_EQ(Back(2, 2), 0);
+}
