@@ -1,14 +1,17 @@
-// Span functions specialised per state combination. The modes the game
-// draws with most (Gouraud or textured, modulated or not; z, w or no depth;
-// table or iterated fog; alpha or additive blending) each get a span loop
-// with every mode decision made at compile time, chosen once per primitive
-// through a table. They compute exactly what the general pipeline in
-// glide_pixel.cpp computes, so the pixels are the same: the floating-point
-// steps are the same operations in the same order, and the 8-bit colour
-// arithmetic runs four components at a time in 16-bit lanes, where every
-// intermediate of the general formulas fits (see gld_mul8). Anything else
-// goes through the general pipeline, as does every mode on a machine
-// without SSE2.
+// Triangle shading specialised per state combination. The modes the game
+// draws with most (Gouraud or textured: decal, replace or modulated; z, w
+// or no depth; table or iterated fog; alpha or additive blending; alpha test
+// and chroma key on or off) each get a row and span loop with every mode
+// decision made at compile time, chosen from a table when the state changes
+// (the set-up is kept on the board meanwhile). They compute what the general
+// pipeline in glide_pixel.cpp computes, so the pixels are the same: the
+// floating-point steps are the same operations in the same order (only a
+// texel coordinate beyond 2^22 texels may land on another texel, see
+// gld_floor_fixed), and the 8-bit colour arithmetic runs four components at
+// a time in 16-bit lanes, where every intermediate of the general formulas
+// fits (see gld_mul8). Textures are read from the ARGB8888 copies of
+// glide_texcache.cpp. Anything else goes through the general pipeline, as
+// does every mode on a machine without SSE2.
 #include <array>
 #include <cstring>
 #include <utility>
