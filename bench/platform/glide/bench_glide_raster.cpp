@@ -192,11 +192,11 @@ struct Scene {
   int n;
 };
 
-// The terrain covers the view's trapezoid from z 4 to 600, a little wider
-// than the screen, so every vertex stays in the 12.4 range.
-Scene BuildScene() {
+// The terrain (n x n cells) covers the view's trapezoid from z 4 to 600, a
+// little wider than the screen, so every vertex stays in the 12.4 range.
+Scene BuildScene(int n_cells) {
   Scene sc;
-  sc.n = 95;
+  sc.n = n_cells;
   const int n = sc.n;
   sc.terrain.resize((size_t)(n + 1) * (n + 1));
   for (int j = 0; j <= n; j++) {
@@ -272,7 +272,7 @@ void BM_ReferenceScene(benchmark::State &state) {
                GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, 0, 0);
   guColorCombineFunction(GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB);
   grHints(GR_HINT_STWHINT, 0);
-  Scene sc = BuildScene();
+  Scene sc = BuildScene((int)state.range(0));
   const int n = sc.n;
   for (auto _ : state) {
     grBufferClear(0xa0b0c0ffu, 0, 0xffff);
@@ -296,6 +296,8 @@ void BM_ReferenceScene(benchmark::State &state) {
   state.counters["culled"] = benchmark::Counter((double)c.culled, benchmark::Counter::kAvgIterations);
   state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ReferenceScene)->Unit(benchmark::kMillisecond);
+// 95: the reference workload (18,050 terrain triangles); 190: four times as
+// many, smaller triangles over the same pixels.
+BENCHMARK(BM_ReferenceScene)->Arg(95)->Arg(190)->Unit(benchmark::kMillisecond);
 
 }  // namespace
