@@ -2,6 +2,9 @@
 // rule, and the span loop that feeds the per-pixel pipeline.
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "glide_raster_local.h"
 
@@ -10,7 +13,13 @@
 // multiple of 4096 drops out. False for a value that is not finite.
 static inline bool gld_fixed(float v, int32_t *out) {
   if (!(std::fabs(v) < 1.0e9f)) return false;
+#if defined(__SSE2__)
+  // v * 16 is exact in float as in double; the conversion rounds to nearest
+  // even as llrint does, without the library call.
+  int64_t f = _mm_cvtss_si64(_mm_set_ss(v * 16.0f));
+#else
   int64_t f = std::llrint((double)v * 16.0);
+#endif
   int32_t r = (int32_t)(f & 0xffff);
   *out = r >= 0x8000 ? r - 0x10000 : r;
   return true;
@@ -57,12 +66,18 @@ struct GLD_rv {
   float attr[GLD_A_COUNT];
 };
 
-static bool gld_to_rows(const GLD_board *b, const GrVertex *v, GLD_rv *out, int32_t *given_y) {
+// Position only: a culled triangle needs no more.
+static bool gld_to_rows_xy(const GLD_board *b, const GrVertex *v, GLD_rv *out, int32_t *given_y) {
   int32_t x, y;
   if (!gld_fixed(v->x, &x) || !gld_fixed(v->y, &y)) return false;
   *given_y = y;
   out->x = x;
   out->y = b->origin == GR_ORIGIN_LOWER_LEFT ? b->height * 16 - y : y;
+  return true;
+}
+
+static bool gld_to_rows(const GLD_board *b, const GrVertex *v, GLD_rv *out, int32_t *given_y) {
+  if (!gld_to_rows_xy(b, v, out, given_y)) return false;
   GLD_vertex_attrs(b, v, out->attr);
   return true;
 }
@@ -70,8 +85,8 @@ static bool gld_to_rows(const GLD_board *b, const GrVertex *v, GLD_rv *out, int3
 void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, const GrVertex *vc) {
   GLD_rv v[3];
   int32_t gy[3];
-  if (!gld_to_rows(b, va, &v[0], &gy[0]) || !gld_to_rows(b, vb, &v[1], &gy[1]) ||
-      !gld_to_rows(b, vc, &v[2], &gy[2]))
+  if (!gld_to_rows_xy(b, va, &v[0], &gy[0]) || !gld_to_rows_xy(b, vb, &v[1], &gy[1]) ||
+      !gld_to_rows_xy(b, vc, &v[2], &gy[2]))
     return;
   // Facing from the coordinates as given, whatever the origin.
   int64_t area = (int64_t)(v[1].x - v[0].x) * (gy[2] - gy[0]) -
@@ -85,6 +100,9 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
   b->counters.triangles++;
   GLD_setup *sp = GLD_setup_triangle(b);
   if (!sp) return;
+  GLD_vertex_attrs(b, va, v[0].attr);
+  GLD_vertex_attrs(b, vb, v[1].attr);
+  GLD_vertex_attrs(b, vc, v[2].attr);
   GLD_setup &s = *sp;
   if (s.tri != GLD_tri_general) GLD_specialised_triangles++;
   // Orient so that each edge function is positive inside.
