@@ -29,6 +29,29 @@ struct GLD_source {
   GLD_level level[GLD_LOD_COUNT];
 };
 
+// Texels of one texture source converted to 0xAARRGGBB, so the span loop
+// reads a texel with one load whatever the format. Keyed by what
+// grTexSource names; dropped when a download overlaps its bytes or a table
+// it was converted with changes.
+constexpr int GLD_TEXCACHE_ENTRIES = 32;
+
+struct GLD_texcache_entry {
+  int used;
+  uint32_t first, last;       // bytes of TMU memory it was made from, half open
+  FxU32 start_address, even_odd;
+  int small_lod, large_lod, aspect, format, ncc;
+  uint64_t last_use;
+  uint32_t *texels;
+  size_t capacity;            // texels allocated
+  const uint32_t *level[GLD_LOD_COUNT];  // null for a level the source lacks
+};
+
+struct GLD_texcache {
+  GLD_texcache_entry entry[GLD_TEXCACHE_ENTRIES];
+  int current;                // entry of the current source, -1 unknown
+  uint64_t clock;             // use counter for eviction
+};
+
 struct GLD_tmu {
   uint8_t *mem;
   uint32_t size;
@@ -36,6 +59,8 @@ struct GLD_tmu {
   uint32_t ncc_rgb[2][256];  // YIQ index -> 0x00RRGGBB
   uint32_t palette[256];     // 0x00RRGGBB
   GLD_source source;
+  GLD_texcache cache;
+  uint32_t serial;  // changes whenever the source or its converted texels do
 };
 
 struct GLD_lfb_lock {
@@ -50,6 +75,8 @@ struct GLD_lfb_lock {
   uint8_t *snapshot;     // staging as it was handed out (write locks)
   size_t capacity;
 };
+
+struct GLD_setup_cache;
 
 struct GLD_board {
   KRV_glide_board_profile profile;
@@ -77,6 +104,7 @@ struct GLD_board {
   GLD_lfb_lock lock_read, lock_write;
   KRV_glide_counters counters;
   void *window;          // display window when one is shown
+  GLD_setup_cache *setup_cache;  // triangle set-up kept while the state holds
 };
 
 struct GLD_device {
@@ -120,6 +148,13 @@ void GLD_tex_resolve_source(GLD_board *b, int tmu);
 void GLD_tex_level_size(int lod, int aspect, int *w, int *h);
 int GLD_tex_bytes_per_texel(int format);
 
+// Converted texels of the TMU's current source (null when it has none), and
+// the invalidation that downloads and table changes call.
+const GLD_texcache_entry *GLD_texcache_current(GLD_board *b, int tmu);
+void GLD_texcache_drop_range(GLD_tmu *t, uint64_t first, uint64_t last);
+void GLD_texcache_drop_tables(GLD_tmu *t, bool palette);  // palette, or NCC tables
+void GLD_texcache_free(GLD_tmu *t);
+
 // Fog.
 void GLD_fog_rebuild(GLD_board *b);
 
@@ -136,3 +171,4 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *a, const GrVertex *v1,
                          const GrVertex *v2);
 void GLD_raster_line(GLD_board *b, const GrVertex *a, const GrVertex *v1);
 void GLD_raster_point(GLD_board *b, const GrVertex *p);
+void GLD_setup_cache_free(GLD_board *b);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "glide_local.h"
+#include "glide_raster_local.h"
 #include "plat_public.h"
 
 GLD_device gld;
@@ -175,6 +176,7 @@ static void gld_create_boards() {
       b->tmu[t].size = (uint32_t)b->profile.tmu_mb[t] << 20;
       b->tmu[t].mem = (uint8_t *)calloc(b->tmu[t].size, 1);
       if (!b->tmu[t].mem) abort();
+      b->tmu[t].cache.current = -1;
     }
     gld.boards[i] = b;
   }
@@ -201,7 +203,11 @@ GLD_board *GLD_current_open() {
 
 static void gld_free_board(GLD_board *b) {
   GLD_release_board_buffers(b);
-  for (GLD_tmu &t : b->tmu) free(t.mem);
+  GLD_setup_cache_free(b);
+  for (GLD_tmu &t : b->tmu) {
+    free(t.mem);
+    GLD_texcache_free(&t);
+  }
   free(b->lock_read.staging);
   free(b->lock_read.snapshot);
   free(b->lock_write.staging);
@@ -209,7 +215,13 @@ static void gld_free_board(GLD_board *b) {
   delete b;
 }
 
+void KRV_glide_reference_path(int on) { GLD_reference_path = on ? 1 : 0; }
+
+uint64_t KRV_glide_specialised_triangles(void) { return GLD_specialised_triangles; }
+
 void KRV_glide_reset(void) {
+  GLD_reference_path = 0;
+  GLD_specialised_triangles = 0;
   for (int i = 0; i < gld.board_count; i++) gld_free_board(gld.boards[i]);
   memset(&gld, 0, sizeof gld);
   gld.selected = -1;
@@ -389,7 +401,11 @@ FxBool grSstWinOpen(void *hWnd, GrScreenResolution_t resolution, GrScreenRefresh
   memset(&b->counters, 0, sizeof b->counters);
   GLD_state_defaults(&b->state, b->width, b->height);
   b->fog_lut_dirty = 1;
-  for (int t = 0; t < b->profile.tmu_count; t++) b->tmu[t].source.valid = 0;
+  for (int t = 0; t < b->profile.tmu_count; t++) {
+    b->tmu[t].source.valid = 0;
+    b->tmu[t].serial++;
+  }
+  GLD_setup_cache_free(b);  // made for the buffers of the window before
   b->open = 1;
   if (GLD_display_wanted()) GLD_display_open(b, gld.selected);
   return FXTRUE;
@@ -406,6 +422,7 @@ void GLD_release_board_buffers(GLD_board *b) {
   b->open = 0;
   b->lock_read.active = 0;
   b->lock_write.active = 0;
+  GLD_setup_cache_free(b);  // it points into the buffers
 }
 
 void grSstWinClose(void) {

@@ -3,33 +3,10 @@
 // Runs once per fragment: no allocation, branches that stay the same over a
 // primitive, integer colour arithmetic in 0..255.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
-#include "glide_raster_local.h"
-
-static inline int gld_clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-
-static inline int gld_fclamp255(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 255.0f) return 255;
-  return (int)v;
-}
-
-// x * f / 255 with f in 0..255, exact at 0 and 255.
-static inline int gld_scale(int x, int f) { return (x * (f + (f >> 7))) >> 8; }
-
-static inline bool gld_compare(int func, int a, int b) {
-  switch (func) {
-    case GR_CMP_NEVER: return false;
-    case GR_CMP_LESS: return a < b;
-    case GR_CMP_EQUAL: return a == b;
-    case GR_CMP_LEQUAL: return a <= b;
-    case GR_CMP_GREATER: return a > b;
-    case GR_CMP_NOTEQUAL: return a != b;
-    case GR_CMP_GEQUAL: return a >= b;
-    default: return true;
-  }
-}
+#include "glide_shade.h"
 
 static bool gld_fn_uses_other(int fn) { return fn >= 3 && fn <= 8; }
 static bool gld_fn_uses_local(int fn) { return fn != GR_COMBINE_FUNCTION_ZERO && fn != 3; }
@@ -69,34 +46,6 @@ static inline int gld_factor(int code, int local, int other_alpha, int local_alp
     default: v = 0; break;
   }
   return (code & 8) ? 255 - v : v;
-}
-
-static inline int gld_ifloor(float f) {
-  // Clamped first (a NaN becomes the lower bound) so the conversion is defined.
-  f = f > -16777216.0f ? f : -16777216.0f;
-  f = f < 16777216.0f ? f : 16777216.0f;
-  int i = (int)f;
-  return i - (f < (float)i);
-}
-
-// log2 from the float's bits: exact at powers of two, within 0.09 between.
-static inline float gld_fast_log2(float x) {
-  uint32_t bits;
-  memcpy(&bits, &x, sizeof bits);
-  float e = (float)((int)((bits >> 23) & 0xff) - 127);
-  bits = (bits & 0x7fffff) | 0x3f800000u;
-  float m;
-  memcpy(&m, &bits, sizeof m);
-  return e + (m - 1.0f);
-}
-
-
-// Blend of two ARGB texels, f in 0..256, two components per multiply.
-static inline uint32_t gld_lerp_texel(uint32_t a, uint32_t b, uint32_t f) {
-  uint32_t g = 256 - f;
-  uint32_t rb = ((a & 0x00ff00ffu) * g + (b & 0x00ff00ffu) * f) >> 8;
-  uint32_t ag = ((a >> 8) & 0x00ff00ffu) * g + ((b >> 8) & 0x00ff00ffu) * f;
-  return (rb & 0x00ff00ffu) | (ag & 0xff00ff00u);
 }
 
 // Point or bilinear sample of one level at texel coordinates (u, v), made
@@ -148,12 +97,13 @@ static const GLD_filter_fn gld_filters[16] = {
 
 // Chooses the level, filter and LOD fraction (for a TMU holding one parity
 // of a blended chain) for a level of detail, into the TMU's run cache.
-static void gld_choose_level(GLD_tmu_setup &T, float lod) {
+void GLD_choose_level(GLD_tmu_setup &T, float lod) {
   int *lod_frac = &T.run_frac;
   const GLD_source &src = *T.src;
   const KRV_glide_tmu_state &st = *T.st;
   int level = src.large_lod;
   *lod_frac = 0;
+  T.quick_valid = 0;
   if (st.mipmap_mode != GR_MIPMAP_DISABLE && src.small_lod > src.large_lod) {
     float lc = lod < (float)src.large_lod ? (float)src.large_lod
                                           : (lod > (float)src.small_lod ? (float)src.small_lod : lod);
@@ -170,11 +120,16 @@ static void gld_choose_level(GLD_tmu_setup &T, float lod) {
     } else {
       level = gld_ifloor(lc + 0.5f);
       if (level > src.small_lod) level = src.small_lod;
+      T.quick_level = level;
+      T.quick_valid = 1;
     }
     if (!src.level[level].present) {
       if (level > src.large_lod && src.level[level - 1].present) level--;
       else if (level < src.small_lod && src.level[level + 1].present) level++;
     }
+  } else {
+    T.quick_level = level;
+    T.quick_valid = 1;
   }
   if (!src.level[level].present) {
     for (level = src.large_lod; level < src.small_lod && !src.level[level].present; level++) {
@@ -185,15 +140,14 @@ static void gld_choose_level(GLD_tmu_setup &T, float lod) {
   static const float scales[GLD_LOD_COUNT] = {1.0f, 0.5f, 0.25f, 0.125f, 0.0625f,
                                               0.03125f, 0.015625f, 0.0078125f, 0.00390625f};
   T.run_level = &lv;
+  T.run_texels = T.cache ? T.cache->level[level] : nullptr;
   T.run_filter = filter;
   T.run_scale = scales[level];
+  T.quick_filter = filter;
+  T.quick_valid &= T.quick;
 }
 
 // One TMU: sample its local texel and combine it with the upstream colour.
-// The level of detail is worked out at the first pixel of every run of
-// GLD_LOD_RUN pixels along a span and kept for the rest of the run.
-constexpr int GLD_LOD_RUN = 8;
-
 static inline uint32_t gld_tmu_eval(GLD_tmu_setup &T, const float *tv, uint32_t other) {
   if (T.kind == GLD_TMU_OTHER) return other;
   uint32_t local = 0;
@@ -203,19 +157,7 @@ static inline uint32_t gld_tmu_eval(GLD_tmu_setup &T, const float *tv, uint32_t 
     float q = tv[2];
     float inv = q != 0.0f ? 1.0f / q : 0.0f;
     float s = tv[0] * inv, t = tv[1] * inv;
-    if (T.need_lod && T.lod_left > 0) {
-      T.lod_left--;
-      lod = T.lod;
-    } else if (T.need_lod) {
-      T.lod_left = GLD_LOD_RUN - 1;
-      float dsdx = (T.dsdx - s * T.dqdx) * inv, dtdx = (T.dtdx - t * T.dqdx) * inv;
-      float dsdy = (T.dsdy - s * T.dqdy) * inv, dtdy = (T.dtdy - t * T.dqdy) * inv;
-      float rx = dsdx * dsdx + dtdx * dtdx, ry = dsdy * dsdy + dtdy * dtdy;
-      float rho2 = rx > ry ? rx : ry;
-      if (rho2 > 0.0f) lod = 0.5f * gld_fast_log2(rho2) + T.lod_bias;
-      T.lod = lod;
-      gld_choose_level(T, lod);
-    }
+    if (T.need_lod) lod = GLD_tmu_lod(T, s, t, inv);
     lod_frac = T.run_frac;
     local = T.filter(T, *T.run_level, s * T.run_scale, t * T.run_scale, T.run_filter);
     if (T.kind == GLD_TMU_LOCAL) return local;
@@ -357,6 +299,7 @@ static inline bool gld_shade(GLD_setup *s, uint16_t *cpix, uint16_t *dpix, const
   switch (s->ac_kind) {
     case GLD_AC_ITERATED: a = ia; break;
     case GLD_AC_TEXTURE_TIMES_ITERATED: a = gld_scale(ta, ia); break;
+    case GLD_AC_TEXTURE: a = ta; break;
     default: a = gld_alpha_generic(s, ia, ta, depth); break;
   }
   switch (s->cc_kind) {
@@ -406,6 +349,16 @@ void GLD_span(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, float *attr, 
   s->written += written;
 }
 
+void GLD_tri_general(GLD_setup *s, GLD_tri *t) {
+  float attr[GLD_A_COUNT];
+  GLD_walk_rows(*s, *t, [&](int64_t row, int64_t xl, int count) {
+    float cx = (float)xl + 0.5f - t->x0, cy = (float)row + 0.5f - t->y0;
+    for (int k = 0; k < GLD_A_COUNT; k++) attr[k] = t->a0[k] + t->dx[k] * cx + t->dy[k] * cy;
+    size_t at = (size_t)row * s->pitch + (size_t)xl;
+    GLD_span(s, s->cbuf + at, s->dbuf ? s->dbuf + at : nullptr, count, attr, t->dx);
+  });
+}
+
 // ---------------------------------------------------------------------------
 // Set-up
 // ---------------------------------------------------------------------------
@@ -446,8 +399,14 @@ static void gld_setup_tmu(GLD_board *b, GLD_setup *s, int t, bool active) {
   T.need_lod = T.sample && ((st.mipmap_mode != GR_MIPMAP_DISABLE &&
                              T.src->small_lod > T.src->large_lod) ||
                             st.min_filter != st.mag_filter || lod_factor);
+  T.quick = !st.lod_blend;
+  T.quick_mip = st.mipmap_mode != GR_MIPMAP_DISABLE && T.src->small_lod > T.src->large_lod;
+  T.quick_large = T.src->large_lod;
+  T.quick_small = T.src->small_lod;
+  T.quick_min = st.min_filter;
+  T.quick_mag = st.mag_filter;
   T.lod = -100.0f;
-  if (T.sample) gld_choose_level(T, T.lod);  // kept for the primitive when the LOD is not needed
+  if (T.sample) GLD_choose_level(T, T.lod);  // kept for the primitive when the LOD is not needed
 }
 
 static bool gld_tmu_uses_other(const KRV_glide_tmu_state &st) {
@@ -512,6 +471,9 @@ bool GLD_setup_begin(GLD_board *b, GLD_setup *s) {
         (st.ac_factor == GR_COMBINE_FACTOR_LOCAL || st.ac_factor == GR_COMBINE_FACTOR_LOCAL_ALPHA))
       s->ac_kind = GLD_AC_TEXTURE_TIMES_ITERATED;
   }
+  if (!st.ac_invert && st.ac_function == GR_COMBINE_FUNCTION_SCALE_OTHER &&
+      st.ac_other == GR_COMBINE_OTHER_TEXTURE && st.ac_factor == GR_COMBINE_FACTOR_ONE)
+    s->ac_kind = GLD_AC_TEXTURE;
   bool cc_tex = (st.cc_other == GR_COMBINE_OTHER_TEXTURE &&
                  (gld_fn_uses_other(st.cc_function) || gld_factor_is(st.cc_factor, 2))) ||
                 gld_factor_is(st.cc_factor, 4) || gld_factor_is(st.cc_factor, 5) ||
@@ -538,7 +500,64 @@ bool GLD_setup_begin(GLD_board *b, GLD_setup *s) {
   s->df = st.blend_rgb_df;
   s->blend = !(s->sf == GR_BLEND_ONE && s->df == GR_BLEND_ZERO);
   s->written = 0;
+  s->tri = GLD_tri_choose(s);
   return true;
+}
+
+// Everything besides the state that a set-up is made from.
+struct GLD_setup_key {
+  int front, width, height, pitch, origin, color_format, open, reference;
+  const void *depth, *color0;
+  uint32_t tmu_serial[GLIDE_NUM_TMU];
+};
+
+struct GLD_setup_cache {
+  int valid, ok;
+  GLD_setup_key key;
+  KRV_glide_state state;
+  GLD_setup setup;
+};
+
+static void gld_setup_key(const GLD_board *b, GLD_setup_key *k) {
+  memset(k, 0, sizeof *k);
+  k->front = b->front;
+  k->width = b->width;
+  k->height = b->height;
+  k->pitch = b->pitch;
+  k->origin = b->origin;
+  k->color_format = b->color_format;
+  k->open = b->open;
+  k->reference = GLD_reference_path;
+  k->depth = b->depth;
+  k->color0 = b->color[0];
+  for (int t = 0; t < GLIDE_NUM_TMU; t++) k->tmu_serial[t] = b->tmu[t].serial;
+}
+
+GLD_setup *GLD_setup_triangle(GLD_board *b) {
+  GLD_setup_cache *c = b->setup_cache;
+  if (!c) {
+    c = (GLD_setup_cache *)calloc(1, sizeof *c);
+    if (!c) abort();
+    b->setup_cache = c;
+  }
+  GLD_setup_key key;
+  gld_setup_key(b, &key);
+  if (!c->valid || memcmp(&key, &c->key, sizeof key) != 0 ||
+      memcmp(&b->state, &c->state, sizeof c->state) != 0) {
+    c->ok = GLD_setup_begin(b, &c->setup);
+    // Making the set-up may convert a texture (and so move the serial).
+    gld_setup_key(b, &c->key);
+    memcpy(&c->state, &b->state, sizeof c->state);
+    c->valid = 1;
+  }
+  if (!c->ok) return nullptr;
+  c->setup.written = 0;
+  return &c->setup;
+}
+
+void GLD_setup_cache_free(GLD_board *b) {
+  free(b->setup_cache);
+  b->setup_cache = nullptr;
 }
 
 void GLD_vertex_attrs(const GLD_board *b, const GrVertex *v, float out[GLD_A_COUNT]) {

@@ -2,6 +2,9 @@
 // rule, and the span loop that feeds the per-pixel pipeline.
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "glide_raster_local.h"
 
@@ -10,7 +13,13 @@
 // multiple of 4096 drops out. False for a value that is not finite.
 static inline bool gld_fixed(float v, int32_t *out) {
   if (!(std::fabs(v) < 1.0e9f)) return false;
+#if defined(__SSE2__)
+  // v * 16 is exact in float as in double; the conversion rounds to nearest
+  // even as llrint does, without the library call.
+  int64_t f = _mm_cvtss_si64(_mm_set_ss(v * 16.0f));
+#else
   int64_t f = std::llrint((double)v * 16.0);
+#endif
   int32_t r = (int32_t)(f & 0xffff);
   *out = r >= 0x8000 ? r - 0x10000 : r;
   return true;
@@ -25,18 +34,50 @@ static inline int64_t gld_ceil_div(int64_t a, int64_t b) {  // b > 0
   return -gld_floor_div(-a, b);
 }
 
+static void gld_edge_start(GLD_edge *e, int64_t a, int64_t c, int64_t c_step) {
+  int64_t n, n_step;
+  if (a > 0) {  // a * (16x + 8) + c >= 0  <=>  x >= (-c - 8a) / 16a
+    e->kind = 1;
+    e->d = 16 * a;
+    n = -c - 8 * a;
+    n_step = -c_step;
+  } else if (a < 0) {  // x <= (c + 8a) / -16a
+    e->kind = -1;
+    e->d = -16 * a;
+    n = c + 8 * a;
+    n_step = c_step;
+  } else {
+    e->kind = 0;
+    e->q = c;
+    e->q_step = c_step;
+    e->r = e->r_step = 0;
+    e->d = 1;
+    return;
+  }
+  e->q = gld_floor_div(n, e->d);
+  e->r = n - e->q * e->d;
+  e->q_step = gld_floor_div(n_step, e->d);
+  e->r_step = n_step - e->q_step * e->d;
+}
+
 // Vertex in memory-row space (y down from the top row), 1/16 pixel.
 struct GLD_rv {
   int32_t x, y;
   float attr[GLD_A_COUNT];
 };
 
-static bool gld_to_rows(const GLD_board *b, const GrVertex *v, GLD_rv *out, int32_t *given_y) {
+// Position only: a culled triangle needs no more.
+static bool gld_to_rows_xy(const GLD_board *b, const GrVertex *v, GLD_rv *out, int32_t *given_y) {
   int32_t x, y;
   if (!gld_fixed(v->x, &x) || !gld_fixed(v->y, &y)) return false;
   *given_y = y;
   out->x = x;
   out->y = b->origin == GR_ORIGIN_LOWER_LEFT ? b->height * 16 - y : y;
+  return true;
+}
+
+static bool gld_to_rows(const GLD_board *b, const GrVertex *v, GLD_rv *out, int32_t *given_y) {
+  if (!gld_to_rows_xy(b, v, out, given_y)) return false;
   GLD_vertex_attrs(b, v, out->attr);
   return true;
 }
@@ -44,8 +85,8 @@ static bool gld_to_rows(const GLD_board *b, const GrVertex *v, GLD_rv *out, int3
 void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, const GrVertex *vc) {
   GLD_rv v[3];
   int32_t gy[3];
-  if (!gld_to_rows(b, va, &v[0], &gy[0]) || !gld_to_rows(b, vb, &v[1], &gy[1]) ||
-      !gld_to_rows(b, vc, &v[2], &gy[2]))
+  if (!gld_to_rows_xy(b, va, &v[0], &gy[0]) || !gld_to_rows_xy(b, vb, &v[1], &gy[1]) ||
+      !gld_to_rows_xy(b, vc, &v[2], &gy[2]))
     return;
   // Facing from the coordinates as given, whatever the origin.
   int64_t area = (int64_t)(v[1].x - v[0].x) * (gy[2] - gy[0]) -
@@ -57,8 +98,13 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
     return;
   }
   b->counters.triangles++;
-  GLD_setup s;
-  if (!GLD_setup_begin(b, &s)) return;
+  GLD_setup *sp = GLD_setup_triangle(b);
+  if (!sp) return;
+  GLD_vertex_attrs(b, va, v[0].attr);
+  GLD_vertex_attrs(b, vb, v[1].attr);
+  GLD_vertex_attrs(b, vc, v[2].attr);
+  GLD_setup &s = *sp;
+  if (s.tri != GLD_tri_general) GLD_specialised_triangles++;
   // Orient so that each edge function is positive inside.
   int64_t rarea = (int64_t)(v[1].x - v[0].x) * (v[2].y - v[0].y) -
                   (int64_t)(v[2].x - v[0].x) * (v[1].y - v[0].y);
@@ -66,40 +112,6 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
     GLD_rv t = v[1];
     v[1] = v[2];
     v[2] = t;
-    rarea = -rarea;
-  }
-  // Edge i runs from v[i] to v[(i+1)%3]. A pixel centre on an edge belongs
-  // to the triangle only for a top or left edge.
-  int64_t edx[3], edy[3], ebias[3];
-  double einv[3];
-  for (int i = 0; i < 3; i++) {
-    const GLD_rv &p = v[i], &q = v[(i + 1) % 3];
-    edx[i] = q.x - p.x;
-    edy[i] = q.y - p.y;
-    bool top_left = edy[i] < 0 || (edy[i] == 0 && edx[i] > 0);
-    ebias[i] = top_left ? 0 : 1;
-    einv[i] = edy[i] != 0 ? 1.0 / (double)-edy[i] : 0.0;
-  }
-  // Attribute planes in pixels, from vertex 0.
-  float x0 = (float)v[0].x / 16.0f, y0 = (float)v[0].y / 16.0f;
-  float x1 = (float)(v[1].x - v[0].x) / 16.0f, y1 = (float)(v[1].y - v[0].y) / 16.0f;
-  float x2 = (float)(v[2].x - v[0].x) / 16.0f, y2 = (float)(v[2].y - v[0].y) / 16.0f;
-  float inv = 1.0f / (x1 * y2 - x2 * y1);
-  float dx[GLD_A_COUNT], dy[GLD_A_COUNT];
-  for (int k = 0; k < GLD_A_COUNT; k++) {
-    float d1 = v[1].attr[k] - v[0].attr[k], d2 = v[2].attr[k] - v[0].attr[k];
-    dx[k] = (d1 * y2 - d2 * y1) * inv;
-    dy[k] = (d2 * x1 - d1 * x2) * inv;
-  }
-  for (int t = 0; t < GLIDE_NUM_TMU; t++) {
-    GLD_tmu_setup &T = s.tmu[t];
-    int base = t == 0 ? GLD_A_S0 : GLD_A_S1;
-    T.dsdx = dx[base];
-    T.dtdx = dx[base + 1];
-    T.dqdx = dx[base + 2];
-    T.dsdy = dy[base];
-    T.dtdy = dy[base + 1];
-    T.dqdy = dy[base + 2];
   }
   int32_t ymin = v[0].y, ymax = v[0].y;
   for (int i = 1; i < 3; i++) {
@@ -109,38 +121,48 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
   int64_t r0 = gld_ceil_div((int64_t)ymin - 8, 16), r1 = gld_floor_div((int64_t)ymax - 8, 16);
   if (r0 < s.clip_r0) r0 = s.clip_r0;
   if (r1 > s.clip_r1 - 1) r1 = s.clip_r1 - 1;
-  float attr[GLD_A_COUNT];
-  for (int64_t row = r0; row <= r1; row++) {
-    int64_t py = row * 16 + 8;
-    int64_t xl = s.clip_x0, xr = s.clip_x1 - 1;
-    bool empty = false;
-    for (int i = 0; i < 3 && !empty; i++) {
-      // E(px) = a * px + c >= 0 at the pixel centre px = x * 16 + 8. A
-      // floating guess of the bound, then exact integer checks settle it.
-      int64_t a = -edy[i];
-      int64_t c = edx[i] * (py - v[i].y) + edy[i] * v[i].x - ebias[i];
-      if (a > 0) {
-        int64_t lo = (int64_t)std::ceil(((double)-c * einv[i] - 8.0) / 16.0);
-        while (a * (lo * 16 + 8) + c < 0) lo++;
-        while (a * ((lo - 1) * 16 + 8) + c >= 0) lo--;
-        if (lo > xl) xl = lo;
-      } else if (a < 0) {
-        int64_t hi = (int64_t)std::floor(((double)-c * einv[i] - 8.0) / 16.0);
-        while (a * (hi * 16 + 8) + c < 0) hi--;
-        while (a * ((hi + 1) * 16 + 8) + c >= 0) hi++;
-        if (hi < xr) xr = hi;
-      } else if (c < 0) {
-        empty = true;
-      }
-    }
-    if (empty || xl > xr) continue;
-    float cx = (float)xl + 0.5f - x0, cy = (float)row + 0.5f - y0;
-    for (int k = 0; k < GLD_A_COUNT; k++) attr[k] = v[0].attr[k] + dx[k] * cx + dy[k] * cy;
-    size_t at = (size_t)row * s.pitch + (size_t)xl;
-    uint16_t *cp = s.cbuf + at;
-    uint16_t *dp = s.dbuf ? s.dbuf + at : nullptr;
-    GLD_span(&s, cp, dp, (int)(xr - xl + 1), attr, dx);
+  if (r0 > r1) return;
+  // Edge i runs from v[i] to v[(i+1)%3]. A pixel centre on an edge belongs
+  // to the triangle only for a top or left edge. Edge function at the pixel
+  // centre px = x * 16 + 8 of a row: E = a * px + c >= 0, with c growing by
+  // 16 * dx per row. Each edge's bound on x is the quotient N / D of exact
+  // integers, stepped from row to row as quotient and remainder.
+  GLD_tri tri;
+  tri.r0 = r0;
+  tri.r1 = r1;
+  int64_t py0 = r0 * 16 + 8;
+  for (int i = 0; i < 3; i++) {
+    const GLD_rv &p = v[i], &q = v[(i + 1) % 3];
+    int64_t edx = q.x - p.x, edy = q.y - p.y;
+    int64_t bias = (edy < 0 || (edy == 0 && edx > 0)) ? 0 : 1;
+    int64_t a = -edy;
+    int64_t c = edx * (py0 - p.y) + edy * p.x - bias;
+    gld_edge_start(&tri.e[i], a, c, 16 * edx);
   }
+  // Attribute planes in pixels, from vertex 0.
+  float x0 = (float)v[0].x / 16.0f, y0 = (float)v[0].y / 16.0f;
+  float x1 = (float)(v[1].x - v[0].x) / 16.0f, y1 = (float)(v[1].y - v[0].y) / 16.0f;
+  float x2 = (float)(v[2].x - v[0].x) / 16.0f, y2 = (float)(v[2].y - v[0].y) / 16.0f;
+  float inv = 1.0f / (x1 * y2 - x2 * y1);
+  tri.x0 = x0;
+  tri.y0 = y0;
+  for (int k = 0; k < GLD_A_COUNT; k++) {
+    float d1 = v[1].attr[k] - v[0].attr[k], d2 = v[2].attr[k] - v[0].attr[k];
+    tri.a0[k] = v[0].attr[k];
+    tri.dx[k] = (d1 * y2 - d2 * y1) * inv;
+    tri.dy[k] = (d2 * x1 - d1 * x2) * inv;
+  }
+  for (int t = 0; t < GLIDE_NUM_TMU; t++) {
+    GLD_tmu_setup &T = s.tmu[t];
+    int base = t == 0 ? GLD_A_S0 : GLD_A_S1;
+    T.dsdx = tri.dx[base];
+    T.dtdx = tri.dx[base + 1];
+    T.dqdx = tri.dx[base + 2];
+    T.dsdy = tri.dy[base];
+    T.dtdy = tri.dy[base + 1];
+    T.dqdy = tri.dy[base + 2];
+  }
+  s.tri(&s, &tri);
   b->counters.pixels += s.written;
 }
 

@@ -14,7 +14,7 @@ enum {
 // Combine forms with a fast path; everything else takes the general units.
 enum { GLD_TMU_GENERIC, GLD_TMU_LOCAL, GLD_TMU_OTHER };
 enum { GLD_CC_GENERIC, GLD_CC_ITERATED, GLD_CC_TEXTURE, GLD_CC_TEXTURE_TIMES_ITERATED };
-enum { GLD_AC_GENERIC, GLD_AC_ITERATED, GLD_AC_TEXTURE_TIMES_ITERATED };
+enum { GLD_AC_GENERIC, GLD_AC_ITERATED, GLD_AC_TEXTURE_TIMES_ITERATED, GLD_AC_TEXTURE };
 
 struct GLD_tmu_setup;
 typedef uint32_t (*GLD_filter_fn)(const GLD_tmu_setup &, const GLD_level &, float, float, int);
@@ -32,6 +32,14 @@ struct GLD_tmu_setup {
   int run_filter;             // fraction chosen for the current run
   float run_scale;
   int run_frac;
+  const uint32_t *run_texels;  // the run's level as converted texels (fast spans)
+  // Without LOD blending the choice depends only on the rounded level and
+  // the filter: a new level of detail giving the ones of the current run
+  // keeps the run as it is.
+  int quick;                   // 1: no LOD blending, so the check applies
+  int quick_valid, quick_level, quick_filter;
+  int quick_mip, quick_large, quick_small, quick_min, quick_mag;
+  const GLD_texcache_entry *cache;  // converted source, when a fast span samples it
   const GLD_tmu *tmu;
   const GLD_source *src;
   const KRV_glide_tmu_state *st;
@@ -42,8 +50,44 @@ struct GLD_tmu_setup {
   float dsdx, dtdx, dqdx, dsdy, dtdy, dqdy;
 };
 
+struct GLD_setup;
+
+// One edge's bound on x along the rows, as the exact quotient q and
+// remainder r (0 <= r < d) of N / d, N stepping by n_step per row. kind > 0:
+// the edge bounds x from the left (x >= ceil(N / d)); kind < 0: from the
+// right (x <= floor(N / d)); 0: a horizontal edge, whose row is inside
+// while q (the edge function itself) is not negative.
+struct GLD_edge {
+  int kind;
+  int64_t q, r, d;
+  int64_t q_step, r_step;
+};
+
+inline void GLD_edge_step(GLD_edge *e) {
+  e->q += e->q_step;
+  e->r += e->r_step;
+  if (e->r >= e->d) {
+    e->r -= e->d;
+    e->q++;
+  }
+}
+
+// A triangle ready for shading: its edges from row r0, the rows it covers
+// (r0..r1, clipped), and its attribute planes: value a0 at the pixel point
+// (x0, y0), gradients dx and dy per pixel.
+struct GLD_tri {
+  GLD_edge e[3];
+  int64_t r0, r1;
+  float x0, y0;
+  float a0[GLD_A_COUNT], dx[GLD_A_COUNT], dy[GLD_A_COUNT];
+};
+
+// Shades a triangle's spans, row by row.
+typedef void (*GLD_tri_fn)(GLD_setup *s, GLD_tri *t);
+
 struct GLD_setup {
   GLD_board *b;
+  GLD_tri_fn tri;  // chosen once per state from the modes
   uint16_t *cbuf;
   uint16_t *dbuf;
   int pitch;
@@ -68,12 +112,50 @@ struct GLD_setup {
 
 // Fills the set-up from the board's state; false when nothing can be drawn.
 bool GLD_setup_begin(GLD_board *b, GLD_setup *s);
+// The set-up for triangles: made by GLD_setup_begin and kept on the board
+// until the state, the buffers or a texture source change. Null when
+// nothing can be drawn.
+GLD_setup *GLD_setup_triangle(GLD_board *b);
 // Per-vertex values, honouring the STW hint.
 void GLD_vertex_attrs(const GLD_board *b, const GrVertex *v, float out[GLD_A_COUNT]);
 // Shades one fragment at the given buffer pixels; true when anything was written.
 bool GLD_shade(GLD_setup *s, uint16_t *cpix, uint16_t *dpix, const float *v);
-// Shades count pixels of a span from cp (and dp), stepping attr by dx.
+// The general span function: every mode, one pixel at a time through the
+// full pipeline, count pixels from cp (and dp), stepping attr by dx. The
+// specialised spans must give the same pixels.
 void GLD_span(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, float *attr, const float *dx);
+// A triangle through GLD_span.
+void GLD_tri_general(GLD_setup *s, GLD_tri *t);
+
+// Walks the triangle's rows inside the clip window, calling
+// span(row, first x, pixel count) for each row that has pixels.
+template <class F>
+inline void GLD_walk_rows(const GLD_setup &s, GLD_tri &t, F &&span) {
+  for (int64_t row = t.r0; row <= t.r1; row++) {
+    int64_t xl = s.clip_x0, xr = s.clip_x1 - 1;
+    bool empty = false;
+    for (int i = 0; i < 3; i++) {
+      GLD_edge &E = t.e[i];
+      if (E.kind > 0) {
+        int64_t lo = E.q + (E.r != 0);  // ceiling
+        if (lo > xl) xl = lo;
+      } else if (E.kind < 0) {
+        if (E.q < xr) xr = E.q;  // floor
+      } else if (E.q < 0) {
+        empty = true;
+      }
+      GLD_edge_step(&E);
+    }
+    if (!empty && xl <= xr) span(row, xl, (int)(xr - xl + 1));
+  }
+}
+// A triangle function specialised for the set-up's modes, or
+// GLD_tri_general when the modes have no specialised form (or the reference
+// path is forced).
+GLD_tri_fn GLD_tri_choose(GLD_setup *s);
+// Forces every primitive through GLD_span (test hook).
+extern int GLD_reference_path;
+extern uint64_t GLD_specialised_triangles;
 // Frame-buffer writes through the pipeline: the set-up is made once per
 // unlock (GLD_setup_begin with the lock's buffer as cbuf, fog off).
 void GLD_pipeline_lfb_pixel(GLD_setup *s, bool has_color, int x, int row, int r, int g, int bl,

@@ -318,6 +318,9 @@ void guFogGenerateLinear(GrFog_t fogtable[GR_FOG_TABLE_SIZE], float near_z, floa
 
 void GLD_fog_rebuild(GLD_board *b) {
   const GrFog_t *t = b->state.fog_table;
+  // The table's w at each index, once: the loop below asks for two per code.
+  double index_w[GR_FOG_TABLE_SIZE];
+  for (int i = 0; i < GR_FOG_TABLE_SIZE; i++) index_w[i] = guFogTableIndexToW(i);
   for (int code = 0; code < 65536; code++) {
     int e = code >> 12;
     double mant = 1.0 + (code & 0xfff) / 4096.0;  // w / 2^e
@@ -328,8 +331,8 @@ void GLD_fog_rebuild(GLD_board *b) {
     if (i >= GR_FOG_TABLE_SIZE - 1) {
       f = t[GR_FOG_TABLE_SIZE - 1];
     } else {
-      double w = std::ldexp(mant, e);
-      double w0 = guFogTableIndexToW(i), w1 = guFogTableIndexToW(i + 1);
+      double w = mant * (double)(1 << e);  // exact, as ldexp
+      double w0 = index_w[i], w1 = index_w[i + 1];
       double frac = (w - w0) / (w1 - w0);
       if (frac < 0.0) frac = 0.0;
       if (frac > 1.0) frac = 1.0;

@@ -69,6 +69,13 @@ int KRV_glide_write_png(int board, int buffer, const char *path);
 // new front buffer there as "glide_board<B>_frame<NNNNNN>.png" (B the board,
 // NNNNNN the frame count since the window opened, from 000001).
 
+// With on non-zero, every triangle is shaded by the general per-pixel
+// pipeline instead of the span functions specialised per mode; used to show
+// that both give the same pixels. Off after KRV_glide_reset.
+void KRV_glide_reference_path(int on);
+// Triangles shaded by a specialised span function since the last reset.
+uint64_t KRV_glide_specialised_triangles(void);
+
 // Frames swapped on the board since its window opened.
 int KRV_glide_frame_count(int board);
 // 3D output active (grSstControl), window open, colour buffers in use.

@@ -138,6 +138,7 @@ void grTexDownloadMipMap(GrChipID_t tmu, FxU32 start_address, FxU32 even_odd_mas
     uint32_t n = gld_level_bytes(lod, info->aspectRatio, info->format);
     if (gld_in_mask(lod, even_odd_mask)) {
       memcpy(t->mem + dst, src, n);
+      GLD_texcache_drop_range(t, dst, (uint64_t)dst + n);
       dst += n;
     }
     src += n;
@@ -168,6 +169,7 @@ static void gld_download_level(const char *name, GrChipID_t tmu, FxU32 start_add
   // Partial downloads take the rows of the level from start_row on, as the
   // data pointer addresses them.
   memcpy(t->mem + first, (const uint8_t *)data + (size_t)start_row * row_bytes, (size_t)count);
+  GLD_texcache_drop_range(t, first, first + count);
   gld_resolve_after_download(tmu);
 }
 
@@ -208,9 +210,11 @@ void grTexDownloadTable(GrChipID_t tmu, GrTexTable_t type, void *data) {
   if (type == GR_TEXTABLE_NCC0 || type == GR_TEXTABLE_NCC1) {
     memcpy(&t->ncc[type], data, sizeof(GuNccTable));
     gld_ncc_build(t, type);
+    GLD_texcache_drop_tables(t, false);
   } else if (type == GR_TEXTABLE_PALETTE) {
     const GuTexPalette *p = (const GuTexPalette *)data;
     for (int i = 0; i < 256; i++) t->palette[i] = p->data[i] & 0xffffff;
+    GLD_texcache_drop_tables(t, true);
   }
 }
 
@@ -224,6 +228,8 @@ void GLD_tex_resolve_source(GLD_board *b, int tmu) {
   GLD_source &src = b->tmu[tmu].source;
   const KRV_glide_tmu_state &s = b->state.tmu[tmu];
   memset(&src, 0, sizeof src);
+  b->tmu[tmu].cache.current = -1;
+  b->tmu[tmu].serial++;
   const GrTexInfo &info = s.info;
   if (!s.sourced || tmu >= b->profile.tmu_count) return;
   if (!gld_level_args_ok(info.smallLod, info.largeLod, info.aspectRatio, info.format)) return;

@@ -2,6 +2,7 @@
 // for the kinds of frames the game draws.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -138,5 +139,165 @@ void BM_FullScreenBlend(benchmark::State &state) {
   Report(state, c.triangles, c.pixels);
 }
 BENCHMARK(BM_FullScreenBlend)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The reference workload: a lit (vertex colour), textured, fogged terrain of
+// 95 x 95 cells (18,050 triangles) seen in perspective from above, with a
+// ring of 64 textured cubes standing on it, 640 x 480 with a w-buffer. The
+// vertices are what the GL back end hands the device: projected, lit and
+// clipped to the screen.
+// ---------------------------------------------------------------------------
+
+struct Camera {
+  float height, cos_pitch, sin_pitch, focal;
+};
+
+const Camera kCamera = {40.0f, std::cos(0.25f), std::sin(0.25f), 554.0f};
+
+float TerrainHeight(float x, float z) {
+  return 6.0f * std::sin(x * 0.05f) * std::cos(z * 0.043f) + 3.0f * std::sin((x + z) * 0.11f);
+}
+
+// World point to a device vertex; false when it lies behind the near plane.
+bool Project(float x, float y, float z, float s, float t, float light, GrVertex *out) {
+  const Camera &c = kCamera;
+  float yc = y - c.height;
+  float zc = z * c.cos_pitch - yc * c.sin_pitch;  // pitched down
+  float yv = z * c.sin_pitch + yc * c.cos_pitch;
+  if (zc < 1.0f) return false;
+  memset(out, 0, sizeof *out);
+  float oow = 1.0f / zc;
+  out->x = 320.0f + c.focal * x * oow + 524288.0f;
+  out->y = 240.0f + c.focal * yv * oow + 524288.0f;
+  out->r = 230.0f * light;
+  out->g = 220.0f * light;
+  out->b = 190.0f * light;
+  out->a = 255.0f;
+  out->oow = oow;
+  out->tmuvtx[0].sow = s * oow;
+  out->tmuvtx[0].tow = t * oow;
+  out->tmuvtx[0].oow = oow;
+  return true;
+}
+
+float Lambert(float nx, float ny, float nz) {
+  float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+  float d = (0.4f * nx + 0.8f * ny - 0.3f * nz) / (len * 0.9434f);
+  return 0.3f + 0.7f * (d > 0.0f ? d : 0.0f);
+}
+
+struct Scene {
+  std::vector<GrVertex> terrain;  // (n + 1) x (n + 1), rows far to near
+  std::vector<GrVertex> cubes;    // 36 vertices (12 triangles) per cube
+  int n;
+};
+
+// The terrain (n x n cells) covers the view's trapezoid from z 4 to 600, a
+// little wider than the screen, so every vertex stays in the 12.4 range.
+Scene BuildScene(int n_cells) {
+  Scene sc;
+  sc.n = n_cells;
+  const int n = sc.n;
+  sc.terrain.resize((size_t)(n + 1) * (n + 1));
+  for (int j = 0; j <= n; j++) {
+    float z = 4.0f + 596.0f * (float)j / (float)n;
+    for (int i = 0; i <= n; i++) {
+      float x = (-1.0f + 2.0f * (float)i / (float)n) * (0.65f * z + 10.0f);
+      float y = TerrainHeight(x, z);
+      float e = 0.5f;
+      float nx = TerrainHeight(x - e, z) - TerrainHeight(x + e, z);
+      float nz = TerrainHeight(x, z - e) - TerrainHeight(x, z + e);
+      Project(x, y, z, x * 4.0f, z * 4.0f, Lambert(nx, 2.0f * e, nz),
+              &sc.terrain[(size_t)j * (n + 1) + i]);
+    }
+  }
+  static const float corner[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                     {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  static const int face[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                 {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+  static const float normal[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+  static const float st[4][2] = {{0, 0}, {64, 0}, {64, 64}, {0, 64}};
+  for (int k = 0; k < 64; k++) {
+    float ang = 6.2831853f * (float)k / 64.0f;
+    float cx = 90.0f * std::sin(ang), cz = 220.0f + 90.0f * std::cos(ang);
+    float cy = TerrainHeight(cx, cz) + 4.0f;
+    for (int f = 0; f < 6; f++) {
+      float light = Lambert(normal[f][0], normal[f][1], normal[f][2]);
+      GrVertex q[4];
+      bool ok = true;
+      for (int m = 0; m < 4; m++) {
+        const float *p = corner[face[f][m]];
+        ok = ok && Project(cx + 4 * p[0], cy + 4 * p[1], cz + 4 * p[2], st[m][0], st[m][1], light, &q[m]);
+      }
+      if (!ok) continue;
+      const int tri[6] = {0, 1, 2, 0, 2, 3};
+      for (int m : tri) sc.cubes.push_back(q[m]);
+    }
+  }
+  return sc;
+}
+
+// 256 x 256 grass-like RGB 565 chain at 0, 64 x 64 crate-like chain after it.
+void SceneTextures(GrTexInfo *terrain, GrTexInfo *cube) {
+  *terrain = {GR_LOD_1, GR_LOD_256, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
+  *cube = {GR_LOD_1, GR_LOD_64, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
+  static std::vector<uint16_t> tt, ct;
+  tt.assign(grTexTextureMemRequired(GR_MIPMAPLEVELMASK_BOTH, terrain) / 2, 0);
+  for (size_t i = 0; i < tt.size(); i++) {
+    uint32_t h = (uint32_t)i * 2654435761u;
+    int g = 120 + (int)(h >> 27), r = 60 + (int)((h >> 22) & 31), b = 40 + (int)((h >> 17) & 15);
+    tt[i] = (uint16_t)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+  }
+  ct.assign(grTexTextureMemRequired(GR_MIPMAPLEVELMASK_BOTH, cube) / 2, 0);
+  for (size_t i = 0; i < ct.size(); i++) ct[i] = (i & 8) ? 0xb5a0 : 0x8c40;
+  terrain->data = tt.data();
+  cube->data = ct.data();
+  grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, terrain);
+  grTexDownloadMipMap(GR_TMU0, 256 * 1024, GR_MIPMAPLEVELMASK_BOTH, cube);
+}
+
+void BM_ReferenceScene(benchmark::State &state) {
+  OpenBoard();
+  GrFog_t table[GR_FOG_TABLE_SIZE];
+  guFogGenerateLinear(table, 150.0f, 600.0f);
+  grFogTable(table);
+  grFogColorValue(0xa0b0c0ffu);
+  grFogMode(GR_FOG_WITH_TABLE);
+  GrTexInfo terrain, cube;
+  SceneTextures(&terrain, &cube);
+  grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+  grTexMipMapMode(GR_TMU0, GR_MIPMAP_NEAREST, FXFALSE);
+  grTexClampMode(GR_TMU0, GR_TEXTURECLAMP_WRAP, GR_TEXTURECLAMP_WRAP);
+  grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+               GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, 0, 0);
+  guColorCombineFunction(GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB);
+  grHints(GR_HINT_STWHINT, 0);
+  Scene sc = BuildScene((int)state.range(0));
+  const int n = sc.n;
+  for (auto _ : state) {
+    grBufferClear(0xa0b0c0ffu, 0, 0xffff);
+    grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &terrain);
+    // Near rows first, as a front-to-back terrain walk draws them.
+    for (int j = n - 1; j >= 0; j--) {
+      for (int i = 0; i < n; i++) {
+        const GrVertex *a = &sc.terrain[(size_t)j * (n + 1) + i], *b = a + 1;
+        const GrVertex *c = a + (n + 1), *d = c + 1;
+        grDrawTriangle(a, b, d);
+        grDrawTriangle(a, d, c);
+      }
+    }
+    grTexSource(GR_TMU0, 256 * 1024, GR_MIPMAPLEVELMASK_BOTH, &cube);
+    for (size_t k = 0; k + 2 < sc.cubes.size(); k += 3)
+      grDrawTriangle(&sc.cubes[k], &sc.cubes[k + 1], &sc.cubes[k + 2]);
+    grBufferSwap(0);
+  }
+  KRV_glide_counters c = KRV_glide_get_counters(0);
+  Report(state, c.triangles, c.pixels);
+  state.counters["culled"] = benchmark::Counter((double)c.culled, benchmark::Counter::kAvgIterations);
+  state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+// 95: the reference workload (18,050 terrain triangles); 190: four times as
+// many, smaller triangles over the same pixels.
+BENCHMARK(BM_ReferenceScene)->Arg(95)->Arg(190)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,0 +1,394 @@
+// Triangle shading specialised per state combination. The modes the game
+// draws with most (Gouraud or textured: decal, replace or modulated; z, w
+// or no depth; table or iterated fog; alpha or additive blending; alpha test
+// and chroma key on or off) each get a row and span loop with every mode
+// decision made at compile time, chosen from a table when the state changes
+// (the set-up is kept on the board meanwhile). They compute what the general
+// pipeline in glide_pixel.cpp computes, so the pixels are the same: the
+// floating-point steps are the same operations in the same order (only a
+// texel coordinate beyond 2^22 texels may land on another texel, see
+// gld_floor_fixed), and the 8-bit colour arithmetic runs four components at
+// a time in 16-bit lanes, where every intermediate of the general formulas
+// fits (see gld_mul8). Textures are read from the ARGB8888 copies of
+// glide_texcache.cpp. Anything else goes through the general pipeline, as
+// does every mode on a machine without SSE2.
+#include <array>
+#include <cstring>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "glide_shade.h"
+
+int GLD_reference_path = 0;
+uint64_t GLD_specialised_triangles = 0;
+
+// How the colour and alpha combine units use the texture.
+constexpr int GLD_SK_ITERATED = 0;      // rgb and alpha iterated, no texture
+constexpr int GLD_SK_DECAL = 1;         // rgb texture, alpha iterated
+constexpr int GLD_SK_DECAL_ALPHA = 2;   // rgb texture, alpha texture times iterated
+constexpr int GLD_SK_MODULATE_RGB = 3;  // rgb texture times iterated, alpha iterated
+constexpr int GLD_SK_MODULATE = 4;      // rgb and alpha texture times iterated
+constexpr int GLD_SK_REPLACE = 5;       // rgb and alpha texture
+constexpr int GLD_SK_MODULATE_RGB_TEXTURE_ALPHA = 6;  // rgb texture times iterated, alpha texture
+constexpr int GLD_SK_COUNT = 7;
+// Depth: none, z (1/z from the vertices) or w (floating code of w).
+constexpr int GLD_DM_NONE = 0, GLD_DM_Z = 1, GLD_DM_W = 2, GLD_DM_COUNT = 3;
+// Fog: none, by iterated alpha, by the table (indexed by the w code).
+constexpr int GLD_FG_NONE = 0, GLD_FG_ITERATED = 1, GLD_FG_TABLE = 2, GLD_FG_COUNT = 3;
+// Blending: none, source alpha over, additive.
+constexpr int GLD_BL_NONE = 0, GLD_BL_ALPHA = 1, GLD_BL_ADD = 2, GLD_BL_COUNT = 3;
+
+#if defined(__SSE2__)
+
+// Comparison codes are bit sets (less 1, equal 2, greater 4): one shift
+// answers any of them without a branch.
+static inline int gld_cmp_bits(int func, int a, int b) {
+  int idx = (a >= b) + (a > b);
+  return (func >> idx) & 1;
+}
+
+// What sampling needs of the current run of pixels (level, filter, scale),
+// held in locals by the span loop and reloaded when the level of detail
+// moves to another level.
+struct GLD_run {
+  const uint32_t *texels;
+  int width, wmask, hmask, wshift;  // width = 1 << wshift
+  int bilinear, clamp_s, clamp_t;
+  __m128 scale;
+};
+
+static inline void gld_run_load(const GLD_tmu_setup &T, GLD_run *r) {
+  const GLD_level &lv = *T.run_level;
+  r->texels = T.run_texels;
+  r->width = lv.width;
+  r->wshift = __builtin_ctz((unsigned)lv.width);
+  r->wmask = lv.wmask;
+  r->hmask = lv.hmask;
+  r->bilinear = T.run_filter != GR_TEXTUREFILTER_POINT_SAMPLED;
+  r->clamp_s = T.st->clamp_s;
+  r->clamp_t = T.st->clamp_t;
+  r->scale = _mm_set1_ps(T.run_scale);
+}
+
+static inline int gld_wrap(int x, int mask, int clamp) {
+  return clamp ? (x < 0 ? 0 : (x > mask ? mask : x)) : (x & mask);
+}
+
+// Texel coordinates (u, v in lanes 0 and 1) to texels and 1/256 fractions:
+// floor(u * 256), which gives the texel and the top eight bits of the
+// fraction at once, as the general sampler's floor and fraction do. The
+// conversion's own answer for a value out of the int range (or a NaN) is
+// kept: such a coordinate samples some texel of the level, as the general
+// sampler's clamped one does, and only coordinates beyond 2^22 texels can
+// tell the two apart.
+static inline __m128i gld_floor_fixed(__m128 uv) {
+  __m128 x = _mm_mul_ps(uv, _mm_set1_ps(256.0f));
+  __m128i i = _mm_cvttps_epi32(x);
+  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
+}
+
+// 16-bit lanes of a texel: b, g, r, a.
+static inline __m128i gld_texel16(uint32_t t) {
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)t), _mm_setzero_si128());
+}
+
+// Point or bilinear sample of the run's converted level at texel
+// coordinates (u, v in lanes 0, 1), as 16-bit lanes b, g, r, a: the texels
+// and weights gld_filter takes from texture memory. gld_lerp_texel's sums
+// are at most 255 * 256 per component, so 16-bit lanes give its values.
+static inline __m128i gld_sample(const GLD_run &r, __m128 uv) {
+  if (!r.bilinear) {
+    __m128i f = gld_floor_fixed(uv);
+    int x = gld_wrap(_mm_cvtsi128_si32(f) >> 8, r.wmask, r.clamp_s);
+    int y = gld_wrap(_mm_cvtsi128_si32(_mm_shuffle_epi32(f, 1)) >> 8, r.hmask, r.clamp_t);
+    return gld_texel16(r.texels[(uint32_t)y << r.wshift | (uint32_t)x]);
+  }
+  __m128i f = gld_floor_fixed(_mm_sub_ps(uv, _mm_set1_ps(0.5f)));
+  int fu = _mm_cvtsi128_si32(f), fv = _mm_cvtsi128_si32(_mm_shuffle_epi32(f, 1));
+  int x0 = fu >> 8, y0 = fv >> 8, x1, y1;
+  if (!(r.clamp_s | r.clamp_t)) {  // the usual repeating texture
+    x1 = (x0 + 1) & r.wmask;
+    y1 = (y0 + 1) & r.hmask;
+    x0 &= r.wmask;
+    y0 &= r.hmask;
+  } else {
+    x1 = gld_wrap(x0 + 1, r.wmask, r.clamp_s);
+    y1 = gld_wrap(y0 + 1, r.hmask, r.clamp_t);
+    x0 = gld_wrap(x0, r.wmask, r.clamp_s);
+    y0 = gld_wrap(y0, r.hmask, r.clamp_t);
+  }
+  // Weights 256 - fraction and fraction, each in four 16-bit lanes.
+  __m128i frac = _mm_and_si128(f, _mm_set1_epi32(255));
+  __m128i fxv = _mm_shufflelo_epi16(frac, 0x00), fyv = _mm_shufflelo_epi16(frac, 0xaa);
+  const __m128i k256 = _mm_set1_epi16(256);
+  // Unsigned 32-bit indices: wrapped and clamped texels are never negative.
+  uint32_t row0 = (uint32_t)y0 << r.wshift, row1 = (uint32_t)y1 << r.wshift;
+  const uint32_t *tx = r.texels;
+  __m128i top = _mm_unpacklo_epi64(gld_texel16(tx[row0 | (uint32_t)x0]),
+                                   gld_texel16(tx[row0 | (uint32_t)x1]));
+  __m128i bottom = _mm_unpacklo_epi64(gld_texel16(tx[row1 | (uint32_t)x0]),
+                                      gld_texel16(tx[row1 | (uint32_t)x1]));
+  __m128i wx = _mm_unpacklo_epi64(_mm_sub_epi16(k256, fxv), fxv);
+  top = _mm_mullo_epi16(top, wx);
+  bottom = _mm_mullo_epi16(bottom, wx);
+  __m128i h = _mm_unpacklo_epi64(_mm_add_epi16(top, _mm_unpackhi_epi64(top, top)),
+                                 _mm_add_epi16(bottom, _mm_unpackhi_epi64(bottom, bottom)));
+  h = _mm_srli_epi16(h, 8);
+  __m128i wy = _mm_unpacklo_epi64(_mm_sub_epi16(k256, fyv), fyv);
+  h = _mm_mullo_epi16(h, wy);
+  return _mm_srli_epi16(_mm_add_epi16(h, _mm_unpackhi_epi64(h, h)), 8);
+}
+
+// gld_scale per lane: x * (f + f / 128) / 256 with x, f in 0..255; the
+// product is at most 255 * 256, so it fits a 16-bit lane.
+static inline __m128i gld_mul8(__m128i x, __m128i f) {
+  return _mm_srli_epi16(_mm_mullo_epi16(x, _mm_add_epi16(f, _mm_srli_epi16(f, 7))), 8);
+}
+
+// c + gld_scale(k - c, f) per lane, as (c * (256 - f') + k * f') / 256 with
+// f' = f + f / 128: the same value (256 c is a whole multiple of 256), every
+// term non-negative and below 2^16.
+// Each component and the fog colour's are interleaved so that one
+// multiply-add of 16-bit pairs forms the sum.
+static inline __m128i gld_toward8(__m128i c, __m128i k, int f) {
+  int fp = f + (f >> 7);
+  __m128i w = _mm_set1_epi32((256 - fp) | fp << 16);
+  __m128i sum = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(c, k), w), 8);
+  return _mm_packs_epi32(sum, sum);
+}
+
+// 4.12 code of w as GLD_w_depth makes it, from 1/w and w already divided.
+static inline int gld_w_code(float oow, float w) {
+  if (!(oow > 0.0f)) return 0xffff;
+  if (!(w >= 1.0f)) return 0;
+  uint32_t bits;
+  memcpy(&bits, &w, sizeof bits);
+  int e = (int)((bits >> 23) & 0xff) - 127;
+  if (e > 15) return 0xffff;
+  return (e << 12) | (int)((bits >> 11) & 0xfff);
+}
+
+static inline float gld_lane(__m128 v, int i) {
+  float f[4];
+  _mm_storeu_ps(f, v);
+  return f[i];
+}
+
+template <int SK, int DM, int FG, int BL, bool TESTS>
+static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
+  constexpr bool textured = SK != GLD_SK_ITERATED;
+  constexpr bool need_w = DM == GLD_DM_W || FG == GLD_FG_TABLE;
+  GLD_tmu_setup &T = s->tmu[0];
+  // Iterated colour in texel lane order (b, g, r, a); s, t, q of TMU 0 and
+  // 1/w together. Each lane starts and steps exactly as the general loop's
+  // value does.
+  const float *a0 = t->a0, *dx = t->dx, *dy = t->dy;
+  const __m128 col0 = _mm_setr_ps(a0[GLD_A_B], a0[GLD_A_G], a0[GLD_A_R], a0[GLD_A_A]);
+  const __m128 dcol = _mm_setr_ps(dx[GLD_A_B], dx[GLD_A_G], dx[GLD_A_R], dx[GLD_A_A]);
+  const __m128 dcol_y = _mm_setr_ps(dy[GLD_A_B], dy[GLD_A_G], dy[GLD_A_R], dy[GLD_A_A]);
+  const __m128 stqw0 = _mm_setr_ps(a0[GLD_A_S0], a0[GLD_A_T0], a0[GLD_A_Q0], a0[GLD_A_OOW]);
+  const __m128 dstqw = _mm_setr_ps(dx[GLD_A_S0], dx[GLD_A_T0], dx[GLD_A_Q0], dx[GLD_A_OOW]);
+  const __m128 dstqw_y = _mm_setr_ps(dy[GLD_A_S0], dy[GLD_A_T0], dy[GLD_A_Q0], dy[GLD_A_OOW]);
+  const float z0 = a0[GLD_A_OOZ], dz = dx[GLD_A_OOZ], dz_y = dy[GLD_A_OOZ];
+  const int depth_func = s->depth_func, depth_bias = s->depth_bias, depth_write = s->depth_write;
+  const int alpha_func = s->alpha_func, alpha_ref = s->alpha_ref;
+  const int chroma = s->chroma;
+  const uint32_t key =
+      (uint32_t)s->chroma_key.r << 16 | (uint32_t)s->chroma_key.g << 8 | (uint32_t)s->chroma_key.b;
+  const __m128i fog_color = _mm_setr_epi16((short)s->fog_color.b, (short)s->fog_color.g,
+                                           (short)s->fog_color.r, 0, 0, 0, 0, 0);
+  const uint8_t *fog_lut = s->fog_lut;
+  const bool need_lod = T.need_lod;
+  const GLD_lod_gradients grads = GLD_lod_gradients_of(T);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), c255 = _mm_set1_ps(255.0f);
+  const __m128i rgb_lanes = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
+  GLD_run run;
+  if constexpr (textured) gld_run_load(T, &run);
+  uint64_t written = 0;
+  GLD_walk_rows(*s, *t, [&](int64_t row, int64_t xl, int count) {
+    int lod_left = 0;  // as T.lod_left in the general loop: counts shaded pixels
+    const float cx = (float)xl + 0.5f - t->x0, cy = (float)row + 0.5f - t->y0;
+    const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy);
+    __m128 col = _mm_add_ps(_mm_add_ps(col0, _mm_mul_ps(dcol, vcx)), _mm_mul_ps(dcol_y, vcy));
+    __m128 stqw = _mm_add_ps(_mm_add_ps(stqw0, _mm_mul_ps(dstqw, vcx)), _mm_mul_ps(dstqw_y, vcy));
+    float z = z0 + dz * cx + dz_y * cy;
+    size_t at = (size_t)row * s->pitch + (size_t)xl;
+    uint16_t *cp = s->cbuf + at;
+    uint16_t *dp = s->dbuf ? s->dbuf + at : nullptr;
+    int row_written = 0;  // a local the loop keeps in a register
+    for (int i = 0; i < count; i++) {
+      do {
+        // 1/q (0 for q = 0, as the general sampler takes it) and 1/w.
+        __m128 inv = zero;
+        float oow = 0.0f, w = 0.0f;
+        if constexpr (textured || need_w) {
+          __m128 den = _mm_shuffle_ps(stqw, stqw, _MM_SHUFFLE(3, 2, 2, 2));
+          inv = _mm_and_ps(_mm_div_ps(one, den), _mm_cmpneq_ps(den, zero));
+          oow = gld_lane(stqw, 3);
+          w = gld_lane(inv, 3);
+        }
+        int wdepth = 0;
+        if constexpr (need_w) wdepth = gld_w_code(oow, w);
+        int depth = 0;
+        if constexpr (DM != GLD_DM_NONE) {
+          if constexpr (DM == GLD_DM_Z) depth = !(z > 0.0f) ? 0 : (z >= 65535.0f ? 65535 : (int)z);
+          else depth = wdepth;
+          if (depth_bias) {
+            depth += depth_bias;
+            depth = depth < 0 ? 0 : (depth > 65535 ? 65535 : depth);
+          }
+          if (!gld_cmp_bits(depth_func, depth, dp[i])) break;
+        }
+        // Iterated colour clamped to 0..255 (a NaN to 0) and truncated.
+        __m128i it = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(col, zero), c255));
+        it = _mm_packs_epi32(it, it);
+        __m128i c = it;
+        if constexpr (textured) {
+          __m128 uv = _mm_mul_ps(stqw, _mm_shuffle_ps(inv, inv, 0));  // s / q, t / q
+          if (need_lod) {
+            if (lod_left > 0) {
+              lod_left--;
+            } else {
+              lod_left = GLD_LOD_RUN - 1;
+              float lod = GLD_lod_at(grads, gld_lane(uv, 0), gld_lane(uv, 1), gld_lane(inv, 0));
+              T.lod = lod;
+              if (GLD_run_to_lod(T, lod)) gld_run_load(T, &run);
+            }
+          }
+          __m128i tex = gld_sample(run, _mm_mul_ps(uv, run.scale));
+          if constexpr (SK == GLD_SK_REPLACE) {
+            c = tex;
+          } else if constexpr (SK == GLD_SK_MODULATE_RGB_TEXTURE_ALPHA) {
+            c = _mm_or_si128(_mm_and_si128(rgb_lanes, gld_mul8(tex, it)),
+                             _mm_andnot_si128(rgb_lanes, tex));
+          } else if constexpr (SK == GLD_SK_DECAL) {
+            c = _mm_or_si128(_mm_and_si128(rgb_lanes, tex), _mm_andnot_si128(rgb_lanes, it));
+          } else if constexpr (SK == GLD_SK_DECAL_ALPHA) {
+            c = _mm_or_si128(_mm_and_si128(rgb_lanes, tex),
+                             _mm_andnot_si128(rgb_lanes, gld_mul8(tex, it)));
+          } else if constexpr (SK == GLD_SK_MODULATE_RGB) {
+            c = _mm_or_si128(_mm_and_si128(rgb_lanes, gld_mul8(tex, it)),
+                             _mm_andnot_si128(rgb_lanes, it));
+          } else {
+            c = gld_mul8(tex, it);
+          }
+        }
+        uint32_t argb = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(c, c));
+        int ca = (int)(argb >> 24);
+        if constexpr (TESTS) {
+          if (chroma && (argb & 0xffffff) == key) break;
+          if (!gld_cmp_bits(alpha_func, ca, alpha_ref)) break;
+        }
+        if constexpr (FG != GLD_FG_NONE) {
+          int fa = FG == GLD_FG_TABLE ? fog_lut[wdepth] : _mm_extract_epi16(it, 3);
+          c = gld_toward8(c, fog_color, fa);
+        }
+        if constexpr (BL != GLD_BL_NONE) {
+          int d = cp[i];
+          int dr = (d >> 11) & 31, dg = (d >> 5) & 63, db = d & 31;
+          __m128i dst = _mm_setr_epi16((short)((db << 3) | (db >> 2)), (short)((dg << 2) | (dg >> 4)),
+                                       (short)((dr << 3) | (dr >> 2)), 0, 0, 0, 0, 0);
+          if constexpr (BL == GLD_BL_ALPHA) {
+            c = _mm_add_epi16(gld_mul8(c, _mm_set1_epi16((short)ca)),
+                              gld_mul8(dst, _mm_set1_epi16((short)(255 - ca))));
+          } else {
+            c = _mm_add_epi16(c, dst);
+          }
+          c = _mm_min_epi16(c, _mm_set1_epi16(255));
+        }
+        uint32_t p = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(c, c));
+        cp[i] = (uint16_t)(((p >> 8) & 0xf800) | ((p >> 5) & 0x07e0) | ((p >> 3) & 0x001f));
+        if constexpr (DM != GLD_DM_NONE) {
+          if (depth_write) dp[i] = (uint16_t)depth;
+        }
+        row_written++;
+      } while (false);
+      col = _mm_add_ps(col, dcol);
+      stqw = _mm_add_ps(stqw, dstqw);
+      if constexpr (DM == GLD_DM_Z) z += dz;
+    }
+    written += (uint64_t)row_written;
+  });
+  s->written += written;
+}
+
+// Index: ((shade kind * depth kinds + depth) * fog kinds + fog) * blend
+// kinds + blend, times two, plus one when the chroma key or alpha test is on.
+constexpr int GLD_SPAN_KINDS = GLD_SK_COUNT * GLD_DM_COUNT * GLD_FG_COUNT * GLD_BL_COUNT * 2;
+
+template <size_t I>
+constexpr GLD_tri_fn gld_span_at() {
+  constexpr bool tests = I % 2 != 0;
+  constexpr int k = (int)I / 2;
+  constexpr int bl = k % GLD_BL_COUNT;
+  constexpr int fg = k / GLD_BL_COUNT % GLD_FG_COUNT;
+  constexpr int dm = k / (GLD_BL_COUNT * GLD_FG_COUNT) % GLD_DM_COUNT;
+  constexpr int sk = k / (GLD_BL_COUNT * GLD_FG_COUNT * GLD_DM_COUNT);
+  return gld_tri_fast<sk, dm, fg, bl, tests>;
+}
+
+template <size_t... I>
+constexpr std::array<GLD_tri_fn, sizeof...(I)> gld_span_table(std::index_sequence<I...>) {
+  return {gld_span_at<I>()...};
+}
+
+static constexpr std::array<GLD_tri_fn, GLD_SPAN_KINDS> gld_spans =
+    gld_span_table(std::make_index_sequence<GLD_SPAN_KINDS>());
+
+#endif  // __SSE2__
+
+// Combine modes to span kinds: [colour kind][alpha kind], -1 for none.
+static const int gld_shade_kinds[4][4] = {
+    /* GLD_CC_GENERIC */ {-1, -1, -1, -1},
+    /* GLD_CC_ITERATED */ {-1, GLD_SK_ITERATED, -1, -1},
+    /* GLD_CC_TEXTURE */ {-1, GLD_SK_DECAL, GLD_SK_DECAL_ALPHA, GLD_SK_REPLACE},
+    /* GLD_CC_TEXTURE_TIMES_ITERATED */
+    {-1, GLD_SK_MODULATE_RGB, GLD_SK_MODULATE, GLD_SK_MODULATE_RGB_TEXTURE_ALPHA},
+};
+
+static int gld_depth_kind(int mode) {
+  switch (mode) {
+    case GR_DEPTHBUFFER_DISABLE: return GLD_DM_NONE;
+    case GR_DEPTHBUFFER_ZBUFFER:
+    case GR_DEPTHBUFFER_ZBUFFER_COMPARE_TO_BIAS: return GLD_DM_Z;
+    case GR_DEPTHBUFFER_WBUFFER:
+    case GR_DEPTHBUFFER_WBUFFER_COMPARE_TO_BIAS: return GLD_DM_W;
+    default: return -1;
+  }
+}
+
+static int gld_blend_kind(const GLD_setup *s) {
+  if (!s->blend) return GLD_BL_NONE;
+  if (s->sf == GR_BLEND_SRC_ALPHA && s->df == GR_BLEND_ONE_MINUS_SRC_ALPHA) return GLD_BL_ALPHA;
+  if (s->sf == GR_BLEND_ONE && s->df == GR_BLEND_ONE) return GLD_BL_ADD;
+  return -1;
+}
+
+GLD_tri_fn GLD_tri_choose(GLD_setup *s) {
+#if !defined(__SSE2__)
+  return GLD_tri_general;
+#endif
+  if (GLD_reference_path || !s->color_write) return GLD_tri_general;
+  if ((s->depth_func & ~7) || (s->alpha_func & ~7)) return GLD_tri_general;
+  int dm = gld_depth_kind(s->depth_mode), bl = gld_blend_kind(s);
+  int sk = gld_shade_kinds[s->cc_kind & 3][s->ac_kind & 3];
+  if (dm < 0 || bl < 0 || sk < 0) return GLD_tri_general;
+  if (sk != GLD_SK_ITERATED) {
+    // One texture unit sampling its own texels and passing them on.
+    GLD_tmu_setup &T = s->tmu[0];
+    if (!s->need_texture || !T.active || !T.sample || T.kind != GLD_TMU_LOCAL || s->tmu[1].active)
+      return GLD_tri_general;
+    T.cache = GLD_texcache_current(s->b, 0);
+    if (!T.cache) return GLD_tri_general;
+    GLD_choose_level(T, T.lod);
+  }
+#if defined(__SSE2__)
+  int tests = s->chroma || s->alpha_func != GR_CMP_ALWAYS;
+  int index = (((sk * GLD_DM_COUNT + dm) * GLD_FG_COUNT + s->fog) * GLD_BL_COUNT + bl) * 2 + tests;
+  return gld_spans[(size_t)index];
+#else
+  return GLD_tri_general;
+#endif
+}

@@ -1,0 +1,241 @@
+// The span functions specialised per mode against the general per-pixel
+// pipeline: the same triangles drawn both ways must give the same pixels
+// (within one RGB 565 step) and the same depth buffer.
+#include <cstdlib>
+#include <vector>
+
+#include "glide_test_util.h"
+
+using namespace glide_test;
+
+namespace {
+
+// Deterministic numbers for the geometry (a fixed LCG keeps the scene the
+// same on every run and for both paths).
+struct Lcg {
+  uint32_t state;
+  float Next(float lo, float hi) {
+    state = state * 1664525u + 1013904223u;
+    return lo + (hi - lo) * (float)(state >> 8) / 16777216.0f;
+  }
+};
+
+struct Mode {
+  const char *name;
+  int color_combine;   // GR_COLORCOMBINE_*
+  int alpha_source;    // GR_ALPHASOURCE_*
+  int fog;             // GR_FOG_*
+  int sf, df;          // blend
+  int depth;           // GR_DEPTHBUFFER_*
+  int depth_func;
+  int filter;
+  int format;
+  int clamp;
+  int alpha_func;      // GR_CMP_*, reference 96
+  int chroma;
+};
+
+const Mode kModes[] = {
+    {"modulate_fog_table_blend", GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB,
+     GR_ALPHASOURCE_TEXTURE_ALPHA_TIMES_ITERATED_ALPHA, GR_FOG_WITH_TABLE, GR_BLEND_SRC_ALPHA,
+     GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_DEPTHBUFFER_WBUFFER, GR_CMP_LESS, GR_TEXTUREFILTER_BILINEAR,
+     GR_TEXFMT_ARGB_4444, GR_TEXTURECLAMP_WRAP, GR_CMP_ALWAYS, 0},
+    {"modulate_fog_table_opaque", GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB,
+     GR_ALPHASOURCE_ITERATED_ALPHA, GR_FOG_WITH_TABLE, GR_BLEND_ONE, GR_BLEND_ZERO,
+     GR_DEPTHBUFFER_WBUFFER, GR_CMP_LEQUAL, GR_TEXTUREFILTER_BILINEAR, GR_TEXFMT_RGB_565,
+     GR_TEXTURECLAMP_WRAP, GR_CMP_ALWAYS, 0},
+    {"decal_iterated_fog_additive_z", GR_COLORCOMBINE_DECAL_TEXTURE, GR_ALPHASOURCE_ITERATED_ALPHA,
+     GR_FOG_WITH_ITERATED_ALPHA, GR_BLEND_ONE, GR_BLEND_ONE, GR_DEPTHBUFFER_ZBUFFER, GR_CMP_GEQUAL,
+     GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXFMT_P_8, GR_TEXTURECLAMP_CLAMP, GR_CMP_ALWAYS, 0},
+    {"decal_alpha_test_chroma", GR_COLORCOMBINE_DECAL_TEXTURE,
+     GR_ALPHASOURCE_TEXTURE_ALPHA_TIMES_ITERATED_ALPHA, GR_FOG_DISABLE, GR_BLEND_ONE, GR_BLEND_ZERO,
+     GR_DEPTHBUFFER_WBUFFER, GR_CMP_LESS, GR_TEXTUREFILTER_BILINEAR, GR_TEXFMT_ARGB_1555,
+     GR_TEXTURECLAMP_CLAMP, GR_CMP_GREATER, 1},
+    {"gouraud_fog_blend_nodepth", GR_COLORCOMBINE_ITRGB, GR_ALPHASOURCE_ITERATED_ALPHA,
+     GR_FOG_WITH_TABLE, GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_DEPTHBUFFER_DISABLE,
+     GR_CMP_LESS, GR_TEXTUREFILTER_BILINEAR, GR_TEXFMT_RGB_565, GR_TEXTURECLAMP_WRAP,
+     GR_CMP_ALWAYS, 0},
+    {"gouraud_wbuffer", GR_COLORCOMBINE_ITRGB, GR_ALPHASOURCE_ITERATED_ALPHA, GR_FOG_DISABLE,
+     GR_BLEND_ONE, GR_BLEND_ZERO, GR_DEPTHBUFFER_WBUFFER, GR_CMP_LESS, GR_TEXTUREFILTER_BILINEAR,
+     GR_TEXFMT_RGB_565, GR_TEXTURECLAMP_WRAP, GR_CMP_ALWAYS, 0},
+    {"replace_rgba_alpha_blend", GR_COLORCOMBINE_DECAL_TEXTURE, GR_ALPHASOURCE_TEXTURE_ALPHA,
+     GR_FOG_WITH_TABLE, GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_DEPTHBUFFER_WBUFFER,
+     GR_CMP_LEQUAL, GR_TEXTUREFILTER_BILINEAR, GR_TEXFMT_ARGB_4444, GR_TEXTURECLAMP_WRAP,
+     GR_CMP_ALWAYS, 0},
+    {"modulate_rgb_texture_alpha_test", GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB,
+     GR_ALPHASOURCE_TEXTURE_ALPHA, GR_FOG_DISABLE, GR_BLEND_ONE, GR_BLEND_ZERO,
+     GR_DEPTHBUFFER_WBUFFER, GR_CMP_LESS, GR_TEXTUREFILTER_BILINEAR, GR_TEXFMT_AP_88,
+     GR_TEXTURECLAMP_CLAMP, GR_CMP_GEQUAL, 0},
+    {"modulate_rgb_point_z_alpha_test", GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB,
+     GR_ALPHASOURCE_ITERATED_ALPHA, GR_FOG_DISABLE, GR_BLEND_ONE, GR_BLEND_ZERO,
+     GR_DEPTHBUFFER_ZBUFFER, GR_CMP_LESS, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXFMT_ARGB_8332,
+     GR_TEXTURECLAMP_WRAP, GR_CMP_LEQUAL, 0},
+};
+
+// A 64 x 64 texture with its whole chain, texels from a hash so that every
+// filtering and addressing slip shows.
+std::vector<uint8_t> TextureChain(int format, GrTexInfo *info) {
+  *info = {GR_LOD_1, GR_LOD_64, GR_ASPECT_1x1, format, nullptr};
+  std::vector<uint8_t> data(grTexTextureMemRequired(GR_MIPMAPLEVELMASK_BOTH, info));
+  for (size_t i = 0; i < data.size(); i++) data[i] = (uint8_t)(((uint32_t)i * 2654435761u) >> 13);
+  return data;
+}
+
+void SetMode(const Mode &m, std::vector<uint8_t> *texels) {
+  GrTexInfo info;
+  *texels = TextureChain(m.format, &info);
+  info.data = texels->data();
+  GuTexPalette palette;
+  for (int i = 0; i < 256; i++) palette.data[i] = (uint32_t)i * 0x00010307u;
+  grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, &palette);
+  grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexFilterMode(GR_TMU0, m.filter, m.filter);
+  grTexClampMode(GR_TMU0, m.clamp, m.clamp);
+  grTexMipMapMode(GR_TMU0, GR_MIPMAP_NEAREST, FXFALSE);
+  grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+               GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, 0, 0);
+  guColorCombineFunction(m.color_combine);
+  guAlphaSource(m.alpha_source);
+  GrFog_t table[GR_FOG_TABLE_SIZE];
+  guFogGenerateLinear(table, 2.0f, 40.0f);
+  grFogTable(table);
+  grFogColorValue(0xff406080u);
+  grFogMode(m.fog);
+  grAlphaBlendFunction(m.sf, m.df, GR_BLEND_ONE, GR_BLEND_ZERO);
+  grDepthBufferMode(m.depth);
+  grDepthBufferFunction(m.depth_func);
+  grDepthMask(FXTRUE);
+  grAlphaTestFunction(m.alpha_func);
+  grAlphaTestReferenceValue(96);
+  grChromakeyValue(0xff000000u);
+  grChromakeyMode(m.chroma ? GR_CHROMAKEY_ENABLE : GR_CHROMAKEY_DISABLE);
+}
+
+// Overlapping triangles in perspective over a 320 x 240 window, depth from
+// w (or from ooz for the z-buffer).
+void DrawScene(const Mode &m) {
+  // Cleared to the far end of whichever way the depth test passes.
+  grBufferClear(0x00302010u, 0, (m.depth_func & GR_CMP_GREATER) ? 0 : 0xffff);
+  Lcg rng = {12345u};
+  for (int k = 0; k < 200; k++) {
+    GrVertex v[3];
+    for (GrVertex &p : v) {
+      float w = rng.Next(1.0f, 60.0f);
+      p = V(rng.Next(-20.0f, 340.0f), rng.Next(-20.0f, 260.0f), rng.Next(0, 255),
+            rng.Next(0, 255), rng.Next(0, 255), rng.Next(0, 255), 1.0f / w);
+      p.ooz = rng.Next(0.0f, 65535.0f);
+      p.tmuvtx[0].sow = rng.Next(-200.0f, 400.0f) / w;
+      p.tmuvtx[0].tow = rng.Next(-200.0f, 400.0f) / w;
+    }
+    grDrawTriangle(&v[0], &v[1], &v[2]);
+  }
+}
+
+std::vector<uint16_t> Grab(int buffer) {
+  int w = 0, h = 0, pitch = 0;
+  const uint16_t *p = KRV_glide_buffer(0, buffer, &w, &h, &pitch);
+  std::vector<uint16_t> out;
+  for (int y = 0; p && y < h; y++) out.insert(out.end(), p + (size_t)y * pitch, p + (size_t)y * pitch + w);
+  return out;
+}
+
+bool WithinOneStep(uint16_t a, uint16_t b) {
+  int dr = std::abs((a >> 11) - (b >> 11)), dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63));
+  int db = std::abs((a & 31) - (b & 31));
+  return dr <= 1 && dg <= 1 && db <= 1;
+}
+
+}  // namespace
+
+TEST(GlideSpan, SpecialisedSpansMatchTheGeneralPipeline) {
+  for (const Mode &m : kModes) {
+    SCOPED_TRACE(m.name);
+    std::vector<uint8_t> texels;
+    Open(GR_RESOLUTION_320x240);
+    SetMode(m, &texels);
+    KRV_glide_reference_path(1);
+    DrawScene(m);
+    std::vector<uint16_t> want = Grab(GR_BUFFER_BACKBUFFER), want_depth = Grab(GR_BUFFER_AUXBUFFER);
+    EXPECT_EQ(KRV_glide_specialised_triangles(), 0u);
+    KRV_glide_reference_path(0);
+    DrawScene(m);
+    EXPECT_GT(KRV_glide_specialised_triangles(), 0u) << "no specialised span for this mode";
+    std::vector<uint16_t> got = Grab(GR_BUFFER_BACKBUFFER), got_depth = Grab(GR_BUFFER_AUXBUFFER);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_GT(got.size(), 0u);
+    int off = 0, changed = 0;
+    for (size_t i = 0; i < got.size(); i++) {
+      if (!WithinOneStep(got[i], want[i])) off++;
+      if (want[i] != 0x3102) changed++;  // not the clear colour
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_GT(changed, (int)got.size() / 4) << "the scene drew too little to compare";
+    EXPECT_EQ(got_depth, want_depth);
+  }
+}
+
+// A download over a source the span loop has converted must be seen.
+TEST(GlideSpan, DownloadReplacesConvertedTexels) {
+  Open(GR_RESOLUTION_320x240);
+  uint16_t red[4] = {0xf800, 0xf800, 0xf800, 0xf800}, blue[4] = {0x001f, 0x001f, 0x001f, 0x001f};
+  GrTexInfo info = {GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, red};
+  grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+               GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, 0, 0);
+  guColorCombineFunction(GR_COLORCOMBINE_DECAL_TEXTURE);
+  GrVertex v[4] = {V(0, 0), V(8, 0), V(8, 8), V(0, 8)};
+  grDrawTriangle(&v[0], &v[1], &v[2]);
+  EXPECT_EQ(Back(6, 1), 0xf800);
+  info.data = blue;
+  grTexDownloadMipMapLevel(GR_TMU0, 0, GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565,
+                           GR_MIPMAPLEVELMASK_BOTH, blue);
+  grDrawTriangle(&v[0], &v[1], &v[2]);
+  EXPECT_EQ(Back(6, 1), 0x001f);
+  // A palette change reaches a paletted source already converted.
+  uint8_t index[4] = {7, 7, 7, 7};
+  GrTexInfo pinfo = {GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_P_8, index};
+  grTexDownloadMipMap(GR_TMU0, 1024, GR_MIPMAPLEVELMASK_BOTH, &pinfo);
+  grTexSource(GR_TMU0, 1024, GR_MIPMAPLEVELMASK_BOTH, &pinfo);
+  GuTexPalette palette;
+  memset(&palette, 0, sizeof palette);
+  palette.data[7] = 0x00ff0000u;
+  grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, &palette);
+  grDrawTriangle(&v[0], &v[1], &v[2]);
+  EXPECT_EQ(Back(6, 1), 0xf800);
+  palette.data[7] = 0x0000ff00u;
+  grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, &palette);
+  grDrawTriangle(&v[0], &v[1], &v[2]);
+  EXPECT_EQ(Back(6, 1), 0x07e0);
+  // Back to the first source: its texels are the blue ones.
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grDrawTriangle(&v[0], &v[1], &v[2]);
+  EXPECT_EQ(Back(6, 1), 0x001f);
+  EXPECT_GT(KRV_glide_specialised_triangles(), 0u);
+}
+
+// The set-up kept between triangles follows every change that matters: a
+// state call, a buffer swap, a window opened again with other buffers.
+TEST(GlideSpan, KeptSetUpFollowsStateBuffersAndWindows) {
+  Open(GR_RESOLUTION_320x240);
+  grBufferClear(0, 0, 0xffff);
+  Quad(0, 0, 8, 8, 255, 0, 0);
+  EXPECT_EQ(Back(2, 2), Rgb565(255, 0, 0));
+  grColorMask(FXFALSE, FXFALSE);
+  Quad(0, 0, 8, 8, 0, 255, 0);
+  EXPECT_EQ(Back(2, 2), Rgb565(255, 0, 0));  // the mask held the colour
+  grColorMask(FXTRUE, FXFALSE);
+  grBufferSwap(0);  // the old back buffer is now the front one
+  grBufferClear(0, 0, 0xffff);
+  Quad(0, 0, 8, 8, 0, 0, 255);
+  EXPECT_EQ(Back(2, 2), Rgb565(0, 0, 255));
+  EXPECT_EQ(KRV_glide_pixel(0, GR_BUFFER_FRONTBUFFER, 2, 2), Rgb565(255, 0, 0));
+  grSstWinClose();
+  ASSERT_TRUE(grSstWinOpen(nullptr, GR_RESOLUTION_640x480, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
+                           GR_ORIGIN_UPPER_LEFT, 2, 1));
+  grBufferClear(0, 0, 0xffff);
+  Quad(600, 400, 610, 410, 0, 255, 0);
+  EXPECT_EQ(Back(605, 405), Rgb565(0, 255, 0));
+  EXPECT_EQ(Back(2, 2), 0);
+}
