@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "imp_test_support.h"
+#include "../i3ds/imp_test_support.h"
 #include "r_public.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

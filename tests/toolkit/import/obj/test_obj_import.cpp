@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "imp_test_support.h"
+#include "../i3ds/imp_test_support.h"
 #include "krv_testing.h"
 #include "prl_rec.h"
 #include "rx_mtl_public.h"
