@@ -507,7 +507,11 @@ int i3ds_walk(I3dsState *s, uint16_t parent, int64_t limit) {
     s->walk_depth--;
     return rc;
   }
-  if (!handler && c.length != 0) i3ds_seek(s, c.position + int64_t(c.length));
+  // A handled chunk may hold more than its handler reads (sub-chunks of a
+  // camera or light, fields of later versions): go on after its end rather
+  // than read its tail as chunks.
+  if (c.length != 0 && s->reader.position != c.position + int64_t(c.length))
+    i3ds_seek(s, c.position + int64_t(c.length));
   return 0;
 }
 

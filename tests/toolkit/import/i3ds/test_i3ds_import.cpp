@@ -239,6 +239,17 @@ TEST_F(I3ds, UnknownNodeObjectStandsInAsDummyAndUnknownChunksAreSkipped) {
   EXPECT_NE(imp_test::Child(x, "$$$DUMMY"), nullptr);
 }
 
+TEST_F(I3ds, HandledChunkWithTrailingBytesIsReadToItsEnd) {
+  // A light with a sub-chunk after its position, then a mesh.
+  Chunk light(0x4600);
+  light.f32(1).f32(2).f32(3).add(Chunk(0x4610).f32(0).f32(0).f32(0).f32(0).f32(0).Done());
+  std::string editor = Chunk(0x4000).str("L").add(light.Done()).Done() + Mesh();
+  int rc = -1;
+  RX_OBD *d = Import(File(editor), &rc);
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 1);
+}
+
 TEST_F(I3ds, ScrambledTwinReadsLikeThePlainFile) {
   std::string plain = krv_test::ReadFile(Fixture("cube.3ds"));
   ASSERT_FALSE(plain.empty());
