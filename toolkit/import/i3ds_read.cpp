@@ -462,6 +462,18 @@ I3dsHandler i3ds_find_handler(uint16_t parent, uint16_t id) {
   return nullptr;
 }
 
+// A container is known by its id wherever it stands, so a material or mesh
+// block may turn up where no material or object has been started: its
+// fields then have nowhere to go and the chunk is skipped.
+bool i3ds_handler_ready(const I3dsState *s, uint16_t parent) {
+  static const uint16_t material_parents[] = {0xAFFF, 0xA020, 0xA010, 0xA030,
+                                              0xA040, 0xA050, 0xA200, 0xA210};
+  for (uint16_t p : material_parents)
+    if (p == parent) return s->materials != nullptr;
+  if (parent == 0x4000 || parent == 0x4100) return s->objects != nullptr;
+  return true;
+}
+
 // One chunk and, for a container, its children; limit is the end of the
 // enclosing container (the file size at the top).
 int i3ds_walk(I3dsState *s, uint16_t parent, int64_t limit) {
@@ -490,6 +502,7 @@ int i3ds_walk(I3dsState *s, uint16_t parent, int64_t limit) {
   }
   int64_t end = c.length ? c.position + int64_t(c.length) : limit;
   I3dsHandler handler = i3ds_find_handler(parent, c.id);
+  if (handler && !i3ds_handler_ready(s, parent)) handler = nullptr;
   if (handler) {
     I3dsSpan saved = i3ds_span;
     i3ds_span = {end, c.id};

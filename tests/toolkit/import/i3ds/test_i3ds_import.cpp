@@ -250,6 +250,17 @@ TEST_F(I3ds, HandledChunkWithTrailingBytesIsReadToItsEnd) {
   EXPECT_EQ(imp_test::TotalCount(d, 5), 1);
 }
 
+TEST_F(I3ds, MaterialAndMeshBlocksOutOfPlaceAreSkipped) {
+  // A shininess block and a mesh block straight under the editor data,
+  // before any material or named object exists.
+  std::string editor = Chunk(0xA040).add(Chunk(0x0030).u16(50).Done()).Done() +
+                       Chunk(0x4100).add(Chunk(0x4110).u16(0).Done()).Done() + Mesh();
+  int rc = -1;
+  RX_OBD *d = Import(File(editor), &rc);
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 1);
+}
+
 TEST_F(I3ds, ScrambledTwinReadsLikeThePlainFile) {
   std::string plain = krv_test::ReadFile(Fixture("cube.3ds"));
   ASSERT_FALSE(plain.empty());
