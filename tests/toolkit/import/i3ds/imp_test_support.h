@@ -1,0 +1,41 @@
+// Shared set-up of the 3D Studio and Wavefront importer tests: the GL core
+// with its recording back end, the toolkit modules the importers use, and
+// import helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "rx_db_public.h"
+
+namespace imp_test {
+
+void Start();
+void Stop();
+
+// Imports a file through the command language; returns the definition
+// made (null on failure) and the import's result.
+RX_OBD *ImportFile(const std::string &path, int *result, const std::string &options = "");
+// Writes bytes to a scratch file with the given ending and imports it.
+RX_OBD *ImportBytes(const std::string &bytes, const std::string &ending, int *result,
+                    const std::string &options = "");
+
+// The child of d with that name (direct children only), or null.
+RX_OBD *Child(RX_OBD *d, const char *name);
+int TotalCount(RX_OBD *d, int kind);
+
+// Little-endian 3D Studio chunk builder.
+struct Chunk {
+  uint16_t id;
+  std::string body;
+  explicit Chunk(uint16_t chunk_id) : id(chunk_id) {}
+  Chunk &u8(int v);
+  Chunk &u16(int v);
+  Chunk &u32(uint32_t v);
+  Chunk &f32(float v);
+  Chunk &str(const std::string &s);  // with its NUL
+  Chunk &add(const std::string &child);
+  std::string Done() const;  // header with the length filled in
+};
+
+}  // namespace imp_test

@@ -1,0 +1,343 @@
+// Imports of 3D Studio files: a model written by assimp compared with what
+// assimp and lib3ds read in it, literal-byte files for key-frame tracks
+// (which assimp does not write), a scrambled twin, and broken files.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imp_test_support.h"
+#include "krv_testing.h"
+#include "r_public.h"
+#include "rx_mtl_public.h"
+#include "rx_pat_local.h"
+#include "rx_txr_public.h"
+
+namespace {
+
+using imp_test::Chunk;
+
+// The model unit: the toolkit's units factor, in feet (code nonzero) or
+// inches.
+float Unit() {
+  float factor = 1;
+  int code = 0;
+  RX_sys_inq_units(&factor, &code);
+  return factor * (code ? 1.0f / 12.0f : 0.025400050800101603f);
+}
+
+class I3ds : public ::testing::Test {
+ protected:
+  void SetUp() override { imp_test::Start(); }
+  void TearDown() override { imp_test::Stop(); }
+  RX_OBD *Import(const std::string &bytes, int *rc, const std::string &options = "name=T") {
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = imp_test::ImportBytes(bytes, ".3ds", rc, options);
+    cap.Stop();
+    err = cap.Err();
+    out = cap.Out();
+    return d;
+  }
+  std::string err, out;
+};
+
+// The path attached to a definition (the data of its first callback node).
+RX_PAT *PathOf(RX_OBD *d) {
+  int size = 0;
+  void *data = nullptr;
+  if (!d || RX_obd_inq_user_data(d, &size, &data) != 0 || !RXI_cbd_is_list(data)) return nullptr;
+  RX_CBN_REC *node = static_cast<RX_CBD_REC *>(data)->first;
+  return node ? static_cast<RX_PAT *>(node->data) : nullptr;
+}
+
+RX_OBD *AnimatedNode(RX_OBD *top, const char *name) {
+  RX_OBD *x = imp_test::Child(top, (std::string("__3ds_xform_") + "T").c_str());
+  RX_OBD *w = x ? imp_test::Child(x, (std::string("__3ds_artic_") + name).c_str()) : nullptr;
+  return w ? imp_test::Child(w, name) : nullptr;
+}
+
+std::string Fixture(const char *name) { return krv_test::FixturePath(std::string("import/") + name); }
+
+// One triangle mesh "TRI": (0,0,0), (10,0,0), (0,10,0) in the file's frame.
+std::string Mesh(const std::string &name = "TRI") {
+  Chunk v(0x4110);
+  v.u16(3).f32(0).f32(0).f32(0).f32(10).f32(0).f32(0).f32(0).f32(10).f32(0);
+  Chunk f(0x4120);
+  f.u16(1).u16(0).u16(1).u16(2).u16(0);
+  Chunk mesh(0x4100);
+  mesh.add(v.Done()).add(f.Done());
+  return Chunk(0x4000).str(name).add(mesh.Done()).Done();
+}
+
+std::string Node(const std::string &object, int parent, const std::string &tracks) {
+  Chunk h(0xB010);
+  h.str(object).u16(0).u16(0).u16(parent);
+  return Chunk(0xB002).add(h.Done()).add(tracks).Done();
+}
+
+// A track of n keys, each value given by fn(i) (rotation: angle then axis).
+std::string Track(uint16_t id, int n, int frames_step, int values) {
+  Chunk t(id);
+  t.u16(0).u32(0).u32(0).u32(uint32_t(n));
+  for (int i = 0; i < n; i++) {
+    t.u32(uint32_t(i * frames_step)).u16(0);
+    for (int k = 0; k < values; k++) t.f32(k == 0 && values == 4 ? 0.0f : 1.0f + float(i));
+  }
+  return t.Done();
+}
+
+std::string File(const std::string &editor, const std::string &keys = "") {
+  Chunk m(0x4D4D);
+  m.add(Chunk(0x3D3D).add(editor).Done());
+  if (!keys.empty()) m.add(Chunk(0xB000).add(keys).Done());
+  return m.Done();
+}
+
+TEST_F(I3ds, AssimpCubeMatchesItsSource) {
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = imp_test::ImportFile(Fixture("cube.3ds"), &rc, "name=CUBE mtl_retain=on");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  ASSERT_NE(d, nullptr);
+  RX_OBD *x = imp_test::Child(d, "__3ds_xform_CUBE");
+  ASSERT_NE(x, nullptr);
+  // assimp info: 12 faces in two meshes.
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 12);
+  // assimp's box (0 0 -1)..(1 1 0) is in the same y-up frame we turn the
+  // file into; we scale by the model unit.
+  float box[6];
+  int state = -1;
+  RX_obd_inq_bound(x, box, &state);
+  ASSERT_EQ(state, RX_BOUND_VALID);
+  const float want[6] = {0, 1, 0, 1, -1, 0};
+  for (int i = 0; i < 6; i++) EXPECT_NEAR(box[i], want[i] * Unit(), 1e-6f) << i << " " << box[i];
+  // lib3ds: materials red_1 (diffuse 0.8 0 0) and blue_2 (0 0 0.6).
+  RX_Mtl *red = nullptr, *blue = nullptr;
+  RX_mtl_inq_by_name("red_1", &red);
+  RX_mtl_inq_by_name("blue_2", &blue);
+  ASSERT_NE(red, nullptr);
+  ASSERT_NE(blue, nullptr);
+  float c[4];
+  RX_mtl_inq_diffuse(red, c);
+  EXPECT_NEAR(c[0], 0.8f, 0.003f);
+  EXPECT_NEAR(c[2], 0.0f, 0.003f);
+  RX_mtl_inq_diffuse(blue, c);
+  EXPECT_NEAR(c[2], 0.6f, 0.003f);
+}
+
+TEST_F(I3ds, TextureNamedByItsBaseNameAndDroppedWhenItCannotLoad) {
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = imp_test::ImportFile(Fixture("cube.3ds"), &rc, "name=CUBE texture=on");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  ASSERT_NE(d, nullptr);
+  RX_Txr *t = nullptr;
+  RX_txr_inq_by_name("brick", &t);
+  EXPECT_NE(t, nullptr);  // made for brick.rgb; no image, so faces draw untextured
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 12);
+}
+
+TEST_F(I3ds, ModelWithoutKeysGetsOneNodePerObjectUnderStructure) {
+  int rc = -1;
+  RX_OBD *d = Import(File(Mesh("A") + Mesh("B")), &rc, "name=T structure=on");
+  ASSERT_EQ(rc, 0) << err;
+  RX_OBD *x = imp_test::Child(d, "__3ds_xform_T");
+  ASSERT_NE(x, nullptr);
+  // Static nodes fold into the xform: their wrappers are gone.
+  EXPECT_NE(imp_test::Child(x, "A"), nullptr);
+  EXPECT_NE(imp_test::Child(x, "B"), nullptr);
+  EXPECT_EQ(imp_test::Child(x, "__3ds_artic_A"), nullptr);
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 2);
+}
+
+TEST_F(I3ds, ScaleTrackOfThreeKeysBecomesAPath) {
+  int rc = -1;
+  int before = 0;
+  RXI_pat_inq_count(&before);
+  RX_OBD *d = Import(File(Mesh(), Node("TRI", 0xFFFF, Track(0xB022, 3, 20, 3))), &rc,
+                     "name=T structure=on");
+  ASSERT_EQ(rc, 0) << err;
+  RX_OBD *x = imp_test::Child(d, "__3ds_xform_T");
+  ASSERT_NE(x, nullptr);
+  RX_OBD *w = imp_test::Child(x, "__3ds_artic_TRI");
+  ASSERT_NE(w, nullptr);  // an animated node keeps its wrapper
+  RX_OBD *n = imp_test::Child(w, "TRI");
+  ASSERT_NE(n, nullptr);
+  int after = 0;
+  RXI_pat_inq_count(&after);
+  EXPECT_EQ(after, before + 1);
+  // First scale key (1, 1, 1) with y and z exchanged, on the definition.
+  float sc[3];
+  RX_obd_inq_scale(n, sc);
+  EXPECT_FLOAT_EQ(sc[0], 1.0f);
+}
+
+TEST_F(I3ds, PathPointsCarryFrameTimesAndTheFinalName) {
+  int rc = -1;
+  RX_OBD *d = Import(File(Mesh(), Node("TRI", 0xFFFF, Track(0xB022, 3, 20, 3))), &rc,
+                     "name=T structure=on");
+  ASSERT_EQ(rc, 0) << err;
+  ASSERT_NE(d, nullptr);
+  float start = -1, end = -1;
+  RX_PAT *found = PathOf(AnimatedNode(d, "TRI"));
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found->name, "RXU_PATH_FROM_FILE");
+  (void)start;
+  (void)end;
+  RX_PII *p = found->keys->lists[2].first;
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->next, nullptr);
+  EXPECT_FLOAT_EQ(p->next->time, 1.0f);  // frame 20
+}
+
+TEST_F(I3ds, SingleKeysFoldTheNodeIntoItsParent) {
+  int rc = -1;
+  std::string tracks = Track(0xB020, 1, 0, 3) + Track(0xB021, 1, 0, 4);
+  RX_OBD *d = Import(File(Mesh(), Node("TRI", 0xFFFF, tracks)), &rc, "name=T structure=on");
+  ASSERT_EQ(rc, 0) << err;
+  RX_OBD *x = imp_test::Child(d, "__3ds_xform_T");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(imp_test::Child(x, "__3ds_artic_TRI"), nullptr);
+  RX_OBD *n = imp_test::Child(x, "TRI");
+  ASSERT_NE(n, nullptr);
+  // Position key (1, 1, 1) -> (1, 1, -1) units, less the pivot (0).
+  float p[3];
+  RX_obd_inq_position(n, p);
+  EXPECT_NEAR(p[0], Unit(), 1e-6f) << p[0] << " " << p[1] << " " << p[2];
+  EXPECT_NEAR(p[1], Unit(), 1e-6f);
+  EXPECT_NEAR(p[2], -Unit(), 1e-6f);
+}
+
+TEST_F(I3ds, SecondPositionTrackWarnsOnceAndWins) {
+  int rc = -1;
+  std::string tracks = Track(0xB020, 2, 10, 3) + Track(0xB020, 3, 10, 3);
+  RX_OBD *d = Import(File(Mesh(), Node("TRI", 0xFFFF, tracks)), &rc, "name=T structure=on");
+  ASSERT_EQ(rc, 0) << err;
+  ASSERT_NE(d, nullptr);
+  size_t at = out.find("Warning - Multiple position tracks for instance 'TRI'!");
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find("Multiple position", at + 20), std::string::npos);
+  RX_PAT *path = PathOf(AnimatedNode(d, "TRI"));
+  ASSERT_NE(path, nullptr);
+  int n = 0;
+  for (RX_PII *p = path->keys->lists[0].first; p; p = p->next) n++;
+  EXPECT_EQ(n, 3);
+}
+
+TEST_F(I3ds, UnknownNodeObjectStandsInAsDummyAndUnknownChunksAreSkipped) {
+  int rc = -1;
+  std::string editor = Chunk(0x1234).u32(7).Done() + Chunk(0x5555).Done() + Mesh();
+  RX_OBD *d = Import(File(editor, Node("NOPE", 0xFFFF, "")), &rc, "name=T structure=on");
+  ASSERT_EQ(rc, 0) << err;
+  RX_OBD *x = imp_test::Child(d, "__3ds_xform_T");
+  ASSERT_NE(x, nullptr);
+  EXPECT_NE(imp_test::Child(x, "$$$DUMMY"), nullptr);
+}
+
+TEST_F(I3ds, HandledChunkWithTrailingBytesIsReadToItsEnd) {
+  // A light with a sub-chunk after its position, then a mesh.
+  Chunk light(0x4600);
+  light.f32(1).f32(2).f32(3).add(Chunk(0x4610).f32(0).f32(0).f32(0).f32(0).f32(0).Done());
+  std::string editor = Chunk(0x4000).str("L").add(light.Done()).Done() + Mesh();
+  int rc = -1;
+  RX_OBD *d = Import(File(editor), &rc);
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 1);
+}
+
+TEST_F(I3ds, MaterialAndMeshBlocksOutOfPlaceAreSkipped) {
+  // A shininess block and a mesh block straight under the editor data,
+  // before any material or named object exists.
+  std::string editor = Chunk(0xA040).add(Chunk(0x0030).u16(50).Done()).Done() +
+                       Chunk(0x4100).add(Chunk(0x4110).u16(0).Done()).Done() + Mesh();
+  int rc = -1;
+  RX_OBD *d = Import(File(editor), &rc);
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 1);
+}
+
+TEST_F(I3ds, ScrambledTwinReadsLikeThePlainFile) {
+  std::string plain = krv_test::ReadFile(Fixture("cube.3ds"));
+  ASSERT_FALSE(plain.empty());
+  std::string header("-=*+--k\n++\nX\0\0\0\0", 16);
+  std::string body = plain;
+  R_descramble(RXI_text_hash("--k", 0), 16, body.data(), body.size());
+  int rc1 = -1, rc2 = -1;
+  RX_OBD *a = Import(plain, &rc1, "name=P");
+  RX_OBD *b = Import(header + body, &rc2, "name=S");
+  ASSERT_EQ(rc1, 0);
+  ASSERT_EQ(rc2, 0) << err;
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(imp_test::TotalCount(a, 5), imp_test::TotalCount(b, 5));
+  float ba[6], bb[6];
+  int sa, sb;
+  RX_obd_inq_bound(imp_test::Child(a, "__3ds_xform_P"), ba, &sa);
+  RX_obd_inq_bound(imp_test::Child(b, "__3ds_xform_S"), bb, &sb);
+  for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(ba[i], bb[i]);
+}
+
+TEST_F(I3ds, BrokenFilesFailCleanly) {
+  std::string good = File(Mesh());
+  Chunk bigv(0x4110);
+  bigv.u16(60000).f32(0);
+  Chunk badface(0x4120);
+  badface.u16(1).u16(0).u16(1).u16(9).u16(0);
+  Chunk v3(0x4110);
+  v3.u16(3);
+  for (int i = 0; i < 9; i++) v3.f32(0);
+  Chunk uv(0x4140);
+  uv.u16(4);
+  for (int i = 0; i < 8; i++) uv.f32(0);
+  Chunk grp(0x4130);
+  grp.str("M").u16(1).u16(5);
+  Chunk track(0xB020);
+  track.u16(0).u32(0).u32(0).u32(0x7fffffff);
+  std::string deep = Mesh();
+  for (int i = 0; i < 200; i++) deep = Chunk(0x4000).str("x").add(Chunk(0x4100).add(deep).Done()).Done();
+  std::string cut = good.substr(0, good.size() - 5);
+  std::string shortlen = good;
+  shortlen[2] = 3;  // main chunk length 3
+  struct Case {
+    const char *what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"three bytes", "MM\x01"},
+      {"cut short", cut},
+      {"length below the header", shortlen},
+      {"vertex count beyond the chunk", File(Chunk(0x4000).str("A").add(Chunk(0x4100).add(bigv.Done()).Done()).Done())},
+      {"face index beyond the vertices",
+       File(Chunk(0x4000).str("A").add(Chunk(0x4100).add(v3.Done()).add(badface.Done()).Done()).Done())},
+      {"more texture coordinates than vertices",
+       File(Chunk(0x4000).str("A").add(Chunk(0x4100).add(v3.Done()).add(uv.Done()).Done()).Done())},
+      {"material group before faces",
+       File(Chunk(0x4000).str("A").add(Chunk(0x4100).add(grp.Done()).Done()).Done())},
+      {"key count beyond the track", File(Mesh(), Node("TRI", 0xFFFF, track.Done()))},
+      {"nesting too deep", File(deep)},
+  };
+  for (const Case &c : cases) {
+    int rc = 0;
+    RX_OBD *d = Import(c.bytes, &rc);
+    EXPECT_NE(rc, 0) << c.what;
+    EXPECT_EQ(d, nullptr) << c.what;
+    EXPECT_NE(err.find("unable to process 3ds file"), std::string::npos) << c.what << "\n" << err;
+  }
+}
+
+TEST_F(I3ds, MissingFileIsReported) {
+  int rc = 0;
+  krv_test::CaptureStreams cap(true, true);
+  imp_test::ImportFile("/nonexistent/x.3ds", &rc, "name=T");
+  cap.Stop();
+  EXPECT_NE(rc, 0);
+}
+
+}  // namespace
+

@@ -1,0 +1,22 @@
+// Fuzz target: any bytes as a Wavefront model, with and without structure.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "../i3ds/imp_test_support.h"
+#include "r_public.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool started = false;
+  if (!started) {
+    imp_test::Start();
+    R_msg_set_verbosity(7);
+    started = true;
+  }
+  std::string bytes(reinterpret_cast<const char *>(data), size);
+  int result = 0;
+  const char *options = size % 2 ? "name=F structure=on geometry=on" : "name=F lighting=off";
+  RX_OBD *d = imp_test::ImportBytes(bytes, ".obj", &result, options);
+  if (d) RX_obd_free(d);
+  return 0;
+}

@@ -1,0 +1,190 @@
+// Imports of Wavefront models and material libraries: the hand-written cube
+// (the source of the 3D Studio fixture, so both importers meet the same
+// model), literal text for the face, group and material rules, and broken
+// input.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../i3ds/imp_test_support.h"
+#include "krv_testing.h"
+#include "prl_rec.h"
+#include "rx_mtl_public.h"
+#include "rx_txr_public.h"
+
+namespace {
+
+class Obj : public ::testing::Test {
+ protected:
+  void SetUp() override { imp_test::Start(); }
+  void TearDown() override { imp_test::Stop(); }
+  RX_OBD *Import(const std::string &text, int *rc, const std::string &options = "name=T") {
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = imp_test::ImportBytes(text, ".obj", rc, options);
+    cap.Stop();
+    out = cap.Out();
+    err = cap.Err();
+    return d;
+  }
+  std::string out, err;
+};
+
+std::string Fixture(const char *name) { return krv_test::FixturePath(std::string("import/") + name); }
+
+const char *kTri = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n";
+
+TEST_F(Obj, CubeCountsBoundsAndMaterials) {
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = imp_test::ImportFile(Fixture("cube.obj"), &rc, "name=CUBE");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  ASSERT_NE(d, nullptr);
+  // Six quads: twelve triangles, eight positions (as assimp counts them).
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 12);
+  EXPECT_EQ(imp_test::TotalCount(d, 9), 8);
+  float box[6];
+  int state = -1;
+  RX_obd_inq_bound(d, box, &state);
+  const float want[6] = {0, 1, 0, 1, 0, 1};
+  for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(box[i], want[i]) << i;
+  // The library next to the model was read; faces made the materials.
+  RX_Mtl *red = nullptr;
+  RX_mtl_inq_by_name("red", &red);
+  ASSERT_NE(red, nullptr);
+  float c[4];
+  RX_mtl_inq_diffuse(red, c);
+  EXPECT_FLOAT_EQ(c[0], 0.8f);
+  float s = 0;
+  RX_mtl_inq_shininess(red, &s);
+  EXPECT_FLOAT_EQ(s, 32.0f);
+  RX_Txr *t = nullptr;
+  RX_txr_inq_by_name("brick", &t);
+  EXPECT_NE(t, nullptr);
+}
+
+TEST_F(Obj, SecondImportOfTheSameLibraryWarns) {
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  imp_test::ImportFile(Fixture("cube.obj"), &rc, "name=A");
+  imp_test::ImportFile(Fixture("cube.obj"), &rc, "name=B");
+  cap.Stop();
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(cap.Out().find("Wavefront material library cube.mtl already loaded"), std::string::npos);
+}
+
+TEST_F(Obj, FaceIndexForms) {
+  struct Case {
+    const char *face;
+    int triangles;
+  };
+  const Case cases[] = {
+      {"f 1 2 3\n", 1},
+      {"f 1/1/1 2/2/1 3/3/1\n", 1},
+      {"f 1//1 2//1 3//1\n", 1},
+      {"f -3 -2 -1\n", 1},
+      {"f 1 2 3 4\n", 2},
+      {"f 1 2\n", 0},         // too few vertices: skipped
+      {"f 1 2 9\n", 0},       // beyond the positions
+      {"f 0 1 2\n", 0},       // 0 names nothing
+      {"f 1/7 2/1 3/1\n", 0}, // texture index beyond
+      {"f -9 1 2\n", 0},
+  };
+  for (const Case &c : cases) {
+    int rc = -1;
+    std::string text = std::string(kTri) + "vt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n" + c.face;
+    RX_OBD *d = Import(text, &rc);
+    ASSERT_EQ(rc, 0) << c.face;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(imp_test::TotalCount(d, 5), c.triangles) << c.face;
+    RX_obd_free(d);
+  }
+}
+
+TEST_F(Obj, GroupsBecomeDefinitionsOnlyWithStructure) {
+  std::string text = std::string(kTri) + "g a\nf 1 2 3\ng b\nf 1 2 4\n";
+  int rc = -1;
+  RX_OBD *flat = Import(text, &rc, "name=F structure=off");
+  ASSERT_EQ(rc, 0);
+  RX_OBD *c = nullptr;
+  RX_obd_inq_child(flat, &c);
+  EXPECT_EQ(c, nullptr);
+  RX_OBD *d = Import(text, &rc, "name=S structure=on");
+  ASSERT_EQ(rc, 0);
+  RX_OBD *a = imp_test::Child(d, "a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(imp_test::Child(a, "a_1"), nullptr);
+  EXPECT_NE(imp_test::Child(d, "b"), nullptr);
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 2);
+}
+
+TEST_F(Obj, UnknownMaterialWarnsAndUsesDefault) {
+  int rc = -1;
+  Import(std::string(kTri) + "usemtl nothere\nf 1 2 3\n", &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(out.find("Warning: could not find material nothere"), std::string::npos) << out;
+}
+
+TEST_F(Obj, MaterialLibraryRules) {
+  krv_test::ScratchDir dir;
+  dir.Write("lib.mtl",
+            "Kd 1 1 1\n"  // before any newmtl: ignored
+            "newmtl a\nKd 0.5 0.25 0.125\nNs 500\nmap_Kd -s 1 2 3 brick.rgb\n"
+            "newmtl b\nmap_Kd wall.rgb\n"
+            "newmtl c\nmap_Kd wall.jpg\n");
+  dir.Write("m.obj", std::string(kTri) + "mtllib lib.mtl\nusemtl a\nf 1 2 3\nusemtl c\nf 1 2 4\n");
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = imp_test::ImportFile(dir.File("m.obj"), &rc, "name=M");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  ASSERT_NE(d, nullptr);
+  RX_Mtl *a = nullptr;
+  RX_mtl_inq_by_name("a", &a);
+  ASSERT_NE(a, nullptr);
+  float s = 0, c[4];
+  RX_mtl_inq_shininess(a, &s);
+  EXPECT_FLOAT_EQ(s, 128.0f);
+  RX_mtl_inq_diffuse(a, c);
+  EXPECT_FLOAT_EQ(c[1], 0.25f);
+  RX_Txr *brick = nullptr, *wall = nullptr;
+  RX_txr_inq_by_name("brick", &brick);
+  RX_txr_inq_by_name("wall", &wall);
+  ASSERT_NE(brick, nullptr);
+  ASSERT_NE(wall, nullptr);
+  char file[RX_TXR_PATH_MAX];
+  RX_txr_inq_file(wall, file);
+  EXPECT_NE(std::string(file).find("wall.rgb"), std::string::npos) << file;  // first file wins
+}
+
+TEST_F(Obj, BrokenInputNeverCrashes) {
+  std::string longline(30000, 'x');
+  const std::string cases[] = {
+      "",
+      "f\n",
+      "f 1/2/3\n",
+      "v 1 2\nv\nf 1 1 1\n",
+      longline + "\nv 0 0 0\n",
+      "v 0 0 0\\\n 1 1\n",
+      "g\ng\no\nlod\nf 1 2 3\n",
+      "mtllib /nonexistent.mtl\nusemtl\n",
+  };
+  for (const std::string &text : cases) {
+    int rc = -1;
+    RX_OBD *d = Import(text, &rc, "name=B structure=on geometry=on");
+    EXPECT_EQ(rc, 0);
+    if (d) RX_obd_free(d);
+  }
+}
+
+TEST_F(Obj, MissingFileFails) {
+  int rc = 0;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = imp_test::ImportFile("/nonexistent/none.obj", &rc, "name=X");
+  cap.Stop();
+  EXPECT_NE(rc, 0);
+  EXPECT_EQ(d, nullptr);
+}
+
+}  // namespace
