@@ -143,9 +143,11 @@ const char *game_apply_option(const GameOption &o, int argc, char **argv, int *i
   return word;
 }
 
-int game_step(const char *name, int result) {
+// Traces a step before running it, so that a trace shows steps in the
+// order they begin.
+int game_step(const char *name, int (*fn)()) {
   GAME_trace(name);
-  return result;
+  return fn ? fn() : 0;
 }
 
 }  // namespace
@@ -301,7 +303,7 @@ int UserInit() {
   game_cd_volume = GetCdVolume(0, 1);
   game_wave_volume = game_cd_volume;
 
-  game_step("InitLevelTable", InitLevelTable());
+  game_step("InitLevelTable", InitLevelTable);
   BuildBindingLabels();
   LoadCommonJunk();
   InitPlayerAndHud();
@@ -355,17 +357,17 @@ int UserShutdown() {
     UnloadNetPlayers();
   }
   bool level = CurrentLevel >= 0 && CurrentLevel < GAME_LEVELS;
-  if (level && LevelTable[CurrentLevel].Reset) game_step("level Reset", LevelTable[CurrentLevel].Reset());
+  if (level) game_step("level Reset", LevelTable[CurrentLevel].Reset);
   ForceFeedbackShutdown();
   StopCd();
   SoundShutdown();
   if (level) {
-    if (LevelTable[CurrentLevel].Unload) game_step("level Unload", LevelTable[CurrentLevel].Unload());
+    game_step("level Unload", LevelTable[CurrentLevel].Unload);
     FreeMetatracks(CurrentLevel);
-    game_step("PurgeLevelTextures", PurgeLevelTextures());
-    game_step("PurgeLevelMaterials", PurgeLevelMaterials());
+    game_step("PurgeLevelTextures", PurgeLevelTextures);
+    game_step("PurgeLevelMaterials", PurgeLevelMaterials);
   }
-  game_step("BankFreeAll", BankFreeAll());
+  game_step("BankFreeAll", BankFreeAll);
   if (RecordMode) FreeTrackRecorder();
 
   NodeTableReset();
@@ -374,7 +376,7 @@ int UserShutdown() {
   FrameAverages[0] = FrameAverages[1] = nullptr;
   FloaterListFree();
   MessageWindowFree(MessageWindow);
-  game_step("UnloadCommonJunk", UnloadCommonJunk());
+  game_step("UnloadCommonJunk", UnloadCommonJunk);
   AnisFreeAll();
   FreeLanguage();
   UnloadSoundBanks(7);
