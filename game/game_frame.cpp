@@ -11,6 +11,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
+#include "g_bank.h"
 #include "pending_gamea.h"
 #include "plat_public.h"
 #include "svc_public.h"

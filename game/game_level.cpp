@@ -13,6 +13,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
+#include "g_bank.h"
 #include "pending_gamea.h"
 #include "plat_public.h"
 #include "r_public.h"
@@ -143,7 +144,7 @@ int game_in_snapshot(char **names, int count, const char *name) {
   if (!name) return 0;
   for (int i = 0; i < count; i++) {
     // A quick test of the first two characters before the whole name.
-    if (!NameQuickMatch(names[i], name)) continue;
+    if (names[i][0] != name[0] || (name[0] && names[i][1] != name[1])) continue;
     if (std::strcmp(names[i], name) == 0) return 1;
   }
   return 0;
@@ -394,8 +395,9 @@ int LoadCommonBank() {
   if (!bank) return 0;
   int capacity = 0;
   for (const GameBankRow &r : game_common_bank)
-    if (!BankAdd(bank, &capacity, r.name, r.flags, r.p1, r.p2, r.p3, r.points)) return 0;
-  return BankTrim(bank);
+    if (!BankAdd(bank, &capacity, r.name, uint32_t(r.flags), r.p1, r.p2, r.p3, r.points)) return 0;
+  BankTrim(bank, &capacity);
+  return 1;
 }
 
 int LoadNetPlayers() {

@@ -10,6 +10,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
+#include "g_bank.h"
 #include "pending_gamea.h"
 #include "r_public.h"
 #include "svc_public.h"
@@ -367,7 +368,8 @@ int UserShutdown() {
     game_step("PurgeLevelTextures", PurgeLevelTextures);
     game_step("PurgeLevelMaterials", PurgeLevelMaterials);
   }
-  game_step("BankFreeAll", BankFreeAll);
+  GAME_trace("BankFreeAll");
+  BankFreeAll();
   if (RecordMode) FreeTrackRecorder();
 
   NodeTableReset();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "g_bank.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "game_test_support.h"
@@ -125,6 +126,18 @@ TEST(GameLevelCommon, MissingJunkDirectoryIsFatal) {
   GAME_set_exit(nullptr);
   EXPECT_EQ(status, -1);
   EXPECT_NE(cap.Out().find("Error in function LoadCommonJunk."), std::string::npos);
+}
+
+TEST(GameLevelCommon, CommonBankHasItsRowsAndIsRebuiltOnce) {
+  EXPECT_EQ(LoadCommonBank(), 1);
+  EXPECT_EQ(LoadCommonBank(), 1);
+  int index = -1;
+  CollisionBank *bank = BankFind("IJC_BANK", &index);
+  ASSERT_NE(bank, nullptr);
+  EXPECT_EQ(bank->Count, 20);
+  EXPECT_STREQ(bank->Classes[19].Name, "NET_PLAYER");
+  EXPECT_EQ(bank->Classes[19].Flags, 0x460009u);
+  BankFreeAll();
 }
 
 TEST(GameLevelCommon, SnapshotLookups) {
