@@ -295,3 +295,40 @@ void W32_test_reset_windows();
 // Injected failures of the timer services.
 void W32_test_fail_performance_counter(bool fail);
 void W32_test_fail_time_begin_period(bool fail);
+
+// ---------------------------------------------------------------------------
+// COM start-up, the debugger output, the mouse pointer and the memory status
+// ---------------------------------------------------------------------------
+
+typedef int32_t HRESULT;
+constexpr HRESULT W32_S_OK = 0;
+constexpr HRESULT W32_E_FAIL = int32_t(0x80004005u);
+
+struct MEMORYSTATUS {
+  DWORD dwLength;
+  DWORD dwMemoryLoad;
+  uint64_t dwTotalPhys;
+  uint64_t dwAvailPhys;
+  uint64_t dwTotalPageFile;
+  uint64_t dwAvailPageFile;
+  uint64_t dwTotalVirtual;
+  uint64_t dwAvailVirtual;
+};
+
+// COM for the calling thread: succeeds (S_OK) unless a test injects a
+// failure; CoUninitialize balances one successful CoInitialize.
+HRESULT CoInitialize(void *reserved);
+void CoUninitialize();
+// Text for a debugger: kept for tests; written to standard error when
+// KROVANE_DEBUG_OUTPUT is set.
+void OutputDebugStringA(const char *text);
+// The pointer's display counter: shown while it is 0 or more.
+int ShowCursor(BOOL show);
+void GlobalMemoryStatus(MEMORYSTATUS *status);
+
+// Test hooks of the above.
+void W32_test_fail_co_initialize(bool fail);
+int W32_test_com_depth();           // successful CoInitialize calls not yet balanced
+const char *W32_test_debug_output();  // everything written since the last reset
+void W32_test_reset_debug_output();
+int W32_test_cursor_count();

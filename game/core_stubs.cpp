@@ -1,0 +1,83 @@
+// The game-core services that the start-up, the frame and the level switch
+// call and that are built with their own modules: the player vehicle's
+// movement, the world-object registry, collision events, object paths,
+// tracks, scene operations and the Glide screen. Here each does what those
+// calls need and no more; what cannot happen says so.
+
+#include <cstdio>
+
+#include "game_public.h"
+#include "game_start_public.h"
+#include "lvl_public.h"
+#include "rx_db_public.h"
+
+int InitVehicleA() {
+  GAME_trace("InitVehicleA");
+  PlayerState = PlayerStateRecord{};
+  PlayerState.Active = 1;
+  PlayerState.SpeedCap = -1.0f;
+  PlayerState.WeaponsEnabled = 1;
+  PlayerState.MaxEnergy = 2500;
+  PlayerState.Energy = 2500;
+  PlayerState.PlayerRange = 25000.0f;
+  PlayerState.Zone = 1;
+  return 0;
+}
+
+int UpdateCameraShake() { return 0; }
+int UpdateEnergy() { return 0; }
+int MovePlayer() { return 0; }
+int UpdateFieldOfView(int) {
+  GAME_trace("UpdateFieldOfView");
+  return 0;
+}
+
+int RemoveObject(RX_OBI *obi) {
+  GAME_trace("RemoveObject");
+  return obi ? RX_obi_free(obi) : -1;
+}
+int FreeWorldObjects() { return 0; }
+int FreeAllTriggers() { return 0; }
+int UpdateTriggers() { return 0; }
+int CollisionEventsClear() { return 0; }
+int CollisionEventsUpdate() { return 0; }
+int UpdatePaths() { return 0; }
+int TrailDelete(RX_OBI *obi) {
+  GAME_trace("TrailDelete");
+  return obi ? RX_obi_free(obi) : -1;
+}
+
+// A level's tracks are read by the track module; without it no metatrack
+// can be loaded, which is a failure of the level change.
+int LoadMetatracks(int level) {
+  GAME_trace("LoadMetatracks");
+  std::fprintf(stderr, "Krovane: the tracks of level %d cannot be loaded: no track reader\n", level);
+  return 0;
+}
+int FreeMetatracks(int) {
+  GAME_trace("FreeMetatracks");
+  return 0;
+}
+
+int ImportPlayerModel() {
+  GAME_trace("ImportPlayerModel");
+  std::fprintf(stderr, "Krovane: the player model PLAYER cannot be imported: no track module\n");
+  return 0;
+}
+int FreePlayerModel() { return FreeObjectDef("PLAYER"); }
+int FreeTrackRecorder() { return 0; }
+
+int FreeObjectDef(const char *name) {
+  RX_OBD *obd = nullptr;
+  if (RX_obd_inq_by_name(name, &obd) != 0 || !obd) return 0;
+  RX_obd_free(obd);
+  return 1;
+}
+
+int GlideActivate(int on) {
+  GAME_trace(on ? "GlideActivate 1" : "GlideActivate 0");
+  return 0;
+}
+int ApplyGamma() { return 0; }
+int SetMenuScene(int) { return 0; }
+int FreeGlideTextureMemory() { return 0; }

@@ -1,0 +1,163 @@
+// The HUD's 2D queue, options, the mission clock and score, effects and the
+// other front-end state the game core reads. The HUD's drawing, the menus
+// and the effects' pictures belong to the front end's own modules; here is
+// the state and the bookkeeping the game core's calls rely on.
+
+#include <cstdio>
+#include <cstring>
+
+#include "fe_public.h"
+#include "game_start_public.h"
+
+int OptionScreenMode = 1;
+int OptionScreenModeZeroRead;
+int OptionSound = 1;
+float OptionDifficulty = 1.0f;
+int PauseFlag;
+int BehaviourFreeze;
+int StatsOverlayOn;
+int MusicVolume;
+int MenuSceneShown;
+float MissionStartTime;
+// No mission clock runs in this build: time never runs out.
+float MissionTimeLeft = 1.0f;
+int ClockWarningVoice = -1;
+int RunningScore;
+void *MessageWindow;
+
+namespace {
+
+constexpr int FE_QUEUE_MAX = 40;
+constexpr int FE_TEXT_ITEMS_MAX = 300;
+constexpr int FE_HUD_OPTIONS = 8;
+
+Display2DFn fe_queue[FE_QUEUE_MAX];
+int fe_queue_count;
+char fe_text_items[FE_TEXT_ITEMS_MAX][64];
+int fe_text_item_count;
+int fe_hud_options[FE_HUD_OPTIONS];
+int fe_fail_effects;
+
+}  // namespace
+
+int QueueDisplay2D(Display2DFn fn) {
+  if (!fn || fe_queue_count >= FE_QUEUE_MAX) return -1;
+  fe_queue[fe_queue_count++] = fn;
+  return 0;
+}
+
+int QueueDisplay2DPrint(float, float, float) { return 0; }
+
+int QueueDisplay2DPrintText(int x, int y, const char *text) {
+  if (fe_text_item_count >= FE_TEXT_ITEMS_MAX) return -1;  // dropped
+  std::snprintf(fe_text_items[fe_text_item_count++], 64, "%d,%d:%s", x, y, text ? text : "");
+  return 0;
+}
+
+int Display2DQueueCount() { return fe_queue_count; }
+int Display2DTextCount() { return fe_text_item_count; }
+const char *Display2DText(int i) {
+  return i >= 0 && i < fe_text_item_count ? fe_text_items[i] : nullptr;
+}
+
+// Runs the queued callbacks once and empties the queue for the next frame.
+int Display2DFlush() {
+  fe_text_item_count = 0;
+  for (int i = 0; i < fe_queue_count; i++) fe_queue[i]();
+  fe_queue_count = 0;
+  return 0;
+}
+
+int DrawHud() { return 0; }
+int DrawTargetReticle() { return 0; }
+
+int HudOption(int index, int value) {
+  if (index < 0 || index >= FE_HUD_OPTIONS) return -1;
+  fe_hud_options[index] = value;
+  return 0;
+}
+
+int HudOptionValue(int index) {
+  return index >= 0 && index < FE_HUD_OPTIONS ? fe_hud_options[index] : 0;
+}
+
+int InitHud3D() {
+  GAME_trace("InitHud3D");
+  return 0;
+}
+
+int InitCountDownObject() {
+  GAME_trace("InitCountDownObject");
+  return 0;
+}
+
+int BuildBindingLabels() {
+  GAME_trace("BuildBindingLabels");
+  return 0;
+}
+
+// Options and the hall of fame live in files this build does not write:
+// the defaults stay in force and nothing is saved.
+int LoadOptions() { return 0; }
+int OptionsFile() {
+  GAME_trace("OptionsFile");
+  return 0;
+}
+int GetMusicVolume() { return MusicVolume; }
+int GetForceLevel() { return 0; }
+int HallOfFameLoad() { return 0; }
+int HallOfFameSave() {
+  GAME_trace("HallOfFameSave");
+  return 0;
+}
+
+int MissionClockStart() {
+  MissionStartTime = GameClock;
+  return 0;
+}
+
+int UpdateMissionClock(int reset) {
+  if (reset) MissionStartTime = GameClock;
+  return 0;
+}
+
+int AddScore(int points) {
+  RunningScore += points;
+  return RunningScore;
+}
+
+int EffectsInit() {
+  GAME_trace("EffectsInit");
+  return fe_fail_effects ? 0 : 1;
+}
+int EffectsUpdate() { return 0; }
+int UpdateFsmExplosion() { return 0; }
+int FloaterListFree() { return 0; }
+int AnisListReset() {
+  GAME_trace("AnisListReset");
+  return 0;
+}
+int AnisFreeAll() { return 0; }
+int MessageWindowClear(void *) { return 0; }
+int MessageWindowFree(void *) { return 0; }
+
+void FE_test_fail_effects(int fail) { fe_fail_effects = fail; }
+
+void FE_reset() {
+  OptionScreenMode = 1;
+  OptionScreenModeZeroRead = 0;
+  OptionSound = 1;
+  PauseFlag = 0;
+  StatsOverlayOn = 0;
+  MusicVolume = 0;
+  MenuSceneShown = 0;
+  MissionStartTime = 0.0f;
+  MissionTimeLeft = 1.0f;
+  ClockWarningVoice = -1;
+  RunningScore = 0;
+  fe_queue_count = 0;
+  fe_text_item_count = 0;
+  std::memset(fe_hud_options, 0, sizeof fe_hud_options);
+  fe_fail_effects = 0;
+  NodeTableReset();
+}

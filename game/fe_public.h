@@ -1,0 +1,88 @@
+// The front end as the game core calls it: screen nodes, texts, options and
+// the hall of fame, the HUD and its 2D queue, the mission clock and score,
+// screen effects and texture animations. The full front end is built with
+// its own modules; what is here serves the game core's calls.
+#pragma once
+
+#include "rx_draw_public.h"
+
+// Screen nodes
+struct ScreenNode {
+  char Name[28];
+  int (*Enter)(int a, int b);
+  int (*Frame)();
+  int (*Leave)();
+};
+extern ScreenNode *CurrentNode;
+ScreenNode *BuildArcadeNodes();
+ScreenNode *BuildVcrNodes();
+ScreenNode *BuildPcNodes();
+ScreenNode *FindNode(const char *name);
+int NodeTableReset();
+int OnEscapeKey(int code);
+int OnEscapeKeyPc(int code);
+
+// Texts
+int ChooseLanguage();
+int LoadLanguage(const char *path);
+const char *TextByIndex(int index);
+int GetLanguage();
+int FreeLanguage();
+int TextCount();
+
+// Options and the hall of fame
+extern int OptionScreenMode;
+extern int OptionScreenModeZeroRead;
+extern int OptionSound;
+extern float OptionDifficulty;
+extern int PauseFlag;
+extern int BehaviourFreeze;
+extern int StatsOverlayOn;
+extern int MusicVolume;
+int BuildBindingLabels();
+int LoadOptions();
+int OptionsFile();
+int GetMusicVolume();
+int GetForceLevel();
+int HallOfFameLoad();
+int HallOfFameSave();
+
+// HUD and the 2D queue
+extern int MenuSceneShown;
+typedef int (*Display2DFn)();
+int QueueDisplay2D(Display2DFn fn);
+int QueueDisplay2DPrint(float red, float green, float blue);
+int QueueDisplay2DPrintText(int x, int y, const char *text);
+int Display2DQueueCount();
+int Display2DTextCount();
+const char *Display2DText(int index);
+int Display2DFlush();
+int DrawHud();
+int DrawTargetReticle();
+int HudOption(int index, int value);
+int HudOptionValue(int index);
+int InitHud3D();
+int InitCountDownObject();
+
+// Mission clock and score
+extern float MissionStartTime;
+extern float MissionTimeLeft;
+extern int ClockWarningVoice;
+extern int RunningScore;
+int MissionClockStart();
+int UpdateMissionClock(int reset);
+int AddScore(int points);
+
+// Effects, floaters, texture animations, the message window
+int EffectsInit();
+int EffectsUpdate();
+int UpdateFsmExplosion();
+int FloaterListFree();
+int AnisListReset();
+int AnisFreeAll();
+int MessageWindowClear(void *window);
+int MessageWindowFree(void *window);
+extern void *MessageWindow;
+// Test hook: EffectsInit reports a failure.
+void FE_test_fail_effects(int fail);
+void FE_reset();

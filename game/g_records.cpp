@@ -1,0 +1,69 @@
+// Game records: the header test, the allocation of actor and state records,
+// and the player's global record.
+
+#include <cstring>
+
+#include "game_local.h"
+#include "r_public.h"
+#include "rx_db_public.h"
+
+PlayerStateRecord PlayerState;
+
+GameRecordKind GameRecordKindOf(const void *block) {
+  if (!block) return GAME_RECORD_NONE;
+  double mark;
+  memcpy(&mark, block, sizeof mark);
+  if (mark == GAME_ACTOR_MARK) return GAME_RECORD_ACTOR;
+  if (mark == GAME_STATE_MARK) return GAME_RECORD_STATE;
+  return GAME_RECORD_NONE;
+}
+
+int IsActorRecord(const void *block) { return GameRecordKindOf(block) == GAME_RECORD_ACTOR; }
+
+int IsGameStateRecord(const void *block) { return GameRecordKindOf(block) == GAME_RECORD_STATE; }
+
+void GameRecordWriteHeader(void *block, double mark) {
+  uint64_t bits;
+  memcpy(&bits, &mark, sizeof bits);
+  // Low word first, each word little-endian: the bytes other tools and the
+  // original records agree on, whatever the host.
+  unsigned char *p = static_cast<unsigned char *>(block);
+  for (int i = 0; i < 8; i++) p[i] = (unsigned char)(bits >> (8 * i));
+}
+
+ActorRecord *NewActorRecord() {
+  ActorRecord *record = static_cast<ActorRecord *>(R_calloc(1, sizeof(ActorRecord)));
+  GameRecordWriteHeader(record, GAME_ACTOR_MARK);
+  return record;
+}
+
+void *NewGameStateRecord(size_t size) {
+  if (size < sizeof(GameStateRecord)) size = sizeof(GameStateRecord);
+  void *record = R_calloc(1, size);
+  GameRecordWriteHeader(record, GAME_STATE_MARK);
+  return record;
+}
+
+namespace {
+
+// A block too small for the header is never a game record, and is not read.
+void *grec_block_record(int rc, int size, void *data) {
+  if (rc != 0 || !data || size < int(sizeof(GameRecordHeader))) return nullptr;
+  return GameRecordKindOf(data) ? data : nullptr;
+}
+
+}  // namespace
+
+void *GameRecordOf(RX_OBI *instance) {
+  void *data = nullptr;
+  int size = 0;
+  int rc = RX_obi_inq_callback_data(instance, &size, &data);
+  if (void *record = grec_block_record(rc, size, data)) return record;
+  rc = RX_obi_inq_user_data(instance, &size, &data);
+  return grec_block_record(rc, size, data);
+}
+
+ActorRecord *ActorRecordOf(RX_OBI *instance) {
+  void *record = GameRecordOf(instance);
+  return IsActorRecord(record) ? static_cast<ActorRecord *>(record) : nullptr;
+}

@@ -1,0 +1,4 @@
+// Internals shared by the game's modules.
+#pragma once
+
+#include "game_public.h"

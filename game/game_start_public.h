@@ -1,0 +1,185 @@
+// The game program's start-up, frame and level switching: the settings the
+// command line fills, the toolkit objects the game's init makes, the game
+// clock, and the level table.
+#pragma once
+
+#include <cstdint>
+
+#include "rx_db_public.h"
+#include "rx_draw_public.h"
+#include "rx_geo_public.h"
+#include "rx_lsr_public.h"
+#include "rx_public.h"
+
+// ---------------------------------------------------------------------------
+// Settings from the command line
+// ---------------------------------------------------------------------------
+
+extern int StartLevel;  // -1 no choice; UserInit makes it 0
+extern float ZoomFactor;
+extern int StickFlip;
+extern int ScreenPosition;
+extern int BillboardMode;
+extern int LobbyStart;
+extern int ArcadeMode;
+extern int InputKind;
+extern int RecordMode;
+extern uint16_t MotionPortBase;
+extern int DebugPrints;
+extern float MouseYFactor;
+extern float MouseSensitivityX;
+extern float MouseSensitivityY;
+extern int CdMusicOn;
+extern int SoundOn;
+extern uint64_t TotalPhysicalMemory;
+
+// Puts every setting back to its value before the command line was read.
+void GAME_reset_settings();
+
+// ---------------------------------------------------------------------------
+// Objects made by UserInit
+// ---------------------------------------------------------------------------
+
+constexpr int GAME_LOCAL_LIGHTS = 10;
+
+extern RX_FBF *MainFrameBuffer;
+extern RX_SCN *MainScene;
+extern RX_SCN *MenuScene;
+extern RX_Fog *HazeFog;
+extern RX_CHN *MainChannel;
+extern RX_CAM *ViewerCamera;
+extern RX_Lsr *SunLight;
+extern RX_Lsr *LocalLights[GAME_LOCAL_LIGHTS];
+extern int LocalLightCount;
+extern struct FrameAverage *FrameAverages[2];
+
+// ---------------------------------------------------------------------------
+// Start-up, init and shutdown
+// ---------------------------------------------------------------------------
+
+// The program entry: the start arguments of the platform's entry point.
+int WinMain(void *instance, void *previous, const char *command_line, int show);
+void PrintUsage();
+int FatalError(const char *text);
+int LoadSoundBanks();
+int LoadForceEffects();
+int WindowMessageHook(void *window, unsigned message, uintptr_t wparam, intptr_t lparam,
+                      int *handled, intptr_t *result);
+int InitPlayerAndHud();
+
+// The process end that PrintUsage and FatalError use; tests replace it so
+// that the ending can be observed without the process going away.
+typedef void (*GAME_ExitFn)(int status);
+void GAME_set_exit(GAME_ExitFn fn);
+void GAME_exit(int status);
+
+// A trace of the game's steps (start-up, shutdown, level changes and the
+// services they call), for tests: null switches it off.
+typedef void (*GAME_TraceFn)(const char *step);
+void GAME_set_trace(GAME_TraceFn fn);
+void GAME_trace(const char *step);
+
+// ---------------------------------------------------------------------------
+// Frame and game tick
+// ---------------------------------------------------------------------------
+
+extern float GameClock;
+extern float PauseOffset;
+extern float PreviousGameClock;
+extern int FrameCount;
+extern int FirstFrame;
+extern int PreviousZone;
+extern int PlayerTimeState;
+extern int EndOfLevelReached;
+extern float StatsLastTime;
+
+constexpr int GAME_STATS_WORDS = 15;
+constexpr int GAME_STATS_SPEED_SUM = 6;
+constexpr int GAME_STATS_KILLS = 7;
+constexpr int GAME_STATS_COMPLETION = 12;
+union LevelStatWord {
+  float f;
+  int32_t i;
+};
+extern LevelStatWord LevelStats[7][GAME_STATS_WORDS];
+
+int GameFrame();
+int GameFrameNet();
+int GameFrameVcr(int move);
+int TakeEndOfLevel();
+int ChannelTopCallback(RX_CHN *chn, void *data);
+int DrawStatsOverlay();
+void GAME_reset_frame_state();
+
+// ---------------------------------------------------------------------------
+// Level table
+// ---------------------------------------------------------------------------
+
+constexpr int GAME_LEVELS = 7;
+constexpr int GAME_EXTRA_SURFACES = 5;
+
+struct FogSetting {
+  float BaseColor[4];
+  float Color[4];
+  float BaseRange;
+  float Range;
+};
+
+typedef int (*LevelFn)();
+
+struct LevelRecord {
+  float Min[3];
+  float Max[3];
+  char TerrainName[16];
+  RX_Geo *Terrain;
+  RX_Geo *ExtraSurfaces[GAME_EXTRA_SURFACES];
+  float ZoneScaleX;
+  float ZoneScaleZ;
+  char TrackName[16];
+  void *Metatracks;
+  int MetatrackCount;
+  int CurrentMetatrack;
+  FogSetting Fog[3];
+  LevelFn Begin;
+  LevelFn Load;
+  LevelFn Unload;
+  LevelFn Init;
+  LevelFn Reset;
+  LevelFn PerFrame;
+};
+
+extern LevelRecord LevelTable[GAME_LEVELS];
+extern int CurrentLevel;
+extern int LevelLoadCount;
+extern int NetPlayersLoaded;
+extern char **TextureSnapshot;
+extern int TextureSnapshotCount;
+extern char **MaterialSnapshot;
+extern int MaterialSnapshotCount;
+
+int InitLevelTable();
+int BeginLevel();
+int SwitchLevel(int level, int with_network);
+int ReloadCurrentLevel();
+int ResetLevelScene();
+int LoadCommonJunk();
+int UnloadCommonJunk();
+int LoadCommonBank();
+int LoadNetPlayers();
+int UnloadNetPlayers();
+int MakeNetPlayerLod(const char *model, const char *definition, int free_source);
+int SnapshotTextures();
+int SnapshotMaterials();
+int FreeTextureSnapshot();
+int FreeMaterialSnapshot();
+int InTextureSnapshot(const char *name);
+int InMaterialSnapshot(const char *name);
+int PurgeLevelTextures();
+int PurgeLevelMaterials();
+int LocalLightsOff();
+int PlayMenuMusic();
+int PlayMenuSound(const char *name);
+int SetFogMode(RX_Fog *fog, int mode);
+// Enters a directory given as a game path ("..\junk"); 0 or -1.
+int GAME_enter_directory(const char *path);
+void GAME_reset_level_state();

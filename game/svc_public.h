@@ -1,0 +1,66 @@
+// The game services the game core calls: sound, CD music and the mixer,
+// input, force feedback, the motion platform, network play and frame-time
+// averages. The full services are built with their own modules; what is
+// here does what the game core's calls need and reports honestly what is
+// not available on this platform.
+#pragma once
+
+#include <cstdint>
+
+// Sound
+int SoundInit();
+int LoadSoundBank(const char *path, int group_mask, int eager);
+int UnloadSoundBanks(int group_mask);
+int SoundShutdown();
+int UpdateSound();
+int PlaySoundOn(const char *name, void *object, int priority);
+int PlaySoundAt(const char *name, const float *point, int priority);
+int SetVoiceFrequency(int voice, int hertz);
+int SetVoiceRange(int voice, float distance);
+int SetVoiceFalloff(int voice, int mode);
+int StartVoice(int voice, int on);
+int StopVoice(int voice);
+int StopLevelVoices();
+int ReleaseLevelVoices();
+
+// CD music and mixer
+int StopCd();
+int PlayCdTrack(int track);
+int UpdateCd();
+int GetCdVolume(int value, int read);
+int SetCdVolume(int value, int read);
+
+// Input
+int InitKeyNames();
+int GameKeyHandler(int code, int down);
+int SetKeyHandler(int (*fn)(int code, int down));
+
+// Force feedback: every call does nothing when no device exists.
+int ForceFeedbackInit();
+int ForceLoadProject(const char *path);
+int ForceCreateEffect(const char *name, int slot);
+int ForceReleaseProject();
+int ForceFeedbackShutdown();
+int ForceEffectStart(int slot);
+int ForceEffectPlay(int slot, float gain);
+int SetForceStrength(int level);
+int ForceActivate(void *window, unsigned message, uintptr_t wparam, intptr_t lparam);
+
+// Motion platform
+int MotionPortOpen();
+
+// Network play
+extern int NetGameActive;
+extern void *MainWindow;
+int NetUpdate();
+int NetCleanup();
+int NetCheckGameOver();
+int NetSendPosition(const float *position, const float *orientation);
+
+// Frame-time averages
+struct FrameAverage;
+FrameAverage *FrameAverageCreate(int samples, float nominal);
+void FrameAverageFree(FrameAverage *average);
+float FrameAverageSample(FrameAverage *average);
+// Test hook: the next creations fail.
+void SVC_test_fail_frame_average(int fail);

@@ -1,0 +1,31 @@
+#include "game_test_support.h"
+
+#include "glide_public.h"
+#include "plat_public.h"
+#include "rx_db_public.h"
+#include "rx_txr_public.h"
+
+// The application callbacks the toolkit calls by name. The game defines
+// them itself; these weak stand-ins let a test program link without them.
+__attribute__((weak)) int ParseCommandLine(int, char **) { return 0; }
+__attribute__((weak)) int UserInit() { return 0; }
+__attribute__((weak)) int AppFrame() { return 0; }
+__attribute__((weak)) int UserShutdown() { return 0; }
+__attribute__((weak)) int RawKeyCallback(int, int) { return 0; }
+
+namespace game_test {
+
+void StartToolkit() {
+  PLAT_env_set("PRISMEL_VERBOSITY", "0");
+  RXI_prl_init();
+  RXI_obd_init();
+  RXI_txr_init();
+}
+
+void StopToolkit() {
+  RX_txr_free_all();
+  RXI_obd_free_all();
+  RX_txr_set_convert_hook(nullptr);
+}
+
+}  // namespace game_test

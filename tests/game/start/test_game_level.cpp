@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "g_bank.h"
+#include "game_public.h"
+#include "game_start_public.h"
+#include "game_test_support.h"
+#include "krv_testing.h"
+
+namespace {
+
+TEST(GameLevelTable, Rows) {
+  InitLevelTable();
+  struct Row {
+    int index;
+    const char *terrain, *track;
+    float min_x, max_z, fog0_range, fog1_range, fog2_range;
+  };
+  const Row rows[] = {
+      {0, "PRATER", "PRATRK", -10000, 10000, 225000, 0, 10600},
+      {1, "TUNNEL", "TUNTRK", -200000, -61554, 12000, 3500, 50000},
+      {2, "CANTER", "CANTRK", -10000, 26000, 1600000, 11000, 30000},
+      {3, "CHI", "CHITRK", -53422, 33933, 24000, 4000, 8000},
+      {4, "WATER", "WATTRK", -220000, 82726, 160000, 11500, 0},
+      {6, "F1", "PRATRK", -82000, 82000, 250000, 11500, 10600},
+  };
+  for (const Row &r : rows) {
+    const LevelRecord &l = LevelTable[r.index];
+    EXPECT_STREQ(l.TerrainName, r.terrain);
+    EXPECT_STREQ(l.TrackName, r.track);
+    EXPECT_FLOAT_EQ(l.Min[0], r.min_x);
+    EXPECT_FLOAT_EQ(l.Max[2], r.max_z);
+    EXPECT_FLOAT_EQ(l.Fog[0].Range, r.fog0_range);
+    EXPECT_FLOAT_EQ(l.Fog[1].BaseRange, r.fog1_range);
+    EXPECT_FLOAT_EQ(l.Fog[2].Range, r.fog2_range);
+    EXPECT_FLOAT_EQ(l.ZoneScaleX, 4.0f / (l.Max[0] - l.Min[0]));
+    EXPECT_EQ(l.Begin, BeginLevel);
+    EXPECT_NE(l.Load, nullptr);
+    EXPECT_EQ(l.Terrain, nullptr);
+  }
+  EXPECT_FLOAT_EQ(LevelTable[6].Fog[1].Color[1], 32.0f / 255.0f);
+  EXPECT_EQ(LevelTable[0].Reset, ResetLevelScene);
+  const LevelRecord &empty = LevelTable[5];
+  EXPECT_EQ(empty.Begin, nullptr);
+  EXPECT_EQ(empty.TerrainName[0], '\0');
+  EXPECT_FLOAT_EQ(empty.Fog[0].Range, 0.0f);
+}
+
+int calls_reset, calls_init, calls_load, calls_unload;
+std::string order;
+int FakeLoad() { order += "L"; calls_load++; return 0; }
+int FakeUnload() { order += "U"; calls_unload++; return 0; }
+int FakeReset() { order += "R"; calls_reset++; return 0; }
+int FakeInit() { order += "I"; calls_init++; return 0; }
+
+class LevelSwitch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GAME_reset_level_state();
+    InitLevelTable();
+    for (int i : {0, 3}) {
+      LevelTable[i].Load = FakeLoad;
+      LevelTable[i].Unload = FakeUnload;
+      LevelTable[i].Reset = FakeReset;
+      LevelTable[i].Init = FakeInit;
+    }
+    order.clear();
+    calls_reset = calls_init = calls_load = calls_unload = 0;
+  }
+  void TearDown() override { GAME_reset_level_state(); }
+  krv_test::CaptureStreams quiet_;
+};
+
+TEST_F(LevelSwitch, FailedTracksStopBeforeResetAndInit) {
+  EXPECT_EQ(CurrentLevel, -1);
+  EXPECT_EQ(SwitchLevel(0, 0), 0);
+  EXPECT_EQ(CurrentLevel, 0);  // stays current
+  EXPECT_EQ(order, "L");
+  EXPECT_EQ(LevelTable[0].MetatrackCount, 0);
+  EXPECT_EQ(LevelLoadCount, 0);
+}
+
+TEST_F(LevelSwitch, SameLevelAgainResetsAndInitialisesWithoutReloading) {
+  SwitchLevel(0, 0);
+  order.clear();
+  EXPECT_EQ(SwitchLevel(0, 0), 1);
+  EXPECT_EQ(order, "RI");
+  EXPECT_EQ(calls_load, 1);
+  EXPECT_EQ(calls_unload, 0);
+}
+
+TEST_F(LevelSwitch, AnotherLevelUnloadsTheCurrentOneFirst) {
+  SwitchLevel(0, 0);
+  order.clear();
+  game_test::StartTrace();
+  SwitchLevel(3, 0);
+  game_test::StopTrace();
+  EXPECT_EQ(order, "RUL");
+  EXPECT_EQ(CurrentLevel, 3);
+  int purge = game_test::Find("PurgeLevelTextures");
+  int begin = game_test::Find("level Begin");
+  ASSERT_GE(purge, 0);
+  EXPECT_GT(begin, purge);
+}
+
+TEST_F(LevelSwitch, NoSuchLevelChangesNothing) {
+  for (int level : {-1, 5, 7, 1000}) {
+    EXPECT_EQ(SwitchLevel(level, 0), 0) << level;
+    EXPECT_EQ(CurrentLevel, -1);
+  }
+  EXPECT_EQ(order, "");
+}
+
+TEST(GameLevelCommon, MissingJunkDirectoryIsFatal) {
+  krv_test::ScratchDir root;
+  game_test::CwdGuard cwd;
+  ASSERT_EQ(chdir(root.Path().c_str()), 0);
+  static int status = 1;
+  GAME_set_exit([](int s) { status = s; });
+  krv_test::CaptureStreams cap;
+  EXPECT_EQ(LoadCommonJunk(), 0);
+  cap.Stop();
+  GAME_set_exit(nullptr);
+  EXPECT_EQ(status, -1);
+  EXPECT_NE(cap.Out().find("Error in function LoadCommonJunk."), std::string::npos);
+}
+
+TEST(GameLevelCommon, CommonBankHasItsRowsAndIsRebuiltOnce) {
+  EXPECT_EQ(LoadCommonBank(), 1);
+  EXPECT_EQ(LoadCommonBank(), 1);
+  int index = -1;
+  CollisionBank *bank = BankFind("IJC_BANK", &index);
+  ASSERT_NE(bank, nullptr);
+  EXPECT_EQ(bank->Count, 20);
+  EXPECT_STREQ(bank->Classes[19].Name, "NET_PLAYER");
+  EXPECT_EQ(bank->Classes[19].Flags, 0x460009u);
+  BankFreeAll();
+}
+
+TEST(GameLevelCommon, SnapshotLookups) {
+  FreeTextureSnapshot();
+  EXPECT_EQ(InTextureSnapshot("SKY"), 0);
+  EXPECT_EQ(InMaterialSnapshot(nullptr), 0);
+  EXPECT_EQ(TextureSnapshotCount, 0);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "g_math.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.283185307f;
+
+TEST(GameMath, VectorBuildersKeepTwoVectorsApart) {
+  float v[3];
+  EXPECT_EQ(SetVector(v, 1, 2, 3), v);
+  EXPECT_EQ(v[2], 3.0f);
+  float *a = TempVector(1, 2, 3);
+  float *b = TempVector2(4, 5, 6);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a[0], 1.0f);
+  EXPECT_EQ(b[0], 4.0f);
+  EXPECT_EQ(TempVector(7, 8, 9), a);  // the same static vector, overwritten
+  EXPECT_EQ(a[0], 7.0f);
+}
+
+TEST(GameMath, FastDistances) {
+  EXPECT_FLOAT_EQ(FastDistance2(3, 4), 5.0f);
+  EXPECT_FLOAT_EQ(FastDistance2(4, 0), 4.0f);
+  EXPECT_FLOAT_EQ(FastDistance2(-3, -4), 5.0f);
+  EXPECT_FLOAT_EQ(FastDistance3(3, 0, 4), 5.0f);
+  // m = 5 from x and z, then y = 9 is the larger: 9 + 5/3.
+  EXPECT_FLOAT_EQ(FastDistance3(3, -9, 4), 9.0f + 5.0f * 0.33333334f);
+}
+
+TEST(GameMath, WrapAngleMovesByWholeTurns) {
+  struct Case {
+    float in, out;
+  } cases[] = {
+      {3.0f, 3.0f},          {-3.0f, -3.0f},        {4.0f, 4.0f - kTwoPi},
+      {7.0f, 7.0f - kTwoPi}, {-4.0f, -4.0f + kTwoPi}, {0.0f, 0.0f},
+      {10.0f, 10.0f - 2 * kTwoPi},
+  };
+  for (const Case &c : cases) {
+    float a = c.in;
+    WrapAngle(&a);
+    EXPECT_NEAR(a, c.out, 1e-5) << c.in;
+  }
+  float p = -1.0f;
+  WrapAnglePositive(&p);
+  EXPECT_NEAR(p, -1.0f + 6.2831855f, 1e-6);
+  float three[3] = {0.5f, 4.0f, 0};
+  WrapAngles3(three);
+  EXPECT_EQ(three[0], 0.5f);
+  EXPECT_NEAR(three[1], 4.0f - kTwoPi, 1e-5);
+  EXPECT_EQ(three[2], 0.0f);
+  // Huge and non-finite angles neither crash nor overflow.
+  float huge = 3e38f, nan = std::numeric_limits<float>::quiet_NaN();
+  WrapAngle(&huge);
+  WrapAngle(&nan);
+  EXPECT_TRUE(std::isnan(nan));
+}
+
+TEST(GameMath, EaseProfilesMeetTheirEnds) {
+  struct Case {
+    float T, d, u, w;
+  } cases[] = {{1, 1, -1, 0}, {2, -10, 3, 1}, {0.375f, 1.5f, -10, 0}, {1, 1, 0, 2.4f}};
+  for (const Case &c : cases) {
+    EXPECT_NEAR(EaseDistanceLeft(0, c.T, c.d, c.u, c.w), c.d, 1e-5);
+    EXPECT_NEAR(EaseDistanceLeft(c.T, c.T, c.d, c.u, c.w), 0, 1e-4);
+    EXPECT_NEAR(EaseDistanceCovered(0, c.T, c.d, c.u, c.w), 0, 1e-6);
+    EXPECT_NEAR(EaseDistanceCovered(c.T, c.T, c.d, c.u, c.w), c.d, 1e-4);
+  }
+  // The blends built on them: 0.6 t^2 + 0.4 t^3 and t + t^2 - t^3.
+  for (float t : {0.25f, 0.5f, 0.8f}) {
+    EXPECT_NEAR(EaseDistanceCovered(t, 1, 1, 0, 2.4f), 0.6f * t * t + 0.4f * t * t * t, 1e-5);
+    EXPECT_NEAR(1 - EaseDistanceLeft(t, 1, 1, -1, 0), t + t * t - t * t * t, 1e-5);
+  }
+  // A move of no duration is over: nothing left, everything covered.
+  EXPECT_EQ(EaseDistanceLeft(0.5f, 0, 3, 1, 1), 0.0f);
+  EXPECT_EQ(EaseDistanceCovered(0.5f, 0, 3, 1, 1), 3.0f);
+}
+
+TEST(GameMath, AxisBlend) {
+  EXPECT_EQ(AxisBlend(12345, 300, 100), 12345);
+  EXPECT_EQ(AxisBlend(-12345, 300, 100), -12345);
+  // a = 1000: q = 1000 * 10 = 10000; c = 50: 50 * (10000 / 100) + 500 = 5500.
+  EXPECT_EQ(AxisBlend(1000, 100, 50), 5500);
+  EXPECT_EQ(AxisBlend(-1000, 100, 50), -10000 / 100 * 50 - 500);
+  EXPECT_EQ(AxisBlend(1000, 0, 50), 500);  // no divisor: the linear share alone
+  AxisBlend(INT32_MIN, 1, 0);              // no overflow
+}
+
+TEST(GameMath, AxisResponse) {
+  EXPECT_EQ(AxisResponse(1000, 1000, 2, 1), 0.0f);
+  EXPECT_EQ(AxisResponse(-500, 1000, 0, 1), 0.0f);
+  // count 0 is linear above the dead zone.
+  EXPECT_NEAR(AxisResponse(16882, 1000, 0, 1), (16882 - 1000) * 32765.0f / 31765.0f, 0.01);
+  EXPECT_NEAR(AxisResponse(-32765, 0, 2, 1), -32765.0f, 0.01);
+  EXPECT_NEAR(AxisResponse(16382, 0, 1, 1), 16382.0f * 16382.0f / 32765.0f, 0.1);
+  EXPECT_EQ(AxisResponse(32765, 0, 0, 3), 32765.0f);  // capped
+  EXPECT_EQ(AxisResponse(40000, 32765, 0, 1), 0.0f);  // no division by zero
+}
+
+TEST(GameMath, InvertMatrix) {
+  const float m[16] = {2, 0, 0, 0, 0, 0, -3, 0, 0, 4, 0, 0, 10, 20, 30, 1};
+  float inv[16];
+  ASSERT_EQ(InvertMatrix(m, inv), 0);
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++) {
+      float s = 0;
+      for (int k = 0; k < 4; k++) s += m[4 * r + k] * inv[4 * k + c];
+      EXPECT_NEAR(s, r == c ? 1.0f : 0.0f, 1e-5) << r << "," << c;
+    }
+  float same[16];
+  memcpy(same, m, sizeof m);
+  ASSERT_EQ(InvertMatrix(same, same), 0);  // in place
+  EXPECT_EQ(memcmp(same, inv, sizeof inv), 0);
+  const float zero_row[16] = {1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 8, 1, 0, 0, 1};
+  EXPECT_EQ(InvertMatrix(zero_row, inv), -1);
+}
+
+uint32_t Bits(float f) {
+  uint32_t b;
+  memcpy(&b, &f, 4);
+  return b;
+}
+
+TEST(GameMath, Quantize) {
+  const float just_above_one = 1.0000001f;
+  EXPECT_EQ(QuantizeFloatUp(just_above_one), 1.00390625f);
+  EXPECT_EQ(QuantizeFloatDown(just_above_one), 1.0f);
+  EXPECT_EQ(QuantizeFloat(just_above_one), 1.00390625f);
+  EXPECT_EQ(QuantizeFloat(-just_above_one), -1.00390625f);
+  EXPECT_EQ(QuantizeFloatDown(-just_above_one), -1.00390625f);
+  EXPECT_EQ(QuantizeFloatUp(-just_above_one), -1.0f);
+  EXPECT_EQ(QuantizeFloat(1.5f), 1.5f);  // already on the grid
+  EXPECT_EQ(Bits(QuantizeFloat(-0.0f)), Bits(-0.0f));
+  // A carry out of the mantissa raises the exponent.
+  EXPECT_EQ(QuantizeFloat(1.9999999f), 2.0f);
+  // The largest exponent carries into infinity, keeping the sign.
+  EXPECT_EQ(QuantizeFloat(std::numeric_limits<float>::max()), INFINITY);
+  EXPECT_EQ(QuantizeFloat(-std::numeric_limits<float>::max()), -INFINITY);
+  EXPECT_TRUE(std::isnan(QuantizeFloat(NAN)));
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game_public.h"
+#include "game_test_support.h"
+#include "r_public.h"
+#include "rx_db_public.h"
+
+namespace {
+
+TEST(GameRecords, HeaderBytesAreTheDoublesLowWordFirst) {
+  struct Case {
+    double mark;
+    unsigned char bytes[8];
+  } cases[] = {
+      {GAME_ACTOR_MARK, {0x40, 0x8C, 0xB5, 0x78, 0x1D, 0xAF, 0x15, 0x44}},
+      {GAME_STATE_MARK, {0x50, 0xEF, 0xE2, 0xD6, 0xE4, 0x1A, 0x4B, 0x44}},
+  };
+  for (const Case &c : cases) {
+    unsigned char block[8] = {};
+    GameRecordWriteHeader(block, c.mark);
+    EXPECT_EQ(memcmp(block, c.bytes, 8), 0);
+  }
+  ActorRecord *a = NewActorRecord();
+  EXPECT_EQ(memcmp(a, cases[0].bytes, 8), 0);
+  void *s = NewGameStateRecord(32);
+  EXPECT_EQ(memcmp(s, cases[1].bytes, 8), 0);
+  R_free(a);
+  R_free(s);
+}
+
+TEST(GameRecords, KindComesFromTheFirstDoubleOnly) {
+  struct Case {
+    double first;
+    GameRecordKind kind;
+  } cases[] = {
+      {1e20, GAME_RECORD_ACTOR}, {1e21, GAME_RECORD_STATE}, {0.0, GAME_RECORD_NONE},
+      {1e19, GAME_RECORD_NONE},  {-1e20, GAME_RECORD_NONE}, {1.0000000000000002e20, GAME_RECORD_NONE},
+  };
+  for (const Case &c : cases) {
+    double block[2] = {c.first, 1e20};
+    EXPECT_EQ(GameRecordKindOf(block), c.kind) << c.first;
+    EXPECT_EQ(IsActorRecord(block), c.kind == GAME_RECORD_ACTOR);
+    EXPECT_EQ(IsGameStateRecord(block), c.kind == GAME_RECORD_STATE);
+  }
+  EXPECT_EQ(GameRecordKindOf(nullptr), GAME_RECORD_NONE);
+}
+
+TEST(GameRecords, NewRecordsAreZeroedBehindTheHeader) {
+  ActorRecord *a = NewActorRecord();
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
+  for (size_t i = 8; i < sizeof(ActorRecord); i++) ASSERT_EQ(p[i], 0) << i;
+  EXPECT_GE(ACTOR_RECORD_SIZE, 5864);
+  R_free(a);
+  // A state record is never smaller than its header.
+  void *s = NewGameStateRecord(2);
+  EXPECT_TRUE(IsGameStateRecord(s));
+  R_free(s);
+}
+
+class GameRecordAttach : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_test::StartToolkit();
+    RX_OBD *d = nullptr;
+    ASSERT_EQ(RX_obd_open("ACTOR", &d), 0);
+    RX_obd_close(d);
+    ASSERT_EQ(RX_obi_instance(d, &obi_), 0);
+  }
+  void TearDown() override { game_test::StopToolkit(); }
+  RX_OBI *obi_ = nullptr;
+};
+
+TEST_F(GameRecordAttach, CallbackDataComesBeforeUserData) {
+  ActorRecord *a = NewActorRecord();
+  void *s = NewGameStateRecord(48);
+  RX_obi_set_user_data(obi_, 48, s);
+  EXPECT_EQ(GameRecordOf(obi_), s);
+  EXPECT_EQ(ActorRecordOf(obi_), nullptr);  // a state record is no actor
+  RX_obi_set_callback_data(obi_, ACTOR_RECORD_SIZE, a);
+  EXPECT_EQ(GameRecordOf(obi_), a);
+  EXPECT_EQ(ActorRecordOf(obi_), a);
+  RX_obi_set_callback_data(obi_, 0, nullptr);
+  RX_obi_set_user_data(obi_, 0, nullptr);
+  R_free(a);
+  R_free(s);
+}
+
+TEST_F(GameRecordAttach, ForeignAndShortBlocksAreNoRecords) {
+  double foreign[4] = {3.5, 0, 0, 0};
+  RX_obi_set_callback_data(obi_, sizeof foreign, foreign);
+  EXPECT_EQ(GameRecordOf(obi_), nullptr);
+  // A block that says it is shorter than the header is not read.
+  double marked = 1e20;
+  RX_obi_set_callback_data(obi_, 4, &marked);
+  EXPECT_EQ(GameRecordOf(obi_), nullptr);
+  RX_obi_set_callback_data(obi_, 8, &marked);
+  EXPECT_EQ(GameRecordOf(obi_), static_cast<void *>(&marked));
+  RX_obi_set_callback_data(obi_, 0, nullptr);
+  EXPECT_EQ(GameRecordOf(nullptr), nullptr);
+}
+
+}  // namespace
