@@ -12,9 +12,7 @@
 #include "flt_local.h"
 #include "rx_mtl_public.h"
 #include "rx_txr_public.h"
-#include "flt_gl.h"
 #include "rx_math_public.h"
-#include "rx_txr_public.h"
 
 MglState mgl;
 
@@ -346,13 +344,11 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
   mgl.ext_depth = ext_depth;
   mgl.request = request;
   int v = 0;
-  if (RX_env_inq_value) {
   mgl.opt_lighting = RX_env_inq_value(RX_ENV_CODE_LIGHTING_STATE, &v) == 0 && v;
   mgl.opt_multisample = RX_env_inq_value(RX_ENV_CODE_MULTISAMPLE, &v) == 0 && v;
   mgl.opt_smooth = RX_env_inq_value(RX_ENV_CODE_SHADING_MODEL, &v) == 0 && v > 0;
   mgl.opt_texture = RX_env_inq_value(RX_ENV_CODE_TEXTURE_STATE, &v) == 0 && v;
   mgl.opt_detail = RX_env_inq_value(RX_ENV_CODE_SGIS_DETAIL_TEXTURE, &v) == 0 && v;
-  }
   mgl.defaults_a = 1;
   mgl.defaults_b = 0;
   mgl.defaults_f = -1.0f;
@@ -452,7 +448,7 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
     mgl.file = nullptr;
   }
   mgl_poly_free_colors();
-  if (RX_txr_define_all) RX_txr_define_all();
+  RX_txr_define_all();
   mgl_free_palettes();
   R_free(mgl.instances);
   mgl.instances = nullptr;
