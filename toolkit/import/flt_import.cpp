@@ -300,12 +300,9 @@ int mgl_glo_list_process() {
       case FLT_OP_LIGHT_POINT:
         rc = mgl_lpt_process();
         break;
-      case 0:
-        // The file ended inside the list: what was read stands.
-        if (f->pos >= f->size) return 0;
-        rc = -1;
-        break;
       default:
+        // Also 0: the file ended (or a record broke) inside the list, and
+        // a model without its closing levels is not taken as whole.
         mgl_error("mgl_glo_list_process: file: %s: record number %d is of an unexpected type = %d\n",
                   f->path, f->record, op);
         return -1;
