@@ -10,24 +10,24 @@ namespace {
 struct PrlCap {
   GLenum cap;
   uint32_t bit;
-  int queryable;  // glIsEnabled reports it
 };
 
-// Capabilities kept in the enable word.
+// Capabilities kept in the enable word. glIsEnabled reports each as stored,
+// as glGetBooleanv does.
 const PrlCap prl_caps[] = {
-    {GL_ALPHA_TEST, PRL_EN_ALPHA_TEST, 1},         {GL_BLEND, PRL_EN_BLEND, 1},
-    {GL_DEPTH_TEST, PRL_EN_DEPTH_TEST, 1},         {GL_FOG, PRL_EN_FOG, 1},
-    {GL_LIGHTING, PRL_EN_LIGHTING, 1},             {GL_COLOR_MATERIAL, PRL_EN_COLOR_MATERIAL, 1},
-    {GL_LINE_SMOOTH, PRL_EN_LINE_SMOOTH, 0},       {GL_POINT_SMOOTH, PRL_EN_POINT_SMOOTH, 0},
-    {GL_POLYGON_SMOOTH, PRL_EN_POLYGON_SMOOTH, 0}, {GL_CULL_FACE, PRL_EN_CULL_FACE, 0},
-    {GL_SCISSOR_TEST, PRL_EN_SCISSOR_TEST, 0},     {GL_STENCIL_TEST, PRL_EN_STENCIL_TEST, 0},
+    {GL_ALPHA_TEST, PRL_EN_ALPHA_TEST},         {GL_BLEND, PRL_EN_BLEND},
+    {GL_DEPTH_TEST, PRL_EN_DEPTH_TEST},         {GL_FOG, PRL_EN_FOG},
+    {GL_LIGHTING, PRL_EN_LIGHTING},             {GL_COLOR_MATERIAL, PRL_EN_COLOR_MATERIAL},
+    {GL_LINE_SMOOTH, PRL_EN_LINE_SMOOTH},       {GL_POINT_SMOOTH, PRL_EN_POINT_SMOOTH},
+    {GL_POLYGON_SMOOTH, PRL_EN_POLYGON_SMOOTH}, {GL_CULL_FACE, PRL_EN_CULL_FACE},
+    {GL_SCISSOR_TEST, PRL_EN_SCISSOR_TEST},     {GL_STENCIL_TEST, PRL_EN_STENCIL_TEST},
 };
 
 // Capabilities kept in the current unit's texture enable word.
 const PrlCap prl_tex_caps[] = {
-    {GL_TEXTURE_1D, PRL_TEN_1D, 1},       {GL_TEXTURE_2D, PRL_TEN_2D, 1},
-    {GL_TEXTURE_GEN_S, PRL_TEN_GEN_S, 1}, {GL_TEXTURE_GEN_T, PRL_TEN_GEN_T, 1},
-    {GL_TEXTURE_GEN_R, PRL_TEN_GEN_R, 1}, {GL_TEXTURE_GEN_Q, PRL_TEN_GEN_Q, 0},
+    {GL_TEXTURE_1D, PRL_TEN_1D},       {GL_TEXTURE_2D, PRL_TEN_2D},
+    {GL_TEXTURE_GEN_S, PRL_TEN_GEN_S}, {GL_TEXTURE_GEN_T, PRL_TEN_GEN_T},
+    {GL_TEXTURE_GEN_R, PRL_TEN_GEN_R}, {GL_TEXTURE_GEN_Q, PRL_TEN_GEN_Q},
 };
 
 void prl_set_cap(GLenum cap, int on) {
@@ -83,9 +83,9 @@ GLboolean __glim_IsEnabled(GLenum cap) {
   if (cap >= GL_LIGHT0 && cap < GL_LIGHT0 + PRL_MAX_LIGHTS)
     return (gc->a.en.light_enable >> (cap - GL_LIGHT0)) & 1 ? GL_TRUE : GL_FALSE;
   for (const PrlCap &c : prl_tex_caps)
-    if (c.cap == cap) return c.queryable && (*prl_cur_tex_enable(gc) & c.bit) ? GL_TRUE : GL_FALSE;
+    if (c.cap == cap) return (*prl_cur_tex_enable(gc) & c.bit) ? GL_TRUE : GL_FALSE;
   for (const PrlCap &c : prl_caps)
-    if (c.cap == cap) return c.queryable && (gc->a.en.enable & c.bit) ? GL_TRUE : GL_FALSE;
+    if (c.cap == cap) return (gc->a.en.enable & c.bit) ? GL_TRUE : GL_FALSE;
   return GL_FALSE;
 }
 

@@ -10,10 +10,7 @@
 
 #include "plat_public.h"
 #include "prl_local.h"
-
-// The platform's active-window query, when the program links a window
-// layer; headless builds have none and the main window is used instead.
-extern "C" void *GetActiveWindow(void) __attribute__((weak));
+#include "win32.h"
 
 int rxp_glide_selected_board = -1;
 
@@ -109,7 +106,9 @@ void *UnitWindow(GlideUnit *u, int *color_buffers) {
   *color_buffers = 2;
   if (!u->windowed) return nullptr;
   const char *use_active = PLAT_env_get("RX_ENV_PRL_MAIN_WINDOW");
-  if ((!use_active || use_active[0] == '1') && GetActiveWindow) window = GetActiveWindow();
+  // The active window wins; headless there is none, and the main window
+  // the toolkit named (or its supplier) is used instead.
+  if (!use_active || use_active[0] == '1') window = GetActiveWindow();
   if (!window) window = main_window;
   if (!window && main_window_supplier) main_window_supplier(&window);
   const char *cb = PLAT_env_get("RX_ENV_COLOR_BUFFERS");

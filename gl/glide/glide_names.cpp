@@ -4,13 +4,8 @@
 #include <cstring>
 
 #include "glide_local.h"
+#include "glide_public.h"
 #include "prl_public.h"
-
-// Entries of the texture manager; weak so that the lookup answers "none"
-// rather than failing the link in a program built without them.
-int RXI_prl_txr_set_state_system(int on) __attribute__((weak));
-int RXI_prl_glide_3df_import(void *request, void *result) __attribute__((weak));
-int RXI_prl_glide_3df_free_info(void *info) __attribute__((weak));
 
 namespace {
 

@@ -257,7 +257,7 @@ TEST_F(GlTest, StateChangesReachTheBackEnd) {
   glCullFace(GL_FRONT_AND_BACK);
   glEnable(GL_CULL_FACE);
   EXPECT_EQ("cull_state on=1 sign=0", PRL_rec_find("cull_state").back());
-  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));  // not reported by glIsEnabled
+  EXPECT_EQ(GL_TRUE, glIsEnabled(GL_CULL_FACE));
   GLboolean b = GL_FALSE;
   glGetBooleanv(GL_CULL_FACE, &b);
   EXPECT_EQ(GL_TRUE, b);
@@ -284,4 +284,28 @@ TEST_F(GlTest, VertexFourFormsDivideByW) {
   glMultiTexCoord1fSGIS(GL_TEXTURE1_SGIS, 0.5f);
   EXPECT_EQ(0.5f, gc->a.current.texcoord[1][0]);
   EXPECT_EQ(0.0f, gc->a.current.texcoord[1][1]);
+}
+
+// glIsEnabled reports every stored capability as glGetBooleanv does, after
+// an enable and after a disable.
+TEST_F(GlTest, IsEnabledAgreesWithGetBooleanv) {
+  const GLenum caps[] = {GL_ALPHA_TEST,   GL_BLEND,         GL_DEPTH_TEST,     GL_FOG,
+                         GL_LIGHTING,     GL_COLOR_MATERIAL, GL_LINE_SMOOTH,   GL_POINT_SMOOTH,
+                         GL_POLYGON_SMOOTH, GL_CULL_FACE,   GL_SCISSOR_TEST,   GL_STENCIL_TEST};
+  for (GLenum cap : caps) {
+    SCOPED_TRACE(cap);
+    for (int on : {1, 0}) {
+      if (on)
+        glEnable(cap);
+      else
+        glDisable(cap);
+      GLboolean b = on ? GL_FALSE : GL_TRUE;
+      glGetBooleanv(cap, &b);
+      EXPECT_EQ(on ? GL_TRUE : GL_FALSE, b);
+      EXPECT_EQ(on ? GL_TRUE : GL_FALSE, glIsEnabled(cap));
+    }
+  }
+  glEnable(GL_TEXTURE_GEN_Q);
+  EXPECT_EQ(GL_TRUE, glIsEnabled(GL_TEXTURE_GEN_Q));
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
 }

@@ -4,17 +4,10 @@
 #include <cstring>
 
 #include "r_public.h"
+#include "rx_db_public.h"
 #include "rx_geo_local.h"
 
 RXP_GeoModule rxp_geo = {nullptr, nullptr, RX_GEO_CELL_BYTES_DEFAULT, RX_GEO_CELL_BYTES_DEFAULT};
-
-// The definitions and instances that point at a surface are told when it
-// goes. Those modules may be absent from a program (a tool that only builds
-// surfaces); then nothing can point at a surface and nothing is told.
-int RX_obd_set_surface(RX_OBD *obd, void *surface) __attribute__((weak));
-int RX_obd_inq_surface(RX_OBD *obd, void **surface) __attribute__((weak));
-int RX_obi_set_surface(RX_OBI *obi, void *surface) __attribute__((weak));
-int RX_obi_inq_surface(RX_OBI *obi, void **surface) __attribute__((weak));
 
 namespace {
 
@@ -46,18 +39,20 @@ RX_Geo *rxp_geo_make() {
   return s;
 }
 
+// The definitions and instances that point at a surface are told when it
+// goes, so that none keeps a dangling link.
 void rxp_geo_detach_obd(RX_OBD *d, RX_Geo *s) {
-  if (!d || !RX_obd_set_surface) return;
+  if (!d) return;
   // Only a link to this surface is cut; one to another surface stays.
   void *current = s;
-  if (RX_obd_inq_surface && RX_obd_inq_surface(d, &current) != 0) return;
+  if (RX_obd_inq_surface(d, &current) != 0) return;
   if (current == s) RX_obd_set_surface(d, nullptr);
 }
 
 void rxp_geo_detach_obi(RX_OBI *i, RX_Geo *s) {
-  if (!i || !RX_obi_set_surface) return;
+  if (!i) return;
   void *current = s;
-  if (RX_obi_inq_surface && RX_obi_inq_surface(i, &current) != 0) return;
+  if (RX_obi_inq_surface(i, &current) != 0) return;
   if (current == s) RX_obi_set_surface(i, nullptr);
 }
 

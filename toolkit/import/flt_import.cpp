@@ -12,9 +12,7 @@
 #include "flt_local.h"
 #include "rx_mtl_public.h"
 #include "rx_txr_public.h"
-#include "flt_gl.h"
 #include "rx_math_public.h"
-#include "rx_txr_public.h"
 
 MglState mgl;
 
@@ -302,12 +300,9 @@ int mgl_glo_list_process() {
       case FLT_OP_LIGHT_POINT:
         rc = mgl_lpt_process();
         break;
-      case 0:
-        // The file ended inside the list: what was read stands.
-        if (f->pos >= f->size) return 0;
-        rc = -1;
-        break;
       default:
+        // Also 0: the file ended (or a record broke) inside the list, and
+        // a model without its closing levels is not taken as whole.
         mgl_error("mgl_glo_list_process: file: %s: record number %d is of an unexpected type = %d\n",
                   f->path, f->record, op);
         return -1;
@@ -346,13 +341,11 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
   mgl.ext_depth = ext_depth;
   mgl.request = request;
   int v = 0;
-  if (RX_env_inq_value) {
   mgl.opt_lighting = RX_env_inq_value(RX_ENV_CODE_LIGHTING_STATE, &v) == 0 && v;
   mgl.opt_multisample = RX_env_inq_value(RX_ENV_CODE_MULTISAMPLE, &v) == 0 && v;
   mgl.opt_smooth = RX_env_inq_value(RX_ENV_CODE_SHADING_MODEL, &v) == 0 && v > 0;
   mgl.opt_texture = RX_env_inq_value(RX_ENV_CODE_TEXTURE_STATE, &v) == 0 && v;
   mgl.opt_detail = RX_env_inq_value(RX_ENV_CODE_SGIS_DETAIL_TEXTURE, &v) == 0 && v;
-  }
   mgl.defaults_a = 1;
   mgl.defaults_b = 0;
   mgl.defaults_f = -1.0f;
@@ -452,7 +445,7 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
     mgl.file = nullptr;
   }
   mgl_poly_free_colors();
-  if (RX_txr_define_all) RX_txr_define_all();
+  RX_txr_define_all();
   mgl_free_palettes();
   R_free(mgl.instances);
   mgl.instances = nullptr;

@@ -192,7 +192,7 @@ int h_outline(void *ctx, const char *value, int positive) {
     }
   }
   int aa = 0;
-  if (!RX_env_inq_value || RX_env_inq_value(RX_ENV_CODE_OUTLINE_FOR_AA, &aa) != 0 || aa <= 0)
+  if (RX_env_inq_value(RX_ENV_CODE_OUTLINE_FOR_AA, &aa) != 0 || aa <= 0)
     call->item->code = 0;
   return 0;
 }

@@ -12,7 +12,6 @@
 #include "rx_mtl_public.h"
 #include "rx_txr_public.h"
 #include "flt_gl.h"
-#include "rx_txr_public.h"
 
 namespace {
 
@@ -96,7 +95,7 @@ int mgl_read_header(const FLT_Rec *rec) {
   }
   float scale = 1.0f;
   int code = 0;
-  if (RX_sys_inq_units) RX_sys_inq_units(&scale, &code);
+  RX_sys_inq_units(&scale, &code);
   float factor = mgl_unit_factor(flt_u8(rec, 62), code == 1);
   if (scale != 0.0f && std::isfinite(scale)) factor /= scale;
   int mult = flt_i16(rec, 60);

@@ -139,16 +139,16 @@ void emit_polygon(const PolyLook &look, const MglPoly &p) {
   face_normal(&p, fn);
   if (look.wire || look.points) {
     // Lines and points are not meshed: they go to the list at once.
-    flt_glDisable(GL_LIGHTING);
-    flt_glColor4fv(look.color);
-    flt_glBegin(look.points ? GL_POINTS : look.wire == 2 ? GL_LINE_LOOP : GL_LINE_STRIP);
+    glDisable(GL_LIGHTING);
+    glColor4fv(look.color);
+    glBegin(look.points ? GL_POINTS : look.wire == 2 ? GL_LINE_LOOP : GL_LINE_STRIP);
     for (int i = 0; i < p.count; i++) {
       float q[3];
       RX_vec_mul_mat34(p.v[i].pos, mgl.place, q);
-      flt_glVertex3fv(q);
+      glVertex3fv(q);
       if (d) grow_bound(d, q);
     }
-    flt_glEnd();
+    glEnd();
     return;
   }
   if (look.two_sided)

@@ -376,7 +376,7 @@ int tam_subobject_close(TAM *tam, const char *name) {
 
 void tam_glBegin(TAM *tam, unsigned mode) {
   if (!tam) {
-    flt_glBegin(mode);
+    glBegin(mode);
     return;
   }
   if (!tam_ok(tam)) return;
@@ -392,7 +392,7 @@ void tam_glBegin(TAM *tam, unsigned mode) {
 
 void tam_glVertex3fv(TAM *tam, const float *v) {
   if (!tam) {
-    flt_glVertex3fv(v);
+    glVertex3fv(v);
     return;
   }
   if (!tam_ok(tam) || !v) return;
@@ -415,7 +415,7 @@ void tam_glVertex3fv(TAM *tam, const float *v) {
 
 void tam_glEnd(TAM *tam) {
   if (!tam) {
-    flt_glEnd();
+    glEnd();
     return;
   }
   if (!tam_ok(tam)) return;
@@ -435,7 +435,7 @@ void tam_glEnd(TAM *tam) {
 
 void tam_glColor4fv(TAM *tam, const float *rgba) {
   if (!tam) {
-    flt_glColor4fv(rgba);
+    glColor4fv(rgba);
     return;
   }
   if (!tam_ok(tam) || !rgba) return;
@@ -466,7 +466,7 @@ void tam_glColor3fv(TAM *tam, const float *rgb) {
 
 void tam_glNormal3fv(TAM *tam, const float *n) {
   if (!tam) {
-    flt_glNormal3fv(n);
+    glNormal3fv(n);
     return;
   }
   if (!tam_ok(tam) || !n) return;
@@ -478,7 +478,7 @@ void tam_glNormal3fv(TAM *tam, const float *n) {
 
 void tam_glTexCoord2fv(TAM *tam, const float *st) {
   if (!tam) {
-    flt_glTexCoord2fv(st);
+    glTexCoord2fv(st);
     return;
   }
   if (!tam_ok(tam) || !st) return;
@@ -488,7 +488,7 @@ void tam_glTexCoord2fv(TAM *tam, const float *st) {
 
 void tam_glMaterialfv(TAM *tam, unsigned face, unsigned pname, const float *values) {
   if (!tam) {
-    flt_glMaterialfv(face, pname, values);
+    glMaterialfv(face, pname, values);
     return;
   }
   if (!tam_ok(tam) || !values) return;
@@ -509,7 +509,7 @@ void tam_glMaterialfv(TAM *tam, unsigned face, unsigned pname, const float *valu
 
 void tam_glMaterialf(TAM *tam, unsigned face, unsigned pname, float value) {
   if (!tam) {
-    flt_glMaterialf(face, pname, value);
+    glMaterialf(face, pname, value);
     return;
   }
   if (!tam_ok(tam)) return;
@@ -583,7 +583,7 @@ void tam_switch(TAM *tam, unsigned cap, bool enable) {
 
 void tam_glEnable(TAM *tam, unsigned cap) {
   if (!tam) {
-    flt_glEnable(cap);
+    glEnable(cap);
     return;
   }
   if (!tam_ok(tam)) return;
@@ -593,7 +593,7 @@ void tam_glEnable(TAM *tam, unsigned cap) {
 
 void tam_glDisable(TAM *tam, unsigned cap) {
   if (!tam) {
-    flt_glDisable(cap);
+    glDisable(cap);
     return;
   }
   if (!tam_ok(tam)) return;
@@ -607,46 +607,46 @@ void tam_glDisable(TAM *tam, unsigned cap) {
 
 void tam_glBlendFunc(TAM *tam, unsigned s, unsigned d) {
   tam_trace(tam, "glBlendFunc(0x%x, 0x%x) ;\n", s, d);
-  flt_glBlendFunc(s, d);
+  glBlendFunc(s, d);
 }
 void tam_glCallList(TAM *tam, unsigned list) {
   tam_trace(tam, "glCallList(%u) ;\n", list);
-  flt_glCallList(list);
+  glCallList(list);
 }
 void tam_glColorMask(TAM *tam, unsigned char r, unsigned char g, unsigned char b,
                      unsigned char a) {
   tam_trace(tam, "glColorMask(%d, %d, %d, %d) ;\n", r, g, b, a);
-  flt_glColorMask(r, g, b, a);
+  glColorMask(r, g, b, a);
 }
 void tam_glDepthMask(TAM *tam, unsigned char flag) {
   tam_trace(tam, "glDepthMask(%d) ;\n", flag);
-  flt_glDepthMask(flag);
+  glDepthMask(flag);
 }
 void tam_glLineWidth(TAM *tam, float width) {
   tam_trace(tam, "glLineWidth(%f) ;\n", double(width));
-  flt_glLineWidth(width);
+  glLineWidth(width);
 }
 void tam_glMultMatrixf(TAM *tam, const float *m) {
   tam_trace(tam, "glMultMatrixf(...) ;\n");
-  flt_glMultMatrixf(m);
+  glMultMatrixf(m);
 }
 void tam_glPolygonMode(TAM *tam, unsigned face, unsigned mode) {
   tam_trace(tam, "glPolygonMode(%s, 0x%x) ;\n", tam_enum_name(face), mode);
-  flt_glPolygonMode(face, mode);
+  glPolygonMode(face, mode);
 }
 void tam_glPopMatrix(TAM *tam) {
   tam_trace(tam, "glPopMatrix() ;\n");
-  flt_glPopMatrix();
+  glPopMatrix();
 }
 void tam_glPushMatrix(TAM *tam) {
   tam_trace(tam, "glPushMatrix() ;\n");
-  flt_glPushMatrix();
+  glPushMatrix();
 }
 void tam_glStencilFunc(TAM *tam, unsigned func, int ref, unsigned mask) {
   tam_trace(tam, "glStencilFunc(0x%x, %d, 0x%x) ;\n", func, ref, mask);
-  flt_glStencilFunc(func, ref, mask);
+  glStencilFunc(func, ref, mask);
 }
 void tam_glStencilOp(TAM *tam, unsigned fail, unsigned zfail, unsigned zpass) {
   tam_trace(tam, "glStencilOp(0x%x, 0x%x, 0x%x) ;\n", fail, zfail, zpass);
-  flt_glStencilOp(fail, zfail, zpass);
+  glStencilOp(fail, zfail, zpass);
 }

@@ -38,12 +38,12 @@ void tam_trace_glBegin(unsigned mode) {
     snprintf(line, sizeof line, "glBegin(%s) ;\n", tam_enum_name(mode));
     out_trace(line);
   }
-  flt_glBegin(mode);
+  glBegin(mode);
   tam_output_tracing = 0;
 }
 void tam_trace_glEnd() {
   out_trace("glEnd() ;\n");
-  flt_glEnd();
+  glEnd();
   tam_output_tracing = 0;
 }
 void tam_trace_glEnable(unsigned cap) {
@@ -52,7 +52,7 @@ void tam_trace_glEnable(unsigned cap) {
     snprintf(line, sizeof line, "glEnable(%s) ;\n", tam_enum_name(cap));
     out_trace(line);
   }
-  flt_glEnable(cap);
+  glEnable(cap);
   tam_output_tracing = 0;
 }
 void tam_trace_glDisable(unsigned cap) {
@@ -61,22 +61,22 @@ void tam_trace_glDisable(unsigned cap) {
     snprintf(line, sizeof line, "glDisable(%s) ;\n", tam_enum_name(cap));
     out_trace(line);
   }
-  flt_glDisable(cap);
+  glDisable(cap);
   tam_output_tracing = 0;
 }
 void tam_trace_glColor4fv(const float *c) {
   out_trace("glColor4fv(...) ;\n");
-  flt_glColor4fv(c);
+  glColor4fv(c);
   tam_output_tracing = 0;
 }
 void tam_trace_glNormal3fv(const float *n) {
   out_trace("glNormal3fv(...) ;\n");
-  flt_glNormal3fv(n);
+  glNormal3fv(n);
   tam_output_tracing = 0;
 }
 void tam_trace_glTexCoord2fv(const float *st) {
   out_trace("glTexCoord2fv(...) ;\n");
-  flt_glTexCoord2fv(st);
+  glTexCoord2fv(st);
   tam_output_tracing = 0;
 }
 void tam_trace_glVertex3fv(const float *v) {
@@ -86,17 +86,17 @@ void tam_trace_glVertex3fv(const float *v) {
              double(v[1]), double(v[2]));
     out_trace(line);
   }
-  flt_glVertex3fv(v);
+  glVertex3fv(v);
   tam_output_tracing = 0;
 }
 void tam_trace_glMaterialf(unsigned face, unsigned pname, float value) {
   out_trace("glMaterialf(...) ;\n");
-  flt_glMaterialf(face, pname, value);
+  glMaterialf(face, pname, value);
   tam_output_tracing = 0;
 }
 void tam_trace_glMaterialfv(unsigned face, unsigned pname, const float *values) {
   out_trace("glMaterialfv(...) ;\n");
-  flt_glMaterialfv(face, pname, values);
+  glMaterialfv(face, pname, values);
   tam_output_tracing = 0;
 }
 int tam_trace_mtl_set_current(RX_Mtl *mtl) {

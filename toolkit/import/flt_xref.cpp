@@ -192,9 +192,9 @@ int mgl_lpt_process() {
   RX_OBD *d = nullptr;
   if (enabled) {
     d = mgl_def_open(name);
-    flt_glDisable(GL_LIGHTING);
-    flt_glPointSize(pixel_min);
-    flt_glBegin(GL_POINTS);
+    glDisable(GL_LIGHTING);
+    glPointSize(pixel_min);
+    glBegin(GL_POINTS);
   }
   int points = 0;
   if (op == FLT_OP_PUSH) {
@@ -219,8 +219,8 @@ int mgl_lpt_process() {
         RX_vec_mul_mat34(v.pos, mgl.place, p);
         float c[4] = {1, 1, 1, 1};
         if (v.has_color) memcpy(c, v.rgba, sizeof c);
-        flt_glColor4fv(c);
-        flt_glVertex3fv(p);
+        glColor4fv(c);
+        glVertex3fv(p);
         float box[6] = {p[0], p[0], p[1], p[1], p[2], p[2]};
         if (d->bound.own_state == RX_BOUND_VALID) {
           for (int a = 0; a < 3; a++) {
@@ -235,8 +235,8 @@ int mgl_lpt_process() {
     mgl_get_rec_op(f);
   }
   if (enabled) {
-    flt_glEnd();
-    flt_glPointSize(1.0f);
+    glEnd();
+    glPointSize(1.0f);
     RX_obd_add_count(d, MGL_COUNT_VERTICES, points);
     mgl_def_close(d);
   }

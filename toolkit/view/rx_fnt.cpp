@@ -55,7 +55,7 @@ int RX_fnt_create(RX_Fnt **out) {
 int RXI_fnt_undefine(RX_Fnt *f) {
   if (!fnt_ok(f)) return -1;
   f->defined = 0;
-  if (f->list_count > 0 && RXP_fnt_gl_present()) glDeleteLists(f->list_base, f->list_count);
+  if (f->list_count > 0) glDeleteLists(f->list_base, f->list_count);
   f->list_base = 0;
   f->list_count = 0;
   if (f->dc) DeleteDC(f->dc);
@@ -70,7 +70,6 @@ int RX_fnt_define(RX_Fnt *f) {
     if (!f->needs_definition) return 0;
     RXI_fnt_undefine(f);
   }
-  if (!RXP_fnt_gl_present()) return -1;
   f->dc = CreateCompatibleDC(nullptr);
   if (!f->dc) {
     fnt_error("RX_fnt_define: CreateCompatibleDC failed\n");
@@ -115,7 +114,7 @@ int RX_fnt_define(RX_Fnt *f) {
 }
 
 int RX_fnt_string(RX_Fnt *f, const char *text) {
-  if (!fnt_ok(f) || !f->defined || f->needs_definition || !RXP_fnt_gl_present()) {
+  if (!fnt_ok(f) || !f->defined || f->needs_definition) {
     R_msg_print(stderr, R_MSG_SEV_ERROR, 0,
                 "RX_fnt_string: attempt to use font that needs call to RX_fnt_define\n");
     return -1;

@@ -25,23 +25,6 @@ struct RX_Fnt {
   HDC dc;
 };
 
-// The GL entries are weak references: a program without a GL library (a
-// test of the system sequences) still links, and its fonts stay undefined.
-#pragma weak glGenLists
-#pragma weak glDeleteLists
-#pragma weak glNewList
-#pragma weak glEndList
-#pragma weak glBitmap
-#pragma weak glPushAttrib
-#pragma weak glPopAttrib
-#pragma weak glListBase
-#pragma weak glCallLists
-
-inline bool RXP_fnt_gl_present() {
-  return glGenLists && glDeleteLists && glNewList && glEndList && glBitmap && glPushAttrib &&
-         glPopAttrib && glListBase && glCallLists;
-}
-
 // Bytes of a glyph that stay in the builder's own buffer; larger glyphs go
 // to a heap buffer that grows as needed.
 constexpr size_t RXWI_GLYPH_LOCAL = 400;

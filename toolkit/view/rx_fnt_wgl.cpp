@@ -188,7 +188,6 @@ int RXWI_fnt_crop(const uint8_t *dib, int stride, int dib_width, int rows, int a
 }
 
 int RXWI_fnt_UseFontBitmaps(HDC hdc, int first, int count, unsigned list_base) {
-  if (!RXP_fnt_gl_present()) return 0;
   RXP_GlyphState s{};
   s.dc = CreateCompatibleDC(nullptr);
   if (!s.dc) {

@@ -136,3 +136,10 @@ void BM_Prepare(benchmark::State &state) {
 BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The game's callbacks, which every program that links the toolkit supplies.
+int ParseCommandLine(int, char **) { return 0; }
+int UserInit() { return 0; }
+int AppFrame() { return 0; }
+int UserShutdown() { return 0; }
+int RawKeyCallback(int, int) { return 0; }

@@ -14,6 +14,7 @@
 #include "rx_public.h"
 #include "rx_sys_local.h"
 #include "rx_time_local.h"
+#include "tk_test_seam.h"
 #include "win32.h"
 
 namespace tk_test {
@@ -35,6 +36,21 @@ AppHooks &Hooks() {
   return h;
 }
 
+namespace {
+
+// The shared seam's callbacks lead to the hooks above and to the trace.
+void InstallCallbacks() {
+  tk_seam::AppHooks &app = tk_seam::App();
+  app = tk_seam::AppHooks{};
+  app.trace = [](const char *callback) { Trace().push_back(callback); };
+  app.init = [] { return Hooks().init ? Hooks().init() : 0; };
+  app.frame = [] { return Hooks().frame ? Hooks().frame() : 0; };
+  app.shutdown = [] { return Hooks().shutdown ? Hooks().shutdown() : 0; };
+  app.raw_key = [](int code, int value) { return Hooks().raw_key ? Hooks().raw_key(code, value) : 0; };
+}
+
+}  // namespace
+
 void ResetToolkit() {
   RXI_sys_reset_record();
   RXI_sys_set_trace(nullptr);
@@ -46,6 +62,7 @@ void ResetToolkit() {
   RXI_frame_stats_reset();
   W32_test_reset();
   Hooks() = AppHooks{};
+  InstallCallbacks();
   RI_msg_reset();
 
   RXP_prl_library_shutdown();
@@ -61,31 +78,3 @@ void ResetToolkit() {
 int StartGl() { return RXI_prl_init(); }
 
 }  // namespace tk_test
-
-using tk_test::Hooks;
-using tk_test::Trace;
-
-// Application callbacks: the link seam every toolkit program fills.
-int ParseCommandLine(int, char **) {
-  Trace().push_back("ParseCommandLine");
-  return 0;
-}
-
-int UserInit() {
-  Trace().push_back("UserInit");
-  return Hooks().init ? Hooks().init() : 0;
-}
-
-int AppFrame() {
-  Trace().push_back("AppFrame");
-  return Hooks().frame ? Hooks().frame() : 0;
-}
-
-int UserShutdown() {
-  Trace().push_back("UserShutdown");
-  return Hooks().shutdown ? Hooks().shutdown() : 0;
-}
-
-int RawKeyCallback(int code, int value) {
-  return Hooks().raw_key ? Hooks().raw_key(code, value) : 0;
-}

@@ -1,5 +1,5 @@
-// Test support for the toolkit core: the application callbacks every
-// toolkit test program supplies, a step trace shared with the system
+// Test support for the toolkit core: the behaviour of the application
+// callbacks (the shared seam's, led here), a step trace shared with the system
 // sequences, and a reset that puts the toolkit, the GL library and the
 // software Glide device back to a known start for every test.
 #pragma once

@@ -129,11 +129,3 @@ TEST_F(ImageFront, PixelBytes) {
 }
 
 }  // namespace
-
-// The application callbacks every toolkit program supplies; the import
-// front end reaches the toolkit's sequences through the registry.
-int ParseCommandLine(int, char **) { return 0; }
-int UserInit() { return 0; }
-int AppFrame() { return 0; }
-int UserShutdown() { return 0; }
-int RawKeyCallback(int, int) { return 0; }

@@ -12,11 +12,6 @@
 
 namespace view_test {
 
-BackEnd &Back() {
-  static BackEnd b;
-  return b;
-}
-
 RX_Image MakeImage(int w, int h, int components, int (*fn)(int x, int y, int c)) {
   RX_Image im{};
   im.size = int32_t(sizeof(RX_Image));
@@ -83,7 +78,7 @@ void ViewTest::SetUp() {
   prl_query_reset_notices();
   RXP_prl_context_create(&gc);
   RXP_prl_context_make_current(gc);
-  view_test::Back() = view_test::BackEnd{};
+  tk_seam::Reset();
   StartModules();
   PRL_rec_clear();
 }
@@ -105,31 +100,4 @@ void ViewTest::Restart(const std::map<std::string, const char *> &env) {
   RXP_prl_context_make_current(gc);
   StartModules();
   PRL_rec_clear();
-}
-
-// The application callbacks and the Glide back-end entries the toolkit
-// calls by name.
-int ParseCommandLine(int, char **) { return 0; }
-int UserInit() { return 0; }
-int AppFrame() { return 0; }
-int UserShutdown() { return 0; }
-int RawKeyCallback(int, int) { return 0; }
-
-int RXI_prl_shutdown() { return 0; }
-int RXI_prl_inq_fbf_count(int *count) {
-  *count = 1;
-  return 0;
-}
-int RXI_prl_set_unit(int) { return 0; }
-int RXI_prl_glide_3df_import(void *, void *result) {
-  if (RX_Image *image = static_cast<RX_Image *>(result)) image->status = -1;
-  return -1;
-}
-int RXI_prl_txr_set_state_system(int state) {
-  view_test::Back().state_system.push_back(state);
-  return 0;
-}
-int RXI_prl_glide_3df_free_info(void *) {
-  view_test::Back().free_info_calls++;
-  return 0;
 }

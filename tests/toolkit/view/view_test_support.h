@@ -18,15 +18,13 @@
 #include "rx_lsr_public.h"
 #include "rx_mtl_public.h"
 #include "rx_txr_public.h"
+#include "tk_test_seam.h"
 
 namespace view_test {
 
-// Calls that the Glide back end would receive.
-struct BackEnd {
-  std::vector<int> state_system;  // RXI_prl_txr_set_state_system arguments
-  int free_info_calls = 0;
-};
-BackEnd &Back();
+// Calls that the Glide back end would receive: the shared seam.
+using BackEnd = tk_seam::BackEnd;
+inline BackEnd &Back() { return tk_seam::Back(); }
 
 // An image of w x h with components 1..4, rows padded to 4 bytes, filled
 // by fn(x, y, component).

@@ -135,21 +135,3 @@ RX_OBD *ImportBytes(const std::string &bytes, int *result, const std::string &op
 }
 
 }  // namespace flt_test
-
-// The application callbacks and the back-end entries the toolkit calls.
-int ParseCommandLine(int, char **) { return 0; }
-int UserInit() { return 0; }
-int AppFrame() { return 0; }
-int UserShutdown() { return 0; }
-int RawKeyCallback(int, int) { return 0; }
-int RXI_prl_shutdown() { return 0; }
-int RXI_prl_inq_fbf_count(int *count) {
-  if (count) *count = 1;
-  return 0;
-}
-int RXI_prl_set_unit(int) { return 0; }
-struct RX_ImageRequest;
-struct RX_Image;
-int RXI_prl_glide_3df_import(void *, void *) { return -1; }
-int RXI_prl_txr_set_state_system(int) { return 0; }
-int RXI_prl_glide_3df_free_info(void *) { return 0; }

@@ -232,6 +232,35 @@ TEST_F(Import, BrokenFilesFailCleanly) {
   }
 }
 
+// A texture mapping palette is an ignored record and is passed over inside
+// a list; a list the file ends in (opcode 0) ends the import.
+TEST_F(Import, IgnoredRecordsPassAndAnOpenListFails) {
+  const std::string palette = Rec(112, 24).text(4, "map").Done();
+  // The model's first list with a palette record before and after group g1.
+  std::string model = LiteralModel("#ignore");
+  const std::string group = flt_test::Group("g1");
+  size_t at = model.find(group);
+  ASSERT_NE(at, std::string::npos);
+  model.insert(at, palette);
+  model.insert(model.size() - flt_test::Pop().size(), palette);
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportBytes(model, &rc, "name=PAL structure=on");
+  cap.Stop();
+  ASSERT_NE(d, nullptr) << cap.Err();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 1);
+  EXPECT_EQ(cap.Err().find("unexpected type"), std::string::npos) << cap.Err();
+
+  krv_test::CaptureStreams cap2(true, true);
+  RX_OBD *e = flt_test::ImportBytes(flt_test::Header() + flt_test::Push() + flt_test::Group("g1"), &rc);
+  cap2.Stop();
+  EXPECT_EQ(e, nullptr);
+  EXPECT_EQ(rc, -1);
+  EXPECT_NE(cap2.Err().find("is of an unexpected type = 0"), std::string::npos) << cap2.Err();
+  EXPECT_EQ(RXI_obd_inq_open(1), nullptr);
+}
+
 TEST_F(Import, MissingFileIsReported) {
   int rc = 0;
   krv_test::CaptureStreams cap(true, true);

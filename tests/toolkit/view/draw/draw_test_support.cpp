@@ -13,11 +13,6 @@
 
 namespace draw_test {
 
-BackEnd &Back() {
-  static BackEnd b;
-  return b;
-}
-
 std::vector<std::string> &Events() {
   static std::vector<std::string> e;
   return e;
@@ -66,7 +61,7 @@ void DrawTest::SetUp() {
   RXI_env_reset();
   W32_test_reset();
   W32_test_reset_windows();
-  draw_test::Back() = draw_test::BackEnd{};
+  tk_seam::Reset();
   draw_test::Events().clear();
   RXP_prl_context_create(&gc);
   RXP_prl_context_make_current(gc);
@@ -111,70 +106,14 @@ void DrawTest::TearDown() {
   for (const char *n : kEnv) PLAT_env_set(n, nullptr);
 }
 
-// The application callbacks and the Glide back end's entries, recorded.
-int ParseCommandLine(int, char **) { return 0; }
-int UserInit() { return 0; }
-int AppFrame() { return 0; }
-int UserShutdown() { return 0; }
-int RawKeyCallback(int key, int value) {
-  draw_test::Back().raw_keys.push_back(key);
-  draw_test::Back().raw_keys.push_back(value);
-  return 0;
-}
-
-int RXI_prl_shutdown() { return 0; }
-int RXI_prl_inq_fbf_count(int *count) {
-  *count = draw_test::Back().unit_count;
-  return 0;
-}
-int RXI_prl_set_unit(int unit) {
-  draw_test::Back().set_unit.push_back(unit);
-  return 0;
-}
-int RXI_prl_init_unit(int unit) {
-  draw_test::Back().init_unit.push_back(unit);
-  return 0;
-}
-int RXI_prl_fbf_set_resolution(int, int w, int h) {
-  draw_test::Back().width = w;
-  draw_test::Back().height = h;
-  return 0;
-}
-int RXI_prl_fbf_inq_resolution(int unit, int *w, int *h) {
-  if (unit < 0) return -1;
-  *w = draw_test::Back().width;
-  *h = draw_test::Back().height;
-  return 0;
-}
-void RXI_prl_swap_buffers(int, int) { draw_test::Back().swaps++; }
-int RXI_prl_set_passthru_mode(int on) {
-  draw_test::Back().passthru.push_back(on);
-  return 0;
-}
-int RXI_prl_set_main_window(void *w) {
-  draw_test::Back().main_window.push_back(w);
-  return 0;
-}
-int RXI_prl_set_main_window_callback(void (*supplier)(void **)) {
-  draw_test::Back().supplier = supplier;
-  return 0;
-}
-int RXI_prl_glide_3df_import(void *, void *) { return -1; }
-
 namespace draw_test {
 
 // The recording back end offers no entries by name; the tests hand the
 // object database the clipper switch the Glide back end would give it.
-// Of the library's type: it takes the switch and returns nothing, and the
-// lookup by name hands it over untyped, as here.
-void RecordingClip(int on) {
-  Back().clip_calls.push_back(on);
-  RXI_prl_set_clip_state(on);
-}
-
+// The lookup by name hands it over untyped, as here.
 void InstallClipper(bool on) {
   rxp_obd.clip_state_fn =
-      on ? reinterpret_cast<RX_ClipStateFn>(reinterpret_cast<void *>(RecordingClip)) : nullptr;
+      on ? reinterpret_cast<RX_ClipStateFn>(reinterpret_cast<void *>(tk_seam::ClipSwitch)) : nullptr;
 }
 
 }  // namespace draw_test

@@ -15,23 +15,13 @@
 #include "rx_db_public.h"
 #include "rx_draw_local.h"
 #include "rx_lsr_public.h"
+#include "tk_test_seam.h"
 
 namespace draw_test {
 
-// What the Glide back end's entries were called with.
-struct BackEnd {
-  int unit_count = 1;
-  std::vector<int> set_unit;
-  std::vector<int> init_unit;
-  int swaps = 0;
-  std::vector<int> passthru;
-  std::vector<void *> main_window;
-  void (*supplier)(void **) = nullptr;
-  int width = 640, height = 480;
-  std::vector<int> clip_calls;
-  std::vector<int> raw_keys;  // key, value pairs from the raw key hook
-};
-BackEnd &Back();
+// What the Glide back end's entries were called with: the shared seam.
+using BackEnd = tk_seam::BackEnd;
+inline BackEnd &Back() { return tk_seam::Back(); }
 
 // Events appended by the test callbacks, in order.
 std::vector<std::string> &Events();

@@ -23,13 +23,6 @@
 #include "rx_sys_local.h"
 #include "rx_txr_public.h"
 
-// The application callbacks every toolkit program supplies.
-int ParseCommandLine(int, char **) { return 0; }
-int UserInit() { return 0; }
-int AppFrame() { return 0; }
-int UserShutdown() { return 0; }
-int RawKeyCallback(int, int) { return 0; }
-
 namespace {
 
 constexpr uint16_t kRed = 0xF800, kBlue = 0x001F, kBlack = 0x0000;

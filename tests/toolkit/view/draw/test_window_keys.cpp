@@ -34,7 +34,7 @@ HWND OpenWindow() {
   HWND w = static_cast<HWND>(RXL_chn_lid_inq_window());
   EXPECT_NE(w, nullptr);
   RXI_sys_pump();
-  Back().raw_keys.clear();
+  tk_seam::App().raw_keys.clear();
   Back().passthru.clear();
   return w;
 }
@@ -101,7 +101,7 @@ TEST_F(DrawTest, KeyAndMouseMessagesReachTheHookAndTable) {
   // The Return key down also gives its character through TranslateMessage.
   const std::vector<int> expect = {82, 1, 513, 13, 51, 0, 513, 'x', 513, 'x', 513, 'x',
                                    103, 1, 103, 0, 101, 1, 102, 0};
-  EXPECT_EQ(Back().raw_keys, expect);
+  EXPECT_EQ(tk_seam::App().raw_keys, expect);
   EXPECT_EQ(Events(), (std::vector<std::string>{"key 120", "key 120", "key 120"}));
   // Escape typed in the window ends the toolkit loop.
   RXI_sys_set_run_state(RX_RUN_RUNNING);
