@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "g_t97.h"
+#include "game_test_support.h"
+#include "gd_write.h"
+#include "glide.h"
+#include "krv_testing.h"
+#include "r_public.h"
+#include "rx_txr_public.h"
+
+namespace {
+
+struct Seen {
+  int width, height;
+  int format, large_lod;
+  uint32_t mem_required;
+  uint16_t first_texel;
+  uint32_t palette0;
+};
+std::vector<Seen> g_seen;
+
+// Stands in for the front end's .3df decoder: records what it was given
+// and hands back a small luminance picture.
+int RecordingConvert(RX_Image *source, RX_Image *dest) {
+  const Gu3dfInfo *info = static_cast<const Gu3dfInfo *>(source->pixels);
+  uint16_t t = 0;
+  memcpy(&t, info->data, 2);
+  g_seen.push_back({int(info->header.width), int(info->header.height), info->header.format,
+                    info->header.large_lod, info->mem_required, t, info->table.palette.data[0]});
+  dest->status = 0;
+  dest->width = dest->height = 4;
+  dest->byte_count = 16;
+  dest->pixels = R_calloc(16, 1);
+  dest->format = RX_IMG_FORMAT_LUMINANCE;
+  return 0;
+}
+
+class TextureBank : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_test::StartToolkit();
+    RX_txr_set_convert_hook(RecordingConvert);
+    g_seen.clear();
+  }
+  void TearDown() override { game_test::StopToolkit(); }
+
+  // An 8 x 8 RGB 565 description with the given texels.
+  static GD_T97Entry Converted(const char *name, const std::vector<uint8_t> &texels,
+                               const uint8_t *table) {
+    GD_T97Entry e{};
+    e.name = name;
+    int32_t words[6] = {8, 8, GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565};
+    memcpy(e.info_words, words, sizeof words);
+    e.table = table;
+    e.texels = texels.data();
+    e.texel_bytes = texels.size();
+    return e;
+  }
+
+  std::string Write(const std::vector<GD_T97Entry> &entries) {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(GD_write_t97(entries.data(), int(entries.size()), &bytes), 0);
+    std::string path = dir_.File("bank.t97");
+    EXPECT_EQ(GD_save(path.c_str(), bytes), 0);
+    return path;
+  }
+
+  static bool Has(const char *name) {
+    RX_Txr *t = nullptr;
+    return RX_txr_inq_by_name(name, &t) == 0 && t;
+  }
+
+  krv_test::ScratchDir dir_;
+};
+
+TEST_F(TextureBank, PlainAndConvertedEntriesBecomeTextures) {
+  const uint8_t rgb[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
+  GD_T97Entry plain{};
+  plain.name = "sky.RGB";
+  plain.width = 2, plain.height = 2, plain.bpp = 3;
+  plain.pixels = rgb, plain.pixel_bytes = sizeof rgb;
+  std::vector<uint8_t> texels(128, 0);
+  texels[0] = 0x34, texels[1] = 0x12;  // little-endian 0x1234
+  uint8_t table[1024] = {};
+  table[0] = 0x78, table[1] = 0x56, table[2] = 0x34, table[3] = 0x12;
+  std::string path = Write({plain, Converted("rock.3df", texels, table),
+                            Converted("\\d\\wall.b.rgb", texels, nullptr)});
+  ASSERT_EQ(LoadTextureBank(path.c_str()), 1);
+  EXPECT_TRUE(Has("sky"));
+  EXPECT_TRUE(Has("rock"));
+  EXPECT_TRUE(Has("wall.b"));  // ".b.rgb" is not ".rgb": a converted entry
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].width, 8);
+  EXPECT_EQ(g_seen[0].format, GR_TEXFMT_RGB_565);
+  EXPECT_EQ(g_seen[0].mem_required, 128u);
+  EXPECT_EQ(g_seen[0].first_texel, 0x1234);
+  EXPECT_EQ(g_seen[0].palette0, 0x12345678u);
+  // Rows are padded to 4 bytes for the toolkit: the second row starts at 8.
+  FILE *f = fopen(path.c_str(), "rb");
+  std::vector<uint8_t> first;
+  auto keep = [](const char *, const RX_Image *image, void *user) {
+    auto *out = static_cast<std::vector<uint8_t> *>(user);
+    if (out->empty() && image->format == 3) {
+      const uint8_t *p = static_cast<const uint8_t *>(image->pixels);
+      out->assign(p, p + image->byte_count);
+    }
+    return 0;
+  };
+  EXPECT_EQ(T97ReadBank(f, path.c_str(), keep, &first), 3);
+  fclose(f);
+  const std::vector<uint8_t> padded = {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 9, 9, 9, 0, 0};
+  EXPECT_EQ(first, padded);
+}
+
+TEST_F(TextureBank, MissingBankFailsWithAMessage) {
+  krv_test::CaptureStreams capture;
+  EXPECT_EQ(LoadTextureBank(dir_.File("none.t97").c_str()), 0);
+  capture.Stop();
+  EXPECT_NE(capture.Err().find("cannot be opened"), std::string::npos);
+}
+
+TEST_F(TextureBank, BrokenBanksStopWithoutHarm) {
+  std::vector<uint8_t> texels(128, 0);
+  GD_T97Entry good = Converted("ok.3df", texels, nullptr);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(GD_write_t97(&good, 1, &bytes), 0);
+  auto with = [&](auto edit) {
+    std::vector<uint8_t> b = bytes;
+    edit(&b);
+    return b;
+  };
+  auto put32 = [](std::vector<uint8_t> *b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) (*b)[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"table only", {4, 0, 0, 0}},
+      {"first offset 0", with([&](auto *b) { put32(b, 0, 0); })},
+      {"first offset past the end", with([&](auto *b) { put32(b, 0, 0x7FFFFFF0); })},
+      {"negative first offset", with([&](auto *b) { put32(b, 0, 0x80000000u); })},
+      {"texels cut short", with([](auto *b) { b->resize(b->size() - 1); })},
+      {"width disagrees with the levels", with([&](auto *b) { put32(b, 4 + 14, 16); })},
+      {"bad level", with([&](auto *b) { put32(b, 4 + 14 + 12, 99); })},
+      {"bad format", with([&](auto *b) { put32(b, 4 + 14 + 20, 0x7FFFFFFF); })},
+      {"name without terminator", with([](auto *b) { memset(b->data() + 4, 'x', 14); })},
+  };
+  for (const Case &c : cases) {
+    std::string path = dir_.File("broken.t97");
+    ASSERT_EQ(GD_save(path.c_str(), c.bytes), 0);
+    krv_test::CaptureStreams capture;
+    EXPECT_EQ(LoadTextureBank(path.c_str()), 0) << c.what;
+    capture.Stop();
+    EXPECT_FALSE(Has("ok")) << c.what;
+  }
+  // Plain entries whose pixels would run past the file.
+  const uint8_t px[4] = {};
+  GD_T97Entry plain{};
+  plain.name = "p.rgb";
+  plain.width = 200, plain.height = 200, plain.bpp = 4;
+  plain.pixels = px, plain.pixel_bytes = sizeof px;
+  std::string path = Write({plain});
+  krv_test::CaptureStreams capture;
+  EXPECT_EQ(LoadTextureBank(path.c_str()), 0);
+  plain.width = -2;
+  path = Write({plain});
+  EXPECT_EQ(LoadTextureBank(path.c_str()), 0);
+  capture.Stop();
+  EXPECT_FALSE(Has("p"));
+}
+
+TEST_F(TextureBank, EntriesBeforeAFaultStay) {
+  std::vector<uint8_t> texels(128, 0), short_texels(10, 0);
+  std::string path = Write({Converted("first.3df", texels, nullptr),
+                            Converted("second.3df", short_texels, nullptr),
+                            Converted("third.3df", texels, nullptr)});
+  krv_test::CaptureStreams capture;
+  EXPECT_EQ(LoadTextureBank(path.c_str()), 0);
+  capture.Stop();
+  EXPECT_TRUE(Has("first"));
+  EXPECT_FALSE(Has("second"));
+  EXPECT_FALSE(Has("third"));
+  EXPECT_NE(capture.Err().find("entry 1: texels run past the entry"), std::string::npos);
+}
+
+}  // namespace
