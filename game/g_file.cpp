@@ -7,9 +7,6 @@
 
 #include "plat_public.h"
 
-// The command-line parser owns the switch; this default keeps the file
-// services usable by programs that have none.
-__attribute__((weak)) int DebugPrints = 0;
 
 FILE *FileOpen(const char *path, int mode) {
   if (!path) return nullptr;

@@ -5,14 +5,6 @@
 #include "rx_db_public.h"
 #include "rx_txr_public.h"
 
-// The application callbacks the toolkit calls by name. The game defines
-// them itself; these weak stand-ins let a test program link without them.
-__attribute__((weak)) int ParseCommandLine(int, char **) { return 0; }
-__attribute__((weak)) int UserInit() { return 0; }
-__attribute__((weak)) int AppFrame() { return 0; }
-__attribute__((weak)) int UserShutdown() { return 0; }
-__attribute__((weak)) int RawKeyCallback(int, int) { return 0; }
-
 namespace game_test {
 
 void StartToolkit() {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "i3ds_local.h"
-#include "imp_gl.h"
+#include <GL/gl.h>
 #include "rx_math_public.h"
 
 namespace {
@@ -97,23 +97,23 @@ void i3ds_face_start(I3dsState *s) {
     RX_mtl_set_current(s->defmat);
   } else {
     const float amb[4] = {0.2f, 0.2f, 0.2f, 1}, dif[4] = {1, 1, 1, 1}, zero[4] = {0, 0, 0, 1};
-    imp_glEnable(GL_LIGHTING);
-    imp_glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, amb);
-    imp_glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, dif);
-    imp_glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, zero);
-    imp_glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, zero);
+    glEnable(GL_LIGHTING);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, amb);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, dif);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, zero);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, zero);
   }
   if (s->hlhsr)
-    imp_glEnable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
   else
-    imp_glDisable(GL_DEPTH_TEST);
+    glDisable(GL_DEPTH_TEST);
   if (s->smooth_polygon || s->smooth_line || s->smooth_point) {
-    imp_glEnable(GL_BLEND);
-    imp_glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    imp_glPointSize(1.0000009536743164f);
-    if (s->smooth_polygon) imp_glEnable(GL_POLYGON_SMOOTH);
-    if (s->smooth_line) imp_glEnable(GL_LINE_SMOOTH);
-    if (s->smooth_point) imp_glEnable(GL_POINT_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPointSize(1.0000009536743164f);
+    if (s->smooth_polygon) glEnable(GL_POLYGON_SMOOTH);
+    if (s->smooth_line) glEnable(GL_LINE_SMOOTH);
+    if (s->smooth_point) glEnable(GL_POINT_SMOOTH);
   }
 }
 
@@ -134,57 +134,57 @@ void i3ds_colours(const I3dsMaterial *m, float *amb, float *dif, float *spe) {
 }
 
 void i3ds_material_change(I3dsState *s, I3dsMaterial *m, bool restart) {
-  if (s->prim_open) imp_glEnd();
+  if (s->prim_open) glEnd();
   s->prim_open = 0;
   if (m->two_sided) {
-    if (!s->cull_disabled || restart) imp_glDisable(GL_CULL_FACE);
+    if (!s->cull_disabled || restart) glDisable(GL_CULL_FACE);
     s->cull_disabled = 1;
   } else {
-    if (s->cull_disabled || restart) imp_glEnable(GL_CULL_FACE);
+    if (s->cull_disabled || restart) glEnable(GL_CULL_FACE);
     s->cull_disabled = 0;
   }
   bool textured = i3ds_textured(s, m);
   float amb[4], dif[4], spe[4];
   i3ds_colours(m, amb, dif, spe);
   if (!s->lighting) {
-    imp_glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHTING);
     float c[4] = {1, 1, 1, 1};
     if (!textured) {
       for (int i = 0; i < 3; i++) c[i] = (amb[i] + dif[i]) * 0.5f;
       c[3] = m->alpha;
     }
     if (c[3] != 1.0f) s->alpha = 1;
-    imp_glColor4fv(c);
+    glColor4fv(c);
   } else {
-    imp_glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHTING);
     if (s->mtl_retain) {
       RX_mtl_set_current(m->mtl ? m->mtl : s->defmat);
     } else if (textured) {
       const float a[4] = {0.2f, 0.2f, 0.2f, 1}, d[4] = {1, 1, 1, 1};
-      imp_glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, a);
-      imp_glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, d);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, a);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, d);
     } else {
-      imp_glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, amb);
-      imp_glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, dif);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, amb);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, dif);
     }
     if (!textured && m->alpha != 1.0f) s->alpha = 1;
     if (!s->mtl_retain) {
       const float none[4] = {0, 0, 0, 1};
-      imp_glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m->shininess != 0.0f ? spe : none);
-      imp_glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m->shininess * 127.0f);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m->shininess != 0.0f ? spe : none);
+      glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m->shininess * 127.0f);
     }
   }
   if (textured) {
-    imp_glEnable(GL_TEXTURE_2D);
+    glEnable(GL_TEXTURE_2D);
     RX_txr_set_current(m->txr);
     int alpha = 0;
     RX_txr_inq_transparency(m->txr, &alpha);
     if (alpha || m->opacity[0]) s->alpha = 1;
   } else {
-    imp_glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_2D);
   }
   s->last_material = m;
-  imp_glBegin(GL_TRIANGLES);
+  glBegin(GL_TRIANGLES);
   s->prim_open = 1;
 }
 
@@ -228,7 +228,7 @@ void i3ds_emit_face(I3dsBuild *b, const I3dsFacePair *pair, bool restart) {
   bool flat = i3ds_flattened(s, n);
   for (int i = 0; i < 3; i++) {
     const I3dsVertex *v = &o->vertices[f->v[i]];
-    if (textured) imp_glTexCoord2fv(s->uv[i]);
+    if (textured) glTexCoord2fv(s->uv[i]);
     float normal[3] = {f->normal[0], f->normal[1], f->normal[2]};
     if (f->smoothing) {
       float sum[3] = {0, 0, 0};
@@ -250,8 +250,8 @@ void i3ds_emit_face(I3dsBuild *b, const I3dsFacePair *pair, bool restart) {
       RX_vec_normalize(r, normal);
       i3ds_point_mul(pos, n->matrix, pos);
     }
-    imp_glNormal3fv(normal);
-    imp_glVertex3fv(pos);
+    glNormal3fv(normal);
+    glVertex3fv(pos);
     for (int k = 0; k < 3; k++) {
       s->box[2 * k] = fminf(s->box[2 * k], pos[k]);
       s->box[2 * k + 1] = fmaxf(s->box[2 * k + 1], pos[k]);
@@ -341,7 +341,7 @@ int i3ds_build(I3dsState *s, RX_OBD **top_out) {
       for (int i = 0; i < count; i++) i3ds_emit_face(&b, pairs[i], i % I3DS_SORT_BLOCK == 0);
       R_free(pairs);
       R_free(own);
-      if (s->prim_open) imp_glEnd();
+      if (s->prim_open) glEnd();
       s->prim_open = 0;
       i3ds_set_bounds(s, b.receiver);
       if (s->alpha) RX_obd_set_alpha_state(b.receiver, 1);
@@ -356,11 +356,11 @@ int i3ds_build(I3dsState *s, RX_OBD **top_out) {
   }
   R_free(all);
   R_free(store);
-  if (s->prim_open) imp_glEnd();
+  if (s->prim_open) glEnd();
   s->prim_open = 0;
   if (!s->structure) i3ds_set_bounds(s, b.xform);
   if (s->geometry && s->surface) RXI_geo_surface_prepare(s->surface);
-  imp_glDisable(GL_LIGHTING);
+  glDisable(GL_LIGHTING);
   RX_obd_close(b.xform);
   RX_obd_close(b.top);
   if (!s->structure && s->alpha) RX_obd_set_alpha_state(b.xform, 1);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imp_gl.h"
+#include <GL/gl.h>
 #include "obj_local.h"
 
 namespace {
@@ -63,7 +63,7 @@ void obj_bind_material(const ObjRead *r, ObjMaterial *m) {
     float c[4];
     memcpy(c, m->diffuse, sizeof c);
     if (m->mtl) RX_mtl_inq_diffuse(m->mtl, c);
-    imp_glColor4fv(c);
+    glColor4fv(c);
   }
 }
 
@@ -81,12 +81,12 @@ void obj_build_object(ObjRead *r, const ObjFace *f, ObjMaterial *m) {
   obj_bind_texture(m->texture);
   obj_bind_material(r, m);
   if (r->surface) RXI_geo_begin(r->surface);
-  imp_glBegin(GL_POLYGON);
+  glBegin(GL_POLYGON);
   const float zero[2] = {0, 0};
   for (int i = 0; i < f->count; i++) {
-    if (m->texture) imp_glTexCoord2fv(f->has_uv ? f->uv[i] : zero);
-    imp_glNormal3fv(f->has_normals ? f->normal[i] : fn);
-    imp_glVertex3fv(f->pos[i]);
+    if (m->texture) glTexCoord2fv(f->has_uv ? f->uv[i] : zero);
+    glNormal3fv(f->has_normals ? f->normal[i] : fn);
+    glVertex3fv(f->pos[i]);
     if (r->surface) RXI_geo_add_vertex(r->surface, f->pos[i]);
     for (int k = 0; k < 3; k++) {
       r->box[2 * k] = r->box_valid ? fminf(r->box[2 * k], f->pos[i][k]) : f->pos[i][k];
@@ -94,7 +94,7 @@ void obj_build_object(ObjRead *r, const ObjFace *f, ObjMaterial *m) {
     }
     r->box_valid = 1;
   }
-  imp_glEnd();
+  glEnd();
   if (r->surface) RXI_geo_end(r->surface);
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imp_gl.h"
+#include <GL/gl.h>
 #include "obj_local.h"
 
 ObjTables obj_tables;
@@ -47,16 +47,16 @@ void obj_stack_push(ObjRead *r) {
 void obj_open_group(ObjRead *r, const char *name, RX_OBD **out) {
   obj_stack_push(r);
   RX_obd_open(name, out);
-  if (r->lighting) imp_glEnable(GL_LIGHTING);
-  if (r->smoothing) imp_glEnable(GL_POLYGON_SMOOTH);
+  if (r->lighting) glEnable(GL_LIGHTING);
+  if (r->smoothing) glEnable(GL_POLYGON_SMOOTH);
 }
 
 void obj_close_group(ObjRead *r, RX_OBD **d) {
   if (!*d) return;
   RX_mtl_set_current(nullptr);
   RX_txr_set_current(nullptr);
-  if (r->smoothing) imp_glDisable(GL_POLYGON_SMOOTH);
-  if (r->lighting) imp_glDisable(GL_LIGHTING);
+  if (r->smoothing) glDisable(GL_POLYGON_SMOOTH);
+  if (r->lighting) glDisable(GL_LIGHTING);
   if (r->stack_count > 0) r->stack_count--;
   RX_obd_close(*d);
   *d = nullptr;
