@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dd_public.h"
+#include "fe_public.h"
+#include "g_t97.h"
+#include "krv_testing.h"
+
+namespace {
+
+class CwdGuard {
+ public:
+  CwdGuard() {
+    char buf[4096];
+    if (getcwd(buf, sizeof buf)) saved_ = buf;
+  }
+  ~CwdGuard() {
+    if (!saved_.empty() && chdir(saved_.c_str()) != 0) {
+    }
+  }
+
+ private:
+  std::string saved_;
+};
+
+TEST(DemoLanguage, ScramblingMatchesLiteralBytes) {
+  std::vector<uint8_t> out;
+  DD_scramble_language("A\r\n*", &out);
+  // 'A' 0x41 -> 0x41 -> ~ = 0xBE; CR 0x0D -> bit 3 to 7: 0x85 -> 0x7A;
+  // LF 0x0A -> 0x82 -> 0x7D; '*' 0x2A -> 0xA2 -> 0x5D.
+  EXPECT_EQ(out, (std::vector<uint8_t>{0xBE, 0x7A, 0x7D, 0x5D}));
+  DD_scramble_language("A", &out);  // the end mark is added when missing
+  EXPECT_EQ(out, (std::vector<uint8_t>{0xBE, 0x5D}));
+  DD_scramble_language(std::string("\xff\x08\x80", 3), &out);
+  EXPECT_EQ(out, (std::vector<uint8_t>{0x00, 0x7F, 0xF7, 0x5D}));
+}
+
+// The tree read back through the game's own language and bank readers.
+TEST(DemoTree, GameReadsTheLanguageAndTheBank) {
+  krv_test::ScratchDir root;
+  std::string dir = root.File("demo/data");  // a missing parent is created
+  ASSERT_EQ(DD_write_tree(dir.c_str()), 0);
+  CwdGuard cwd;
+  ASSERT_EQ(chdir((dir + "/run").c_str()), 0);
+  ASSERT_EQ(ChooseLanguage(), 1);
+  EXPECT_EQ(GetLanguage(), 1);
+  ASSERT_EQ(TextCount(), DD_english_text_count());
+  EXPECT_STREQ(TextByIndex(0), "TIME BONUS");
+  EXPECT_STREQ(TextByIndex(1), "+%d SECONDS");
+  EXPECT_STREQ(TextByIndex(2), "TEXT 2");
+  EXPECT_STREQ(TextByIndex(42), "PRAIRIE:\r\nCLEAR THE VALLEY OF ENEMY VEHICLES");
+  EXPECT_STREQ(TextByIndex(148), "HALL OF FAME");
+  EXPECT_EQ(TextByIndex(149), nullptr);
+  FreeLanguage();
+
+  struct Seen {
+    std::vector<std::string> names;
+    std::vector<int> sizes;
+  } seen;
+  FILE *f = fopen((dir + "/junk/junk.t97").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  int n = T97ReadBank(f, "junk.t97",
+                      [](const char *name, const RX_Image *image, void *user) {
+                        auto *s = static_cast<Seen *>(user);
+                        s->names.push_back(name);
+                        s->sizes.push_back(int(image->width) * int(image->height));
+                        return 0;
+                      },
+                      &seen);
+  fclose(f);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(seen.names.size(), 2u);
+  EXPECT_EQ(seen.sizes, (std::vector<int>{64 * 64, 64 * 64}));
+}
+
+TEST(DemoTree, UnwritablePlaceIsReported) {
+  krv_test::ScratchDir root;
+  root.Write("file", "x");
+  krv_test::CaptureStreams cap;
+  EXPECT_EQ(DD_write_tree(root.File("file/below").c_str()), -1);
+  cap.Stop();
+  EXPECT_NE(cap.Err().find("cannot create"), std::string::npos);
+}
+
+int RunShell(const std::string &cmd) {
+  int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+int CountPngs(const std::string &dir) {
+  int n = 0;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0 &&
+          krv_test::ReadFile(dir + "/" + name).compare(0, 8, "\x89PNG\r\n\x1a\n") == 0)
+        n++;
+    }
+    closedir(d);
+  }
+  return n;
+}
+
+// The builder program, then the game program on its tree, as the demo
+// script runs them.
+TEST(DemoTree, GameProgramRunsOnTheTree) {
+  krv_test::ScratchDir root;
+  std::string dir = root.File("data"), frames = root.File("frames");
+  ASSERT_EQ(RunShell("'" KRV_MAKE_DEMO_DATA "' '" + dir + "' >/dev/null"), 0);
+  ASSERT_EQ(RunShell("mkdir -p '" + frames + "'"), 0);
+  std::string err_file = root.File("stderr.txt");
+  int rc = RunShell("cd '" + dir + "/run' && env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=5 "
+               "'KROVANE_FRAME_DUMP=" + frames + "' '" KRV_GAME_PROGRAM "' >/dev/null 2>'" +
+               err_file + "'");
+  std::string err = krv_test::ReadFile(err_file);
+  EXPECT_EQ(rc, 0) << err;
+  EXPECT_GE(CountPngs(frames), 5) << err;
+  EXPECT_EQ(err.find("kvchoice.lgn is missing"), std::string::npos) << err;
+  EXPECT_EQ(err.find("kv_eng.lgn is missing"), std::string::npos) << err;
+  EXPECT_EQ(err.find("junk.t97"), std::string::npos) << err;  // the bank loads
+}
+
+TEST(DemoTool, NoDirectoryIsAUsageError) {
+  EXPECT_EQ(RunShell("'" KRV_MAKE_DEMO_DATA "' 2>/dev/null"), 2);
+}
+
+}  // namespace

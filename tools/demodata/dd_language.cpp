@@ -1,0 +1,95 @@
+// The English language file. The game looks texts up by number, and a
+// number is the entry's position in the file, so the table below is
+// written out densely: a number without its own text gets a visible
+// stand-in ("TEXT 17") rather than shifting every later entry.
+
+#include <cstdio>
+#include <string>
+
+#include "dd_public.h"
+
+namespace {
+
+struct DD_Text {
+  int number;
+  const char *text;
+};
+
+// Texts whose use the game's code fixes (formats included: the callers pass
+// exactly these arguments, so the conversions must match).
+const DD_Text dd_english[] = {
+    {0, "TIME BONUS"},
+    {1, "+%d SECONDS"},
+    {10, "%s DESTROYED HIMSELF"},
+    {12, "TO %s: %s"},
+    {13, "TO ALL: %s"},
+    {25, "BUOY DROPPED"},
+    {26, "BUOY LOST"},
+    {29, "BOOST"},
+    {39, "%d NUKE TOKENS LEFT TO COLLECT"},
+    {40, "ONE NUKE TOKEN LEFT TO COLLECT"},
+    {42, "PRAIRIE:\\nCLEAR THE VALLEY OF ENEMY VEHICLES"},
+    {43, "TRAINING:\\nLEARN TO DRIVE AND SHOOT"},
+    {44, "CANYON:\\nREACH THE END OF THE CANYON"},
+    {45, "HARBOUR:\\nDESTROY THE OIL RIG"},
+    {46, "ISLANDS:\\nCOLLECT THE FIVE NUKE TOKENS"},
+    {47, "%s DESTROYED %s"},
+    {49, "THE NETWORK GAME CANNOT START"},
+    {57, "DO YOU REALLY WANT TO QUIT?"},
+    {58, "KROVANE"},
+    {59, "CANCEL"},
+    {60, "LASER"},
+    {61, "PLASMA"},
+    {62, "MISSILES"},
+    {63, "MINES"},
+    {64, "SHIELD"},
+    {65, "TURBO"},
+    {66, "CLOAK"},
+    {74, "PRESS FIRE TO START"},
+    {82, "MISSILE LOCK"},
+    {85, "TEAM %s WINS THE GAME"},
+    {86, "TEAM %s LEADS"},
+    {87, "%s WINS THE GAME"},
+    {88, "%s LEADS"},
+    {97, "DRAW GAME"},
+    {104, "THE SESSION IS FULL"},
+    {121, "CANCEL"},
+    {122, "OK"},
+    {142, "HALL OF FAME"},
+    {143, "PRAIRIE"},
+    {144, "TRAINING"},
+    {145, "CANYON"},
+    {146, "HARBOUR"},
+    {147, "ISLANDS"},
+    {148, "HALL OF FAME"},
+};
+
+constexpr int DD_TEXT_COUNT = 149;
+
+}  // namespace
+
+void DD_scramble_language(const std::string &plain, std::vector<uint8_t> *out) {
+  out->clear();
+  std::string text = plain;
+  if (text.find('*') == std::string::npos) text += '*';
+  out->reserve(text.size());
+  for (unsigned char b : text) {
+    unsigned v = (b & 0x77u) | ((b >> 3) & 1u) << 7 | ((b >> 7) & 1u) << 3;
+    out->push_back(uint8_t(~v));
+  }
+}
+
+int DD_english_text_count() { return DD_TEXT_COUNT; }
+
+std::string DD_english_text() {
+  std::string s = "// Krovane English texts (demo data), one text per line by number\r\n";
+  const char *texts[DD_TEXT_COUNT] = {};
+  for (const DD_Text &t : dd_english) texts[t.number] = t.text;
+  for (int i = 0; i < DD_TEXT_COUNT; i++) {
+    char stand_in[32];
+    if (!texts[i]) std::snprintf(stand_in, sizeof stand_in, "TEXT %d", i);
+    s += texts[i] ? texts[i] : stand_in;
+    s += "\r\n";
+  }
+  return s + "*";
+}

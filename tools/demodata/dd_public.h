@@ -1,0 +1,29 @@
+// The demo data builder: a data tree laid out as the game program expects
+// it, with generated content only.
+//   <dir>/junk/kvchoice.lgn   the language choice ("E")
+//   <dir>/junk/kv_eng.lgn     the English texts, scrambled
+//   <dir>/junk/junk.t97       the common texture bank (generated patterns)
+//   <dir>/run/                the working directory, so "..\junk" resolves
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The language files' byte scrambling: bits 3 and 7 exchanged, then all
+// eight bits inverted. The plain text must end with '*', the reader's end
+// mark; a text without it gets one appended.
+void DD_scramble_language(const std::string &plain, std::vector<uint8_t> *out);
+
+// The English texts, one entry per line in text-number order, ready to be
+// scrambled (CR LF line ends, a comment heading, the '*' end mark).
+std::string DD_english_text();
+int DD_english_text_count();
+
+// The common texture bank: plain RGBA entries with generated patterns.
+void DD_common_bank(std::vector<uint8_t> *out);
+
+// Writes the whole tree under dir (created when missing). 0, or -1 with a
+// message on stderr naming what could not be written.
+int DD_write_tree(const char *dir);

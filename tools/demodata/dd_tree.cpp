@@ -1,0 +1,83 @@
+// Writes the demo data tree: the language choice and texts and the common
+// texture bank, each from generated content.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dd_public.h"
+#include "gd_write.h"
+
+namespace {
+
+constexpr int DD_PATTERN_SIZE = 64;
+
+// Creates one directory level; an existing directory is fine.
+int dd_make_dir(const std::string &path) {
+  if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return 0;
+  std::fprintf(stderr, "krv_make_demo_data: cannot create %s: %s\n", path.c_str(),
+               std::strerror(errno));
+  return -1;
+}
+
+int dd_save(const std::string &path, const std::vector<uint8_t> &bytes) {
+  if (GD_save(path.c_str(), bytes) == 0) return 0;
+  std::fprintf(stderr, "krv_make_demo_data: cannot write %s\n", path.c_str());
+  return -1;
+}
+
+// An 8 x 8 checker of two greys, RGBA.
+void dd_checker(std::vector<uint8_t> *p) {
+  for (int y = 0; y < DD_PATTERN_SIZE; y++)
+    for (int x = 0; x < DD_PATTERN_SIZE; x++) {
+      uint8_t v = ((x / 8 + y / 8) & 1) ? 200 : 90;
+      p->insert(p->end(), {v, v, v, 255});
+    }
+}
+
+// A red-to-blue ramp across, green up, RGB.
+void dd_ramp(std::vector<uint8_t> *p) {
+  for (int y = 0; y < DD_PATTERN_SIZE; y++)
+    for (int x = 0; x < DD_PATTERN_SIZE; x++)
+      p->insert(p->end(), {uint8_t(255 - x * 4), uint8_t(y * 4), uint8_t(x * 4)});
+}
+
+}  // namespace
+
+void DD_common_bank(std::vector<uint8_t> *out) {
+  std::vector<uint8_t> checker, ramp;
+  dd_checker(&checker);
+  dd_ramp(&ramp);
+  GD_T97Entry entries[2] = {};
+  entries[0].name = "checker.rgb";
+  entries[0].width = entries[0].height = DD_PATTERN_SIZE;
+  entries[0].bpp = 4;
+  entries[0].pixels = checker.data();
+  entries[0].pixel_bytes = checker.size();
+  entries[1].name = "ramp.rgb";
+  entries[1].width = entries[1].height = DD_PATTERN_SIZE;
+  entries[1].bpp = 3;
+  entries[1].pixels = ramp.data();
+  entries[1].pixel_bytes = ramp.size();
+  GD_write_t97(entries, 2, out);  // the names fit: it cannot fail
+}
+
+int DD_write_tree(const char *dir) {
+  std::string root = dir && dir[0] ? dir : ".";
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  // Create every missing level of root, then junk and run below it.
+  for (size_t at = root.find('/', 1); at != std::string::npos; at = root.find('/', at + 1))
+    if (dd_make_dir(root.substr(0, at)) != 0) return -1;
+  if (dd_make_dir(root) != 0 || dd_make_dir(root + "/junk") != 0 ||
+      dd_make_dir(root + "/run") != 0)
+    return -1;
+  std::vector<uint8_t> bytes = {'E', '\r', '\n'};
+  if (dd_save(root + "/junk/kvchoice.lgn", bytes) != 0) return -1;
+  DD_scramble_language(DD_english_text(), &bytes);
+  if (dd_save(root + "/junk/kv_eng.lgn", bytes) != 0) return -1;
+  DD_common_bank(&bytes);
+  return dd_save(root + "/junk/junk.t97", bytes);
+}
