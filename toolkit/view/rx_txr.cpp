@@ -33,8 +33,8 @@ void rxp_free_names(RX_Txr *t) {
 }
 
 // Resolves name through the search path: 1 and the path in out when a file
-// matched, 0 when none did, -1 when the specification could not be built
-// or expanded. spec receives the search specification (for messages).
+// matched, 0 when none did, -1 when the search pattern could not be built
+// or expanded. spec receives the search pattern (for messages).
 int rxp_resolve(const char *name, char *out, char *spec) {
   spec[0] = '\0';
   if (RXI_file_expand_alternatives(name, "TXTPATH", RXP_TXR_SEARCH, "texture", RXP_TXR_SPEC_MAX,
