@@ -169,6 +169,7 @@ struct RX_OBI {
   uint32_t tag, id;
   char name[RX_NAME_SIZE];
   RX_OBD *definition;
+  uint32_t definition_id;  // the definition is gone once its id differs
   RX_ObiCallbackFn callback;
   int32_t cb_data_size;
   void *cb_data;
