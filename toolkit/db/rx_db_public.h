@@ -169,6 +169,7 @@ struct RX_OBI {
   uint32_t tag, id;
   char name[RX_NAME_SIZE];
   RX_OBD *definition;
+  uint32_t definition_id;  // the definition is gone once its id differs
   RX_ObiCallbackFn callback;
   int32_t cb_data_size;
   void *cb_data;
@@ -242,10 +243,13 @@ struct RX_SCNNode {
   int32_t managed;
 };
 
+// Light node: the light with the id it had when added (0 for a pointer the
+// record registry does not know).
 struct RX_SCNLight {
   RX_SCNLight *next;
   void *light;
   RX_SCNLight *prev;
+  uint32_t light_id;
 };
 
 struct RX_SCN {
@@ -254,6 +258,7 @@ struct RX_SCN {
   RX_SCNNode *first, *last;
   RX_SCNLight *light_first, *light_last;
   void *fog;
+  uint32_t fog_id;  // as a light node's id
   RX_SCN *next, *prev;
   void *spl_data;
 };
@@ -555,6 +560,7 @@ int RX_scn_free(RX_SCN *scn);
 int RX_scn_add_object(RX_SCN *scn, RX_OBI *obi);
 int RX_scn_add_light(RX_SCN *scn, void *light);
 int RX_scn_set_fog(RX_SCN *scn, void *fog);
+// A fog freed since it was set reads as none.
 int RX_scn_inq_fog(RX_SCN *scn, void **fog);
 int RX_scn_set_name(RX_SCN *scn, const char *name);
 int RX_scn_inq_name(RX_SCN *scn, char *name);
@@ -563,7 +569,11 @@ int RXI_scn_inq_user_data(RX_SCN *scn, void **data);
 int RX_scn_inq_first(RX_SCN **out);
 int RX_scn_inq_next(RX_SCN *scn, RX_SCN **out);
 int RX_scn_inq_first_node(RX_SCN *scn, RX_SCNNode **out);
+// The raw light list; read each node's light through RXI_scn_light_inq.
 int RX_scn_inq_light_list(RX_SCN *scn, RX_SCNLight **out);
+// The node's light, or null when that light has been freed since it was
+// added (whatever record now lives at its address).
+void *RXI_scn_light_inq(const RX_SCNLight *node);
 int RX_scn_inq_first_object(RX_SCN *scn, RX_OBI **out);
 int RX_scn_inq_next_object(RX_SCN *scn, RX_OBI *obi, RX_OBI **out);
 int RXI_scn_contains(RX_SCN *scn, RX_OBI *obi, int *flag);

@@ -47,6 +47,7 @@ int shared_template_flag(const RX_OBI *o) {
 void fill_from(RX_OBI *o, RX_OBD *d) {
   memcpy(o->name, d->name, sizeof o->name);
   o->definition = d;
+  o->definition_id = d->id;
   o->callback = d->update_cb;
   o->pre_draw_cb = d->pre_draw_cb;
   o->post_draw_cb = d->post_draw_cb;
@@ -333,7 +334,11 @@ int RX_obi_inq_root(RX_OBI *obi, RX_OBI **out) {
 int RX_obi_inq_definition(RX_OBI *obi, RX_OBD **out) {
   if (out) *out = nullptr;
   if (!RXP_obi_ok(obi)) return -1;
-  if (out) *out = obi->definition;
+  // Definitions are recycled: a freed one, or a new one in its record, is
+  // not this instance's definition any more.
+  RX_OBD *d = obi->definition;
+  if (!RXP_obd_ok(d) || d->id != obi->definition_id) return -1;
+  if (out) *out = d;
   return 0;
 }
 

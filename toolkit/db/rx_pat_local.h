@@ -132,6 +132,8 @@ inline bool RXP_pii_ok(const RX_PII *p) { return RXI_rec_is_live(p, RX_TAG_PII) 
 void *RXP_pat_make_tagged(size_t size, uint32_t tag);
 void RXP_pat_free_tagged(void *record);
 void RXP_pii_release(RX_PII *point);
+// A key-list record with every list empty, held once.
+RX_PatKeys *RXI_poi_list_new();
 void RXP_pat_keys_free(RX_PatKeys *keys);
 // Start and end over every list (both 0 when all are empty).
 void RXP_pat_range(RX_PAT *path);

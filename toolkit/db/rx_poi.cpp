@@ -51,8 +51,7 @@ int find_point(const RX_PatKeys *k, const RX_PII *point, int *index) {
 // cursors null, pairs not copied. The shared record loses a reference.
 void keys_unshare(RX_PAT *p) {
   RX_PatKeys *old = p->keys;
-  RX_PatKeys *k = static_cast<RX_PatKeys *>(R_calloc(1, sizeof(RX_PatKeys)));
-  k->refs = 1;
+  RX_PatKeys *k = RXI_poi_list_new();
   for (int i = 0; i < RX_PAT_LISTS; i++) {
     for (RX_PII *s = old->lists[i].first; s; s = s->next) {
       RX_PII *c = static_cast<RX_PII *>(RXP_pat_make_tagged(sizeof(RX_PII), RX_TAG_PII));
@@ -98,6 +97,12 @@ void pair_unlink(RX_POI *q) {
 void RXP_pii_release(RX_PII *p) {
   R_free(p->array);
   RXP_pat_free_tagged(p);
+}
+
+RX_PatKeys *RXI_poi_list_new() {
+  RX_PatKeys *k = static_cast<RX_PatKeys *>(R_calloc(1, sizeof(RX_PatKeys)));
+  k->refs = 1;
+  return k;
 }
 
 void RXP_pat_keys_free(RX_PatKeys *k) {
@@ -179,10 +184,7 @@ int RXU_pat_add_point(RX_PAT *p, RX_PII *point, int list) {
     p->array_length = point->array_length;
     p->array = static_cast<float *>(R_calloc(size_t(p->array_length), sizeof(float)));
   }
-  if (!p->keys) {
-    p->keys = static_cast<RX_PatKeys *>(R_calloc(1, sizeof(RX_PatKeys)));
-    p->keys->refs = 1;
-  }
+  if (!p->keys) p->keys = RXI_poi_list_new();
   RX_PatKeyList &l = p->keys->lists[list];
   // After every key of equal or earlier time: equal times keep their
   // insertion order.

@@ -49,6 +49,26 @@ void insert_ordered(RX_SCN *s, RX_SCNNode *node, const RX_OBI *obi) {
     s->last = node;
 }
 
+// Light nodes whose light has been freed are dropped when the list changes,
+// so that a new light at the same address is not refused as present.
+void drop_stale_lights(RX_SCN *s) {
+  for (RX_SCNLight *l = s->light_first; l;) {
+    RX_SCNLight *next = l->next;
+    if (!RXI_scn_light_inq(l)) {
+      if (l->prev)
+        l->prev->next = l->next;
+      else
+        s->light_first = l->next;
+      if (l->next)
+        l->next->prev = l->prev;
+      else
+        s->light_last = l->prev;
+      R_free(l);
+    }
+    l = next;
+  }
+}
+
 }  // namespace
 
 int RXI_scn_init() { return 0; }
@@ -121,10 +141,12 @@ int RX_scn_add_object(RX_SCN *s, RX_OBI *obi) {
 
 int RX_scn_add_light(RX_SCN *s, void *light) {
   if (!light || (scn.light_valid && !scn.light_valid(light)) || !RXP_scn_ok(s)) return -1;
+  drop_stale_lights(s);
   for (RX_SCNLight *l = s->light_first; l; l = l->next)
     if (l->light == light) return -1;
   RX_SCNLight *l = static_cast<RX_SCNLight *>(R_calloc(1, sizeof(RX_SCNLight)));
   l->light = light;
+  l->light_id = RXI_rec_registered_id(light);
   l->prev = s->light_last;
   if (s->light_last)
     s->light_last->next = l;
@@ -137,13 +159,16 @@ int RX_scn_add_light(RX_SCN *s, void *light) {
 int RX_scn_set_fog(RX_SCN *s, void *fog) {
   if (!RXP_scn_ok(s)) return -1;
   s->fog = fog;
+  s->fog_id = fog ? RXI_rec_registered_id(fog) : 0;
   return 0;
 }
 
 int RX_scn_inq_fog(RX_SCN *s, void **fog) {
   if (fog) *fog = nullptr;
   if (!RXP_scn_ok(s)) return -1;
-  if (fog) *fog = s->fog;
+  // A fog freed since it was set is absent, even when a new record has
+  // taken its address.
+  if (fog && s->fog && RXI_rec_registered_id(s->fog) == s->fog_id) *fog = s->fog;
   return 0;
 }
 
@@ -199,6 +224,13 @@ int RX_scn_inq_light_list(RX_SCN *s, RX_SCNLight **out) {
   if (!RXP_scn_ok(s)) return -1;
   if (out) *out = s->light_first;
   return 0;
+}
+
+void *RXI_scn_light_inq(const RX_SCNLight *node) {
+  if (!node || !node->light) return nullptr;
+  // Lights are freed to the heap: the id the registry gives the address now
+  // tells whether it is still the light that was added.
+  return RXI_rec_registered_id(node->light) == node->light_id ? node->light : nullptr;
 }
 
 int RX_scn_inq_first_object(RX_SCN *s, RX_OBI **out) {

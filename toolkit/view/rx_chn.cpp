@@ -90,7 +90,8 @@ RX_SCN *RXP_chn_scene(const RX_CHN *c) {
 }
 
 RX_Fog *RXP_chn_fog(const RX_CHN *c) {
-  if (c->fog && RXI_rec_is_live(c->fog, RX_TAG_FOG)) return c->fog;
+  if (c->fog && RXI_rec_is_live(c->fog, RX_TAG_FOG) && RXI_rec_registered_id(c->fog) == c->fog_id)
+    return c->fog;
   RX_SCN *s = RXP_chn_scene(c);
   if (!s) return nullptr;
   void *fog = nullptr;
@@ -461,6 +462,7 @@ int RX_chn_set_fog(RX_CHN *c, RX_Fog *fog) {
   if (!rxp_chn_get(c)) return -1;
   if (fog && !RXI_rec_is_live(fog, RX_TAG_FOG)) return -1;
   c->fog = fog;
+  c->fog_id = fog ? RXI_rec_registered_id(fog) : 0;
   return 0;
 }
 

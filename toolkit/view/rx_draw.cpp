@@ -107,8 +107,10 @@ void draw_lights_enable(RX_SCN *scn, const float *view) {
   if (scn) RX_scn_inq_light_list(scn, &list);
   if (list) {
     glLoadMatrixf(view);
-    for (RX_SCNLight *l = list; l; l = l->next)
-      RXI_lsr_pass_light(static_cast<RX_Lsr *>(l->light));
+    for (RX_SCNLight *l = list; l; l = l->next) {
+      // A light freed since it was added is skipped as absent.
+      if (void *light = RXI_scn_light_inq(l)) RXI_lsr_pass_light(static_cast<RX_Lsr *>(light));
+    }
   }
   RXI_lsr_pass_end();
 }

@@ -105,6 +105,7 @@ struct RX_CHN {
   RX_SCN *scene;
   uint32_t scene_id;
   RX_Fog *fog;
+  uint32_t fog_id;
   int32_t fov_axis_mode;
   RX_DrawStats stats;
   int32_t window_constraints;

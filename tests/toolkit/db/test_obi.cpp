@@ -49,6 +49,24 @@ TEST_F(Obi, InstancingCopiesShapeOrderAndNames) {
   EXPECT_EQ(next, nullptr);
 }
 
+TEST_F(Obi, DefinitionIsGoneOnceFreedEvenWhenItsRecordIsReused) {
+  RX_OBD *d = Build("D");
+  RX_OBI *o = nullptr, *copy = nullptr;
+  RX_obi_instance(d, &o);
+  RX_obi_copy(o, &copy);
+  RX_OBD *got = nullptr;
+  EXPECT_EQ(RX_obi_inq_definition(copy, &got), 0);
+  EXPECT_EQ(got, d);
+  RX_obd_free(d);
+  RX_OBD *reused = Build("E");
+  ASSERT_EQ(reused, d);  // the record came back from the free list
+  for (RX_OBI *i : {o, copy}) {
+    got = reused;
+    EXPECT_EQ(RX_obi_inq_definition(i, &got), -1);
+    EXPECT_EQ(got, nullptr);
+  }
+}
+
 TEST_F(Obi, InstancesShareListsUntilTheLastHolderGoes) {
   RX_OBD *d = nullptr;
   RX_obd_open("D", &d);

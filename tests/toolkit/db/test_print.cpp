@@ -86,6 +86,23 @@ TEST_F(Print, CallbackListingMarksBrokenLinks) {
   EXPECT_EQ(cap.Err(), good + bad);
 }
 
+TEST_F(Print, DefinitionCallbackListing) {
+  RX_OBD *d = Build("A(B C(D))");
+  Build("OTHER");
+  auto fn = [](RX_OBI *, void *) { return 0; };
+  RX_obd_set_update_callback(d->child, fn);
+  RX_obd_set_update_callback(d->child->next->child, fn);
+  RX_obd_set_name(d->child->next, "");  // an empty name prints as nothing
+  krv_test::CaptureStreams cap;
+  EXPECT_EQ(RX_obd_print_callbacks(d), 0);
+  EXPECT_EQ(RX_obd_print_callbacks(reinterpret_cast<RX_OBD *>(&cap)), -1);
+  cap.Stop();
+  char addr[32];
+  snprintf(addr, sizeof addr, "(0x%p)", reinterpret_cast<void *>(+fn));
+  EXPECT_EQ(cap.Err(), std::string("A\n   B ") + addr + "\n   \n      D " + addr + "\n");
+  EXPECT_EQ(cap.Out(), "");
+}
+
 TEST_F(Print, PathNamesAndTruncation) {
   RX_OBI *o = Instance("ROOT(CHILD(LEAF))");
   RX_OBI *leaf = o->child->child;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "db_build.h"
 #include "db_support.h"
 #include "krv_testing.h"
+#include "rx_rec_local.h"
 
 using db_test::Build;
 using db_test::Instance;
@@ -104,6 +108,59 @@ TEST_F(Scenes, LightsAndFog) {
   void *f = nullptr;
   RX_scn_inq_fog(s, &f);
   EXPECT_EQ(f, &fog);
+}
+
+// A record as the registry knows it: header first, recycled through a free
+// list so that a freed record comes back at the same address with a new id,
+// as a light or fog freed to the heap may.
+struct Recycled {
+  RX_RecordHeader h;
+  Recycled *next;
+};
+constexpr size_t kRecycledLink = offsetof(Recycled, next);
+
+TEST_F(Scenes, FreedLightsAndFogAreAbsentEvenWhenTheirAddressIsReused) {
+  void *free_list = nullptr;
+  auto make = [&](uint32_t tag) {
+    return RXI_rec_make(&free_list, sizeof(Recycled), kRecycledLink, tag);
+  };
+  RX_SCN *s = nullptr;
+  RX_scn_create(&s);
+  void *gone = make(RX_TAG_LSR), *kept = make(RX_TAG_LSR), *fog = make(RX_TAG_FOG);
+  ASSERT_EQ(RX_scn_add_light(s, gone), 0);
+  ASSERT_EQ(RX_scn_add_light(s, kept), 0);
+  ASSERT_EQ(RX_scn_set_fog(s, fog), 0);
+  RXI_rec_retire(fog, &free_list, kRecycledLink);
+  RXI_rec_retire(gone, &free_list, kRecycledLink);
+  void *light2 = make(RX_TAG_LSR), *fog2 = make(RX_TAG_FOG);
+  ASSERT_EQ(light2, gone);
+  ASSERT_EQ(fog2, fog);
+
+  RX_SCNLight *l = nullptr;
+  RX_scn_inq_light_list(s, &l);
+  ASSERT_NE(l, nullptr);
+  ASSERT_NE(l->next, nullptr);
+  EXPECT_EQ(RXI_scn_light_inq(l), nullptr);
+  EXPECT_EQ(RXI_scn_light_inq(l->next), kept);
+  void *f = &f;
+  EXPECT_EQ(RX_scn_inq_fog(s, &f), 0);
+  EXPECT_EQ(f, nullptr);
+
+  // The new records are other objects: the light can be added (once), after
+  // the survivor, and the fog set again.
+  EXPECT_EQ(RX_scn_add_light(s, light2), 0);
+  EXPECT_EQ(RX_scn_add_light(s, light2), -1);
+  std::vector<void *> lights;
+  RX_scn_inq_light_list(s, &l);
+  for (; l; l = l->next) lights.push_back(RXI_scn_light_inq(l));
+  EXPECT_EQ(lights, (std::vector<void *>{kept, light2}));
+  RX_scn_set_fog(s, fog2);
+  RX_scn_inq_fog(s, &f);
+  EXPECT_EQ(f, fog2);
+
+  RX_scn_free(s);
+  for (void *r : {light2, kept, fog2}) RXI_rec_retire(r, &free_list, kRecycledLink);
+  RXI_rec_free_list_release(&free_list, kRecycledLink);
 }
 
 TEST_F(Scenes, ManagedInstancesShareOneProcessWideBlock) {

@@ -9,6 +9,7 @@
 
 #include "draw_test_support.h"
 #include "plat_public.h"
+#include "rx_rec_local.h"
 #include "rx_math_public.h"
 #include "rx_sys_local.h"
 
@@ -591,6 +592,53 @@ TEST_F(DrawTest, LightsAndFogOfTheScene) {
   RX_chn_set_near_clip(chn, 0.1f);
   RX_obi_set_position(o, 0, 0, -3);
   fog_on = GL_TRUE;
+  Frame();
+  EXPECT_FALSE(fog_on);
+}
+
+// Gives a record a new id at the same address: what a light or fog freed to
+// the heap looks like once a new one has been made in its memory.
+void Reborn(void *record) {
+  RXI_rec_unregister(record);
+  int id = 0;
+  RX_id_next(&id);
+  static_cast<RX_RecordHeader *>(record)->id = uint32_t(id);
+  RXI_rec_register(record);
+}
+
+TEST_F(DrawTest, LightsAndFogFreedSinceTheyWereSetAreNotLoaded) {
+  RX_Lsr *l = nullptr;
+  ASSERT_EQ(RX_lsr_create(&l), 0);
+  RX_lsr_set_state(l, 1);
+  RX_scn_add_light(scn, l);
+  RX_Fog *fog = nullptr;
+  ASSERT_EQ(RX_fog_create(&fog), 0);
+  RX_fog_set_mode(fog, 0);
+  RX_fog_set_start(fog, 10.0f);
+  RX_fog_set_end(fog, 100.0f);
+  RX_fog_set_state(fog, 1);
+  RX_scn_set_fog(scn, fog);
+  RX_OBI *o = Triangle("lit", 0, 0, -10);
+  static GLboolean fog_on, light_on;
+  RX_obi_set_draw_callback(o, [](RX_OBI *, void *) {
+    glGetBooleanv(GL_FOG, &fog_on);
+    glGetBooleanv(GL_LIGHT0, &light_on);
+    return 0;
+  });
+  RX_scn_add_object(scn, o);
+  Frame();
+  ASSERT_TRUE(fog_on);
+  ASSERT_TRUE(light_on);
+  Reborn(l);
+  Reborn(fog);
+  Frame();
+  EXPECT_FALSE(fog_on);
+  EXPECT_FALSE(light_on);
+  // The channel's own fog is held the same way.
+  ASSERT_EQ(RX_chn_set_fog(chn, fog), 0);
+  Frame();
+  EXPECT_TRUE(fog_on);
+  Reborn(fog);
   Frame();
   EXPECT_FALSE(fog_on);
 }
