@@ -63,13 +63,14 @@ int rxp_stdout_line_buffered() {
 int rxp_binary_file_mode() { return 0; }
 
 // Invalid operation, divide by zero and overflow trap when RX_ENV_TRAP_FP
-// asks for it; denormal, underflow and inexact stay masked.
+// is set and its first character is not "0": a set but empty
+// value traps too; denormal, underflow and inexact stay masked.
 int rxp_fp_control() {
   const char *v = getenv("RX_ENV_TRAP_FP");
   feclearexcept(FE_ALL_EXCEPT);
 #if defined(__GLIBC__)
   fedisableexcept(FE_ALL_EXCEPT);
-  if (v && v[0] != '0' && v[0] != '\0') feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  if (v && v[0] != '0') feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
 #endif
   return 0;
 }

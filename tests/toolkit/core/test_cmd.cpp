@@ -236,6 +236,49 @@ TEST_F(CommandLanguage, InitRunsTheDefaultFilesQuietlyOrTheNamedOne) {
   unsetenv("RXS_CMD_FILE_PRE");
 }
 
+TEST_F(CommandLanguage, InitRunsThePostFileAfterTheMainOne) {
+  // "init" runs $RXS_CMD_FILE_PRE, $RX_CMD_FILE and
+  // $RXS_CMD_FILE_POST in this order, each expanded into its alternatives,
+  // and stops when a file aborts.
+  dir_.Write("rxsinit.rxc", "echo rxc\n");
+  dir_.Write("pre.cmd", "echo pre\n");
+  dir_.Write("post.cmd", "echo post\n");
+  dir_.Write("post2.cmd", "echo post2\n");
+  dir_.Write("stop.cmd", "echo stop\nabort\necho unreached\n");
+  const struct {
+    const char *pre, *main, *post;  // null: unset
+    std::string out;
+    int rc;
+    const char *err;  // a piece of the error output, or null for none
+  } cases[] = {
+      {nullptr, nullptr, "post.cmd", "rxc\npost\n", 0, nullptr},
+      {"pre.cmd", nullptr, "post.cmd", "pre\nrxc\npost\n", 0, nullptr},
+      {nullptr, nullptr, "{post.cmd,post2.cmd}", "rxc\npost\npost2\n", 0, nullptr},
+      {nullptr, nullptr, "$(KRV_A)", "rxc\npost2\n", 0, nullptr},  // KRV_A=post2.cmd
+      // A named post file that is missing is reported; the others still run.
+      {"pre.cmd", nullptr, "gone.cmd", "pre\nrxc\n", -1, "error opening input file gone.cmd"},
+      // An abort in the main file stops the post file from running.
+      {nullptr, "stop.cmd", "post.cmd", "stop\n", 0, nullptr},
+      {"stop.cmd", nullptr, "post.cmd", "stop\n", 0, nullptr},
+  };
+  setenv("KRV_A", "post2.cmd", 1);
+  for (const auto &c : cases) {
+    const char *names[] = {"RXS_CMD_FILE_PRE", "RX_CMD_FILE", "RXS_CMD_FILE_POST"};
+    const char *values[] = {c.pre, c.main, c.post};
+    for (int i = 0; i < 3; i++) {
+      if (values[i]) setenv(names[i], values[i], 1);
+      else unsetenv(names[i]);
+    }
+    int rc = 99;
+    std::string err;
+    EXPECT_EQ(Run("init", &rc, &err), c.out) << c.post;
+    EXPECT_EQ(rc, c.rc) << c.post;
+    if (c.err) EXPECT_NE(err.find(c.err), std::string::npos) << c.post << "\n" << err;
+    else EXPECT_EQ(err, "") << c.post;
+  }
+  for (const char *v : {"RXS_CMD_FILE_PRE", "RX_CMD_FILE", "RXS_CMD_FILE_POST"}) unsetenv(v);
+}
+
 TEST_F(CommandLanguage, LongCommandStringsRunWhole) {
   std::string word(1500, 'w');
   EXPECT_EQ(Run("echo " + word + ";echo tail"), word + "\ntail\n");

@@ -19,7 +19,9 @@ const char *const kVars[] = {
     "RX_ENV_FOG_STATE", "RX_ENV_TEXTURE_STATE", "RX_ENV_LIGHTING_STATE", "RX_ENV_POLYGON_MODE",
     "RX_ENV_SHADING_MODEL", "RX_ENV_MOUSE_STATE", "RXI_ENV_RE", "RX_ENV_GRAPHICS_FAST",
     "RX_ENV_TEXTURE_FAST", "RX_ENV_TEXTURE_SIZE_MAX", "RX_ENV_TEXTURE_OBJECT_EXT",
-    "RX_ENV_SGIS_DETAIL_TEXTURE", "RXI_ENV_GLX_SGIX_FBCONFIG", "RX_ENV_TEXTURE_SQUARE_STATE"};
+    "RX_ENV_SGIS_DETAIL_TEXTURE", "RXI_ENV_GLX_SGIX_FBCONFIG", "RX_ENV_TEXTURE_SQUARE_STATE",
+    "RXI_ENV_OUTLINE_FOR_AA", "RXI_ENV_AFUNCTION_MODES", "RX_ENV_TEXTURE_MIP_MAP_STATE",
+    "RX_ENV_TEXTURE_LOD_BLEND", "RX_ENV_TEXTURE_PWR2_STATE", "RXI_ENV_PRL_DIAGNOSTICS"};
 
 class EnvSettings : public ::testing::Test {
  protected:
@@ -172,6 +174,106 @@ TEST_F(EnvSettings, InitSelectsUnitZeroAndReadsTheLibrarysStrings) {
   KRV_glide_log_clear();
   EXPECT_EQ(RXI_env_init(), 0);  // once only: no second unit selection
   EXPECT_EQ(std::string(KRV_glide_log_find("grSstWinOpen")), "");
+}
+
+// The settings table read by RXI_env_init itself, after the GL
+// library has started on the software Glide device: variables in every
+// notation (hexadecimal, octal, decimal, switch and table names, empty,
+// invalid) and the defaults of those left unset, some from the library's own
+// strings and limits.
+TEST_F(EnvSettings, InitReadsTheVariablesOnTheRealLibrary) {
+  struct Row {
+    const char *variable;  // null: a code without a variable
+    const char *text;      // null: unset
+    int code;              // -1: read, not handed out
+    int want;              // -1000: the library's GL_MAX_TEXTURE_SIZE
+  };
+  constexpr int kMaxSize = -1000;
+  const struct {
+    const char *what;
+    bool library_defaults;  // square textures and detail textures left unset
+    std::vector<Row> rows;
+  } cases[] = {
+      {"every notation",
+       false,
+       {
+           {"RX_ENV_FOG_STATE", "R_OFF", RX_ENV_CODE_FOG_STATE, 0},
+           {"RX_ENV_TEXTURE_STATE", "0x1", RX_ENV_CODE_TEXTURE_STATE, 1},
+           {"RX_ENV_LIGHTING_STATE", "12abc", RX_ENV_CODE_LIGHTING_STATE, 1},  // invalid
+           {"RX_ENV_POLYGON_MODE", "point", RX_ENV_CODE_POLYGON_MODE, 2},
+           {"RX_ENV_SHADING_MODEL", "Phong", RX_ENV_CODE_SHADING_MODEL, 2},
+           {"RX_ENV_MOUSE_STATE", "", RX_ENV_CODE_MOUSE_STATE, 1},
+           {"RXI_ENV_RE", "0x7", -1, 0},
+           {nullptr, nullptr, RX_ENV_CODE_10004, 0},
+           {"RXI_ENV_GLX_SGIX_FBCONFIG", "yes", RX_ENV_CODE_GLX_SGIX_FBCONFIG, 1},
+           {nullptr, nullptr, RX_ENV_CODE_MULTISAMPLE, 0},
+           {"RXI_ENV_OUTLINE_FOR_AA", "T", RX_ENV_CODE_OUTLINE_FOR_AA, 1},
+           {nullptr, nullptr, RX_ENV_CODE_MULTISAMPLE_ALPHA, 0},
+           {"RXI_ENV_AFUNCTION_MODES", "010", RX_ENV_CODE_AFUNCTION_MODES, 8},
+           {"RX_ENV_GRAPHICS_FAST", nullptr, RX_ENV_CODE_GRAPHICS_FAST, 7},  // RXI_ENV_RE
+           {nullptr, nullptr, RX_ENV_CODE_7, 0},
+           {"RX_ENV_TEXTURE_FAST", "n", RX_ENV_CODE_TEXTURE_FAST, 0},
+           {"RX_ENV_TEXTURE_SIZE_MAX", "0x80", RX_ENV_CODE_TEXTURE_SIZE_MAX, 128},
+           {"RX_ENV_TEXTURE_MIP_MAP_STATE", "0", RX_ENV_CODE_TEXTURE_MIP_MAP_STATE, 0},
+           {"RX_ENV_TEXTURE_LOD_BLEND", "-0x2", RX_ENV_CODE_TEXTURE_LOD_BLEND, -2},
+           {"RX_ENV_TEXTURE_SQUARE_STATE", "017", RX_ENV_CODE_TEXTURE_SQUARE_STATE, 15},
+           {"RX_ENV_TEXTURE_PWR2_STATE", nullptr, RX_ENV_CODE_TEXTURE_PWR2_STATE, 1},
+           {"RX_ENV_SGIS_DETAIL_TEXTURE", "on", RX_ENV_CODE_SGIS_DETAIL_TEXTURE, 1},
+           {"RX_ENV_TEXTURE_OBJECT_EXT", "0", RX_ENV_CODE_TEXTURE_OBJECT_EXT, 0},  // no probe
+           {"RXI_ENV_PRL_DIAGNOSTICS", "0X3", RX_ENV_CODE_PRL_DIAGNOSTICS, 3},
+       }},
+      {"textures off, fast graphics given, the rest by default",
+       true,
+       {
+           {"RX_ENV_TEXTURE_STATE", "00", RX_ENV_CODE_TEXTURE_STATE, 0},
+           {"RX_ENV_TEXTURE_FAST", "1", RX_ENV_CODE_TEXTURE_FAST, 0},  // no textures
+           {"RXI_ENV_RE", "5", -1, 0},
+           {"RX_ENV_GRAPHICS_FAST", "0x10", RX_ENV_CODE_GRAPHICS_FAST, 16},
+           {"RX_ENV_SHADING_MODEL", "2x", RX_ENV_CODE_SHADING_MODEL, 1},  // invalid
+           {"RX_ENV_POLYGON_MODE", "LINE", RX_ENV_CODE_POLYGON_MODE, 0},
+           {"RX_ENV_TEXTURE_OBJECT_EXT", "0x1", RX_ENV_CODE_TEXTURE_OBJECT_EXT, 1},  // probed
+           {"RX_ENV_FOG_STATE", nullptr, RX_ENV_CODE_FOG_STATE, 1},
+           {"RX_ENV_LIGHTING_STATE", nullptr, RX_ENV_CODE_LIGHTING_STATE, 1},
+           {"RX_ENV_MOUSE_STATE", nullptr, RX_ENV_CODE_MOUSE_STATE, 1},
+           {"RXI_ENV_AFUNCTION_MODES", nullptr, RX_ENV_CODE_AFUNCTION_MODES, 1},
+           {"RX_ENV_TEXTURE_SIZE_MAX", nullptr, RX_ENV_CODE_TEXTURE_SIZE_MAX, kMaxSize},
+           {"RX_ENV_TEXTURE_MIP_MAP_STATE", nullptr, RX_ENV_CODE_TEXTURE_MIP_MAP_STATE, 1},
+           {"RX_ENV_TEXTURE_LOD_BLEND", nullptr, RX_ENV_CODE_TEXTURE_LOD_BLEND, 1},
+           {"RX_ENV_TEXTURE_PWR2_STATE", nullptr, RX_ENV_CODE_TEXTURE_PWR2_STATE, 1},
+           {"RXI_ENV_PRL_DIAGNOSTICS", nullptr, RX_ENV_CODE_PRL_DIAGNOSTICS, 0},
+           {"RXI_ENV_OUTLINE_FOR_AA", nullptr, RX_ENV_CODE_OUTLINE_FOR_AA, 0},
+           {"RXI_ENV_GLX_SGIX_FBCONFIG", nullptr, RX_ENV_CODE_GLX_SGIX_FBCONFIG, 0},
+       }},
+  };
+  for (const auto &c : cases) {
+    tk_test::ResetToolkit();
+    for (const char *v : kVars) unsetenv(v);
+    ASSERT_EQ(tk_test::StartGl(), 0) << c.what;
+    for (const Row &r : c.rows) {
+      if (r.variable && r.text) setenv(r.variable, r.text, 1);
+    }
+    ASSERT_EQ(RXI_env_init(), 0) << c.what;
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    ASSERT_GT(max_size, 128) << c.what;  // so that 0x80 is not the default
+    for (const Row &r : c.rows) {
+      if (r.code < 0) continue;
+      const std::string row = std::string(c.what) + ": " + (r.variable ? r.variable : "none") +
+                              "=" + (r.text ? r.text : "(unset)");
+      EXPECT_EQ(Value(r.code), r.want == kMaxSize ? max_size : r.want) << row;
+    }
+    // The defaults that follow the library's strings.
+    const bool square = GlString(GL_VENDOR).rfind("Evans & Sutherland", 0) == 0 &&
+                        GlString(GL_RENDERER).rfind("Freedom ", 0) == 0;
+    if (c.library_defaults) {
+      EXPECT_EQ(Value(RX_ENV_CODE_TEXTURE_SQUARE_STATE), square ? 1 : 0) << c.what;
+      const bool detail =
+          GlString(GL_EXTENSIONS).find("GL_SGIS_detail_texture") != std::string::npos;
+      EXPECT_EQ(Value(RX_ENV_CODE_SGIS_DETAIL_TEXTURE), detail ? 1 : 0) << c.what;
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.what;
+    for (const char *v : kVars) unsetenv(v);
+  }
 }
 
 TEST_F(EnvSettings, OnlyUnitZeroOpensWhateverTheBoards) {

@@ -3,10 +3,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "krv_testing.h"
+#include "rx_db_public.h"
 #include "rx_imp_local.h"
 #include "tk_support.h"
 
@@ -95,6 +99,311 @@ TEST_F(Imports, RequestFieldsFromKeywords) {
   EXPECT_EQ(r->tmesh, RX_CTL_OFF);
   EXPECT_EQ(r->lighting, RX_CTL_UNSPECIFIED);
   EXPECT_EQ(r->auto_hierarchy, RX_CTL_OFF);
+}
+
+// Every numeric field of a request, by name, for whole-record comparisons.
+std::map<std::string, double> Fields(const RX_ImportRequest &r) {
+  std::map<std::string, double> f;
+  f["size"] = r.size;
+  for (int i = 0; i < 3; i++) {
+    f["attitude" + std::to_string(i)] = r.attitude[i];
+    f["position" + std::to_string(i)] = r.position[i];
+    f["scale" + std::to_string(i)] = r.scale[i];
+  }
+  f["drawing_order"] = r.drawing_order;
+  f["alpha_method"] = r.alpha_method;
+  f["alpha_threshold"] = r.alpha_threshold;
+  f["auto_hierarchy"] = r.auto_hierarchy;
+  f["hlhsr"] = r.hlhsr;
+  f["geometry"] = r.geometry;
+  f["structure"] = r.structure;
+  f["ignore_color"] = r.ignore_color;
+  f["lighting"] = r.lighting;
+  f["mtl_retain"] = r.mtl_retain;
+  f["purge"] = r.purge;
+  f["report_mask"] = r.report_mask;
+  f["shading"] = r.shading;
+  f["texture"] = r.texture;
+  f["tmesh"] = r.tmesh;
+  f["verbose"] = r.verbose;
+  f["origin_offset"] = r.origin_offset;
+  f["structure_depth"] = r.structure_depth;
+  f["retain_comments"] = r.retain_comments;
+  f["smooth_polygon"] = r.smooth_polygon;
+  f["smooth_line"] = r.smooth_line;
+  f["smooth_point"] = r.smooth_point;
+  f["ignore_texture"] = r.ignore_texture;
+  f["geo_separate"] = r.geo_separate;
+  f["retain_gfx"] = r.retain_gfx;
+  f["spatial_logic_state"] = r.spatial_logic_state;
+  return f;
+}
+
+// The keywords that RequestFieldsFromKeywords does not give, each alone on
+// top of "import file=canyon.flt", with the fields it changes against that
+// request. Expected values: defaults (the value when the
+// keyword is absent), aliases, the "no" forms, the colour inversion, and
+// control values 0 unspecified, 1 off, 2 on, 3 off_always, 4 on_always.
+TEST_F(Imports, KeywordsSetTheirFields) {
+  constexpr int U = RX_CTL_UNSPECIFIED, OFF = RX_CTL_OFF, ON = RX_CTL_ON,
+                OFFA = RX_CTL_OFF_ALWAYS, ONA = RX_CTL_ON_ALWAYS;
+  setenv("KRV_ORDER", "42", 1);
+  ASSERT_EQ(Exec("import file=canyon.flt"), 0);
+  const std::map<std::string, double> base = Fields(*RXI_imp_queue_first());
+  RXI_imp_free_request(RXI_imp_queue_first());
+  // The defaults of every field the table below changes.
+  const std::map<std::string, double> defaults = {
+      {"structure", OFF},       {"geometry", OFF},       {"ignore_color", OFF},
+      {"lighting", U},          {"shading", U},          {"mtl_retain", OFF},
+      {"verbose", OFF},         {"auto_hierarchy", OFF}, {"origin_offset", OFF},
+      {"purge", ON},            {"retain_comments", OFF}, {"retain_gfx", OFF},
+      {"smooth_polygon", OFF},  {"smooth_line", OFF},    {"smooth_point", OFF},
+      {"ignore_texture", OFF},  {"geo_separate", U},     {"spatial_logic_state", U},
+      {"tmesh", OFF},           {"hlhsr", ON},           {"texture", ON},
+      {"drawing_order", 100},   {"structure_depth", -1}, {"report_mask", 0},
+      {"scale0", 1},            {"scale1", 1},           {"scale2", 1},
+  };
+  for (const auto &[field, value] : defaults) EXPECT_EQ(base.at(field), value) << field;
+
+  const struct {
+    const char *words;
+    std::map<std::string, double> changed;
+  } cases[] = {
+      // structure and its alias; giving structure_depth turns an unspecified
+      // structure into off and leaves a given one alone.
+      {"cull_by_group", {{"structure", ON}}},
+      {"nocull_by_group", {{"structure", OFF}}},
+      {"cull_by_group=on_always", {{"structure", ONA}}},
+      {"structure_depth=3", {{"structure_depth", 3}, {"structure", OFF}}},
+      {"structure=unspecified structure_depth=2", {{"structure_depth", 2}, {"structure", OFF}}},
+      {"structure=on_always structure_depth=0", {{"structure_depth", 0}, {"structure", ONA}}},
+      {"cull_by_group structure_depth=5", {{"structure_depth", 5}, {"structure", ON}}},
+      {"structure_depth=-9", {{"structure_depth", 0}, {"structure", OFF}}},
+      // geometry and its alias.
+      {"surface_description", {{"geometry", ON}}},
+      {"nosurface_description", {{"geometry", OFF}}},
+      {"surface_description=off_always", {{"geometry", OFFA}}},
+      {"nogeometry", {{"geometry", OFF}}},
+      // drawing order and its alias; an int may name an environment string.
+      {"drawing_order=5", {{"drawing_order", 5}}},
+      {"sort_class=-2", {{"drawing_order", -2}}},
+      {"drawing_order=KRV_ORDER", {{"drawing_order", 42}}},
+      // scale and its alias.
+      {"scale=(1,2,3)", {{"scale0", 1}, {"scale1", 2}, {"scale2", 3}}},
+      {"scaling=(0.5,4,-1)", {{"scale0", 0.5}, {"scale1", 4}, {"scale2", -1}}},
+      // color/colour store the inverse into ignore_color.
+      {"color", {{"ignore_color", OFF}}},
+      {"nocolor", {{"ignore_color", ON}}},
+      {"color=on", {{"ignore_color", OFF}}},
+      {"color=off", {{"ignore_color", ON}}},
+      {"color=on_always", {{"ignore_color", OFFA}}},
+      {"colour=off_always", {{"ignore_color", ONA}}},
+      {"nocolour", {{"ignore_color", ON}}},
+      {"color=unspecified", {{"ignore_color", OFF}}},  // unspecified, then the default
+      {"ignore_color", {{"ignore_color", ON}}},
+      {"ignore_color=on_always", {{"ignore_color", ONA}}},
+      // collidable and collision_detect check their value and store nothing.
+      {"collidable", {}},
+      {"nocollidable", {}},
+      {"collidable=on_always", {}},
+      {"collision_detect=off", {}},
+      {"nocollision_detect", {}},
+      // Controls whose default is unspecified.
+      {"lighting", {{"lighting", ON}}},
+      {"nolighting", {{"lighting", OFF}}},
+      {"lighting=off_always", {{"lighting", OFFA}}},
+      {"shading", {{"shading", ON}}},
+      {"noshading", {{"shading", OFF}}},
+      {"shading=on_always", {{"shading", ONA}}},
+      {"geo_separate", {{"geo_separate", ON}}},
+      {"nogeo_separate", {{"geo_separate", OFF}}},
+      {"spatial_logic_state=on", {{"spatial_logic_state", ON}}},
+      {"spatial_logic_state=off_always", {{"spatial_logic_state", OFFA}}},
+      {"spatial_logic_state", {{"spatial_logic_state", ON}}},
+      // Controls whose default is off.
+      {"mtl_retain", {{"mtl_retain", ON}}},
+      {"nomtl_retain", {{"mtl_retain", OFF}}},
+      {"mtl_retain=on_always", {{"mtl_retain", ONA}}},
+      {"verbose", {{"verbose", ON}}},
+      {"noverbose", {{"verbose", OFF}}},
+      {"verbose=off_always", {{"verbose", OFFA}}},
+      {"auto_hierarchy", {{"auto_hierarchy", ON}}},
+      {"noauto_hierarchy", {{"auto_hierarchy", OFF}}},
+      {"origin_offset_state", {{"origin_offset", ON}}},
+      {"noorigin_offset_state", {{"origin_offset", OFF}}},
+      {"origin_offset_state=on_always", {{"origin_offset", ONA}}},
+      {"smooth_polygon", {{"smooth_polygon", ON}}},
+      {"smooth_line=on_always", {{"smooth_line", ONA}}},
+      {"smooth_point=on", {{"smooth_point", ON}}},
+      {"retain_comments", {{"retain_comments", ON}}},
+      {"retain_comments=off_always", {{"retain_comments", OFFA}}},
+      {"retain_gfx", {{"retain_gfx", ON}}},
+      {"retain_gfx=on_always", {{"retain_gfx", ONA}}},
+      {"ignore_texture", {{"ignore_texture", ON}}},
+      {"ignore_texture=off", {{"ignore_texture", OFF}}},
+      {"tmesh", {{"tmesh", ON}}},
+      {"notmesh", {{"tmesh", OFF}}},
+      {"tmesh=off_always", {{"tmesh", OFFA}}},
+      // Controls whose default is on.
+      {"purge=off", {{"purge", OFF}}},
+      {"purge=unspecified", {}},  // unspecified, then the default
+      {"hlhsr=off_always", {{"hlhsr", OFFA}}},
+      {"notexture", {{"texture", OFF}}},
+      // report_mask is 15 whenever the keyword is given, whatever its value.
+      {"report_mask", {{"report_mask", 15}}},
+      {"report_mask=0", {{"report_mask", 15}}},
+      {"report_ids=3", {{"report_mask", 15}}},
+      // A later keyword overrides an earlier one.
+      {"nolighting lighting=on_always", {{"lighting", ONA}}},
+  };
+  for (const auto &c : cases) {
+    ASSERT_EQ(Exec(std::string("import file=canyon.flt ") + c.words), 0) << c.words;
+    ASSERT_EQ(RXI_imp_queue_count(), 1) << c.words;
+    RX_ImportRequest *r = RXI_imp_queue_first();
+    std::map<std::string, double> want = base;
+    for (const auto &[field, value] : c.changed) {
+      ASSERT_EQ(want.count(field), 1u) << field;
+      want[field] = value;
+    }
+    EXPECT_EQ(Fields(*r), want) << c.words;
+    EXPECT_STREQ(r->file, "canyon.flt") << c.words;
+    EXPECT_EQ(r->name, nullptr) << c.words;
+    EXPECT_EQ(r->geometry_name, nullptr) << c.words;
+    EXPECT_EQ(r->spatial_logic_file, nullptr) << c.words;
+    RXI_imp_free_request(r);
+  }
+
+  // Values these keywords refuse: nothing is queued.
+  const struct {
+    const char *words;
+    const char *message;
+  } refused[] = {
+      {"collidable=maybe", "unrecognized keyword \"maybe\""},
+      {"nocollision_detect=on", "error -- value not allowed with \"no\" form\n"},
+      {"nocolor=on", "error -- value not allowed with \"no\" form\n"},
+      {"color=sometimes", "unrecognized keyword \"sometimes\""},
+      {"lighting=2", "unrecognized keyword \"2\""},
+      {"nosmooth_line", "unrecognized keyword \"nosmooth_line\""},  // no "no" form
+      {"nopurge", "unrecognized keyword \"nopurge\""},
+      {"drawing_order", "error -- keyword requires value\n"},
+      {"drawing_order=1.5", "cms_import_major: syntax error in \"drawing_order=1.5\""},
+      {"scale", "error -- keyword requires value\n"},
+      {"scale=(1,2)", "cms_import_major: syntax error in \"scale=(1,2)\""},
+      {"structure_depth", "error -- keyword requires value\n"},
+      {"sort_class=x1", "cms_import_major: syntax error in \"sort_class=x1\""},
+  };
+  for (const auto &c : refused) {
+    std::string err;
+    EXPECT_EQ(Exec(std::string("import file=canyon.flt ") + c.words, nullptr, &err), -1)
+        << c.words;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.words << "\n" << err;
+    EXPECT_EQ(RXI_imp_queue_count(), 0) << c.words;
+  }
+  unsetenv("KRV_ORDER");
+}
+
+// Status records of other sizes than ours (size words are the caller's
+// record size): the registry writes the result word and reads the made definition only
+// where the caller's size word says the record holds them, so a larger record
+// is accepted and nothing past our record is written, and a smaller one is
+// refused what does not fit. The importer here writes nothing itself; the
+// made definition is placed in the record beforehand, beyond its size word
+// where the record is smaller, to show that it is not read from there.
+std::vector<int32_t> &StatusSizesSeen() {
+  static std::vector<int32_t> s;
+  return s;
+}
+
+int SilentImporter(RX_ImportRequest *r, RX_ImportStatus *s) {
+  StatusSizesSeen().push_back(s->size);
+  Calls().push_back("request size " + std::to_string(r->size));
+  return 0;
+}
+
+TEST_F(Imports, StatusSizeWords) {
+  RX_imp_set_model_importer(".flt", SilentImporter);
+  constexpr int32_t kOurs = int32_t(sizeof(RX_ImportStatus));
+  constexpr int32_t kResultEnd = int32_t(offsetof(RX_ImportStatus, result) + sizeof(int32_t));
+  constexpr int32_t kUntouched = int32_t(0x5a5a5a5a);
+  const struct {
+    const char *what;
+    int32_t size;
+    const char *words;  // the import command's keywords
+    int rc;
+    int32_t result;  // the result word afterwards
+    int managed;     // the definition marked spatial-logic managed
+  } cases[] = {
+      {"larger", kOurs + 24, "file=canyon.flt", 0, 0, 0},
+      {"larger, spatial logic", kOurs + 24, "file=canyon.flt spatial_logic_state=on", 0, 0, 1},
+      {"ours, spatial logic", kOurs, "file=canyon.flt spatial_logic_state=on", 0, 0, 1},
+      {"no importer, larger", kOurs + 24, "file=rock.tst", -1, -2, 0},
+      // Smaller: the definition word is out of the record.
+      {"result only", kResultEnd, "file=canyon.flt", 0, 0, 0},
+      {"result only, spatial logic", kResultEnd, "file=canyon.flt spatial_logic_state=on", -1, 0, 0},
+      {"no importer, result only", kResultEnd, "file=rock.tst", -1, -2, 0},
+      // Smaller still: the result word is out of it too, so its (nonzero)
+      // content is neither cleared nor read as a failure.
+      {"size word only", 4, "file=canyon.flt", 0, kUntouched, 0},
+      {"size word only, spatial logic", 4, "file=canyon.flt spatial_logic_state=on", -1,
+       kUntouched, 0},
+      {"no importer, size word only", 4, "file=rock.tst", -1, kUntouched, 0},
+      {"zero", 0, "file=canyon.flt", 0, kUntouched, 0},
+      {"negative", -16, "file=canyon.flt spatial_logic_state=on_always", -1, kUntouched, 0},
+  };
+  for (const auto &c : cases) {
+    StatusSizesSeen().clear();
+    Calls().clear();
+    ASSERT_EQ(Exec(std::string("import ") + c.words), 0) << c.what;
+    RX_ImportRequest *request = RXI_imp_queue_first();
+    ASSERT_NE(request, nullptr) << c.what;
+    RX_OBD *definition = nullptr;  // a fresh one: not spatial-logic managed
+    ASSERT_EQ(RX_obd_create(&definition), 0) << c.what;
+    ASSERT_EQ(RX_obd_close(definition), 0) << c.what;
+    // A record buffer larger than either side's record, filled with a mark.
+    alignas(RX_ImportStatus) unsigned char buffer[sizeof(RX_ImportStatus) + 32];
+    memset(buffer, 0xa5, sizeof buffer);
+    RX_ImportStatus *status = reinterpret_cast<RX_ImportStatus *>(buffer);
+    status->size = c.size;
+    status->result = kUntouched;
+    status->definition = definition;
+    unsigned char before[sizeof buffer];
+    memcpy(before, buffer, sizeof buffer);
+    krv_test::CaptureStreams cap;
+    const int rc = RXI_imp_run_request(request, status);
+    cap.Stop();
+    EXPECT_EQ(rc, c.rc) << c.what;
+    EXPECT_EQ(status->size, c.size) << c.what;
+    EXPECT_EQ(status->result, c.result) << c.what;
+    // Nothing else in the buffer changed: the definition word, whatever lies
+    // past the caller's record, and whatever lies past ours.
+    unsigned char after[sizeof buffer];
+    memcpy(after, buffer, sizeof buffer);
+    memcpy(after + offsetof(RX_ImportStatus, result), before + offsetof(RX_ImportStatus, result),
+           sizeof(int32_t));
+    EXPECT_EQ(memcmp(after, before, sizeof buffer), 0) << c.what;
+    int managed = -1;
+    EXPECT_EQ(RX_obd_inq_spl_state(definition, &managed), 0) << c.what;
+    EXPECT_EQ(managed, c.managed) << c.what;
+    EXPECT_EQ(cap.Out().find("SPL: RX_spl_create_from_obd") != std::string::npos, c.managed == 1)
+        << c.what << "\n" << cap.Out();
+    // rock.tst has no importer; the .flt files reach the silent one.
+    if (std::string(c.words).find("rock.tst") != std::string::npos) {
+      EXPECT_TRUE(StatusSizesSeen().empty()) << c.what;
+    } else {
+      EXPECT_EQ(StatusSizesSeen(), std::vector<int32_t>{c.size}) << c.what;
+      EXPECT_EQ(Calls(), std::vector<std::string>{"request size " +
+                                                  std::to_string(sizeof(RX_ImportRequest))})
+          << c.what;
+    }
+    RXI_imp_free_request(request);
+    EXPECT_EQ(RX_obd_free(definition), 0) << c.what;
+  }
+  // The registry's own runs hand importers a status record of our size.
+  StatusSizesSeen().clear();
+  krv_test::CaptureStreams cap;
+  EXPECT_EQ(RX_obd_import("import file=canyon.flt; import file=box.FLT"), 0);
+  cap.Stop();
+  EXPECT_EQ(StatusSizesSeen(), (std::vector<int32_t>{kOurs, kOurs}));
 }
 
 TEST_F(Imports, DefaultsAndKeywordErrors) {

@@ -9,6 +9,7 @@
 
 #include "glide_testhooks.h"
 #include "krv_testing.h"
+#include "r_public.h"
 #include "rx_env_local.h"
 #include "rx_seq_local.h"
 #include "rx_sys_local.h"
@@ -220,16 +221,76 @@ TEST_F(Sequences, SystemSwitchesAndUnits) {
 
 TEST_F(Sequences, FloatingPointTrapsFollowTheSetting) {
   ASSERT_EQ(tk_test::StartGl(), 0);  // the settings read the GL library
+  // The three traps are unmasked when RX_ENV_TRAP_FP is set and
+  // its first character is not "0"; otherwise all stay masked. Only the first
+  // character counts, so a set but empty value, and even "off", trap.
+  const int traps = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+  const struct {
+    const char *value;  // null: unset
+    int enabled;
+  } cases[] = {
+      {nullptr, 0}, {"1", traps}, {"0", 0},     {"", traps},
+      {"01", 0},    {"0x1", 0},   {"yes", traps}, {"off", traps},
+  };
+  for (const auto &c : cases) {
+    const char *what = c.value ? c.value : "(unset)";
+    if (c.value) setenv("RX_ENV_TRAP_FP", c.value, 1);
+    else unsetenv("RX_ENV_TRAP_FP");
+    RXI_env_reset();
+    krv_test::CaptureStreams cap;
+    fedisableexcept(FE_ALL_EXCEPT);
+    feenableexcept(traps & ~c.enabled);  // the opposite state: the step must set it
+    RXI_sys_init_settings();
+    const int enabled = fegetexcept();
+    fedisableexcept(FE_ALL_EXCEPT);  // before anything else runs
+    cap.Stop();
+    EXPECT_EQ(enabled, c.enabled) << what;
+    EXPECT_NE(cap.Out().find("Graphics Vendor is"), std::string::npos) << what;
+  }
+}
+
+TEST_F(Sequences, TheBannerIsSuppressedByTheIntroFlag) {
+  ASSERT_EQ(tk_test::StartGl(), 0);
+  const std::string banner = "Varnel scene toolkit, Krovane build 0.1\n";
+  // R_ENV_MSG_FLAGS: the SUPPRESS_INTRO flag, by either name and
+  // with any of the prefixes, keeps the banner out; the other flags do not.
+  const struct {
+    const char *flags;  // null: unset
+    std::string out;
+  } cases[] = {
+      {nullptr, "Varnel: " + banner},
+      {"NONE", "Varnel: " + banner},
+      {"SUPPRESS_INTRO", ""},
+      {"suppress_introduction", ""},
+      {"R_MSG_FLAG_SUPPRESS_INTRO", ""},
+      {"MSG_FLAG_SUPPRESS_INTRODUCTION", ""},
+      {"FLAG_SUPPRESS_INTRO", ""},
+      {"SUPPRESS_PREFIX", banner},
+      {"", banner},  // empty: SUPPRESS_PREFIX
+      {"FORCE", "Varnel: " + banner},
+  };
+  for (const auto &c : cases) {
+    const char *what = c.flags ? c.flags : "(unset)";
+    if (c.flags) setenv("R_ENV_MSG_FLAGS", c.flags, 1);
+    else unsetenv("R_ENV_MSG_FLAGS");
+    RI_msg_reset();  // the message state reads the flags again
+    krv_test::CaptureStreams cap;
+    EXPECT_EQ(RXI_sys_banner(), 0) << what;
+    cap.Stop();
+    EXPECT_EQ(cap.Out(), c.out) << what;
+    EXPECT_EQ(cap.Err(), "") << what;
+  }
+  // The same inside the settings step of the init sequence: the banner goes,
+  // the environment report stays.
+  setenv("R_ENV_MSG_FLAGS", "SUPPRESS_INTRO", 1);
+  RI_msg_reset();
   krv_test::CaptureStreams cap;
-  setenv("RX_ENV_TRAP_FP", "1", 1);
   RXI_sys_init_settings();
-  EXPECT_EQ(fegetexcept(), FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-  setenv("RX_ENV_TRAP_FP", "0", 1);
-  RXI_env_reset();
-  RXI_sys_init_settings();
-  EXPECT_EQ(fegetexcept(), 0);
   cap.Stop();
-  EXPECT_NE(cap.Out().find("Graphics Vendor is"), std::string::npos);
+  unsetenv("R_ENV_MSG_FLAGS");
+  RI_msg_reset();
+  EXPECT_EQ(cap.Out().find("scene toolkit"), std::string::npos) << cap.Out();
+  EXPECT_NE(cap.Out().find("Varnel: Graphics Vendor is"), std::string::npos) << cap.Out();
 }
 
 }  // namespace
