@@ -349,6 +349,7 @@ void RXP_prl_library_shutdown() {
   prl_verbosity = 0;
   prl_mipmap_enabled = 0;
   prl_pooling_off = 0;
+  prl_pool_index_off = 0;
   prl_specular_disabled = 0;
   prl_detail_via_ia = 0;
   prl_print_version = -1;  // decided again by the next creation

@@ -149,6 +149,8 @@ void float_record(uint32_t op, const float *v, int count) {
 
 }  // namespace
 
+int prl_pool_index_off;
+
 void RXP_prl_compute_plane_tri(const float *p1, const float *p2, const float *p3, float *plane) {
   float ax = p2[0] - p1[0], ay = p2[1] - p1[1], az = p2[2] - p1[2];
   float bx = p3[0] - p2[0], by = p3[1] - p2[1], bz = p3[2] - p2[2];
@@ -222,22 +224,27 @@ void RXP_prl_build_dl_faces(const GlVertex *tri) {
   if (gc->pool_count == 0) gc->facelist_mask = a;
   grow(&gc->face_idx, &gc->face_idx_cap, gc->face_idx_count + 3, 128);
   bool share = !(a & PRL_ATTR_NO_SHARING);
-  if (share) pool_hash_sync(gc, a, 3);
+  bool indexed = share && !prl_pool_index_off;
   PrlPoolHash *ph = &prl_pool_hash;
+  if (indexed) pool_hash_sync(gc, a, 3);
+  else ph->owner = nullptr;  // the pool grows behind the index's back
   for (int k = 0; k < 3; k++) {
     int found = -1;
-    if (share) {
+    if (indexed) {
       uint32_t b = vertex_hash(tri[k], a) & uint32_t(ph->size - 1);
       // Chains run from the newest entry back: the last match is the first
       // equal vertex of the pool.
       for (int i = ph->head[b]; i >= 0; i = ph->next[i])
+        if (vertex_equal(gc->pool[i], tri[k], a)) found = i;
+    } else if (share) {
+      for (int i = 0; i < gc->pool_count && found < 0; i++)
         if (vertex_equal(gc->pool[i], tri[k], a)) found = i;
     }
     if (found < 0) {
       grow(&gc->pool, &gc->pool_cap, gc->pool_count + 1, 128);
       gc->pool[gc->pool_count] = tri[k];
       found = gc->pool_count++;
-      if (share) pool_hash_sync(gc, a, 3);
+      if (indexed) pool_hash_sync(gc, a, 3);
     }
     gc->face_idx[gc->face_idx_count++] = uint32_t(found);
   }

@@ -253,6 +253,10 @@ void RXP_prl_flush_static_attrs(uint32_t bits);
 void RXP_prl_flush_update_list(uint32_t bits);
 void RXP_prl_compute_plane_tri(const float *p1, const float *p2, const float *p3, float *plane);
 void rxp_prl_add_list_block(uint32_t type, const PrimitiveBlock *block);
+// 1: vertex sharing searches the pool from its first vertex instead of
+// probing the hash index. The index is only a shortcut and must give the
+// same lists; tests switch it off to compare the two.
+extern int prl_pool_index_off;
 // Block over full GlVertex records, offsets from the attribute mask.
 void prl_block_full_layout(PrimitiveBlock *b, uint32_t mask);
 // Texture flags of a block of full GlVertex records: the sets the mask

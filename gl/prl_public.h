@@ -2,6 +2,8 @@
 // inquiries for the toolkit and the toolkit's block submission.
 #pragma once
 
+#include <cstddef>
+
 #include "prismel_ext.h"
 #include "prl_block.h"
 
@@ -22,7 +24,13 @@ GlContext *RXP_prl_current_context();
 // Toolkit list inquiries.
 extern "C" int RXK_prl_inq_list_pointer_temp(GLuint list, int offset, void **record);
 extern "C" int RXK_prl_inq_list_offset_next_temp(GLuint list, int offset, int *next);
-int RXK_prl_inq_le_name(char *buffer, int type, const char **name);
+// Name of a display-list record type ("RXK_PRL_OP_FACES" for 3). A type
+// without a name is spelt "unknown_op_%3.3d" into `buffer` (at most `size`
+// bytes with the terminator, cut short to fit) and `*name` is the buffer;
+// a buffer of RXK_PRL_LE_NAME_BYTES holds the name of any int. -1 with
+// `*name` empty when an unnamed type has no buffer to go in.
+constexpr size_t RXK_PRL_LE_NAME_BYTES = 24;
+int RXK_prl_inq_le_name(char *buffer, size_t size, int type, const char **name);
 
 // Toolkit primitive-block submission (obeys compile and execute flags).
 void RXI_prl_dl_faces(const PrimitiveBlock *block);

@@ -406,6 +406,50 @@ TEST_F(GlideBackendTest, ResolutionChangeClosesOnItsOwnBoard) {
   EXPECT_EQ(bw, 512);
 }
 
+TEST_F(GlideBackendTest, RefreshChangeClosesOnItsOwnBoard) {
+  // Board 1 is the selected one when the rate changes: closing board 0
+  // selects it and comes back; closing board 1 needs no selection.
+  const struct {
+    int board, hz, code;
+    std::vector<std::string> log;
+  } cases[] = {
+      {0, 72, 2, {"grSstSelect(0)", "grSstWinClose()", "grSstSelect(1)"}},
+      {1, 85, 7, {"grSstWinClose()"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.board);
+    KRV_glide_log_enable(1);  // the reset after the previous case turned it off
+    ASSERT_EQ(Start({KRV_glide_profile_voodoo2(4, 2), KRV_glide_profile_voodoo2(4, 2)}), 0);
+    ASSERT_EQ(RXI_prl_set_unit(0), 0);
+    ASSERT_EQ(RXI_prl_set_unit(1), 0);
+    const int other = 1 - c.board;
+    KRV_glide_log_clear();
+    EXPECT_EQ(RXI_prl_fbf_set_refresh(c.board, c.hz), 0);
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_FALSE(KRV_glide_window_open(c.board));
+    EXPECT_TRUE(KRV_glide_window_open(other));
+    EXPECT_EQ(KRV_glide_selected_board(), 1);
+    int hz = 0;
+    EXPECT_EQ(RXI_prl_fbf_inq_refresh(c.board, &hz), 0);
+    EXPECT_EQ(hz, c.hz);
+    EXPECT_EQ(RXI_prl_fbf_inq_refresh(other, &hz), 0);
+    EXPECT_EQ(hz, 60);
+
+    // The next use reopens the board at its new rate, the other untouched.
+    KRV_glide_log_clear();
+    ASSERT_EQ(RXI_prl_set_unit(c.board), 0);
+    EXPECT_TRUE(KRV_glide_window_open(c.board));
+    EXPECT_TRUE(KRV_glide_window_open(other));
+    EXPECT_EQ(Calls("grSstWinOpen"),
+              std::vector<std::string>{"grSstWinOpen(null, 8, " + std::to_string(c.code) +
+                                       ", 2, 1, 2, 1)"});
+    EXPECT_EQ(Count("grSstWinClose"), 0);
+    EXPECT_EQ(rxp_glide_units[other].refresh_code, 0);
+    RXP_prl_library_shutdown();
+    KRV_glide_reset();
+  }
+}
+
 TEST_F(GlideBackendTest, RefreshChangeClosesOnlyWhenTheCodeChanges) {
   ASSERT_EQ(Start1(KRV_glide_profile_voodoo2(4, 2)), 0);
   ASSERT_EQ(RXI_prl_set_unit(0), 0);

@@ -324,9 +324,9 @@ TEST_F(GlideTextureTest, ListWalk) {
   ASSERT_EQ(RXK_prl_inq_list_offset(base, next, &next), 0);  // the end record
   EXPECT_EQ(RXK_prl_inq_list_offset(base, next, &next), -1);
   EXPECT_EQ(next, 0);
-  char buffer[32];
+  char buffer[RXK_PRL_LE_NAME_BYTES];
   const char *name = nullptr;
-  EXPECT_EQ(RXK_prl_inq_le_name(buffer, 56, &name), 0);
+  EXPECT_EQ(RXK_prl_inq_le_name(buffer, sizeof buffer, 56, &name), 0);
   EXPECT_STREQ(name, "unknown_op_056");
 }
 

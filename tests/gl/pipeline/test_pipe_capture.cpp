@@ -42,6 +42,41 @@ bool Faces(GLuint name, int *faces, int *verts, std::vector<uint32_t> *idx) {
   return false;
 }
 
+// The recorded bytes of list `name`, end record included.
+std::vector<uint8_t> ListBytes(GLuint name) {
+  void *p = nullptr;
+  if (RXK_prl_inq_list_pointer_temp(name, 0, &p) != 0 || !p) return {};
+  const uint8_t *b = (const uint8_t *)p;
+  return std::vector<uint8_t>(b, b + prl_get_u32(b + 8));
+}
+
+// A list that leans on vertex sharing: a grid of quad strips whose shared
+// corners come back from the next strip, column 0 given as -0.0 in odd
+// strips and 0.0 in even ones (position and texture coordinate); then,
+// under another attribute mask, triangles with NaN corners and repeats.
+void CompileSharingScene(GLuint name) {
+  const int N = 20;
+  glNewList(name, GL_COMPILE);
+  for (int y = 0; y < N; y++) {
+    glBegin(GL_QUAD_STRIP);
+    for (int x = 0; x <= N; x++)
+      for (int row = y; row <= y + 1; row++) {
+        float fx = (x == 0 && y % 2) ? -0.0f : float(x);
+        glColor4f(float(x % 3) * 0.5f, float(row % 2), 0.25f, 1);
+        glTexCoord2f(fx / N, float(row) / N);
+        glVertex3f(fx, float(row), 0);
+      }
+    glEnd();
+  }
+  glBegin(GL_TRIANGLES);
+  const float corners[][3] = {{0, 0, 0},    {1, 0, 0}, {0, 1, -0.0f}, {-0.0f, 0, 0},
+                              {0, 1, 0},    {NAN, 1, 0}, {NAN, 1, 0}, {1, 0, -0.0f},
+                              {0, NAN, 0}};
+  for (const auto &c : corners) glVertex3f(c[0], c[1], c[2]);
+  glEnd();
+  glEndList();
+}
+
 }  // namespace
 
 TEST_F(PipeTest, TooFewVerticesMakeNoPrimitive) {
@@ -165,4 +200,33 @@ TEST_F(PipeTest, ReplayedListDrawsLikeTheImmediateCall) {
   ASSERT_EQ(listed.size(), direct.size());
   for (size_t i = 0; i < listed.size(); i++)
     EXPECT_EQ(0, memcmp(&listed[i], &direct[i], sizeof(D3DTLVERTEX))) << i;
+}
+
+TEST_F(PipeTest, PooledListIsByteIdenticalWithoutTheHashIndex) {
+  // The hash index is a shortcut for searching the pool from its first
+  // vertex; the same calls must record the same bytes either way. A list of
+  // 33,000 distinct vertices first grows the index (it never shrinks) to
+  // 2^17 buckets, where the sign bit of a float reaches the bucket number:
+  // -0.0 then shares with 0.0 only if the hash treats them alike.
+  glNewList(3, GL_COMPILE);
+  glBegin(GL_TRIANGLES);
+  for (int i = 0; i < 33000; i++) glVertex3f(float(i), float(i % 7), 0);
+  glEnd();
+  glEndList();
+  CompileSharingScene(1);
+  prl_pool_index_off = 1;
+  CompileSharingScene(2);
+  prl_pool_index_off = 0;
+  std::vector<uint8_t> hashed = ListBytes(1), searched = ListBytes(2);
+  ASSERT_FALSE(searched.empty());
+  ASSERT_EQ(searched.size(), hashed.size());
+  size_t diff = 0;
+  while (diff < hashed.size() && hashed[diff] == searched[diff]) diff++;
+  EXPECT_EQ(hashed.size(), diff) << "first difference at byte " << diff;
+  // Sharing really happened: the grid's corners are pooled.
+  int f = 0, v = 0;
+  std::vector<uint32_t> idx;
+  ASSERT_TRUE(Faces(1, &f, &v, &idx));
+  EXPECT_EQ(2 * 20 * 20, f);
+  EXPECT_EQ(21 * 21, v);
 }

@@ -577,6 +577,67 @@ TEST(GlideTexture, StwHintRoutesCoordinatesToTmu1) {
   }
 }
 
+// Detail texturing as the GL back end sets it up: TMU 1 holds the detail
+// texture and hands on (alpha - colour); TMU 0 adds that to its own texel,
+// scaled by the detail factor. The factor follows the documented formula
+// min(detail_max, (lod_bias - LOD) * 2^detail_scale / 255), LOD counted from
+// the texture's largest level; the same triangle is drawn at two depths.
+TEST(GlideTexture, DetailFactorFollowsTheLevelOfDetail) {
+  Open();
+  const int base = 40, detail = 200;  // TMU 0 texel; TMU 1's output
+  std::vector<uint8_t> primary(8 * 8, (uint8_t)base);
+  std::vector<uint16_t> detail_texels(8 * 8, (uint16_t)(0xff00 | (255 - detail)));
+  GrTexInfo p_info = {GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_INTENSITY_8, primary.data()};
+  GrTexInfo d_info = {GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_ALPHA_INTENSITY_88,
+                      detail_texels.data()};
+  grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &p_info);
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &p_info);
+  grTexDownloadMipMap(GR_TMU1, 0, GR_MIPMAPLEVELMASK_BOTH, &d_info);
+  grTexSource(GR_TMU1, 0, GR_MIPMAPLEVELMASK_BOTH, &d_info);
+  for (int t = 0; t < 2; t++) {
+    grTexFilterMode(t, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTUREFILTER_POINT_SAMPLED);
+    grTexMipMapMode(t, GR_MIPMAP_DISABLE, FXFALSE);
+  }
+  grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL, GR_COMBINE_FACTOR_DETAIL_FACTOR,
+               GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, FXFALSE, FXFALSE);
+  grTexCombine(GR_TMU1, GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL_ALPHA,
+               GR_COMBINE_FACTOR_ONE, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, FXFALSE,
+               FXFALSE);
+  guColorCombineFunction(GR_COLORCOMBINE_DECAL_TEXTURE);
+  struct Case {
+    int bias, scale;
+    float max;
+  } cases[] = {{0, 7, 1.0f}, {0, 6, 1.0f}, {1, 5, 1.0f}, {0, 7, 0.25f}, {-1, 7, 1.0f}};
+  // One triangle, s and t spanning the texture once over 32 pixels at depth
+  // w = 1: LOD log2(256 / 32) = 3, from the 8-texel level 3 - 5 = -2. At
+  // w = 2 it covers 16 pixels (LOD -1), at w = 4 8 pixels (LOD 0).
+  const float depths[] = {1, 2, 4};
+  for (const Case &c : cases)
+    for (float w : depths) {
+      SCOPED_TRACE(testing::Message() << "bias " << c.bias << " scale " << c.scale << " max "
+                                      << c.max << " w " << w);
+      grTexDetailControl(GR_TMU0, c.bias, (FxU8)c.scale, c.max);
+      const float side = 32 / w;
+      GrVertex v[3] = {V(0, 0), V(side, 0), V(0, side)};
+      const float s[3] = {0, 256, 0}, t[3] = {0, 0, 256};
+      for (int i = 0; i < 3; i++) {
+        v[i].oow = 1 / w;
+        for (int u = 0; u < 2; u++) {
+          v[i].tmuvtx[u].sow = s[i] / w;
+          v[i].tmuvtx[u].tow = t[i] / w;
+          v[i].tmuvtx[u].oow = 1 / w;
+        }
+      }
+      ClearBlack();
+      grDrawTriangle(&v[0], &v[1], &v[2]);
+      double lod = std::log2(256.0 / side) - (double)GR_LOD_8;
+      double f = (c.bias - lod) * std::ldexp(1.0, c.scale) / 255.0;
+      f = f < 0 ? 0 : (f > c.max ? c.max : f);
+      int expected = (int)std::lround(base + detail * f);
+      EXPECT_TRUE(Near(Back(2, 2), expected, expected, expected)) << "factor " << f;
+    }
+}
+
 TEST(GlideFog, IteratedAlphaFogAndConstantColour) {
   Open();
   ClearBlack();
