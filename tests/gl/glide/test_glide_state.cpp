@@ -87,6 +87,49 @@ TEST_F(GlideStateTest, StatePushSendsEnablesAndTheAlphaReference) {
   EXPECT_EQ(S().alpha_test_ref, 191);
 }
 
+// The context keeps the alpha reference as the caller gave it; only the
+// board's copy is scaled to 0..255 (and clamped there).
+TEST_F(GlideStateTest, AlphaReferenceIsKeptAsGiven) {
+  Open();
+  glEnable(GL_ALPHA_TEST);
+  struct {
+    float ref;
+    int board;
+  } cases[] = {{0.5f, 127}, {0.25f, 63}, {0.999f, 254}, {1.5f, 255}, {-0.5f, 0}};
+  for (const auto &c : cases) {
+    glAlphaFunc(GL_GREATER, c.ref);
+    GLfloat f = -1;
+    GLdouble d = -1;
+    glGetFloatv(GL_ALPHA_TEST_REF, &f);
+    glGetDoublev(GL_ALPHA_TEST_REF, &d);
+    EXPECT_EQ(f, c.ref);
+    EXPECT_EQ(d, double(c.ref));
+    EXPECT_EQ(S().alpha_test_ref, c.board) << c.ref;
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A pop that restores only the reference must reach the board: the value
+// pushed differs from the one replaced even where both truncate to 0.
+TEST_F(GlideStateTest, AttributePopRestoresTheScaledReference) {
+  Open();
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.5f);
+  glPushAttrib(GL_COLOR_BUFFER_BIT);
+  glAlphaFunc(GL_GREATER, 0.25f);
+  EXPECT_EQ(S().alpha_test_ref, 63);
+  glPopAttrib();
+  EXPECT_EQ(S().alpha_test_ref, 127);
+  EXPECT_EQ(S().alpha_test_function, GR_CMP_GREATER);
+  GLfloat f = -1;
+  glGetFloatv(GL_ALPHA_TEST_REF, &f);
+  EXPECT_EQ(f, 0.5f);
+  // The state push re-sends the restored reference unchanged.
+  grAlphaTestReferenceValue(0);
+  RXP_prl_context_init_hw();
+  EXPECT_EQ(S().alpha_test_ref, 127);
+}
+
 TEST_F(GlideStateTest, DepthMaskReachesTheBoardOnlyWithTheDepthTest) {
   Open();
   glDepthMask(GL_FALSE);
