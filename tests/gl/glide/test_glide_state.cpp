@@ -92,18 +92,27 @@ TEST_F(GlideStateTest, StatePushSendsEnablesAndTheAlphaReference) {
 TEST_F(GlideStateTest, AlphaReferenceIsKeptAsGiven) {
   Open();
   glEnable(GL_ALPHA_TEST);
+  // The integer query scales the reference to the full integer range.
   struct {
     float ref;
+    GLint integer;
     int board;
-  } cases[] = {{0.5f, 127}, {0.25f, 63}, {0.999f, 254}, {1.5f, 255}, {-0.5f, 0}};
+  } cases[] = {{0.5f, 1073741823, 127},
+               {0.25f, 536870911, 63},
+               {0.999f, 2145336191, 254},
+               {1.5f, 2147483647, 255},
+               {-0.5f, -1073741823, 0}};
   for (const auto &c : cases) {
     glAlphaFunc(GL_GREATER, c.ref);
     GLfloat f = -1;
     GLdouble d = -1;
+    GLint i = -1;
     glGetFloatv(GL_ALPHA_TEST_REF, &f);
     glGetDoublev(GL_ALPHA_TEST_REF, &d);
+    glGetIntegerv(GL_ALPHA_TEST_REF, &i);
     EXPECT_EQ(f, c.ref);
     EXPECT_EQ(d, double(c.ref));
+    EXPECT_EQ(i, c.integer) << c.ref;
     EXPECT_EQ(S().alpha_test_ref, c.board) << c.ref;
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
