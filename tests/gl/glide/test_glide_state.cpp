@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "glide_test_support.h"
+#include "win32.h"
 
 namespace {
 
@@ -263,6 +264,26 @@ TEST_F(GlideStateTest, StringsDescribeTheBoard) {
                "GL_EXT_texture_object GL_SGIS_detail_texture GL_RXS_texture_lod_bias "
                "GL_RXS_pixel_packing_5_6_5");
   EXPECT_STREQ((const char *)glGetString(0x1234), "");
+}
+
+// The renderer string starts with the system's description; the game's
+// library calls a Windows 98 system "Win95" too.
+TEST_F(GlideStateTest, RendererNamesTheSystem) {
+  Open(KRV_glide_profile_voodoo2(4, 2));
+  struct {
+    DWORD platform, minor, build;
+    const char *start;
+  } cases[] = {
+      {VER_PLATFORM_WIN32_WINDOWS, 0, 0x040003B6, "Glide:\"Win95 4.0 build 950\"/type:"},
+      {VER_PLATFORM_WIN32_WINDOWS, 10, 0x040A07CE, "Glide:\"Win95 4.10 build 1998\"/type:"},
+      {VER_PLATFORM_WIN32_NT, 0, 1381, "Glide:\"WinNT 4.0 build 1381\"/type:"},
+  };
+  for (const auto &c : cases) {
+    W32_test_set_version(c.platform, 4, c.minor, c.build, "");
+    std::string r = (const char *)glGetString(GL_RENDERER);
+    EXPECT_EQ(r.rfind(c.start, 0), 0u) << r;
+  }
+  W32_test_reset_version();
 }
 
 TEST_F(GlideStateTest, VendorByBoardMemory) {
