@@ -1,9 +1,11 @@
-// The Windows services the toolkit calls, under their platform names: the
-// thread message queue, windows and window classes (headless: a window is a
-// record with a procedure, a rectangle and a style), the performance counter and tick counts, the
-// multimedia timer period, process times and the environment setter. Every
-// timer is a view of the platform clock, so tests drive them with fake time.
-// Functions named W32_test_* are test hooks, not part of the platform API.
+// The Windows services the toolkit and the GL library call, under their
+// platform names: the thread message queue, windows and window classes
+// (headless: a window is a record with a procedure, a rectangle and a
+// style), the performance counter and tick counts, the multimedia timer
+// period, process times, the system version and the environment setter.
+// Every timer is a view of the platform clock, so tests drive them with fake
+// time. Functions named W32_test_* are test hooks, not part of the platform
+// API.
 #pragma once
 
 #include <cstdint>
