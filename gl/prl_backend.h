@@ -11,6 +11,11 @@ struct TextureObject;
 
 
 
+// Whether the operating-system string names a Windows 95-family system with
+// a minor version other than 0 "Win98". The game's library calls every
+// system of that family "Win95", lanthor tells the two apart.
+extern const int RXP_prl_os_string_tells_win98;
+
 // Realisers.
 void RXP_prl_update_depth_state();
 void RXP_prl_update_fog_state();

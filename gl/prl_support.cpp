@@ -1,12 +1,12 @@
 // Support services shared by the library's layers: 4x4 matrix helpers,
-// rotation from an axis, the operating-system string, sleep, case-folding
-// compares and the high-resolution timer on the platform clock.
+// rotation from an axis, the operating-system string, sleep and
+// case-folding compares. The timer is in prl_timer.cpp.
 
 #include <cmath>
 
 #include "plat_public.h"
 #include "prl_local.h"
-#include "prl_timer.h"
+#include "win32.h"
 
 int R_mat_inq_if_identity(const float *m) {
   for (int i = 0; i < 16; i++)
@@ -204,15 +204,61 @@ int R_mat_compose_R_from_axis(float angle, float x, float y, float z, float *m) 
   return 0;
 }
 
+namespace {
+
+// Names by platform id of the version record; ids past the table are
+// unknown. Within the Windows 95 family a minor version other than 0 is
+// Windows 98, for the back ends that tell the two apart.
+const char *const prl_os_names[] = {"Win32s", "Win95", "WinNT"};
+
+const char *os_name(const OSVERSIONINFOA &v) {
+  if (v.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && v.dwMinorVersion != 0 &&
+      RXP_prl_os_string_tells_win98)
+    return "Win98";
+  if (v.dwPlatformId < sizeof prl_os_names / sizeof prl_os_names[0])
+    return prl_os_names[v.dwPlatformId];
+  return "Win32_unknown";
+}
+
+// The service-pack text without its leading and trailing blanks.
+void trim_blanks(const char *text, const char **start, int *length) {
+  size_t n = strnlen(text, sizeof(OSVERSIONINFOA::szCSDVersion));
+  size_t b = 0;
+  while (b < n && (text[b] == ' ' || text[b] == '\t')) b++;
+  while (n > b && (text[n - 1] == ' ' || text[n - 1] == '\t')) n--;
+  *start = text + b;
+  *length = int(n - b);
+}
+
+}  // namespace
+
 int RXI_sys_inq_os_string(int size, char *buffer, int short_flag) {
   if (size < 80) return -1;
-  // The platform stands in for a Windows 95-class system.
+  OSVERSIONINFOA v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  if (!GetVersionExA(&v)) {
+    snprintf(buffer, size_t(size), "Win32");
+    return -1;
+  }
+  const char *name = os_name(v);
   if (short_flag) {
-    snprintf(buffer, size_t(size), "Win95");
+    snprintf(buffer, size_t(size), "%s", name);
     return 0;
   }
-  int n = snprintf(buffer, size_t(size), "Win95 4.0 build 950");
-  return n < size ? 0 : -1;
+  // The Windows 95 family keeps its version in the build number's high word.
+  DWORD build = v.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? v.dwBuildNumber & 0xFFFF
+                                                               : v.dwBuildNumber;
+  int n = snprintf(buffer, size_t(size), "%s %u.%u build %u", name, v.dwMajorVersion,
+                   v.dwMinorVersion, build);
+  if (n >= size) return -1;
+  const char *sp;
+  int sp_len;
+  trim_blanks(v.szCSDVersion, &sp, &sp_len);
+  if (sp_len == 0) return 0;
+  // All or nothing: a service pack that does not fit is left out whole.
+  if (n + 1 + sp_len >= size) return -1;
+  snprintf(buffer + n, size_t(size - n), " %.*s", sp_len, sp);
+  return 0;
 }
 
 int R_sleep(unsigned ms) {
@@ -233,65 +279,4 @@ extern "C" int prl_strncasecmp(const char *a, const char *b, size_t n) {
     if (!ca) return 0;
   }
   return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Timer: the performance counter is the platform clock.
-// ---------------------------------------------------------------------------
-
-namespace {
-PrlTimer prl_timer;
-}
-
-void prl_timer_setup(PrlTimer *t, int bits, double ticks_per_second, uint64_t raw) {
-  memset(t, 0, sizeof *t);
-  t->kind = 1;
-  t->bits = bits;
-  t->mask = bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
-  t->ticks_per_second = ticks_per_second;
-  t->seconds_per_tick = 1.0 / ticks_per_second;
-  t->seconds_per_wrap = std::ldexp(1.0, bits) / ticks_per_second;
-  t->wrap_threshold = t->mask - (t->mask >> 4);
-  t->resolution = 1e12 / ticks_per_second;
-  t->last = raw & t->mask;
-  t->initialised = 1;
-}
-
-double prl_timer_step(PrlTimer *t, uint64_t raw) {
-  raw &= t->mask;
-  if (raw >= t->last) {
-    t->total += raw - t->last;
-    t->last = raw;
-  } else if (t->last - raw > (t->mask >> 1)) {
-    // The counter fell by more than half its range: it wrapped.
-    t->wraps++;
-    t->total += (t->mask - t->last) + raw + 1;
-    t->last = raw;
-  }
-  // A smaller fall is jitter of the source; time does not run backwards.
-  return double(t->total) * t->seconds_per_tick;
-}
-
-int time_facility_init() {
-  if (!prl_timer.initialised)
-    prl_timer_setup(&prl_timer, 64, double(PLAT_CLOCK_FREQUENCY), PLAT_clock_ticks());
-  return prl_timer.setup_result;
-}
-
-int time_facility_shutdown() { return 0; }
-
-void prl_timer_reset() { memset(&prl_timer, 0, sizeof prl_timer); }
-
-int time_read_in_seconds(double *seconds) {
-  time_facility_init();
-  *seconds = prl_timer_step(&prl_timer, PLAT_clock_ticks());
-  return 0;
-}
-
-int R_timer_inq_time(double *seconds) { return time_read_in_seconds(seconds); }
-
-int time_inq_resolution(double *resolution) {
-  time_facility_init();
-  *resolution = prl_timer.resolution;
-  return prl_timer.resolution == 0 ? -1 : 0;
 }

@@ -214,3 +214,6 @@ void __glim_TexParameterfv(GLenum target, GLenum pname, const GLfloat *params) {
 }
 
 const GLubyte *__glim_GetString(GLenum name) { return RXP_prl_std_GetString(name); }
+
+// lanthor tells Windows 98 from Windows 95 in its operating-system string.
+const int RXP_prl_os_string_tells_win98 = 1;

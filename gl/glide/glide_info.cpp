@@ -56,6 +56,9 @@ const char *renderer(const GlideUnit *u) {
 
 }  // namespace
 
+// The game's library names every Windows 95-family system "Win95".
+const int RXP_prl_os_string_tells_win98 = 0;
+
 const GLubyte *__glim_GetString(GLenum name) {
   GlideUnit *u = rxp_glide_unit_current;
   switch (name) {

@@ -100,10 +100,6 @@ struct GlideContextState {
   GlideUnit *unit;
   GlideUnit *saved_unit;
   GrState glide_state;
-  // The alpha reference as the caller gave it (the core keeps it truncated)
-  // and the value the core held when it was given.
-  float alpha_ref;
-  int alpha_ref_core;
   // Depth-to-W scale and offset the fog table was built with.
   float fog_scale, fog_offset;
   // Texture manager: routing mode 0..7, state-system flag, downloads.

@@ -117,10 +117,7 @@ int RXP_glide_blend_code(GLenum factor) {
 void RXP_glide_send_alpha_test(const GlContext *gc) {
   if (!RXP_glide_open_unit()) return;
   if (gc->a.en.enable & PRL_EN_ALPHA_TEST) {
-    const GlideContextState *st = RXP_prl_glide_context_state(const_cast<GlContext *>(gc));
-    float ref = st->alpha_ref_core == gc->a.colorbuf.alpha_ref ? st->alpha_ref
-                                                                 : float(gc->a.colorbuf.alpha_ref);
-    grAlphaTestReferenceValue(GrAlpha_t(clamp01(ref) * 255.0f));
+    grAlphaTestReferenceValue(GrAlpha_t(clamp01(gc->a.colorbuf.alpha_ref) * 255.0f));
     grAlphaTestFunction(RXP_glide_cmp_code(gc->a.colorbuf.alpha_func));
   } else {
     grAlphaTestFunction(GR_CMP_ALWAYS);
@@ -259,13 +256,9 @@ void __glim_DepthMask(GLboolean flag) {
 
 void __glim_AlphaFunc(GLenum func, GLclampf ref) {
   GlContext *gc = prlGc;
-  if (gc->in_begin) return prl_error(GL_INVALID_OPERATION, "zoralpha", 202);
-  if (!is_compare_func(func)) return prl_error(GL_INVALID_ENUM, "zoralpha", 218);
-  gc->a.colorbuf.alpha_func = func;
-  gc->a.colorbuf.alpha_ref = int(ref);
-  GlideContextState *st = RXP_prl_glide_context_state(gc);
-  st->alpha_ref = ref;
-  st->alpha_ref_core = gc->a.colorbuf.alpha_ref;
+  // The context keeps the reference as given (queries, attribute pops and
+  // the state push all see it unchanged); only the board gets it scaled.
+  if (RXP_prl_std_AlphaFunc(func, ref) != 0) return;
   RXP_glide_send_alpha_test(gc);
 }
 

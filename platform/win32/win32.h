@@ -1,9 +1,11 @@
-// The Windows services the toolkit calls, under their platform names: the
-// thread message queue, windows and window classes (headless: a window is a
-// record with a procedure, a rectangle and a style), the performance counter and tick counts, the
-// multimedia timer period, process times and the environment setter. Every
-// timer is a view of the platform clock, so tests drive them with fake time.
-// Functions named W32_test_* are test hooks, not part of the platform API.
+// The Windows services the toolkit and the GL library call, under their
+// platform names: the thread message queue, windows and window classes
+// (headless: a window is a record with a procedure, a rectangle and a
+// style), the performance counter and tick counts, the multimedia timer
+// period, process times, the system version and the environment setter.
+// Every timer is a view of the platform clock, so tests drive them with fake
+// time. Functions named W32_test_* are test hooks, not part of the platform
+// API.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,22 @@ union LARGE_INTEGER {
   } u;
   int64_t QuadPart;
 };
+
+// The system version record of GetVersionExA; the caller sets the size
+// word to sizeof the record before the call.
+struct OSVERSIONINFOA {
+  DWORD dwOSVersionInfoSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  char szCSDVersion[128];  // service-pack text, NUL-terminated
+};
+
+// Platform ids of OSVERSIONINFOA.
+constexpr DWORD VER_PLATFORM_WIN32s = 0;
+constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
 
 struct FILETIME {
   DWORD dwLowDateTime;
@@ -139,6 +157,7 @@ constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
 constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr UINT WM_USER = 0x0400;
 
 // PeekMessage removal flags.
@@ -218,6 +237,11 @@ BOOL GetProcessTimes(HANDLE process, FILETIME *creation, FILETIME *exit, FILETIM
 // Environment.
 BOOL SetEnvironmentVariableA(const char *name, const char *value);
 
+// System version (win32_version.cpp): a Windows 95 system (4.0, build 950,
+// no service pack) unless a test sets another. A size word smaller than
+// the record fails with ERROR_INSUFFICIENT_BUFFER.
+BOOL GetVersionExA(OSVERSIONINFOA *info);
+
 // Windows (win32_window.cpp). Messages sent to a window (creation,
 // destruction) call its procedure at once; posted ones wait in the queue.
 HINSTANCE GetModuleHandleA(const char *name);
@@ -295,6 +319,13 @@ void W32_test_reset_windows();
 // Injected failures of the timer services.
 void W32_test_fail_performance_counter(bool fail);
 void W32_test_fail_time_begin_period(bool fail);
+// The version GetVersionExA reports (the build number as the platform keeps
+// it: Windows 95 and 98 put the version in its high word), an injected
+// failure of the call, and the Windows 95 default with no failure.
+void W32_test_set_version(DWORD platform_id, DWORD major, DWORD minor, DWORD build,
+                          const char *csd_version);
+void W32_test_fail_get_version(bool fail);
+void W32_test_reset_version();
 
 // ---------------------------------------------------------------------------
 // COM start-up, the debugger output, the mouse pointer and the memory status

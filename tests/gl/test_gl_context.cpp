@@ -56,22 +56,151 @@ TEST_F(GlTest, ContextLifecycle) {
   EXPECT_EQ(gc, prl_last_context);
 }
 
+// Representative entries of every file of the entry layer, called with no
+// context current. Each returns true when its result and outputs show that
+// nothing happened; none may reach the device or crash.
 TEST_F(GlTest, CallsWithoutContextDoNothing) {
+  static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  static const float kFour[4] = {0.5f, 0.5f, 0.5f, 1};
+  static const GLint kIntFour[4] = {1, 2, 3, 4};
+  static const GLubyte kPixels[16] = {};
+  struct Case {
+    const char *what;
+    bool (*call)();
+  } cases[] = {
+      // prl_api
+      {"glAlphaFunc", [] { return glAlphaFunc(GL_GREATER, 0.5f), true; }},
+      {"glBindTexture", [] { return glBindTexture(GL_TEXTURE_2D, 3), true; }},
+      {"glBitmap", [] { return glBitmap(8, 1, 0, 0, 8, 0, kPixels), true; }},
+      {"glCallList", [] { return glCallList(1), true; }},
+      {"glClear", [] { return glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT), true; }},
+      {"glClearColor", [] { return glClearColor(1, 0, 0, 1), true; }},
+      {"glEnable", [] { return glEnable(GL_FOG), true; }},
+      {"glMultMatrixf", [] { return glMultMatrixf(kIdentity), true; }},
+      {"glDetailTexFuncSGIS", [] { return glDetailTexFuncSGIS(GL_TEXTURE_2D, 1, kFour), true; }},
+      {"glPushAttrib", [] { return glPushAttrib(GL_ALL_ATTRIB_BITS), true; }},
+      {"glPopAttrib", [] { return glPopAttrib(), true; }},
+      {"glPopMatrix", [] { return glPopMatrix(), true; }},
+      {"glSelectTextureSGIS", [] { return glSelectTextureSGIS(GL_TEXTURE1_SGIS), true; }},
+      {"glTexImage2D",
+       [] { return glTexImage2D(GL_TEXTURE_2D, 0, 4, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, kPixels), true; }},
+      {"glViewport", [] { return glViewport(0, 0, 10, 10), true; }},
+      {"glFlush", [] { return glFlush(), true; }},
+      {"glFinish", [] { return glFinish(), true; }},
+      {"glPixelStorei", [] { return glPixelStorei(GL_UNPACK_ALIGNMENT, 1), true; }},
+      {"glReadPixels", [] {
+         GLubyte px[4] = {9, 9, 9, 9};
+         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+         return px[0] == 9 && px[3] == 9;
+       }},
+      {"glGenTextures", [] {
+         GLuint t[2] = {77, 77};
+         glGenTextures(2, t);
+         return t[0] == 77 && t[1] == 77;
+       }},
+      {"glGetMaterialfv", [] {
+         GLfloat m[4] = {-1, -1, -1, -1};
+         glGetMaterialfv(GL_FRONT, GL_DIFFUSE, m);
+         return m[0] == -1 && m[3] == -1;
+       }},
+      {"glGetString", [] { return glGetString(GL_VENDOR) == nullptr; }},
+      {"glGenLists", [] { return glGenLists(4) == 0; }},
+      {"glIsList", [] { return glIsList(1) == GL_FALSE; }},
+      {"glIsTexture", [] { return glIsTexture(1) == GL_FALSE; }},
+      {"glRenderMode", [] { return glRenderMode(GL_RENDER) == 0; }},
+      // prl_api_convert
+      {"glColor4ub", [] { return glColor4ub(1, 2, 3, 4), true; }},
+      {"glNormal3f", [] { return glNormal3f(0, 0, 1), true; }},
+      {"glRasterPos2i", [] { return glRasterPos2i(5, 5), true; }},
+      {"glTexCoord2f", [] { return glTexCoord2f(0.5f, 0.5f), true; }},
+      {"glMultiTexCoord2fSGIS", [] { return glMultiTexCoord2fSGIS(GL_TEXTURE1_SGIS, 1, 1), true; }},
+      {"glLightf", [] { return glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 45), true; }},
+      {"glMateriali", [] { return glMateriali(GL_FRONT, GL_SHININESS, 10), true; }},
+      {"glTexEnviv", [] { return glTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, kIntFour), true; }},
+      {"glTexParameteriv",
+       [] { return glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, kIntFour), true; }},
+      {"glRotatef", [] { return glRotatef(30, 0, 0, 1), true; }},
+      {"glFrustum", [] { return glFrustum(-1, 1, -1, 1, 1, 10), true; }},
+      {"glOrtho", [] { return glOrtho(0, 640, 0, 480, -1, 1), true; }},
+      {"glRectf", [] { return glRectf(0, 0, 1, 1), true; }},
+      {"glLoadMatrixd", [] {
+         const GLdouble m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+         return glLoadMatrixd(m), true;
+       }},
+      // prl_list
+      {"glNewList", [] { return glNewList(1, GL_COMPILE_AND_EXECUTE), true; }},
+      {"prlAppendList", [] { return prlAppendList(1, GL_COMPILE), true; }},
+      {"glEndList", [] { return glEndList(), true; }},
+      {"glDeleteLists", [] { return glDeleteLists(1, 10), true; }},
+      // prl_query
+      {"glGetIntegerv", [] {
+         GLint v[4] = {7, 7, 7, 7};
+         glGetIntegerv(GL_VIEWPORT, v);
+         return v[0] == 7 && v[3] == 7;
+       }},
+      {"glGetFloatv", [] {
+         GLfloat v[16] = {7};
+         glGetFloatv(GL_MODELVIEW_MATRIX, v);
+         return v[0] == 7;
+       }},
+      {"glGetDoublev", [] {
+         GLdouble v = 7;
+         glGetDoublev(GL_LINE_WIDTH, &v);
+         return v == 7;
+       }},
+      {"glGetBooleanv", [] {
+         GLboolean v = 7;
+         glGetBooleanv(GL_FOG, &v);
+         return v == 7;
+       }},
+      {"glGetError", [] { return glGetError() == GL_NO_ERROR; }},
+      {"glIsEnabled", [] { return glIsEnabled(GL_FOG) == GL_FALSE; }},
+      // prl_vertex
+      {"glBegin", [] { return glBegin(GL_TRIANGLES), true; }},
+      {"glVertex3f", [] { return glVertex3f(1, 2, 3), true; }},
+      {"glEnd", [] { return glEnd(), true; }},
+      // prl_texenv
+      {"glFogfv", [] { return glFogfv(GL_FOG_COLOR, kFour), true; }},
+      {"glTexEnvfv", [] { return glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, kFour), true; }},
+      {"glTexGenfv", [] { return glTexGenfv(GL_S, GL_OBJECT_PLANE, kFour), true; }},
+      {"glGetTexGenfv", [] {
+         GLfloat v[4] = {7, 7, 7, 7};
+         glGetTexGenfv(GL_S, GL_OBJECT_PLANE, v);
+         return v[0] == 7 && v[3] == 7;
+       }},
+      // prl_facelist
+      {"RXI_prl_dl_faces", [] {
+         PrimitiveBlock b{};
+         return RXI_prl_dl_faces(&b), true;
+       }},
+      {"RXI_prl_dl_lines", [] {
+         PrimitiveBlock b{};
+         return RXI_prl_dl_lines(&b), true;
+       }},
+      {"RXI_prl_dl_points", [] {
+         PrimitiveBlock b{};
+         return RXI_prl_dl_points(&b), true;
+       }},
+      {"RXI_prl_set_clip_state", [] { return RXI_prl_set_clip_state(1), true; }},
+  };
   RXP_prl_context_make_current(nullptr);
-  glEnable(GL_FOG);
-  glBegin(GL_TRIANGLES);
-  glVertex3f(1, 2, 3);
-  glEnd();
-  glNewList(1, GL_COMPILE);
-  glEndList();
-  GLint v = 7;
-  glGetIntegerv(GL_VIEWPORT, &v);
-  EXPECT_EQ(7, v);
-  EXPECT_EQ(0u, glGenLists(1));
-  EXPECT_EQ(GL_NO_ERROR, glGetError());
-  EXPECT_FALSE(glIsEnabled(GL_FOG));
+  PRL_rec_clear();
+  for (const Case &c : cases) {
+    EXPECT_TRUE(c.call()) << c.what;
+    EXPECT_TRUE(PRL_rec_log().empty()) << c.what;
+    PRL_rec_clear();
+  }
+  // Nothing reached the context either: no error, no list, no state.
   RXP_prl_context_make_current(gc);
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+  EXPECT_FALSE(glIsList(1));
   EXPECT_FALSE(glIsEnabled(GL_FOG));
+  EXPECT_EQ(0, gc->list_depth);
+  EXPECT_EQ(0, gc->in_begin);
+  EXPECT_EQ(0, gc->attrib_depth);
+  GLint v[4] = {};
+  glGetIntegerv(GL_VIEWPORT, v);
+  EXPECT_EQ((std::vector<GLint>{0, 0, 640, 480}), std::vector<GLint>(v, v + 4));
 }
 
 TEST_F(GlTest, VersionPrintOption) {
@@ -145,10 +274,13 @@ TEST_F(GlTest, FunctionTableIsInOrder) {
   for (int i = 0; i < PRL_FUNC_COUNT; i++) {
     EXPECT_EQ(i + 1, prl_func_tab[i].id);
     unimplemented += prl_func_tab[i].unimplemented;
-    // The OpenGL rows are in ASCII order.
-    if (i > 6 && i <= 342) {
-      EXPECT_LT(strcmp(prl_func_tab[i - 1].name, prl_func_tab[i].name), 0);
+    // The OpenGL rows (6..342) and the wgl rows (343..367) are each in
+    // ASCII order; the two runs are sorted separately.
+    if ((i > 6 && i <= 342) || i > 343) {
+      EXPECT_LT(strcmp(prl_func_tab[i - 1].name, prl_func_tab[i].name), 0) << i;
     }
+    const char *prefix = i < 6 ? "" : (i <= 342 ? "gl" : "wgl");
+    EXPECT_EQ(0, strncmp(prl_func_tab[i].name, prefix, strlen(prefix))) << i;
   }
   EXPECT_EQ(93, unimplemented);
 }

@@ -320,6 +320,44 @@ TEST_F(GlTest, NestingStopsAt512Levels) {
   EXPECT_EQ(0, gc->compile_flag);
 }
 
+// A chain of distinct lists, each calling the next: the bottom list runs at
+// depth 512 and is refused at depth 513, while the lists above it go on.
+TEST_F(GlTest, NestingChainRunsTheBottomOnlyWithin512Levels) {
+  struct {
+    GLuint depth;
+    float width;
+    const char *err;
+  } cases[] = {
+      {512, 7.0f, ""},
+      {513, 1.0f, "__glim_CallList_via_pointer: display list call stack overflow\n"},
+  };
+  for (const auto &c : cases) {
+    const GLuint base = 1000;
+    for (GLuint k = 0; k + 1 < c.depth; k++) {
+      glNewList(base + k, GL_COMPILE);
+      glCallList(base + k + 1);
+      if (k == 0) glPointSize(3.0f);  // after the deep call returns
+      glEndList();
+    }
+    glNewList(base + c.depth - 1, GL_COMPILE);
+    glLineWidth(7.0f);
+    glEndList();
+    glLineWidth(1.0f);
+    glPointSize(1.0f);
+    krv_test::CaptureStreams cap(false, true);
+    glCallList(base);
+    cap.Stop();
+    float width = 0, point = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    glGetFloatv(GL_POINT_SIZE, &point);
+    EXPECT_EQ(c.width, width) << c.depth;
+    EXPECT_EQ(3.0f, point) << c.depth;
+    EXPECT_EQ(c.err, cap.Err()) << c.depth;
+    EXPECT_EQ(0, gc->list_depth);
+    glDeleteLists(base, GLsizei(c.depth));
+  }
+}
+
 TEST_F(GlTest, ReplayInsideCompileRecordsOnlyTheCall) {
   glNewList(1, GL_COMPILE_AND_EXECUTE);
   glEnable(GL_BLEND);

@@ -90,6 +90,46 @@ TEST_F(GlTest, TexEnvModesAndSelection) {
   EXPECT_EQ(GL_TEXTURE1_SGIS, v);
 }
 
+// Each SGIS selection query reports its own selection only, and the unit
+// counts are constants; every query form agrees.
+TEST_F(GlTest, SgisSelectionQueries) {
+  struct {
+    void (*select)(GLenum);
+    GLint texture, coord_set, transform;
+  } steps[] = {
+      {nullptr, GL_TEXTURE0_SGIS, GL_TEXTURE0_SGIS, GL_TEXTURE0_SGIS},
+      {glSelectTextureCoordSetSGIS, GL_TEXTURE0_SGIS, GL_TEXTURE1_SGIS, GL_TEXTURE0_SGIS},
+      {glSelectTextureTransformSGIS, GL_TEXTURE0_SGIS, GL_TEXTURE1_SGIS, GL_TEXTURE1_SGIS},
+      {glSelectTextureSGIS, GL_TEXTURE1_SGIS, GL_TEXTURE1_SGIS, GL_TEXTURE1_SGIS},
+  };
+  for (const auto &s : steps) {
+    if (s.select) s.select(GL_TEXTURE1_SGIS);
+    const struct {
+      GLenum pname;
+      GLint value;
+    } queries[] = {{GL_SELECTED_TEXTURE_SGIS, s.texture},
+                   {GL_SELECTED_TEXTURE_COORD_SET_SGIS, s.coord_set},
+                   {GL_SELECTED_TEXTURE_TRANSFORM_SGIS, s.transform},
+                   {GL_MAX_TEXTURES_SGIS, 2},
+                   {GL_MAX_TEXTURE_COORD_SETS_SGIS, 2}};
+    for (const auto &q : queries) {
+      GLint i = -1;
+      GLfloat f = -1;
+      GLdouble d = -1;
+      GLboolean b = GL_FALSE;
+      glGetIntegerv(q.pname, &i);
+      glGetFloatv(q.pname, &f);
+      glGetDoublev(q.pname, &d);
+      glGetBooleanv(q.pname, &b);
+      EXPECT_EQ(q.value, i) << std::hex << q.pname;
+      EXPECT_EQ(float(q.value), f) << std::hex << q.pname;
+      EXPECT_EQ(double(q.value), d) << std::hex << q.pname;
+      EXPECT_EQ(GL_TRUE, b) << std::hex << q.pname;
+    }
+  }
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
 TEST_F(GlTest, EyePlaneIsStoredInEyeSpace) {
   glTranslatef(0, 0, -5);
   const float plane[4] = {0, 0, 1, 0};

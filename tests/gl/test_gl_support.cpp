@@ -1,5 +1,5 @@
-// Support library: matrix helpers, the timer on the platform clock, image
-// scaling and case-folding compares.
+// Support library: matrix helpers, the timer on the platform clock, the
+// operating-system string, image scaling and case-folding compares.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "gl_test_util.h"
 #include "prl_timer.h"
+#include "win32.h"
 
 TEST(GlSupport, RotationAboutCoordinateAxes) {
   float m[16], out[3];
@@ -73,6 +74,46 @@ TEST(GlSupport, TimerFollowsThePlatformClock) {
   prl_timer_reset();
 }
 
+// Without a performance counter the timer runs on the multimedia timer's
+// 32-bit milliseconds, which wrap; without its 1 ms period either, the
+// set-up fails and every reading reports the failure.
+TEST(GlSupport, TimerFallsBackToTheMultimediaTimer) {
+  // 100 ms before the millisecond count wraps at 2^32.
+  krv_test::FakeClock clock(((1ull << 32) - 100) * (PLAT_CLOCK_FREQUENCY / 1000));
+  prl_timer_reset();
+  W32_test_fail_performance_counter(true);
+  krv_test::CaptureStreams cap(false, true);
+  double s0 = -1, s1 = -1, res = 0;
+  ASSERT_EQ(0, R_timer_inq_time(&s0));
+  cap.Stop();
+  EXPECT_EQ("timer: time_init_clock_hp_win32: QueryPerformanceFrequency failed\n", cap.Err());
+  PLAT_clock_advance(PLAT_CLOCK_FREQUENCY * 3 / 10);
+  ASSERT_EQ(0, R_timer_inq_time(&s1));
+  EXPECT_NEAR(0.3, s1 - s0, 1e-9);
+  EXPECT_EQ(0, time_inq_resolution(&res));
+  EXPECT_DOUBLE_EQ(1e9, res);
+  EXPECT_EQ(0, time_facility_shutdown());
+  prl_timer_reset();
+
+  W32_test_fail_time_begin_period(true);
+  krv_test::CaptureStreams cap2(false, true);
+  EXPECT_EQ(-1, time_facility_init());
+  cap2.Stop();
+  EXPECT_EQ(
+      "timer: time_init_clock_hp_win32: QueryPerformanceFrequency failed\n"
+      "timer: time_init_clock_regular: timeBeginPeriod failed\n",
+      cap2.Err());
+  PLAT_clock_advance(PLAT_CLOCK_FREQUENCY);
+  s1 = -1;
+  EXPECT_EQ(-1, R_timer_inq_time(&s1));
+  EXPECT_EQ(0.0, s1);
+  EXPECT_EQ(-1, time_inq_resolution(&res));
+  EXPECT_DOUBLE_EQ(1e10, res);
+  W32_test_fail_performance_counter(false);
+  W32_test_fail_time_begin_period(false);
+  prl_timer_reset();
+}
+
 TEST(GlSupport, CaseFoldingCompare) {
   EXPECT_EQ(0, prl_strcasecmp("Default", "dEFAULT"));
   EXPECT_LT(prl_strcasecmp("abc", "abd"), 0);
@@ -85,6 +126,50 @@ TEST(GlSupport, OsString) {
   EXPECT_EQ(-1, RXI_sys_inq_os_string(79, buf, 1));
   EXPECT_EQ(0, RXI_sys_inq_os_string(80, buf, 1));
   EXPECT_STREQ("Win95", buf);
+}
+
+// The system's name and version as the library describes it, from the
+// version record the platform reports.
+TEST(GlSupport, OsStringNamesTheSystem) {
+  struct Case {
+    DWORD platform, major, minor, build;
+    std::string service_pack;
+    int short_flag;
+    const char *text;
+    int result;
+  };
+  const std::string sp58(58, 'x'), sp59(59, 'x');
+  const Case cases[] = {
+      {1, 4, 0, 0x040003B6, "", 0, "Win95 4.0 build 950", 0},
+      {1, 4, 0, 0x040003B6, "", 1, "Win95", 0},
+      // The family keeps the version in the build's high word: not printed.
+      {1, 4, 10, 0x040A07CE, " A ", 0, "Win98 4.10 build 1998 A", 0},
+      {1, 4, 10, 0x040A07CE, " A ", 1, "Win98", 0},
+      {2, 4, 0, 1381, "Service Pack 3", 0, "WinNT 4.0 build 1381 Service Pack 3", 0},
+      {2, 5, 1, 70000, "  ", 0, "WinNT 5.1 build 70000", 0},
+      {0, 1, 30, 0, "", 0, "Win32s 1.30 build 0", 0},
+      {7, 6, 0, 1, "", 1, "Win32_unknown", 0},
+      // 20 characters of name and version, a blank and the service pack: 79
+      // characters fit the 80-byte buffer, 80 do not and leave the pack out.
+      {2, 4, 0, 1381, sp58, 0, nullptr, 0},
+      {2, 4, 0, 1381, sp59, 0, "WinNT 4.0 build 1381", -1},
+  };
+  for (const Case &c : cases) {
+    W32_test_set_version(c.platform, c.major, c.minor, c.build, c.service_pack.c_str());
+    char buf[80] = {};
+    std::string want = c.text ? c.text : "WinNT 4.0 build 1381 " + c.service_pack;
+    EXPECT_EQ(c.result, RXI_sys_inq_os_string(80, buf, c.short_flag)) << want;
+    EXPECT_EQ(want, buf);
+  }
+  W32_test_reset_version();
+  // A failing version query and a short buffer.
+  char buf[80] = "x";
+  EXPECT_EQ(-1, RXI_sys_inq_os_string(79, buf, 0));
+  EXPECT_STREQ("x", buf);
+  W32_test_fail_get_version(true);
+  EXPECT_EQ(-1, RXI_sys_inq_os_string(80, buf, 1));
+  EXPECT_STREQ("Win32", buf);
+  W32_test_reset_version();
 }
 
 TEST_F(GlTest, ScaleImageAveragesBoxes) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "glide_test_support.h"
+#include "win32.h"
 
 namespace {
 
@@ -85,6 +86,58 @@ TEST_F(GlideStateTest, StatePushSendsEnablesAndTheAlphaReference) {
   EXPECT_EQ(S().fog_mode, GR_FOG_WITH_TABLE);
   EXPECT_EQ(S().alpha_test_function, GR_CMP_GEQUAL);
   EXPECT_EQ(S().alpha_test_ref, 191);
+}
+
+// The context keeps the alpha reference as the caller gave it; only the
+// board's copy is scaled to 0..255 (and clamped there).
+TEST_F(GlideStateTest, AlphaReferenceIsKeptAsGiven) {
+  Open();
+  glEnable(GL_ALPHA_TEST);
+  // The integer query scales the reference to the full integer range.
+  struct {
+    float ref;
+    GLint integer;
+    int board;
+  } cases[] = {{0.5f, 1073741823, 127},
+               {0.25f, 536870911, 63},
+               {0.999f, 2145336191, 254},
+               {1.5f, 2147483647, 255},
+               {-0.5f, -1073741823, 0}};
+  for (const auto &c : cases) {
+    glAlphaFunc(GL_GREATER, c.ref);
+    GLfloat f = -1;
+    GLdouble d = -1;
+    GLint i = -1;
+    glGetFloatv(GL_ALPHA_TEST_REF, &f);
+    glGetDoublev(GL_ALPHA_TEST_REF, &d);
+    glGetIntegerv(GL_ALPHA_TEST_REF, &i);
+    EXPECT_EQ(f, c.ref);
+    EXPECT_EQ(d, double(c.ref));
+    EXPECT_EQ(i, c.integer) << c.ref;
+    EXPECT_EQ(S().alpha_test_ref, c.board) << c.ref;
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A pop that restores only the reference must reach the board: the value
+// pushed differs from the one replaced even where both truncate to 0.
+TEST_F(GlideStateTest, AttributePopRestoresTheScaledReference) {
+  Open();
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.5f);
+  glPushAttrib(GL_COLOR_BUFFER_BIT);
+  glAlphaFunc(GL_GREATER, 0.25f);
+  EXPECT_EQ(S().alpha_test_ref, 63);
+  glPopAttrib();
+  EXPECT_EQ(S().alpha_test_ref, 127);
+  EXPECT_EQ(S().alpha_test_function, GR_CMP_GREATER);
+  GLfloat f = -1;
+  glGetFloatv(GL_ALPHA_TEST_REF, &f);
+  EXPECT_EQ(f, 0.5f);
+  // The state push re-sends the restored reference unchanged.
+  grAlphaTestReferenceValue(0);
+  RXP_prl_context_init_hw();
+  EXPECT_EQ(S().alpha_test_ref, 127);
 }
 
 TEST_F(GlideStateTest, DepthMaskReachesTheBoardOnlyWithTheDepthTest) {
@@ -211,6 +264,26 @@ TEST_F(GlideStateTest, StringsDescribeTheBoard) {
                "GL_EXT_texture_object GL_SGIS_detail_texture GL_RXS_texture_lod_bias "
                "GL_RXS_pixel_packing_5_6_5");
   EXPECT_STREQ((const char *)glGetString(0x1234), "");
+}
+
+// The renderer string starts with the system's description; the game's
+// library calls a Windows 98 system "Win95" too.
+TEST_F(GlideStateTest, RendererNamesTheSystem) {
+  Open(KRV_glide_profile_voodoo2(4, 2));
+  struct {
+    DWORD platform, minor, build;
+    const char *start;
+  } cases[] = {
+      {VER_PLATFORM_WIN32_WINDOWS, 0, 0x040003B6, "Glide:\"Win95 4.0 build 950\"/type:"},
+      {VER_PLATFORM_WIN32_WINDOWS, 10, 0x040A07CE, "Glide:\"Win95 4.10 build 1998\"/type:"},
+      {VER_PLATFORM_WIN32_NT, 0, 1381, "Glide:\"WinNT 4.0 build 1381\"/type:"},
+  };
+  for (const auto &c : cases) {
+    W32_test_set_version(c.platform, 4, c.minor, c.build, "");
+    std::string r = (const char *)glGetString(GL_RENDERER);
+    EXPECT_EQ(r.rfind(c.start, 0), 0u) << r;
+  }
+  W32_test_reset_version();
 }
 
 TEST_F(GlideStateTest, VendorByBoardMemory) {

@@ -196,6 +196,9 @@ void __glim_TexParameterfv(GLenum target, GLenum pname, const GLfloat *params) {
 }
 const GLubyte *__glim_GetString(GLenum name) { return RXP_prl_std_GetString(name); }
 
+// As lanthor: the operating-system string tells Windows 98 from 95.
+const int RXP_prl_os_string_tells_win98 = 1;
+
 #endif
 
 // The recording back end's library start-up: the library and one current

@@ -72,6 +72,32 @@ TEST(Win32Timers, CountersFollowThePlatformClock) {
   EXPECT_TRUE(GetProcessTimes(GetCurrentProcess(), &a, &b, &k, &u));
 }
 
+TEST(Win32Version, ReportsWindows95UnlessATestSetsAnother) {
+  OSVERSIONINFOA v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  ASSERT_TRUE(GetVersionExA(&v));
+  EXPECT_EQ(v.dwPlatformId, VER_PLATFORM_WIN32_WINDOWS);
+  EXPECT_EQ(v.dwMajorVersion, 4u);
+  EXPECT_EQ(v.dwMinorVersion, 0u);
+  EXPECT_EQ(v.dwBuildNumber & 0xFFFF, 950u);
+  EXPECT_STREQ(v.szCSDVersion, "");
+  W32_test_set_version(VER_PLATFORM_WIN32_NT, 4, 0, 1381, "Service Pack 3");
+  ASSERT_TRUE(GetVersionExA(&v));
+  EXPECT_EQ(v.dwPlatformId, VER_PLATFORM_WIN32_NT);
+  EXPECT_EQ(v.dwBuildNumber, 1381u);
+  EXPECT_STREQ(v.szCSDVersion, "Service Pack 3");
+  EXPECT_EQ(v.dwOSVersionInfoSize, sizeof v);
+  W32_test_fail_get_version(true);
+  EXPECT_FALSE(GetVersionExA(&v));
+  W32_test_reset_version();
+  v.dwOSVersionInfoSize = sizeof v - 1;
+  EXPECT_FALSE(GetVersionExA(&v));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  v.dwOSVersionInfoSize = sizeof v;
+  ASSERT_TRUE(GetVersionExA(&v));
+  EXPECT_EQ(v.dwPlatformId, VER_PLATFORM_WIN32_WINDOWS);
+}
+
 TEST(Win32Env, SetEnvironmentVariableSetsAndRemoves) {
   ASSERT_TRUE(SetEnvironmentVariableA("KROVANE_W32_TEST", "v"));
   EXPECT_STREQ(getenv("KROVANE_W32_TEST"), "v");
