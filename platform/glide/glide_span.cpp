@@ -10,8 +10,10 @@
 // gld_floor_fixed), and the 8-bit colour arithmetic runs four components at
 // a time in 16-bit lanes, where every intermediate of the general formulas
 // fits (see gld_mul8). Textures are read from the ARGB8888 copies of
-// glide_texcache.cpp. Anything else goes through the general pipeline, as
-// does every mode on a machine without SSE2.
+// glide_texcache.cpp, from one TMU or from the pair that blends two
+// neighbouring levels by the LOD fraction (trilinear filtering split over
+// the TMUs). Anything else goes through the general pipeline, as does every
+// mode on a machine without SSE2.
 #include <array>
 #include <cstring>
 #include <utility>
@@ -159,6 +161,27 @@ static inline __m128i gld_toward8(__m128i c, __m128i k, int f) {
   return _mm_packs_epi32(sum, sum);
 }
 
+// TMU 0's BLEND unit over the pair: local + gld_scale(other - local, f) per
+// lane, clamped to 0..255. The difference is signed, so the products are
+// formed in 32-bit lanes (mulhi gives their high halves) and shifted
+// arithmetically, as the general unit's shift of a negative int is.
+static inline __m128i gld_blend8(__m128i local, __m128i other, int f) {
+  __m128i d = _mm_sub_epi16(other, local);
+  __m128i w = _mm_set1_epi16((short)(f + (f >> 7)));
+  __m128i prod = _mm_unpacklo_epi16(_mm_mullo_epi16(d, w), _mm_mulhi_epi16(d, w));
+  __m128i q = _mm_srai_epi32(prod, 8);
+  __m128i c = _mm_add_epi16(local, _mm_packs_epi32(q, q));
+  return _mm_min_epi16(_mm_max_epi16(c, _mm_setzero_si128()), _mm_set1_epi16(255));
+}
+
+// The second TMU of a blended pair: its s, t, q stepped along the span,
+// its gradients, its run of pixels and the factor code TMU 0 blends with.
+struct GLD_pair {
+  __m128 stq0, dstq, dstq_y;
+  GLD_lod_gradients grads;
+  int lod_fraction_inverted;  // GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION
+};
+
 // 4.12 code of w as GLD_w_depth makes it, from 1/w and w already divided.
 static inline int gld_w_code(float oow, float w) {
   if (!(oow > 0.0f)) return 0xffff;
@@ -204,8 +227,24 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
   const GLD_lod_gradients grads = GLD_lod_gradients_of(T);
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), c255 = _mm_set1_ps(255.0f);
   const __m128i rgb_lanes = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
-  GLD_run run;
-  if constexpr (textured) gld_run_load(T, &run);
+  GLD_run run, run1;
+  // Trilinear pair: TMU 1 samples the other parity's level and TMU 0
+  // blends its own texel toward it by the LOD fraction.
+  GLD_tmu_setup &U = s->tmu[1];
+  const bool pair = textured && U.active;
+  GLD_pair P{};
+  if constexpr (textured) {
+    gld_run_load(T, &run);
+    if (pair) {
+      gld_run_load(U, &run1);
+      P.stq0 = _mm_setr_ps(a0[GLD_A_S1], a0[GLD_A_T1], a0[GLD_A_Q1], 0.0f);
+      P.dstq = _mm_setr_ps(dx[GLD_A_S1], dx[GLD_A_T1], dx[GLD_A_Q1], 0.0f);
+      P.dstq_y = _mm_setr_ps(dy[GLD_A_S1], dy[GLD_A_T1], dy[GLD_A_Q1], 0.0f);
+      P.grads = GLD_lod_gradients_of(U);
+      P.lod_fraction_inverted = (T.rgb_factor & 8) != 0;
+    }
+  }
+  const bool need_lod1 = pair && U.need_lod;
   uint64_t written = 0;
   GLD_walk_rows(*s, *t, [&](int64_t row, int64_t xl, int count) {
     int lod_left = 0;  // as T.lod_left in the general loop: counts shaded pixels
@@ -213,6 +252,8 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
     const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy);
     __m128 col = _mm_add_ps(_mm_add_ps(col0, _mm_mul_ps(dcol, vcx)), _mm_mul_ps(dcol_y, vcy));
     __m128 stqw = _mm_add_ps(_mm_add_ps(stqw0, _mm_mul_ps(dstqw, vcx)), _mm_mul_ps(dstqw_y, vcy));
+    __m128 stq1 = zero;
+    if (pair) stq1 = _mm_add_ps(_mm_add_ps(P.stq0, _mm_mul_ps(P.dstq, vcx)), _mm_mul_ps(P.dstq_y, vcy));
     float z = z0 + dz * cx + dz_y * cy;
     size_t at = (size_t)row * s->pitch + (size_t)xl;
     uint16_t *cp = s->cbuf + at;
@@ -246,6 +287,19 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         it = _mm_packs_epi32(it, it);
         __m128i c = it;
         if constexpr (textured) {
+          __m128i other = _mm_setzero_si128();
+          if (pair) {
+            // TMU 1 first, as the general pipeline evaluates the units.
+            __m128 den1 = _mm_shuffle_ps(stq1, stq1, _MM_SHUFFLE(2, 2, 2, 2));
+            __m128 inv1 = _mm_and_ps(_mm_div_ps(one, den1), _mm_cmpneq_ps(den1, zero));
+            __m128 uv1 = _mm_mul_ps(stq1, inv1);
+            if (need_lod1 && lod_left == 0) {
+              float lod1 = GLD_lod_at(P.grads, gld_lane(uv1, 0), gld_lane(uv1, 1), gld_lane(inv1, 0));
+              U.lod = lod1;
+              if (GLD_run_to_lod(U, lod1)) gld_run_load(U, &run1);
+            }
+            other = gld_sample(run1, _mm_mul_ps(uv1, run1.scale));
+          }
           __m128 uv = _mm_mul_ps(stqw, _mm_shuffle_ps(inv, inv, 0));  // s / q, t / q
           if (need_lod) {
             if (lod_left > 0) {
@@ -258,6 +312,10 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
             }
           }
           __m128i tex = gld_sample(run, _mm_mul_ps(uv, run.scale));
+          if (pair) {
+            int f = P.lod_fraction_inverted ? 255 - T.run_frac : T.run_frac;
+            tex = gld_blend8(tex, other, f);
+          }
           if constexpr (SK == GLD_SK_REPLACE) {
             c = tex;
           } else if constexpr (SK == GLD_SK_MODULATE_RGB_TEXTURE_ALPHA) {
@@ -307,6 +365,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
       } while (false);
       col = _mm_add_ps(col, dcol);
       stqw = _mm_add_ps(stqw, dstqw);
+      if (pair) stq1 = _mm_add_ps(stq1, P.dstq);
       if constexpr (DM == GLD_DM_Z) z += dz;
     }
     written += (uint64_t)row_written;
@@ -366,6 +425,17 @@ static int gld_blend_kind(const GLD_setup *s) {
   return -1;
 }
 
+// TMU 0 blends its texel toward TMU 1's by the LOD fraction (or one minus
+// it), colour and alpha alike; TMU 1 passes its own texel.
+static bool gld_is_lod_blend_pair(const GLD_tmu_setup &T, const GLD_tmu_setup &U) {
+  bool factor = T.rgb_factor == GR_COMBINE_FACTOR_LOD_FRACTION ||
+                T.rgb_factor == GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION;
+  return T.kind == GLD_TMU_GENERIC && !T.rgb_invert && !T.alpha_invert && !T.need_detail &&
+         T.rgb_fn == GR_COMBINE_FUNCTION_BLEND && T.alpha_fn == GR_COMBINE_FUNCTION_BLEND &&
+         factor && T.alpha_factor == T.rgb_factor && U.kind == GLD_TMU_LOCAL && U.sample &&
+         U.need_lod == T.need_lod;  // one run counter serves both
+}
+
 GLD_tri_fn GLD_tri_choose(GLD_setup *s) {
 #if !defined(__SSE2__)
   return GLD_tri_general;
@@ -376,13 +446,20 @@ GLD_tri_fn GLD_tri_choose(GLD_setup *s) {
   int sk = gld_shade_kinds[s->cc_kind & 3][s->ac_kind & 3];
   if (dm < 0 || bl < 0 || sk < 0) return GLD_tri_general;
   if (sk != GLD_SK_ITERATED) {
-    // One texture unit sampling its own texels and passing them on.
-    GLD_tmu_setup &T = s->tmu[0];
-    if (!s->need_texture || !T.active || !T.sample || T.kind != GLD_TMU_LOCAL || s->tmu[1].active)
-      return GLD_tri_general;
+    // One texture unit sampling its own texels and passing them on, or the
+    // trilinear pair.
+    GLD_tmu_setup &T = s->tmu[0], &U = s->tmu[1];
+    if (!s->need_texture || !T.active || !T.sample) return GLD_tri_general;
+    bool pair = U.active && gld_is_lod_blend_pair(T, U);
+    if (!pair && (T.kind != GLD_TMU_LOCAL || U.active)) return GLD_tri_general;
     T.cache = GLD_texcache_current(s->b, 0);
     if (!T.cache) return GLD_tri_general;
     GLD_choose_level(T, T.lod);
+    if (pair) {
+      U.cache = GLD_texcache_current(s->b, 1);
+      if (!U.cache) return GLD_tri_general;
+      GLD_choose_level(U, U.lod);
+    }
   }
 #if defined(__SSE2__)
   int tests = s->chroma || s->alpha_func != GR_CMP_ALWAYS;

@@ -33,6 +33,10 @@ struct Mode {
   int clamp;
   int alpha_func;      // GR_CMP_*, reference 96
   int chroma;
+  // Trilinear over two TMUs: 0 for one TMU, else the factor TMU 0 blends
+  // with (GR_COMBINE_FACTOR_LOD_FRACTION or its inverse); TMU 0 holds the
+  // even levels, TMU 1 the odd ones.
+  int pair_factor;
 };
 
 const Mode kModes[] = {
@@ -70,6 +74,19 @@ const Mode kModes[] = {
      GR_ALPHASOURCE_ITERATED_ALPHA, GR_FOG_DISABLE, GR_BLEND_ONE, GR_BLEND_ZERO,
      GR_DEPTHBUFFER_ZBUFFER, GR_CMP_LESS, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXFMT_ARGB_8332,
      GR_TEXTURECLAMP_WRAP, GR_CMP_LEQUAL, 0},
+    {"trilinear_modulate_fog_table", GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB,
+     GR_ALPHASOURCE_ITERATED_ALPHA, GR_FOG_WITH_TABLE, GR_BLEND_ONE, GR_BLEND_ZERO,
+     GR_DEPTHBUFFER_WBUFFER, GR_CMP_LESS, GR_TEXTUREFILTER_BILINEAR, GR_TEXFMT_RGB_565,
+     GR_TEXTURECLAMP_WRAP, GR_CMP_ALWAYS, 0, GR_COMBINE_FACTOR_LOD_FRACTION},
+    {"trilinear_inverse_blend_alpha", GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB,
+     GR_ALPHASOURCE_TEXTURE_ALPHA_TIMES_ITERATED_ALPHA, GR_FOG_DISABLE, GR_BLEND_SRC_ALPHA,
+     GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_DEPTHBUFFER_ZBUFFER, GR_CMP_LEQUAL, GR_TEXTUREFILTER_BILINEAR,
+     GR_TEXFMT_ARGB_4444, GR_TEXTURECLAMP_CLAMP, GR_CMP_GREATER, 0,
+     GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION},
+    {"trilinear_point_decal", GR_COLORCOMBINE_DECAL_TEXTURE, GR_ALPHASOURCE_ITERATED_ALPHA,
+     GR_FOG_DISABLE, GR_BLEND_ONE, GR_BLEND_ZERO, GR_DEPTHBUFFER_WBUFFER, GR_CMP_LESS,
+     GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXFMT_P_8, GR_TEXTURECLAMP_WRAP, GR_CMP_ALWAYS, 0,
+     GR_COMBINE_FACTOR_LOD_FRACTION},
 };
 
 // A 64 x 64 texture with its whole chain, texels from a hash so that every
@@ -88,13 +105,29 @@ void SetMode(const Mode &m, std::vector<uint8_t> *texels) {
   GuTexPalette palette;
   for (int i = 0; i < 256; i++) palette.data[i] = (uint32_t)i * 0x00010307u;
   grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, &palette);
-  grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
-  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
-  grTexFilterMode(GR_TMU0, m.filter, m.filter);
-  grTexClampMode(GR_TMU0, m.clamp, m.clamp);
-  grTexMipMapMode(GR_TMU0, GR_MIPMAP_NEAREST, FXFALSE);
-  grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
-               GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, 0, 0);
+  if (m.pair_factor) {
+    grTexDownloadTable(GR_TMU1, GR_TEXTABLE_PALETTE, &palette);
+    for (int tmu = 0; tmu < 2; tmu++) {
+      FxU32 parity = tmu == 0 ? GR_MIPMAPLEVELMASK_EVEN : GR_MIPMAPLEVELMASK_ODD;
+      grTexDownloadMipMap(tmu, 0, parity, &info);
+      grTexSource(tmu, 0, parity, &info);
+      grTexFilterMode(tmu, m.filter, m.filter);
+      grTexClampMode(tmu, m.clamp, m.clamp);
+      grTexMipMapMode(tmu, GR_MIPMAP_NEAREST, FXTRUE);
+    }
+    grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_BLEND, m.pair_factor, GR_COMBINE_FUNCTION_BLEND,
+                 m.pair_factor, 0, 0);
+    grTexCombine(GR_TMU1, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+                 GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, 0, 0);
+  } else {
+    grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    grTexFilterMode(GR_TMU0, m.filter, m.filter);
+    grTexClampMode(GR_TMU0, m.clamp, m.clamp);
+    grTexMipMapMode(GR_TMU0, GR_MIPMAP_NEAREST, FXFALSE);
+    grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+                 GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, 0, 0);
+  }
   guColorCombineFunction(m.color_combine);
   guAlphaSource(m.alpha_source);
   GrFog_t table[GR_FOG_TABLE_SIZE];
@@ -127,6 +160,12 @@ void DrawScene(const Mode &m) {
       p.ooz = rng.Next(0.0f, 65535.0f);
       p.tmuvtx[0].sow = rng.Next(-200.0f, 400.0f) / w;
       p.tmuvtx[0].tow = rng.Next(-200.0f, 400.0f) / w;
+      if (m.pair_factor) {
+        // TMU 1 on coordinates of its own, near TMU 0's, so the pair's
+        // levels of detail differ now and then.
+        p.tmuvtx[1].sow = p.tmuvtx[0].sow * rng.Next(0.8f, 1.25f);
+        p.tmuvtx[1].tow = p.tmuvtx[0].tow * rng.Next(0.8f, 1.25f);
+      }
     }
     grDrawTriangle(&v[0], &v[1], &v[2]);
   }
