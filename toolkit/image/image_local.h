@@ -57,10 +57,20 @@ bool RXI_cur_le32(RXI_ImgCursor *c, uint32_t *v);
 bool RXI_cur_skip(RXI_ImgCursor *c, size_t n);
 bool RXI_cur_seek(RXI_ImgCursor *c, size_t pos);  // pos up to size
 
-// Opens path ("rb"), lets the binary reader skip and descramble a container
-// header, and reads the rest into a heap block (R_free). 0, or -1 with the
-// unopenable / unreadable message printed.
-int RXI_img_load_file(const char *path, uint8_t **data, size_t *size);
+// What RXI_img_load_file does with a scrambled container ("_e" input).
+enum RXI_ImgContainer {
+  // The binary reader skips the header and descrambles the body (BMP, GIF,
+  // TGA).
+  RXI_IMG_DESCRAMBLE,
+  // The binary reader skips the header; the rest of the stream is handed on
+  // as it is, not descrambled (JPEG).
+  RXI_IMG_SKIP_HEADER,
+};
+
+// Opens path ("rb"), lets the binary reader skip a container header (and
+// descramble the body, per mode), and reads the rest into a heap block
+// (R_free). 0, or -1 with the unopenable / unreadable message printed.
+int RXI_img_load_file(const char *path, uint8_t **data, size_t *size, RXI_ImgContainer mode);
 
 // Reader messages: standard output with the toolkit prefix.
 void RXI_img_msg(int severity, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -36,7 +36,8 @@ bool bmp_is_supported(uint32_t bits, uint32_t compression) {
   return false;
 }
 
-int bmp_read_header(RXI_ImgCursor *c, BmpInfo *info) {
+// name is the file name for messages.
+int bmp_read_header(RXI_ImgCursor *c, BmpInfo *info, const char *name) {
   uint32_t magic, file_size, reserved, header_size;
   if (!RXI_cur_le16(c, &magic) || !RXI_cur_le32(c, &file_size) || !RXI_cur_le32(c, &reserved) ||
       !RXI_cur_le32(c, &info->pixel_offset)) {
@@ -44,7 +45,7 @@ int bmp_read_header(RXI_ImgCursor *c, BmpInfo *info) {
     return -1;
   }
   if (magic != 0x4D42) {
-    RXI_img_msg(R_MSG_SEV_ERROR, "file is not a BMP-format file!\n");
+    RXI_img_msg(R_MSG_SEV_ERROR, "%s is not a BMP-format file!\n", name);
     return -1;
   }
   size_t header_start = c->pos;
@@ -95,17 +96,30 @@ int bmp_read_header(RXI_ImgCursor *c, BmpInfo *info) {
     info->height = -info->height;
   }
   // The palette follows the info header: colours-used entries, or all
-  // 2^bits when that is 0. Entries past 256 cannot be indexed and are
-  // skipped; indexes past the palette read black.
+  // 2^bits when that is 0. Only pictures of 8 bits or fewer use it, and
+  // they cannot index past 2^bits entries: a larger count (up to
+  // 0xFFFFFFFF) is capped there. The palette ends where the pixels start:
+  // entries the file does not hold before the pixel offset are not read
+  // and stay black, as do indexes past the palette.
   memset(info->palette, 0, sizeof(info->palette));
-  uint64_t entries = colours_used;
-  if (entries == 0 && info->bits <= 8) entries = uint64_t(1) << info->bits;
-  if (entries > 256) entries = 256;
-  if (!RXI_cur_seek(c, header_start + header_size) ||
-      RXI_cur_left(c) < entries * entry_bytes) {
+  size_t header_end = header_start + header_size;
+  if (!RXI_cur_seek(c, header_end)) {
     RXI_img_msg(R_MSG_SEV_ERROR, "Error reading BMP header information!\n");
     return -1;
   }
+  if (info->pixel_offset < header_end) {
+    RXI_img_msg(R_MSG_SEV_ERROR, "BMP pixel offset %u is inside the header\n",
+                info->pixel_offset);
+    return -1;
+  }
+  uint64_t entries = 0;
+  if (info->bits <= 8) {
+    uint64_t most = uint64_t(1) << info->bits;
+    entries = colours_used == 0 || colours_used > most ? most : colours_used;
+  }
+  size_t palette_end = info->pixel_offset < c->size ? info->pixel_offset : c->size;
+  uint64_t held = (palette_end - header_end) / entry_bytes;
+  if (entries > held) entries = held;
   for (uint64_t i = 0; i < entries; i++) {
     const uint8_t *e = c->data + c->pos + i * entry_bytes;
     info->palette[i][0] = e[2];
@@ -220,12 +234,11 @@ int bmp_read_rle(RXI_ImgCursor *c, const BmpInfo *info, RXI_ImgOut *out) {
   return result;
 }
 
-}  // namespace
-
-int RXI_img_decode_bmp(const uint8_t *data, size_t size, int flags, RX_Image *image) {
+// The reader; name is the file name for messages.
+int bmp_decode(const uint8_t *data, size_t size, int flags, RX_Image *image, const char *name) {
   RXI_ImgCursor c = {data, size, 0};
   BmpInfo info;
-  if (bmp_read_header(&c, &info) != 0) return RXI_img_fail(image);
+  if (bmp_read_header(&c, &info, name) != 0) return RXI_img_fail(image);
   if (!RXI_cur_seek(&c, info.pixel_offset)) {
     RXI_img_msg(R_MSG_SEV_ERROR, "BMP pixel offset %u is past the end of the file\n",
                 info.pixel_offset);
@@ -260,11 +273,18 @@ int RXI_img_decode_bmp(const uint8_t *data, size_t size, int flags, RX_Image *im
   return RXI_img_out_finish(&out, image);
 }
 
+}  // namespace
+
+int RXI_img_decode_bmp(const uint8_t *data, size_t size, int flags, RX_Image *image) {
+  return bmp_decode(data, size, flags, image, "(data in memory)");
+}
+
 int RXI_img_import_bmp(RX_ImageRequest *request, RX_Image *image) {
   uint8_t *data;
   size_t size;
-  if (RXI_img_load_file(request->file, &data, &size) != 0) return RXI_img_fail(image);
-  int result = RXI_img_decode_bmp(data, size, request->flags, image);
+  if (RXI_img_load_file(request->file, &data, &size, RXI_IMG_DESCRAMBLE) != 0)
+    return RXI_img_fail(image);
+  int result = bmp_decode(data, size, request->flags, image, request->file);
   if (result != 0 && image->status == RX_IMG_STATUS_FAILED)
     RXI_img_msg(R_MSG_SEV_ERROR, "unable to read BMP file '%s'\n", request->file);
   R_free(data);

@@ -120,7 +120,7 @@ bool RXI_cur_seek(RXI_ImgCursor *c, size_t pos) {
   return true;
 }
 
-int RXI_img_load_file(const char *path, uint8_t **data, size_t *size) {
+int RXI_img_load_file(const char *path, uint8_t **data, size_t *size, RXI_ImgContainer mode) {
   *data = nullptr;
   *size = 0;
   FILE *f = path ? PLAT_fopen(path, "rb") : nullptr;
@@ -141,6 +141,8 @@ int RXI_img_load_file(const char *path, uint8_t **data, size_t *size) {
     return -1;
   }
   reader.position = start;
+  // The JPEG reader takes the body after a container header as it is.
+  if (mode == RXI_IMG_SKIP_HEADER) reader.scrambled = 0;
   int64_t n = int64_t(end) - start;
   if (n > RXI_IMG_MAX_FILE_BYTES) {
     RXI_img_msg(R_MSG_SEV_ERROR, "'%s' is too large (%lld bytes)\n", path, (long long)n);

@@ -115,7 +115,10 @@ int RXI_img_decode_jpg(const uint8_t *data, size_t size, int flags, RX_Image *im
 int RXI_img_import_jpg(RX_ImageRequest *request, RX_Image *image) {
   uint8_t *data;
   size_t size;
-  if (RXI_img_load_file(request->file, &data, &size) != 0) return RXI_img_fail(image);
+  // A container header is skipped, but the rest goes to libjpeg as it is
+  // (a scrambled body is not descrambled, and fails to decode).
+  if (RXI_img_load_file(request->file, &data, &size, RXI_IMG_SKIP_HEADER) != 0)
+    return RXI_img_fail(image);
   int result = RXI_img_decode_jpg(data, size, request->flags, image);
   R_free(data);
   return result;

@@ -192,7 +192,8 @@ int RXI_img_decode_tga(const uint8_t *data, size_t size, int flags, RX_Image *im
 int RXI_img_import_tga(RX_ImageRequest *request, RX_Image *image) {
   uint8_t *data;
   size_t size;
-  if (RXI_img_load_file(request->file, &data, &size) != 0) return RXI_img_fail(image);
+  if (RXI_img_load_file(request->file, &data, &size, RXI_IMG_DESCRAMBLE) != 0)
+    return RXI_img_fail(image);
   int result = RXI_img_decode_tga(data, size, request->flags, image);
   R_free(data);
   return result;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "image_public.h"
 #include "krv_testing.h"
@@ -32,11 +33,25 @@ Result Decode(DecodeFn fn, const std::string &bytes, int flags = 0) {
 
 const uint8_t *Px(const Result &r) { return (const uint8_t *)r.image.pixels; }
 
+// Failed, and no picture: no pixels, no size.
 void ExpectFailed(const Result &r) {
   EXPECT_EQ(r.rc, -1);
   EXPECT_EQ(r.image.status, RX_IMG_STATUS_FAILED);
   EXPECT_EQ(r.image.pixels, nullptr);
   EXPECT_EQ(r.image.byte_count, 0);
+  EXPECT_EQ(r.image.width, 0);
+  EXPECT_EQ(r.image.height, 0);
+}
+
+// Two results hold the same picture.
+void ExpectSamePicture(const Result &a, const Result &b) {
+  ASSERT_EQ(a.rc, 0) << a.out;
+  ASSERT_EQ(b.rc, 0) << b.out;
+  EXPECT_EQ(a.image.width, b.image.width);
+  EXPECT_EQ(a.image.height, b.image.height);
+  EXPECT_EQ(a.image.format, b.image.format);
+  ASSERT_EQ(a.image.byte_count, b.image.byte_count);
+  EXPECT_EQ(memcmp(a.image.pixels, b.image.pixels, size_t(a.image.byte_count)), 0);
 }
 
 void Le16(std::string *s, uint32_t v) {
@@ -152,14 +167,89 @@ TEST(ImageBmp, RleDeltaEscapeFails) {
   EXPECT_NE(r.out.find("Error decoding scan line."), std::string::npos);
 }
 
+// A copy of file with the little-endian 32-bit value at offset replaced.
+std::string Patch32(std::string file, size_t offset, uint32_t v) {
+  std::string le;
+  Le32(&le, v);
+  return file.replace(offset, 4, le);
+}
+
+TEST(ImageBmp, HugeColoursUsedIsCappedAtTheDepth) {
+  // A 4-bit file announcing 300 or 0xFFFFFFFF colours: indexes cannot pass
+  // 15, so the count is capped at 16 and the picture is the file's.
+  std::string file = Fixture("bmp4_7x5.bmp");
+  ASSERT_GT(file.size(), 54u);
+  Result plain = Decode(RXI_img_decode_bmp, file);
+  for (uint32_t used : {300u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(used);
+    Result r = Decode(RXI_img_decode_bmp, Patch32(file, 46, used));
+    ExpectSamePicture(plain, r);
+    RXI_img_free(&r.image);
+  }
+  RXI_img_free(&plain.image);
+  // A 24-bit picture has no use for a palette, whatever the count says.
+  file = Fixture("bmp24_7x5.bmp");
+  plain = Decode(RXI_img_decode_bmp, file);
+  Result r = Decode(RXI_img_decode_bmp, Patch32(file, 46, 0xFFFFFFFFu));
+  ExpectSamePicture(plain, r);
+  RXI_img_free(&r.image);
+  RXI_img_free(&plain.image);
+}
+
+TEST(ImageBmp, PaletteEndsWhereThePixelsStart) {
+  // An 8-bit file holding two palette entries but announcing 300, 2^32 - 1
+  // or (0) all 256: the entries the file does not hold are black, not read
+  // from the pixel bytes that follow (1024 of them, 0xC8).
+  std::string palette = std::string("\x10\x20\x30\0\x40\x50\x60\0", 8);
+  std::string pixels(256 * 4, '\xC8');
+  pixels[0] = 1;
+  for (uint32_t used : {300u, 0xFFFFFFFFu, 0u}) {
+    SCOPED_TRACE(used);
+    Result r = Decode(RXI_img_decode_bmp, Bmp(256, 4, 8, 0, used, palette, pixels));
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(r.image.width, 256);
+    const uint8_t first[6] = {0x60, 0x50, 0x40, 0, 0, 0};  // index 1, then index 200
+    EXPECT_EQ(memcmp(Px(r), first, 6), 0);
+    for (int i = 1; i < 256 * 4; i++) {
+      const uint8_t *p = Px(r) + (i / 256) * r.image.byte_count / 4 + (i % 256) * 3;
+      ASSERT_EQ(p[0] | p[1] | p[2], 0) << "pixel " << i;
+    }
+    RXI_img_free(&r.image);
+  }
+}
+
+TEST(ImageBmp, NotBmpMessageNamesTheFile) {
+  krv_test::ScratchDir dir;
+  dir.Write("picture.bmp", std::string("XM") + std::string(60, '\0'));
+  std::string path = dir.File("picture.bmp");
+  RX_ImageRequest request = {sizeof(RX_ImageRequest), path.c_str(), 0};
+  RX_Image image = {};
+  image.size = sizeof(RX_Image);
+  krv_test::CaptureStreams capture;
+  int rc = RXI_img_import_bmp(&request, &image);
+  capture.Stop();
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(image.status, RX_IMG_STATUS_FAILED);
+  EXPECT_NE(capture.Out().find(path + " is not a BMP-format file!\n"), std::string::npos)
+      << capture.Out();
+}
+
 struct BrokenBmp {
   const char *name;
   std::string bytes;
   const char *message;
 };
 
+// A BMP whose info header claims size bytes (the 40 bytes of Bmp() still
+// follow, then plenty of pixel data).
+std::string BmpWithHeaderSize(uint32_t size) {
+  return Patch32(Bmp(2, 2, 24, 0, 0, "", std::string(400, '\x11')), 14, size);
+}
+
 std::vector<BrokenBmp> BrokenBmps() {
   std::string pal(8, '\0');
+  // Pixel offset 20: inside the 40-byte info header.
+  std::string offset_in_header = Patch32(Bmp(1, 1, 24, 0, 0, "", std::string(4, '\0')), 10, 20);
   return {
       {"NotBmp", std::string("XM") + std::string(60, '\0'), "is not a BMP-format file"},
       {"ShortHeader", std::string("BM\0\0", 4), "Error reading BMP header"},
@@ -170,7 +260,16 @@ std::vector<BrokenBmp> BrokenBmps() {
       {"MinimumHeight", Bmp(1, INT32_MIN, 24, 0, 0, "", std::string(4, '\0')), "refused"},
       {"ZeroWidth", Bmp(0, 1, 24, 0, 0, "", std::string(4, '\0')), "refused"},
       {"TruncatedRows", Bmp(7, 5, 24, 0, 0, "", std::string(50, '\0')), "truncated"},
-      {"TruncatedPalette", Bmp(1, 1, 8, 0, 0, pal, ""), "Error reading BMP header"},
+      // The palette ends at the pixel offset; the pixels are missing.
+      {"TruncatedPalette", Bmp(1, 1, 8, 0, 0, pal, ""), "truncated"},
+      {"PixelOffsetInHeader", offset_in_header, "inside the header"},
+      // Info header sizes other than 12 and 40 to 124 are refused.
+      {"HeaderSize0", BmpWithHeaderSize(0), "info header of 0 bytes not supported"},
+      {"HeaderSize20", BmpWithHeaderSize(20), "info header of 20 bytes not supported"},
+      {"HeaderSize39", BmpWithHeaderSize(39), "info header of 39 bytes not supported"},
+      {"HeaderSize125", BmpWithHeaderSize(125), "info header of 125 bytes not supported"},
+      {"HeaderSize200", BmpWithHeaderSize(200), "info header of 200 bytes not supported"},
+      {"HeaderSizeHuge", BmpWithHeaderSize(0xFFFFFFF0u), "not supported"},
       {"RleManyRowsFewBytes", Bmp(10, 60000, 8, 1, 2, pal, std::string("\0\1", 2)), "truncated"},
       {"RleOverflow", Bmp(2, 1, 8, 1, 2, pal, std::string("\x09\x01\0\0", 4)), "rle8 overflow!"},
       {"RleAbsolutePastEnd", Bmp(8, 1, 8, 1, 2, pal, std::string("\0\x08\1\1", 4)),
@@ -461,6 +560,38 @@ TEST(ImageTga, FooterWithBadOffsetsDoesNotChangeThePicture) {
   RXI_img_free(&r.image);
 }
 
+TEST(ImageTga, FooterWithInRangeAreasDoesNotChangeThePicture) {
+  // Run-length pixels, then a developer directory of one tag and its four
+  // bytes, an extension area of 495 bytes, and the footer pointing at both.
+  std::string image = TgaHeader(10, 0, 0, 0, 0, 3, 2, 24, 0) +
+                      std::string("\x82\x01\x02\x03\x02\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C", 14);
+  std::string file = image;
+  uint32_t directory = uint32_t(file.size());
+  Le16(&file, 1);                            // one tag
+  Le16(&file, 0x8001);                       // its id
+  Le32(&file, directory + 2 + 10);           // its data, right after the table
+  Le32(&file, 4);                            // and their size
+  file += "\xFF\xFF\xFF\xFF";               // data that look like pixels
+  uint32_t extension = uint32_t(file.size());
+  std::string area(495, '\0');
+  area[0] = char(495 & 0xFF);
+  area[1] = char(495 >> 8);
+  file += area;
+  Le32(&file, extension);
+  Le32(&file, directory);
+  file += std::string("TRUEVISION-XFILE.\0", 18);
+  for (int flags : {0, int(RX_IMG_FLAG_ADD_ALPHA)}) {
+    SCOPED_TRACE(flags);
+    Result plain = Decode(RXI_img_decode_tga, image, flags);
+    Result footed = Decode(RXI_img_decode_tga, file, flags);
+    ExpectSamePicture(plain, footed);
+    EXPECT_EQ(footed.out.find("outside the file"), std::string::npos) << footed.out;
+    EXPECT_EQ(Px(footed)[0], 3);  // bottom row, first pixel: the run of 1,2,3
+    RXI_img_free(&plain.image);
+    RXI_img_free(&footed.image);
+  }
+}
+
 TEST(ImageTga, BrokenFilesFail) {
   struct {
     const char *name;
@@ -545,6 +676,113 @@ TEST(ImageFiles, MissingFileFails) {
     capture.Stop();
     EXPECT_EQ(image.status, RX_IMG_STATUS_FAILED);
     EXPECT_EQ(image.pixels, nullptr);
+  }
+}
+
+// Scrambled ("_e") containers, made as tests/fixtures/base/make_scrambled.py
+// makes them: a header whose key lines hash into the key, then the body
+// XORed by key and file offset. The header and key are taken from the base
+// fixtures (scrambled_vectors.txt); the helper is checked against them.
+struct Container {
+  std::string header;
+  uint32_t key;
+};
+
+std::string ScrambleBody(uint32_t key, size_t position, const std::string &plain) {
+  if (key == 0) key = 0x5E71A3C4;  // DEFAULT_KEY
+  std::string out = plain;
+  for (size_t i = 0; i < out.size(); i++) {
+    uint32_t t = (key + uint32_t(position + i)) * 0x28929709u;
+    t ^= 0x92B4D6F8u;
+    if (t == 0) t = 0x5D;
+    out[i] = char(uint8_t(out[i]) ^ uint8_t(t & 0xFF));
+  }
+  return out;
+}
+
+std::string Scrambled(const Container &c, const std::string &plain) {
+  return c.header + ScrambleBody(c.key, c.header.size(), plain);
+}
+
+std::vector<Container> Containers() {
+  std::string body = krv_test::ReadFile(krv_test::FixturePath("base/body.bin"));
+  std::string keys = krv_test::ReadFile(krv_test::FixturePath("base/keys.flt_e"));
+  std::string nokey = krv_test::ReadFile(krv_test::FixturePath("base/nokey.rgb_e"));
+  std::vector<Container> out = {{keys.substr(0, 72), 0x0001fff7u}, {nokey.substr(0, 16), 0}};
+  // The helper reproduces the fixtures the Python script wrote.
+  EXPECT_FALSE(body.empty());
+  EXPECT_EQ(Scrambled(out[0], body), keys);
+  EXPECT_EQ(Scrambled(out[1], body), nokey);
+  return out;
+}
+
+Result Import(RX_ImageImporterFn fn, const std::string &path, int flags = 0) {
+  Result r;
+  memset(&r.image, 0, sizeof(r.image));
+  r.image.size = sizeof(RX_Image);
+  RX_ImageRequest request = {sizeof(RX_ImageRequest), path.c_str(), flags};
+  krv_test::CaptureStreams capture;
+  r.rc = fn(&request, &r.image);
+  capture.Stop();
+  r.out = capture.Out() + capture.Err();
+  return r;
+}
+
+TEST(ImageFiles, ScrambledContainersReadLikeThePlainFiles) {
+  struct {
+    const char *fixture;
+    const char *scrambled_name;
+    RX_ImageImporterFn fn;
+  } cases[] = {
+      {"tga_rgb_rle_16x9.tga", "picture.tga_e", RXI_img_import_tga},
+      {"tga32_7x5.tga", "alpha.tga_e", RXI_img_import_tga},
+      {"sgi_rgb_rle_16x9.rgb", "picture.rgb_e", RXI_img_import_sgi},
+      {"im_rgba_7x5.rgba", "picture.rgba_e", RXI_img_import_sgi},
+      {"bmp8_16x9.bmp", "picture.bmp_e", RXI_img_import_bmp},
+      {"bmpos2_24_7x5.bmp", "os2.bmp_e", RXI_img_import_bmp},
+      {"gif_interlaced_16x9.gif", "picture.gif_e", RXI_img_import_gif},
+  };
+  krv_test::ScratchDir dir;
+  std::vector<Container> containers = Containers();
+  for (const auto &c : cases) {
+    std::string plain_path = krv_test::FixturePath(std::string("image/") + c.fixture);
+    std::string plain = krv_test::ReadFile(plain_path);
+    ASSERT_FALSE(plain.empty()) << c.fixture;
+    for (size_t k = 0; k < containers.size(); k++) {
+      SCOPED_TRACE(std::string(c.fixture) + " in container " + std::to_string(k));
+      std::string scrambled = Scrambled(containers[k], plain);
+      ASSERT_NE(scrambled.substr(containers[k].header.size()), plain);
+      dir.Write(c.scrambled_name, scrambled);
+      for (int flags : {0, int(RX_IMG_FLAG_ADD_ALPHA)}) {
+        Result a = Import(c.fn, plain_path, flags);
+        Result b = Import(c.fn, dir.File(c.scrambled_name), flags);
+        ExpectSamePicture(a, b);
+        RXI_img_free(&a.image);
+        RXI_img_free(&b.image);
+      }
+    }
+  }
+}
+
+TEST(ImageFiles, JpegAfterAContainerHeaderIsReadAsItIs) {
+  // The JPEG reader lets the binary reader skip a container
+  // header and hands the rest of the stream to libjpeg as it is. A plain
+  // body after the header reads like the plain file; a scrambled body is
+  // not descrambled, so it is not a JPEG stream and fails.
+  std::string plain_path = krv_test::FixturePath("image/jpeg_rgb_16x9.jpg");
+  std::string plain = krv_test::ReadFile(plain_path);
+  ASSERT_FALSE(plain.empty());
+  krv_test::ScratchDir dir;
+  for (const Container &c : Containers()) {
+    dir.Write("headed.jpg", c.header + plain);
+    dir.Write("scrambled.jpg", Scrambled(c, plain));
+    Result a = Import(RXI_img_import_jpg, plain_path);
+    Result b = Import(RXI_img_import_jpg, dir.File("headed.jpg"));
+    ExpectSamePicture(a, b);
+    RXI_img_free(&a.image);
+    RXI_img_free(&b.image);
+    Result s = Import(RXI_img_import_jpg, dir.File("scrambled.jpg"));
+    ExpectFailed(s);
   }
 }
 

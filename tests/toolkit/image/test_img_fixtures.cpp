@@ -59,6 +59,10 @@ const FixtureCase kCases[] = {
     {"bmp24_16x9.bmp", RXI_img_import_bmp, 0, 3, 0, false, GREY_PLAIN},
     {"bmprle8_16x9.bmp", RXI_img_import_bmp, 0, 3, 0, false, GREY_PLAIN},
     {"bmprle8_7x5.bmp", RXI_img_import_bmp, 4, 4, 0, false, GREY_PLAIN},
+    // BMP, OS/2: the 12-byte core header with 3-byte palette entries.
+    {"bmpos2_8_16x9.bmp", RXI_img_import_bmp, 0, 3, 0, false, GREY_PLAIN},
+    {"bmpos2_8_16x9.bmp", RXI_img_import_bmp, 4, 4, 0, false, GREY_PLAIN},
+    {"bmpos2_24_7x5.bmp", RXI_img_import_bmp, 0, 3, 0, false, GREY_PLAIN},
     // GIF: plain, interlaced, transparent (four components whatever asked).
     {"gif_7x5.gif", RXI_img_import_gif, 0, 3, 0, true, GREY_PLAIN},
     {"gif_7x5.gif", RXI_img_import_gif, 4, 4, 0, true, GREY_PLAIN},
