@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "r_public.h"
+#include "rx_db_public.h"
 #include "rx_gl_ext_local.h"
 #include "rx_lsr_public.h"
 #include "rx_rec_local.h"
@@ -51,6 +52,9 @@ constexpr double RXP_DEGREES = 57.29577951308232;
 RX_Lsr *rxp_check(RX_Lsr *l) { return RXI_rec_is_live(l, RX_TAG_LSR) ? l : nullptr; }
 
 GLenum rxp_light(const RX_Lsr *l) { return GLenum(GL_LIGHT0 + l->slot); }
+
+// The scenes' light validity test: only live light sources join a scene.
+int rxp_valid_for_scene(void *light) { return rxp_check(static_cast<RX_Lsr *>(light)) != nullptr; }
 
 void rxp_unlink(RX_Lsr *l) {
   if (l->prev) l->prev->next = l->next;
@@ -111,6 +115,7 @@ int RXI_lsr_init() {
   rxp_lsr.count = n;
   rxp_lsr.highest = -1;
   rxp_lsr.ready = 1;
+  RXI_scn_set_light_validator(rxp_valid_for_scene);
   return 0;
 }
 
@@ -121,6 +126,7 @@ int RXI_lsr_exit() {
   rxp_lsr.highest = -1;
   rxp_lsr.count = 0;
   rxp_lsr.ready = 0;
+  RXI_scn_set_light_validator(nullptr);
   return rc;
 }
 

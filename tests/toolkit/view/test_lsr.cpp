@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "rx_db_public.h"
 #include "view_test_support.h"
 
 namespace {
@@ -183,4 +184,25 @@ TEST_F(ViewTest, LightBadHandlesAndArguments) {
   char name[256];
   RX_lsr_inq_name(l, name);
   EXPECT_EQ(strlen(name), 255u);
+}
+
+// Scenes take light sources only: once the light module has started, a
+// pointer that is no live light, or a freed light, is refused.
+TEST_F(ViewTest, ScenesTakeLiveLightSourcesOnly) {
+  RX_SCN *scn = nullptr;
+  ASSERT_EQ(RX_scn_create(&scn), 0);
+  RX_Lsr *light = nullptr, *freed = nullptr;
+  ASSERT_EQ(RX_lsr_create(&light), 0);
+  ASSERT_EQ(RX_lsr_create(&freed), 0);
+  ASSERT_EQ(RX_lsr_free(freed), 0);
+  int not_a_light[16] = {};
+  EXPECT_EQ(RX_scn_add_light(scn, not_a_light), -1);
+  EXPECT_EQ(RX_scn_add_light(scn, freed), -1);
+  EXPECT_EQ(RX_scn_add_light(scn, light), 0);
+  RX_SCNLight *list = nullptr;
+  ASSERT_EQ(RX_scn_inq_light_list(scn, &list), 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->light, light);
+  EXPECT_EQ(list->next, nullptr);
+  RX_scn_free(scn);
 }
