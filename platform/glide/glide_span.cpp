@@ -100,7 +100,7 @@ static inline __m128i gld_texel16(uint32_t t) {
 // coordinates (u, v in lanes 0, 1), as 16-bit lanes b, g, r, a: the texels
 // and weights gld_filter takes from texture memory. gld_lerp_texel's sums
 // are at most 255 * 256 per component, so 16-bit lanes give its values.
-static inline __m128i gld_sample(const GLD_run &r, __m128 uv) {
+__attribute__((always_inline)) static inline __m128i gld_sample(const GLD_run &r, __m128 uv) {
   if (!r.bilinear) {
     __m128i f = gld_floor_fixed(uv);
     int x = gld_wrap(_mm_cvtsi128_si32(f) >> 8, r.wmask, r.clamp_s);
@@ -180,6 +180,7 @@ struct GLD_pair {
   __m128 stq0, dstq, dstq_y;
   GLD_lod_gradients grads;
   int lod_fraction_inverted;  // GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION
+  int same_coords;            // TMU 1's s, t, q planes and LOD bias are TMU 0's
 };
 
 // 4.12 code of w as GLD_w_depth makes it, from 1/w and w already divided.
@@ -242,6 +243,12 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
       P.dstq_y = _mm_setr_ps(dy[GLD_A_S1], dy[GLD_A_T1], dy[GLD_A_Q1], 0.0f);
       P.grads = GLD_lod_gradients_of(U);
       P.lod_fraction_inverted = (T.rgb_factor & 8) != 0;
+      // The back end usually gives both TMUs the same coordinates: then
+      // TMU 1's 1/q, s/q, t/q and level of detail are TMU 0's, worked out
+      // once (the same operations on the same values).
+      auto same3 = [](const float *v, int i, int j) { return memcmp(v + i, v + j, 3 * sizeof(float)) == 0; };
+      P.same_coords = same3(a0, GLD_A_S0, GLD_A_S1) && same3(dx, GLD_A_S0, GLD_A_S1) &&
+                      same3(dy, GLD_A_S0, GLD_A_S1) && memcmp(&T.lod_bias, &U.lod_bias, sizeof(float)) == 0;
     }
   }
   const bool need_lod1 = pair && U.need_lod;
@@ -288,25 +295,31 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         __m128i c = it;
         if constexpr (textured) {
           __m128i other = _mm_setzero_si128();
+          __m128 uv = _mm_mul_ps(stqw, _mm_shuffle_ps(inv, inv, 0));  // s / q, t / q
+          float lod1 = 0.0f;
           if (pair) {
             // TMU 1 first, as the general pipeline evaluates the units.
-            __m128 den1 = _mm_shuffle_ps(stq1, stq1, _MM_SHUFFLE(2, 2, 2, 2));
-            __m128 inv1 = _mm_and_ps(_mm_div_ps(one, den1), _mm_cmpneq_ps(den1, zero));
-            __m128 uv1 = _mm_mul_ps(stq1, inv1);
+            __m128 uv1 = uv, inv1 = inv;
+            if (!P.same_coords) {
+              __m128 den1 = _mm_shuffle_ps(stq1, stq1, _MM_SHUFFLE(2, 2, 2, 2));
+              inv1 = _mm_and_ps(_mm_div_ps(one, den1), _mm_cmpneq_ps(den1, zero));
+              uv1 = _mm_mul_ps(stq1, inv1);
+            }
             if (need_lod1 && lod_left == 0) {
-              float lod1 = GLD_lod_at(P.grads, gld_lane(uv1, 0), gld_lane(uv1, 1), gld_lane(inv1, 0));
+              lod1 = GLD_lod_at(P.grads, gld_lane(uv1, 0), gld_lane(uv1, 1), gld_lane(inv1, 0));
               U.lod = lod1;
               if (GLD_run_to_lod(U, lod1)) gld_run_load(U, &run1);
             }
             other = gld_sample(run1, _mm_mul_ps(uv1, run1.scale));
           }
-          __m128 uv = _mm_mul_ps(stqw, _mm_shuffle_ps(inv, inv, 0));  // s / q, t / q
           if (need_lod) {
             if (lod_left > 0) {
               lod_left--;
             } else {
               lod_left = GLD_LOD_RUN - 1;
-              float lod = GLD_lod_at(grads, gld_lane(uv, 0), gld_lane(uv, 1), gld_lane(inv, 0));
+              float lod = pair && P.same_coords
+                              ? lod1
+                              : GLD_lod_at(grads, gld_lane(uv, 0), gld_lane(uv, 1), gld_lane(inv, 0));
               T.lod = lod;
               if (GLD_run_to_lod(T, lod)) gld_run_load(T, &run);
             }
