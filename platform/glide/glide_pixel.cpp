@@ -104,19 +104,20 @@ void GLD_choose_level(GLD_tmu_setup &T, float lod) {
   int level = src.large_lod;
   *lod_frac = 0;
   T.quick_valid = 0;
+  T.blend_valid = 0;
   if (st.mipmap_mode != GR_MIPMAP_DISABLE && src.small_lod > src.large_lod) {
     float lc = lod < (float)src.large_lod ? (float)src.large_lod
                                           : (lod > (float)src.small_lod ? (float)src.small_lod : lod);
     int whole = (int)lc;
-    float frac = lc - (float)whole;
     if (st.lod_blend) {
       // Blended chains keep one parity per TMU: take whichever of the two
       // neighbouring levels this TMU holds; the fraction is seen from the
       // even level, so the blend weights come out right on either TMU.
       level = whole;
       if (!src.level[level].present && level + 1 <= src.small_lod) level++;
-      int f = (int)(frac * 255.0f + 0.5f);
-      *lod_frac = (whole & 1) ? 255 - f : f;
+      *lod_frac = GLD_blend_fraction(lc, whole);
+      T.blend_whole = whole;
+      T.blend_valid = lc >= (float)src.large_lod;  // not for a NaN
     } else {
       level = gld_ifloor(lc + 0.5f);
       if (level > src.small_lod) level = src.small_lod;
@@ -405,6 +406,8 @@ static void gld_setup_tmu(GLD_board *b, GLD_setup *s, int t, bool active) {
   T.quick_small = T.src->small_lod;
   T.quick_min = st.min_filter;
   T.quick_mag = st.mag_filter;
+  T.quick_valid = 0;
+  T.blend_valid = 0;
   T.lod = -100.0f;
   if (T.sample) GLD_choose_level(T, T.lod);  // kept for the primitive when the LOD is not needed
 }

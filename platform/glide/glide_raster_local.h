@@ -39,6 +39,10 @@ struct GLD_tmu_setup {
   int quick;                   // 1: no LOD blending, so the check applies
   int quick_valid, quick_level, quick_filter;
   int quick_mip, quick_large, quick_small, quick_min, quick_mag;
+  // With LOD blending the level and filter depend only on the whole part of
+  // the clamped level of detail and on the filter: a new level of detail
+  // giving the ones of the current run only moves the fraction.
+  int blend_valid, blend_whole;
   const GLD_texcache_entry *cache;  // converted source, when a fast span samples it
   const GLD_tmu *tmu;
   const GLD_source *src;

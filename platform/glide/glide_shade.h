@@ -59,6 +59,14 @@ inline uint32_t gld_lerp_texel(uint32_t a, uint32_t b, uint32_t f) {
 }
 
 
+// The LOD fraction (0..255) of a blended chain's clamped level of detail
+// lc, whole part whole, as seen from the even level: TMU 0 blends toward
+// TMU 1 by it whichever parity each holds.
+inline int GLD_blend_fraction(float lc, int whole) {
+  int f = (int)((lc - (float)whole) * 255.0f + 0.5f);
+  return (whole & 1) ? 255 - f : f;
+}
+
 // Chooses the level, filter and LOD fraction for a level of detail, into
 // the TMU's run cache.
 void GLD_choose_level(GLD_tmu_setup &T, float lod);
@@ -87,9 +95,23 @@ inline float GLD_lod_at(const GLD_lod_gradients &g, float s, float t, float inv)
   return lod;
 }
 
-// Moves the TMU's run to the level of detail; false when the run stays as
-// it was (same level and filter, no blending).
+// Moves the TMU's run to the level of detail; false when the run keeps its
+// level and filter (with LOD blending, only T.run_frac may have moved).
 inline bool GLD_run_to_lod(GLD_tmu_setup &T, float lod) {
+  if (T.blend_valid) {
+    // GLD_choose_level's blended choice: the same whole part and filter
+    // keep the level, and only the fraction is worked out again.
+    float large = (float)T.quick_large, small = (float)T.quick_small;
+    float lc = lod < large ? large : (lod > small ? small : lod);
+    if (lc >= large) {  // not a NaN
+      int whole = (int)lc;
+      int filter = lod > large ? T.quick_min : T.quick_mag;
+      if (whole == T.blend_whole && filter == T.run_filter) {
+        T.run_frac = GLD_blend_fraction(lc, whole);
+        return false;
+      }
+    }
+  }
   if (T.quick_valid) {
     // GLD_choose_level's rounding, without blending.
     int level = T.quick_large;

@@ -161,13 +161,16 @@ static inline __m128i gld_toward8(__m128i c, __m128i k, int f) {
   return _mm_packs_epi32(sum, sum);
 }
 
+// The weight gld_blend8 takes for TMU 0's factor f (0..255), in every lane.
+static inline __m128i gld_blend_weight(int f) { return _mm_set1_epi16((short)(f + (f >> 7))); }
+
 // TMU 0's BLEND unit over the pair: local + gld_scale(other - local, f) per
-// lane, clamped to 0..255. The difference is signed, so the products are
-// formed in 32-bit lanes (mulhi gives their high halves) and shifted
-// arithmetically, as the general unit's shift of a negative int is.
-static inline __m128i gld_blend8(__m128i local, __m128i other, int f) {
+// lane, clamped to 0..255, w from gld_blend_weight. The difference is
+// signed, so the products are formed in 32-bit lanes (mulhi gives their
+// high halves) and shifted arithmetically, as the general unit's shift of a
+// negative int is.
+static inline __m128i gld_blend8(__m128i local, __m128i other, __m128i w) {
   __m128i d = _mm_sub_epi16(other, local);
-  __m128i w = _mm_set1_epi16((short)(f + (f >> 7)));
   __m128i prod = _mm_unpacklo_epi16(_mm_mullo_epi16(d, w), _mm_mulhi_epi16(d, w));
   __m128i q = _mm_srai_epi32(prod, 8);
   __m128i c = _mm_add_epi16(local, _mm_packs_epi32(q, q));
@@ -252,6 +255,11 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
     }
   }
   const bool need_lod1 = pair && U.need_lod;
+  // TMU 0's blend factor, worked out again only when the level of detail is.
+  auto blend_weight_now = [&] {
+    return gld_blend_weight(P.lod_fraction_inverted ? 255 - T.run_frac : T.run_frac);
+  };
+  __m128i blend_w = pair ? blend_weight_now() : _mm_setzero_si128();
   uint64_t written = 0;
   GLD_walk_rows(*s, *t, [&](int64_t row, int64_t xl, int count) {
     int lod_left = 0;  // as T.lod_left in the general loop: counts shaded pixels
@@ -322,13 +330,11 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
                               : GLD_lod_at(grads, gld_lane(uv, 0), gld_lane(uv, 1), gld_lane(inv, 0));
               T.lod = lod;
               if (GLD_run_to_lod(T, lod)) gld_run_load(T, &run);
+              if (pair) blend_w = blend_weight_now();
             }
           }
           __m128i tex = gld_sample(run, _mm_mul_ps(uv, run.scale));
-          if (pair) {
-            int f = P.lod_fraction_inverted ? 255 - T.run_frac : T.run_frac;
-            tex = gld_blend8(tex, other, f);
-          }
+          if (pair) tex = gld_blend8(tex, other, blend_w);
           if constexpr (SK == GLD_SK_REPLACE) {
             c = tex;
           } else if constexpr (SK == GLD_SK_MODULATE_RGB_TEXTURE_ALPHA) {
