@@ -96,10 +96,32 @@ static inline __m128i gld_texel16(uint32_t t) {
   return _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)t), _mm_setzero_si128());
 }
 
+// Bilinear weights from 1/256 fractions f (32-bit lanes): 256 - f in the
+// low 16 bits of each lane, f in the high, the pairs a multiply-add of
+// 16-bit pairs takes.
+static inline __m128i gld_bilinear_weights(__m128i f) {
+  return _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), f), _mm_slli_epi32(f, 16));
+}
+
+// gld_filter's two-step blend of four texels (t10 right of t00, t01 below),
+// wx and wy the horizontal and vertical weights from gld_bilinear_weights
+// in every lane, as 16-bit lanes b, g, r, a. The components of two texels
+// are interleaved so that one multiply-add forms each weighted sum; the sums
+// are at most 255 * 256, as in gld_lerp_texel.
+static inline __m128i gld_bilerp(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, __m128i wx,
+                                 __m128i wy) {
+  const __m128i z = _mm_setzero_si128();
+  __m128i top = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)t00), _mm_cvtsi32_si128((int)t10));
+  __m128i bottom = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)t01), _mm_cvtsi32_si128((int)t11));
+  top = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(top, z), wx), 8);
+  bottom = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bottom, z), wx), 8);
+  __m128i v = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(top, _mm_slli_epi32(bottom, 16)), wy), 8);
+  return _mm_packs_epi32(v, v);
+}
+
 // Point or bilinear sample of the run's converted level at texel
 // coordinates (u, v in lanes 0, 1), as 16-bit lanes b, g, r, a: the texels
-// and weights gld_filter takes from texture memory. gld_lerp_texel's sums
-// are at most 255 * 256 per component, so 16-bit lanes give its values.
+// and weights gld_filter takes from texture memory.
 __attribute__((always_inline)) static inline __m128i gld_sample(const GLD_run &r, __m128 uv) {
   if (!r.bilinear) {
     __m128i f = gld_floor_fixed(uv);
@@ -121,26 +143,65 @@ __attribute__((always_inline)) static inline __m128i gld_sample(const GLD_run &r
     x0 = gld_wrap(x0, r.wmask, r.clamp_s);
     y0 = gld_wrap(y0, r.hmask, r.clamp_t);
   }
-  // Weights 256 - fraction and fraction, each in four 16-bit lanes.
-  __m128i frac = _mm_and_si128(f, _mm_set1_epi32(255));
-  __m128i fxv = _mm_shufflelo_epi16(frac, 0x00), fyv = _mm_shufflelo_epi16(frac, 0xaa);
-  const __m128i k256 = _mm_set1_epi16(256);
   // Unsigned 32-bit indices: wrapped and clamped texels are never negative.
   uint32_t row0 = (uint32_t)y0 << r.wshift, row1 = (uint32_t)y1 << r.wshift;
   const uint32_t *tx = r.texels;
-  __m128i top = _mm_unpacklo_epi64(gld_texel16(tx[row0 | (uint32_t)x0]),
-                                   gld_texel16(tx[row0 | (uint32_t)x1]));
-  __m128i bottom = _mm_unpacklo_epi64(gld_texel16(tx[row1 | (uint32_t)x0]),
-                                      gld_texel16(tx[row1 | (uint32_t)x1]));
-  __m128i wx = _mm_unpacklo_epi64(_mm_sub_epi16(k256, fxv), fxv);
-  top = _mm_mullo_epi16(top, wx);
-  bottom = _mm_mullo_epi16(bottom, wx);
-  __m128i h = _mm_unpacklo_epi64(_mm_add_epi16(top, _mm_unpackhi_epi64(top, top)),
-                                 _mm_add_epi16(bottom, _mm_unpackhi_epi64(bottom, bottom)));
-  h = _mm_srli_epi16(h, 8);
-  __m128i wy = _mm_unpacklo_epi64(_mm_sub_epi16(k256, fyv), fyv);
-  h = _mm_mullo_epi16(h, wy);
-  return _mm_srli_epi16(_mm_add_epi16(h, _mm_unpackhi_epi64(h, h)), 8);
+  __m128i w = gld_bilinear_weights(_mm_and_si128(f, _mm_set1_epi32(255)));
+  return gld_bilerp(tx[row0 | (uint32_t)x0], tx[row0 | (uint32_t)x1], tx[row1 | (uint32_t)x0],
+                    tx[row1 | (uint32_t)x1], _mm_shuffle_epi32(w, 0x00), _mm_shuffle_epi32(w, 0x55));
+}
+
+// The pair of TMUs sampling bilinearly from repeating textures, both at
+// once: one floor for the four coordinates, the eight texel indices
+// formed four at a time. What gld_sample gives for each.
+struct GLD_pair_run {
+  __m128 scale;            // level scales: TMU 0's in lanes 0, 1, TMU 1's in 2, 3
+  __m128i mask;            // wmask, hmask of TMU 0's level, then of TMU 1's
+  __m128i shift0, shift1;  // row shifts (log2 of the level widths)
+  const uint32_t *texels0, *texels1;
+  bool usable;             // both bilinear and repeating
+};
+
+static inline GLD_pair_run gld_pair_run(const GLD_run &a, const GLD_run &b) {
+  GLD_pair_run p;
+  p.scale = _mm_shuffle_ps(a.scale, b.scale, _MM_SHUFFLE(0, 0, 0, 0));
+  p.mask = _mm_setr_epi32(a.wmask, a.hmask, b.wmask, b.hmask);
+  p.shift0 = _mm_cvtsi32_si128(a.wshift);
+  p.shift1 = _mm_cvtsi32_si128(b.wshift);
+  p.texels0 = a.texels;
+  p.texels1 = b.texels;
+  p.usable = a.bilinear && b.bilinear && !(a.clamp_s | a.clamp_t | b.clamp_s | b.clamp_t);
+  return p;
+}
+
+// Indices of the four texels around (x0, y0) with x1, y1 next (already
+// wrapped), in the order gld_bilerp takes them: x0 x1 y0 y1 lanes in,
+// row y << shift or'ed with x.
+static inline __m128i gld_quad_indices(__m128i xxyy, __m128i shift) {
+  __m128i xs = _mm_shuffle_epi32(xxyy, _MM_SHUFFLE(1, 0, 1, 0));
+  __m128i rows = _mm_sll_epi32(_mm_shuffle_epi32(xxyy, _MM_SHUFFLE(3, 3, 2, 2)), shift);
+  return _mm_or_si128(xs, rows);
+}
+
+// TMU 0 at texel coordinates uv0 and TMU 1 at uv1 (u, v in lanes 0, 1,
+// before the level scale).
+__attribute__((always_inline)) static inline void gld_sample_pair(const GLD_pair_run &p, __m128 uv0,
+                                                                  __m128 uv1, __m128i *tex0,
+                                                                  __m128i *tex1) {
+  __m128 uv = _mm_mul_ps(_mm_movelh_ps(uv0, uv1), p.scale);
+  __m128i f = gld_floor_fixed(_mm_sub_ps(uv, _mm_set1_ps(0.5f)));
+  __m128i xy0 = _mm_srai_epi32(f, 8);
+  __m128i xy1 = _mm_and_si128(_mm_add_epi32(xy0, _mm_set1_epi32(1)), p.mask);
+  xy0 = _mm_and_si128(xy0, p.mask);
+  alignas(16) uint32_t ix[8];
+  _mm_store_si128((__m128i *)ix, gld_quad_indices(_mm_unpacklo_epi32(xy0, xy1), p.shift0));
+  _mm_store_si128((__m128i *)(ix + 4), gld_quad_indices(_mm_unpackhi_epi32(xy0, xy1), p.shift1));
+  __m128i w = gld_bilinear_weights(_mm_and_si128(f, _mm_set1_epi32(255)));
+  const uint32_t *a = p.texels0, *b = p.texels1;
+  *tex0 = gld_bilerp(a[ix[0]], a[ix[1]], a[ix[2]], a[ix[3]], _mm_shuffle_epi32(w, 0x00),
+                     _mm_shuffle_epi32(w, 0x55));
+  *tex1 = gld_bilerp(b[ix[4]], b[ix[5]], b[ix[6]], b[ix[7]], _mm_shuffle_epi32(w, 0xaa),
+                     _mm_shuffle_epi32(w, 0xff));
 }
 
 // gld_scale per lane: x * (f + f / 128) / 256 with x, f in 0..255; the
@@ -231,7 +292,8 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
   const GLD_lod_gradients grads = GLD_lod_gradients_of(T);
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), c255 = _mm_set1_ps(255.0f);
   const __m128i rgb_lanes = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0);
-  GLD_run run, run1;
+  GLD_run run{}, run1{};
+  GLD_pair_run prun{};
   // Trilinear pair: TMU 1 samples the other parity's level and TMU 0
   // blends its own texel toward it by the LOD fraction.
   GLD_tmu_setup &U = s->tmu[1];
@@ -241,6 +303,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
     gld_run_load(T, &run);
     if (pair) {
       gld_run_load(U, &run1);
+      prun = gld_pair_run(run, run1);
       P.stq0 = _mm_setr_ps(a0[GLD_A_S1], a0[GLD_A_T1], a0[GLD_A_Q1], 0.0f);
       P.dstq = _mm_setr_ps(dx[GLD_A_S1], dx[GLD_A_T1], dx[GLD_A_Q1], 0.0f);
       P.dstq_y = _mm_setr_ps(dy[GLD_A_S1], dy[GLD_A_T1], dy[GLD_A_Q1], 0.0f);
@@ -302,12 +365,14 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         it = _mm_packs_epi32(it, it);
         __m128i c = it;
         if constexpr (textured) {
-          __m128i other = _mm_setzero_si128();
           __m128 uv = _mm_mul_ps(stqw, _mm_shuffle_ps(inv, inv, 0));  // s / q, t / q
           float lod1 = 0.0f;
+          __m128 uv1 = uv;
           if (pair) {
-            // TMU 1 first, as the general pipeline evaluates the units.
-            __m128 uv1 = uv, inv1 = inv;
+            // TMU 1's level of detail first, as the general pipeline
+            // evaluates the units (the samples themselves depend on nothing
+            // the other unit does).
+            __m128 inv1 = inv;
             if (!P.same_coords) {
               __m128 den1 = _mm_shuffle_ps(stq1, stq1, _MM_SHUFFLE(2, 2, 2, 2));
               inv1 = _mm_and_ps(_mm_div_ps(one, den1), _mm_cmpneq_ps(den1, zero));
@@ -316,9 +381,11 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
             if (need_lod1 && lod_left == 0) {
               lod1 = GLD_lod_at(P.grads, gld_lane(uv1, 0), gld_lane(uv1, 1), gld_lane(inv1, 0));
               U.lod = lod1;
-              if (GLD_run_to_lod(U, lod1)) gld_run_load(U, &run1);
+              if (GLD_run_to_lod(U, lod1)) {
+                gld_run_load(U, &run1);
+                prun = gld_pair_run(run, run1);
+              }
             }
-            other = gld_sample(run1, _mm_mul_ps(uv1, run1.scale));
           }
           if (need_lod) {
             if (lod_left > 0) {
@@ -329,12 +396,26 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
                               ? lod1
                               : GLD_lod_at(grads, gld_lane(uv, 0), gld_lane(uv, 1), gld_lane(inv, 0));
               T.lod = lod;
-              if (GLD_run_to_lod(T, lod)) gld_run_load(T, &run);
+              if (GLD_run_to_lod(T, lod)) {
+                gld_run_load(T, &run);
+                if (pair) prun = gld_pair_run(run, run1);
+              }
               if (pair) blend_w = blend_weight_now();
             }
           }
-          __m128i tex = gld_sample(run, _mm_mul_ps(uv, run.scale));
-          if (pair) tex = gld_blend8(tex, other, blend_w);
+          __m128i tex;
+          if (pair) {
+            __m128i other;
+            if (prun.usable) {
+              gld_sample_pair(prun, uv, uv1, &tex, &other);
+            } else {
+              other = gld_sample(run1, _mm_mul_ps(uv1, run1.scale));
+              tex = gld_sample(run, _mm_mul_ps(uv, run.scale));
+            }
+            tex = gld_blend8(tex, other, blend_w);
+          } else {
+            tex = gld_sample(run, _mm_mul_ps(uv, run.scale));
+          }
           if constexpr (SK == GLD_SK_REPLACE) {
             c = tex;
           } else if constexpr (SK == GLD_SK_MODULATE_RGB_TEXTURE_ALPHA) {
