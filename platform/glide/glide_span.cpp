@@ -108,14 +108,20 @@ static inline __m128i gld_bilinear_weights(__m128i f) {
 // in every lane, as 16-bit lanes b, g, r, a. The components of two texels
 // are interleaved so that one multiply-add forms each weighted sum; the sums
 // are at most 255 * 256, as in gld_lerp_texel.
-static inline __m128i gld_bilerp(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, __m128i wx,
-                                 __m128i wy) {
+// gld_bilerp32 gives the components in 32-bit lanes, gld_bilerp in 16-bit.
+static inline __m128i gld_bilerp32(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
+                                   __m128i wx, __m128i wy) {
   const __m128i z = _mm_setzero_si128();
   __m128i top = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)t00), _mm_cvtsi32_si128((int)t10));
   __m128i bottom = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)t01), _mm_cvtsi32_si128((int)t11));
   top = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(top, z), wx), 8);
   bottom = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bottom, z), wx), 8);
-  __m128i v = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(top, _mm_slli_epi32(bottom, 16)), wy), 8);
+  return _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(top, _mm_slli_epi32(bottom, 16)), wy), 8);
+}
+
+static inline __m128i gld_bilerp(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, __m128i wx,
+                                 __m128i wy) {
+  __m128i v = gld_bilerp32(t00, t10, t01, t11, wx, wy);
   return _mm_packs_epi32(v, v);
 }
 
@@ -151,6 +157,28 @@ __attribute__((always_inline)) static inline __m128i gld_sample(const GLD_run &r
                     tx[row1 | (uint32_t)x1], _mm_shuffle_epi32(w, 0x00), _mm_shuffle_epi32(w, 0x55));
 }
 
+// The weights gld_blend8 takes for TMU 0's factor f (0..255): f' = f +
+// f / 128 and 256 - f' paired in every 32-bit lane.
+static inline __m128i gld_blend_weight(int f) {
+  int fp = f + (f >> 7);
+  return _mm_set1_epi32((256 - fp) | fp << 16);
+}
+
+// TMU 0's BLEND unit over the pair: local + gld_scale(other - local, f) per
+// lane, clamped to 0..255, w from gld_blend_weight. Formed as (local *
+// (256 - f') + other * f') / 256, the same value (256 local is a whole
+// multiple of 256, so the floor of the sum is local plus the floor of the
+// difference's share), never negative nor above 255, so no clamp is needed.
+// The pairs are 32-bit lanes of local | other << 16 (components of 0..255).
+static inline __m128i gld_blend8_32(__m128i local_other, __m128i w) {
+  return _mm_srli_epi32(_mm_madd_epi16(local_other, w), 8);
+}
+
+static inline __m128i gld_blend8(__m128i local, __m128i other, __m128i w) {
+  __m128i v = gld_blend8_32(_mm_unpacklo_epi16(local, other), w);
+  return _mm_packs_epi32(v, v);
+}
+
 // The pair of TMUs sampling bilinearly from repeating textures, both at
 // once: one floor for the four coordinates, the eight texel indices
 // formed four at a time. What gld_sample gives for each.
@@ -184,10 +212,11 @@ static inline __m128i gld_quad_indices(__m128i xxyy, __m128i shift) {
 }
 
 // TMU 0 at texel coordinates uv0 and TMU 1 at uv1 (u, v in lanes 0, 1,
-// before the level scale).
-__attribute__((always_inline)) static inline void gld_sample_pair(const GLD_pair_run &p, __m128 uv0,
-                                                                  __m128 uv1, __m128i *tex0,
-                                                                  __m128i *tex1) {
+// before the level scale), TMU 0's texel blended toward TMU 1's by the
+// weights w from gld_blend_weight: what gld_sample twice and gld_blend8
+// give, the blend taking the samples' 32-bit lanes as they come.
+__attribute__((always_inline)) static inline __m128i gld_sample_pair(const GLD_pair_run &p, __m128 uv0,
+                                                                     __m128 uv1, __m128i w) {
   __m128 uv = _mm_mul_ps(_mm_movelh_ps(uv0, uv1), p.scale);
   __m128i f = gld_floor_fixed(_mm_sub_ps(uv, _mm_set1_ps(0.5f)));
   __m128i xy0 = _mm_srai_epi32(f, 8);
@@ -196,12 +225,14 @@ __attribute__((always_inline)) static inline void gld_sample_pair(const GLD_pair
   alignas(16) uint32_t ix[8];
   _mm_store_si128((__m128i *)ix, gld_quad_indices(_mm_unpacklo_epi32(xy0, xy1), p.shift0));
   _mm_store_si128((__m128i *)(ix + 4), gld_quad_indices(_mm_unpackhi_epi32(xy0, xy1), p.shift1));
-  __m128i w = gld_bilinear_weights(_mm_and_si128(f, _mm_set1_epi32(255)));
+  __m128i wb = gld_bilinear_weights(_mm_and_si128(f, _mm_set1_epi32(255)));
   const uint32_t *a = p.texels0, *b = p.texels1;
-  *tex0 = gld_bilerp(a[ix[0]], a[ix[1]], a[ix[2]], a[ix[3]], _mm_shuffle_epi32(w, 0x00),
-                     _mm_shuffle_epi32(w, 0x55));
-  *tex1 = gld_bilerp(b[ix[4]], b[ix[5]], b[ix[6]], b[ix[7]], _mm_shuffle_epi32(w, 0xaa),
-                     _mm_shuffle_epi32(w, 0xff));
+  __m128i t0 = gld_bilerp32(a[ix[0]], a[ix[1]], a[ix[2]], a[ix[3]], _mm_shuffle_epi32(wb, 0x00),
+                            _mm_shuffle_epi32(wb, 0x55));
+  __m128i t1 = gld_bilerp32(b[ix[4]], b[ix[5]], b[ix[6]], b[ix[7]], _mm_shuffle_epi32(wb, 0xaa),
+                            _mm_shuffle_epi32(wb, 0xff));
+  __m128i v = gld_blend8_32(_mm_or_si128(t0, _mm_slli_epi32(t1, 16)), w);
+  return _mm_packs_epi32(v, v);
 }
 
 // gld_scale per lane: x * (f + f / 128) / 256 with x, f in 0..255; the
@@ -220,22 +251,6 @@ static inline __m128i gld_toward8(__m128i c, __m128i k, int f) {
   __m128i w = _mm_set1_epi32((256 - fp) | fp << 16);
   __m128i sum = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(c, k), w), 8);
   return _mm_packs_epi32(sum, sum);
-}
-
-// The weight gld_blend8 takes for TMU 0's factor f (0..255), in every lane.
-static inline __m128i gld_blend_weight(int f) { return _mm_set1_epi16((short)(f + (f >> 7))); }
-
-// TMU 0's BLEND unit over the pair: local + gld_scale(other - local, f) per
-// lane, clamped to 0..255, w from gld_blend_weight. The difference is
-// signed, so the products are formed in 32-bit lanes (mulhi gives their
-// high halves) and shifted arithmetically, as the general unit's shift of a
-// negative int is.
-static inline __m128i gld_blend8(__m128i local, __m128i other, __m128i w) {
-  __m128i d = _mm_sub_epi16(other, local);
-  __m128i prod = _mm_unpacklo_epi16(_mm_mullo_epi16(d, w), _mm_mulhi_epi16(d, w));
-  __m128i q = _mm_srai_epi32(prod, 8);
-  __m128i c = _mm_add_epi16(local, _mm_packs_epi32(q, q));
-  return _mm_min_epi16(_mm_max_epi16(c, _mm_setzero_si128()), _mm_set1_epi16(255));
 }
 
 // The second TMU of a blended pair: its s, t, q stepped along the span,
@@ -405,14 +420,12 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
           }
           __m128i tex;
           if (pair) {
-            __m128i other;
             if (prun.usable) {
-              gld_sample_pair(prun, uv, uv1, &tex, &other);
+              tex = gld_sample_pair(prun, uv, uv1, blend_w);
             } else {
-              other = gld_sample(run1, _mm_mul_ps(uv1, run1.scale));
-              tex = gld_sample(run, _mm_mul_ps(uv, run.scale));
+              __m128i other = gld_sample(run1, _mm_mul_ps(uv1, run1.scale));
+              tex = gld_blend8(gld_sample(run, _mm_mul_ps(uv, run.scale)), other, blend_w);
             }
-            tex = gld_blend8(tex, other, blend_w);
           } else {
             tex = gld_sample(run, _mm_mul_ps(uv, run.scale));
           }
