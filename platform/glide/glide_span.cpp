@@ -157,12 +157,25 @@ __attribute__((always_inline)) static inline __m128i gld_sample(const GLD_run &r
                     tx[row1 | (uint32_t)x1], _mm_shuffle_epi32(w, 0x00), _mm_shuffle_epi32(w, 0x55));
 }
 
-// The weights gld_blend8 takes for TMU 0's factor f (0..255): f' = f +
-// f / 128 and 256 - f' paired in every 32-bit lane.
-static inline __m128i gld_blend_weight(int f) {
-  int fp = f + (f >> 7);
-  return _mm_set1_epi32((256 - fp) | fp << 16);
+// Weights of gld_scale(k - c, f) for a multiply-add of (c, k) pairs:
+// (256 - f') | f' << 16 with f' = f + f / 128, for f in 0..255, looked up
+// rather than worked out for every pixel.
+static constexpr std::array<uint32_t, 256> gld_weight_pairs = [] {
+  std::array<uint32_t, 256> t{};
+  for (int f = 0; f < 256; f++) {
+    int fp = f + (f >> 7);
+    t[(size_t)f] = (uint32_t)((256 - fp) | fp << 16);
+  }
+  return t;
+}();
+
+// gld_weight_pairs[f] in every 32-bit lane.
+static inline __m128i gld_weight_pair(int f) {
+  return _mm_shuffle_epi32(_mm_cvtsi32_si128((int)gld_weight_pairs[(size_t)f]), 0);
 }
+
+// The weights gld_blend8 takes for TMU 0's factor f (0..255).
+static inline __m128i gld_blend_weight(int f) { return gld_weight_pair(f); }
 
 // TMU 0's BLEND unit over the pair: local + gld_scale(other - local, f) per
 // lane, clamped to 0..255, w from gld_blend_weight. Formed as (local *
@@ -245,12 +258,19 @@ static inline __m128i gld_mul8(__m128i x, __m128i f) {
 // f' = f + f / 128: the same value (256 c is a whole multiple of 256), every
 // term non-negative and below 2^16.
 // Each component and the fog colour's are interleaved so that one
-// multiply-add of 16-bit pairs forms the sum.
-static inline __m128i gld_toward8(__m128i c, __m128i k, int f) {
-  int fp = f + (f >> 7);
-  __m128i w = _mm_set1_epi32((256 - fp) | fp << 16);
+// multiply-add of 16-bit pairs forms the sum; w is gld_weight_pair(f).
+static inline __m128i gld_toward8(__m128i c, __m128i k, __m128i w) {
   __m128i sum = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(c, k), w), 8);
   return _mm_packs_epi32(sum, sum);
+}
+
+// RGB565 of 16-bit lanes b, g, r (0..255): the kept bits of each placed
+// apart by one multiply-add, r << 11 | g << 6 | b, and shifted down by 3.
+static inline uint16_t gld_pack565(__m128i c) {
+  __m128i kept = _mm_and_si128(c, _mm_setr_epi16(0xf8, 0xfc, 0xf8, 0, 0, 0, 0, 0));
+  __m128i v = _mm_madd_epi16(kept, _mm_setr_epi16(1, 64, 2048, 0, 0, 0, 0, 0));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 1));
+  return (uint16_t)((uint32_t)_mm_cvtsi128_si32(v) >> 3);
 }
 
 // The second TMU of a blended pair: its s, t, q stepped along the span,
@@ -332,7 +352,6 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
                       same3(dy, GLD_A_S0, GLD_A_S1) && memcmp(&T.lod_bias, &U.lod_bias, sizeof(float)) == 0;
     }
   }
-  const bool need_lod1 = pair && U.need_lod;
   // TMU 0's blend factor, worked out again only when the level of detail is.
   auto blend_weight_now = [&] {
     return gld_blend_weight(P.lod_fraction_inverted ? 255 - T.run_frac : T.run_frac);
@@ -381,32 +400,29 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         __m128i c = it;
         if constexpr (textured) {
           __m128 uv = _mm_mul_ps(stqw, _mm_shuffle_ps(inv, inv, 0));  // s / q, t / q
-          float lod1 = 0.0f;
-          __m128 uv1 = uv;
-          if (pair) {
-            // TMU 1's level of detail first, as the general pipeline
-            // evaluates the units (the samples themselves depend on nothing
-            // the other unit does).
-            __m128 inv1 = inv;
-            if (!P.same_coords) {
-              __m128 den1 = _mm_shuffle_ps(stq1, stq1, _MM_SHUFFLE(2, 2, 2, 2));
-              inv1 = _mm_and_ps(_mm_div_ps(one, den1), _mm_cmpneq_ps(den1, zero));
-              uv1 = _mm_mul_ps(stq1, inv1);
-            }
-            if (need_lod1 && lod_left == 0) {
-              lod1 = GLD_lod_at(P.grads, gld_lane(uv1, 0), gld_lane(uv1, 1), gld_lane(inv1, 0));
-              U.lod = lod1;
-              if (GLD_run_to_lod(U, lod1)) {
-                gld_run_load(U, &run1);
-                prun = gld_pair_run(run, run1);
-              }
-            }
+          __m128 uv1 = uv, inv1 = inv;
+          if (pair && !P.same_coords) {
+            __m128 den1 = _mm_shuffle_ps(stq1, stq1, _MM_SHUFFLE(2, 2, 2, 2));
+            inv1 = _mm_and_ps(_mm_div_ps(one, den1), _mm_cmpneq_ps(den1, zero));
+            uv1 = _mm_mul_ps(stq1, inv1);
           }
-          if (need_lod) {
-            if (lod_left > 0) {
+          if (need_lod) {  // for the pair, TMU 1 needs it exactly when TMU 0 does
+            if (__builtin_expect(lod_left > 0, 1)) {
               lod_left--;
             } else {
+              // A new run of pixels. TMU 1's level of detail first, as the
+              // general pipeline evaluates the units (the samples depend on
+              // nothing the other unit does).
               lod_left = GLD_LOD_RUN - 1;
+              float lod1 = 0.0f;
+              if (pair) {
+                lod1 = GLD_lod_at(P.grads, gld_lane(uv1, 0), gld_lane(uv1, 1), gld_lane(inv1, 0));
+                U.lod = lod1;
+                if (GLD_run_to_lod(U, lod1)) {
+                  gld_run_load(U, &run1);
+                  prun = gld_pair_run(run, run1);
+                }
+              }
               float lod = pair && P.same_coords
                               ? lod1
                               : GLD_lod_at(grads, gld_lane(uv, 0), gld_lane(uv, 1), gld_lane(inv, 0));
@@ -454,7 +470,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         }
         if constexpr (FG != GLD_FG_NONE) {
           int fa = FG == GLD_FG_TABLE ? fog_lut[wdepth] : _mm_extract_epi16(it, 3);
-          c = gld_toward8(c, fog_color, fa);
+          c = gld_toward8(c, fog_color, gld_weight_pair(fa));
         }
         if constexpr (BL != GLD_BL_NONE) {
           int d = cp[i];
@@ -469,8 +485,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
           }
           c = _mm_min_epi16(c, _mm_set1_epi16(255));
         }
-        uint32_t p = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(c, c));
-        cp[i] = (uint16_t)(((p >> 8) & 0xf800) | ((p >> 5) & 0x07e0) | ((p >> 3) & 0x001f));
+        cp[i] = gld_pack565(c);
         if constexpr (DM != GLD_DM_NONE) {
           if (depth_write) dp[i] = (uint16_t)depth;
         }
