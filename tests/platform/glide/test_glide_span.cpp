@@ -37,6 +37,9 @@ struct Mode {
   // with (GR_COMBINE_FACTOR_LOD_FRACTION or its inverse); TMU 0 holds the
   // even levels, TMU 1 the odd ones.
   int pair_factor;
+  // TMU 1 on TMU 0's coordinates, as the GL back end gives them (the spans
+  // then divide and choose the level of detail once for both).
+  int shared_coords;
 };
 
 const Mode kModes[] = {
@@ -87,6 +90,19 @@ const Mode kModes[] = {
      GR_FOG_DISABLE, GR_BLEND_ONE, GR_BLEND_ZERO, GR_DEPTHBUFFER_WBUFFER, GR_CMP_LESS,
      GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXFMT_P_8, GR_TEXTURECLAMP_WRAP, GR_CMP_ALWAYS, 0,
      GR_COMBINE_FACTOR_LOD_FRACTION},
+    {"trilinear_shared_modulate_fog_table", GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB,
+     GR_ALPHASOURCE_ITERATED_ALPHA, GR_FOG_WITH_TABLE, GR_BLEND_ONE, GR_BLEND_ZERO,
+     GR_DEPTHBUFFER_WBUFFER, GR_CMP_LESS, GR_TEXTUREFILTER_BILINEAR, GR_TEXFMT_RGB_565,
+     GR_TEXTURECLAMP_WRAP, GR_CMP_ALWAYS, 0, GR_COMBINE_FACTOR_LOD_FRACTION, 1},
+    {"trilinear_shared_inverse_blend_alpha", GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB,
+     GR_ALPHASOURCE_TEXTURE_ALPHA_TIMES_ITERATED_ALPHA, GR_FOG_DISABLE, GR_BLEND_SRC_ALPHA,
+     GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_DEPTHBUFFER_WBUFFER, GR_CMP_LEQUAL, GR_TEXTUREFILTER_BILINEAR,
+     GR_TEXFMT_ARGB_4444, GR_TEXTURECLAMP_WRAP, GR_CMP_ALWAYS, 0,
+     GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION, 1},
+    {"trilinear_shared_clamp", GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB, GR_ALPHASOURCE_ITERATED_ALPHA,
+     GR_FOG_WITH_TABLE, GR_BLEND_ONE, GR_BLEND_ZERO, GR_DEPTHBUFFER_WBUFFER, GR_CMP_LESS,
+     GR_TEXTUREFILTER_BILINEAR, GR_TEXFMT_RGB_565, GR_TEXTURECLAMP_CLAMP, GR_CMP_ALWAYS, 0,
+     GR_COMBINE_FACTOR_LOD_FRACTION, 1},
 };
 
 // A 64 x 64 texture with its whole chain, texels from a hash so that every
@@ -160,7 +176,9 @@ void DrawScene(const Mode &m) {
       p.ooz = rng.Next(0.0f, 65535.0f);
       p.tmuvtx[0].sow = rng.Next(-200.0f, 400.0f) / w;
       p.tmuvtx[0].tow = rng.Next(-200.0f, 400.0f) / w;
-      if (m.pair_factor) {
+      if (m.pair_factor && m.shared_coords) {
+        p.tmuvtx[1] = p.tmuvtx[0];
+      } else if (m.pair_factor) {
         // TMU 1 on coordinates of its own, near TMU 0's, so the pair's
         // levels of detail differ now and then.
         p.tmuvtx[1].sow = p.tmuvtx[0].sow * rng.Next(0.8f, 1.25f);
