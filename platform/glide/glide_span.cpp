@@ -15,6 +15,7 @@
 // the TMUs). Anything else goes through the general pipeline, as does every
 // mode on a machine without SSE2.
 #include <array>
+#include <climits>
 #include <cstring>
 #include <utility>
 #if defined(__SSE2__)
@@ -357,9 +358,12 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
     return gld_blend_weight(P.lod_fraction_inverted ? 255 - T.run_frac : T.run_frac);
   };
   __m128i blend_w = pair ? blend_weight_now() : _mm_setzero_si128();
+  const bool own_coords1 = pair && !P.same_coords;  // TMU 1 divides for itself
   uint64_t written = 0;
   GLD_walk_rows(*s, *t, [&](int64_t row, int64_t xl, int count) {
-    int lod_left = 0;  // as T.lod_left in the general loop: counts shaded pixels
+    // As T.lod_left in the general loop: counts shaded pixels. Without a
+    // level of detail to work out, a count no row reaches.
+    int lod_left = need_lod ? 0 : INT_MAX;
     const float cx = (float)xl + 0.5f - t->x0, cy = (float)row + 0.5f - t->y0;
     const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy);
     __m128 col = _mm_add_ps(_mm_add_ps(col0, _mm_mul_ps(dcol, vcx)), _mm_mul_ps(dcol_y, vcy));
@@ -401,12 +405,12 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         if constexpr (textured) {
           __m128 uv = _mm_mul_ps(stqw, _mm_shuffle_ps(inv, inv, 0));  // s / q, t / q
           __m128 uv1 = uv, inv1 = inv;
-          if (pair && !P.same_coords) {
+          if (own_coords1) {
             __m128 den1 = _mm_shuffle_ps(stq1, stq1, _MM_SHUFFLE(2, 2, 2, 2));
             inv1 = _mm_and_ps(_mm_div_ps(one, den1), _mm_cmpneq_ps(den1, zero));
             uv1 = _mm_mul_ps(stq1, inv1);
           }
-          if (need_lod) {  // for the pair, TMU 1 needs it exactly when TMU 0 does
+          {  // for the pair, TMU 1 needs the level of detail exactly when TMU 0 does
             if (__builtin_expect(lod_left > 0, 1)) {
               lod_left--;
             } else {
