@@ -178,3 +178,33 @@ T *RXP_path_find(T *node, const RXP_PathSplit &path, int at, bool root_mode) {
   }
   return nullptr;
 }
+
+// Path lookups shared by definitions and instances: below a node (a child
+// path), or through the root list, where the first root that matches wins.
+// The split is on the heap: it is large for a stack frame. The result is
+// -1 only for a path that cannot be split; a path that names nothing gives
+// 0 and a null match.
+template <typename T>
+int RXP_path_lookup_child(T *node, const char *path, T **out) {
+  RXP_PathSplit *split = static_cast<RXP_PathSplit *>(R_malloc(sizeof(RXP_PathSplit)));
+  int rc = RXP_path_split(path, split);
+  if (rc == 0 && out) *out = RXP_path_find(node, *split, 0, false);
+  R_free(split);
+  return rc;
+}
+
+template <typename T>
+int RXP_path_lookup_roots(const RXP_RootList &roots, const char *path, T **out) {
+  RXP_PathSplit *split = static_cast<RXP_PathSplit *>(R_malloc(sizeof(RXP_PathSplit)));
+  int rc = RXP_path_split(path, split);
+  if (rc == 0) {
+    for (RX_RootNode *n = roots.first; n; n = n->next) {
+      if (T *r = RXP_path_find(static_cast<T *>(n->record), *split, 0, true)) {
+        if (out) *out = r;
+        break;
+      }
+    }
+  }
+  R_free(split);
+  return rc;
+}

@@ -415,30 +415,14 @@ int RX_obd_inq_next(RX_OBD *obd, RX_OBD **out) {
 
 int RX_obd_inq_by_name(const char *path, RX_OBD **out) {
   if (out) *out = nullptr;
-  RXP_PathSplit *split = static_cast<RXP_PathSplit *>(R_malloc(sizeof(RXP_PathSplit)));
-  int rc = RXP_path_split(path, split);
-  if (rc == 0) {
-    for (RX_RootNode *n = rxp_obd.roots.first; n; n = n->next) {
-      RX_OBD *r = RXP_path_find(static_cast<RX_OBD *>(n->record), *split, 0, true);
-      if (r) {
-        if (out) *out = r;
-        break;
-      }
-    }
-  }
-  R_free(split);
-  return rc;
+  return RXP_path_lookup_roots(rxp_obd.roots, path, out);
 }
 
 int RX_obd_find_child(RX_OBD *obd, const char *path, RX_OBD **out) {
   if (out) *out = nullptr;
   obd = RXP_obd_get(obd);
   if (!obd) return -1;
-  RXP_PathSplit *split = static_cast<RXP_PathSplit *>(R_malloc(sizeof(RXP_PathSplit)));
-  int rc = RXP_path_split(path, split);
-  if (rc == 0 && out) *out = RXP_path_find(obd, *split, 0, false);
-  R_free(split);
-  return rc;
+  return RXP_path_lookup_child(obd, path, out);
 }
 
 // ---------------------------------------------------------------------------

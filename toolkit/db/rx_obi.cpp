@@ -358,29 +358,13 @@ int RX_obi_inq_next(RX_OBI *obi, RX_OBI **out) {
 
 int RX_obi_inq_by_name(const char *path, RX_OBI **out) {
   if (out) *out = nullptr;
-  RXP_PathSplit *split = static_cast<RXP_PathSplit *>(R_malloc(sizeof(RXP_PathSplit)));
-  int rc = RXP_path_split(path, split);
-  if (rc == 0) {
-    for (RX_RootNode *n = rxp_obi.roots.first; n; n = n->next) {
-      RX_OBI *r = RXP_path_find(static_cast<RX_OBI *>(n->record), *split, 0, true);
-      if (r) {
-        if (out) *out = r;
-        break;
-      }
-    }
-  }
-  R_free(split);
-  return rc;
+  return RXP_path_lookup_roots(rxp_obi.roots, path, out);
 }
 
 int RX_obi_find_child(RX_OBI *obi, const char *path, RX_OBI **out) {
   if (out) *out = nullptr;
   if (!RXP_obi_ok(obi)) return -1;
-  RXP_PathSplit *split = static_cast<RXP_PathSplit *>(R_malloc(sizeof(RXP_PathSplit)));
-  int rc = RXP_path_split(path, split);
-  if (rc == 0 && out) *out = RXP_path_find(obi, *split, 0, false);
-  R_free(split);
-  return rc;
+  return RXP_path_lookup_child(obi, path, out);
 }
 
 // ---------------------------------------------------------------------------
