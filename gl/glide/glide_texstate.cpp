@@ -311,7 +311,7 @@ void __glim_TexParameterfv(GLenum target, GLenum pname, const GLfloat *p) {
   int sel = gc->a.texture.selected;
   bool device = slot != PRL_BIND_DETAIL || (sel == 0 && st->texture_mode == 2) ||
                 (sel == 1 && st->texture_mode == 6);
-  GLenum v = GLenum(int(p[0]));
+  GLenum v = GLenum(prl_float_to_int(p[0]));
   switch (pname) {
     case GL_TEXTURE_BORDER_COLOR:
       if (obj) memcpy(obj->border_color, p, 16);
@@ -337,10 +337,10 @@ void __glim_TexParameterfv(GLenum target, GLenum pname, const GLfloat *p) {
     case GL_DETAIL_TEXTURE_LEVEL_SGIS:
     case GL_DETAIL_TEXTURE_MODE_SGIS: {
       if (pname == GL_DETAIL_TEXTURE_LEVEL_SGIS) {
-        tu->detail_level = int(p[0]);
+        tu->detail_level = prl_float_to_int(p[0]);
         tu->detail_factor = float(std::pow(2.0, -double(tu->detail_level)));
       } else {
-        tu->detail_mode = int(p[0]);
+        tu->detail_mode = prl_float_to_int(p[0]);
       }
       GlideUnit *u = RXP_glide_open_unit();
       fprintf(stderr, "Set the detail control\n");

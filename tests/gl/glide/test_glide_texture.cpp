@@ -3,6 +3,8 @@
 // list replay and walk.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -117,6 +119,23 @@ TEST_F(GlideTextureTest, SetDataCopiesTheTexels) {
   EXPECT_EQ(*(uint16_t *)Tex(6)->image, 0x1234);
   EXPECT_EQ(prlGlideTextureSetData(nullptr, 0, &image, nullptr, nullptr, nullptr), -1);
   EXPECT_EQ(prlGlideTextureSetData(nullptr, 999, &image, nullptr, nullptr, nullptr), -1);
+}
+
+// Float parameters far outside the integer range, or NaN, where an integer
+// or enum is expected: converted as the core converts them (saturated, NaN
+// as 0), never by an undefined conversion.
+TEST_F(GlideTextureTest, WildFloatParametersConvertSafely) {
+  Open();
+  Image(4, 8, 8);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, std::nanf(""));
+  EXPECT_EQ(0u, prlGc->a.texture.units[0].bound_obj[PRL_BIND_2D]->mag_filter);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 1e30f);
+  EXPECT_EQ(GLenum(2147483647), prlGc->a.texture.units[0].bound_obj[PRL_BIND_2D]->wrap_s);
+  glTexParameterf(GL_TEXTURE_2D, GL_DETAIL_TEXTURE_LEVEL_SGIS, 1e20f);
+  EXPECT_EQ(2147483647, prlGc->a.texture.units[0].detail_level);
+  EXPECT_EQ(0.0f, prlGc->a.texture.units[0].detail_factor);
+  glTexParameterf(GL_TEXTURE_2D, GL_DETAIL_TEXTURE_MODE_SGIS, -1e20f);
+  EXPECT_EQ(INT32_MIN, prlGc->a.texture.units[0].detail_mode);
 }
 
 // Two identical palettes share one table; deleting one texture keeps the
