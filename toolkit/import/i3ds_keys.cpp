@@ -238,9 +238,11 @@ void i3ds_first_keys(I3dsNode *n, RX_OBD *d) {
 int i3ds_build_paths(I3dsState *s) {
   for (I3dsNode *n = s->node_head; n; n = n->next) {
     if (!n->own_defs || !n->definition) continue;
+    // A track of 0 keys (some writers give every node one of each kind)
+    // counts as absent: only more than one key animates.
     bool animated = false;
     for (I3dsTrack *t : n->track)
-      if (t && t->count != 1) animated = true;
+      if (t && t->count > 1) animated = true;
     i3ds_first_keys(n, n->definition);
     if (!animated) {
       i3ds_fold_node(n);

@@ -446,9 +446,13 @@ const I3dsRow IMP3DS_CHUNK_TABLE[] = {
     {0xA030, 0x0010, h_specular_f},
     {0xA040, 0x0031, h_shininess_f},
     {0xA050, 0x0031, h_transparency_f},
+    // Material and smoothing groups as the face list's own sub-chunks, where
+    // the common writers put them (after the faces they name).
+    {0x4120, 0x4130, h_material_group},
+    {0x4120, 0x4150, h_smoothing},
     {0, 0, nullptr},
 };
-static_assert(sizeof IMP3DS_CHUNK_TABLE / sizeof IMP3DS_CHUNK_TABLE[0] == 72);
+static_assert(sizeof IMP3DS_CHUNK_TABLE / sizeof IMP3DS_CHUNK_TABLE[0] == 74);
 
 bool i3ds_is_container(uint16_t id) {
   for (const I3dsRow *r = IMP3DS_CHUNK_TABLE; r->parent || r->id; r++)
@@ -470,7 +474,7 @@ bool i3ds_handler_ready(const I3dsState *s, uint16_t parent) {
                                               0xA040, 0xA050, 0xA200, 0xA210};
   for (uint16_t p : material_parents)
     if (p == parent) return s->materials != nullptr;
-  if (parent == 0x4000 || parent == 0x4100) return s->objects != nullptr;
+  if (parent == 0x4000 || parent == 0x4100 || parent == 0x4120) return s->objects != nullptr;
   return true;
 }
 
@@ -511,12 +515,14 @@ int i3ds_walk(I3dsState *s, uint16_t parent, int64_t limit) {
     if (rc != 0) return -1;
   }
   if (i3ds_is_container(c.id)) {
+    // A container of length 0 takes the one chunk after its header; else
+    // its children are what lies between its fields and its end (none for
+    // a face list without groups).
     int64_t child_end = c.position + int64_t(c.length);
     s->walk_depth++;
     int rc = 0;
-    do {
-      rc = i3ds_walk(s, c.id, end);
-    } while (rc == 0 && s->reader.position < child_end);
+    if (c.length == 0) rc = i3ds_walk(s, c.id, end);
+    while (rc == 0 && s->reader.position < child_end) rc = i3ds_walk(s, c.id, end);
     s->walk_depth--;
     return rc;
   }

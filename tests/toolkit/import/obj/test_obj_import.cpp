@@ -158,6 +158,31 @@ TEST_F(Obj, MaterialLibraryRules) {
   EXPECT_NE(std::string(file).find("wall.rgb"), std::string::npos) << file;  // first file wins
 }
 
+TEST_F(Obj, RefusedMaterialFillsNoSlot) {
+  // 600 materials: the default slot and m0..m510 fit; the lines of the
+  // refused ones must leave m510 as declared.
+  std::string lib;
+  for (int i = 0; i < 600; i++) lib += "newmtl m" + std::to_string(i) + "\nKd " + std::to_string(i / 1000.0) + " 0 0\n";
+  krv_test::ScratchDir dir;
+  dir.Write("many.mtl", lib);
+  dir.Write("m.obj", std::string(kTri) + "mtllib many.mtl\nusemtl m510\nf 1 2 3\nusemtl m511\nf 1 2 4\n");
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = imp_test::ImportFile(dir.File("m.obj"), &rc, "name=M");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  ASSERT_NE(d, nullptr);
+  std::string all = cap.Out() + cap.Err();
+  EXPECT_NE(all.find("Error: Too many Wavefront materials declared"), std::string::npos);
+  EXPECT_NE(all.find("could not find material m511"), std::string::npos);
+  RX_Mtl *m = nullptr;
+  RX_mtl_inq_by_name("m510", &m);
+  ASSERT_NE(m, nullptr);
+  float c[4];
+  RX_mtl_inq_diffuse(m, c);
+  EXPECT_NEAR(c[0], 0.510f, 1e-6f);
+}
+
 TEST_F(Obj, BrokenInputNeverCrashes) {
   std::string longline(30000, 'x');
   const std::string cases[] = {
