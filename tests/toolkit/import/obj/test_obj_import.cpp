@@ -158,6 +158,50 @@ TEST_F(Obj, MaterialLibraryRules) {
   EXPECT_NE(std::string(file).find("wall.rgb"), std::string::npos) << file;  // first file wins
 }
 
+// The definition tree below d with each definition's importer word, as
+// "name:word(child ...)".
+std::string Words(RX_OBD *d) {
+  char n[RX_NAME_SIZE];
+  RX_obd_inq_name(d, n);
+  int word = -1;
+  obdInqImportFlag(d, &word);
+  std::string s = std::string(n) + ":" + std::to_string(word);
+  RX_OBD *c = nullptr;
+  RX_obd_inq_child(d, &c);
+  if (c) {
+    s += "(";
+    for (bool first = true; c; RX_obd_inq_sibling(c, &c), first = false) s += (first ? "" : " ") + Words(c);
+    s += ")";
+  }
+  return s;
+}
+
+TEST_F(Obj, EveryDefinitionHoldsTheFacesDrawnDirectlyInIt) {
+  std::string text = std::string(kTri) +
+                     "f 1 2 3\n"
+                     "o obj\ng a\nf 1 2 3\nf 1 2 4\n"
+                     "g a\nf 1 2 3 4\n"
+                     "lod 1\nf 1 2 3\nf 2 3 4\nf 1 3 4\n"
+                     "g b\nf 1 2 3\n";
+  int rc = -1;
+  RX_OBD *d = Import(text, &rc, "name=T structure=on");
+  ASSERT_EQ(rc, 0) << err;
+  // A repeated "g a" and then a face each step the group counter.
+  EXPECT_EQ(Words(d), "T:0(T_1:1 obj:0(a:0(a_1:2 a_3:1 a_4:3) b:0(b_1:1)))");
+  RX_OBD *flat = Import(text, &rc, "name=F structure=off");
+  ASSERT_EQ(rc, 0) << err;
+  // Without structure only "lod" opens a definition; a quad is one face.
+  EXPECT_EQ(Words(flat), "F:4(F_1:4)");
+  // The word is the importer's own: settable and kept until changed.
+  EXPECT_EQ(obdSetImportFlag(flat, 42), 0);
+  int word = 0;
+  EXPECT_EQ(obdInqImportFlag(flat, &word), 0);
+  EXPECT_EQ(word, 42);
+  RX_obd_free(flat);
+  EXPECT_NE(obdInqImportFlag(flat, &word), 0);  // a freed definition
+  EXPECT_EQ(word, 0);
+}
+
 TEST_F(Obj, RefusedMaterialFillsNoSlot) {
   // 600 materials: the default slot and m0..m510 fit; the lines of the
   // refused ones must leave m510 as declared.
