@@ -450,9 +450,17 @@ const I3dsRow IMP3DS_CHUNK_TABLE[] = {
     // the common writers put them (after the faces they name).
     {0x4120, 0x4130, h_material_group},
     {0x4120, 0x4150, h_smoothing},
+    // Node ids, which lib3ds writes before each node header and which the
+    // parent fields then name.
+    {0xB002, 0xB030, i3ds_read_node_id},
+    {0xB003, 0xB030, i3ds_read_node_id},
+    {0xB004, 0xB030, i3ds_read_node_id},
+    {0xB005, 0xB030, i3ds_read_node_id},
+    {0xB006, 0xB030, i3ds_read_node_id},
+    {0xB007, 0xB030, i3ds_read_node_id},
     {0, 0, nullptr},
 };
-static_assert(sizeof IMP3DS_CHUNK_TABLE / sizeof IMP3DS_CHUNK_TABLE[0] == 74);
+static_assert(sizeof IMP3DS_CHUNK_TABLE / sizeof IMP3DS_CHUNK_TABLE[0] == 80);
 
 bool i3ds_is_container(uint16_t id) {
   for (const I3dsRow *r = IMP3DS_CHUNK_TABLE; r->parent || r->id; r++)

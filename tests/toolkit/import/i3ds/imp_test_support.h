@@ -30,6 +30,14 @@ int TotalCount(RX_OBD *d, int kind);
 // from the material records of the definitions' lists (and of the lists
 // they call).
 std::vector<std::string> FaceColours(RX_OBD *d);
+// One drawn triangle: its three positions and the front diffuse colour in
+// force for it.
+struct Tri {
+  float pos[9];
+  float colour[4];
+};
+std::vector<Tri> Triangles(RX_OBD *d);
+
 // Normals (x, y, z) of every vertex that d and its descendants draw.
 std::vector<float> VertexNormals(RX_OBD *d);
 // Definition names of the tree below d, as "name(child child(...))".
