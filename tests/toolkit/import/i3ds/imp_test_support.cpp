@@ -182,6 +182,35 @@ std::vector<float> VertexNormals(RX_OBD *d) {
   return out;
 }
 
+std::vector<std::string> ListOps(RX_OBD *d) {
+  std::vector<std::string> out;
+  uint32_t list = 0;
+  void *record = nullptr;
+  RXI_obd_inq_current_item(d, &list);
+  if (!list || RXK_prl_inq_list_pointer_temp(list, 0, &record) != 0 || !record) return out;
+  int offset = 0;
+  while (RXK_prl_inq_list_offset_next_temp(list, offset, &offset) == 0) {
+    if (RXK_prl_inq_list_pointer_temp(list, offset, &record) != 0 || !record) break;
+    const uint8_t *r = static_cast<const uint8_t *>(record);
+    char c[96];
+    uint32_t op = prl_get_u32(r);
+    if (op == RXK_PRL_OP_glMaterialfv) {
+      uint32_t face = prl_get_u32(r + 8), pname = prl_get_u32(r + 12);
+      if ((face == GL_FRONT || face == GL_FRONT_AND_BACK) && pname == GL_DIFFUSE) {
+        snprintf(c, sizeof c, "M %.3f %.3f %.3f %.3f", prl_get_f32(r + 16), prl_get_f32(r + 20),
+                 prl_get_f32(r + 24), prl_get_f32(r + 28));
+        out.push_back(c);
+      }
+    } else if (op == RXK_PRL_OP_FACES) {
+      PrimitiveBlock b;
+      if (prl_block_parse(r, prl_get_u32(r + 4), &b) != 0) continue;
+      snprintf(c, sizeof c, "F %d", b.face_count > 0 ? b.face_count : b.vertex_count / 3);
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> FaceColours(RX_OBD *d) {
   std::vector<std::string> out;
   for (const Tri &t : Triangles(d)) {

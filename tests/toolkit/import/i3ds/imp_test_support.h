@@ -38,6 +38,10 @@ struct Tri {
 };
 std::vector<Tri> Triangles(RX_OBD *d);
 
+// The records of d's own list in order: "M r g b a" for a front diffuse
+// material, "F n" for a block of n triangles (other records left out).
+std::vector<std::string> ListOps(RX_OBD *d);
+
 // Normals (x, y, z) of every vertex that d and its descendants draw.
 std::vector<float> VertexNormals(RX_OBD *d);
 // Definition names of the tree below d, as "name(child child(...))".

@@ -185,6 +185,73 @@ TEST_F(I3ds, GroupsNestedInTheFaceListAreRead) {
   }
 }
 
+std::string Material(const std::string &name, int r, int g, int b) {
+  Chunk colour(0xA020);
+  colour.add(Chunk(0x0011).u8(r).u8(g).u8(b).Done());
+  return Chunk(0xAFFF).add(Chunk(0xA000).str(name).Done()).add(colour.Done()).Done();
+}
+
+// One mesh of n faces on three vertices, all in one material group.
+std::string GroupedMesh(int n, const std::string &material) {
+  Chunk v(0x4110);
+  v.u16(3).f32(0).f32(0).f32(0).f32(10).f32(0).f32(0).f32(0).f32(10).f32(0);
+  Chunk f(0x4120);
+  f.u16(n);
+  for (int i = 0; i < n; i++) f.u16(0).u16(1).u16(2).u16(0);
+  Chunk g(0x4130);
+  g.str(material).u16(n);
+  for (int i = 0; i < n; i++) g.u16(i);
+  f.add(g.Done());
+  return Chunk(0x4000).str("G").add(Chunk(0x4100).add(v.Done()).add(f.Done()).Done()).Done();
+}
+
+TEST_F(I3ds, MaterialGroupLookups) {
+  struct Case {
+    const char *what;
+    std::string editor;
+    const char *colour;
+  };
+  const Case cases[] = {
+      {"a group naming no material draws with the default colours",
+       Material("M", 255, 0, 0) + GroupedMesh(1, "NOPE"), "0.875 0.875 0.875 1.000"},
+      {"of two materials of one name the one declared last is used",
+       Material("M", 255, 0, 0) + Material("M", 0, 0, 255) + GroupedMesh(1, "M"), "0.000 0.000 1.000 1.000"},
+  };
+  for (const Case &c : cases) {
+    int rc = -1;
+    RX_OBD *d = Import(File(c.editor), &rc);
+    ASSERT_EQ(rc, 0) << c.what << "\n" << err;
+    EXPECT_EQ(imp_test::FaceColours(d), std::vector<std::string>{c.colour}) << c.what;
+    RX_obd_free(d);
+  }
+}
+
+// Without "structure" the primitive is restarted, and the material given
+// again, at face 2049 (count 2048).
+TEST_F(I3ds, FaceBlockRestartsAt2049) {
+  int rc = -1;
+  RX_OBD *d = Import(File(Material("M", 0, 255, 0) + GroupedMesh(2049, "M")), &rc);
+  ASSERT_EQ(rc, 0) << err;
+  RX_OBD *x = imp_test::Child(d, "__3ds_xform_T");
+  ASSERT_NE(x, nullptr);
+  std::vector<std::string> ops = imp_test::ListOps(x);
+  // The material, 2048 faces, the material again and the last face.
+  const std::vector<std::string> want = {"M 0.000 1.000 0.000 1.000", "F 2048", "M 0.000 1.000 0.000 1.000",
+                                         "F 1"};
+  EXPECT_EQ(ops, want);
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 2049);
+}
+
+// An unhandled chunk of length 0: its header alone is read and reading goes
+// on with the bytes after it.
+TEST_F(I3ds, ChunkOfLengthZeroIsOnlyItsHeader) {
+  std::string empty("\x34\x12\x00\x00\x00\x00", 6);
+  int rc = -1;
+  RX_OBD *d = Import(File(empty + Mesh()), &rc);
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 1);
+}
+
 TEST_F(I3ds, TextureNamedByItsBaseNameAndDroppedWhenItCannotLoad) {
   int rc = -1;
   krv_test::CaptureStreams cap(true, true);
