@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -263,6 +264,22 @@ TEST_F(I3ds, TextureNamedByItsBaseNameAndDroppedWhenItCannotLoad) {
   RX_txr_inq_by_name("brick", &t);
   EXPECT_NE(t, nullptr);  // made for brick.rgb; no image, so faces draw untextured
   EXPECT_EQ(imp_test::TotalCount(d, 5), 12);
+}
+
+// The texture made for brick.rgb could not be loaded: a later import that
+// finds it by name draws those faces untextured as well, in their colours.
+TEST_F(I3ds, TextureThatFailedStaysUnusedInLaterImports) {
+  std::vector<std::string> first, second;
+  for (std::vector<std::string> *faces : {&first, &second}) {
+    int rc = -1;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = imp_test::ImportFile(Fixture("cube.3ds"), &rc, "name=CUBE texture=on");
+    cap.Stop();
+    ASSERT_EQ(rc, 0) << cap.Err();
+    *faces = imp_test::FaceColours(d);
+  }
+  EXPECT_EQ(std::count(first.begin(), first.end(), "0.000 0.000 0.600 1.000"), 6);
+  EXPECT_EQ(second, first);
 }
 
 TEST_F(I3ds, ModelWithoutKeysGetsOneNodePerObjectUnderStructure) {
