@@ -382,6 +382,23 @@ TEST_F(I3ds, EmptyTracksCountAsAbsent) {
   EXPECT_EQ(n, 3);
 }
 
+// lib3ds gives each node an id chunk before its header, and the parent
+// fields name those ids, not places in the file (nodes still come depth
+// first).
+TEST_F(I3ds, ParentsNamedByNodeIds) {
+  auto node = [](const std::string &object, int id, int parent) {
+    Chunk h(0xB010);
+    h.str(object).u16(0).u16(0).u16(parent);
+    return Chunk(0xB002).add(Chunk(0xB030).u16(id).Done()).add(h.Done()).Done();
+  };
+  std::string keys = node("P", 5, 0xFFFF) + node("Q", 9, 5) + node("S", 3, 9) + node("R", 7, 5);
+  int rc = -1;
+  RX_OBD *d = Import(File(Mesh("P") + Mesh("Q") + Mesh("R") + Mesh("S"), keys), &rc,
+                     "name=T structure=on");
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_EQ(imp_test::Tree(d), "T(__3ds_xform_T(P(Q(S) R)))");
+}
+
 TEST_F(I3ds, SecondPositionTrackWarnsOnceAndWins) {
   int rc = -1;
   std::string tracks = Track(0xB020, 2, 10, 3) + Track(0xB020, 3, 10, 3);
