@@ -253,6 +253,18 @@ TEST_F(I3ds, ChunkOfLengthZeroIsOnlyItsHeader) {
   EXPECT_EQ(imp_test::TotalCount(d, 5), 1);
 }
 
+// Containers that hold nothing past their own fields: a named object with
+// only its name, a face list without groups, an empty material and an
+// empty key-frame section.
+TEST_F(I3ds, ContainersWithNoChildrenAreRead) {
+  std::string editor = Chunk(0x4000).str("NOTHING").Done() + Chunk(0xAFFF).Done() + Mesh();
+  std::string file = Chunk(0x4D4D).add(Chunk(0x3D3D).add(editor).Done()).add(Chunk(0xB000).Done()).Done();
+  int rc = -1;
+  RX_OBD *d = Import(file, &rc);
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 1);
+}
+
 TEST_F(I3ds, TextureNamedByItsBaseNameAndDroppedWhenItCannotLoad) {
   int rc = -1;
   krv_test::CaptureStreams cap(true, true);
