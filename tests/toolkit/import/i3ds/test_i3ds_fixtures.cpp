@@ -377,7 +377,15 @@ TEST_F(I3dsFixture, KeyFramesAsAssimpReadsThem) {
       for (int k = 0; k < 3; k++) EXPECT_NEAR(p[i]->value[k], want[k] * Unit(), 1e-5f) << i << " " << k;
     }
     EXPECT_FLOAT_EQ(p[1]->time, 1.0f);  // frame 20
-    for (size_t i = 0; i < r.size(); i++) EXPECT_FLOAT_EQ(r[i]->time, rot[i][0] * 0.05f);
+    for (size_t i = 0; i < r.size(); i++) {
+      EXPECT_FLOAT_EQ(r[i]->time, rot[i][0] * 0.05f);
+      // assimp's quaternion (x, y, z, w) is in the file's frame and with
+      // its own sense of rotation: the same turn has the same component
+      // sizes once the axis is carried over (x, z, -y).
+      const float want[4] = {rot[i][1], rot[i][3], rot[i][2], rot[i][4]};
+      for (int k = 0; k < 4; k++)
+        EXPECT_NEAR(std::fabs(r[i]->value[k]), std::fabs(want[k]), 1e-5f) << i << " " << k;
+    }
     for (size_t i = 0; i < s.size(); i++) {
       EXPECT_FLOAT_EQ(s[i]->time, scl[i][0] * 0.05f);
       const float want[3] = {scl[i][1], scl[i][3], scl[i][2]};
