@@ -176,10 +176,14 @@ int h_shininess_f(I3dsState *s, const I3dsChunk *) {
   return 0;
 }
 
+// Writers of the float form store the transparency as a fraction (assimp
+// writes 0.5 for half transparent and reads it back so); a value above 1
+// can only be a percentage.
 int h_transparency_f(I3dsState *s, const I3dsChunk *) {
   float p;
   if (rd_percent_f(s, &p) != 0) return -1;
-  s->materials->alpha = 1.0f - p * 0.01f;
+  if (p > 1.0f) p *= 0.01f;
+  s->materials->alpha = 1.0f - (p < 0.0f ? 0.0f : p > 1.0f ? 1.0f : p);
   return 0;
 }
 

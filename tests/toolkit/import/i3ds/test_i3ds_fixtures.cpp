@@ -139,6 +139,21 @@ std::vector<std::vector<float>> ReadAssimpKeys(const std::string &xml, const std
   return keys;
 }
 
+// Opacity of each material of an assimp dump's material list, by name.
+std::map<std::string, float> ReadAssimpOpacity(const std::string &xml) {
+  std::map<std::string, float> out;
+  for (size_t at = xml.find("<Material>"); at != std::string::npos; at = xml.find("<Material>", at + 1)) {
+    std::string block = xml.substr(at, xml.find("</Material>", at) - at);
+    size_t name = block.find("\"?mat.name\"");
+    size_t opacity = block.find("\"$mat.opacity\"");
+    if (name == std::string::npos || opacity == std::string::npos) continue;
+    size_t q = block.find('"', block.find('>', name) + 1);
+    std::string n = block.substr(q + 1, block.find('"', q + 1) - q - 1);
+    out[n] = strtof(block.c_str() + block.find('>', opacity) + 1, nullptr);
+  }
+  return out;
+}
+
 // ------------------------------------------------------------ our model
 
 class I3dsFixture : public ::testing::Test {
@@ -171,11 +186,13 @@ std::string Key(const float *p) {
 // (x, y, z) -> (x, z, -y) and the model unit) with its material's diffuse
 // colour, or the default colours where its material is unknown.
 TEST_F(I3dsFixture, FacesAndMaterialsAsLib3dsReadsThem) {
+  std::map<std::string, float> opacity = ReadAssimpOpacity(krv_test::ReadFile(Fixture("scene.3ds.assimp.xml")));
+  ASSERT_EQ(opacity["glass_5"], 0.5f);
   for (const char *model : kModels) {
     SCOPED_TRACE(model);
     LibReading lib = ReadLib3ds(krv_test::ReadFile(Fixture(std::string(model) + ".lib3ds.txt")));
     ASSERT_FALSE(lib.meshes.empty());
-    std::multimap<std::string, std::vector<float>> want;
+    std::multimap<std::string, std::pair<std::vector<float>, std::string>> want;
     for (const LibMesh &m : lib.meshes) {
       for (const LibFace &f : m.faces) {
         std::string key;
@@ -188,7 +205,7 @@ TEST_F(I3dsFixture, FacesAndMaterialsAsLib3dsReadsThem) {
         auto c = lib.diffuse.find(f.material);
         std::vector<float> colour = c != lib.diffuse.end() ? c->second
                                                            : std::vector<float>(3, 223.0f / 255.0f);
-        want.insert({key, colour});
+        want.insert({key, {colour, f.material}});
       }
     }
     // Textures off: the colours are the materials' own (brick.rgb and
@@ -205,7 +222,15 @@ TEST_F(I3dsFixture, FacesAndMaterialsAsLib3dsReadsThem) {
       auto it = want.find(key);
       ASSERT_NE(it, want.end()) << "a face no reader drew: " << key;
       // Byte colours against the float form assimp writes: half a step.
-      for (int i = 0; i < 3; i++) EXPECT_NEAR(t.colour[i], it->second[i], 0.5f / 255.0f + 1e-4f) << key;
+      for (int i = 0; i < 3; i++)
+        EXPECT_NEAR(t.colour[i], it->second.first[i], 0.5f / 255.0f + 1e-4f) << key;
+      // The material's opacity as assimp reads it back from its own file
+      // (3dsdump does not show it).
+      if (std::string(model) == "scene.3ds") {
+        auto a = opacity.find(it->second.second);
+        ASSERT_NE(a, opacity.end()) << it->second.second;
+        EXPECT_NEAR(t.colour[3], a->second, 1e-6f) << it->second.second;
+      }
       want.erase(it);
     }
   }
