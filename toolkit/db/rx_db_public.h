@@ -159,6 +159,7 @@ struct RX_OBD {
   int32_t switch_index, switch_count, switch_words;
   uint32_t *switch_masks;
   int32_t spl_managed, spl_registered;
+  int32_t import_flag;  // the importer's word (the Wavefront reader: faces drawn here)
 };
 
 // ---------------------------------------------------------------------------
@@ -363,6 +364,10 @@ int RX_obd_set_sort_rank(RX_OBD *obd, int rank);
 int RX_obd_set_surface(RX_OBD *obd, void *surface);
 int RX_obd_inq_surface(RX_OBD *obd, void **surface);
 int RX_obd_set_user_tag(RX_OBD *obd, int tag);
+// The word an importer leaves on each definition it makes (the Wavefront
+// reader: the number of faces drawn directly in it); 0 until set.
+int obdSetImportFlag(RX_OBD *obd, int value);
+int obdInqImportFlag(RX_OBD *obd, int *value);
 int RX_obd_set_template_mode(RX_OBD *obd, int mode);
 int RX_obd_inq_template_mode(RX_OBD *obd, int *mode);
 int RX_obd_set_template_axis(RX_OBD *obd, float x, float y, float z);

@@ -228,6 +228,19 @@ int RX_obd_set_user_tag(RX_OBD *obd, int tag) {
   return 0;
 }
 
+int obdSetImportFlag(RX_OBD *obd, int value) {
+  OBD_GET_OR_FAIL(obd);
+  obd->import_flag = value;
+  return 0;
+}
+
+int obdInqImportFlag(RX_OBD *obd, int *value) {
+  if (value) *value = 0;
+  OBD_GET_OR_FAIL(obd);
+  if (value) *value = obd->import_flag;
+  return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Templates
 // ---------------------------------------------------------------------------

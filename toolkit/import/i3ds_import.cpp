@@ -60,6 +60,7 @@ int RXI_imp_import_3ds(RX_ImportRequest *request, RX_ImportStatus *status) {
   s->messages = stderr;
   s->master_scale = 1.0f;
   s->node_counter = 0xFFFF;
+  s->pending_node_id = -1;
   s->request = request;
   snprintf(s->reader.path, sizeof s->reader.path, "%s", request->file);
   i3ds_options(s, request);

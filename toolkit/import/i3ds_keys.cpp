@@ -43,10 +43,15 @@ int i3ds_read_node_header(I3dsState *s, const I3dsChunk *) {
     o->next = s->objects;
     s->objects = o;
   }
+  // The parent field names a node by its place in file order, or by the id
+  // a node-id chunk gave it (lib3ds writes ids and orders nodes by name).
+  // The previous node is the top of the stack; before the first node the
+  // counter (0xFFFF) stands for it.
   uint16_t c = s->node_counter;
+  bool follows_last = s->ancestry ? parent == s->ancestry->index : parent == c;
   int depth = 1;
   for (I3dsAncestor *x = s->ancestry; x; x = x->below) {
-    if (parent == c || uint16_t(x->id + 1) == parent) {
+    if (follows_last || x->index == parent) {
       for (; x; x = x->below) depth++;
       break;
     }
@@ -66,11 +71,12 @@ int i3ds_read_node_header(I3dsState *s, const I3dsChunk *) {
   s->node_tail = n;
   s->current_node = n;
 
-  if (parent != c) {
-    while (s->ancestry && uint16_t(s->ancestry->id + 1) != parent) i3ds_ancestry_pop(s);
+  if (!follows_last) {
+    while (s->ancestry && s->ancestry->index != parent) i3ds_ancestry_pop(s);
   }
   I3dsAncestor *a = static_cast<I3dsAncestor *>(R_calloc(1, sizeof(I3dsAncestor)));
-  a->id = c;
+  a->index = s->pending_node_id >= 0 ? uint16_t(s->pending_node_id) : uint16_t(c + 1);
+  s->pending_node_id = -1;
   a->node = n;
   a->below = s->ancestry;
   s->ancestry = a;
@@ -80,6 +86,13 @@ int i3ds_read_node_header(I3dsState *s, const I3dsChunk *) {
   }
   s->node_counter = uint16_t(c + 1);
   n->depth = depth;
+  return 0;
+}
+
+int i3ds_read_node_id(I3dsState *s, const I3dsChunk *) {
+  uint16_t id;
+  if (i3ds_rd_u16(s, &id) != 0) return -1;
+  s->pending_node_id = id;
   return 0;
 }
 
@@ -238,9 +251,11 @@ void i3ds_first_keys(I3dsNode *n, RX_OBD *d) {
 int i3ds_build_paths(I3dsState *s) {
   for (I3dsNode *n = s->node_head; n; n = n->next) {
     if (!n->own_defs || !n->definition) continue;
+    // A track of 0 keys (some writers give every node one of each kind)
+    // counts as absent: only more than one key animates.
     bool animated = false;
     for (I3dsTrack *t : n->track)
-      if (t && t->count != 1) animated = true;
+      if (t && t->count > 1) animated = true;
     i3ds_first_keys(n, n->definition);
     if (!animated) {
       i3ds_fold_node(n);

@@ -119,8 +119,10 @@ struct I3dsNode {
 
 enum { I3DS_TRACK_POS = 0, I3DS_TRACK_ROT = 1, I3DS_TRACK_SCL = 2 };
 
+// index: what the parent field of a later node header names it by (its
+// place in file order, or the id a node-id chunk gave it).
 struct I3dsAncestor {
-  uint16_t id;
+  uint16_t index;
   I3dsNode *node;
   I3dsAncestor *below;
 };
@@ -153,6 +155,7 @@ struct I3dsState {
   I3dsMaterial *materials;
   I3dsNode *node_head, *node_tail, *current_node;
   uint16_t node_counter;
+  int pending_node_id;  // from a node-id chunk before the node header, else -1
   I3dsAncestor *ancestry;
   I3dsMatrixStack mstack;
   // Options.
@@ -188,6 +191,7 @@ typedef int (*I3dsHandler)(I3dsState *s, const I3dsChunk *chunk);
 // Key-frame handlers.
 int i3ds_read_node_header(I3dsState *s, const I3dsChunk *c);
 int i3ds_read_instance_name(I3dsState *s, const I3dsChunk *c);
+int i3ds_read_node_id(I3dsState *s, const I3dsChunk *c);
 int i3ds_read_pivot(I3dsState *s, const I3dsChunk *c);
 int i3ds_read_position_track(I3dsState *s, const I3dsChunk *c);
 int i3ds_read_rotation_track(I3dsState *s, const I3dsChunk *c);

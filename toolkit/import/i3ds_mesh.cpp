@@ -65,7 +65,11 @@ int i3ds_create_textures(I3dsState *s) {
     i3ds_texture_spec(s, m->texture, spec, sizeof spec, base);
     RX_Txr *t = nullptr;
     if (RX_txr_inq_by_name(base, &t) == 0 && t) {
+      // Shared with an earlier material or import. One that could not be
+      // loaded then (define tries again, and does nothing for a texture
+      // already defined) leaves these faces untextured too.
       m->txr = t;
+      if (RX_txr_define(t) != 0) m->texture[0] = '\0';
       continue;
     }
     if (RX_txr_create(&t) != 0) {

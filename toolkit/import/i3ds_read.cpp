@@ -176,10 +176,14 @@ int h_shininess_f(I3dsState *s, const I3dsChunk *) {
   return 0;
 }
 
+// Writers of the float form store the transparency as a fraction (assimp
+// writes 0.5 for half transparent and reads it back so); a value above 1
+// can only be a percentage.
 int h_transparency_f(I3dsState *s, const I3dsChunk *) {
   float p;
   if (rd_percent_f(s, &p) != 0) return -1;
-  s->materials->alpha = 1.0f - p * 0.01f;
+  if (p > 1.0f) p *= 0.01f;
+  s->materials->alpha = 1.0f - (p < 0.0f ? 0.0f : p > 1.0f ? 1.0f : p);
   return 0;
 }
 
@@ -446,9 +450,21 @@ const I3dsRow IMP3DS_CHUNK_TABLE[] = {
     {0xA030, 0x0010, h_specular_f},
     {0xA040, 0x0031, h_shininess_f},
     {0xA050, 0x0031, h_transparency_f},
+    // Material and smoothing groups as the face list's own sub-chunks, where
+    // the common writers put them (after the faces they name).
+    {0x4120, 0x4130, h_material_group},
+    {0x4120, 0x4150, h_smoothing},
+    // Node ids, which lib3ds writes before each node header and which the
+    // parent fields then name.
+    {0xB002, 0xB030, i3ds_read_node_id},
+    {0xB003, 0xB030, i3ds_read_node_id},
+    {0xB004, 0xB030, i3ds_read_node_id},
+    {0xB005, 0xB030, i3ds_read_node_id},
+    {0xB006, 0xB030, i3ds_read_node_id},
+    {0xB007, 0xB030, i3ds_read_node_id},
     {0, 0, nullptr},
 };
-static_assert(sizeof IMP3DS_CHUNK_TABLE / sizeof IMP3DS_CHUNK_TABLE[0] == 72);
+static_assert(sizeof IMP3DS_CHUNK_TABLE / sizeof IMP3DS_CHUNK_TABLE[0] == 80);
 
 bool i3ds_is_container(uint16_t id) {
   for (const I3dsRow *r = IMP3DS_CHUNK_TABLE; r->parent || r->id; r++)
@@ -470,7 +486,7 @@ bool i3ds_handler_ready(const I3dsState *s, uint16_t parent) {
                                               0xA040, 0xA050, 0xA200, 0xA210};
   for (uint16_t p : material_parents)
     if (p == parent) return s->materials != nullptr;
-  if (parent == 0x4000 || parent == 0x4100) return s->objects != nullptr;
+  if (parent == 0x4000 || parent == 0x4100 || parent == 0x4120) return s->objects != nullptr;
   return true;
 }
 
@@ -511,12 +527,14 @@ int i3ds_walk(I3dsState *s, uint16_t parent, int64_t limit) {
     if (rc != 0) return -1;
   }
   if (i3ds_is_container(c.id)) {
+    // A container of length 0 takes the one chunk after its header; else
+    // its children are what lies between its fields and its end (none for
+    // a face list without groups).
     int64_t child_end = c.position + int64_t(c.length);
     s->walk_depth++;
     int rc = 0;
-    do {
-      rc = i3ds_walk(s, c.id, end);
-    } while (rc == 0 && s->reader.position < child_end);
+    if (c.length == 0) rc = i3ds_walk(s, c.id, end);
+    while (rc == 0 && s->reader.position < child_end) rc = i3ds_walk(s, c.id, end);
     s->walk_depth--;
     return rc;
   }

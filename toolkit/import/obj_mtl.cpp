@@ -105,6 +105,9 @@ void RXI_imp_read_mtl(const char *library) {
       if (t.material_count >= OBJ_MATERIALS_MAX) {
         R_msg_print_flags(t.messages, R_MSG_SEV_ERROR, 0, R_MSG_FLAG_SUPPRESS_PREFIX,
                           "%s Error: Too many Wavefront materials declared\n", R_msg_inq_prefix());
+        // Its attribute lines belong to the refused material: they must
+        // not overwrite the one before it.
+        m = nullptr;
         continue;
       }
       m = &t.materials[t.material_count++];

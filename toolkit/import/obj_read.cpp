@@ -57,7 +57,8 @@ void obj_close_group(ObjRead *r, RX_OBD **d) {
   RX_txr_set_current(nullptr);
   if (r->smoothing) glDisable(GL_POLYGON_SMOOTH);
   if (r->lighting) glDisable(GL_LIGHTING);
-  if (r->stack_count > 0) r->stack_count--;
+  // Definitions nest as they are opened, so the top count is this one's.
+  if (r->stack_count > 0) obdSetImportFlag(*d, r->stack[--r->stack_count]);
   RX_obd_close(*d);
   *d = nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -129,6 +130,141 @@ TEST_F(I3ds, AssimpCubeMatchesItsSource) {
   EXPECT_NEAR(c[2], 0.6f, 0.003f);
 }
 
+// Every face of the assimp cube draws with its own material: the material
+// groups sit inside the face lists, where assimp writes them.
+TEST_F(I3ds, AssimpCubeFacesKeepTheirMaterials) {
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = imp_test::ImportFile(Fixture("cube.3ds"), &rc, "name=CUBE");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  std::vector<std::string> faces = imp_test::FaceColours(d);
+  ASSERT_EQ(faces.size(), 12u);
+  int red = 0, blue = 0;
+  for (const std::string &f : faces) {
+    red += f == "0.800 0.000 0.000 1.000";
+    blue += f == "0.000 0.000 0.600 1.000";
+  }
+  EXPECT_EQ(red, 6);
+  EXPECT_EQ(blue, 6);
+}
+
+// A material group and a smoothing group nested in the face list: the face
+// takes the material, and the shared edge of two faces in one smoothing
+// group gets one averaged normal.
+TEST_F(I3ds, GroupsNestedInTheFaceListAreRead) {
+  Chunk colour(0xA020);
+  colour.add(Chunk(0x0011).u8(255).u8(0).u8(0).Done());
+  std::string material = Chunk(0xAFFF).add(Chunk(0xA000).str("M").Done()).add(colour.Done()).Done();
+  Chunk v(0x4110);
+  v.u16(4).f32(0).f32(0).f32(0).f32(10).f32(0).f32(0).f32(0).f32(10).f32(0).f32(0).f32(0).f32(10);
+  for (int smooth = 0; smooth < 2; smooth++) {
+    Chunk f(0x4120);
+    f.u16(2).u16(0).u16(1).u16(2).u16(0).u16(0).u16(3).u16(1).u16(0);
+    f.add(Chunk(0x4130).str("M").u16(2).u16(0).u16(1).Done());
+    f.add(Chunk(0x4150).u32(uint32_t(smooth)).u32(uint32_t(smooth)).Done());
+    std::string mesh = Chunk(0x4000).str("TWO").add(Chunk(0x4100).add(v.Done()).add(f.Done()).Done()).Done();
+    int rc = -1;
+    RX_OBD *d = Import(File(material + mesh), &rc);
+    ASSERT_EQ(rc, 0) << err;
+    std::vector<std::string> faces = imp_test::FaceColours(d);
+    ASSERT_EQ(faces.size(), 2u);
+    for (const std::string &c : faces) EXPECT_EQ(c, "1.000 0.000 0.000 1.000");
+    // Face normals are axis-aligned; only smoothing tilts a shared vertex's.
+    std::vector<float> n = imp_test::VertexNormals(d);
+    ASSERT_GE(n.size(), 12u);  // the block may share equal vertices
+    int tilted = 0;
+    for (size_t i = 0; i < n.size(); i += 3) {
+      int nonzero = (std::fabs(n[i]) > 1e-4f) + (std::fabs(n[i + 1]) > 1e-4f) + (std::fabs(n[i + 2]) > 1e-4f);
+      tilted += nonzero > 1;
+    }
+    if (smooth)
+      EXPECT_GE(tilted, 2) << "the shared edge's two vertices";
+    else
+      EXPECT_EQ(tilted, 0);
+    RX_obd_free(d);
+  }
+}
+
+std::string Material(const std::string &name, int r, int g, int b) {
+  Chunk colour(0xA020);
+  colour.add(Chunk(0x0011).u8(r).u8(g).u8(b).Done());
+  return Chunk(0xAFFF).add(Chunk(0xA000).str(name).Done()).add(colour.Done()).Done();
+}
+
+// One mesh of n faces on three vertices, all in one material group.
+std::string GroupedMesh(int n, const std::string &material) {
+  Chunk v(0x4110);
+  v.u16(3).f32(0).f32(0).f32(0).f32(10).f32(0).f32(0).f32(0).f32(10).f32(0);
+  Chunk f(0x4120);
+  f.u16(n);
+  for (int i = 0; i < n; i++) f.u16(0).u16(1).u16(2).u16(0);
+  Chunk g(0x4130);
+  g.str(material).u16(n);
+  for (int i = 0; i < n; i++) g.u16(i);
+  f.add(g.Done());
+  return Chunk(0x4000).str("G").add(Chunk(0x4100).add(v.Done()).add(f.Done()).Done()).Done();
+}
+
+TEST_F(I3ds, MaterialGroupLookups) {
+  struct Case {
+    const char *what;
+    std::string editor;
+    const char *colour;
+  };
+  const Case cases[] = {
+      {"a group naming no material draws with the default colours",
+       Material("M", 255, 0, 0) + GroupedMesh(1, "NOPE"), "0.875 0.875 0.875 1.000"},
+      {"of two materials of one name the one declared last is used",
+       Material("M", 255, 0, 0) + Material("M", 0, 0, 255) + GroupedMesh(1, "M"), "0.000 0.000 1.000 1.000"},
+  };
+  for (const Case &c : cases) {
+    int rc = -1;
+    RX_OBD *d = Import(File(c.editor), &rc);
+    ASSERT_EQ(rc, 0) << c.what << "\n" << err;
+    EXPECT_EQ(imp_test::FaceColours(d), std::vector<std::string>{c.colour}) << c.what;
+    RX_obd_free(d);
+  }
+}
+
+// Without "structure" the primitive is restarted, and the material given
+// again, at face 2049 (count 2048).
+TEST_F(I3ds, FaceBlockRestartsAt2049) {
+  int rc = -1;
+  RX_OBD *d = Import(File(Material("M", 0, 255, 0) + GroupedMesh(2049, "M")), &rc);
+  ASSERT_EQ(rc, 0) << err;
+  RX_OBD *x = imp_test::Child(d, "__3ds_xform_T");
+  ASSERT_NE(x, nullptr);
+  std::vector<std::string> ops = imp_test::ListOps(x);
+  // The material, 2048 faces, the material again and the last face.
+  const std::vector<std::string> want = {"M 0.000 1.000 0.000 1.000", "F 2048", "M 0.000 1.000 0.000 1.000",
+                                         "F 1"};
+  EXPECT_EQ(ops, want);
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 2049);
+}
+
+// An unhandled chunk of length 0: its header alone is read and reading goes
+// on with the bytes after it.
+TEST_F(I3ds, ChunkOfLengthZeroIsOnlyItsHeader) {
+  std::string empty("\x34\x12\x00\x00\x00\x00", 6);
+  int rc = -1;
+  RX_OBD *d = Import(File(empty + Mesh()), &rc);
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 1);
+}
+
+// Containers that hold nothing past their own fields: a named object with
+// only its name, a face list without groups, an empty material and an
+// empty key-frame section.
+TEST_F(I3ds, ContainersWithNoChildrenAreRead) {
+  std::string editor = Chunk(0x4000).str("NOTHING").Done() + Chunk(0xAFFF).Done() + Mesh();
+  std::string file = Chunk(0x4D4D).add(Chunk(0x3D3D).add(editor).Done()).add(Chunk(0xB000).Done()).Done();
+  int rc = -1;
+  RX_OBD *d = Import(file, &rc);
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_EQ(imp_test::TotalCount(d, 5), 1);
+}
+
 TEST_F(I3ds, TextureNamedByItsBaseNameAndDroppedWhenItCannotLoad) {
   int rc = -1;
   krv_test::CaptureStreams cap(true, true);
@@ -140,6 +276,22 @@ TEST_F(I3ds, TextureNamedByItsBaseNameAndDroppedWhenItCannotLoad) {
   RX_txr_inq_by_name("brick", &t);
   EXPECT_NE(t, nullptr);  // made for brick.rgb; no image, so faces draw untextured
   EXPECT_EQ(imp_test::TotalCount(d, 5), 12);
+}
+
+// The texture made for brick.rgb could not be loaded: a later import that
+// finds it by name draws those faces untextured as well, in their colours.
+TEST_F(I3ds, TextureThatFailedStaysUnusedInLaterImports) {
+  std::vector<std::string> first, second;
+  for (std::vector<std::string> *faces : {&first, &second}) {
+    int rc = -1;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = imp_test::ImportFile(Fixture("cube.3ds"), &rc, "name=CUBE texture=on");
+    cap.Stop();
+    ASSERT_EQ(rc, 0) << cap.Err();
+    *faces = imp_test::FaceColours(d);
+  }
+  EXPECT_EQ(std::count(first.begin(), first.end(), "0.000 0.000 0.600 1.000"), 6);
+  EXPECT_EQ(second, first);
 }
 
 TEST_F(I3ds, ModelWithoutKeysGetsOneNodePerObjectUnderStructure) {
@@ -211,6 +363,52 @@ TEST_F(I3ds, SingleKeysFoldTheNodeIntoItsParent) {
   EXPECT_NEAR(p[0], Unit(), 1e-6f) << p[0] << " " << p[1] << " " << p[2];
   EXPECT_NEAR(p[1], Unit(), 1e-6f);
   EXPECT_NEAR(p[2], -Unit(), 1e-6f);
+}
+
+// lib3ds gives every node a position, rotation and scale track, empty when
+// nothing moves: such a node is static and folded, and an empty track adds
+// no points to the path of a node that other tracks animate.
+TEST_F(I3ds, EmptyTracksCountAsAbsent) {
+  int before = 0, after = 0;
+  RXI_pat_inq_count(&before);
+  std::string empty = Track(0xB020, 0, 0, 3) + Track(0xB021, 0, 0, 4) + Track(0xB022, 0, 0, 3);
+  int rc = -1;
+  RX_OBD *d = Import(File(Mesh(), Node("TRI", 0xFFFF, empty)), &rc, "name=T structure=on");
+  ASSERT_EQ(rc, 0) << err;
+  RX_OBD *x = imp_test::Child(d, "__3ds_xform_T");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(imp_test::Child(x, "__3ds_artic_TRI"), nullptr);
+  EXPECT_NE(imp_test::Child(x, "TRI"), nullptr);
+  RXI_pat_inq_count(&after);
+  EXPECT_EQ(after, before);
+
+  std::string mixed = Track(0xB020, 0, 0, 3) + Track(0xB021, 0, 0, 4) + Track(0xB022, 3, 20, 3);
+  d = Import(File(Mesh(), Node("TRI", 0xFFFF, mixed)), &rc, "name=T structure=on");
+  ASSERT_EQ(rc, 0) << err;
+  RX_PAT *path = PathOf(AnimatedNode(d, "TRI"));
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->keys->lists[0].first, nullptr);
+  EXPECT_EQ(path->keys->lists[1].first, nullptr);
+  int n = 0;
+  for (RX_PII *p = path->keys->lists[2].first; p; p = p->next) n++;
+  EXPECT_EQ(n, 3);
+}
+
+// lib3ds gives each node an id chunk before its header, and the parent
+// fields name those ids, not places in the file (nodes still come depth
+// first).
+TEST_F(I3ds, ParentsNamedByNodeIds) {
+  auto node = [](const std::string &object, int id, int parent) {
+    Chunk h(0xB010);
+    h.str(object).u16(0).u16(0).u16(parent);
+    return Chunk(0xB002).add(Chunk(0xB030).u16(id).Done()).add(h.Done()).Done();
+  };
+  std::string keys = node("P", 5, 0xFFFF) + node("Q", 9, 5) + node("S", 3, 9) + node("R", 7, 5);
+  int rc = -1;
+  RX_OBD *d = Import(File(Mesh("P") + Mesh("Q") + Mesh("R") + Mesh("S"), keys), &rc,
+                     "name=T structure=on");
+  ASSERT_EQ(rc, 0) << err;
+  EXPECT_EQ(imp_test::Tree(d), "T(__3ds_xform_T(P(Q(S) R)))");
 }
 
 TEST_F(I3ds, SecondPositionTrackWarnsOnceAndWins) {

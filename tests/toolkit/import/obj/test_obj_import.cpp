@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "../i3ds/imp_test_support.h"
 #include "krv_testing.h"
@@ -156,6 +160,184 @@ TEST_F(Obj, MaterialLibraryRules) {
   char file[RX_TXR_PATH_MAX];
   RX_txr_inq_file(wall, file);
   EXPECT_NE(std::string(file).find("wall.rgb"), std::string::npos) << file;  // first file wins
+}
+
+// The definition tree below d with each definition's importer word, as
+// "name:word(child ...)".
+std::string Words(RX_OBD *d) {
+  char n[RX_NAME_SIZE];
+  RX_obd_inq_name(d, n);
+  int word = -1;
+  obdInqImportFlag(d, &word);
+  std::string s = std::string(n) + ":" + std::to_string(word);
+  RX_OBD *c = nullptr;
+  RX_obd_inq_child(d, &c);
+  if (c) {
+    s += "(";
+    for (bool first = true; c; RX_obd_inq_sibling(c, &c), first = false) s += (first ? "" : " ") + Words(c);
+    s += ")";
+  }
+  return s;
+}
+
+TEST_F(Obj, EveryDefinitionHoldsTheFacesDrawnDirectlyInIt) {
+  std::string text = std::string(kTri) +
+                     "f 1 2 3\n"
+                     "o obj\ng a\nf 1 2 3\nf 1 2 4\n"
+                     "g a\nf 1 2 3 4\n"
+                     "lod 1\nf 1 2 3\nf 2 3 4\nf 1 3 4\n"
+                     "g b\nf 1 2 3\n";
+  int rc = -1;
+  RX_OBD *d = Import(text, &rc, "name=T structure=on");
+  ASSERT_EQ(rc, 0) << err;
+  // A repeated "g a" and then a face each step the group counter.
+  EXPECT_EQ(Words(d), "T:0(T_1:1 obj:0(a:0(a_1:2 a_3:1 a_4:3) b:0(b_1:1)))");
+  RX_OBD *flat = Import(text, &rc, "name=F structure=off");
+  ASSERT_EQ(rc, 0) << err;
+  // Without structure only "lod" opens a definition; a quad is one face.
+  EXPECT_EQ(Words(flat), "F:4(F_1:4)");
+  // The word is the importer's own: settable and kept until changed.
+  EXPECT_EQ(obdSetImportFlag(flat, 42), 0);
+  int word = 0;
+  EXPECT_EQ(obdInqImportFlag(flat, &word), 0);
+  EXPECT_EQ(word, 42);
+  RX_obd_free(flat);
+  EXPECT_NE(obdInqImportFlag(flat, &word), 0);  // a freed definition
+  EXPECT_EQ(word, 0);
+}
+
+TEST_F(Obj, RefusedMaterialFillsNoSlot) {
+  // 600 materials: the default slot and m0..m510 fit; the lines of the
+  // refused ones must leave m510 as declared.
+  std::string lib;
+  for (int i = 0; i < 600; i++) lib += "newmtl m" + std::to_string(i) + "\nKd " + std::to_string(i / 1000.0) + " 0 0\n";
+  krv_test::ScratchDir dir;
+  dir.Write("many.mtl", lib);
+  dir.Write("m.obj", std::string(kTri) + "mtllib many.mtl\nusemtl m510\nf 1 2 3\nusemtl m511\nf 1 2 4\n");
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = imp_test::ImportFile(dir.File("m.obj"), &rc, "name=M");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  ASSERT_NE(d, nullptr);
+  std::string all = cap.Out() + cap.Err();
+  EXPECT_NE(all.find("Error: Too many Wavefront materials declared"), std::string::npos);
+  EXPECT_NE(all.find("could not find material m511"), std::string::npos);
+  RX_Mtl *m = nullptr;
+  RX_mtl_inq_by_name("m510", &m);
+  ASSERT_NE(m, nullptr);
+  float c[4];
+  RX_mtl_inq_diffuse(m, c);
+  EXPECT_NEAR(c[0], 0.510f, 1e-6f);
+}
+
+// Material properties as assimp dump reads them: material name -> key ->
+// the words of its value.
+std::map<std::string, std::map<std::string, std::vector<std::string>>> AssimpMaterials(const std::string &xml) {
+  std::map<std::string, std::map<std::string, std::vector<std::string>>> out;
+  for (size_t at = xml.find("<Material>"); at != std::string::npos; at = xml.find("<Material>", at + 1)) {
+    std::string block = xml.substr(at, xml.find("</Material>", at) - at);
+    std::map<std::string, std::vector<std::string>> props;
+    const std::string open = "<MatProperty key=\"";
+    for (size_t k = block.find(open); k != std::string::npos; k = block.find(open, k + 1)) {
+      std::string key = block.substr(k + open.size(), block.find('"', k + open.size()) - k - open.size());
+      size_t body = block.find('>', k) + 1;
+      std::istringstream words(block.substr(body, block.find("</MatProperty>", body) - body));
+      for (std::string w; words >> w;) props[key].push_back(w);
+    }
+    std::string name = props["?mat.name"].empty() ? "" : props["?mat.name"][0];
+    if (name.size() >= 2) name = name.substr(1, name.size() - 2);  // quoted
+    out[name] = props;
+  }
+  return out;
+}
+
+std::vector<float> Floats(const std::vector<std::string> &words) {
+  std::vector<float> v;
+  for (const std::string &w : words) v.push_back(strtof(w.c_str(), nullptr));
+  return v;
+}
+
+// The hand-written models against assimp: triangles (counter kind 5) and
+// bounds as assimp info reads them; colours, shininess and the diffuse map
+// of the .mtl as assimp dump reads them.
+TEST_F(Obj, ModelsAndMaterialsAsAssimpReadsThem) {
+  for (const char *model : {"cube.obj", "scene.obj"}) {
+    SCOPED_TRACE(model);
+    std::string info = krv_test::ReadFile(Fixture((std::string(model) + ".assimp.txt").c_str()));
+    int faces = -1;
+    float lo[3] = {}, hi[3] = {};
+    std::istringstream lines(info);
+    for (std::string l; std::getline(lines, l);) {
+      sscanf(l.c_str(), "Faces: %d", &faces);
+      sscanf(l.c_str(), "Minimum point (%f %f %f)", &lo[0], &lo[1], &lo[2]);
+      sscanf(l.c_str(), "Maximum point (%f %f %f)", &hi[0], &hi[1], &hi[2]);
+    }
+    ASSERT_GT(faces, 0);
+    imp_test::Stop();
+    imp_test::Start();
+    int rc = -1;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = imp_test::ImportFile(Fixture(model), &rc, "name=M");
+    cap.Stop();
+    ASSERT_EQ(rc, 0) << cap.Err();
+    EXPECT_EQ(imp_test::TotalCount(d, 5), faces);
+    float box[6];
+    int state = -1;
+    RX_obd_inq_bound(d, box, &state);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_FLOAT_EQ(box[2 * i], lo[i]) << i;
+      EXPECT_FLOAT_EQ(box[2 * i + 1], hi[i]) << i;
+    }
+    auto materials = AssimpMaterials(krv_test::ReadFile(Fixture((std::string(model) + ".assimp.xml").c_str())));
+    int seen = 0;
+    for (auto &[name, props] : materials) {
+      if (name == "DefaultMaterial") continue;  // assimp's own
+      SCOPED_TRACE(name);
+      RX_Mtl *m = nullptr;
+      RX_mtl_inq_by_name(name.c_str(), &m);
+      ASSERT_NE(m, nullptr);
+      seen++;
+      float c[4];
+      RX_mtl_inq_diffuse(m, c);
+      std::vector<float> want = Floats(props["$clr.diffuse"]);
+      ASSERT_EQ(want.size(), 3u);
+      for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(c[i], want[i]);
+      if (name == "red") {  // the one material that gives every colour
+        RX_mtl_inq_ambient(m, c);
+        want = Floats(props["$clr.ambient"]);
+        for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(c[i], want[i]);
+        RX_mtl_inq_specular(m, c);
+        want = Floats(props["$clr.specular"]);
+        for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(c[i], want[i]);
+        float shininess = 0;
+        RX_mtl_inq_shininess(m, &shininess);
+        EXPECT_FLOAT_EQ(shininess, Floats(props["$mat.shininess"]).at(0));
+      }
+      if (!props["$tex.file"].empty()) {
+        std::string file = props["$tex.file"][0];
+        file = file.substr(1, file.size() - 2);
+        RX_Txr *t = nullptr;
+        RX_txr_inq_by_name(file.substr(0, file.rfind('.')).c_str(), &t);
+        ASSERT_NE(t, nullptr) << file;
+        char path[RX_TXR_PATH_MAX];
+        RX_txr_inq_file(t, path);
+        EXPECT_EQ(std::string(path), file);
+      }
+    }
+    EXPECT_EQ(seen, std::string(model) == "cube.obj" ? 2 : 5);
+  }
+}
+
+// Importer words of the scene with "structure": each definition holds the
+// faces drawn directly in it (faces as written, a quad is one).
+TEST_F(Obj, SceneWordsWithStructure) {
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = imp_test::ImportFile(Fixture("scene.obj"), &rc, "name=S structure=on");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  EXPECT_EQ(Words(d), "S:0(pyramid:0(base:0(base_1:1) sides:0(sides_1:4)) panel:0(front:0(front_1:1) back:0(back_1:1)))");
 }
 
 TEST_F(Obj, BrokenInputNeverCrashes) {
