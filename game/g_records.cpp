@@ -46,10 +46,14 @@ void *NewGameStateRecord(size_t size) {
 
 namespace {
 
-// A block too small for the header is never a game record, and is not read.
+// A block too small for the header is never a game record, and is not read;
+// a block marked as an actor but smaller than an ActorRecord is no actor
+// (reading its fields would run past its end), so no game record either.
 void *grec_block_record(int rc, int size, void *data) {
   if (rc != 0 || !data || size < int(sizeof(GameRecordHeader))) return nullptr;
-  return GameRecordKindOf(data) ? data : nullptr;
+  GameRecordKind kind = GameRecordKindOf(data);
+  if (kind == GAME_RECORD_ACTOR && size < ACTOR_RECORD_SIZE) return nullptr;
+  return kind != GAME_RECORD_NONE ? data : nullptr;
 }
 
 }  // namespace

@@ -60,6 +60,10 @@ extern struct FrameAverage *FrameAverages[2];
 // The program entry: the start arguments of the platform's entry point.
 int WinMain(void *instance, void *previous, const char *command_line, int show);
 void PrintUsage();
+// The program's arguments from argv[1] on joined into one command line that
+// the toolkit's split turns back into the same words (blanks, tabs, both
+// quotes and empty arguments included). A heap block for R_free.
+char *GAME_join_command_line(int argc, char **argv);
 int FatalError(const char *text);
 int LoadSoundBanks();
 int LoadForceEffects();

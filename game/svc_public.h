@@ -59,8 +59,12 @@ int NetSendPosition(const float *position, const float *orientation);
 
 // Frame-time averages
 struct FrameAverage;
-FrameAverage *FrameAverageCreate(int samples, float nominal);
+// A ring of `samples` values, every one `initial` to begin with; null when
+// memory runs out or the count is not 1..100000.
+FrameAverage *FrameAverageCreate(int samples, float initial);
 void FrameAverageFree(FrameAverage *average);
+// Adds this frame's duration on the game clock (GameClock less
+// PreviousGameClock) and returns the mean of the last samples.
 float FrameAverageSample(FrameAverage *average);
 // Test hook: the next creations fail.
 void SVC_test_fail_frame_average(int fail);

@@ -88,17 +88,42 @@ TEST_F(GameRecordAttach, CallbackDataComesBeforeUserData) {
 }
 
 TEST_F(GameRecordAttach, ForeignAndShortBlocksAreNoRecords) {
-  double foreign[4] = {3.5, 0, 0, 0};
-  RX_obi_set_callback_data(obi_, sizeof foreign, foreign);
-  EXPECT_EQ(GameRecordOf(obi_), nullptr);
-  // A block that says it is shorter than the header is not read.
-  double marked = 1e20;
-  RX_obi_set_callback_data(obi_, 4, &marked);
-  EXPECT_EQ(GameRecordOf(obi_), nullptr);
-  RX_obi_set_callback_data(obi_, 8, &marked);
-  EXPECT_EQ(GameRecordOf(obi_), static_cast<void *>(&marked));
-  RX_obi_set_callback_data(obi_, 0, nullptr);
+  // Blocks of exactly their stated size on the heap, so that a read past
+  // the end of one shows under the address sanitizer.
+  auto block = [](double mark, size_t size) {
+    void *b = R_calloc(1, size);
+    if (size >= sizeof mark) memcpy(b, &mark, sizeof mark);
+    return b;
+  };
+  struct Case {
+    const char *what;
+    double mark;
+    size_t size;       // bytes allocated
+    int stated;        // size given to the instance
+    bool game, actor;  // expected: a game record, an actor record
+  } cases[] = {
+      {"foreign double", 3.5, 32, 32, false, false},
+      {"shorter than the header", 1e20, 8, 4, false, false},
+      {"state record of 8 bytes", 1e21, 8, 8, true, false},
+      {"actor mark on 16 bytes", 1e20, 16, 16, false, false},
+      {"actor mark, one byte short", 1e20, size_t(ACTOR_RECORD_SIZE) - 1, ACTOR_RECORD_SIZE - 1,
+       false, false},
+      {"whole actor record", 1e20, size_t(ACTOR_RECORD_SIZE), ACTOR_RECORD_SIZE, true, true},
+  };
+  for (const Case &c : cases) {
+    void *b = block(c.mark, c.size);
+    RX_obi_set_callback_data(obi_, c.stated, b);
+    EXPECT_EQ(GameRecordOf(obi_), c.game ? b : nullptr) << c.what;
+    ActorRecord *a = ActorRecordOf(obi_);
+    EXPECT_EQ(a, c.actor ? b : nullptr) << c.what;
+    if (a) {
+      EXPECT_EQ(a->HitPoints, 0) << c.what;
+    }
+    RX_obi_set_callback_data(obi_, 0, nullptr);
+    R_free(b);
+  }
   EXPECT_EQ(GameRecordOf(nullptr), nullptr);
+  EXPECT_EQ(ActorRecordOf(nullptr), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "game_start_public.h"
 #include "krv_testing.h"
 #include "plat_public.h"
+#include "svc_public.h"
 
 namespace {
 
@@ -120,6 +121,69 @@ TEST_F(GameFrameTest, TickCopiesThePoseAndTheVcrTickDoesNot) {
   GameFrame();
   EXPECT_FLOAT_EQ(PlayerState.PreviousPose[0], 5.0f);
   EXPECT_FLOAT_EQ(PlayerState.PreviousPose[5], 0.5f);
+}
+
+// The running average starts from a ring full of its initial value, so the
+// mean moves from that value one sample at a time.
+TEST(GameFrameAverage, RingSeededWithTheInitialValue) {
+  struct Case {
+    const char *what;
+    int samples;
+    float initial;
+    float sample;
+    int fed;
+    float mean;
+    bool exact;  // else within a few units in the last place
+  } cases[] = {
+      {"one sample of 1/60 after 1/30", 15, 1.0f / 30.0f, 1.0f / 60.0f, 1,
+       float((14.0 * double(1.0f / 30.0f) + double(1.0f / 60.0f)) / 15.0), false},
+      {"fifteen samples of 1/60", 15, 1.0f / 30.0f, 1.0f / 60.0f, 15, 1.0f / 60.0f, true},
+      {"thirty samples of 1/60", 15, 1.0f / 30.0f, 1.0f / 60.0f, 30, 1.0f / 60.0f, true},
+      {"no sample yet", 15, 1.0f / 30.0f, 0.0f, 0, 1.0f / 30.0f, true},
+      {"one slot", 1, 0.5f, 0.25f, 1, 0.25f, true},
+  };
+  for (const Case &c : cases) {
+    FrameAverage *a = FrameAverageCreate(c.samples, c.initial);
+    ASSERT_NE(a, nullptr);
+    float mean = c.fed ? 0.0f : c.initial;
+    for (int i = 0; i < c.fed; i++) {
+      PreviousGameClock = 0.0f;  // the frame lasted exactly c.sample
+      GameClock = c.sample;
+      mean = FrameAverageSample(a);
+    }
+    if (c.exact) {
+      EXPECT_EQ(mean, c.mean) << c.what;
+    } else {
+      EXPECT_FLOAT_EQ(mean, c.mean) << c.what;
+    }
+    FrameAverageFree(a);
+  }
+  EXPECT_NEAR(cases[0].mean, 0.032222f, 1e-6f);
+  EXPECT_EQ(FrameAverageCreate(0, 1.0f), nullptr);
+  FrameAverageFree(nullptr);
+  GameClock = PreviousGameClock = 0.0f;
+}
+
+// Samples taken from the game clock that AppFrame keeps, on the injected
+// clock: frames of 1/64 s (exact in float) bring the mean to 1/64.
+TEST_F(GameFrameTest, FrameAverageFollowsTheGameClock) {
+  FrameAverage *a = FrameAverageCreate(15, 1.0f / 30.0f);
+  ASSERT_NE(a, nullptr);
+  uint64_t t = 1000000000000ull;  // later than any earlier test: the clock only moves on
+  PLAT_clock_set(t);
+  AppFrame();
+  float mean = 0.0f;
+  for (int i = 0; i < 15; i++) {
+    t += 15625000ull;
+    PLAT_clock_set(t);
+    AppFrame();
+    mean = FrameAverageSample(a);
+    if (i == 0) {
+      EXPECT_NEAR(mean, (14.0f / 30.0f + 1.0f / 64.0f) / 15.0f, 1e-7f);
+    }
+  }
+  EXPECT_EQ(mean, 1.0f / 64.0f);
+  FrameAverageFree(a);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game_test_support.h"
 #include "krv_testing.h"
 #include "plat_public.h"
+#include "r_public.h"
 #include "win32.h"
 
 namespace {
@@ -27,7 +28,7 @@ struct ParseCase {
   int level;
   float zoom;
   float msx, msy, myf;
-  int port, arcade, record;
+  int port, arcade, record, debug;
 };
 
 int Parse(std::vector<const char *> args) {
@@ -39,25 +40,41 @@ int Parse(std::vector<const char *> args) {
 
 TEST(GameCommandLine, OptionsTable) {
   const ParseCase cases[] = {
-      {{}, -1, 1.0f, 1.0f, 1.0f, 1.0f, 0x3F8, 0, 0},
-      {{"-zoom", "5"}, -1, 0.10f, 1, 1, 1, 0x3F8, 0, 0},
-      {{"-zoom", "5000"}, -1, 9.99f, 1, 1, 1, 0x3F8, 0, 0},
-      {{"-zoom"}, -1, 1.0f, 1, 1, 1, 0x3F8, 0, 0},
-      {{"-msx", "-4", "-msy", "0"}, -1, 1, 0.25f, 0.0f, 1, 0x3F8, 0, 0},
-      {{"-msx", "30", "-msy", "-10"}, -1, 1, 10.0f, 0.1f, 1, 0x3F8, 0, 0},
-      {{"-p", "-c"}, 2, 1, 1, 1, 1, 0x3F8, 0, 0},
-      {{"-P", "x", "w"}, -1, 1, 1, 1, 1, 0x3F8, 0, 0},
-      {{"-h", "-com2", "-minvert"}, 3, 1, 1, 1, -1.0f, 0x2F8, 0, 0},
-      {{"-t", "-com3", "-brannoc", "-record"}, 1, 1, 1, 1, 1, 0x3E8, 1, 1},
+      {{}, -1, 1.0f, 1.0f, 1.0f, 1.0f, 0x3F8, 0, 0, 0},
+      {{"-zoom", "5"}, -1, 0.10f, 1, 1, 1, 0x3F8, 0, 0, 0},
+      {{"-zoom", "5000"}, -1, 9.99f, 1, 1, 1, 0x3F8, 0, 0, 0},
+      {{"-zoom"}, -1, 1.0f, 1, 1, 1, 0x3F8, 0, 0, 0},
+      {{"-msx", "-4", "-msy", "0"}, -1, 1, 0.25f, 0.0f, 1, 0x3F8, 0, 0, 0},
+      {{"-msx", "30", "-msy", "-10"}, -1, 1, 10.0f, 0.1f, 1, 0x3F8, 0, 0, 0},
+      {{"-p", "-c"}, 2, 1, 1, 1, 1, 0x3F8, 0, 0, 0},
+      {{"-P", "x", "w"}, -1, 1, 1, 1, 1, 0x3F8, 0, 0, 0},
+      {{"-h", "-com2", "-minvert"}, 3, 1, 1, 1, -1.0f, 0x2F8, 0, 0, 0},
+      {{"-t", "-com3", "-brannoc", "-record"}, 1, 1, 1, 1, 1, 0x3E8, 1, 1, 0},
       // A value is taken as the value even when it looks like an option.
-      {{"-zoom", "-w"}, -1, 0.10f, 1, 1, 1, 0x3F8, 0, 0},
+      {{"-zoom", "-w"}, -1, 0.10f, 1, 1, 1, 0x3F8, 0, 0, 0},
+      // The value after zoom, msx or msy is only a value: its text is not
+      // an option word as well ("debug" does not turn the prints on, "?"
+      // prints no usage).
+      {{"-zoom", "debug"}, -1, 0.10f, 1, 1, 1, 0x3F8, 0, 0, 0},
+      {{"-zoom", "?"}, -1, 0.10f, 1, 1, 1, 0x3F8, 0, 0, 0},
+      {{"-msx", "debug", "-debug"}, -1, 1, 1, 1, 1, 0x3F8, 0, 0, 1},
+      {{"-msy", "brannoc"}, -1, 1, 1, 1, 1, 0x3F8, 0, 0, 0},
+      // A mouse value that is not a number leaves the setting unchanged.
+      {{"-msx", "nan", "-msy", "-nan"}, -1, 1, 1.0f, 1.0f, 1, 0x3F8, 0, 0, 0},
+      {{"-msx", "", "-msy", "fast"}, -1, 1, 1.0f, 1.0f, 1, 0x3F8, 0, 0, 0},
+      {{"-msx", "2", "-msx", "NAN"}, -1, 1, 2.0f, 1.0f, 1, 0x3F8, 0, 0, 0},
+      {{"-msx", "inf"}, -1, 1, 10.0f, 1.0f, 1, 0x3F8, 0, 0, 0},
   };
+  Exits().clear();
+  GAME_set_exit([](int s) { Exits().push_back(s); });
+  krv_test::CaptureStreams cap;
   for (const ParseCase &c : cases) {
     GAME_reset_settings();
     CdMusicOn = 1;
     SoundOn = 0;
     EXPECT_EQ(Parse(c.args), 0);
-    std::string what = c.args.empty() ? "(none)" : c.args[0];
+    std::string what;
+    for (const char *a : c.args) what += std::string(a) + " ";
     EXPECT_EQ(StartLevel, c.level) << what;
     EXPECT_FLOAT_EQ(ZoomFactor, c.zoom) << what;
     EXPECT_FLOAT_EQ(MouseSensitivityX, c.msx) << what;
@@ -66,9 +83,14 @@ TEST(GameCommandLine, OptionsTable) {
     EXPECT_EQ(MotionPortBase, c.port) << what;
     EXPECT_EQ(ArcadeMode, c.arcade) << what;
     EXPECT_EQ(RecordMode, c.record) << what;
+    EXPECT_EQ(DebugPrints, c.debug) << what;
     EXPECT_EQ(CdMusicOn, 0);
     EXPECT_EQ(SoundOn, 1);
   }
+  cap.Stop();
+  GAME_set_exit(nullptr);
+  EXPECT_TRUE(Exits().empty());
+  EXPECT_EQ(cap.Out(), "");
   GAME_reset_settings();
   Parse({"-sbflip", "-right", "-mmx", "-lobby", "-gci", "-debug"});
   EXPECT_EQ(StickFlip, 1);
@@ -78,6 +100,35 @@ TEST(GameCommandLine, OptionsTable) {
   EXPECT_EQ(InputKind, 2);
   EXPECT_EQ(DebugPrints, 1);
   GAME_reset_settings();
+}
+
+// The program entry joins its arguments into one line; the toolkit's split
+// must give back exactly the same words.
+TEST(GameCommandLine, JoinedLineSplitsBackIntoTheSameArguments) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-p"},
+      {"-msx", "", "-debug"},
+      {"-zoom", "20'0", "-debug"},
+      {"say \"hi\"", "-debug"},
+      {"a b", "tab\there", "line\nend", "\"", "'", "\"'\"'", "", ""},
+      {"it's \"both\" 'kinds'", "-c"},
+      {"  lead", "trail  ", "\v\f\r"},
+  };
+  for (const auto &args : cases) {
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>("krovane"));
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    char *line = GAME_join_command_line(int(argv.size()), argv.data());
+    int argc = 0;
+    char **back = nullptr;
+    ASSERT_EQ(RI_prs_parse_command_line(line, &argc, &back), 0) << line;
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; i++) words.push_back(back[i]);
+    EXPECT_EQ(words, args) << "line: " << line;
+    R_free(back);
+    R_free(line);
+  }
 }
 
 TEST(GameCommandLine, QuestionMarkPrintsUsageAndEnds) {
