@@ -21,16 +21,18 @@ int InitVehicleA() {
   PlayerState.Energy = 2500;
   PlayerState.PlayerRange = 25000.0f;
   PlayerState.Zone = 1;
+  PlayerState.ThrustScale = 1.0f;
+  PlayerState.ViewFactor = 1.0f;
+  PlayerState.Damping[0] = 0.87f;
+  PlayerState.Damping[1] = 0.951f;
+  PlayerState.Damping[2] = 0.94f;
+  PlayerState.TurnBackHeading = PLAYER_NO_TURN_BACK;
   return 0;
 }
 
 int UpdateCameraShake() { return 0; }
 int UpdateEnergy() { return 0; }
 int MovePlayer() { return 0; }
-int UpdateFieldOfView(int) {
-  GAME_trace("UpdateFieldOfView");
-  return 0;
-}
 
 int RemoveObject(RX_OBI *obi) {
   GAME_trace("RemoveObject");
@@ -74,10 +76,4 @@ int FreeObjectDef(const char *name) {
   return 1;
 }
 
-int GlideActivate(int on) {
-  GAME_trace(on ? "GlideActivate 1" : "GlideActivate 0");
-  return 0;
-}
-int ApplyGamma() { return 0; }
 int SetMenuScene(int) { return 0; }
-int FreeGlideTextureMemory() { return 0; }

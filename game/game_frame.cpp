@@ -224,7 +224,7 @@ int DrawStatsOverlay() {
   QueueDisplay2DPrintText(330, 427, "polygons total:");
   std::snprintf(text, sizeof text, "%d", int(stats.count[9]));
   QueueDisplay2DPrintText(455, 427, text);
-  std::snprintf(text, sizeof text, "TexMem : %d", FreeGlideTextureMemory());
+  std::snprintf(text, sizeof text, "TexMem : %d", FreeTextureMemory());
   QueueDisplay2DPrintText(500, 427, text);
   return 0;
 }

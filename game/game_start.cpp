@@ -400,8 +400,7 @@ int UserShutdown() {
 
   SetCdVolume(game_cd_volume, 0);
   SetCdVolume(game_wave_volume, 0);
-  CoUninitialize();
-  GAME_trace("CoUninitialize");
+  ComEnd();
   OutputDebugStringA("\n****************Exiting...*********************\n");
   EmptyHook1();
   EmptyHook2();
@@ -503,7 +502,7 @@ int WinMain(void *instance, void *previous, const char *command_line, int show) 
     GAME_exit(0);
     return 0;
   }
-  if (CoInitialize(nullptr) < 0) {
+  if (!ComStart()) {
     std::fprintf(stderr, "Krovane: COM could not be started\n");
     R_free(argv);
     GAME_exit(0);

@@ -10,6 +10,8 @@
 #include "svc_public.h"
 #include "win32.h"
 
+int ControlWord;
+
 namespace {
 
 int (*svc_key_handler)(int code, int down);

@@ -2,6 +2,8 @@
 
 #include "fe_public.h"
 #include "game_public.h"
+#include "glide_testhooks.h"
+#include "lvl_public.h"
 #include "game_start_public.h"
 #include "krv_testing.h"
 #include "plat_public.h"
@@ -121,6 +123,33 @@ TEST_F(GameFrameTest, TickCopiesThePoseAndTheVcrTickDoesNot) {
   GameFrame();
   EXPECT_FLOAT_EQ(PlayerState.PreviousPose[0], 5.0f);
   EXPECT_FLOAT_EQ(PlayerState.PreviousPose[5], 0.5f);
+}
+
+// A gamma value waits for the next frame and reaches the board once.
+TEST_F(GameFrameTest, GammaReachesTheBoardOnceAtTheNextFrame) {
+  KRV_glide_log_clear();
+  KRV_glide_log_enable(1);
+  At(100.0);
+  SetGamma(1.7f);
+  EXPECT_STREQ(KRV_glide_log_find("grGammaCorrectionValue"), "");
+  At(100.1);
+  AppFrame();
+  EXPECT_STREQ(KRV_glide_log_find("grGammaCorrectionValue"), "grGammaCorrectionValue(1.7)");
+  EXPECT_EQ(PendingGamma, -1.0f);
+  At(100.2);
+  AppFrame();
+  At(100.3);
+  AppFrame();
+  EXPECT_STREQ(KRV_glide_log_find("grGammaCorrectionValue"), "grGammaCorrectionValue(1.7)");
+  // The last value set before a frame is the one that counts.
+  SetGamma(0.5f);
+  SetGamma(2.2f);
+  At(100.4);
+  AppFrame();
+  EXPECT_STREQ(KRV_glide_log_find("grGammaCorrectionValue"),
+               "grGammaCorrectionValue(1.7)\ngrGammaCorrectionValue(2.2)");
+  KRV_glide_log_enable(0);
+  KRV_glide_log_clear();
 }
 
 // The running average starts from a ring full of its initial value, so the

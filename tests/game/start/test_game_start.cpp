@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "fe_public.h"
+#include "game_public.h"
+#include "glide_testhooks.h"
+#include "lvl_public.h"
+#include "rx_lsr_public.h"
+#include "rx_draw_public.h"
 #include "game_start_public.h"
 #include "game_test_support.h"
 #include "krv_testing.h"
@@ -205,9 +210,12 @@ TEST(GameStart, InitFramesAndShutdownInOrder) {
   PLAT_env_set("KROVANE_MAX_FRAMES", "3");
   W32_test_reset_debug_output();
   game_test::StartTrace();
+  KRV_glide_log_clear();
+  KRV_glide_log_enable(1);
   krv_test::CaptureStreams cap;
   int status = WinMain(nullptr, nullptr, "-c -zoom 150", 1);
   cap.Stop();
+  KRV_glide_log_enable(0);
   game_test::StopTrace();
   PLAT_env_set("KROVANE_MAX_FRAMES", nullptr);
 
@@ -219,7 +227,7 @@ TEST(GameStart, InitFramesAndShutdownInOrder) {
   EXPECT_EQ(LocalLightCount, 7);
   EXPECT_GE(FrameCount, 3);
   const std::vector<std::string> order = {
-      "UserInit", "channel", "camera", "lights", "InitLevelTable", "BuildBindingLabels",
+      "ComStart", "UserInit", "channel", "camera", "lights", "InitLevelTable", "BuildBindingLabels",
       "LoadCommonJunk", "InitVehicleA", "InitCountDownObject", "InitHud3D", "UpdateFieldOfView",
       "EffectsInit", "AnisListReset", "BuildPcNodes", "InitKeyNames", "UserInit done",
       // first frame
@@ -229,7 +237,7 @@ TEST(GameStart, InitFramesAndShutdownInOrder) {
       "UserShutdown", "level Reset", "Reset Canyon", "ResetLevelScene", "ForceFeedbackShutdown",
       "StopCd", "SoundShutdown", "level Unload", "Unload Canyon", "FreeMetatracks",
       "PurgeLevelTextures", "PurgeLevelMaterials", "BankFreeAll", "UnloadCommonJunk",
-      "UnloadSoundBanks", "HallOfFameSave", "OptionsFile", "SetCdVolume", "CoUninitialize",
+      "UnloadSoundBanks", "HallOfFameSave", "OptionsFile", "SetCdVolume", "ComEnd",
       "GlideActivate 0"};
   int at = 0;
   for (const std::string &step : order) {
@@ -237,11 +245,227 @@ TEST(GameStart, InitFramesAndShutdownInOrder) {
     ASSERT_GE(i, 0) << step << " missing or out of order";
     at = i + 1;
   }
+  // GlideActivate 0 is the last step of the game's shutdown; on the board it
+  // is the hardware query and the deactivation, after the last frame.
+  EXPECT_EQ(game_test::Find("GlideActivate 0", game_test::Find("UserShutdown")),
+            int(game_test::Trace().size()) - 1);
+  int last_swap = -1, last_control = -1, query_before = -1;
+  for (int i = 0; i < KRV_glide_log_count(); i++) {
+    std::string e = KRV_glide_log_entry(i);
+    if (e.rfind("grBufferSwap(", 0) == 0) last_swap = i;
+    if (e.rfind("grSstControl(", 0) == 0) last_control = i;
+    if (e.rfind("grSstQueryHardware(", 0) == 0 && i > last_swap) query_before = i;
+  }
+  ASSERT_GE(last_control, 0);
+  EXPECT_STREQ(KRV_glide_log_entry(last_control), "grSstControl(2)");
+  EXPECT_GT(last_control, last_swap);
+  EXPECT_GT(last_control, query_before);
+  EXPECT_GT(query_before, last_swap);
+  KRV_glide_log_clear();
   EXPECT_EQ(game_test::Find("level Init"), -1);  // the tracks could not be loaded
   EXPECT_NE(cap.Out().find("Krovane V1.2"), std::string::npos);
   EXPECT_NE(std::string(W32_test_debug_output()).find("Exiting..."), std::string::npos);
   EXPECT_EQ(W32_test_com_depth(), 0);
   EXPECT_EQ(W32_test_cursor_count(), 0);
+}
+
+// What UserInit built, read back through the toolkit's own inquiries while
+// the program runs (at the end of UserInit, through the step trace).
+struct InitReadBack {
+  bool done = false;
+  std::vector<float> fov_degrees;  // the viewer camera after each update
+};
+InitReadBack &ReadBack() {
+  static InitReadBack r;
+  return r;
+}
+
+void ExpectRgba(const float *got, float r, float g, float b, float a, const char *what) {
+  EXPECT_FLOAT_EQ(got[0], r) << what;
+  EXPECT_FLOAT_EQ(got[1], g) << what;
+  EXPECT_FLOAT_EQ(got[2], b) << what;
+  EXPECT_FLOAT_EQ(got[3], a) << what;
+}
+
+float CameraDegrees() {
+  float fov = -1.0f;
+  EXPECT_EQ(RX_cam_inq_field_of_view(ViewerCamera, &fov), 0);
+  return float(double(fov) * 180.0 / 3.14159265358979323846);
+}
+
+void CheckUserInitObjects() {
+  char name[256];
+  int w = 0, h = 0;
+  ASSERT_EQ(RX_fbf_inq_resolution(MainFrameBuffer, &w, &h), 0);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+
+  // Fog "HAZE": mode 2, black, start 0.8, the fog system on, the scene's fog.
+  ASSERT_EQ(RX_fog_inq_name(HazeFog, name), 0);
+  EXPECT_STREQ(name, "HAZE");
+  RX_Fog *by_name = nullptr;
+  EXPECT_EQ(RX_fog_inq_by_name("HAZE", &by_name), 0);
+  EXPECT_EQ(by_name, HazeFog);
+  EXPECT_EQ(RX_fog_inq_mode(HazeFog, nullptr), -1);
+  int mode = -1;
+  RX_fog_inq_mode(HazeFog, &mode);
+  EXPECT_EQ(mode, 2);
+  float rgba[4] = {9, 9, 9, 9};
+  ASSERT_EQ(RX_fog_inq_color(HazeFog, rgba), 0);
+  ExpectRgba(rgba, 0, 0, 0, 1, "fog colour");
+  float start = -1;
+  ASSERT_EQ(RX_fog_inq_start(HazeFog, &start), 0);
+  EXPECT_GE(start, 0.8f);  // the fog applies its own lower bound
+  int system = 0;
+  RX_fog_inq_state_system(&system);
+  EXPECT_EQ(system, 1);
+  void *scene_fog = nullptr;
+  ASSERT_EQ(RX_scn_inq_fog(MainScene, &scene_fog), 0);
+  EXPECT_EQ(scene_fog, HazeFog);
+
+  // Channel "Krovane": clips, viewport, area, camera, scene, frame buffer.
+  ASSERT_EQ(RX_chn_inq_name(MainChannel, name), 0);
+  EXPECT_STREQ(name, "Krovane");
+  float near_clip = 0, far_clip = 0;
+  RX_chn_inq_near_clip(MainChannel, &near_clip);
+  RX_chn_inq_far_clip_max(MainChannel, &far_clip);
+  EXPECT_FLOAT_EQ(near_clip, 0.8f);
+  EXPECT_FLOAT_EQ(far_clip, 250000.0f);
+  float vp[4] = {};
+  ASSERT_EQ(RX_chn_inq_viewport(MainChannel, vp), 0);
+  ExpectRgba(vp, -1, 1, -1, 1, "viewport");
+  // The area (-1, 1, -0.78, 0.78) is what view 4's orthographic matrix maps.
+  ASSERT_EQ(RXI_chn_update_view(MainChannel, 4), 0);
+  float m[16] = {};
+  ASSERT_EQ(RX_chn_inq_view_matrix(MainChannel, 4, m), 0);
+  EXPECT_FLOAT_EQ(m[0], 1.0f);
+  EXPECT_FLOAT_EQ(m[5], 2.0f / 1.56f);
+  RX_CAM *cam = nullptr;
+  RX_SCN *scn = nullptr;
+  RX_FBF *fbf = nullptr;
+  RX_chn_inq_camera(MainChannel, &cam);
+  RX_chn_inq_scene(MainChannel, &scn);
+  RX_chn_inq_frame_buffer(MainChannel, &fbf);
+  EXPECT_EQ(cam, ViewerCamera);
+  EXPECT_EQ(scn, MainScene);
+  EXPECT_EQ(fbf, MainFrameBuffer);
+
+  // Camera "VIEWER": item 0 at the player's pose, a second item appended.
+  ASSERT_EQ(RX_cam_inq_name(ViewerCamera, name), 0);
+  EXPECT_STREQ(name, "VIEWER");
+  int items = 0;
+  RX_cam_inq_item_count(ViewerCamera, &items);
+  EXPECT_EQ(items, 2);
+  float xyz[3] = {9, 9, 9}, angles[3] = {9, 9, 9};
+  ASSERT_EQ(RX_cam_inq_item(ViewerCamera, 0, xyz, angles), 0);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_FLOAT_EQ(xyz[i], PlayerState.Position[i]);
+    EXPECT_FLOAT_EQ(angles[i], PlayerState.Orientation[i]);
+  }
+
+  // The sun and the local lights, and which of them the scene holds.
+  ASSERT_EQ(RX_lsr_inq_name(SunLight, name), 0);
+  EXPECT_STREQ(name, "SUN");
+  ASSERT_EQ(RX_lsr_inq_position(SunLight, rgba), 0);
+  ExpectRgba(rgba, -1.0f, 0.370522f, 0.0f, 0.0f, "sun direction");
+  RX_lsr_inq_ambient(SunLight, rgba);
+  ExpectRgba(rgba, 0.172f, 0.176f, 0.1935f, 1.0f, "sun ambient");
+  RX_lsr_inq_diffuse(SunLight, rgba);
+  ExpectRgba(rgba, 0.85f, 0.6f, 0.345f, 1.0f, "sun diffuse");
+  RX_lsr_inq_specular(SunLight, rgba);
+  ExpectRgba(rgba, 0.85f, 0.6f, 0.345f, 1.0f, "sun specular");
+  ASSERT_GE(LocalLightCount, 1);
+  for (int i = 0; i < LocalLightCount; i++) {
+    char want[32];
+    std::snprintf(want, sizeof want, "LOCAL_LIGHT%02d", i);
+    ASSERT_EQ(RX_lsr_inq_name(LocalLights[i], name), 0);
+    EXPECT_STREQ(name, want);
+    int state = -1;
+    RX_lsr_inq_state(LocalLights[i], &state);
+    EXPECT_EQ(state, 0) << want;
+    RX_lsr_inq_position(LocalLights[i], rgba);
+    ExpectRgba(rgba, 0, 0, 0, 1, want);
+    RX_lsr_inq_diffuse(LocalLights[i], rgba);
+    ExpectRgba(rgba, 1, 1, 1, 1, want);
+    RX_lsr_inq_specular(LocalLights[i], rgba);
+    ExpectRgba(rgba, 1, 1, 1, 1, want);
+    RX_lsr_inq_ambient(LocalLights[i], rgba);
+    ExpectRgba(rgba, 0, 0, 0, 1, want);
+    float cutoff = 0;
+    RX_lsr_inq_spot_cutoff(LocalLights[i], &cutoff);
+    EXPECT_NEAR(cutoff, 3.14159265f, 1e-5f) << want;
+  }
+  std::vector<void *> in_scene;
+  RX_SCNLight *node = nullptr;
+  ASSERT_EQ(RX_scn_inq_light_list(MainScene, &node), 0);
+  for (; node; node = node->next) in_scene.push_back(RXI_scn_light_inq(node));
+  ASSERT_EQ(int(in_scene.size()), LocalLightCount + 1);
+  for (int i = 0; i < LocalLightCount; i++) EXPECT_EQ(in_scene[size_t(i)], LocalLights[i]);
+  EXPECT_EQ(in_scene.back(), SunLight);  // added after the local lights
+  EXPECT_NE(MenuScene, nullptr);
+  EXPECT_NE(MenuScene, MainScene);
+}
+
+// "-zoom 200": the field of view goes from 30 to 60 degrees, 3 degrees a
+// call (the factor's step of 0.1), and then stays; back at zoom 1 it comes
+// down 1.5 degrees a call.
+void CheckZoomSteps() {
+  std::vector<float> &fov = ReadBack().fov_degrees;
+  fov.push_back(CameraDegrees());
+  for (int i = 0; i < 12; i++) {
+    UpdateFieldOfView(0);
+    fov.push_back(CameraDegrees());
+  }
+  ZoomFactor = 1.0f;
+  for (int i = 0; i < 22; i++) {
+    UpdateFieldOfView(0);
+    fov.push_back(CameraDegrees());
+  }
+  ZoomFactor = 2.0f;
+}
+
+void OnInitStep(const char *step) {
+  game_test::Trace().push_back(step);
+  if (std::string(step) != "UserInit done" || ReadBack().done) return;
+  ReadBack().done = true;
+  CheckUserInitObjects();
+  CheckZoomSteps();
+}
+
+TEST(GameStart, UserInitObjectsReadBackAndZoomGlides) {
+  krv_test::ScratchDir root;
+  game_test::MakeDataDir(root);
+  game_test::CwdGuard cwd;
+  ASSERT_EQ(chdir(root.File("bin").c_str()), 0);
+  krv_test::FakeClock fake;
+  PLAT_clock_set_auto_step(1000000);
+  PLAT_env_set("KROVANE_MAX_FRAMES", "1");
+  GAME_reset_settings();
+  FieldOfViewFactor = 0.9f;
+  ReadBack() = InitReadBack{};
+  game_test::Trace().clear();
+  GAME_set_trace(OnInitStep);
+  // The program's output is kept out of the test's; the failures of the
+  // checks made during the run are told by the flag below.
+  krv_test::CaptureStreams cap;
+  int failures_before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+  int status = WinMain(nullptr, nullptr, "-zoom 200", 1);
+  cap.Stop();
+  int parts = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+  EXPECT_EQ(parts, failures_before) << "checks failed during the run:\n" << cap.Out();
+  game_test::StopTrace();
+  PLAT_env_set("KROVANE_MAX_FRAMES", nullptr);
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(ReadBack().done);
+  const std::vector<float> &fov = ReadBack().fov_degrees;
+  ASSERT_EQ(fov.size(), 35u);
+  for (int i = 0; i <= 10; i++) EXPECT_NEAR(fov[size_t(i)], 30.0f + 3.0f * float(i), 1e-3f) << i;
+  EXPECT_NEAR(fov[11], 60.0f, 1e-3f);
+  EXPECT_NEAR(fov[12], 60.0f, 1e-3f);
+  for (int i = 1; i <= 20; i++)
+    EXPECT_NEAR(fov[size_t(12 + i)], 60.0f - 1.5f * float(i), 1e-3f) << i;
+  EXPECT_NEAR(fov[34], 30.0f, 1e-3f);
+  GAME_reset_settings();
 }
 
 int RunProgram(const std::string &dir, const std::vector<std::string> &env, std::string *err) {
