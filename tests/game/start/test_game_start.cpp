@@ -441,6 +441,8 @@ TEST(GameStart, UserInitObjectsReadBackAndZoomGlides) {
   PLAT_clock_set_auto_step(1000000);
   PLAT_env_set("KROVANE_MAX_FRAMES", "1");
   GAME_reset_settings();
+  GAME_reset_frame_state();
+  KRV_glide_reset();  // a fresh board, whatever an earlier run in this process left
   FieldOfViewFactor = 0.9f;
   ReadBack() = InitReadBack{};
   game_test::Trace().clear();
