@@ -14,11 +14,26 @@ struct ScreenNode {
   int (*Leave)();
 };
 extern ScreenNode *CurrentNode;
+// The node table: NodeCount rows. A build resets it, adds its rows and
+// cuts it to size; the start node it returns (null on failure) and every
+// node found are rows of it.
+extern ScreenNode *NodeTable;
+extern int NodeCount;
 ScreenNode *BuildArcadeNodes();
 ScreenNode *BuildVcrNodes();
 ScreenNode *BuildPcNodes();
-ScreenNode *FindNode(const char *name);
+// Frees the table; no node is current afterwards.
 int NodeTableReset();
+// Makes room for one more row: *capacity (the build's own count, from 0)
+// grows by ten rows when full. 1, or 0 when the table cannot grow.
+int NodeTableGrow(int *capacity);
+// Appends a row; 0 when the table cannot grow or the name does not fit
+// (27 characters at most).
+int NodeAdd(int *capacity, const char *name, int (*enter)(int, int), int (*frame)(), int (*leave)());
+// The first row of that exact name, or null.
+ScreenNode *NodeFind(const char *name);
+// Test hook: the next `count` growths of the node table fail.
+void FE_test_fail_node_grow(int count);
 int OnEscapeKey(int code);
 int OnEscapeKeyPc(int code);
 
