@@ -44,6 +44,17 @@ const char *TextByIndex(int index);
 int GetLanguage();
 int FreeLanguage();
 int TextCount();
+// The language file's scrambling, undone in place over at most length
+// bytes: each byte's bits 3 and 7 exchanged, then all bits inverted. Stops
+// at the first byte that becomes '*', the end of the text, and returns its
+// position; -1 when the text has no '*' (it then ends with the buffer).
+long UnscrambleText(char *buffer, long length);
+// The next entry of a text at or after p and before end: line ends and
+// "//" comment lines are skipped, '*' ends the text. Returns the entry's
+// start with its length, or null when no entry is left.
+const char *NextTextLine(const char *p, const char *end, int *length);
+// The number of entries NextTextLine finds.
+int CountTextLines(const char *text, const char *end);
 
 // Options and the hall of fame
 extern int OptionScreenMode;

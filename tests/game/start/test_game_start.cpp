@@ -177,6 +177,62 @@ TEST(GameLanguage, ChoiceAndTexts) {
   EXPECT_EQ(GetLanguage(), 0);
 }
 
+// Language files as the game stores them (scrambled), with and without
+// the closing '*'.
+TEST(GameLanguage, FilesTable) {
+  struct Case {
+    const char *what;
+    std::string plain;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"no '*', CR LF", "A\r\nB", {"A", "B"}},
+      {"no '*', LF at the end", "A\nB\n", {"A", "B"}},
+      {"empty file", "", {}},
+      {"only comments and empty lines", "//one\r\n\r\n\n//two\n*", {}},
+      {"LF CR and CR line ends", "A\n\rB\rC\r\n*", {"A", "B", "C"}},
+      {"single slashes are text", "x/y\n/\n*", {"x/y", "/"}},
+      {"comment right before the text", "//c\r\nA\n*", {"A"}},
+      {"'*' ends the text", "A\n*B\n", {"A"}},
+      {"an entry cut by '*' is no text", "A\nlast*", {"A"}},
+      {"backslash-n", "one\\ntwo\n*", {"one\r\ntwo"}},
+  };
+  krv_test::ScratchDir root;
+  game_test::MakeDataDir(root);
+  game_test::CwdGuard cwd;
+  ASSERT_EQ(chdir(root.File("bin").c_str()), 0);
+  for (const Case &c : cases) {
+    root.Write("junk/kv_eng.lgn", game_test::Scramble(c.plain));
+    ASSERT_EQ(LoadLanguage("..\\junk\\kv_eng.lgn"), 1) << c.what;
+    std::vector<std::string> got;
+    for (int i = 0; i < TextCount(); i++) got.push_back(TextByIndex(i));
+    EXPECT_EQ(got, c.texts) << c.what;
+    FreeLanguage();
+  }
+}
+
+TEST(GameLanguage, UnscrambleStopsAtTheStar) {
+  std::string plain = "AB*CD";
+  std::string buf = game_test::Scramble(plain);
+  // Bits 3 and 7 exchanged, then inverted: 'A' 0x41 is stored as 0xBE.
+  EXPECT_EQ(uint8_t(buf[0]), 0xBE);
+  EXPECT_EQ(UnscrambleText(buf.data(), long(buf.size())), 2);
+  EXPECT_EQ(buf.substr(0, 3), "AB*");
+  EXPECT_EQ(buf.substr(3), game_test::Scramble("CD"));  // left as it was
+  std::string none = game_test::Scramble("ABC");
+  EXPECT_EQ(UnscrambleText(none.data(), long(none.size())), -1);
+  EXPECT_EQ(none, "ABC");
+  const char text[] = "//x\r\nA\r\n\r\nBB\n*";
+  EXPECT_EQ(CountTextLines(text, text + sizeof text - 1), 2);
+  int n = 0;
+  const char *p = NextTextLine(text, text + sizeof text - 1, &n);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::string(p, size_t(n)), "A");
+  p = NextTextLine(p + n, text + sizeof text - 1, &n);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::string(p, size_t(n)), "BB");
+  EXPECT_EQ(NextTextLine(p + n, text + sizeof text - 1, &n), nullptr);
+}
+
 TEST(GameStart, MissingChoiceFileOrComEndsWithStatusZero) {
   krv_test::ScratchDir root;
   game_test::MakeDataDir(root, false);
