@@ -71,3 +71,20 @@ ActorRecord *ActorRecordOf(RX_OBI *instance) {
   void *record = GameRecordOf(instance);
   return IsActorRecord(record) ? static_cast<ActorRecord *>(record) : nullptr;
 }
+
+uint32_t GameInstanceId(RX_OBI *instance) {
+  int id = 0;
+  if (!instance || RX_obi_inq_id(instance, &id) != 0) return 0;
+  return uint32_t(id);
+}
+
+RX_OBI *GameInstanceLive(RX_OBI *instance, uint32_t id) {
+  if (!instance || id == 0) return nullptr;
+  return GameInstanceId(instance) == id ? instance : nullptr;
+}
+
+void GameKeepInstance(RX_OBI **slot, uint32_t *id_slot, RX_OBI *instance) {
+  uint32_t id = GameInstanceId(instance);
+  if (slot) *slot = id ? instance : nullptr;
+  if (id_slot) *id_slot = id;
+}

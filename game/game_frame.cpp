@@ -69,10 +69,10 @@ void game_zone_sounds() {
   }
   if (zone == PreviousZone) return;
   if (zone == 2) {
-    PlaySoundOn("WATDOWN2", PlayerState.Vehicle, 8);
+    PlaySoundOn("WATDOWN2", GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId), 8);
     ForceEffectPlay(8, 1.0f);
   } else if (PreviousZone == 2) {
-    PlaySoundOn("WATUP2", PlayerState.Vehicle, 8);
+    PlaySoundOn("WATUP2", GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId), 8);
     ForceEffectPlay(8, 0.0f);
   }
   PreviousZone = zone;

@@ -126,4 +126,38 @@ TEST_F(GameRecordAttach, ForeignAndShortBlocksAreNoRecords) {
   EXPECT_EQ(ActorRecordOf(nullptr), nullptr);
 }
 
+// A kept handle is only as good as its id: once the instance is freed and
+// its record recycled for a new one, the old reference names nothing.
+TEST_F(GameRecordAttach, KeptHandlesCompareTheirIds) {
+  ActorRecord *a = NewActorRecord();
+  GameKeepInstance(&a->Smoke, &a->SmokeId, obi_);
+  GameKeepInstance(&a->Behaviour.Shot.Target, &a->Behaviour.Shot.TargetId, obi_);
+  GameKeepInstance(&PlayerState.Vehicle, &PlayerState.VehicleId, obi_);
+  EXPECT_EQ(a->Smoke, obi_);
+  EXPECT_NE(a->SmokeId, 0u);
+  EXPECT_EQ(GameInstanceLive(a->Smoke, a->SmokeId), obi_);
+  EXPECT_EQ(GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId), obi_);
+
+  RX_OBD *d = nullptr;
+  ASSERT_EQ(RX_obd_inq_by_name("ACTOR", &d), 0);
+  ASSERT_EQ(RX_obi_free(obi_), 0);
+  RX_OBI *again = nullptr;
+  ASSERT_EQ(RX_obi_instance(d, &again), 0);
+  // Whether or not the new instance took the old record, the old
+  // references are stale now.
+  EXPECT_EQ(GameInstanceLive(a->Smoke, a->SmokeId), nullptr);
+  EXPECT_EQ(GameInstanceLive(a->Behaviour.Shot.Target, a->Behaviour.Shot.TargetId), nullptr);
+  EXPECT_EQ(GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId), nullptr);
+  GameKeepInstance(&a->Attachment[1], &a->AttachmentIds[1], again);
+  EXPECT_EQ(GameInstanceLive(a->Attachment[1], a->AttachmentIds[1]), again);
+  // Nothing kept: none.
+  GameKeepInstance(&a->Missiles[0], &a->MissileIds[0], nullptr);
+  EXPECT_EQ(a->Missiles[0], nullptr);
+  EXPECT_EQ(a->MissileIds[0], 0u);
+  EXPECT_EQ(GameInstanceLive(nullptr, 5), nullptr);
+  obi_ = again;
+  PlayerState = PlayerStateRecord{};
+  R_free(a);
+}
+
 }  // namespace
