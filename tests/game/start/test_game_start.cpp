@@ -526,12 +526,20 @@ TEST(GameStart, UserInitObjectsReadBackAndZoomGlides) {
   GAME_reset_settings();
 }
 
-int RunProgram(const std::string &dir, const std::vector<std::string> &env, std::string *err) {
+int RunProgram(const std::string &dir, const std::vector<std::string> &env, std::string *err,
+               const std::vector<std::string> &args = {}, std::string *out = nullptr) {
   std::string cmd = "cd '" + dir + "' && env KROVANE_DISPLAY=0";
   for (const std::string &e : env) cmd += " '" + e + "'";
-  cmd += " '" KRV_GAME_PROGRAM "' 2>'" + dir + "/stderr.txt' >/dev/null";
+  cmd += " '" KRV_GAME_PROGRAM "'";
+  for (const std::string &a : args) {
+    std::string quoted;
+    for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    cmd += " '" + quoted + "'";
+  }
+  cmd += " 2>'" + dir + "/stderr.txt' >'" + dir + "/stdout.txt'";
   int rc = std::system(cmd.c_str());
   *err = krv_test::ReadFile(dir + "/stderr.txt");
+  if (out) *out = krv_test::ReadFile(dir + "/stdout.txt");
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
@@ -556,6 +564,70 @@ TEST(GameProgram, RunsHeadlessForSomeFramesAndDumpsThem) {
       << err;
   EXPECT_GE(CountFiles(frames), 4);
   EXPECT_NE(err.find("burn.flt"), std::string::npos);  // missing data is named
+}
+
+TEST(GameProgram, QuestionMarkPrintsExactlyTheUsageWithStatusZero) {
+  krv_test::ScratchDir root;
+  game_test::MakeDataDir(root);
+  std::string frames = root.File("frames");
+  ASSERT_EQ(system(("mkdir -p '" + frames + "'").c_str()), 0);
+  std::string err, out;
+  EXPECT_EQ(RunProgram(root.File("bin"), {"KROVANE_FRAME_DUMP=" + frames}, &err, {"-p", "-?", "-c"},
+                       &out),
+            0)
+      << err;
+  EXPECT_EQ(out,
+            " USAGE : ravik [options]\n\t-? : help\n\t-bilboard : play the Krovane bilboard\n"
+            "\t-brannoc : motion base control for Brannoc Inc.\n\t-gci    : gci arcade joystick "
+            "control\n \t-com1-3\t: select com port (motion base)\n\t-debug  : additional prints "
+            "for debug\n\t-zoom [nb]: ( nb = 10 -> 999 ) Change zoom setting ( 100 = default ) \n"
+            "\t-minvert: Invert mouse Y\n\t-mxs [-10.0 to 10.0] : Mouse sensitivity in X\n"
+            "\t-mys [-10.0 to 10.0] : Mouse sensitivity in Y\n");
+  EXPECT_EQ(CountFiles(frames), 0);
+}
+
+TEST(GameProgram, UnknownLanguageLetterEndsWithStatusZeroBeforeAnyWindow) {
+  krv_test::ScratchDir root;
+  game_test::MakeDataDir(root);
+  root.Write("junk/kvchoice.lgn", "Xenglish");
+  std::string frames = root.File("frames");
+  ASSERT_EQ(system(("mkdir -p '" + frames + "'").c_str()), 0);
+  std::string err, out;
+  EXPECT_EQ(RunProgram(root.File("bin"), {"KROVANE_FRAME_DUMP=" + frames}, &err, {}, &out), 0);
+  EXPECT_NE(err.find("names no known language"), std::string::npos) << err;
+  EXPECT_EQ(CountFiles(frames), 0);
+  EXPECT_EQ(out.find("Krovane V1.2"), std::string::npos);  // no shutdown: nothing started
+}
+
+// The program's own command line round-trips through main's joined line:
+// an empty argument or a quote inside one does not swallow "-debug".
+TEST(GameProgram, EmptyAndQuotedArgumentsKeepTheFollowingOption) {
+  for (const char *value : {"", "20'0", "a \"b\""}) {
+    krv_test::ScratchDir root;
+    game_test::MakeDataDir(root);
+    std::string err, out;
+    EXPECT_EQ(RunProgram(root.File("bin"), {"KROVANE_MAX_FRAMES=1"}, &err,
+                         {"-msx", value, "-debug"}, &out),
+              0)
+        << err;
+    EXPECT_NE(out.find("LOAD COMMON JUNK"), std::string::npos) << "-msx [" << value << "]";
+  }
+}
+
+// A fatal error names the failing function, runs the game's shutdown and
+// ends the process with status -1 (255).
+TEST(GameProgramDeathTest, FatalErrorRunsShutdownAndEndsWith255) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);  // the program's prints, to the stream the test reads, in order
+        setvbuf(stdout, nullptr, _IONBF, 0);
+        GAME_set_trace([](const char *step) { std::fprintf(stderr, "step %s\n", step); });
+        FatalError("LoadCommonJunk");
+      },
+      ::testing::ExitedWithCode(255),
+      "Error in function LoadCommonJunk\\.\n(.|\n)*step UserShutdown(.|\n)*Krovane V1\\.2"
+      "(.|\n)*step GlideActivate 0");
 }
 
 TEST(GameProgram, WithoutDataSaysWhatIsMissingAndEnds) {
