@@ -630,6 +630,27 @@ TEST(GameProgramDeathTest, FatalErrorRunsShutdownAndEndsWith255) {
       "(.|\n)*step GlideActivate 0");
 }
 
+// The README's run command's game run: the demo tree played under the
+// committed input script, which ends by closing the window; every frame on
+// disk and status 0. The frame bound only matters while no script is read.
+TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
+  krv_test::ScratchDir root;
+  std::string tree = root.File("demo");
+  ASSERT_EQ(std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null").c_str()), 0);
+  std::string frames = root.File("frames");
+  ASSERT_EQ(system(("mkdir -p '" + frames + "'").c_str()), 0);
+  std::string err, out;
+  EXPECT_EQ(RunProgram(tree + "/run",
+                       {"KROVANE_INPUT_SCRIPT=" KRV_DEMO_INPUT, "KROVANE_MAX_FRAMES=320",
+                        "KROVANE_FRAME_DUMP=" + frames},
+                       &err, {}, &out),
+            0)
+      << err;
+  EXPECT_GE(CountFiles(frames), 300);
+  EXPECT_EQ(access((frames + "/glide_board0_frame000300.png").c_str(), R_OK), 0);
+  EXPECT_NE(out.find("Krovane V1.2"), std::string::npos);  // through the game's shutdown
+}
+
 TEST(GameProgram, WithoutDataSaysWhatIsMissingAndEnds) {
   krv_test::ScratchDir root;
   std::string err;
