@@ -30,20 +30,47 @@ int InitVehicleA() {
   return 0;
 }
 
-int UpdateCameraShake() { return 0; }
-int UpdateEnergy() { return 0; }
-int MovePlayer() { return 0; }
+int UpdateCameraShake() {
+  GAME_not_built("camera shake: not built yet, the view never shakes");
+  return 0;
+}
+int UpdateEnergy() {
+  GAME_not_built("player energy: not built yet, it never recharges");
+  return 0;
+}
+int MovePlayer() {
+  GAME_not_built("vehicle movement: not built yet, the vehicle stays where it is");
+  return 0;
+}
 
 int RemoveObject(RX_OBI *obi) {
   GAME_trace("RemoveObject");
   return obi ? RX_obi_free(obi) : -1;
 }
-int FreeWorldObjects() { return 0; }
-int FreeAllTriggers() { return 0; }
-int UpdateTriggers() { return 0; }
-int CollisionEventsClear() { return 0; }
-int CollisionEventsUpdate() { return 0; }
-int UpdatePaths() { return 0; }
+int FreeWorldObjects() {
+  GAME_not_built("world-object registry: not built yet, no objects are registered");
+  return 0;
+}
+int FreeAllTriggers() {
+  GAME_not_built("triggers: not built yet, none fire");
+  return 0;
+}
+int UpdateTriggers() {
+  GAME_not_built("triggers: not built yet, none fire");
+  return 0;
+}
+int CollisionEventsClear() {
+  GAME_not_built("delayed hits: not built yet, no hit lands later");
+  return 0;
+}
+int CollisionEventsUpdate() {
+  GAME_not_built("delayed hits: not built yet, no hit lands later");
+  return 0;
+}
+int UpdatePaths() {
+  GAME_not_built("object paths: not built yet, nothing follows a path");
+  return 0;
+}
 int TrailDelete(RX_OBI *obi) {
   GAME_trace("TrailDelete");
   return obi ? RX_obi_free(obi) : -1;
@@ -67,7 +94,10 @@ int ImportPlayerModel() {
   return 0;
 }
 int FreePlayerModel() { return FreeObjectDef("PLAYER"); }
-int FreeTrackRecorder() { return 0; }
+int FreeTrackRecorder() {
+  GAME_not_built("track recorder: not built yet, nothing was recorded");
+  return 0;
+}
 
 int FreeObjectDef(const char *name) {
   RX_OBD *obd = nullptr;
@@ -76,4 +106,8 @@ int FreeObjectDef(const char *name) {
   return 1;
 }
 
-int SetMenuScene(int) { return 0; }
+// The menu scene carries the HUD object, which the HUD module makes.
+int SetMenuScene(int) {
+  GAME_not_built("menu scene: not built yet, the main scene stays shown");
+  return 0;
+}

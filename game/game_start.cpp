@@ -159,6 +159,16 @@ int game_step(const char *name, int (*fn)()) {
 
 }  // namespace
 
+void GAME_not_built(const char *what) {
+  static const char *told[128];
+  static int told_count;
+  if (!what) return;
+  for (int i = 0; i < told_count; i++)
+    if (told[i] == what || std::strcmp(told[i], what) == 0) return;
+  if (told_count < int(sizeof told / sizeof told[0])) told[told_count++] = what;
+  std::fprintf(stderr, "Krovane: %s\n", what);
+}
+
 void GAME_set_trace(GAME_TraceFn fn) { game_trace_fn = fn; }
 void GAME_trace(const char *step) {
   if (game_trace_fn) game_trace_fn(step);

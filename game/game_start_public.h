@@ -77,6 +77,12 @@ typedef void (*GAME_ExitFn)(int status);
 void GAME_set_exit(GAME_ExitFn fn);
 void GAME_exit(int status);
 
+// Says once per process, on the error stream, that a piece of the game is
+// not built yet and what the player misses: "Krovane: <what>". The
+// placeholders that stand in for such pieces call it and return what their
+// absence means, never a success.
+void GAME_not_built(const char *what);
+
 // A trace of the game's steps (start-up, shutdown, level changes and the
 // services they call), for tests: null switches it off.
 typedef void (*GAME_TraceFn)(const char *step);

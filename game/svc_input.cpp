@@ -34,10 +34,14 @@ struct FrameAverage {
 
 int InitKeyNames() {
   GAME_trace("InitKeyNames");
+  GAME_not_built("key names: not built yet, keys have no names");
   return 0;
 }
 
-int GameKeyHandler(int, int) { return 0; }
+int GameKeyHandler(int, int) {
+  GAME_not_built("game keys: not built yet, the game's own keys do nothing");
+  return 0;
+}
 
 int SetKeyHandler(int (*fn)(int code, int down)) {
   svc_key_handler = fn;
