@@ -460,6 +460,16 @@ void CheckUserInitObjects() {
   EXPECT_EQ(in_scene.back(), SunLight);  // added after the local lights
   EXPECT_NE(MenuScene, nullptr);
   EXPECT_NE(MenuScene, MainScene);
+
+  // The statistics overlay's "TexMem" is the free texture memory of TMU 0.
+  int before = Display2DTextCount();
+  DrawStatsOverlay();
+  char want[64];
+  std::snprintf(want, sizeof want, "500,427:TexMem : %d", int(guTexMemQueryAvail(GR_TMU0)));
+  EXPECT_GT(guTexMemQueryAvail(GR_TMU0), 0u);
+  bool found = false;
+  for (int i = before; i < Display2DTextCount(); i++) found = found || std::string(Display2DText(i)) == want;
+  EXPECT_TRUE(found) << want;
 }
 
 // "-zoom 200": the field of view goes from 30 to 60 degrees, 3 degrees a
