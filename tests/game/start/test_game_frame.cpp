@@ -152,6 +152,45 @@ TEST_F(GameFrameTest, GammaReachesTheBoardOnceAtTheNextFrame) {
   KRV_glide_log_clear();
 }
 
+// GlideActivate switches the board's 3D output, except on a windowed board
+// (it shares the desktop) and where no board answers.
+TEST(GameGlideScreen, ActivateByBoardKind) {
+  struct Case {
+    const char *what;
+    int boards;
+    KRV_glide_board_profile profile;
+    bool fail_query;
+    const char *on_log, *off_log;  // grSstControl calls of GlideActivate 1, then 0
+  } cases[] = {
+      {"Voodoo2", 1, KRV_glide_profile_voodoo2(4, 2), false, "grSstControl(1)", "grSstControl(2)"},
+      {"Voodoo", 1, KRV_glide_profile_voodoo(2, 2), false, "grSstControl(1)", "grSstControl(2)"},
+      {"Voodoo Rush (windowed)", 1, KRV_glide_profile_rush(2, 2), false, "", ""},
+      {"no board", 0, KRV_glide_profile_voodoo2(4, 2), false, "", ""},
+      {"query fails", 1, KRV_glide_profile_voodoo2(4, 2), true, "", ""},
+  };
+  for (const Case &c : cases) {
+    KRV_glide_reset();
+    ASSERT_EQ(KRV_glide_set_profile(c.boards, &c.profile), 0) << c.what;
+    KRV_glide_log_enable(1);
+    if (c.fail_query) KRV_glide_fail("grSstQueryHardware", -1);
+    int on = GlideActivate(1);
+    EXPECT_STREQ(KRV_glide_log_find("grSstControl"), c.on_log) << c.what;
+    EXPECT_EQ(on, c.on_log[0] ? 1 : 0) << c.what;
+    if (c.on_log[0]) {
+      EXPECT_EQ(KRV_glide_output_active(0), 1) << c.what;
+    }
+    KRV_glide_log_clear();
+    GlideActivate(0);
+    EXPECT_STREQ(KRV_glide_log_find("grSstControl"), c.off_log) << c.what;
+    if (c.off_log[0]) {
+      EXPECT_EQ(KRV_glide_output_active(0), 0) << c.what;
+    }
+    KRV_glide_log_enable(0);
+    KRV_glide_log_clear();
+  }
+  KRV_glide_reset();
+}
+
 // The running average starts from a ring full of its initial value, so the
 // mean moves from that value one sample at a time.
 TEST(GameFrameAverage, RingSeededWithTheInitialValue) {

@@ -461,6 +461,11 @@ void CheckUserInitObjects() {
   EXPECT_NE(MenuScene, nullptr);
   EXPECT_NE(MenuScene, MainScene);
 
+  int screen_w = 0, screen_h = 0;
+  EXPECT_EQ(GetScreenSize(&screen_w, &screen_h), 0);
+  EXPECT_EQ(screen_w, 640);
+  EXPECT_EQ(screen_h, 480);
+
   // The statistics overlay's "TexMem" is the free texture memory of TMU 0.
   int before = Display2DTextCount();
   DrawStatsOverlay();
