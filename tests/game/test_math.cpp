@@ -192,6 +192,23 @@ TEST(GameMath, InvertMatrixMatchesADoublePrecisionInverse) {
     ASSERT_EQ(InvertMatrix(m, got), 0) << n;
     for (int i = 0; i < 16; i++)
       ASSERT_NEAR(double(got[i]), want[i], 1e-5 * largest) << "matrix " << n << " element " << i;
+  }  // A singular matrix (the fourth row a sum of two others) gives -1 and the
+  // unscaled adjugate, whose product with the matrix is det x I = 0.
+  for (int n = 0; n < 200; n++) {
+    float m[16];
+    for (int i = 0; i < 12; i++) m[i] = unit(gen) + (i % 5 == 0 ? 2.0f : 0.0f);
+    for (int c = 0; c < 4; c++) m[12 + c] = m[c] + m[4 + c];
+    float adj[16];
+    ASSERT_EQ(InvertMatrix(m, adj), -1) << n;
+    double largest = 0.0;
+    for (float v : adj) largest = std::max(largest, std::fabs(double(v)));
+    EXPECT_GT(largest, 0.01) << n;  // rank 3: the adjugate is not zero
+    for (int r = 0; r < 4; r++)
+      for (int c = 0; c < 4; c++) {
+        double sum = 0.0;
+        for (int k = 0; k < 4; k++) sum += double(m[4 * r + k]) * double(adj[4 * k + c]);
+        ASSERT_NEAR(sum, 0.0, 1e-4 * (1.0 + largest)) << n << " " << r << "," << c;
+      }
   }
 }
 
