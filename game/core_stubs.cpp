@@ -13,6 +13,7 @@
 
 int InitVehicleA() {
   GAME_trace("InitVehicleA");
+  GAME_not_built("player vehicle: not built yet, there is no vehicle, only its state");
   PlayerState = PlayerStateRecord{};
   PlayerState.Active = 1;
   PlayerState.SpeedCap = -1.0f;
