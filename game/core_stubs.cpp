@@ -39,8 +39,11 @@ int UpdateEnergy() {
   GAME_not_built("player energy: not built yet, it never recharges");
   return 0;
 }
+// Of the movement step only its last part runs: the field of view follows
+// the zoom.
 int MovePlayer() {
   GAME_not_built("vehicle movement: not built yet, the vehicle stays where it is");
+  UpdateFieldOfView(0);
   return 0;
 }
 

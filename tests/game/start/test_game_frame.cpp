@@ -115,6 +115,26 @@ TEST_F(GameFrameTest, EndOfLevelScoresAndRecordsTheTime) {
   CurrentLevel = -1;
 }
 
+// The movement step of the tick moves the field of view a step toward the
+// zoom; the VCR tick without movement leaves it.
+TEST_F(GameFrameTest, TickGlidesTheFieldOfView) {
+  ZoomFactor = 2.0f;
+  PlayerState.ViewFactor = 1.0f;
+  FieldOfViewFactor = 1.0f;
+  GameFrame();
+  EXPECT_FLOAT_EQ(FieldOfViewFactor, 1.1f);
+  GameFrameVcr(0);
+  EXPECT_FLOAT_EQ(FieldOfViewFactor, 1.1f);
+  GameFrameVcr(1);
+  EXPECT_FLOAT_EQ(FieldOfViewFactor, 1.2f);
+  ControlWord = CONTROL_HALF_FOV;  // held: the target is 1.0
+  GameFrame();
+  EXPECT_FLOAT_EQ(FieldOfViewFactor, 1.15f);
+  ControlWord = 0;
+  ZoomFactor = 1.0f;
+  FieldOfViewFactor = 0.9f;
+}
+
 TEST_F(GameFrameTest, TickCopiesThePoseAndTheVcrTickDoesNot) {
   PlayerState.Position[0] = 5.0f;
   PlayerState.Orientation[2] = 0.5f;
