@@ -43,7 +43,7 @@ int fe_fail_effects;
 int QueueDisplay2D(Display2DFn fn) {
   if (!fn) return -1;
   if (fe_queue_count >= FE_QUEUE_MAX) {
-    GAME_not_built("2D display queue: not drawn yet, its callbacks pile up and later ones are dropped");
+    GAME_not_built("2D display queue: not drawn yet, callbacks pile up and later ones are dropped");
     return -1;
   }
   fe_queue[fe_queue_count++] = fn;

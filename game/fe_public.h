@@ -29,7 +29,8 @@ int NodeTableReset();
 int NodeTableGrow(int *capacity);
 // Appends a row; 0 when the table cannot grow or the name does not fit
 // (27 characters at most).
-int NodeAdd(int *capacity, const char *name, int (*enter)(int, int), int (*frame)(), int (*leave)());
+int NodeAdd(int *capacity, const char *name, int (*enter)(int, int), int (*frame)(),
+            int (*leave)());
 // The first row of that exact name, or null.
 ScreenNode *NodeFind(const char *name);
 // Test hook: the next `count` growths of the node table fail.

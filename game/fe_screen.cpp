@@ -107,7 +107,8 @@ int NodeTableGrow(int *capacity) {
   return 1;
 }
 
-int NodeAdd(int *capacity, const char *name, int (*enter)(int, int), int (*frame)(), int (*leave)()) {
+int NodeAdd(int *capacity, const char *name, int (*enter)(int, int), int (*frame)(),
+            int (*leave)()) {
   // A name that does not fit its row could never be found again.
   if (!name || std::strlen(name) >= sizeof(ScreenNode{}.Name)) return 0;
   if (!NodeTableGrow(capacity)) return 0;

@@ -30,7 +30,9 @@ int UpdateFieldOfView(int force) {
     FieldOfViewFactor += FieldOfViewFactor > target ? -GAME_FOV_STEP_DOWN : GAME_FOV_STEP_UP;
     force = 1;
   }
-  if (force && ViewerCamera)
-    RX_cam_set_field_of_view(ViewerCamera, float(double(FieldOfViewFactor * FieldOfViewBase) * GAME_DEGREES));
+  if (force && ViewerCamera) {
+    double degrees = double(FieldOfViewFactor * FieldOfViewBase);
+    RX_cam_set_field_of_view(ViewerCamera, float(degrees * GAME_DEGREES));
+  }
   return 0;
 }

@@ -225,7 +225,8 @@ float Quantized(float x, Rounding mode) {
   std::frexp(a, &e);
   double grid = a >= double(std::numeric_limits<float>::min()) ? std::ldexp(1.0, e - 9)
                                                                 : std::ldexp(1.0, -134);
-  bool up = mode == AWAY_FROM_ZERO || (mode == TOWARD_MINUS && x < 0) || (mode == TOWARD_PLUS && x > 0);
+  bool up = mode == AWAY_FROM_ZERO || (mode == TOWARD_MINUS && x < 0) ||
+            (mode == TOWARD_PLUS && x > 0);
   double q = (up ? std::ceil(a / grid) : std::floor(a / grid)) * grid;
   if (q > double(std::numeric_limits<float>::max())) return x < 0 ? -INFINITY : INFINITY;
   return float(x < 0 ? -q : q);
@@ -243,7 +244,8 @@ TEST(GameMath, QuantizersMatchAnIndependentRounding) {
           float x;
           memcpy(&x, &bits, 4);
           ASSERT_EQ(Bits(QuantizeFloat(x)), Bits(Quantized(x, AWAY_FROM_ZERO))) << std::hex << bits;
-          ASSERT_EQ(Bits(QuantizeFloatDown(x)), Bits(Quantized(x, TOWARD_MINUS))) << std::hex << bits;
+          ASSERT_EQ(Bits(QuantizeFloatDown(x)), Bits(Quantized(x, TOWARD_MINUS)))
+              << std::hex << bits;
           ASSERT_EQ(Bits(QuantizeFloatUp(x)), Bits(Quantized(x, TOWARD_PLUS))) << std::hex << bits;
           checked++;
         }

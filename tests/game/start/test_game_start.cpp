@@ -473,7 +473,8 @@ void CheckUserInitObjects() {
   std::snprintf(want, sizeof want, "500,427:TexMem : %d", int(guTexMemQueryAvail(GR_TMU0)));
   EXPECT_GT(guTexMemQueryAvail(GR_TMU0), 0u);
   bool found = false;
-  for (int i = before; i < Display2DTextCount(); i++) found = found || std::string(Display2DText(i)) == want;
+  for (int i = before; i < Display2DTextCount(); i++)
+    found = found || std::string(Display2DText(i)) == want;
   EXPECT_TRUE(found) << want;
 }
 
@@ -521,11 +522,13 @@ TEST(GameStart, UserInitObjectsReadBackAndZoomGlides) {
   // The program's output is kept out of the test's; the failures of the
   // checks made during the run are told by the flag below.
   krv_test::CaptureStreams cap;
-  int failures_before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+  const ::testing::TestResult *result =
+      ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  int failures_before = result->total_part_count();
   int status = WinMain(nullptr, nullptr, "-zoom 200", 1);
   cap.Stop();
-  int parts = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-  EXPECT_EQ(parts, failures_before) << "checks failed during the run:\n" << cap.Out();
+  EXPECT_EQ(result->total_part_count(), failures_before)
+      << "checks failed during the run:\n" << cap.Out();
   game_test::StopTrace();
   PLAT_env_set("KROVANE_MAX_FRAMES", nullptr);
   EXPECT_EQ(status, 0);
