@@ -100,11 +100,19 @@ int CountTextLines(const char *text, const char *end) {
   return count;
 }
 
-int FreeLanguage() {
+namespace {
+
+void fe_free_texts() {
   for (int i = 0; i < fe_text_count; i++) R_free(fe_texts[i]);
   R_free(fe_texts);
   fe_texts = nullptr;
   fe_text_count = 0;
+}
+
+}  // namespace
+
+int FreeLanguage() {
+  fe_free_texts();
   fe_language = 0;
   return 0;
 }
@@ -114,6 +122,8 @@ int LoadLanguage(const char *path) {
   char *buf = fe_read_whole(path, &length);
   if (!buf) return 0;
   // The text ends at its '*', or at the end of the file when it has none.
+  // Texts loaded before give way to the new ones.
+  fe_free_texts();
   long star = UnscrambleText(buf, length);
   const char *end = buf + (star >= 0 ? star + 1 : length);
   int count = CountTextLines(buf, end);

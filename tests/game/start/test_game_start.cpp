@@ -206,8 +206,11 @@ TEST(GameLanguage, FilesTable) {
     std::vector<std::string> got;
     for (int i = 0; i < TextCount(); i++) got.push_back(TextByIndex(i));
     EXPECT_EQ(got, c.texts) << c.what;
-    FreeLanguage();
   }
+  // Each load replaced the texts before it (the leak check sees the rest).
+  EXPECT_EQ(TextCount(), 1);
+  FreeLanguage();
+  EXPECT_EQ(TextCount(), 0);
 }
 
 TEST(GameLanguage, UnscrambleStopsAtTheStar) {
