@@ -13,6 +13,7 @@
 
 int InitVehicleA() {
   GAME_trace("InitVehicleA");
+  GAME_not_built("player vehicle: not built yet, there is no vehicle, only its state");
   PlayerState = PlayerStateRecord{};
   PlayerState.Active = 1;
   PlayerState.SpeedCap = -1.0f;
@@ -21,14 +22,28 @@ int InitVehicleA() {
   PlayerState.Energy = 2500;
   PlayerState.PlayerRange = 25000.0f;
   PlayerState.Zone = 1;
+  PlayerState.ThrustScale = 1.0f;
+  PlayerState.ViewFactor = 1.0f;
+  PlayerState.Damping[0] = 0.87f;
+  PlayerState.Damping[1] = 0.951f;
+  PlayerState.Damping[2] = 0.94f;
+  PlayerState.TurnBackHeading = PLAYER_NO_TURN_BACK;
   return 0;
 }
 
-int UpdateCameraShake() { return 0; }
-int UpdateEnergy() { return 0; }
-int MovePlayer() { return 0; }
-int UpdateFieldOfView(int) {
-  GAME_trace("UpdateFieldOfView");
+int UpdateCameraShake() {
+  GAME_not_built("camera shake: not built yet, the view never shakes");
+  return 0;
+}
+int UpdateEnergy() {
+  GAME_not_built("player energy: not built yet, it never recharges");
+  return 0;
+}
+// Of the movement step only its last part runs: the field of view follows
+// the zoom.
+int MovePlayer() {
+  GAME_not_built("vehicle movement: not built yet, the vehicle stays where it is");
+  UpdateFieldOfView(0);
   return 0;
 }
 
@@ -36,12 +51,30 @@ int RemoveObject(RX_OBI *obi) {
   GAME_trace("RemoveObject");
   return obi ? RX_obi_free(obi) : -1;
 }
-int FreeWorldObjects() { return 0; }
-int FreeAllTriggers() { return 0; }
-int UpdateTriggers() { return 0; }
-int CollisionEventsClear() { return 0; }
-int CollisionEventsUpdate() { return 0; }
-int UpdatePaths() { return 0; }
+int FreeWorldObjects() {
+  GAME_not_built("world-object registry: not built yet, no objects are registered");
+  return 0;
+}
+int FreeAllTriggers() {
+  GAME_not_built("triggers: not built yet, none fire");
+  return 0;
+}
+int UpdateTriggers() {
+  GAME_not_built("triggers: not built yet, none fire");
+  return 0;
+}
+int CollisionEventsClear() {
+  GAME_not_built("delayed hits: not built yet, no hit lands later");
+  return 0;
+}
+int CollisionEventsUpdate() {
+  GAME_not_built("delayed hits: not built yet, no hit lands later");
+  return 0;
+}
+int UpdatePaths() {
+  GAME_not_built("object paths: not built yet, nothing follows a path");
+  return 0;
+}
 int TrailDelete(RX_OBI *obi) {
   GAME_trace("TrailDelete");
   return obi ? RX_obi_free(obi) : -1;
@@ -65,7 +98,10 @@ int ImportPlayerModel() {
   return 0;
 }
 int FreePlayerModel() { return FreeObjectDef("PLAYER"); }
-int FreeTrackRecorder() { return 0; }
+int FreeTrackRecorder() {
+  GAME_not_built("track recorder: not built yet, nothing was recorded");
+  return 0;
+}
 
 int FreeObjectDef(const char *name) {
   RX_OBD *obd = nullptr;
@@ -74,10 +110,8 @@ int FreeObjectDef(const char *name) {
   return 1;
 }
 
-int GlideActivate(int on) {
-  GAME_trace(on ? "GlideActivate 1" : "GlideActivate 0");
+// The menu scene carries the HUD object, which the HUD module makes.
+int SetMenuScene(int) {
+  GAME_not_built("menu scene: not built yet, the main scene stays shown");
   return 0;
 }
-int ApplyGamma() { return 0; }
-int SetMenuScene(int) { return 0; }
-int FreeGlideTextureMemory() { return 0; }

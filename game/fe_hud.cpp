@@ -41,7 +41,11 @@ int fe_fail_effects;
 }  // namespace
 
 int QueueDisplay2D(Display2DFn fn) {
-  if (!fn || fe_queue_count >= FE_QUEUE_MAX) return -1;
+  if (!fn) return -1;
+  if (fe_queue_count >= FE_QUEUE_MAX) {
+    GAME_not_built("2D display queue: not drawn yet, callbacks pile up and later ones are dropped");
+    return -1;
+  }
   fe_queue[fe_queue_count++] = fn;
   return 0;
 }
@@ -68,8 +72,14 @@ int Display2DFlush() {
   return 0;
 }
 
-int DrawHud() { return 0; }
-int DrawTargetReticle() { return 0; }
+int DrawHud() {
+  GAME_not_built("HUD: not built yet, nothing is drawn over the view");
+  return 0;
+}
+int DrawTargetReticle() {
+  GAME_not_built("target reticle: not built yet, no target is marked");
+  return 0;
+}
 
 int HudOption(int index, int value) {
   if (index < 0 || index >= FE_HUD_OPTIONS) return -1;
@@ -83,31 +93,42 @@ int HudOptionValue(int index) {
 
 int InitHud3D() {
   GAME_trace("InitHud3D");
+  GAME_not_built("HUD: not built yet, nothing is drawn over the view");
   return 0;
 }
 
 int InitCountDownObject() {
   GAME_trace("InitCountDownObject");
+  GAME_not_built("countdown: not built yet, no countdown is shown");
   return 0;
 }
 
 int BuildBindingLabels() {
   GAME_trace("BuildBindingLabels");
+  GAME_not_built("control binding labels: not built yet, the controls have no names");
   return 0;
 }
 
 // Options and the hall of fame live in files this build does not write:
 // the defaults stay in force and nothing is saved.
-int LoadOptions() { return 0; }
+int LoadOptions() {
+  GAME_not_built("options: not built yet, the defaults stay in force and nothing is saved");
+  return 0;
+}
 int OptionsFile() {
   GAME_trace("OptionsFile");
+  GAME_not_built("options: not built yet, the defaults stay in force and nothing is saved");
   return 0;
 }
 int GetMusicVolume() { return MusicVolume; }
 int GetForceLevel() { return 0; }
-int HallOfFameLoad() { return 0; }
+int HallOfFameLoad() {
+  GAME_not_built("hall of fame: not built yet, no scores are kept");
+  return 0;
+}
 int HallOfFameSave() {
   GAME_trace("HallOfFameSave");
+  GAME_not_built("hall of fame: not built yet, no scores are kept");
   return 0;
 }
 
@@ -117,6 +138,7 @@ int MissionClockStart() {
 }
 
 int UpdateMissionClock(int reset) {
+  GAME_not_built("mission clock: not built yet, the mission time never runs out");
   if (reset) MissionStartTime = GameClock;
   return 0;
 }
@@ -126,18 +148,34 @@ int AddScore(int points) {
   return RunningScore;
 }
 
+// The start-up of effects has nothing to set up while effects are not
+// built; the game's init goes on (a 0 here would end it).
 int EffectsInit() {
   GAME_trace("EffectsInit");
+  GAME_not_built("screen effects: not built yet, no effect is shown");
   return fe_fail_effects ? 0 : 1;
 }
-int EffectsUpdate() { return 0; }
-int UpdateFsmExplosion() { return 0; }
-int FloaterListFree() { return 0; }
-int AnisListReset() {
-  GAME_trace("AnisListReset");
+int EffectsUpdate() {
+  GAME_not_built("screen effects: not built yet, no effect is shown");
   return 0;
 }
-int AnisFreeAll() { return 0; }
+int UpdateFsmExplosion() {
+  GAME_not_built("explosion billboards: not built yet, none is shown");
+  return 0;
+}
+int FloaterListFree() {
+  GAME_not_built("floating objects: not built yet, nothing bobs");
+  return 0;
+}
+int AnisListReset() {
+  GAME_trace("AnisListReset");
+  GAME_not_built("texture animations: not built yet, textures stand still");
+  return 0;
+}
+int AnisFreeAll() {
+  GAME_not_built("texture animations: not built yet, textures stand still");
+  return 0;
+}
 int MessageWindowClear(void *) { return 0; }
 int MessageWindowFree(void *) { return 0; }
 

@@ -14,11 +14,27 @@ struct ScreenNode {
   int (*Leave)();
 };
 extern ScreenNode *CurrentNode;
+// The node table: NodeCount rows. A build resets it, adds its rows and
+// cuts it to size; the start node it returns (null on failure) and every
+// node found are rows of it.
+extern ScreenNode *NodeTable;
+extern int NodeCount;
 ScreenNode *BuildArcadeNodes();
 ScreenNode *BuildVcrNodes();
 ScreenNode *BuildPcNodes();
-ScreenNode *FindNode(const char *name);
+// Frees the table; no node is current afterwards.
 int NodeTableReset();
+// Makes room for one more row: *capacity (the build's own count, from 0)
+// grows by ten rows when full. 1, or 0 when the table cannot grow.
+int NodeTableGrow(int *capacity);
+// Appends a row; 0 when the table cannot grow or the name does not fit
+// (27 characters at most).
+int NodeAdd(int *capacity, const char *name, int (*enter)(int, int), int (*frame)(),
+            int (*leave)());
+// The first row of that exact name, or null.
+ScreenNode *NodeFind(const char *name);
+// Test hook: the next `count` growths of the node table fail.
+void FE_test_fail_node_grow(int count);
 int OnEscapeKey(int code);
 int OnEscapeKeyPc(int code);
 
@@ -29,6 +45,17 @@ const char *TextByIndex(int index);
 int GetLanguage();
 int FreeLanguage();
 int TextCount();
+// The language file's scrambling, undone in place over at most length
+// bytes: each byte's bits 3 and 7 exchanged, then all bits inverted. Stops
+// at the first byte that becomes '*', the end of the text, and returns its
+// position; -1 when the text has no '*' (it then ends with the buffer).
+long UnscrambleText(char *buffer, long length);
+// The next entry of a text at or after p and before end: line ends and
+// "//" comment lines are skipped, '*' ends the text. Returns the entry's
+// start with its length, or null when no entry is left.
+const char *NextTextLine(const char *p, const char *end, int *length);
+// The number of entries NextTextLine finds.
+int CountTextLines(const char *text, const char *end);
 
 // Options and the hall of fame
 extern int OptionScreenMode;

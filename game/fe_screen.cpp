@@ -1,9 +1,11 @@
 // Screen nodes. The full front end builds menu, arcade and VCR node sets
 // with their own modules; the set built here is the one the PC program
 // needs to play: a single play node that starts the level chosen on the
-// command line and runs the game tick each frame.
+// command line and runs the game tick each frame. Every set is built in
+// one table of rows that grows ten rows at a time.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "fe_public.h"
@@ -12,21 +14,22 @@
 #include "win32.h"
 
 ScreenNode *CurrentNode;
+ScreenNode *NodeTable;
+int NodeCount;
 
 namespace {
 
-constexpr int FE_NODES_MAX = 8;
-ScreenNode fe_nodes[FE_NODES_MAX];
-int fe_node_count;
+constexpr int FE_NODE_GROW = 10;  // rows added each time the table is full
+int fe_fail_grow;                 // test hook: growths that fail
 
-ScreenNode *fe_add_node(const char *name, int (*enter)(int, int), int (*frame)(), int (*leave)()) {
-  if (fe_node_count >= FE_NODES_MAX) return nullptr;
-  ScreenNode *n = &fe_nodes[fe_node_count++];
-  std::snprintf(n->Name, sizeof n->Name, "%s", name);
-  n->Enter = enter;
-  n->Frame = frame;
-  n->Leave = leave;
-  return n;
+// The rows of a set are appended one by one and the table is then cut to
+// its row count; a failed step leaves the table as it was.
+ScreenNode *fe_shrink_table() {
+  if (NodeCount == 0) return nullptr;
+  void *rows = std::realloc(NodeTable, size_t(NodeCount) * sizeof(ScreenNode));
+  if (!rows) return nullptr;
+  NodeTable = static_cast<ScreenNode *>(rows);
+  return NodeTable;
 }
 
 // The end of play leaves the program through the toolkit's run state: the
@@ -59,7 +62,9 @@ int fe_play_leave() { return 0; }
 ScreenNode *BuildPcNodes() {
   GAME_trace("BuildPcNodes");
   NodeTableReset();
-  return fe_add_node("PC_PLAY", fe_play_enter, fe_play_frame, fe_play_leave);
+  int capacity = 0;
+  if (!NodeAdd(&capacity, "PC_PLAY", fe_play_enter, fe_play_frame, fe_play_leave)) return nullptr;
+  return fe_shrink_table();
 }
 
 // The arcade cabinet's and the VCR's node sets (coin and press-start
@@ -76,18 +81,57 @@ ScreenNode *BuildVcrNodes() {
   return nullptr;
 }
 
-ScreenNode *FindNode(const char *name) {
-  for (int i = 0; i < fe_node_count; i++)
-    if (name && std::strcmp(fe_nodes[i].Name, name) == 0) return &fe_nodes[i];
-  return nullptr;
-}
-
 int NodeTableReset() {
-  std::memset(fe_nodes, 0, sizeof fe_nodes);
-  fe_node_count = 0;
+  std::free(NodeTable);
+  NodeTable = nullptr;
+  NodeCount = 0;
+  // The current node was a row of the table.
   CurrentNode = nullptr;
   return 0;
 }
+
+int NodeTableGrow(int *capacity) {
+  if (!capacity) return 0;
+  if (*capacity >= NodeCount + 1) return 1;
+  if (fe_fail_grow > 0) {
+    fe_fail_grow--;
+    return 0;
+  }
+  int rows = *capacity + FE_NODE_GROW;
+  if (rows < NodeCount + 1) rows = NodeCount + 1;
+  void *table = std::realloc(NodeTable, size_t(rows) * sizeof(ScreenNode));
+  if (!table) return 0;
+  NodeTable = static_cast<ScreenNode *>(table);
+  std::memset(NodeTable + NodeCount, 0, size_t(rows - NodeCount) * sizeof(ScreenNode));
+  *capacity = rows;
+  return 1;
+}
+
+int NodeAdd(int *capacity, const char *name, int (*enter)(int, int), int (*frame)(),
+            int (*leave)()) {
+  // A name that does not fit its row could never be found again.
+  if (!name || std::strlen(name) >= sizeof(ScreenNode{}.Name)) return 0;
+  if (!NodeTableGrow(capacity)) return 0;
+  ScreenNode *n = &NodeTable[NodeCount++];
+  std::memcpy(n->Name, name, std::strlen(name) + 1);
+  n->Enter = enter;
+  n->Frame = frame;
+  n->Leave = leave;
+  return 1;
+}
+
+ScreenNode *NodeFind(const char *name) {
+  if (!name || !name[0]) return nullptr;
+  for (int i = 0; i < NodeCount; i++) {
+    const char *row = NodeTable[i].Name;
+    // The first two characters sort out most rows before the whole compare.
+    if (row[0] != name[0] || (row[0] && row[1] != name[1])) continue;
+    if (std::strcmp(row, name) == 0) return &NodeTable[i];
+  }
+  return nullptr;
+}
+
+void FE_test_fail_node_grow(int count) { fe_fail_grow = count; }
 
 int OnEscapeKey(int) {
   HudOption(0, 1);

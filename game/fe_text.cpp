@@ -54,46 +54,65 @@ char *fe_read_whole(const char *path, long *length) {
 
 bool fe_line_end(char c) { return c == '\r' || c == '\n'; }
 
-// The next entry from p (bounded by end): its start and length, or null at
-// the end of the text.
-const char *fe_next_line(const char *p, const char *end, int *length) {
+}  // namespace
+
+long UnscrambleText(char *buffer, long length) {
+  for (long i = 0; buffer && i < length; i++) {
+    unsigned b = uint8_t(buffer[i]);
+    unsigned v = (b & 0x77u) | ((b >> 7) & 1u) << 3 | ((b >> 3) & 1u) << 7;
+    buffer[i] = char(uint8_t(~v));
+    if (buffer[i] == '*') return i;
+  }
+  return -1;
+}
+
+const char *NextTextLine(const char *p, const char *end, int *length) {
+  const char *start = nullptr;
   while (p < end) {
-    if (*p == '*') return nullptr;
-    if (fe_line_end(*p)) {
+    char c = *p;
+    if (c == '*') return nullptr;
+    if (fe_line_end(c)) {
+      if (start) break;
       p++;
       continue;
     }
-    if (p + 1 < end && p[0] == '/' && p[1] == '/') {
+    if (!start && c == '/' && p + 1 < end && p[1] == '/') {
+      // A comment line, with its line end and that end's partner.
       while (p < end && !fe_line_end(*p) && *p != '*') p++;
+      if (p < end && fe_line_end(*p)) {
+        char first = *p++;
+        if (p < end && fe_line_end(*p) && *p != first) p++;
+      }
       continue;
     }
-    const char *start = p;
-    while (p < end && !fe_line_end(*p) && *p != '*') p++;
-    *length = int(p - start);
-    return start;
+    if (!start) start = p;
+    p++;
   }
-  return nullptr;
+  // The end of the buffer ends a last line that has no line end.
+  if (!start) return nullptr;
+  if (length) *length = int(p - start);
+  return start;
 }
 
-}  // namespace
-
-// In place: bits 3 and 7 exchanged, then all bits inverted; stops after the
-// first byte that becomes '*' and returns the length of the plain text.
-long FE_unscramble(char *buf, long length) {
-  for (long i = 0; i < length; i++) {
-    unsigned b = uint8_t(buf[i]);
-    unsigned v = (b & 0x77u) | ((b >> 7) & 1u) << 3 | ((b >> 3) & 1u) << 7;
-    buf[i] = char(uint8_t(~v));
-    if (buf[i] == '*') return i + 1;
-  }
-  return length;
+int CountTextLines(const char *text, const char *end) {
+  int count = 0, n = 0;
+  for (const char *p = text; p && (p = NextTextLine(p, end, &n)) != nullptr; p += n) count++;
+  return count;
 }
 
-int FreeLanguage() {
+namespace {
+
+void fe_free_texts() {
   for (int i = 0; i < fe_text_count; i++) R_free(fe_texts[i]);
   R_free(fe_texts);
   fe_texts = nullptr;
   fe_text_count = 0;
+}
+
+}  // namespace
+
+int FreeLanguage() {
+  fe_free_texts();
   fe_language = 0;
   return 0;
 }
@@ -102,14 +121,16 @@ int LoadLanguage(const char *path) {
   long length = 0;
   char *buf = fe_read_whole(path, &length);
   if (!buf) return 0;
-  long plain = FE_unscramble(buf, length);
-  const char *end = buf + plain;
-  int count = 0, n = 0;
-  for (const char *p = buf; (p = fe_next_line(p, end, &n)) != nullptr; p += n) count++;
+  // The text ends at its '*', or at the end of the file when it has none.
+  // Texts loaded before give way to the new ones.
+  fe_free_texts();
+  long star = UnscrambleText(buf, length);
+  const char *end = buf + (star >= 0 ? star + 1 : length);
+  int count = CountTextLines(buf, end);
   if (count > 0) {
     fe_texts = static_cast<char **>(R_calloc(size_t(count), sizeof(char *)));
-    int i = 0;
-    for (const char *p = buf; (p = fe_next_line(p, end, &n)) != nullptr; p += n) {
+    int i = 0, n = 0;
+    for (const char *p = buf; i < count && (p = NextTextLine(p, end, &n)) != nullptr; p += n) {
       char *t = static_cast<char *>(R_malloc(size_t(n) + 1));
       std::memcpy(t, p, size_t(n));
       t[n] = '\0';

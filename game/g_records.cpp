@@ -46,10 +46,14 @@ void *NewGameStateRecord(size_t size) {
 
 namespace {
 
-// A block too small for the header is never a game record, and is not read.
+// A block too small for the header is never a game record, and is not read;
+// a block marked as an actor but smaller than an ActorRecord is no actor
+// (reading its fields would run past its end), so no game record either.
 void *grec_block_record(int rc, int size, void *data) {
   if (rc != 0 || !data || size < int(sizeof(GameRecordHeader))) return nullptr;
-  return GameRecordKindOf(data) ? data : nullptr;
+  GameRecordKind kind = GameRecordKindOf(data);
+  if (kind == GAME_RECORD_ACTOR && size < ACTOR_RECORD_SIZE) return nullptr;
+  return kind != GAME_RECORD_NONE ? data : nullptr;
 }
 
 }  // namespace
@@ -66,4 +70,21 @@ void *GameRecordOf(RX_OBI *instance) {
 ActorRecord *ActorRecordOf(RX_OBI *instance) {
   void *record = GameRecordOf(instance);
   return IsActorRecord(record) ? static_cast<ActorRecord *>(record) : nullptr;
+}
+
+uint32_t GameInstanceId(RX_OBI *instance) {
+  int id = 0;
+  if (!instance || RX_obi_inq_id(instance, &id) != 0) return 0;
+  return uint32_t(id);
+}
+
+RX_OBI *GameInstanceLive(RX_OBI *instance, uint32_t id) {
+  if (!instance || id == 0) return nullptr;
+  return GameInstanceId(instance) == id ? instance : nullptr;
+}
+
+void GameKeepInstance(RX_OBI **slot, uint32_t *id_slot, RX_OBI *instance) {
+  uint32_t id = GameInstanceId(instance);
+  if (slot) *slot = id ? instance : nullptr;
+  if (id_slot) *id_slot = id;
 }

@@ -69,10 +69,10 @@ void game_zone_sounds() {
   }
   if (zone == PreviousZone) return;
   if (zone == 2) {
-    PlaySoundOn("WATDOWN2", PlayerState.Vehicle, 8);
+    PlaySoundOn("WATDOWN2", GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId), 8);
     ForceEffectPlay(8, 1.0f);
   } else if (PreviousZone == 2) {
-    PlaySoundOn("WATUP2", PlayerState.Vehicle, 8);
+    PlaySoundOn("WATUP2", GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId), 8);
     ForceEffectPlay(8, 0.0f);
   }
   PreviousZone = zone;
@@ -224,7 +224,7 @@ int DrawStatsOverlay() {
   QueueDisplay2DPrintText(330, 427, "polygons total:");
   std::snprintf(text, sizeof text, "%d", int(stats.count[9]));
   QueueDisplay2DPrintText(455, 427, text);
-  std::snprintf(text, sizeof text, "TexMem : %d", FreeGlideTextureMemory());
+  std::snprintf(text, sizeof text, "TexMem : %d", FreeTextureMemory());
   QueueDisplay2DPrintText(500, 427, text);
   return 0;
 }

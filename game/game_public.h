@@ -53,7 +53,9 @@ enum GameRecordKind {
 struct SegmentHit {
   int32_t HitFlag;     // 1 when the segment met something
   RX_OBI *Object;      // the scene object hit
+  uint32_t ObjectId;   // its instance id (GameInstanceLive)
   RX_OBI *Part;        // the sub-object below it, or null
+  uint32_t PartId;
   RX_GeoFace *Cell;    // the surface face hit, or null
   float Distance;      // from the segment's start
   float Point[3];      // the hit point
@@ -100,7 +102,9 @@ struct ActorShotBlock {
   float Distance;      // travelled so far
   float Range;         // ACTOR_DEFAULT_RANGE when the creator gives none
   RX_OBI *Target;      // null: none
+  uint32_t TargetId;
   RX_OBI *Shooter;
+  uint32_t ShooterId;
   float LastStepTime;  // game clock at the last flight step
   float PitchRate;     // rad/s
   float YawRate;       // rad/s
@@ -122,6 +126,7 @@ struct ActorBeamBlock {
   float Position[3];
   float Rotation[3];
   RX_OBI *Shooter;
+  uint32_t ShooterId;
   float Offset[3];           // from the shooter
   int32_t Flags;
   int32_t Reserved;
@@ -147,9 +152,12 @@ struct ActorRecord {
   float ProbeStart[3];      // start of the segment of the next hit test
   int32_t ProbeCount;       // 0, 1, 2: a hit test runs every second frame
   RX_OBI *Smoke;            // smoke of the first-hit rule; freed with the record
+  uint32_t SmokeId;
   RX_OBI *Missiles[4];      // sub-instances freed with the record
+  uint32_t MissileIds[4];
   int32_t AttachmentsAreEmitters;  // set while under water: bubbles, else trails
   RX_OBI *Attachment[2];    // removed with the record
+  uint32_t AttachmentIds[2];
   float FloatOffset[3];
   float FloatOffsetApplied[3];
   float FloatTurn[3];
@@ -216,7 +224,9 @@ struct PlayerState {
   float AngularRates[3];
   float FallSpeed;
   RX_OBI *Vehicle;            // VEHICLEA
+  uint32_t VehicleId;
   RX_OBI *LaserBeam;          // null: none
+  uint32_t LaserBeamId;
   float BeamOffset[3];
   int32_t MaxEnergy;
   int32_t Energy;
@@ -266,6 +276,10 @@ struct PlayerState {
   float PlayerRange;          // 25000; 40000 while the laser beam lives
   int32_t Ammo[PLAYER_AMMO_KINDS];
   int32_t AmmoLimit[PLAYER_AMMO_KINDS];
+  // The level's shake setting, which the camera shake multiplies in; each
+  // level's Init sets it (Prairie 10, Canyon 30, Chicago 20, Falls 0,
+  // Tunnel 30, Water 30).
+  float ShakeSetting;
 };
 
 // The type under a second name, for code that also sees the global below.
@@ -293,6 +307,16 @@ constexpr int ACTOR_RECORD_SIZE = int(sizeof(ActorRecord));
 ActorRecord *NewActorRecord();
 // A zeroed state record of size bytes (at least the header) with its header.
 void *NewGameStateRecord(size_t size);
+
+// Every instance handle a game record keeps has the instance's id beside
+// it: records are recycled, so a handle alone may name a newer object.
+// GameInstanceId is the id of a live instance (0 for none);
+// GameInstanceLive gives the handle back only while it still names the
+// instance that had that id, else null (the object is gone).
+uint32_t GameInstanceId(RX_OBI *instance);
+RX_OBI *GameInstanceLive(RX_OBI *instance, uint32_t id);
+// Stores a handle and its id together.
+void GameKeepInstance(RX_OBI **slot, uint32_t *id_slot, RX_OBI *instance);
 
 // The game record attached to an instance: its callback data when that is
 // one, else its user data when that is one; null when neither.

@@ -2,6 +2,7 @@
 // builds the frame buffer, scene, fog, channel, camera and lights, and the
 // shutdown that undoes it in order.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,18 +111,22 @@ const char *const game_usage[] = {
     "\t-mys [-10.0 to 10.0] : Mouse sensitivity in Y\n",
 };
 
-float game_mouse_factor(const char *text) {
-  float v = float(std::atof(text));
+// A mouse value is a whole number text; anything else (an empty text, a
+// word, "nan") leaves the setting as it was.
+void game_mouse_factor(const char *text, float *setting) {
+  char *end = nullptr;
+  float v = std::strtof(text, &end);
+  if (end == text || *end != '\0' || std::isnan(v)) return;
   if (v > 10.0f) v = 10.0f;
   if (v < -10.0f) v = -10.0f;
   if (v < 0.0f) v = 1.0f / -v;
-  return v;
+  *setting = v;
 }
 
 // Applies one option; a valued option consumes the next argument (*i moves
-// on). Returns the text the remaining words are compared with.
-const char *game_apply_option(const GameOption &o, int argc, char **argv, int *i,
-                              const char *word) {
+// on). Returns 1 when it took a value: that value is only a value and is
+// not compared with the option words.
+int game_apply_option(const GameOption &o, int argc, char **argv, int *i) {
   switch (o.kind) {
     case OPT_INT: *static_cast<int *>(o.setting) = o.ivalue; break;
     case OPT_FLOAT: *static_cast<float *>(o.setting) = o.fvalue; break;
@@ -129,7 +134,7 @@ const char *game_apply_option(const GameOption &o, int argc, char **argv, int *i
     case OPT_USAGE: PrintUsage(); break;
     case OPT_ZOOM:
     case OPT_MOUSE: {
-      if (*i + 1 >= argc) return word;
+      if (*i + 1 >= argc || !argv[*i + 1]) return 0;
       const char *value = argv[++*i];
       if (o.kind == OPT_ZOOM) {
         long n = std::strtol(value, nullptr, 10);
@@ -137,12 +142,12 @@ const char *game_apply_option(const GameOption &o, int argc, char **argv, int *i
         if (n > 999) n = 999;
         ZoomFactor = float(n) / 100.0f;
       } else {
-        *static_cast<float *>(o.setting) = game_mouse_factor(value);
+        game_mouse_factor(value, static_cast<float *>(o.setting));
       }
-      return value;
+      return 1;
     }
   }
-  return word;
+  return 0;
 }
 
 // Traces a step before running it, so that a trace shows steps in the
@@ -153,6 +158,16 @@ int game_step(const char *name, int (*fn)()) {
 }
 
 }  // namespace
+
+void GAME_not_built(const char *what) {
+  static const char *told[128];
+  static int told_count;
+  if (!what) return;
+  for (int i = 0; i < told_count; i++)
+    if (told[i] == what || std::strcmp(told[i], what) == 0) return;
+  if (told_count < int(sizeof told / sizeof told[0])) told[told_count++] = what;
+  std::fprintf(stderr, "Krovane: %s\n", what);
+}
 
 void GAME_set_trace(GAME_TraceFn fn) { game_trace_fn = fn; }
 void GAME_trace(const char *step) {
@@ -191,7 +206,7 @@ int ParseCommandLine(int argc, char **argv) {
     if (!argv[i] || argv[i][0] != '-') continue;
     const char *word = argv[i] + 1;
     for (const GameOption &o : game_options)
-      if (std::strcmp(word, o.word) == 0) word = game_apply_option(o, argc, argv, &i, word);
+      if (std::strcmp(word, o.word) == 0 && game_apply_option(o, argc, argv, &i)) break;
   }
   return 0;
 }
@@ -395,8 +410,7 @@ int UserShutdown() {
 
   SetCdVolume(game_cd_volume, 0);
   SetCdVolume(game_wave_volume, 0);
-  CoUninitialize();
-  GAME_trace("CoUninitialize");
+  ComEnd();
   OutputDebugStringA("\n****************Exiting...*********************\n");
   EmptyHook1();
   EmptyHook2();
@@ -434,6 +448,59 @@ int LoadForceEffects() {
   return 0;
 }
 
+namespace {
+
+bool game_plain_char(char c) {
+  return c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f' &&
+         c != '"' && c != '\'';
+}
+
+// Appends one argument so that the toolkit's split gives it back whole: a
+// plain word as it is; otherwise runs of quoted text, each double quote
+// inside single quotes and everything else inside double quotes (adjacent
+// quoted runs join into one word). An empty argument is "".
+size_t game_quote_arg(const char *arg, char *out) {
+  size_t n = 0;
+  auto put = [&](char c) {
+    if (out) out[n] = c;
+    n++;
+  };
+  bool plain = *arg != '\0';
+  for (const char *p = arg; *p; p++)
+    if (!game_plain_char(*p)) plain = false;
+  if (plain) {
+    for (const char *p = arg; *p; p++) put(*p);
+    return n;
+  }
+  if (!*arg) {
+    put('"');
+    put('"');
+    return n;
+  }
+  for (const char *p = arg; *p;) {
+    char quote = *p == '"' ? '\'' : '"';
+    put(quote);
+    while (*p && (*p == '"') == (quote == '\'')) put(*p++);
+    put(quote);
+  }
+  return n;
+}
+
+}  // namespace
+
+char *GAME_join_command_line(int argc, char **argv) {
+  size_t size = 1;
+  for (int i = 1; i < argc; i++) size += game_quote_arg(argv[i] ? argv[i] : "", nullptr) + 1;
+  char *line = static_cast<char *>(R_malloc(size));
+  size_t n = 0;
+  for (int i = 1; i < argc; i++) {
+    if (i > 1) line[n++] = ' ';
+    n += game_quote_arg(argv[i] ? argv[i] : "", line + n);
+  }
+  line[n] = '\0';
+  return line;
+}
+
 int WinMain(void *instance, void *previous, const char *command_line, int show) {
   RX_sys_set_start_args(instance, previous, command_line, show);
   int argc = 0;
@@ -445,7 +512,7 @@ int WinMain(void *instance, void *previous, const char *command_line, int show) 
     GAME_exit(0);
     return 0;
   }
-  if (CoInitialize(nullptr) < 0) {
+  if (!ComStart()) {
     std::fprintf(stderr, "Krovane: COM could not be started\n");
     R_free(argv);
     GAME_exit(0);

@@ -60,6 +60,10 @@ extern struct FrameAverage *FrameAverages[2];
 // The program entry: the start arguments of the platform's entry point.
 int WinMain(void *instance, void *previous, const char *command_line, int show);
 void PrintUsage();
+// The program's arguments from argv[1] on joined into one command line that
+// the toolkit's split turns back into the same words (blanks, tabs, both
+// quotes and empty arguments included). A heap block for R_free.
+char *GAME_join_command_line(int argc, char **argv);
 int FatalError(const char *text);
 int LoadSoundBanks();
 int LoadForceEffects();
@@ -72,6 +76,12 @@ int InitPlayerAndHud();
 typedef void (*GAME_ExitFn)(int status);
 void GAME_set_exit(GAME_ExitFn fn);
 void GAME_exit(int status);
+
+// Says once per process, on the error stream, that a piece of the game is
+// not built yet and what the player misses: "Krovane: <what>". The
+// placeholders that stand in for such pieces call it and return what their
+// absence means, never a success.
+void GAME_not_built(const char *what);
 
 // A trace of the game's steps (start-up, shutdown, level changes and the
 // services they call), for tests: null switches it off.

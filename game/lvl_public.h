@@ -41,6 +41,12 @@ int InitVehicleA();
 int UpdateCameraShake();
 int UpdateEnergy();
 int MovePlayer();
+// The viewer's field of view is FieldOfViewFactor x FieldOfViewBase
+// degrees; each call moves the factor a step toward ZoomFactor x the view
+// factor (0.05 down, 0.1 up) and sets the viewer camera when it moved or
+// when force is non-zero. The factor starts at 0.9, the base at 30.
+extern float FieldOfViewFactor;
+extern float FieldOfViewBase;
 int UpdateFieldOfView(int force);
 
 // World objects, triggers, collision events, paths
@@ -60,9 +66,22 @@ int ImportPlayerModel();
 int FreePlayerModel();
 int FreeTrackRecorder();
 
-// Scene operations and the Glide screen
+// Scene operations
 int FreeObjectDef(const char *name);
-int GlideActivate(int on);
-int ApplyGamma();
 int SetMenuScene(int on);
-int FreeGlideTextureMemory();
+
+// COM and the Glide screen
+// ComStart: 1 when COM started for this thread, else 0. ComEnd undoes it.
+int ComStart();
+int ComEnd();
+// Switches the board's 3D output on or off (not on a windowed board); 1
+// when the board took the switch.
+int GlideActivate(int on);
+int GetScreenSize(int *width, int *height);
+// Free texture memory of TMU 0, in bytes.
+int FreeTextureMemory();
+// The gamma value waits (PendingGamma; -1 none) until ApplyGamma hands it
+// to the board at the start of the next frame; ApplyGamma returns 1 then.
+extern float PendingGamma;
+int SetGamma(float value);
+int ApplyGamma();

@@ -58,4 +58,9 @@ int InitFalls() { return lvl_missing("Falls", "Init"); }
 int FallsFrame() { return 0; }
 
 // Without a level script every point is in the open air.
-int ZoneAt(const float *) { return 1; }
+// The per-level zone functions come with the level scripts; until then
+// every point counts as open air.
+int ZoneAt(const float *) {
+  GAME_not_built("zones: not built yet, every point counts as open air");
+  return 1;
+}

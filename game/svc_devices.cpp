@@ -15,11 +15,17 @@ int StopCd() {
   GAME_trace("StopCd");
   return 0;
 }
-int PlayCdTrack(int) { return -1; }
+int PlayCdTrack(int) {
+  GAME_not_built("CD music: not built yet, no track plays");
+  return -1;
+}
 int UpdateCd() { return 0; }
 
 // No mixer: the read returns 0 and the write changes nothing.
-int GetCdVolume(int, int) { return 0; }
+int GetCdVolume(int, int) {
+  GAME_not_built("mixer volumes: not built yet, volumes are neither read nor restored");
+  return 0;
+}
 int SetCdVolume(int, int) {
   GAME_trace("SetCdVolume");
   return 0;
@@ -27,6 +33,7 @@ int SetCdVolume(int, int) {
 
 int ForceFeedbackInit() {
   GAME_trace("ForceFeedbackInit");
+  GAME_not_built("force feedback: not built yet, no effect is felt");
   return 0;
 }
 int ForceLoadProject(const char *) { return 0; }

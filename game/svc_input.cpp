@@ -1,12 +1,16 @@
-// The game's key hook and the frame-time averages. The key hook the toolkit
+// The game's key hook and the running frame-time averages. The key hook the toolkit
 // calls for every key event hands the event to the handler that the game's
 // init chose; before that it does nothing.
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "game_start_public.h"
 #include "r_public.h"
 #include "svc_public.h"
+#include "win32.h"
+
+int ControlWord;
 
 namespace {
 
@@ -15,20 +19,29 @@ int svc_fail_average;
 
 }  // namespace
 
+// A running mean over the last `samples` frame durations. The ring starts
+// full of the initial value, so the mean moves from it one sample at a
+// time; the sum is kept in double so that it does not drift.
 struct FrameAverage {
-  int samples;
-  int count;
-  int next;
-  float nominal;
-  float *values;
+  int32_t samples;
+  float inverse;            // 1 / samples
+  float *ring;
+  int32_t newest;
+  double sum;
+  double counter_period;    // seconds per performance-counter tick
+  int64_t created_counter;  // the performance counter at creation
 };
 
 int InitKeyNames() {
   GAME_trace("InitKeyNames");
+  GAME_not_built("key names: not built yet, keys have no names");
   return 0;
 }
 
-int GameKeyHandler(int, int) { return 0; }
+int GameKeyHandler(int, int) {
+  GAME_not_built("game keys: not built yet, the game's own keys do nothing");
+  return 0;
+}
 
 int SetKeyHandler(int (*fn)(int code, int down)) {
   svc_key_handler = fn;
@@ -37,33 +50,36 @@ int SetKeyHandler(int (*fn)(int code, int down)) {
 
 int RawKeyCallback(int code, int value) { return svc_key_handler ? svc_key_handler(code, value) : 0; }
 
-FrameAverage *FrameAverageCreate(int samples, float nominal) {
-  if (svc_fail_average || samples <= 0 || samples > 1000) return nullptr;
+FrameAverage *FrameAverageCreate(int samples, float initial) {
+  if (svc_fail_average || samples <= 0 || samples > 100000) return nullptr;
   FrameAverage *a = static_cast<FrameAverage *>(R_calloc(1, sizeof(FrameAverage)));
-  a->values = static_cast<float *>(R_calloc(size_t(samples), sizeof(float)));
+  a->ring = static_cast<float *>(R_calloc(size_t(samples), sizeof(float)));
   a->samples = samples;
-  a->nominal = nominal;
+  a->inverse = 1.0f / float(samples);
+  for (int i = 0; i < samples; i++) a->ring[i] = initial;
+  a->sum = double(samples) * double(initial);
+  LARGE_INTEGER frequency{}, counter{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  a->counter_period = frequency.QuadPart > 0 ? 1.0 / double(frequency.QuadPart) : 0.0;
+  a->created_counter = counter.QuadPart;
   return a;
 }
 
 void FrameAverageFree(FrameAverage *a) {
   if (!a) return;
-  R_free(a->values);
+  R_free(a->ring);
   R_free(a);
 }
 
 float FrameAverageSample(FrameAverage *a) {
   if (!a) return 0.0f;
-  double now = 0.0;
-  RX_sys_inq_time(&now);
-  float dt = float(now - double(PreviousGameClock + PauseOffset));
-  if (!(dt > 0.0f) || dt > 1.0f) dt = a->nominal;
-  a->values[a->next] = dt;
-  a->next = (a->next + 1) % a->samples;
-  if (a->count < a->samples) a->count++;
-  float sum = 0.0f;
-  for (int i = 0; i < a->count; i++) sum += a->values[i];
-  return sum / float(a->count);
+  float sample = GameClock - PreviousGameClock;
+  a->newest = a->newest + 1 == a->samples ? 0 : a->newest + 1;
+  a->sum -= double(a->ring[a->newest]);
+  a->ring[a->newest] = sample;
+  a->sum += double(sample);
+  return float(a->sum * double(a->inverse));
 }
 
 void SVC_test_fail_frame_average(int fail) { svc_fail_average = fail; }

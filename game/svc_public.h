@@ -31,6 +31,13 @@ int GetCdVolume(int value, int read);
 int SetCdVolume(int value, int read);
 
 // Input
+// The player's control word from the input update; no input device fills
+// it on this platform yet, so it stays 0.
+extern int ControlWord;
+constexpr int CONTROL_FIRE_PRIMARY = 0x1;
+constexpr int CONTROL_FIRE_SECONDARY = 0x2;
+constexpr int CONTROL_HALF_FOV = 0x4;    // also the roll kick +1 of the free mode
+constexpr int CONTROL_DOUBLE_FOV = 0x8;
 int InitKeyNames();
 int GameKeyHandler(int code, int down);
 int SetKeyHandler(int (*fn)(int code, int down));
@@ -59,8 +66,12 @@ int NetSendPosition(const float *position, const float *orientation);
 
 // Frame-time averages
 struct FrameAverage;
-FrameAverage *FrameAverageCreate(int samples, float nominal);
+// A ring of `samples` values, every one `initial` to begin with; null when
+// memory runs out or the count is not 1..100000.
+FrameAverage *FrameAverageCreate(int samples, float initial);
 void FrameAverageFree(FrameAverage *average);
+// Adds this frame's duration on the game clock (GameClock less
+// PreviousGameClock) and returns the mean of the last samples.
 float FrameAverageSample(FrameAverage *average);
 // Test hook: the next creations fail.
 void SVC_test_fail_frame_average(int fail);

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <limits>
+#include <random>
 
 #include "g_math.h"
 
@@ -141,6 +143,119 @@ TEST(GameMath, Quantize) {
   EXPECT_EQ(QuantizeFloat(std::numeric_limits<float>::max()), INFINITY);
   EXPECT_EQ(QuantizeFloat(-std::numeric_limits<float>::max()), -INFINITY);
   EXPECT_TRUE(std::isnan(QuantizeFloat(NAN)));
+}
+
+// Gauss-Jordan elimination with partial pivoting in double precision: an
+// inverse computed another way than the cofactors under test.
+bool DoubleInverse(const float *m, double *inv) {
+  double a[4][8];
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 8; c++) a[r][c] = c < 4 ? double(m[4 * r + c]) : (c - 4 == r ? 1.0 : 0.0);
+  for (int col = 0; col < 4; col++) {
+    int pivot = col;
+    for (int r = col + 1; r < 4; r++)
+      if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+    if (a[pivot][col] == 0.0) return false;
+    for (int c = 0; c < 8; c++) std::swap(a[col][c], a[pivot][c]);
+    double p = a[col][col];
+    for (int c = 0; c < 8; c++) a[col][c] /= p;
+    for (int r = 0; r < 4; r++) {
+      if (r == col) continue;
+      double f = a[r][col];
+      for (int c = 0; c < 8; c++) a[r][c] -= f * a[col][c];
+    }
+  }
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++) inv[4 * r + c] = a[r][4 + c];
+  return true;
+}
+
+TEST(GameMath, InvertMatrixMatchesADoublePrecisionInverse) {
+  std::mt19937 gen(20);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f), scale(0.01f, 100.0f);
+  for (int n = 0; n < 2000; n++) {
+    // Well conditioned: a dominant diagonal, the whole scaled by a random
+    // factor, and a translation row as placements have.
+    float m[16];
+    float k = scale(gen);
+    for (int i = 0; i < 16; i++) m[i] = k * (unit(gen) + (i % 5 == 0 ? 4.0f : 0.0f));
+    if (n % 2) {
+      m[3] = m[7] = m[11] = 0.0f;
+      m[15] = 1.0f;
+      for (int i = 12; i < 15; i++) m[i] = 1000.0f * unit(gen);
+    }
+    double want[16];
+    ASSERT_TRUE(DoubleInverse(m, want));
+    double largest = 0.0;
+    for (double v : want) largest = std::max(largest, std::fabs(v));
+    float got[16];
+    ASSERT_EQ(InvertMatrix(m, got), 0) << n;
+    for (int i = 0; i < 16; i++)
+      ASSERT_NEAR(double(got[i]), want[i], 1e-5 * largest) << "matrix " << n << " element " << i;
+  }  // A singular matrix (the fourth row a sum of two others) gives -1 and the
+  // unscaled adjugate, whose product with the matrix is det x I = 0.
+  for (int n = 0; n < 200; n++) {
+    float m[16];
+    for (int i = 0; i < 12; i++) m[i] = unit(gen) + (i % 5 == 0 ? 2.0f : 0.0f);
+    for (int c = 0; c < 4; c++) m[12 + c] = m[c] + m[4 + c];
+    float adj[16];
+    ASSERT_EQ(InvertMatrix(m, adj), -1) << n;
+    double largest = 0.0;
+    for (float v : adj) largest = std::max(largest, std::fabs(double(v)));
+    EXPECT_GT(largest, 0.01) << n;  // rank 3: the adjugate is not zero
+    for (int r = 0; r < 4; r++)
+      for (int c = 0; c < 4; c++) {
+        double sum = 0.0;
+        for (int k = 0; k < 4; k++) sum += double(m[4 * r + k]) * double(adj[4 * k + c]);
+        ASSERT_NEAR(sum, 0.0, 1e-4 * (1.0 + largest)) << n << " " << r << "," << c;
+      }
+  }
+}
+
+// Quantisation by the grid an independent decomposition gives: frexp finds
+// the exponent, the grid is 2^-8 of the leading bit (fixed 2^-134 for
+// subnormals), and the value moves to the grid line in the wanted
+// direction; past the largest float it is infinity.
+enum Rounding { AWAY_FROM_ZERO, TOWARD_MINUS, TOWARD_PLUS };
+
+float Quantized(float x, Rounding mode) {
+  if (x == 0.0f || std::isnan(x) || std::isinf(x)) return x;
+  double a = std::fabs(double(x));
+  int e = 0;
+  std::frexp(a, &e);
+  double grid = a >= double(std::numeric_limits<float>::min()) ? std::ldexp(1.0, e - 9)
+                                                                : std::ldexp(1.0, -134);
+  bool up = mode == AWAY_FROM_ZERO || (mode == TOWARD_MINUS && x < 0) ||
+            (mode == TOWARD_PLUS && x > 0);
+  double q = (up ? std::ceil(a / grid) : std::floor(a / grid)) * grid;
+  if (q > double(std::numeric_limits<float>::max())) return x < 0 ? -INFINITY : INFINITY;
+  return float(x < 0 ? -q : q);
+}
+
+TEST(GameMath, QuantizersMatchAnIndependentRounding) {
+  const uint32_t exponents[] = {0, 1, 100, 126, 127, 128, 200, 253, 254};
+  const uint32_t low_bits[] = {0, 1, 0x10, 0x4000, 0x7FFE, 0x7FFF};
+  int checked = 0;
+  for (uint32_t sign : {0u, 0x80000000u})
+    for (uint32_t exponent : exponents)
+      for (uint32_t high = 0; high < 256; high++)
+        for (uint32_t low : low_bits) {
+          uint32_t bits = sign | exponent << 23 | high << 15 | low;
+          float x;
+          memcpy(&x, &bits, 4);
+          ASSERT_EQ(Bits(QuantizeFloat(x)), Bits(Quantized(x, AWAY_FROM_ZERO))) << std::hex << bits;
+          ASSERT_EQ(Bits(QuantizeFloatDown(x)), Bits(Quantized(x, TOWARD_MINUS)))
+              << std::hex << bits;
+          ASSERT_EQ(Bits(QuantizeFloatUp(x)), Bits(Quantized(x, TOWARD_PLUS))) << std::hex << bits;
+          checked++;
+        }
+  EXPECT_EQ(checked, 2 * 9 * 256 * 6);
+  // The sweep passed through carries into the next exponent and into
+  // infinity from exponent 254.
+  EXPECT_EQ(QuantizeFloat(std::nextafter(2.0f, 0.0f)), 2.0f);
+  EXPECT_EQ(QuantizeFloatUp(std::numeric_limits<float>::max()), INFINITY);
+  EXPECT_EQ(QuantizeFloatDown(std::numeric_limits<float>::max()),
+            Quantized(std::numeric_limits<float>::max(), TOWARD_MINUS));
 }
 
 }  // namespace

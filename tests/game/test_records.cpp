@@ -88,17 +88,76 @@ TEST_F(GameRecordAttach, CallbackDataComesBeforeUserData) {
 }
 
 TEST_F(GameRecordAttach, ForeignAndShortBlocksAreNoRecords) {
-  double foreign[4] = {3.5, 0, 0, 0};
-  RX_obi_set_callback_data(obi_, sizeof foreign, foreign);
-  EXPECT_EQ(GameRecordOf(obi_), nullptr);
-  // A block that says it is shorter than the header is not read.
-  double marked = 1e20;
-  RX_obi_set_callback_data(obi_, 4, &marked);
-  EXPECT_EQ(GameRecordOf(obi_), nullptr);
-  RX_obi_set_callback_data(obi_, 8, &marked);
-  EXPECT_EQ(GameRecordOf(obi_), static_cast<void *>(&marked));
-  RX_obi_set_callback_data(obi_, 0, nullptr);
+  // Blocks of exactly their stated size on the heap, so that a read past
+  // the end of one shows under the address sanitizer.
+  auto block = [](double mark, size_t size) {
+    void *b = R_calloc(1, size);
+    if (size >= sizeof mark) memcpy(b, &mark, sizeof mark);
+    return b;
+  };
+  struct Case {
+    const char *what;
+    double mark;
+    size_t size;       // bytes allocated
+    int stated;        // size given to the instance
+    bool game, actor;  // expected: a game record, an actor record
+  } cases[] = {
+      {"foreign double", 3.5, 32, 32, false, false},
+      {"shorter than the header", 1e20, 8, 4, false, false},
+      {"state record of 8 bytes", 1e21, 8, 8, true, false},
+      {"actor mark on 16 bytes", 1e20, 16, 16, false, false},
+      {"actor mark, one byte short", 1e20, size_t(ACTOR_RECORD_SIZE) - 1, ACTOR_RECORD_SIZE - 1,
+       false, false},
+      {"whole actor record", 1e20, size_t(ACTOR_RECORD_SIZE), ACTOR_RECORD_SIZE, true, true},
+  };
+  for (const Case &c : cases) {
+    void *b = block(c.mark, c.size);
+    RX_obi_set_callback_data(obi_, c.stated, b);
+    EXPECT_EQ(GameRecordOf(obi_), c.game ? b : nullptr) << c.what;
+    ActorRecord *a = ActorRecordOf(obi_);
+    EXPECT_EQ(a, c.actor ? b : nullptr) << c.what;
+    if (a) {
+      EXPECT_EQ(a->HitPoints, 0) << c.what;
+    }
+    RX_obi_set_callback_data(obi_, 0, nullptr);
+    R_free(b);
+  }
   EXPECT_EQ(GameRecordOf(nullptr), nullptr);
+  EXPECT_EQ(ActorRecordOf(nullptr), nullptr);
+}
+
+// A kept handle is only as good as its id: once the instance is freed and
+// its record recycled for a new one, the old reference names nothing.
+TEST_F(GameRecordAttach, KeptHandlesCompareTheirIds) {
+  ActorRecord *a = NewActorRecord();
+  GameKeepInstance(&a->Smoke, &a->SmokeId, obi_);
+  GameKeepInstance(&a->Behaviour.Shot.Target, &a->Behaviour.Shot.TargetId, obi_);
+  GameKeepInstance(&PlayerState.Vehicle, &PlayerState.VehicleId, obi_);
+  EXPECT_EQ(a->Smoke, obi_);
+  EXPECT_NE(a->SmokeId, 0u);
+  EXPECT_EQ(GameInstanceLive(a->Smoke, a->SmokeId), obi_);
+  EXPECT_EQ(GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId), obi_);
+
+  RX_OBD *d = nullptr;
+  ASSERT_EQ(RX_obd_inq_by_name("ACTOR", &d), 0);
+  ASSERT_EQ(RX_obi_free(obi_), 0);
+  RX_OBI *again = nullptr;
+  ASSERT_EQ(RX_obi_instance(d, &again), 0);
+  // Whether or not the new instance took the old record, the old
+  // references are stale now.
+  EXPECT_EQ(GameInstanceLive(a->Smoke, a->SmokeId), nullptr);
+  EXPECT_EQ(GameInstanceLive(a->Behaviour.Shot.Target, a->Behaviour.Shot.TargetId), nullptr);
+  EXPECT_EQ(GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId), nullptr);
+  GameKeepInstance(&a->Attachment[1], &a->AttachmentIds[1], again);
+  EXPECT_EQ(GameInstanceLive(a->Attachment[1], a->AttachmentIds[1]), again);
+  // Nothing kept: none.
+  GameKeepInstance(&a->Missiles[0], &a->MissileIds[0], nullptr);
+  EXPECT_EQ(a->Missiles[0], nullptr);
+  EXPECT_EQ(a->MissileIds[0], 0u);
+  EXPECT_EQ(GameInstanceLive(nullptr, 5), nullptr);
+  obi_ = again;
+  PlayerState = PlayerStateRecord{};
+  R_free(a);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include "fe_public.h"
 #include "game_public.h"
+#include "glide_testhooks.h"
+#include "lvl_public.h"
 #include "game_start_public.h"
 #include "krv_testing.h"
 #include "plat_public.h"
+#include "svc_public.h"
 
 namespace {
 
@@ -112,6 +115,26 @@ TEST_F(GameFrameTest, EndOfLevelScoresAndRecordsTheTime) {
   CurrentLevel = -1;
 }
 
+// The movement step of the tick moves the field of view a step toward the
+// zoom; the VCR tick without movement leaves it.
+TEST_F(GameFrameTest, TickGlidesTheFieldOfView) {
+  ZoomFactor = 2.0f;
+  PlayerState.ViewFactor = 1.0f;
+  FieldOfViewFactor = 1.0f;
+  GameFrame();
+  EXPECT_FLOAT_EQ(FieldOfViewFactor, 1.1f);
+  GameFrameVcr(0);
+  EXPECT_FLOAT_EQ(FieldOfViewFactor, 1.1f);
+  GameFrameVcr(1);
+  EXPECT_FLOAT_EQ(FieldOfViewFactor, 1.2f);
+  ControlWord = CONTROL_HALF_FOV;  // held: the target is 1.0
+  GameFrame();
+  EXPECT_FLOAT_EQ(FieldOfViewFactor, 1.15f);
+  ControlWord = 0;
+  ZoomFactor = 1.0f;
+  FieldOfViewFactor = 0.9f;
+}
+
 TEST_F(GameFrameTest, TickCopiesThePoseAndTheVcrTickDoesNot) {
   PlayerState.Position[0] = 5.0f;
   PlayerState.Orientation[2] = 0.5f;
@@ -120,6 +143,135 @@ TEST_F(GameFrameTest, TickCopiesThePoseAndTheVcrTickDoesNot) {
   GameFrame();
   EXPECT_FLOAT_EQ(PlayerState.PreviousPose[0], 5.0f);
   EXPECT_FLOAT_EQ(PlayerState.PreviousPose[5], 0.5f);
+}
+
+// A gamma value waits for the next frame and reaches the board once.
+TEST_F(GameFrameTest, GammaReachesTheBoardOnceAtTheNextFrame) {
+  KRV_glide_log_clear();
+  KRV_glide_log_enable(1);
+  At(100.0);
+  SetGamma(1.7f);
+  EXPECT_STREQ(KRV_glide_log_find("grGammaCorrectionValue"), "");
+  At(100.1);
+  AppFrame();
+  EXPECT_STREQ(KRV_glide_log_find("grGammaCorrectionValue"), "grGammaCorrectionValue(1.7)");
+  EXPECT_EQ(PendingGamma, -1.0f);
+  At(100.2);
+  AppFrame();
+  At(100.3);
+  AppFrame();
+  EXPECT_STREQ(KRV_glide_log_find("grGammaCorrectionValue"), "grGammaCorrectionValue(1.7)");
+  // The last value set before a frame is the one that counts.
+  SetGamma(0.5f);
+  SetGamma(2.2f);
+  At(100.4);
+  AppFrame();
+  EXPECT_STREQ(KRV_glide_log_find("grGammaCorrectionValue"),
+               "grGammaCorrectionValue(1.7)\ngrGammaCorrectionValue(2.2)");
+  KRV_glide_log_enable(0);
+  KRV_glide_log_clear();
+}
+
+// GlideActivate switches the board's 3D output, except on a windowed board
+// (it shares the desktop) and where no board answers.
+TEST(GameGlideScreen, ActivateByBoardKind) {
+  struct Case {
+    const char *what;
+    int boards;
+    KRV_glide_board_profile profile;
+    bool fail_query;
+    const char *on_log, *off_log;  // grSstControl calls of GlideActivate 1, then 0
+  } cases[] = {
+      {"Voodoo2", 1, KRV_glide_profile_voodoo2(4, 2), false, "grSstControl(1)", "grSstControl(2)"},
+      {"Voodoo", 1, KRV_glide_profile_voodoo(2, 2), false, "grSstControl(1)", "grSstControl(2)"},
+      {"Voodoo Rush (windowed)", 1, KRV_glide_profile_rush(2, 2), false, "", ""},
+      {"no board", 0, KRV_glide_profile_voodoo2(4, 2), false, "", ""},
+      {"query fails", 1, KRV_glide_profile_voodoo2(4, 2), true, "", ""},
+  };
+  for (const Case &c : cases) {
+    KRV_glide_reset();
+    ASSERT_EQ(KRV_glide_set_profile(c.boards, &c.profile), 0) << c.what;
+    KRV_glide_log_enable(1);
+    if (c.fail_query) KRV_glide_fail("grSstQueryHardware", -1);
+    int on = GlideActivate(1);
+    EXPECT_STREQ(KRV_glide_log_find("grSstControl"), c.on_log) << c.what;
+    EXPECT_EQ(on, c.on_log[0] ? 1 : 0) << c.what;
+    if (c.on_log[0]) {
+      EXPECT_EQ(KRV_glide_output_active(0), 1) << c.what;
+    }
+    KRV_glide_log_clear();
+    GlideActivate(0);
+    EXPECT_STREQ(KRV_glide_log_find("grSstControl"), c.off_log) << c.what;
+    if (c.off_log[0]) {
+      EXPECT_EQ(KRV_glide_output_active(0), 0) << c.what;
+    }
+    KRV_glide_log_enable(0);
+    KRV_glide_log_clear();
+  }
+  KRV_glide_reset();
+}
+
+// The running average starts from a ring full of its initial value, so the
+// mean moves from that value one sample at a time.
+TEST(GameFrameAverage, RingSeededWithTheInitialValue) {
+  struct Case {
+    const char *what;
+    int samples;
+    float initial;
+    float sample;
+    int fed;
+    float mean;
+    bool exact;  // else within a few units in the last place
+  } cases[] = {
+      {"one sample of 1/60 after 1/30", 15, 1.0f / 30.0f, 1.0f / 60.0f, 1,
+       float((14.0 * double(1.0f / 30.0f) + double(1.0f / 60.0f)) / 15.0), false},
+      {"fifteen samples of 1/60", 15, 1.0f / 30.0f, 1.0f / 60.0f, 15, 1.0f / 60.0f, true},
+      {"thirty samples of 1/60", 15, 1.0f / 30.0f, 1.0f / 60.0f, 30, 1.0f / 60.0f, true},
+      {"no sample yet", 15, 1.0f / 30.0f, 0.0f, 0, 1.0f / 30.0f, true},
+      {"one slot", 1, 0.5f, 0.25f, 1, 0.25f, true},
+  };
+  for (const Case &c : cases) {
+    FrameAverage *a = FrameAverageCreate(c.samples, c.initial);
+    ASSERT_NE(a, nullptr);
+    float mean = c.fed ? 0.0f : c.initial;
+    for (int i = 0; i < c.fed; i++) {
+      PreviousGameClock = 0.0f;  // the frame lasted exactly c.sample
+      GameClock = c.sample;
+      mean = FrameAverageSample(a);
+    }
+    if (c.exact) {
+      EXPECT_EQ(mean, c.mean) << c.what;
+    } else {
+      EXPECT_FLOAT_EQ(mean, c.mean) << c.what;
+    }
+    FrameAverageFree(a);
+  }
+  EXPECT_NEAR(cases[0].mean, 0.032222f, 1e-6f);
+  EXPECT_EQ(FrameAverageCreate(0, 1.0f), nullptr);
+  FrameAverageFree(nullptr);
+  GameClock = PreviousGameClock = 0.0f;
+}
+
+// Samples taken from the game clock that AppFrame keeps, on the injected
+// clock: frames of 1/64 s (exact in float) bring the mean to 1/64.
+TEST_F(GameFrameTest, FrameAverageFollowsTheGameClock) {
+  FrameAverage *a = FrameAverageCreate(15, 1.0f / 30.0f);
+  ASSERT_NE(a, nullptr);
+  uint64_t t = 1000000000000ull;  // later than any earlier test: the clock only moves on
+  PLAT_clock_set(t);
+  AppFrame();
+  float mean = 0.0f;
+  for (int i = 0; i < 15; i++) {
+    t += 15625000ull;
+    PLAT_clock_set(t);
+    AppFrame();
+    mean = FrameAverageSample(a);
+    if (i == 0) {
+      EXPECT_NEAR(mean, (14.0f / 30.0f + 1.0f / 64.0f) / 15.0f, 1e-7f);
+    }
+  }
+  EXPECT_EQ(mean, 1.0f / 64.0f);
+  FrameAverageFree(a);
 }
 
 }  // namespace
