@@ -63,9 +63,11 @@ int RX_txr_inq_transparency(RX_Txr *t, int *flag);
 // of RX_TXR_PATH_MAX bytes): 1 when found, -1 otherwise.
 int RX_txr_inq_path(const char *file, char *out);
 
-// Turns a format-5 (.3df) image into plain pixels: the game supplies it.
-// It fills a zeroed destination whose size word is set; 0 or -1.
-typedef int (*RX_TxrConvertFn)(RX_Image *source, RX_Image *destination);
-int RX_txr_set_convert_hook(RX_TxrConvertFn fn);
+// Turns a format-5 (.3df) image into plain pixels: a link seam, like the
+// application's callbacks. The game's .3df module defines it (every program
+// that links the toolkit links that module). It fills a zeroed destination
+// whose size word is set and returns 0, or -1 with the destination's status
+// -1 and nothing allocated.
+int Convert3dfImage(RX_Image *source, RX_Image *destination);
 
 int RXI_txr_init();
