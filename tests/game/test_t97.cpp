@@ -1,3 +1,4 @@
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,8 @@
 #include "game_test_support.h"
 #include "gd_write.h"
 #include "glide.h"
+#include "glide_public.h"
+#include "glide_testhooks.h"
 #include "krv_testing.h"
 #include "plat_public.h"
 #include "r_public.h"
@@ -218,6 +221,66 @@ TEST_F(TextureBank, PaletteAndNccEntriesDecodeWithTheirTables) {
     EXPECT_EQ(px[2], c.rgb[2]) << c.name;
     R_free(im.pixels);
   }
+}
+
+// A converted entry made by our bank writer, loaded, defined (mipmapped, by
+// default) and drawn over the whole viewport on the Glide board: the .3df's
+// top rows (red) land at the top of the screen, its bottom rows (blue) at
+// the bottom.
+TEST_F(TextureBank, ConvertedEntryDrawsOnTheGlideBoard) {
+  std::vector<uint8_t> texels(8 * 8 * 2, 0);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++) {
+      uint16_t v = y < 4 ? 0xF800 : 0x001F;  // 565 red, then blue; low byte first
+      texels[size_t((y * 8 + x) * 2)] = uint8_t(v);
+      texels[size_t((y * 8 + x) * 2 + 1)] = uint8_t(v >> 8);
+    }
+  // A Voodoo 2 board; its window opens when the first unit is selected.
+  game_test::StopToolkit();
+  RXI_prl_shutdown();
+  KRV_glide_reset();
+  const KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2);
+  ASSERT_EQ(KRV_glide_set_profile(1, &board), 0);
+  game_test::StartToolkit();
+  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  ASSERT_EQ(RXI_prl_txr_set_state_system(1), 0);  // texturing on, as the game runs
+  std::string path = Write({Converted("flag.3df", texels, nullptr)});
+  ASSERT_EQ(LoadTextureBank(path.c_str()), 1);
+  RX_Txr *t = nullptr;
+  ASSERT_EQ(RX_txr_inq_by_name("flag", &t), 0);
+  int width = 0, height = 0;
+  ASSERT_NE(KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &width, &height, nullptr), nullptr);
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_EQ(RX_txr_set_current(t), 0);
+  glColor3f(1, 1, 1);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex2f(-1, -1);
+  glTexCoord2f(1, 0);
+  glVertex2f(1, -1);
+  glTexCoord2f(1, 1);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, 1);
+  glVertex2f(-1, 1);
+  glEnd();
+  glFinish();
+  RX_txr_set_current(nullptr);
+  // 248 of 255 modulated by white and dithered to 5 bits: 30 or 31.
+  uint16_t top = KRV_glide_pixel(0, GR_BUFFER_BACKBUFFER, width / 2, height / 8);
+  uint16_t bottom = KRV_glide_pixel(0, GR_BUFFER_BACKBUFFER, width / 2, height * 7 / 8);
+  EXPECT_GE(top >> 11, 30) << std::hex << top;
+  EXPECT_EQ(top & 0x07FF, 0) << std::hex << top;
+  EXPECT_GE(bottom & 0x1F, 30) << std::hex << bottom;
+  EXPECT_EQ(bottom & 0xFFE0, 0) << std::hex << bottom;
 }
 
 }  // namespace

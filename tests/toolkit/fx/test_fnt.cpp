@@ -4,6 +4,13 @@
 
 #include <GL/gl.h>
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 
 #include "fx_support.h"
@@ -12,16 +19,23 @@
 
 namespace {
 
+// Glyph lists built from the built-in 5 x 7 face (the font file made
+// unreadable); FontFace below builds them from the misc-fixed face.
 class Fonts : public FxTest {
  protected:
   void SetUp() override {
     FxTest::SetUp();
     W32_test_gdi_reset();
+    krv_test::CaptureStreams quiet;
+    W32_test_gdi_font_file(face_file_);
+    W32_test_gdi_face(nullptr, nullptr, nullptr, nullptr);
   }
   void TearDown() override {
     W32_test_gdi_reset();
+    W32_test_gdi_font_file(nullptr);
     FxTest::TearDown();
   }
+  const char *face_file_ = "/nonexistent/face.pcf.gz";
   // The glBitmap calls that drawing text makes.
   std::vector<std::string> Draw(RX_Fnt *f, const char *text, int expect = 0) {
     PRL_rec_clear();
@@ -184,6 +198,126 @@ TEST_F(Fonts, FreeingTheDefaultFontDeletesItsLists) {
   EXPECT_EQ(glIsList(base + 'A'), GL_FALSE);
   EXPECT_EQ(RX_fnt_inq_default(&f), -1);
   EXPECT_EQ(W32_test_gdi_live_objects(), live - 1);  // its device context
+}
+
+// The default font over the misc-fixed face: every glyph list of the codes
+// 32 to 255 holds the glBitmap that the face's BDF form (made by pcf2bdf)
+// gives, cropped to its set pixels, the codes mapped to characters through
+// code page 1252 by iconv; undefined codes show the default character.
+class FontFace : public Fonts {
+ protected:
+  FontFace() { face_file_ = nullptr; }
+};
+
+struct BdfGlyph {
+  int dwidth = 0, w = 0, h = 0, xoff = 0, yoff = 0;
+  std::vector<std::vector<uint8_t>> rows;  // top row first
+};
+
+std::map<long, BdfGlyph> ReadBdf(const char *command, long *default_char) {
+  std::map<long, BdfGlyph> glyphs;
+  FILE *p = popen(command, "r");
+  if (!p) return glyphs;
+  char line[512];
+  long code = -1;
+  BdfGlyph g;
+  bool in_bitmap = false;
+  while (fgets(line, sizeof line, p)) {
+    if (sscanf(line, "DEFAULT_CHAR %ld", default_char) == 1) continue;
+    if (sscanf(line, "ENCODING %ld", &code) == 1) {
+      g = BdfGlyph{};
+      continue;
+    }
+    if (sscanf(line, "DWIDTH %d", &g.dwidth) == 1) continue;
+    if (sscanf(line, "BBX %d %d %d %d", &g.w, &g.h, &g.xoff, &g.yoff) == 4) continue;
+    if (strncmp(line, "BITMAP", 6) == 0) {
+      in_bitmap = true;
+      continue;
+    }
+    if (strncmp(line, "ENDCHAR", 7) == 0) {
+      in_bitmap = false;
+      if (code >= 0) glyphs[code] = g;
+      continue;
+    }
+    if (in_bitmap) {
+      std::vector<uint8_t> row;
+      for (const char *c = line; isxdigit(c[0]) && isxdigit(c[1]); c += 2) {
+        unsigned v = 0;
+        sscanf(c, "%2x", &v);
+        row.push_back(uint8_t(v));
+      }
+      g.rows.push_back(row);
+    }
+  }
+  pclose(p);
+  return glyphs;
+}
+
+long Cp1252(int code) {
+  iconv_t cd = iconv_open("UTF-32LE", "CP1252");
+  if (cd == iconv_t(-1)) return -1;
+  char in = char(code);
+  uint32_t out = 0;
+  char *ip = &in, *op = reinterpret_cast<char *>(&out);
+  size_t il = 1, ol = 4;
+  size_t rc = iconv(cd, &ip, &il, &op, &ol);
+  iconv_close(cd);
+  return rc == size_t(-1) ? -1 : long(out);
+}
+
+TEST_F(FontFace, EveryGlyphListIsTheBdfGlyph) {
+  long default_char = -1;
+  std::map<long, BdfGlyph> bdf =
+      ReadBdf("pcf2bdf /usr/share/fonts/X11/misc/9x15.pcf.gz", &default_char);
+  ASSERT_GT(bdf.size(), 1000u) << "pcf2bdf gave no glyphs";
+  ASSERT_TRUE(bdf.count(default_char));
+  RXI_fnt_init();
+  RX_Fnt *f = nullptr;
+  ASSERT_EQ(RX_fnt_inq_default(&f), 0);
+  int ascent = 0, descent = 0, width = 0;
+  RX_fnt_inq_metrics(f, &ascent, &descent, &width);
+  EXPECT_EQ(ascent, 12);
+  EXPECT_EQ(descent, 3);
+  EXPECT_EQ(width, 9);
+  int mapped = 0;
+  for (int code = 32; code < 256; code++) {
+    SCOPED_TRACE(code);
+    long u = Cp1252(code);
+    const BdfGlyph &g = bdf.count(u) ? bdf[u] : bdf[default_char];
+    if (bdf.count(u)) mapped++;
+    int minx = 1 << 20, maxx = -1 << 20, miny = 1 << 20, maxy = -1 << 20;
+    auto set = [&](int r, int c) { return (g.rows[size_t(r)][size_t(c / 8)] & (0x80 >> (c % 8))) != 0; };
+    for (int r = 0; r < g.h; r++)
+      for (int c = 0; c < g.w; c++)
+        if (set(r, c)) {
+          int x = g.xoff + c, y = g.yoff + (g.h - 1 - r);
+          minx = std::min(minx, x), maxx = std::max(maxx, x);
+          miny = std::min(miny, y), maxy = std::max(maxy, y);
+        }
+    char text[2] = {char(code), 0};
+    std::vector<std::string> calls = Draw(f, text);
+    ASSERT_EQ(calls.size(), 1u);
+    char want[128];
+    if (maxx < minx) {
+      snprintf(want, sizeof want, "bitmap 0x0 0 0 %d 0 ", g.dwidth);
+      EXPECT_EQ(calls[0].rfind(want, 0), 0u) << calls[0];
+      continue;
+    }
+    int w = maxx - minx + 1, h = maxy - miny + 1;
+    snprintf(want, sizeof want, "bitmap %dx%d %d %d %d 0 ", w, h, -minx, -miny, g.dwidth);
+    EXPECT_EQ(calls[0].rfind(want, 0), 0u) << calls[0];
+    size_t stride = size_t((w + 31) / 32 * 4);
+    std::vector<uint8_t> bits(stride * size_t(h), 0);
+    for (int r = 0; r < g.h; r++)
+      for (int c = 0; c < g.w; c++)
+        if (set(r, c)) {
+          int x = g.xoff + c - minx, y = g.yoff + (g.h - 1 - r) - miny;
+          bits[size_t(y) * stride + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+    ASSERT_EQ(PRL_rec_bitmaps().size(), 1u);
+    EXPECT_EQ(PRL_rec_bitmaps()[0], bits);
+  }
+  EXPECT_GE(mapped, 224 - 6);  // all but the undefined codes and DEL
 }
 
 }  // namespace
