@@ -4,8 +4,6 @@
 
 #include <GL/gl.h>
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "bdf_face.h"
 #include "fx_support.h"
 #include "rx_fnt_local.h"
 #include "win32_gdi.h"
@@ -209,68 +208,10 @@ class FontFace : public Fonts {
   FontFace() { face_file_ = nullptr; }
 };
 
-struct BdfGlyph {
-  int dwidth = 0, w = 0, h = 0, xoff = 0, yoff = 0;
-  std::vector<std::vector<uint8_t>> rows;  // top row first
-};
-
-std::map<long, BdfGlyph> ReadBdf(const char *command, long *default_char) {
-  std::map<long, BdfGlyph> glyphs;
-  FILE *p = popen(command, "r");
-  if (!p) return glyphs;
-  char line[512];
-  long code = -1;
-  BdfGlyph g;
-  bool in_bitmap = false;
-  while (fgets(line, sizeof line, p)) {
-    if (sscanf(line, "DEFAULT_CHAR %ld", default_char) == 1) continue;
-    if (sscanf(line, "ENCODING %ld", &code) == 1) {
-      g = BdfGlyph{};
-      continue;
-    }
-    if (sscanf(line, "DWIDTH %d", &g.dwidth) == 1) continue;
-    if (sscanf(line, "BBX %d %d %d %d", &g.w, &g.h, &g.xoff, &g.yoff) == 4) continue;
-    if (strncmp(line, "BITMAP", 6) == 0) {
-      in_bitmap = true;
-      continue;
-    }
-    if (strncmp(line, "ENDCHAR", 7) == 0) {
-      in_bitmap = false;
-      if (code >= 0) glyphs[code] = g;
-      continue;
-    }
-    if (in_bitmap) {
-      std::vector<uint8_t> row;
-      for (const char *c = line; isxdigit(c[0]) && isxdigit(c[1]); c += 2) {
-        unsigned v = 0;
-        sscanf(c, "%2x", &v);
-        row.push_back(uint8_t(v));
-      }
-      g.rows.push_back(row);
-    }
-  }
-  pclose(p);
-  return glyphs;
-}
-
-long Cp1252(int code) {
-  iconv_t cd = iconv_open("UTF-32LE", "CP1252");
-  if (cd == iconv_t(-1)) return -1;
-  char in = char(code);
-  uint32_t out = 0;
-  char *ip = &in, *op = reinterpret_cast<char *>(&out);
-  size_t il = 1, ol = 4;
-  size_t rc = iconv(cd, &ip, &il, &op, &ol);
-  iconv_close(cd);
-  return rc == size_t(-1) ? -1 : long(out);
-}
-
 TEST_F(FontFace, EveryGlyphListIsTheBdfGlyph) {
-  long default_char = -1;
-  std::map<long, BdfGlyph> bdf =
-      ReadBdf("pcf2bdf /usr/share/fonts/X11/misc/9x15.pcf.gz", &default_char);
-  ASSERT_GT(bdf.size(), 1000u) << "pcf2bdf gave no glyphs";
-  ASSERT_TRUE(bdf.count(default_char));
+  bdf_face::Face face = bdf_face::Read();
+  ASSERT_GT(face.glyphs.size(), 1000u) << "pcf2bdf gave no glyphs";
+  ASSERT_TRUE(face.glyphs.count(face.default_char));
   RXI_fnt_init();
   RX_Fnt *f = nullptr;
   ASSERT_EQ(RX_fnt_inq_default(&f), 0);
@@ -282,40 +223,17 @@ TEST_F(FontFace, EveryGlyphListIsTheBdfGlyph) {
   int mapped = 0;
   for (int code = 32; code < 256; code++) {
     SCOPED_TRACE(code);
-    long u = Cp1252(code);
-    const BdfGlyph &g = bdf.count(u) ? bdf[u] : bdf[default_char];
-    if (bdf.count(u)) mapped++;
-    int minx = 1 << 20, maxx = -1 << 20, miny = 1 << 20, maxy = -1 << 20;
-    auto set = [&](int r, int c) { return (g.rows[size_t(r)][size_t(c / 8)] & (0x80 >> (c % 8))) != 0; };
-    for (int r = 0; r < g.h; r++)
-      for (int c = 0; c < g.w; c++)
-        if (set(r, c)) {
-          int x = g.xoff + c, y = g.yoff + (g.h - 1 - r);
-          minx = std::min(minx, x), maxx = std::max(maxx, x);
-          miny = std::min(miny, y), maxy = std::max(maxy, y);
-        }
+    if (face.glyphs.count(bdf_face::Cp1252(code))) mapped++;
+    bdf_face::Bitmap want = bdf_face::ToBitmap(bdf_face::ForByte(face, code));
     char text[2] = {char(code), 0};
     std::vector<std::string> calls = Draw(f, text);
     ASSERT_EQ(calls.size(), 1u);
-    char want[128];
-    if (maxx < minx) {
-      snprintf(want, sizeof want, "bitmap 0x0 0 0 %d 0 ", g.dwidth);
-      EXPECT_EQ(calls[0].rfind(want, 0), 0u) << calls[0];
-      continue;
-    }
-    int w = maxx - minx + 1, h = maxy - miny + 1;
-    snprintf(want, sizeof want, "bitmap %dx%d %d %d %d 0 ", w, h, -minx, -miny, g.dwidth);
-    EXPECT_EQ(calls[0].rfind(want, 0), 0u) << calls[0];
-    size_t stride = size_t((w + 31) / 32 * 4);
-    std::vector<uint8_t> bits(stride * size_t(h), 0);
-    for (int r = 0; r < g.h; r++)
-      for (int c = 0; c < g.w; c++)
-        if (set(r, c)) {
-          int x = g.xoff + c - minx, y = g.yoff + (g.h - 1 - r) - miny;
-          bits[size_t(y) * stride + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-        }
+    char line[128];
+    snprintf(line, sizeof line, "bitmap %dx%d %d %d %d 0 ", want.w, want.h, want.xorig, want.yorig,
+             want.xmove);
+    EXPECT_EQ(calls[0].rfind(line, 0), 0u) << calls[0];
     ASSERT_EQ(PRL_rec_bitmaps().size(), 1u);
-    EXPECT_EQ(PRL_rec_bitmaps()[0], bits);
+    EXPECT_EQ(PRL_rec_bitmaps()[0], want.bits);
   }
   EXPECT_GE(mapped, 224 - 6);  // all but the undefined codes and DEL
 }
