@@ -238,4 +238,45 @@ TEST_F(FontFace, EveryGlyphListIsTheBdfGlyph) {
   EXPECT_GE(mapped, 224 - 6);  // all but the undefined codes and DEL
 }
 
+// Every GDI failure of a definition prints its message and fails the
+// definition, but for the mapping mode and a character's extent, which are
+// reported and passed over. (Without the glyph set-up's text metrics the
+// bitmap has no size and cannot be made.)
+TEST_F(Fonts, EachInjectedGdiFailurePrintsItsMessage) {
+  struct Case {
+    const char *function;
+    int nth;  // the call that fails, counted from the definition's start
+    const char *message;
+    int result;
+  } cases[] = {
+      {"CreateCompatibleDC", 1, "RX_fnt_define: CreateCompatibleDC failed\n", -1},
+      {"CreateCompatibleDC", 2, "RXWI_fnt_UseFontBitmaps: CreateCompatibleDC failed\n", -1},
+      {"GetCurrentObject", 1, "RXWI_fnt_UseFontBitmaps: GetCurrentObject for hdc font failed\n", -1},
+      {"SelectObject", 2, "RXWI_fnt_UseFontBitmaps: SelectObject for font failed\n", -1},
+      {"SetMapMode", 1, "SetMapMode failed\n", 0},
+      {"GetTextMetricsA", 2, "get_font_bitmap_init: GetTextMetrics failed\n", -1},
+      {"CreateDIBSection", 1, "get_font_bitmap_init: CreateDIBSection failed\n", -1},
+      {"SelectObject", 3, "get_font_bitmap_init: SelectObject for bitmap failed\n", -1},
+      {"GetTextExtentPoint32A", 2, "get_font_bitmap_one: GetTextExtentPoint32 for 1 failed", 0},
+      {"TextOutA", 3, "get_font_bitmap_one: TextOut for bitmap failed\n", -1},
+      {"GdiFlush", 1, "get_font_bitmap_one: GdiFlush failed\n", -1},
+      {"SelectObject", 4, "get_font_bitmap_cleanup: SelectObject for bitmap failed\n", -1},
+      {"DeleteObject", 1, "DeleteObject for bitmap failed\n", -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.function << " #" << c.nth);
+    RX_Fnt *f = nullptr;
+    RX_fnt_create(&f);
+    W32_test_gdi_reset();
+    W32_test_gdi_fail(c.function, c.nth);
+    krv_test::CaptureStreams cap;
+    int rc = RX_fnt_define(f);
+    cap.Stop();
+    W32_test_gdi_reset();
+    EXPECT_NE(cap.Err().find(c.message), std::string::npos) << cap.Err();
+    EXPECT_EQ(rc, c.result);
+    RX_fnt_free(f);
+  }
+}
+
 }  // namespace
