@@ -3,6 +3,7 @@
 #include "fe_3df.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -191,7 +192,13 @@ int Decode3dfImage(const TdfInfo *info, const RX_ImageRequest *request, RX_Image
 }
 
 int Convert3dfImage(RX_Image *source, RX_Image *image) {
-  if (!image) return -1;
+  // The destination must hold a whole image record: its fields are written.
+  if (!image || image->size < int32_t(sizeof(RX_Image))) {
+    R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "Unsupported internal image format conversion requested\n");
+    if (image && image->size >= int32_t(offsetof(RX_Image, status) + sizeof(int32_t)))
+      image->status = RX_IMG_STATUS_FAILED;
+    return -1;
+  }
   if (!source || source->format != RX_IMG_FORMAT_3DF || image->status != RX_IMG_STATUS_OK ||
       image->pixels) {
     R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "Unsupported internal image format conversion requested\n");

@@ -15,7 +15,7 @@ typedef Gu3dfInfo TdfInfo;
 
 // The toolkit's conversion of a format-5 image: source->pixels holds a
 // TdfInfo (source->byte_count at least its size); image is a zeroed record
-// with its size word set. 0 with the decoded picture in image, or -1 with a
+// whose size word covers the whole record. 0 with the decoded picture in image, or -1 with a
 // message and image->status -1 (nothing allocated).
 int Convert3dfImage(RX_Image *source, RX_Image *image);
 

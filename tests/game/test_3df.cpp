@@ -199,6 +199,7 @@ TEST(Decode3df, BadDescriptionsAreRefused) {
     int source_format;
     int dest_status;
     const char *message;
+    int32_t dest_size = int32_t(sizeof(RX_Image));
   } cases[] = {
       {"width 0", 0, 2, GR_TEXFMT_RGB_565, 8, false, 0, 5, 0, "3df description refused"},
       {"width 257", 257, 2, GR_TEXFMT_RGB_565, 8, false, 0, 5, 0, "3df description refused"},
@@ -211,6 +212,8 @@ TEST(Decode3df, BadDescriptionsAreRefused) {
        "Unsupported internal image format conversion requested\n"},
       {"destination failed", 2, 2, GR_TEXFMT_RGB_565, 8, false, 0, 5, -1,
        "Unsupported internal image format conversion requested\n"},
+      {"destination short", 2, 2, GR_TEXFMT_RGB_565, 8, false, 0, 5, 0,
+       "Unsupported internal image format conversion requested\n", 24},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,7 +226,7 @@ TEST(Decode3df, BadDescriptionsAreRefused) {
     source.byte_count = c.byte_count ? c.byte_count : int32_t(sizeof info);
     source.pixels = &info;
     RX_Image out{};
-    out.size = int32_t(sizeof out);
+    out.size = c.dest_size;
     out.status = c.dest_status;
     krv_test::CaptureStreams cap;
     EXPECT_EQ(Convert3dfImage(&source, &out), -1);
