@@ -25,7 +25,9 @@ int RX_txr_free_all();
 int RX_txr_set_name(RX_Txr *t, const char *name);
 int RX_txr_set_file(RX_Txr *t, const char *file);
 int RX_txr_set_detail_file(RX_Txr *t, const char *file);
-// Copies the header and the pixel data; the caller keeps its image.
+// Copies the header fields that lie wholly inside the caller's size word
+// (a pixel pointer cut by it counts as none) and the pixel data; the caller
+// keeps its image. A format-5 image is decoded by Convert3dfImage instead.
 int RX_txr_set_image(RX_Txr *t, const RX_Image *image);
 // Gives the header and a fresh copy of the pixels, which the caller owns
 // (when the caller's size word covers the pixel field).
