@@ -1,6 +1,6 @@
-// The built-in pixel face behind every GDI font of the stand-in: 5 x 7
-// glyphs with two descender rows, drawn here as pictures ('#' a set pixel)
-// and turned into bit rows of a 6 x 10 cell on first use.
+// The built-in pixel face, the fallback when the bitmap font file cannot be
+// read: 5 x 7 glyphs with two descender rows, drawn here as pictures ('#' a
+// set pixel) and turned into bit rows of a 6 x 10 cell.
 
 #include <cstring>
 
@@ -111,45 +111,37 @@ const char *const kGlyphs[95] = {
 // Codes without a glyph of their own.
 const char *const kBox = "#####|#...#|#...#|#...#|#...#|#...#|#####";
 
-uint8_t w32f_cells[256][W32_FONT_CELL_H];
-bool w32f_ready;
+constexpr int W32F_CELL_W = 6;
+constexpr int W32F_CELL_H = 10;
 
-void w32f_draw(const char *picture, uint8_t *cell) {
-  memset(cell, 0, W32_FONT_CELL_H);
+void w32f_draw(const char *picture, uint16_t *cell) {
   int row = 1;  // the cell's top row stays empty
   int col = 0;
-  for (const char *p = picture; *p && row < W32_FONT_CELL_H; p++) {
+  for (const char *p = picture; *p && row < W32F_CELL_H; p++) {
     if (*p == '|') {
       row++;
       col = 0;
       continue;
     }
-    if (*p == '#' && col < W32_FONT_CELL_W) cell[row] |= uint8_t(0x20u >> col);
+    if (*p == '#' && col < W32F_CELL_W) cell[row] |= uint16_t(0x8000u >> col);
     col++;
   }
 }
 
-void w32f_build() {
-  for (int c = 0; c < 256; c++) {
-    if (c >= 32 && c <= 126)
-      w32f_draw(kGlyphs[c - 32], w32f_cells[c]);
-    else if (c >= 127)
-      w32f_draw(kBox, w32f_cells[c]);
-    else
-      memset(w32f_cells[c], 0, W32_FONT_CELL_H);
-  }
-  // The full block fills the whole cell.
-  memset(w32f_cells[219], 0x3F, W32_FONT_CELL_H);
-  w32f_ready = true;
-}
-
 }  // namespace
 
-const uint8_t *W32_font_cell(int code) {
-  if (!w32f_ready) w32f_build();
-  return w32f_cells[code & 0xFF];
-}
-
-void W32_test_gdi_glyph(int code, uint8_t rows[10]) {
-  memcpy(rows, W32_font_cell(code), W32_FONT_CELL_H);
+void W32_font_fallback(W32_Face *face) {
+  memset(face, 0, sizeof *face);
+  face->cell_w = W32F_CELL_W;
+  face->cell_h = W32F_CELL_H;
+  face->ascent = 8;
+  face->descent = 2;
+  for (int c = 0; c < 256; c++) {
+    if (c >= 32 && c <= 126)
+      w32f_draw(kGlyphs[c - 32], face->rows[c]);
+    else if (c >= 127)
+      w32f_draw(kBox, face->rows[c]);
+  }
+  // The full block fills the whole cell.
+  for (int r = 0; r < W32F_CELL_H; r++) face->rows[219][r] = 0xFC00;
 }

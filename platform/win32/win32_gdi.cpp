@@ -88,8 +88,8 @@ W32_GdiObject *w32g_obj(HGDIOBJ h) {
   return h;
 }
 
-int w32g_cell_w(const W32_GdiObject *f) { return W32_FONT_CELL_W * f->scale; }
-int w32g_cell_h(const W32_GdiObject *f) { return W32_FONT_CELL_H * f->scale; }
+int w32g_cell_w(const W32_GdiObject *f) { return W32_face()->cell_w * f->scale; }
+int w32g_cell_h(const W32_GdiObject *f) { return W32_face()->cell_h * f->scale; }
 
 // The palette entry nearest to a colour.
 int w32g_index(const W32_GdiObject *b, COLORREF c) {
@@ -121,13 +121,13 @@ void w32g_plot(W32_GdiObject *b, int x, int y, int index) {
 
 void w32g_draw_char(W32_Dc *dc, int x, int top, unsigned char code) {
   const W32_GdiObject *f = dc->font;
-  const uint8_t *cell = W32_font_cell(code);
+  const uint16_t *cell = W32_face()->rows[code];
   int ink = w32g_index(dc->bitmap, dc->text);
   int paper = w32g_index(dc->bitmap, dc->bk);
   for (int py = 0; py < w32g_cell_h(f); py++) {
-    uint8_t row = cell[py / f->scale];
+    uint16_t row = cell[py / f->scale];
     for (int px = 0; px < w32g_cell_w(f); px++) {
-      bool set = (row & (0x20u >> (px / f->scale))) != 0;
+      bool set = (row & (0x8000u >> (px / f->scale))) != 0;
       if (set)
         w32g_plot(dc->bitmap, x + px, top + py, ink);
       else if (dc->bk_mode == OPAQUE)
@@ -179,7 +179,8 @@ HFONT CreateFontA(int height, int, int, int, int, DWORD, DWORD, DWORD, DWORD, DW
   if (!f) return nullptr;
   f->kind = W32_OBJ_FONT;
   long h = height < 0 ? -long(height) : long(height);
-  long scale = (h + W32_FONT_CELL_H / 2) / W32_FONT_CELL_H;
+  long cell = W32_face()->cell_h;
+  long scale = (h + cell / 2) / cell;
   if (scale < 1) scale = 1;
   if (scale > 16) scale = 16;
   f->scale = int(scale);
@@ -231,9 +232,10 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA *tm) {
   const W32_GdiObject *f = dc->font;
   memset(tm, 0, sizeof *tm);
   tm->tmHeight = w32g_cell_h(f);
-  tm->tmAscent = W32_FONT_ASCENT * f->scale;
-  tm->tmDescent = W32_FONT_DESCENT * f->scale;
-  tm->tmInternalLeading = f->scale;  // the empty top row
+  tm->tmAscent = W32_face()->ascent * f->scale;
+  tm->tmDescent = W32_face()->descent * f->scale;
+  // The built-in face leaves its top row empty; the file face has none.
+  tm->tmInternalLeading = W32_face()->from_file ? 0 : f->scale;
   tm->tmAveCharWidth = w32g_cell_w(f);
   tm->tmMaxCharWidth = w32g_cell_w(f);
   tm->tmWeight = 400;
@@ -343,7 +345,7 @@ BOOL TextOutA(HDC hdc, int x, int y, const char *text, int count) {
   W32_Dc *dc = w32g_dc(hdc);
   if (!dc || count < 0 || (count > 0 && !text)) return FALSE;
   const W32_GdiObject *f = dc->font;
-  int top = (dc->align & TA_BASELINE) == TA_BASELINE ? y - W32_FONT_ASCENT * f->scale : y;
+  int top = (dc->align & TA_BASELINE) == TA_BASELINE ? y - W32_face()->ascent * f->scale : y;
   for (int i = 0; i < count; i++)
     w32g_draw_char(dc, x + i * w32g_cell_w(f), top, static_cast<unsigned char>(text[i]));
   size_t n = size_t(count) < sizeof w32g_last_text - 1 ? size_t(count) : sizeof w32g_last_text - 1;

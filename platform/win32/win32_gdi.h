@@ -3,11 +3,12 @@
 // made by size, text metrics and extents, one-bit device-independent bitmap
 // sections, and text output into them.
 //
-// Every font is drawn from one built-in pixel font of our own: a 6 x 10
-// cell (ascent 8, descent 2) holding 5 x 7 glyphs with two descender rows,
-// for the printable ASCII characters; the other codes from 128 to 255 draw
-// a hollow box, and 219 the full block. A font made by size scales the cell
-// by a whole factor. Functions named W32_test_* are test hooks, not part of
+// Every font is drawn from one bitmap face: the misc-fixed 9 x 15 font of
+// the X fonts (a 9 x 15 cell, ascent 12, descent 3), byte codes mapped to
+// its characters through code page 1252; when its file cannot be read, a
+// built-in face of 5 x 7 glyphs in a 6 x 10 cell (ascent 8, descent 2),
+// printable ASCII only, a hollow box for 127 to 255. A font made by size
+// scales the cell by a whole factor. Functions named W32_test_* are test hooks, not part of
 // the platform API.
 #pragma once
 
@@ -133,6 +134,13 @@ void W32_test_gdi_fail(const char *function, int nth);
 void W32_test_gdi_reset();
 // Device contexts and fonts and bitmaps made and not yet deleted.
 int W32_test_gdi_live_objects();
-// The 6 x 10 glyph of a character code in the built-in face: bit 5 of each
-// row is the leftmost pixel; row 0 is the top.
-void W32_test_gdi_glyph(int code, uint8_t rows[10]);
+// The glyph of a byte code in the face in use: bit 15 of each row is the
+// leftmost pixel; row 0 is the top; rows past the cell are 0.
+void W32_test_gdi_glyph(int code, uint16_t rows[16]);
+// The face's cell and its ascent and descent; 1 when it was read from the
+// font file, 0 for the built-in face.
+int W32_test_gdi_face(int *width, int *height, int *ascent, int *descent);
+// Reads the face from another file from the next use on (null: the
+// installed misc-fixed file); a file that cannot be read gives the
+// built-in face.
+void W32_test_gdi_font_file(const char *path);

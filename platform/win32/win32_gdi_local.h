@@ -5,13 +5,22 @@
 
 #include "win32_gdi.h"
 
-constexpr int W32_FONT_CELL_W = 6;
-constexpr int W32_FONT_CELL_H = 10;
-constexpr int W32_FONT_ASCENT = 8;
-constexpr int W32_FONT_DESCENT = 2;
+// The pixel face every font is drawn from: a cell of cell_w x cell_h
+// pixels per byte code, rows from the top, bit 15 of a row the leftmost
+// pixel; the baseline lies below row ascent - 1.
+constexpr int W32_FACE_SIDE_MAX = 16;
+struct W32_Face {
+  int cell_w, cell_h;
+  int ascent, descent;
+  int from_file;  // 1: read from the bitmap font file; 0: the built-in face
+  uint16_t rows[256][W32_FACE_SIDE_MAX];
+};
 
-// The 6 x 10 cell of a code: bit 5 of each row is the leftmost pixel.
-const uint8_t *W32_font_cell(int code);
+// The face in use: the bitmap font file's, read on first use, or the
+// built-in one when the file cannot be read.
+const W32_Face *W32_face();
+// The built-in 5 x 7 face in a 6 x 10 cell (ascent 8, descent 2).
+void W32_font_fallback(W32_Face *face);
 
 enum { W32_OBJ_FONT = 1, W32_OBJ_BITMAP = 2 };
 

@@ -17,7 +17,6 @@ void StartToolkit() {
 void StopToolkit() {
   RX_txr_free_all();
   RXI_obd_free_all();
-  RX_txr_set_convert_hook(nullptr);
 }
 
 }  // namespace game_test

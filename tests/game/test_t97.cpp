@@ -1,3 +1,4 @@
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,45 +9,26 @@
 #include "game_test_support.h"
 #include "gd_write.h"
 #include "glide.h"
+#include "glide_public.h"
+#include "glide_testhooks.h"
 #include "krv_testing.h"
+#include "plat_public.h"
 #include "r_public.h"
 #include "rx_txr_public.h"
 
 namespace {
 
-struct Seen {
-  int width, height;
-  int format, large_lod;
-  uint32_t mem_required;
-  uint16_t first_texel;
-  uint32_t palette0;
-};
-std::vector<Seen> g_seen;
-
-// Stands in for the front end's .3df decoder: records what it was given
-// and hands back a small luminance picture.
-int RecordingConvert(RX_Image *source, RX_Image *dest) {
-  const Gu3dfInfo *info = static_cast<const Gu3dfInfo *>(source->pixels);
-  uint16_t t = 0;
-  memcpy(&t, info->data, 2);
-  g_seen.push_back({int(info->header.width), int(info->header.height), info->header.format,
-                    info->header.large_lod, info->mem_required, t, info->table.palette.data[0]});
-  dest->status = 0;
-  dest->width = dest->height = 4;
-  dest->byte_count = 16;
-  dest->pixels = R_calloc(16, 1);
-  dest->format = RX_IMG_FORMAT_LUMINANCE;
-  return 0;
-}
-
 class TextureBank : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Textures keep their pixels after definition, for the checks.
+    PLAT_env_set("RX_ENV_TEXTURE_RETAIN", "1");
     game_test::StartToolkit();
-    RX_txr_set_convert_hook(RecordingConvert);
-    g_seen.clear();
   }
-  void TearDown() override { game_test::StopToolkit(); }
+  void TearDown() override {
+    game_test::StopToolkit();
+    PLAT_env_set("RX_ENV_TEXTURE_RETAIN", nullptr);
+  }
 
   // An 8 x 8 RGB 565 description with the given texels.
   static GD_T97Entry Converted(const char *name, const std::vector<uint8_t> &texels,
@@ -67,6 +49,15 @@ class TextureBank : public ::testing::Test {
     std::string path = dir_.File("bank.t97");
     EXPECT_EQ(GD_save(path.c_str(), bytes), 0);
     return path;
+  }
+
+  // The picture a texture holds (its pixels stay the texture's).
+  static RX_Image Held(const char *name) {
+    RX_Txr *t = nullptr;
+    RX_Image im{};
+    im.size = int32_t(sizeof im);
+    if (RX_txr_inq_by_name(name, &t) == 0 && t) RX_txr_inq_image(t, &im);
+    return im;
   }
 
   static bool Has(const char *name) {
@@ -93,12 +84,20 @@ TEST_F(TextureBank, PlainAndConvertedEntriesBecomeTextures) {
   EXPECT_TRUE(Has("sky"));
   EXPECT_TRUE(Has("rock"));
   EXPECT_TRUE(Has("wall.b"));  // ".b.rgb" is not ".rgb": a converted entry
-  ASSERT_EQ(g_seen.size(), 2u);
-  EXPECT_EQ(g_seen[0].width, 8);
-  EXPECT_EQ(g_seen[0].format, GR_TEXFMT_RGB_565);
-  EXPECT_EQ(g_seen[0].mem_required, 128u);
-  EXPECT_EQ(g_seen[0].first_texel, 0x1234);
-  EXPECT_EQ(g_seen[0].palette0, 0x12345678u);
+  // The converted entry decodes through the .3df module: the little-endian
+  // 565 texel 0x1234 at the top left becomes the last row's first pixel.
+  RX_Image rock = Held("rock");
+  EXPECT_EQ(rock.width, 8);
+  EXPECT_EQ(rock.height, 8);
+  EXPECT_EQ(rock.format, 3);
+  ASSERT_EQ(rock.byte_count, 8 * 8 * 3);
+  ASSERT_NE(rock.pixels, nullptr);
+  const uint8_t *px = static_cast<const uint8_t *>(rock.pixels);
+  EXPECT_EQ(px[7 * 24 + 0], 0x10);
+  EXPECT_EQ(px[7 * 24 + 1], 0x44);
+  EXPECT_EQ(px[7 * 24 + 2], 0xA0);
+  EXPECT_EQ(px[0], 0);
+  R_free(rock.pixels);
   // Rows are padded to 4 bytes for the toolkit: the second row starts at 8.
   FILE *f = fopen(path.c_str(), "rb");
   std::vector<uint8_t> first;
@@ -187,6 +186,101 @@ TEST_F(TextureBank, EntriesBeforeAFaultStay) {
   EXPECT_FALSE(Has("second"));
   EXPECT_FALSE(Has("third"));
   EXPECT_NE(capture.Err().find("entry 1: texels run past the entry"), std::string::npos);
+}
+
+// The bank carries a palette and an NCC table through to the decoder.
+TEST_F(TextureBank, PaletteAndNccEntriesDecodeWithTheirTables) {
+  std::vector<uint8_t> texels(64, 0);
+  texels[0] = 5;
+  uint8_t palette[1024] = {};
+  const uint8_t entry5[4] = {0x40, 0x80, 0xFF, 0x00};  // 0x00FF8040 little-endian
+  memcpy(palette + 20, entry5, 4);
+  GD_T97Entry p8 = Converted("pal.3df", texels, palette);
+  p8.info_words[5] = GR_TEXFMT_P_8;
+  // NCC: Y[0] = 100; I[1] = (10, -20, 30); Q[1] = (-200, 0, 200): index 5 is
+  // Y[0] + I[1] + Q[1], clamped.
+  uint8_t ncc[1024] = {};
+  ncc[0] = 100;
+  const int16_t i1[3] = {10, -20, 30}, q1[3] = {-200, 0, 200};
+  memcpy(ncc + 16 + 6, i1, 6);
+  memcpy(ncc + 40 + 6, q1, 6);
+  GD_T97Entry yiq = Converted("yiq.3df", texels, ncc);
+  yiq.info_words[5] = GR_TEXFMT_YIQ_422;
+  std::string path = Write({p8, yiq});
+  ASSERT_EQ(LoadTextureBank(path.c_str()), 1);
+  struct Case {
+    const char *name;
+    uint8_t rgb[3];
+  } cases[] = {{"pal", {0xFF, 0x80, 0x40}}, {"yiq", {0, 80, 255}}};
+  for (const Case &c : cases) {
+    RX_Image im = Held(c.name);
+    ASSERT_EQ(im.byte_count, 8 * 8 * 3) << c.name;
+    const uint8_t *px = static_cast<const uint8_t *>(im.pixels) + 7 * 24;
+    EXPECT_EQ(px[0], c.rgb[0]) << c.name;
+    EXPECT_EQ(px[1], c.rgb[1]) << c.name;
+    EXPECT_EQ(px[2], c.rgb[2]) << c.name;
+    R_free(im.pixels);
+  }
+}
+
+// A converted entry made by our bank writer, loaded, defined (mipmapped, by
+// default) and drawn over the whole viewport on the Glide board: the .3df's
+// top rows (red) land at the top of the screen, its bottom rows (blue) at
+// the bottom.
+TEST_F(TextureBank, ConvertedEntryDrawsOnTheGlideBoard) {
+  std::vector<uint8_t> texels(8 * 8 * 2, 0);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++) {
+      uint16_t v = y < 4 ? 0xF800 : 0x001F;  // 565 red, then blue; low byte first
+      texels[size_t((y * 8 + x) * 2)] = uint8_t(v);
+      texels[size_t((y * 8 + x) * 2 + 1)] = uint8_t(v >> 8);
+    }
+  // A Voodoo 2 board; its window opens when the first unit is selected.
+  game_test::StopToolkit();
+  RXI_prl_shutdown();
+  KRV_glide_reset();
+  const KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2);
+  ASSERT_EQ(KRV_glide_set_profile(1, &board), 0);
+  game_test::StartToolkit();
+  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  ASSERT_EQ(RXI_prl_txr_set_state_system(1), 0);  // texturing on, as the game runs
+  std::string path = Write({Converted("flag.3df", texels, nullptr)});
+  ASSERT_EQ(LoadTextureBank(path.c_str()), 1);
+  RX_Txr *t = nullptr;
+  ASSERT_EQ(RX_txr_inq_by_name("flag", &t), 0);
+  int width = 0, height = 0;
+  ASSERT_NE(KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &width, &height, nullptr), nullptr);
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_EQ(RX_txr_set_current(t), 0);
+  glColor3f(1, 1, 1);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex2f(-1, -1);
+  glTexCoord2f(1, 0);
+  glVertex2f(1, -1);
+  glTexCoord2f(1, 1);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, 1);
+  glVertex2f(-1, 1);
+  glEnd();
+  glFinish();
+  RX_txr_set_current(nullptr);
+  // 248 of 255 modulated by white and dithered to 5 bits: 30 or 31.
+  uint16_t top = KRV_glide_pixel(0, GR_BUFFER_BACKBUFFER, width / 2, height / 8);
+  uint16_t bottom = KRV_glide_pixel(0, GR_BUFFER_BACKBUFFER, width / 2, height * 7 / 8);
+  EXPECT_GE(top >> 11, 30) << std::hex << top;
+  EXPECT_EQ(top & 0x07FF, 0) << std::hex << top;
+  EXPECT_GE(bottom & 0x1F, 30) << std::hex << bottom;
+  EXPECT_EQ(bottom & 0xFFE0, 0) << std::hex << bottom;
 }
 
 }  // namespace

@@ -78,12 +78,13 @@ int RXI_cbn_attach(RX_OBD *obd, RX_CBN_REC *node) {
   if (RXI_cbd_is_list(data)) return RXI_cbd_insert(static_cast<RX_CBD_REC *>(data), node);
   RX_CBD_REC *list = nullptr;
   RX_CBD(&list);
-  if (size > 0) {
-    // The definition's existing callback and block keep running, first.
+  RX_ObiCallbackFn old = nullptr;
+  RX_obd_inq_update_callback(obd, &old);
+  if (size > 0 || old) {
+    // The definition's existing callback and block keep running, first
+    // (a callback without a block too).
     RX_CBN_REC *wrap = nullptr;
     RX_CBN(&wrap);
-    RX_ObiCallbackFn old = nullptr;
-    RX_obd_inq_update_callback(obd, &old);
     wrap->obi_callback = old;
     wrap->data_size = size;
     // The list takes the block over: detach it from the definition without
@@ -107,12 +108,19 @@ int RXI_cbn_attach(RX_OBD *obd, RX_CBN_REC *node) {
 int RXI_cbd_dispatch(void *object, void *list) {
   if (!RXI_cbd_is_list(list)) return -1;
   RX_CBD_REC *l = static_cast<RX_CBD_REC *>(list);
+  // A callback may free the object it runs for, and with it this list: the
+  // ids taken now tell afterwards whether either is still the same record.
+  const uint32_t list_id = RXI_rec_registered_id(l);
+  const uint32_t object_id = object ? RXI_rec_registered_id(object) : 0;
   for (RX_CBN_REC *n = l->first; n;) {
     RX_CBN_REC *next = n->next;
     if (n->obi_callback)
       n->obi_callback(static_cast<RX_OBI *>(object), n->data);
     else if (n->callback)
       n->callback(object, n->data);
+    if (RXI_rec_registered_id(l) != list_id || !RXI_cbd_is_list(l)) break;
+    if (object_id && RXI_rec_registered_id(object) != object_id) break;
+    if (next && !cbn_ok(next)) break;
     n = next;
   }
   return 0;

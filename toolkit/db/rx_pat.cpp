@@ -277,10 +277,14 @@ int RXI_pat_update(void *object, void *data) {
   for (int i = 0; i < RX_PAT_LISTS; i++) RXP_pat_evaluate(p, i);
   RX_OBI *obi = static_cast<RX_OBI *>(object);
   if (obi && RXP_obi_ok(obi)) {
-    RX_obi_set_position(obi, p->slots[0][0], p->slots[0][1], p->slots[0][2]);
-    float angles[3];
-    RXI_quat_to_euler(p->slots[1], angles);
-    RX_obi_set_rotation(obi, angles[0], angles[1], angles[2]);
+    // An empty key list leaves its slot, and the instance's value, alone.
+    if (p->keys->lists[0].first)
+      RX_obi_set_position(obi, p->slots[0][0], p->slots[0][1], p->slots[0][2]);
+    if (p->keys->lists[1].first) {
+      float angles[3];
+      RXI_quat_to_euler(p->slots[1], angles);
+      RX_obi_set_rotation(obi, angles[0], angles[1], angles[2]);
+    }
   }
   return 0;
 }

@@ -86,7 +86,12 @@ int RXU_ani_init(RX_OBD *d) {
 int RXU_ani_free(RX_OBD *d) {
   RX_Ani *a = definition_record(d);
   if (!a) return -1;
-  for (int i = 0; i < a->frame_count; i++) RX_txr_free(a->frames[i]);
+  // A texture may show in several frames: free each one once.
+  for (int i = 0; i < a->frame_count; i++) {
+    bool earlier = false;
+    for (int j = 0; j < i && !earlier; j++) earlier = a->frames[j] == a->frames[i];
+    if (!earlier) RX_txr_free(a->frames[i]);
+  }
   a->frame_count = 0;
   return RX_obd_free(d);  // the record is the definition's own block
 }

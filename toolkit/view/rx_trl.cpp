@@ -7,6 +7,7 @@
 
 #include "rx_math_public.h"
 #include "rx_time_local.h"
+#include "rx_draw_public.h"
 #include "rx_trl_local.h"
 
 namespace {
@@ -57,7 +58,11 @@ void sides_mode3(RX_Trl *t, RX_TrlPoint *p, RX_TrlPoint *q, bool first) {
   float d[3] = {p->pos[0] - q->pos[0], p->pos[1] - q->pos[1], p->pos[2] - q->pos[2]};
   p->length = length_of(d);
   p->age = 0.0f;
-  if (t->length_divisor != 0.0f) t->tex_coord += p->length / t->length_divisor;
+  // The running texture coordinate goes on from the predecessor's, so a
+  // merged point takes its place in the run rather than adding to it.
+  float start = first ? t->tex_coord : q->tex;
+  p->tex = t->length_divisor != 0.0f ? start + p->length / t->length_divisor : start;
+  t->tex_coord = p->tex;
 }
 
 // Edge mode 2: the side offset of the segment ending at the newest point.
@@ -116,15 +121,41 @@ void update_points(RX_Trl *t) {
   if (t->edge_mode == 2) sides_mode2(t);
 }
 
-void update_view(RX_Trl *t, RX_TrlView *v) {
-  float factor = 1.0f;
+// The distance factor of the trail's views this frame.
+float view_factor(RX_Trl *t) {
   int fade = 0;
   if (t->eye && RX_obi_is_valid(t->eye) && t->eye->id == t->eye_id &&
       RX_obi_inq_fade_state(t->eye, &fade) == 0 && fade == 1) {
     float range[3] = {0, 0, 0};
     RX_obi_inq_fade_range(t->eye, range);
-    factor = trl_interpolate(trl_distance(t->eye, t->followed_matrix), range[0], range[1], range[2]);
+    return trl_interpolate(trl_distance(t->eye, t->followed_matrix), range[0], range[1], range[2]);
   }
+  return 1.0f;
+}
+
+// A view made while the trail already holds points: every point and
+// segment, as the per-frame update would have kept them.
+void view_fill(RX_Trl *t, RX_TrlView *v) {
+  v->factor = view_factor(t);
+  for (int n = 0; n < t->used; n++) {
+    int k = ring_index(t, n);
+    const RX_TrlPoint *p = &t->points[k];
+    for (int i = 0; i < 3; i++)
+      v->pos[k * 3 + i] = t->view_mode == 0 ? p->pos[i] : p->base[i] + p->dir[i] * v->factor;
+    if (t->edge_mode != 2 || n == 0) continue;
+    int j = ring_index(t, n - 1);
+    const float *off = t->sides[k].offset;
+    for (int i = 0; i < 3; i++) {
+      v->corners[k * 12 + 0 + i] = v->pos[j * 3 + i] - off[i];
+      v->corners[k * 12 + 3 + i] = v->pos[j * 3 + i] + off[i];
+      v->corners[k * 12 + 6 + i] = v->pos[k * 3 + i] + off[i];
+      v->corners[k * 12 + 9 + i] = v->pos[k * 3 + i] - off[i];
+    }
+  }
+}
+
+void update_view(RX_Trl *t, RX_TrlView *v) {
+  float factor = view_factor(t);
   if (t->force_view || factor != v->factor) {
     v->factor = factor;
     if (t->view_mode == 2 && t->used > 1)
@@ -195,9 +226,19 @@ RX_Trl *RXP_trl_record(RX_OBI *trail) {
 }
 
 RX_TrlView *RXP_trl_draw_view(RX_Trl *t) {
+  RX_CHN *drawing = nullptr;
+  RX_chn_inq_current(&drawing);
+  void *channel = drawing ? static_cast<void *>(drawing) : rxp_trl.draw_channel;
   for (RX_TrlView *v = t->views; v; v = v->next)
-    if (v->channel == rxp_trl.draw_channel) return v;
-  return t->views;
+    if (v->channel == channel) return v;
+  if (!drawing) return t->views;
+  // The first draw in this channel: its view starts from the points as
+  // they are, then follows them every frame.
+  RX_TrlView *v = RXP_trl_view_make(t, drawing);
+  view_fill(t, v);
+  v->next = t->views;
+  t->views = v;
+  return v;
 }
 
 int RXU_trl_set_draw_channel(void *channel) {
@@ -308,6 +349,13 @@ int RXI_trl_frame() {
   for (RX_Trl *t = rxp_trl.first; t;) {
     RX_Trl *next = t->next;  // a gone followed instance detaches its trail
     update_points(t);
+    // The newest point's base and direction, kept also while no view
+    // exists, so that a view made later finds them.
+    if (RX_TrlPoint *p = newest(t))
+      for (int i = 0; i < 3; i++) {
+        p->base[i] = t->parent_matrix[12 + i];
+        p->dir[i] = p->pos[i] - p->base[i];
+      }
     for (RX_TrlView *v = t->views; v; v = v->next) update_view(t, v);
     t->force_view = 0;
     t = next;

@@ -35,7 +35,9 @@ void trl_alloc(RX_Trl *t) {
   t->sides = static_cast<RX_TrlSide *>(R_calloc(size_t(t->ring_size), sizeof(RX_TrlSide)));
 }
 
-RX_TrlView *view_make(RX_Trl *t, void *channel) {
+}  // namespace
+
+RX_TrlView *RXP_trl_view_make(RX_Trl *t, void *channel) {
   RX_TrlView *v = static_cast<RX_TrlView *>(R_calloc(1, sizeof(RX_TrlView)));
   v->channel = channel;
   v->factor = 1.0f;
@@ -43,6 +45,8 @@ RX_TrlView *view_make(RX_Trl *t, void *channel) {
   v->corners = static_cast<float *>(R_calloc(size_t(t->ring_size) * 12, sizeof(float)));
   return v;
 }
+
+namespace {
 
 // Freeing a trail instance by any road frees what its record holds.
 int trl_free_hook(RX_OBI *obi) {
@@ -63,7 +67,7 @@ int trl_copy_hook(RX_OBI *, RX_OBI *copy) {
   trl_alloc(t);
   t->views = nullptr;
   for (RX_TrlView *v = views; v; v = v->next) {
-    RX_TrlView *c = view_make(t, v->channel);
+    RX_TrlView *c = RXP_trl_view_make(t, v->channel);
     c->next = t->views;
     t->views = c;
   }
@@ -183,7 +187,7 @@ int RXU_trl_set_angle_rate(RX_OBI *trail, float rate, float length_divisor) {
 int RXU_trl_add_view(RX_OBI *trail, void *channel) {
   RX_Trl *t = RXP_trl_record(trail);
   if (!t) return -1;
-  RX_TrlView *v = view_make(t, channel);
+  RX_TrlView *v = RXP_trl_view_make(t, channel);
   v->next = t->views;
   t->views = v;
   t->force_view = 1;
@@ -213,7 +217,8 @@ int RXU_trl_draw(RX_OBI *trail, void *) {
       draw_quad(v ? v->corners + k * 12 : t->sides[k].corners);
       continue;
     }
-    // Rolling edges: each point's side vector, half the width either way.
+    // Rolling edges: each point's side vector, half the width either way;
+    // the texture runs along the ribbon by the points' running coordinate.
     int j = (t->oldest_index + n - 1) % t->ring_size;
     const RX_TrlPoint *a = &t->points[j], *b = &t->points[k];
     const float *pa = v ? v->pos + j * 3 : a->pos, *pb = v ? v->pos + k * 3 : b->pos;
@@ -224,7 +229,11 @@ int RXU_trl_draw(RX_OBI *trail, void *) {
       c[6 + i] = pb[i] + b->side[i] * h;
       c[9 + i] = pb[i] - b->side[i] * h;
     }
-    draw_quad(c);
+    const float st[8] = {a->tex, 0.0f, a->tex, 1.0f, b->tex, 1.0f, b->tex, 0.0f};
+    for (int i = 0; i < 4; i++) {
+      glTexCoord2fv(st + i * 2);
+      glVertex3fv(c + i * 3);
+    }
   }
   glEnd();
   glEnable(GL_CULL_FACE);

@@ -20,6 +20,7 @@ struct RX_TrlPoint {
   float angle;
   float length;  // of the segment ending here
   float age;
+  float tex;  // edge mode 3: the running texture coordinate at this point
 };
 
 struct RX_TrlSide {
@@ -75,9 +76,10 @@ int RXU_trl_set_offset(RX_OBI *trail, int on, float x, float y, float z);
 int RXU_trl_set_eye(RX_OBI *trail, RX_OBI *eye);
 int RXU_trl_set_view_mode(RX_OBI *trail, int mode);
 int RXU_trl_set_angle_rate(RX_OBI *trail, float rate, float length_divisor);
-// A per-channel view of the trail; the draw uses the view of the channel
-// named by RXU_trl_set_draw_channel, else the first view, else the raw
-// points.
+// A per-channel view of the trail. The draw uses the view of the channel
+// the draw pass is drawing, made on the trail's first draw there; outside
+// a pass, the view of the channel named by RXU_trl_set_draw_channel, else
+// the first view, else the raw points.
 int RXU_trl_add_view(RX_OBI *trail, void *channel);
 int RXU_trl_set_draw_channel(void *channel);
 // The points from the oldest to the newest (at most max of them, 3 floats

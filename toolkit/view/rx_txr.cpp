@@ -1,6 +1,7 @@
 // Texture records: creation and release, names, file names resolved through
 // the texture search path, images handed over in memory, and the inquiries.
 
+#include <cstddef>
 #include <cstring>
 
 #include "r_public.h"
@@ -10,7 +11,6 @@
 RXI_TxrModule rxi_txr = {
     nullptr, nullptr, nullptr, nullptr,
     {1, 1, 0, 1, 0, 0, 0, 0, 0, 0, {999, 1, 2, 3, 4}},
-    nullptr,
 };
 
 namespace {
@@ -25,6 +25,21 @@ char *rxp_strdup(const char *s) {
   memcpy(p, s, n);
   return p;
 }
+
+// The fields of an image header after its size word.
+struct RXP_TxrField {
+  size_t offset, size;
+};
+const RXP_TxrField rxp_image_fields[] = {
+    {offsetof(RX_Image, status), sizeof(int32_t)},
+    {offsetof(RX_Image, width), sizeof(int32_t)},
+    {offsetof(RX_Image, height), sizeof(int32_t)},
+    {offsetof(RX_Image, byte_count), sizeof(int32_t)},
+    {offsetof(RX_Image, pixels), sizeof(void *)},
+    {offsetof(RX_Image, format), sizeof(int32_t)},
+    {offsetof(RX_Image, type), sizeof(int32_t)},
+    {offsetof(RX_Image, spare), sizeof(int32_t)},
+};
 
 void rxp_free_names(RX_Txr *t) {
   R_free(t->file_path);
@@ -184,9 +199,13 @@ int RX_txr_inq_path(const char *file, char *out) {
 
 int RX_txr_set_image(RX_Txr *t, const RX_Image *image) {
   if (!RXI_txr_check(t) || !image || image->size < 4) return -1;
+  // Only the fields wholly inside the caller's size word are taken: a
+  // record cut short inside the pixel pointer has no pixels.
   RX_Image in{};
-  size_t n = size_t(image->size) < sizeof(RX_Image) ? size_t(image->size) : sizeof(RX_Image);
-  memcpy(&in, image, n);
+  for (const RXP_TxrField &f : rxp_image_fields)
+    if (f.offset + f.size <= size_t(image->size))
+      memcpy(reinterpret_cast<char *>(&in) + f.offset,
+             reinterpret_cast<const char *>(image) + f.offset, f.size);
   in.size = int32_t(sizeof(RX_Image));
   RXI_txr_free_pixels(&t->image);
   t->image = in;
@@ -196,22 +215,17 @@ int RX_txr_set_image(RX_Txr *t, const RX_Image *image) {
   t->image_loaded = 0;
   if (!in.pixels) return 0;
   if (in.format == RX_IMG_FORMAT_3DF) {
-    // .3df data in memory is decoded into plain pixels by the game's hook.
+    // .3df data in memory is decoded into plain pixels by the game's module.
     RX_Image decoded{};
     decoded.size = int32_t(sizeof(RX_Image));
-    int rc = -1;
-    if (rxi_txr.convert) {
-      rc = rxi_txr.convert(&in, &decoded);
-    } else {
-      R_msg_print(stderr, R_MSG_SEV_ERROR, 0,
-                  "Unsupported internal image format conversion requested\n");
-    }
+    int rc = Convert3dfImage(&in, &decoded);
     if (rc != 0 || decoded.status != 0 || !decoded.pixels) {
       R_free(decoded.pixels);
       t->image.byte_count = 0;
       return -1;
     }
     t->image = decoded;
+    t->image.size = int32_t(sizeof(RX_Image));
     return 0;
   }
   if (in.byte_count <= 0) {
@@ -352,7 +366,3 @@ int RX_txr_inq_format_table(int components, int *format) {
   return 0;
 }
 
-int RX_txr_set_convert_hook(RX_TxrConvertFn fn) {
-  rxi_txr.convert = fn;
-  return 0;
-}

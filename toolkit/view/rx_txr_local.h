@@ -78,7 +78,6 @@ struct RXI_TxrModule {
   RX_Txr *current;
   RX_Txr *current_detail;
   RXI_TxrSettings s;
-  RX_TxrConvertFn convert;
 };
 
 extern RXI_TxrModule rxi_txr;

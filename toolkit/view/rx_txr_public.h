@@ -25,7 +25,9 @@ int RX_txr_free_all();
 int RX_txr_set_name(RX_Txr *t, const char *name);
 int RX_txr_set_file(RX_Txr *t, const char *file);
 int RX_txr_set_detail_file(RX_Txr *t, const char *file);
-// Copies the header and the pixel data; the caller keeps its image.
+// Copies the header fields that lie wholly inside the caller's size word
+// (a pixel pointer cut by it counts as none) and the pixel data; the caller
+// keeps its image. A format-5 image is decoded by Convert3dfImage instead.
 int RX_txr_set_image(RX_Txr *t, const RX_Image *image);
 // Gives the header and a fresh copy of the pixels, which the caller owns
 // (when the caller's size word covers the pixel field).
@@ -63,9 +65,11 @@ int RX_txr_inq_transparency(RX_Txr *t, int *flag);
 // of RX_TXR_PATH_MAX bytes): 1 when found, -1 otherwise.
 int RX_txr_inq_path(const char *file, char *out);
 
-// Turns a format-5 (.3df) image into plain pixels: the game supplies it.
-// It fills a zeroed destination whose size word is set; 0 or -1.
-typedef int (*RX_TxrConvertFn)(RX_Image *source, RX_Image *destination);
-int RX_txr_set_convert_hook(RX_TxrConvertFn fn);
+// Turns a format-5 (.3df) image into plain pixels: a link seam, like the
+// application's callbacks. The game's .3df module defines it (every program
+// that links the toolkit links that module). It fills a zeroed destination
+// whose size word is set and returns 0, or -1 with the destination's status
+// -1 and nothing allocated.
+int Convert3dfImage(RX_Image *source, RX_Image *destination);
 
 int RXI_txr_init();

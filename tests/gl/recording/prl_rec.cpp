@@ -15,6 +15,7 @@ namespace {
 
 std::vector<std::string> rec_log;
 std::vector<PrlRecBlock> rec_blocks;
+std::vector<std::vector<uint8_t>> rec_bitmaps;
 
 void logf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void logf(const char *fmt, ...) {
@@ -46,6 +47,7 @@ const std::vector<std::string> &PRL_rec_log() { return rec_log; }
 void PRL_rec_clear() {
   rec_log.clear();
   rec_blocks.clear();
+  rec_bitmaps.clear();
 }
 std::vector<std::string> PRL_rec_find(const std::string &prefix) {
   std::vector<std::string> out;
@@ -54,6 +56,7 @@ std::vector<std::string> PRL_rec_find(const std::string &prefix) {
   return out;
 }
 const std::vector<PrlRecBlock> &PRL_rec_blocks() { return rec_blocks; }
+const std::vector<std::vector<uint8_t>> &PRL_rec_bitmaps() { return rec_bitmaps; }
 
 #ifndef PRL_REC_D3D_STATE
 // Realisers.
@@ -114,6 +117,9 @@ void RXP_prl_execute_glBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfl
                               GLfloat xmove, GLfloat ymove, const GLubyte *bitmap) {
   logf("bitmap %dx%d %g %g %g %g first=%u", width, height, double(xorig), double(yorig),
        double(xmove), double(ymove), bitmap ? unsigned(bitmap[0]) : 0u);
+  // Rows as the default unpack alignment lays them: whole 4-byte words.
+  size_t bytes = bitmap && width > 0 && height > 0 ? size_t((width + 31) / 32 * 4) * size_t(height) : 0;
+  rec_bitmaps.emplace_back(bitmap, bitmap + bytes);
   PrlCurrentState *c = &prlGc->a.current;
   if (c->raster_valid) {
     c->raster_pos[0] += xmove;

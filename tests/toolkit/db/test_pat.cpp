@@ -141,4 +141,94 @@ TEST_F(Paths, ExistingUpdateCallbackAndBlockAreWrapped) {
   EXPECT_EQ(RXI_cbd_dispatch(o, block), -1);  // not a callback list
 }
 
+TEST_F(Paths, UpdateCallbackWithoutBlockKeepsRunningAfterPathAttach) {
+  RX_OBD *d = Build("W");
+  static int runs = 0;
+  runs = 0;
+  RX_obd_set_update_callback(d, [](RX_OBI *, void *) {
+    runs++;
+    return 0;
+  });
+  ASSERT_EQ(RXU_pat_attach(TwoKeyPath(), d), 0);
+  RX_OBI *o = nullptr;
+  RX_obi_instance(d, &o);
+  RXI_obi_run_callbacks();
+  RXI_obi_run_callbacks();
+  EXPECT_EQ(runs, 2);
+}
+
+// The first of two callbacks frees the instance it runs for (only the first
+// instance): the second must not run for it, and the list must not be read
+// after it was freed; the other instance runs both.
+TEST_F(Paths, CallbackThatFreesItsInstanceEndsItsDispatch) {
+  RX_OBD *d = Build("DOOMED");
+  static RX_OBI *victim = nullptr;
+  static int second_runs = 0;
+  second_runs = 0;
+  RX_CBN_REC *first = nullptr, *second = nullptr;
+  RX_CBN(&first);
+  RX_CBN(&second);
+  RXI_cbn_set_callback(first, [](void *object, void *) {
+    if (object == victim) RX_obi_free(victim);
+    return 0;
+  });
+  RXI_cbn_set_callback(second, [](void *, void *) {
+    second_runs++;
+    return 0;
+  });
+  RXI_cbn_set_priority(second, 1);
+  ASSERT_EQ(RXI_cbn_attach(d, first), 0);
+  ASSERT_EQ(RXI_cbn_attach(d, second), 0);
+  RX_OBI *keep = nullptr;
+  RX_obi_instance(d, &victim);
+  RX_obi_instance(d, &keep);
+  RX_OBI *gone = victim;
+  RXI_obi_run_callbacks();
+  EXPECT_EQ(second_runs, 1);
+  EXPECT_EQ(RXI_rec_is_live(gone, RX_TAG_OBI), 0);
+  EXPECT_EQ(RXI_rec_is_live(keep, RX_TAG_OBI), 1);
+  victim = nullptr;
+  RXI_obi_run_callbacks();
+  EXPECT_EQ(second_runs, 2);
+}
+
+// A path sets only the slots whose key lists hold keys.
+TEST_F(Paths, EmptyKeyListsLeaveTheirSlotsAlone) {
+  struct Case {
+    int list;
+    float value[4];
+    float position[3];
+    float rotation[3];
+  } cases[] = {
+      {0, {1, 2, 3, 0}, {1, 2, 3}, {0.1f, 0.2f, 0.3f}},
+      {1, {0, 0, 0, 1}, {4, 5, 6}, {0, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.list);
+    RX_OBD *d = Build(c.list == 0 ? "P0" : "P1");
+    RX_PAT *p = nullptr;
+    RXU_pat_create(&p);
+    for (float t : {0.0f, 1.0f}) {
+      RX_PII *k = nullptr;
+      RXU_pii_create(&k);
+      RXU_pii_set_time(k, t);
+      RXU_pii_set_value(k, c.value[0], c.value[1], c.value[2], c.value[3]);
+      RXU_pat_add_point(p, k, c.list);
+    }
+    RX_OBI *o = nullptr;
+    RX_obi_instance(d, &o);
+    RX_obi_set_position(o, 4, 5, 6);
+    RX_obi_set_rotation(o, 0.1f, 0.2f, 0.3f);
+    RXU_pat_start(p, 0.5f, 1.0f);
+    ASSERT_EQ(RXI_pat_update(o, p), 0);
+    float pos[3], rot[3];
+    RX_obi_inq_position(o, pos);
+    RX_obi_inq_rotation(o, rot);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_NEAR(pos[i], c.position[i], 1e-5f);
+      EXPECT_NEAR(rot[i], c.rotation[i], 1e-5f);
+    }
+  }
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 // playing backwards, cycles and the end callback, stopped animations,
 // frames from files, per-instance records and freeing.
 
+#include <string>
+#include <vector>
+
 #include "fx_support.h"
 #include "rx_ani_public.h"
 
@@ -135,6 +138,54 @@ TEST_F(Anim, FreeingReleasesFramesAndTheDefinition) {
   RX_txr_inq_valid(first, &valid);
   EXPECT_EQ(valid, 0);
   EXPECT_EQ(RXU_ani_free(d), -1);
+}
+
+// At 10 frames a second the animation draws, 0.25 s after its first update,
+// its third frame's texture.
+TEST_F(Anim, RateDrivenDrawBindsTheFramesTexture) {
+  RX_OBD *d = Make(0, 10.0f);
+  std::vector<RX_Txr *> textures(4);
+  uint8_t grey[4 * 4 * 3] = {};
+  RX_Image im{};
+  im.size = int32_t(sizeof im);
+  im.width = im.height = 4;
+  im.byte_count = int32_t(sizeof grey);
+  im.pixels = grey;
+  im.format = 3;
+  for (RX_Txr *&t : textures) {
+    RX_txr_create(&t);
+    RX_txr_set_image(t, &im);
+    ASSERT_EQ(RX_txr_define(t), 0);
+    ASSERT_EQ(RXU_ani_add_frame_txr(d, t), 0);
+  }
+  RX_OBI *o = Start(d, -1);
+  for (int i = 0; i < 3; i++) Frame(0.125);
+  ASSERT_EQ(Rec(o)->current, 2);
+  unsigned name = 0;
+  RX_txr_inq_handle(textures[2], &name);
+  ASSERT_NE(name, 0u);
+  PRL_rec_clear();
+  RXU_ani_draw(o, nullptr);
+  std::vector<std::string> binds = Log("tex_bind 0xde1 ");
+  ASSERT_FALSE(binds.empty());
+  EXPECT_EQ(binds.front(), "tex_bind 0xde1 " + std::to_string(name));
+  EXPECT_EQ(binds.back(), "tex_bind 0xde1 0");  // texturing off after the draw
+}
+
+// One texture shown by two frames goes once with the animation, and so
+// does every other frame's texture.
+TEST_F(Anim, ATextureSharedByTwoFramesIsFreedOnce) {
+  RX_OBD *d = Make(0, -1.0f);
+  RX_Txr *shared = nullptr, *own = nullptr;
+  RX_txr_create(&shared);
+  RX_txr_create(&own);
+  RXU_ani_add_frame_txr(d, shared);
+  RXU_ani_add_frame_txr(d, own);
+  RXU_ani_add_frame_txr(d, shared);
+  EXPECT_EQ(RXU_ani_free(d), 0);
+  RX_Txr *first = reinterpret_cast<RX_Txr *>(1);
+  RX_txr_inq_first(&first);
+  EXPECT_EQ(first, nullptr);  // no texture left
 }
 
 }  // namespace

@@ -4,24 +4,37 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 
+#include "bdf_face.h"
 #include "fx_support.h"
 #include "rx_fnt_local.h"
 #include "win32_gdi.h"
 
 namespace {
 
+// Glyph lists built from the built-in 5 x 7 face (the font file made
+// unreadable); FontFace below builds them from the misc-fixed face.
 class Fonts : public FxTest {
  protected:
   void SetUp() override {
     FxTest::SetUp();
     W32_test_gdi_reset();
+    krv_test::CaptureStreams quiet;
+    W32_test_gdi_font_file(face_file_);
+    W32_test_gdi_face(nullptr, nullptr, nullptr, nullptr);
   }
   void TearDown() override {
     W32_test_gdi_reset();
+    W32_test_gdi_font_file(nullptr);
     FxTest::TearDown();
   }
+  const char *face_file_ = "/nonexistent/face.pcf.gz";
   // The glBitmap calls that drawing text makes.
   std::vector<std::string> Draw(RX_Fnt *f, const char *text, int expect = 0) {
     PRL_rec_clear();
@@ -184,6 +197,86 @@ TEST_F(Fonts, FreeingTheDefaultFontDeletesItsLists) {
   EXPECT_EQ(glIsList(base + 'A'), GL_FALSE);
   EXPECT_EQ(RX_fnt_inq_default(&f), -1);
   EXPECT_EQ(W32_test_gdi_live_objects(), live - 1);  // its device context
+}
+
+// The default font over the misc-fixed face: every glyph list of the codes
+// 32 to 255 holds the glBitmap that the face's BDF form (made by pcf2bdf)
+// gives, cropped to its set pixels, the codes mapped to characters through
+// code page 1252 by iconv; undefined codes show the default character.
+class FontFace : public Fonts {
+ protected:
+  FontFace() { face_file_ = nullptr; }
+};
+
+TEST_F(FontFace, EveryGlyphListIsTheBdfGlyph) {
+  bdf_face::Face face = bdf_face::Read();
+  ASSERT_GT(face.glyphs.size(), 1000u) << "pcf2bdf gave no glyphs";
+  ASSERT_TRUE(face.glyphs.count(face.default_char));
+  RXI_fnt_init();
+  RX_Fnt *f = nullptr;
+  ASSERT_EQ(RX_fnt_inq_default(&f), 0);
+  int ascent = 0, descent = 0, width = 0;
+  RX_fnt_inq_metrics(f, &ascent, &descent, &width);
+  EXPECT_EQ(ascent, 12);
+  EXPECT_EQ(descent, 3);
+  EXPECT_EQ(width, 9);
+  int mapped = 0;
+  for (int code = 32; code < 256; code++) {
+    SCOPED_TRACE(code);
+    if (face.glyphs.count(bdf_face::Cp1252(code))) mapped++;
+    bdf_face::Bitmap want = bdf_face::ToBitmap(bdf_face::ForByte(face, code));
+    char text[2] = {char(code), 0};
+    std::vector<std::string> calls = Draw(f, text);
+    ASSERT_EQ(calls.size(), 1u);
+    char line[128];
+    snprintf(line, sizeof line, "bitmap %dx%d %d %d %d 0 ", want.w, want.h, want.xorig, want.yorig,
+             want.xmove);
+    EXPECT_EQ(calls[0].rfind(line, 0), 0u) << calls[0];
+    ASSERT_EQ(PRL_rec_bitmaps().size(), 1u);
+    EXPECT_EQ(PRL_rec_bitmaps()[0], want.bits);
+  }
+  EXPECT_GE(mapped, 224 - 6);  // all but the undefined codes and DEL
+}
+
+// Every GDI failure of a definition prints its message and fails the
+// definition, but for the mapping mode and a character's extent, which are
+// reported and passed over. (Without the glyph set-up's text metrics the
+// bitmap has no size and cannot be made.)
+TEST_F(Fonts, EachInjectedGdiFailurePrintsItsMessage) {
+  struct Case {
+    const char *function;
+    int nth;  // the call that fails, counted from the definition's start
+    const char *message;
+    int result;
+  } cases[] = {
+      {"CreateCompatibleDC", 1, "RX_fnt_define: CreateCompatibleDC failed\n", -1},
+      {"CreateCompatibleDC", 2, "RXWI_fnt_UseFontBitmaps: CreateCompatibleDC failed\n", -1},
+      {"GetCurrentObject", 1, "RXWI_fnt_UseFontBitmaps: GetCurrentObject for hdc font failed\n", -1},
+      {"SelectObject", 2, "RXWI_fnt_UseFontBitmaps: SelectObject for font failed\n", -1},
+      {"SetMapMode", 1, "SetMapMode failed\n", 0},
+      {"GetTextMetricsA", 2, "get_font_bitmap_init: GetTextMetrics failed\n", -1},
+      {"CreateDIBSection", 1, "get_font_bitmap_init: CreateDIBSection failed\n", -1},
+      {"SelectObject", 3, "get_font_bitmap_init: SelectObject for bitmap failed\n", -1},
+      {"GetTextExtentPoint32A", 2, "get_font_bitmap_one: GetTextExtentPoint32 for 1 failed", 0},
+      {"TextOutA", 3, "get_font_bitmap_one: TextOut for bitmap failed\n", -1},
+      {"GdiFlush", 1, "get_font_bitmap_one: GdiFlush failed\n", -1},
+      {"SelectObject", 4, "get_font_bitmap_cleanup: SelectObject for bitmap failed\n", -1},
+      {"DeleteObject", 1, "DeleteObject for bitmap failed\n", -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.function << " #" << c.nth);
+    RX_Fnt *f = nullptr;
+    RX_fnt_create(&f);
+    W32_test_gdi_reset();
+    W32_test_gdi_fail(c.function, c.nth);
+    krv_test::CaptureStreams cap;
+    int rc = RX_fnt_define(f);
+    cap.Stop();
+    W32_test_gdi_reset();
+    EXPECT_NE(cap.Err().find(c.message), std::string::npos) << cap.Err();
+    EXPECT_EQ(rc, c.result);
+    RX_fnt_free(f);
+  }
 }
 
 }  // namespace

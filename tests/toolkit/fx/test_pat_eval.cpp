@@ -291,4 +291,26 @@ TEST_F(PathEval, BadArgumentsAreRefused) {
   EXPECT_EQ(RXU_pii_free(k), 0);
 }
 
+// Zero tension, continuity and bias with evenly spaced keys: between inner
+// keys the spline is the Catmull-Rom curve through them.
+TEST_F(PathEval, ZeroTcbSplineIsCatmullRom) {
+  const float values[6] = {0.0f, 10.0f, -5.0f, 20.0f, 22.0f, -8.0f};
+  for (float spacing : {1.0f, 0.25f}) {
+    SCOPED_TRACE(spacing);
+    RX_PAT *p = nullptr;
+    RXU_pat_create(&p);
+    for (int i = 0; i < 6; i++) AddKey(p, 0, 3.0f + spacing * float(i), values[i]);
+    RXU_pat_set_mode(p, 3);
+    for (int seg = 1; seg <= 3; seg++)
+      for (double u : {0.0, 0.1, 0.35, 0.5, 0.8, 0.95}) {
+        double p0 = values[seg - 1], p1 = values[seg], p2 = values[seg + 1], p3 = values[seg + 2];
+        double want = 0.5 * (2 * p1 + (-p0 + p2) * u + (2 * p0 - 5 * p1 + 4 * p2 - p3) * u * u +
+                             (-p0 + 3 * p1 - 3 * p2 + p3) * u * u * u);
+        float t = 3.0f + spacing * (float(seg) + float(u));
+        EXPECT_NEAR(At(p, t), want, 2e-4) << "segment " << seg << " u " << u;
+      }
+    RXI_pat_delete(p);
+  }
+}
+
 }  // namespace

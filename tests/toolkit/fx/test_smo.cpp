@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "fx_support.h"
 #include "plat_public.h"
@@ -236,6 +237,101 @@ TEST_F(Smoke, DrawFacesTheViewerAndRestoresState) {
   RX_obi_inq_user_data(copy, nullptr, &user);
   EXPECT_EQ(user, Rec(copy));
   RXU_smk_free(copy);
+  RXU_smk_free(o);
+}
+
+// Seventy puffs draw in batches of at most 33 quads, each puff's colour as
+// its ambient material, its alpha in the diffuse; the state comes back.
+TEST_F(Smoke, PuffsDrawInBatchesOf33WithTheirMaterial) {
+  SmokeTexture();
+  RX_OBI *o = nullptr;
+  RXU_smk_create(&o);
+  RXU_smk_set_lifetime(o, 1000.0f);
+  RXU_smk_start(o);
+  for (int i = 0; i < 5000 && Puffs(o) < 70; i++) Frame(0.02);
+  ASSERT_EQ(Puffs(o), 70);
+  PRL_rec_clear();
+  ASSERT_EQ(RXU_smk_draw(o, Rec(o)), 0);
+  // 33 + 33 + 4 quads, two triangles each.
+  const std::vector<PrlRecBlock> &blocks = PRL_rec_blocks();
+  ASSERT_EQ(blocks.size(), 3u);
+  const int faces[3] = {66, 66, 8};
+  for (size_t b = 0; b < 3; b++) {
+    SCOPED_TRACE(b);
+    const PrlRecBlock &k = blocks[b];
+    EXPECT_EQ(k.header.face_count, faces[b]);
+    ASSERT_GE(k.header.off_diffuse, 0);
+    ASSERT_GE(k.header.off_ambient, 0);
+    ASSERT_GE(k.header.off_tex, 0);
+    for (int v = 0; v < k.header.vertex_count; v++) {
+      const float *p = k.vertices.data() + v * k.header.stride;
+      const float *diffuse = p + k.header.off_diffuse;
+      EXPECT_EQ(diffuse[0], 0.0f);
+      EXPECT_EQ(diffuse[1], 0.0f);
+      EXPECT_EQ(diffuse[2], 0.0f);
+      EXPECT_GT(diffuse[3], 0.1f);  // fainter puffs are not drawn
+    }
+  }
+  // The state the draw changed comes back.
+  EXPECT_EQ(glIsEnabled(GL_CULL_FACE), GL_TRUE);
+  EXPECT_EQ(glIsEnabled(GL_LIGHTING), GL_FALSE);
+  GLboolean mask = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+  EXPECT_EQ(mask, GL_TRUE);
+  int quads = 0;
+  RX_obi_inq_count(o, 5, &quads);
+  EXPECT_EQ(quads, 70);
+  RXU_smk_free(o);
+}
+
+// A thousand smokes, freed by each road: RXU_smk_free, RX_obi_free and the
+// shutdown's free of every instance. LeakSanitizer checks that their puffs
+// and tables go with them.
+TEST_F(Smoke, AThousandSmokesAreFreedByEveryRoad) {
+  SmokeTexture();
+  std::vector<RX_OBI *> smokes(1000);
+  for (RX_OBI *&o : smokes) {
+    ASSERT_EQ(RXU_smk_create(&o), 0);
+    RXU_smk_start(o);
+  }
+  for (int i = 0; i < 12; i++) Frame(0.1);
+  EXPECT_GT(Puffs(smokes[0]), 0);
+  for (size_t i = 0; i < smokes.size(); i++) {
+    if (i % 3 == 0) {
+      EXPECT_EQ(RXU_smk_free(smokes[i]), 0);
+    } else if (i % 3 == 1) {
+      EXPECT_EQ(RX_obi_free(smokes[i]), 0);
+    }
+  }
+  // The rest go with the shutdown (TearDown frees every instance).
+}
+
+// A smoke whose source instance is freed keeps its puffs and goes on where
+// the source was last seen.
+TEST_F(Smoke, AGoneSourceLeavesTheSmokeWhereItWas) {
+  SmokeTexture();
+  RX_OBD *d = nullptr;
+  RX_obd_create(&d);
+  RX_obd_close(d);
+  RX_OBI *source = nullptr;
+  RX_obi_instance(d, &source);
+  RX_obi_set_position(source, 5, 6, 7);
+  RX_OBI *o = nullptr;
+  RXU_smk_create(&o);
+  RXU_smk_set_source(o, source);
+  RXU_smk_start(o);
+  for (int i = 0; i < 12; i++) Frame(0.1);
+  float before[3] = {};
+  RX_obi_inq_position(o, before);
+  EXPECT_FLOAT_EQ(before[0], 5.0f);
+  int puffs = Puffs(o);
+  EXPECT_GT(puffs, 0);
+  RX_obi_free(source);
+  for (int i = 0; i < 12; i++) Frame(0.1);  // no read of the freed source
+  float after[3] = {};
+  RX_obi_inq_position(o, after);
+  EXPECT_FLOAT_EQ(after[0], 5.0f);
+  EXPECT_GT(Puffs(o), 0);
   RXU_smk_free(o);
 }
 

@@ -2,8 +2,14 @@
 // merging, side edges, the distance factor, a followed instance that goes
 // away, drawing, copies and freeing.
 
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
 #include "fx_support.h"
-#include "rx_trl_public.h"
+#include "rx_draw_local.h"
+#include "rx_trl_local.h"
 
 namespace {
 
@@ -134,6 +140,127 @@ TEST_F(Trails, CopiesStartEmptyAndFreeingIsOnce) {
   RXI_trl_frame();  // the freed trail left the active list
   int word = 0;
   EXPECT_EQ(RXU_trl_set_width(reinterpret_cast<RX_OBI *>(&word), 1), -1);
+}
+
+// Edge mode 3: each point's angle grows from its predecessor's by the
+// predecessor's age times the rate; the side is the up vector at that angle
+// carried through the followed instance's rotation (a half turn about z
+// here: (cos a, sin a, 0) becomes its negation); the texture coordinate runs
+// on by each segment's length over the divisor.
+TEST_F(Trails, RollingEdgesAndTheirTextureCoordinate) {
+  RX_OBI *t = nullptr;
+  RXU_trl_create(8, &t);
+  RXU_trl_set_edge_mode(t, 3);
+  RXU_trl_set_width(t, 2.0f);
+  trl_set_width(t, 0.5f);
+  RXU_trl_set_angle_rate(t, 3.0f, 4.0f);
+  trl_attach(t, mover);
+  const float pi = 3.14159265358979f;
+  RX_obi_set_rotation(mover, 0, 0, pi);
+  MoveTo(0, 0, 0);
+  MoveTo(2, 0, 0);
+  MoveTo(5, 0, 0);
+  RX_Trl *r = nullptr;
+  RXU_trl_inq_record(t, &r);
+  ASSERT_EQ(r->used, 3);
+  const double angle[3] = {0.5, 0.5 + 0.1 * 3.0, 0.5 + 0.1 * 3.0 + 0.1 * 3.0};
+  const double tex[3] = {0.0, 2.0 / 4.0, 5.0 / 4.0};
+  for (int n = 0; n < 3; n++) {
+    SCOPED_TRACE(n);
+    const RX_TrlPoint &p = r->points[n];
+    EXPECT_NEAR(p.angle, angle[n], 1e-5);
+    EXPECT_NEAR(p.side[0], -std::cos(angle[n]), 1e-5);
+    EXPECT_NEAR(p.side[1], -std::sin(angle[n]), 1e-5);
+    EXPECT_NEAR(p.side[2], 0.0, 1e-5);
+    EXPECT_NEAR(p.tex, tex[n], 1e-6);
+  }
+  EXPECT_NEAR(r->tex_coord, 5.0 / 4.0, 1e-6);
+  // The draw hands the running coordinate to GL with every corner: the
+  // quads' s values, newest segment last.
+  PRL_rec_clear();
+  RXU_trl_draw(t, nullptr);
+  std::vector<float> s_values;
+  for (const PrlRecBlock &b : PRL_rec_blocks()) {
+    ASSERT_GE(b.header.off_tex, 0);
+    for (int v = 0; v < b.header.vertex_count; v++)
+      s_values.push_back(b.vertices[size_t(v * b.header.stride + b.header.off_tex)]);
+  }
+  std::sort(s_values.begin(), s_values.end());
+  s_values.erase(std::unique(s_values.begin(), s_values.end()), s_values.end());
+  ASSERT_EQ(s_values.size(), 3u);
+  for (int n = 0; n < 3; n++) EXPECT_NEAR(s_values[size_t(n)], tex[n], 1e-6);
+}
+
+// View mode 2 with an eye whose fade is on: every view position is the
+// point's base plus its direction scaled by distance / divisor.
+TEST_F(Trails, EyeDistanceScalesTheViewPositions) {
+  RX_OBD *d = nullptr;
+  RX_obd_create(&d);
+  RX_obd_close(d);
+  RX_OBI *eye = nullptr;
+  RX_obi_instance(d, &eye);
+  eye->fade_state = 1;
+  eye->fade_range[0] = 10;
+  eye->fade_range[1] = 100;
+  eye->fade_range[2] = 50;
+  RX_OBI *t = nullptr;
+  RXU_trl_create(8, &t);
+  RXU_trl_set_view_mode(t, 2);
+  RXU_trl_set_eye(t, eye);
+  RXU_trl_add_view(t, nullptr);
+  trl_attach(t, mover);
+  MoveTo(40, 0, 0);
+  MoveTo(55, 0, 0);
+  RX_Trl *r = nullptr;
+  RXU_trl_inq_record(t, &r);
+  // At 55 from the eye: divisor 10 + (50 - 10) x 45 / 90 = 30.
+  const double factor = 55.0 / 30.0;
+  EXPECT_NEAR(r->views->factor, factor, 1e-5);
+  EXPECT_NEAR(r->views->pos[3 * 1 + 0], 55.0 * factor, 1e-3);
+  // The older point was scaled again with the new factor.
+  EXPECT_NEAR(r->views->pos[0], 40.0 * factor, 1e-3);
+  // Corners of the newest segment follow the scaled positions.
+  EXPECT_NEAR(r->views->corners[12 + 0], 40.0 * factor, 1e-3);
+  EXPECT_NEAR(r->views->corners[12 + 6], 55.0 * factor, 1e-3);
+}
+
+// Each channel the pass draws gets its own view, made on the trail's first
+// draw there from the points the trail holds already.
+TEST_F(Trails, EachChannelDrawsItsOwnView) {
+  RX_CHN *a = nullptr, *b = nullptr;
+  ASSERT_EQ(RX_chn_create(&a), 0);
+  ASSERT_EQ(RX_chn_create(&b), 0);
+  RX_OBI *t = nullptr;
+  RXU_trl_create(8, &t);
+  RXU_trl_set_width(t, 1.0f);
+  trl_attach(t, mover);
+  MoveTo(0, 0, 0);
+  MoveTo(2, 0, 0);
+  RX_Trl *r = nullptr;
+  RXU_trl_inq_record(t, &r);
+  EXPECT_EQ(r->views, nullptr);
+  RX_TrlView *seen[2] = {};
+  RX_CHN *channels[2] = {a, b};
+  for (int i = 0; i < 2; i++) {
+    rxp_draw.current = channels[i];  // as the draw pass does while it draws a channel
+    PRL_rec_clear();
+    EXPECT_EQ(RXU_trl_draw(t, nullptr), 0);
+    seen[i] = RXP_trl_draw_view(r);
+    ASSERT_NE(seen[i], nullptr);
+    EXPECT_EQ(seen[i]->channel, channels[i]);
+    for (int k = 0; k < 12; k++) EXPECT_FLOAT_EQ(seen[i]->corners[12 + k], r->sides[1].corners[k]);
+  }
+  rxp_draw.current = nullptr;
+  EXPECT_NE(seen[0], seen[1]);
+  // Both views follow the trail from then on.
+  MoveTo(4, 0, 0);
+  for (RX_TrlView *v : seen) EXPECT_FLOAT_EQ(v->pos[3 * 2], 4.0f);
+  int views = 0;
+  for (RX_TrlView *v = r->views; v; v = v->next) views++;
+  EXPECT_EQ(views, 2);
+  RXU_trl_free(t);
+  RX_chn_free(a);
+  RX_chn_free(b);
 }
 
 }  // namespace

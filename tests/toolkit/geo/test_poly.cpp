@@ -399,3 +399,103 @@ TEST(PolyDecompose, TangledPolygonsEndWithSmallPieces) {
     EXPECT_EQ(sum, size_t(total));
   }
 }
+
+namespace {
+
+// Signed area of a 2D triangle, doubled.
+double Cross2(const double *a, const double *b, const double *c) {
+  return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+}
+
+// True when the interiors of two 2D triangles overlap by more than eps (no
+// separating axis among their edge normals).
+bool Overlap(const double (*t)[2], const double (*u)[2], double eps) {
+  const double(*tri[2])[2] = {t, u};
+  for (int s = 0; s < 2; s++)
+    for (int e = 0; e < 3; e++) {
+      const double *a = tri[s][e], *b = tri[s][(e + 1) % 3];
+      double nx = -(b[1] - a[1]), ny = b[0] - a[0];
+      double len = std::sqrt(nx * nx + ny * ny);
+      if (len == 0) continue;
+      nx /= len, ny /= len;
+      double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+      for (int k = 0; k < 2; k++)
+        for (int v = 0; v < 3; v++) {
+          double d = tri[k][v][0] * nx + tri[k][v][1] * ny;
+          lo[k] = std::fmin(lo[k], d), hi[k] = std::fmax(hi[k], d);
+        }
+      if (hi[0] <= lo[1] + eps || hi[1] <= lo[0] + eps) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+// Random simple polygons (star-shaped, so concave, with collinear and
+// repeated vertices added) on random planes: the pieces are triangles of
+// input vertices that do not overlap and whose areas sum to the polygon's.
+TEST(PolyDecompose, RandomSimplePolygonsOnRandomPlanes) {
+  geo_test::Rng rng(777);
+  for (int round = 0; round < 150; round++) {
+    SCOPED_TRACE(round);
+    int n = 3 + int(rng.Next() % 40);
+    std::vector<std::array<double, 2>> flat;
+    for (int i = 0; i < n; i++) {
+      double a = 6.283185307179586 * (i + rng.Uniform(0.1f, 0.9f)) / n;
+      double r = rng.Uniform(1.0f, 10.0f);
+      flat.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    // A vertex in the middle of an edge, and a vertex given twice.
+    size_t e = rng.Next() % flat.size();
+    const auto &p = flat[e], &q = flat[(e + 1) % flat.size()];
+    flat.insert(flat.begin() + long(e) + 1, {(p[0] + q[0]) / 2, (p[1] + q[1]) / 2});
+    size_t d = rng.Next() % flat.size();
+    flat.insert(flat.begin() + long(d), flat[d]);
+    // A random plane: an orthonormal pair and an offset.
+    double u[3] = {rng.Uniform(-1, 1), rng.Uniform(-1, 1), rng.Uniform(-1, 1)};
+    double w[3] = {rng.Uniform(-1, 1), rng.Uniform(-1, 1), rng.Uniform(-1, 1)};
+    double ul = std::sqrt(Dot3(u, u));
+    if (ul < 0.1) continue;
+    for (double &c : u) c /= ul;
+    double uw = Dot3(u, w);
+    for (int i = 0; i < 3; i++) w[i] -= uw * u[i];
+    double wl = std::sqrt(Dot3(w, w));
+    if (wl < 0.1) continue;
+    for (double &c : w) c /= wl;
+    double o[3] = {rng.Uniform(-50, 50), rng.Uniform(-50, 50), rng.Uniform(-50, 50)};
+    Poly poly;
+    for (const auto &f : flat)
+      poly.push_back(P3{float(o[0] + f[0] * u[0] + f[1] * w[0]),
+                        float(o[1] + f[0] * u[1] + f[1] * w[1]),
+                        float(o[2] + f[0] * u[2] + f[1] * w[2])});
+    std::vector<Poly> pieces = Decompose(poly);
+    // Every piece vertex is an input vertex; map it back to the plane.
+    std::vector<std::array<double[2], 3>> tris;
+    double sum = 0;
+    for (const Poly &t : pieces) {
+      if (t.size() < 3) continue;
+      ASSERT_EQ(t.size(), 3u);
+      std::array<double[2], 3> flat_tri{};
+      for (int v = 0; v < 3; v++) {
+        size_t k = 0;
+        while (k < poly.size() && poly[k] != t[size_t(v)]) k++;
+        ASSERT_LT(k, poly.size()) << "a piece vertex is not an input vertex";
+        flat_tri[size_t(v)][0] = flat[k][0];
+        flat_tri[size_t(v)][1] = flat[k][1];
+      }
+      sum += std::fabs(Cross2(flat_tri[0], flat_tri[1], flat_tri[2])) / 2;
+      tris.push_back(flat_tri);
+    }
+    double area = 0;
+    for (size_t i = 0; i < flat.size(); i++) {
+      const auto &a = flat[i], &b = flat[(i + 1) % flat.size()];
+      area += a[0] * b[1] - b[0] * a[1];
+    }
+    area = std::fabs(area) / 2;
+    EXPECT_NEAR(sum, area, 1e-3 * area);
+    for (size_t i = 0; i < tris.size(); i++)
+      for (size_t j = i + 1; j < tris.size(); j++)
+        EXPECT_FALSE(Overlap(tris[i].data(), tris[j].data(), 1e-3)) << i << " and " << j;
+    if (HasFailure()) break;
+  }
+}

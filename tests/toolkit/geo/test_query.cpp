@@ -1,7 +1,9 @@
 // Face, height and attitude queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <string>
 
 #include "geo_test_util.h"
@@ -410,4 +412,110 @@ TEST_F(Query, NormalAndTriangleHelpers) {
   EXPECT_EQ(RXP_geo_tri_inq_obd(nullptr, &d), -1);
   EXPECT_EQ(d, nullptr);
   RX_geo_set_obd(s, nullptr);
+}
+
+namespace {
+
+// The faces under (x, z) found by testing every face in double: upward
+// faces whose x/z triangle holds the point (within a small tolerance), with
+// their plane heights there.
+struct BruteHit {
+  const RX_GeoFace *face;
+  double height;
+};
+
+std::vector<BruteHit> BruteForce(const RX_Geo *s, double x, double z, double tol) {
+  std::vector<BruteHit> hits;
+  for (const RX_GeoFace *f = s->faces; f; f = f->next) {
+    double a[3], b[3], c[3];
+    for (int i = 0; i < 3; i++) a[i] = f->v[0][i], b[i] = f->v[1][i], c[i] = f->v[2][i];
+    double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    if (n[1] <= 0) continue;  // downward or vertical
+    // Barycentric coordinates in x/z.
+    double det = u[0] * v[2] - u[2] * v[0];
+    if (det == 0) continue;
+    double px = x - a[0], pz = z - a[2];
+    double s1 = (px * v[2] - pz * v[0]) / det, s2 = (u[0] * pz - u[2] * px) / det;
+    if (s1 < -tol || s2 < -tol || s1 + s2 > 1 + tol) continue;
+    double h = a[1] - (n[0] * (x - a[0]) + n[2] * (z - a[2])) / n[1];
+    hits.push_back({f, h});
+  }
+  return hits;
+}
+
+}  // namespace
+
+// A generated terrain of 1800 steep triangles with vertical walls and
+// downward overhangs standing on it: both face queries and the heights
+// agree with a search of every face.
+TEST_F(Query, GeneratedTerrainMatchesBruteForce) {
+  geo_test::Rng rng(4242);
+  constexpr int kGrid = 30;
+  constexpr float kCell = 10.0f;
+  float height[kGrid + 1][kGrid + 1];
+  for (auto &row : height)
+    for (float &h : row) h = rng.Uniform(0.0f, 60.0f);  // slopes up to 6 in 1
+  std::vector<Poly> polys;
+  for (int i = 0; i < kGrid; i++)
+    for (int j = 0; j < kGrid; j++) {
+      float x0 = i * kCell, x1 = x0 + kCell, z0 = j * kCell, z1 = z0 + kCell;
+      P3 a{x0, height[i][j], z0}, b{x0, height[i][j + 1], z1}, c{x1, height[i + 1][j + 1], z1},
+          d{x1, height[i + 1][j], z0};
+      polys.push_back({a, b, c});
+      polys.push_back({a, c, d});
+    }
+  const float span = kGrid * kCell;
+  for (int k = 0; k < 400; k++) {
+    float x = rng.Uniform(0, span), z = rng.Uniform(0, span);
+    float dx = rng.Uniform(-8, 8), dz = rng.Uniform(-8, 8);
+    if (k % 2 == 0) {
+      // A vertical wall.
+      polys.push_back({P3{x, 0, z}, P3{x + dx, 0, z + dz}, P3{x + dx, 90, z + dz}, P3{x, 90, z}});
+    } else {
+      // An overhang wound downward, above the ground.
+      float y = rng.Uniform(65, 90);
+      polys.push_back({P3{x, y, z}, P3{x + 6, y, z}, P3{x + 6, y + 2, z + 6}, P3{x, y, z + 6}});
+    }
+  }
+  RX_Geo *s = MakeSurface(polys);
+  ASSERT_GT(s->face_count, 2500);
+  int found = 0;
+  for (int q = 0; q < 4000; q++) {
+    double x = rng.Uniform(-20, span + 20), z = rng.Uniform(-20, span + 20);
+    SCOPED_TRACE(testing::Message() << "at " << x << ", " << z);
+    std::vector<BruteHit> near = BruteForce(s, x, z, 1e-5);
+    std::vector<BruteHit> strict = BruteForce(s, x, z, -1e-5);
+    RX_GeoFace *f = nullptr;
+    ASSERT_EQ(RX_geo_inq_face_xz(s, nullptr, float(x), float(z), &f), 0);
+    if (strict.empty() && near.empty()) {
+      EXPECT_EQ(f, nullptr);
+      continue;
+    }
+    if (!f) {
+      EXPECT_TRUE(strict.empty()) << "a face lies under the point";
+      continue;
+    }
+    found++;
+    auto hit = std::find_if(near.begin(), near.end(), [&](const BruteHit &h) { return h.face == f; });
+    ASSERT_NE(hit, near.end()) << "the face found does not lie under the point";
+    float h = 0;
+    ASSERT_EQ(RX_geo_face_inq_height(f, float(x), float(z), &h), 0);
+    EXPECT_NEAR(h, hit->height, 2e-3);
+    // The highest face at or below a point above or below the ground.
+    double ground = hit->height;
+    double y = ground + rng.Uniform(-5, 5);
+    if (std::fabs(y - ground) < 1e-2) continue;
+    float p[3] = {float(x), float(y), float(z)};
+    RX_GeoFace *g = reinterpret_cast<RX_GeoFace *>(1);
+    ASSERT_EQ(RX_geo_inq_face(s, p, &g), 0);
+    if (y < ground) {
+      EXPECT_EQ(g, nullptr) << "below the ground";
+    } else {
+      ASSERT_NE(g, nullptr) << "above the ground";
+      EXPECT_TRUE(std::any_of(near.begin(), near.end(), [&](const BruteHit &b) { return b.face == g; }));
+    }
+  }
+  EXPECT_GT(found, 3000);
 }

@@ -2,9 +2,11 @@
 // importer registry, size fitting and scaling, transparency, retention, the
 // detail image merged into alpha, and .3df images.
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
+#include "glide.h"
 #include "plat_public.h"
 #include "r_public.h"
 #include "view_test_support.h"
@@ -266,18 +268,6 @@ TEST_F(ViewTest, TextureDetailFileBecomesAlpha) {
 
 namespace {
 
-int converted = 0;
-int ConvertToLuminanceAlpha(RX_Image *source, RX_Image *out) {
-  converted++;
-  if (source->format != 5 || out->status != 0) return -1;
-  out->width = 2;
-  out->height = 2;
-  out->format = 2;
-  out->byte_count = 8;
-  out->pixels = R_calloc(8, 1);
-  return 0;
-}
-
 // A .3df importer stand-in: a heap description as the Glide loader gives.
 int Import3df(RX_ImageRequest *, RX_Image *image) {
   image->status = 0;
@@ -293,27 +283,41 @@ int Import3df(RX_ImageRequest *, RX_Image *image) {
 }  // namespace
 
 TEST_F(ViewTest, Texture3dfImages) {
-  uint8_t description[1056] = {};
+  // A 2 x 2 alpha-intensity 8-8 description: each texel's low byte (the
+  // intensity) first, its alpha second.
+  uint8_t texels[8] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
+  Gu3dfInfo description{};
+  description.header = {2, 2, GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_ALPHA_INTENSITY_88};
+  description.data = texels;
+  description.mem_required = sizeof texels;
   RX_Image in{};
   in.size = int32_t(sizeof in);
-  in.width = 8;
-  in.height = 8;
+  in.width = 2;
+  in.height = 2;
   in.format = 5;
-  in.byte_count = 1056;
-  in.pixels = description;
+  in.byte_count = int32_t(sizeof description);
+  in.pixels = &description;
   RX_Txr *t = nullptr;
   ASSERT_EQ(RX_txr_create(&t), 0);
   {
+    // A description cut short is refused with a message, nothing held.
     krv_test::CaptureStreams cap(false, true);
-    EXPECT_EQ(RX_txr_set_image(t, &in), -1) << "no conversion hook";
+    in.byte_count = 1056;
+    EXPECT_EQ(RX_txr_set_image(t, &in), -1);
+    cap.Stop();
+    EXPECT_NE(cap.Err().find("3df description refused"), std::string::npos);
+    in.byte_count = int32_t(sizeof description);
   }
-  converted = 0;
-  RX_txr_set_convert_hook(ConvertToLuminanceAlpha);
   ASSERT_EQ(RX_txr_set_image(t, &in), 0);
-  EXPECT_EQ(converted, 1);
   RX_Image held = Held(t);
   EXPECT_EQ(held.format, 2);
+  EXPECT_EQ(held.width, 2);
+  // Bottom-up: the description's top row becomes the second row.
+  const uint8_t want[8] = {0x50, 0x60, 0x70, 0x80, 0x10, 0x20, 0x30, 0x40};
+  ASSERT_EQ(held.byte_count, 8);
+  EXPECT_EQ(memcmp(held.pixels, want, 8), 0);
   R_free(held.pixels);
+  EXPECT_EQ(texels[0], 0x10);  // the caller's texels are left as they were
 
   // A file read as .3df keeps its description; freeing releases its texels.
   krv_test::ScratchDir dir;
@@ -333,4 +337,49 @@ TEST_F(ViewTest, Texture3dfImages) {
   EXPECT_EQ(alpha, 1);
   EXPECT_EQ(RX_txr_free(u), 0);
   EXPECT_EQ(view_test::Back().free_info_calls, 1);
+}
+
+// Only the header fields wholly inside the caller's size word are taken; a
+// pixel pointer cut by the size word counts as none.
+TEST_F(ViewTest, TextureImageSizeWordBoundsTheHeader) {
+  uint8_t rgb[2 * 8] = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+  struct Case {
+    int32_t size;
+    int width;
+    bool pixels;
+    int format;
+  } cases[] = {
+      {4, 0, false, 0},
+      {12, 2, false, 0},
+      {int32_t(offsetof(RX_Image, pixels)) + 4, 2, false, 0},
+      {int32_t(offsetof(RX_Image, format)), 2, true, 0},
+      {int32_t(sizeof(RX_Image)), 2, true, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.size);
+    RX_Image in{};
+    in.size = c.size;
+    in.width = 2;
+    in.height = 2;
+    in.byte_count = int32_t(sizeof rgb);
+    in.pixels = rgb;
+    in.format = 3;
+    RX_Txr *t = nullptr;
+    ASSERT_EQ(RX_txr_create(&t), 0);
+    ASSERT_EQ(RX_txr_set_image(t, &in), 0);
+    RX_Image held = Held(t);
+    EXPECT_EQ(held.width, c.width);
+    EXPECT_EQ(held.format, c.format);
+    EXPECT_EQ(held.pixels != nullptr, c.pixels);
+    if (held.pixels) {
+      EXPECT_EQ(memcmp(held.pixels, rgb, sizeof rgb), 0);
+    }
+    R_free(held.pixels);
+    RX_txr_free(t);
+  }
+  RX_Image tiny{};
+  tiny.size = 3;
+  RX_Txr *t = nullptr;
+  ASSERT_EQ(RX_txr_create(&t), 0);
+  EXPECT_EQ(RX_txr_set_image(t, &tiny), -1);
 }

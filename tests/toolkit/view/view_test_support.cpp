@@ -58,7 +58,6 @@ void StartModules() {
 
 void StopModules() {
   RX_txr_free_all();
-  RX_txr_set_convert_hook(nullptr);
   RX_mtl_free_all();
   RXI_lsr_exit();
   RXI_fog_free_all();
