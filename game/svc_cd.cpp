@@ -152,5 +152,9 @@ int SetCdVolume(int value, int read) {
   return CdLineVolume(value, read);
 }
 
-int SND_cd_test_track() { return cd_track; }
-float SND_cd_test_length() { return cd_length; }
+// Test hook: how a length reply is read.
+float SND_cd_test_parse_length(const char *reply) {
+  char buf[80] = {};
+  std::strncpy(buf, reply, sizeof buf - 1);
+  return cd_parse_length(buf);
+}
