@@ -20,8 +20,6 @@ struct SND_Copy {
   int index;
   int key;
   float start;
-  int state;
-  int restart;
 };
 
 SND_Copy snd_sorted[SND_VOICES];
@@ -177,7 +175,7 @@ int UpdateSound() {
     snd_end_one_shot(v);
     if (v->state == VOICE_AUDIBLE) {
       int key = v->priority + ((v->zone & listener) ? 10 : 0);
-      snd_sorted[count++] = SND_Copy{i, key, v->start_time, v->state, v->restart};
+      snd_sorted[count++] = SND_Copy{i, key, v->start_time};
     }
   }
   snd_sort(snd_sorted, count);

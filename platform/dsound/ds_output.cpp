@@ -4,6 +4,7 @@
 // when a device opens and to the dump file when KROVANE_AUDIO_DUMP is set.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ds_local.h"
@@ -156,6 +157,8 @@ void dso_mix_chunk(int frames) {
 
 void DSO_open() {
   if (dso.open) return;
+  static bool closes_at_exit = (std::atexit(DSO_close) == 0);  // the dump gets its last samples
+  (void)closes_at_exit;
   dso.open = 1;
   dso.origin_ticks = PLAT_clock_ticks();
   dso.frames = 0;
