@@ -141,6 +141,26 @@ void snd_release_entry(SoundEntry *e) {
   e->buffer = nullptr;
 }
 
+// Every voice's buffer, every sound's buffer and entry array, the bank
+// array, the primary buffer and the device; no bank is left behind.
+void snd_release_all() {
+  for (Voice &v : Voices) {
+    if (v.buffer) v.buffer->Release();
+    v = Voice{};
+  }
+  for (int b = 0; b < SoundBankCount; b++) {
+    for (int i = 0; i < SoundBanks[b].count; i++) snd_release_entry(&SoundBanks[b].entries[i]);
+    delete[] SoundBanks[b].entries;
+  }
+  delete[] SoundBanks;
+  SoundBanks = nullptr;
+  SoundBankCount = 0;
+  if (PrimaryBuffer) PrimaryBuffer->Release();
+  PrimaryBuffer = nullptr;
+  if (SoundDevice) SoundDevice->Release();
+  SoundDevice = nullptr;
+}
+
 }  // namespace
 
 int SND_load_lazy(SoundBank *bank, SoundEntry *e);
@@ -188,9 +208,7 @@ Voice *SND_voice(int index) {
 int SoundInit() {
   GAME_trace("SoundInit");
   if (!SoundEnabled) return 0;
-  std::memset(Voices, 0, sizeof Voices);
-  SoundBanks = nullptr;
-  SoundBankCount = 0;
+  snd_release_all();  // a second start-up begins from nothing, leaking nothing
   if (DirectSoundCreate(nullptr, &SoundDevice, nullptr) != DS_OK) {
     std::printf("ERROR: sound initialization problem.\n");
     SoundDevice = nullptr;
@@ -219,21 +237,7 @@ int SoundInit() {
 
 int SoundShutdown() {
   GAME_trace("SoundShutdown");
-  for (Voice &v : Voices) {
-    if (v.buffer) v.buffer->Release();
-    v = Voice{};
-  }
-  for (int b = 0; b < SoundBankCount; b++) {
-    for (int i = 0; i < SoundBanks[b].count; i++) snd_release_entry(&SoundBanks[b].entries[i]);
-    delete[] SoundBanks[b].entries;
-  }
-  delete[] SoundBanks;
-  SoundBanks = nullptr;
-  SoundBankCount = 0;
-  if (PrimaryBuffer) PrimaryBuffer->Release();
-  PrimaryBuffer = nullptr;
-  if (SoundDevice) SoundDevice->Release();
-  SoundDevice = nullptr;
+  snd_release_all();
   return 0;
 }
 

@@ -244,6 +244,17 @@ TEST_F(SoundBankTest, UnloadFreesVoicesOnItsSoundsAndKeepsTheOthersInOrder) {
   EXPECT_EQ(DS_test_live_buffers(), 0);
 }
 
+TEST_F(SoundBankTest, SecondStartUpBeginsFromNothing) {
+  std::string a = Bank("a.s97", {{"A.WAV", kTone}});
+  ASSERT_EQ(LoadSoundBank(a.c_str(), 1, 1), 1);
+  float at[3] = {0, 0, 0};
+  ASSERT_GE(PlaySoundAt("A", at, 1), 0);
+  ASSERT_EQ(SoundInit(), 0);
+  EXPECT_EQ(SoundBankCount, 0);
+  EXPECT_EQ(DS_test_live_buffers(), 0);
+  EXPECT_EQ(Voices[0].state, VOICE_FREE);
+}
+
 TEST_F(SoundBankTest, NothingWhileSoundIsOff) {
   std::string a = Bank("a.s97", {{"A.WAV", kTone}});
   SoundEnabled = 0;

@@ -203,6 +203,22 @@ TEST_F(MixerTest, LimitFreesOneShotsItDrops) {
   EXPECT_EQ(Voices[voice[2]].state, VOICE_FREE);
 }
 
+// A sound alone at the listener comes out as sox reads its source, resampled
+// from 11025 Hz 8-bit stereo to the stream's rate.
+TEST_F(MixerTest, SoundAloneComesOutAsSoxReadsItsSource) {
+  std::string bank = Bank("s.s97", {{"SRC.WAV", "-r 11025 -b 8 -c 2|synth 1 sine 350 vol 0.5"}});
+  ASSERT_EQ(LoadSoundBank(bank.c_str(), 1, 1), 1);
+  float at[3] = {0, 0, 1};
+  ASSERT_GE(PlaySoundAt("SRC", at, 1), 0);
+  Run(1.5);
+  Finish();
+  std::string src = dir.File("SRC.WAV.src.wav");
+  EXPECT_NEAR(Rms(0.05, 0.9, 1), krv_sox::Rms(src, "trim 0.05 0.9 remix 1"), 0.01);
+  EXPECT_NEAR(Rms(0.05, 0.9, 2), krv_sox::Rms(src, "trim 0.05 0.9 remix 2"), 0.01);
+  EXPECT_NEAR(krv_sox::Frequency(dump, "trim 0.05 0.9 remix 1"), krv_sox::Frequency(src, "remix 1"), 8);
+  EXPECT_LT(Rms(1.1, 0.3, 1), 1e-5) << "a one-shot ends with its samples";
+}
+
 TEST_F(MixerTest, DoubleFrequencyDoublesThePitch) {
   std::string bank = Bank("f.s97", {{"T.WAV", "-r 11025 -b 8 -c 1|synth 1 sine 300 vol 0.5"}});
   ASSERT_EQ(LoadSoundBank(bank.c_str(), 1, 1), 1);
