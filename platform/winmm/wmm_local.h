@@ -25,3 +25,6 @@ int WMM_wav_parse(const uint8_t *bytes, size_t size, WMM_Wav *out);
 double WMM_cd_line_gain();
 // Pushes both lines' gains to the output stream.
 void WMM_mixer_apply();
+
+// Stops the disc and forgets the MCI log and device state (test reset).
+void WMM_cd_test_reset();

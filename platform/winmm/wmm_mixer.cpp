@@ -192,8 +192,6 @@ long WMM_test_control_value(UINT device, DWORD component) {
   return -1;
 }
 
-void WMM_cd_test_reset();
-
 void WMM_test_reset() {
   WMM_cd_test_reset();
   WMM_test_mixer_profile(WMM_MIXER_DEFAULT);
