@@ -143,7 +143,7 @@ int AppFrame() {
   QueueDisplay2D(DrawTargetReticle);
   if (StatsOverlayOn) QueueDisplay2D(DrawStatsOverlay);
   ApplyGamma();
-  if (CdMusicOn) UpdateCd();
+  if (CdEnabled) UpdateCd();
   if (CurrentNode && CurrentNode->Frame) CurrentNode->Frame();
   game_frame_limit();
   return 0;

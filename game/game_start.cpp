@@ -32,8 +32,8 @@ int DebugPrints;
 float MouseYFactor = 1.0f;
 float MouseSensitivityX = 1.0f;
 float MouseSensitivityY = 1.0f;
-int CdMusicOn;
-int SoundOn = 1;
+int CdEnabled;
+int SoundEnabled = 1;
 uint64_t TotalPhysicalMemory;
 
 RX_FBF *MainFrameBuffer;
@@ -190,8 +190,8 @@ void GAME_reset_settings() {
   RecordMode = DebugPrints = 0;
   MotionPortBase = 0x3F8;
   MouseYFactor = MouseSensitivityX = MouseSensitivityY = 1.0f;
-  CdMusicOn = 0;
-  SoundOn = 1;
+  CdEnabled = 0;
+  SoundEnabled = 1;
 }
 
 void PrintUsage() {
@@ -200,8 +200,8 @@ void PrintUsage() {
 }
 
 int ParseCommandLine(int argc, char **argv) {
-  CdMusicOn = 0;
-  SoundOn = 1;
+  CdEnabled = 0;
+  SoundEnabled = 1;
   for (int i = 1; i < argc; i++) {
     if (!argv[i] || argv[i][0] != '-') continue;
     const char *word = argv[i] + 1;
@@ -317,8 +317,8 @@ int UserInit() {
   RX_chn_set_area(MainChannel, area);
   RX_scn_create(&MenuScene);
 
-  game_cd_volume = GetCdVolume(0, 1);
-  game_wave_volume = game_cd_volume;
+  game_cd_volume = CdLineVolume(0, 1);
+  game_wave_volume = WaveLineVolume(0, 1);
 
   game_step("InitLevelTable", InitLevelTable);
   BuildBindingLabels();
@@ -326,7 +326,7 @@ int UserInit() {
   InitPlayerAndHud();
 
   if (GetMusicVolume() != 0) {
-    CdMusicOn = 1;
+    CdEnabled = 1;
     StopCd();
   }
   if (ArcadeMode == 1) MotionPortOpen();
@@ -409,7 +409,7 @@ int UserShutdown() {
   OptionsFile();
 
   SetCdVolume(game_cd_volume, 0);
-  SetCdVolume(game_wave_volume, 0);
+  WaveLineVolume(game_wave_volume, 0);
   ComEnd();
   OutputDebugStringA("\n****************Exiting...*********************\n");
   EmptyHook1();

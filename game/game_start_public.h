@@ -29,8 +29,8 @@ extern int DebugPrints;
 extern float MouseYFactor;
 extern float MouseSensitivityX;
 extern float MouseSensitivityY;
-extern int CdMusicOn;
-extern int SoundOn;
+extern int CdEnabled;
+extern int SoundEnabled;
 extern uint64_t TotalPhysicalMemory;
 
 // Puts every setting back to its value before the command line was read.

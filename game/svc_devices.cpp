@@ -1,7 +1,7 @@
-// CD music, force feedback, the motion platform and network play as the
-// game core calls them. None of these devices exists on this platform:
-// each call does nothing and returns what the device's absence means
-// (PlayCdTrack -1, no network game, no force effects).
+// Force feedback, the motion platform and network play as the game core
+// calls them. None of these devices exists on this platform yet: each call
+// does nothing and returns what the device's absence means (no network
+// game, no force effects). CD music and the mixer are in svc_cd.cpp.
 
 #include <cstdio>
 
@@ -10,26 +10,6 @@
 
 int NetGameActive;
 void *MainWindow;
-
-int StopCd() {
-  GAME_trace("StopCd");
-  return 0;
-}
-int PlayCdTrack(int) {
-  GAME_not_built("CD music: not built yet, no track plays");
-  return -1;
-}
-int UpdateCd() { return 0; }
-
-// No mixer: the read returns 0 and the write changes nothing.
-int GetCdVolume(int, int) {
-  GAME_not_built("mixer volumes: not built yet, volumes are neither read nor restored");
-  return 0;
-}
-int SetCdVolume(int, int) {
-  GAME_trace("SetCdVolume");
-  return 0;
-}
 
 int ForceFeedbackInit() {
   GAME_trace("ForceFeedbackInit");

@@ -7,26 +7,52 @@
 
 #include <cstdint>
 
-// Sound
+// Sound: banks of named sounds played through 64 voices (index 0..63, -1
+// none) and mixed once per frame by UpdateSound.
+struct RX_OBI;
+extern int SoundEnabled;  // 0: every sound operation does nothing
 int SoundInit();
+int SoundShutdown();
 int LoadSoundBank(const char *path, int group_mask, int eager);
 int UnloadSoundBanks(int group_mask);
-int SoundShutdown();
-int UpdateSound();
-int PlaySoundOn(const char *name, void *object, int priority);
-int PlaySoundAt(const char *name, const float *point, int priority);
-int SetVoiceFrequency(int voice, int hertz);
+struct SoundEntry *FindSound(const char *name, char *out_bank_path);
+int AllocateVoice(int *out_index);
+int AssignVoiceSound(int voice, const char *name);
+int StartVoice(int voice, int start);
+int StopVoice(int voice);  // StartVoice (voice, 0)
+int SetVoiceVolume(int voice, float volume);
+int SetVoiceFrequency(int voice, float hertz);
 int SetVoiceRange(int voice, float distance);
 int SetVoiceFalloff(int voice, int mode);
-int StartVoice(int voice, int on);
-int StopVoice(int voice);
+int SetVoiceLoops(int voice, int loops);
+int SetVoicePriority(int voice, int priority);
+int SetVoiceZone(int voice, int mask);
+int GetVoiceZone(int voice);
+int SetVoicePersistent(int voice, int flag);
+int SetVoicePosition(int voice, const float *point);
+int AttachVoice(int voice, void *instance);
+int GetVoiceInfo(int voice, int *out_state, char *out_name);
+int PlaySoundAt(const char *name, const float *point, int priority);
+int LoopSoundAt(const char *name, const float *point, int priority);
+int PlaySoundOn(const char *name, void *object, int priority);
+int LoopSoundOn(const char *name, void *object, int priority);
+int PlaySoundOnce(const char *name, void *object, int priority);
+int StopObjectSounds(void *object);
 int StopLevelVoices();
 int ReleaseLevelVoices();
+int SetMaxVoices(int n);
+float SafeAtan2(float y, float x);
+int UpdateSound();
 
 // CD music and mixer
+extern int CdEnabled;  // 0: every CD operation returns -1 at once
 int StopCd();
 int PlayCdTrack(int track);
 int UpdateCd();
+// value 0..65535; get 1 reads the line's control, get 0 sets it.
+int CdLineVolume(int value, int get);
+int WaveLineVolume(int value, int get);
+// Older names, kept for callers not yet moved: both reach the CD line.
 int GetCdVolume(int value, int read);
 int SetCdVolume(int value, int read);
 

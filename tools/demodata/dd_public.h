@@ -3,6 +3,8 @@
 //   <dir>/junk/kvchoice.lgn   the language choice ("E")
 //   <dir>/junk/kv_eng.lgn     the English texts, scrambled
 //   <dir>/junk/junk.t97       the common texture bank (generated patterns)
+//   <dir>/junk/junk.s97, load.s97, eastern.s97   the common sound banks (synthesised)
+//   <dir>/cd/trackNN.wav      the CD's music tracks 2 to 8 (track 1 is the data track)
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -23,6 +25,10 @@ int DD_english_text_count();
 
 // The common texture bank: plain RGBA entries with generated patterns.
 void DD_common_bank(std::vector<uint8_t> *out);
+
+// The sound banks and CD tracks, each written with save (0 or -1).
+int DD_write_sound(const std::string &root,
+                   int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.

@@ -72,12 +72,13 @@ int DD_write_tree(const char *dir) {
   for (size_t at = root.find('/', 1); at != std::string::npos; at = root.find('/', at + 1))
     if (dd_make_dir(root.substr(0, at)) != 0) return -1;
   if (dd_make_dir(root) != 0 || dd_make_dir(root + "/junk") != 0 ||
-      dd_make_dir(root + "/run") != 0)
+      dd_make_dir(root + "/run") != 0 || dd_make_dir(root + "/cd") != 0)
     return -1;
   std::vector<uint8_t> bytes = {'E', '\r', '\n'};
   if (dd_save(root + "/junk/kvchoice.lgn", bytes) != 0) return -1;
   DD_scramble_language(DD_english_text(), &bytes);
   if (dd_save(root + "/junk/kv_eng.lgn", bytes) != 0) return -1;
   DD_common_bank(&bytes);
-  return dd_save(root + "/junk/junk.t97", bytes);
+  if (dd_save(root + "/junk/junk.t97", bytes) != 0) return -1;
+  return DD_write_sound(root, dd_save);
 }

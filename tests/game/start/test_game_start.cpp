@@ -75,8 +75,8 @@ TEST(GameCommandLine, OptionsTable) {
   krv_test::CaptureStreams cap;
   for (const ParseCase &c : cases) {
     GAME_reset_settings();
-    CdMusicOn = 1;
-    SoundOn = 0;
+    CdEnabled = 1;
+    SoundEnabled = 0;
     EXPECT_EQ(Parse(c.args), 0);
     std::string what;
     for (const char *a : c.args) what += std::string(a) + " ";
@@ -89,8 +89,8 @@ TEST(GameCommandLine, OptionsTable) {
     EXPECT_EQ(ArcadeMode, c.arcade) << what;
     EXPECT_EQ(RecordMode, c.record) << what;
     EXPECT_EQ(DebugPrints, c.debug) << what;
-    EXPECT_EQ(CdMusicOn, 0);
-    EXPECT_EQ(SoundOn, 1);
+    EXPECT_EQ(CdEnabled, 0);
+    EXPECT_EQ(SoundEnabled, 1);
   }
   cap.Stop();
   GAME_set_exit(nullptr);

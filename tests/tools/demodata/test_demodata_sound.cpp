@@ -1,0 +1,59 @@
+// The demo tree's sound: its banks read by the game's own bank reader and
+// played, and its CD tracks found by the disc's MCI strings and measured by sox.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "dd_public.h"
+#include "dsound_testhooks.h"
+#include "krv_testing.h"
+#include "plat_public.h"
+#include "svc_public.h"
+#include "svc_sound_local.h"
+#include "winmm.h"
+#include "winmm_testhooks.h"
+
+namespace {
+
+TEST(DemoSound, BanksLoadAndEveryNamePlays) {
+  krv_test::ScratchDir root;
+  ASSERT_EQ(DD_write_tree(root.Path().c_str()), 0);
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(root.File("run").c_str()), 0);
+  DS_test_reset();
+  SoundEnabled = 1;
+  ASSERT_EQ(SoundInit(), 0);
+  EXPECT_EQ(LoadSoundBank("..\\junk\\junk.s97", 2, 1), 1);
+  EXPECT_EQ(LoadSoundBank("..\\junk\\load.s97", 2, 0), 1);
+  EXPECT_EQ(LoadSoundBank("..\\junk\\eastern.s97", 2, 0), 1);
+  float at[3] = {0, 0, 0};
+  for (const char *name : {"WATDOWN2", "WATUP2", "TRANSIT", "BUOY", "MENUMOVE", "MENUSEL",
+                           "JUSTTESTING", "GONG"})
+    EXPECT_GE(PlaySoundAt(name, at, 1), 0) << name;
+  UnloadSoundBanks(7);
+  SoundShutdown();
+  DS_test_reset();
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST(DemoSound, DiscHoldsTracksTwoToEight) {
+  krv_test::ScratchDir root;
+  ASSERT_EQ(DD_write_tree(root.Path().c_str()), 0);
+  PLAT_env_set("KROVANE_CD", root.File("cd").c_str());
+  WMM_test_reset();
+  char reply[80];
+  ASSERT_EQ(mciSendStringA("set cdaudio time format tmsf", reply, sizeof reply, nullptr), 0u);
+  EXPECT_NE(mciSendStringA("play cdaudio from 1 to 2", reply, sizeof reply, nullptr), 0u);
+  EXPECT_EQ(mciSendStringA("play cdaudio from 7 to 8", reply, sizeof reply, nullptr), 0u);
+  EXPECT_NE(mciSendStringA("play cdaudio from 8 to 9", reply, sizeof reply, nullptr), 0u);
+  ASSERT_EQ(mciSendStringA("status cdaudio length track 2", reply, sizeof reply, nullptr), 0u);
+  EXPECT_STREQ(reply, "00:12:00");
+  WMM_test_reset();
+  DS_test_reset();
+  PLAT_env_set("KROVANE_CD", nullptr);
+}
+
+}  // namespace
