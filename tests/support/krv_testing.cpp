@@ -91,3 +91,14 @@ std::string FixturePath(const std::string &relative) {
 }
 
 }  // namespace krv_test
+
+namespace krv_test {
+
+bool UnderCI() {
+  const char *ci = std::getenv("CI");
+  if (!ci) return false;
+  std::string v = ci;
+  return !(v.empty() || v == "0" || v == "false");
+}
+
+}  // namespace krv_test

@@ -51,6 +51,9 @@ class FakeClock {
   ~FakeClock();
 };
 
+// True when the CI variable is set to anything but "", "0" or "false".
+bool UnderCI();
+
 std::string ReadFile(const std::string &path);
 std::string FixturePath(const std::string &relative);
 

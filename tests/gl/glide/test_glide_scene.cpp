@@ -7,6 +7,7 @@
 
 #include "glide_test_support.h"
 #include "gltrace_public.h"
+#include "krv_oracle.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(GlideSceneTest, SceneMatchesTheReferencePlayer) {
   EXPECT_GT(counters.lines, 0u);
   EXPECT_GT(counters.points, 0u);
 
-  if (!gltrace_reference_available()) GTEST_SKIP() << "reference player not built";
+  KRV_REQUIRE_ORACLE(gltrace_reference_missing());
   GLT_RefOptions opt;
   opt.width = 640;
   opt.height = 480;

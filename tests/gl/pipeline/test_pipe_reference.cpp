@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "gltrace_public.h"
+#include "krv_oracle.h"
 #include "pipe_test_util.h"
 
 namespace {
@@ -131,7 +132,7 @@ void ExpectSameSet(const char *what, const std::vector<RefVertex> &ours,
 class PipeReference : public PipeTest {
  protected:
   void SetUp() override {
-    if (!gltrace_reference_available()) GTEST_SKIP() << "reference player not built";
+    KRV_REQUIRE_ORACLE(gltrace_reference_missing());
     PipeTest::SetUp();
   }
 
