@@ -227,6 +227,20 @@ TEST(GlideFog, TableIndexToW) {
   }
   guFogGenerateExp(table, 0.01f);
   EXPECT_NEAR(table[20], (1 - std::exp(-0.01 * 32)) * 255, 1.0);
+  // Every entry of the exponential tables, from the formulas.
+  struct Case {
+    void (*make)(GrFog_t *, float);
+    float density;
+    int square;
+  } cases[] = {{guFogGenerateExp, 0.01f, 0}, {guFogGenerateExp, 0.0005f, 0},
+               {guFogGenerateExp2, 0.01f, 1}, {guFogGenerateExp2, 0.0003f, 1}};
+  for (const Case &c : cases) {
+    c.make(table, c.density);
+    for (int i = 0; i < GR_FOG_TABLE_SIZE; i++) {
+      double d = c.density * guFogTableIndexToW(i);
+      EXPECT_NEAR(table[i], (1 - std::exp(c.square ? -d * d : -d)) * 255, 1.0) << c.density << " entry " << i;
+    }
+  }
 }
 
 TEST(GlideFog, TableFogAtKnownDepths) {
