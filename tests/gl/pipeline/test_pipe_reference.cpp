@@ -27,7 +27,7 @@
 //  - kFanStart: Mesa reports a clipped polygon, and a quad, as triangles of
 //    a fan that may start at another vertex than ours (or split the quad
 //    along the other diagonal). Where triangles fail alone, a run of k of
-//    Mesa's (k + 2 vertices together) is compared with k of ours.
+//    Mesa's (at most k + 2 vertices together) is compared with k of ours.
 
 #include <gtest/gtest.h>
 
@@ -163,10 +163,13 @@ std::string CoverPolygon(const std::vector<RefVertex> *tris, size_t count, const
                          float want_area2, bool tex) {
   float area = 0;
   for (size_t t = 0; t < count; t++) {
+    // A triangle with no area (two clip vertices on one corner of the
+    // screen) may use one vertex twice.
+    bool flat = std::fabs(Area2(tris[t])) < 0.01f;
     int used[3] = {-1, -1, -1};
     for (int c = 0; c < 3; c++) {
       for (size_t j = 0; j < poly.size() && used[c] < 0; j++) {
-        if ((c > 0 && used[0] == int(j)) || (c > 1 && used[1] == int(j))) continue;
+        if (!flat && ((c > 0 && used[0] == int(j)) || (c > 1 && used[1] == int(j)))) continue;
         if (Near(tris[t][c], poly[j], tex, nullptr)) used[c] = int(j);
       }
       if (used[c] < 0) return "triangle corner " + std::to_string(c) + " is none of its vertices: " + Show(tris[t][c]);
@@ -203,7 +206,7 @@ void ExpectSamePolygons(const std::vector<std::vector<RefVertex>> &ours,
           if (!seen) merged.push_back(v);
         }
         area += Area2(mesa[p + k - 1]);
-        if (merged.size() == k + 2 && CoverPolygon(&ours[next], k, merged, area, tex).empty()) {
+        if (merged.size() <= k + 2 && CoverPolygon(&ours[next], k, merged, area, tex).empty()) {
           run = k;
           break;
         }
@@ -243,7 +246,10 @@ class PipeReference : public PipeTest {
   }
 
   // Runs `body` on both libraries and compares what they drew.
-  void Compare(const std::string &body, bool ortho, bool tex) {
+  // With `fog` set (linear fog from fog[0] to fog[1], drawn per vertex),
+  // every vertex the device receives, those clipping made included, carries
+  // the fog byte of its eye distance 1 / rhw: (end - z) / (end - start).
+  void Compare(const std::string &body, bool ortho, bool tex, const float *fog = nullptr) {
     std::string head = "glViewport 0 0 64 64\n";
     std::string mesa_out, err;
     ASSERT_EQ(0, gltrace_run_reference(head + "feedback begin 100000 GL_3D_COLOR_TEXTURE\n" + body +
@@ -283,6 +289,19 @@ class PipeReference : public PipeTest {
     std::vector<std::vector<RefVertex>> mesa_points;
     for (const RefVertex &v : mesa.points) mesa_points.push_back({v});
     ExpectSameSequence("point", points, mesa_points, false);
+    if (fog) {
+      int checked = 0;
+      for (const PrlRecDraw &d : PRL_rec_d3d_draws()) {
+        for (const D3DTLVERTEX &v : d.vertices) {
+          double z = 1.0 / v.rhw;
+          double f = (fog[1] - z) / (fog[1] - fog[0]);
+          f = f < 0 ? 0 : f > 1 ? 1 : f;
+          EXPECT_NEAR(v.specular[3], f * 255, 1.5) << "fog of the vertex at eye distance " << z;
+          checked++;
+        }
+      }
+      EXPECT_GT(checked, 0);
+    }
   }
 };
 
@@ -413,4 +432,78 @@ TEST_F(PipeReference, CullingKeepsTheSameFaces) {
               "glVertex3f 0.3 -0.3 -4\n"
               "glEnd\n",
           false, false);
+}
+
+// A spot light with an exponent and quadratic attenuation over a grid of
+// vertices inside and outside its cone, at several distances.
+TEST_F(PipeReference, SpotLightWithExponentAndQuadraticAttenuation) {
+  std::string body = std::string(kFrustum) +
+                     "glEnable GL_LIGHTING\nglEnable GL_LIGHT0\nglEnable GL_LIGHT1\n"
+                     "glLightfv GL_LIGHT0 GL_DIFFUSE 0 0 0 1\nglLightfv GL_LIGHT0 GL_SPECULAR 0 0 0 1\n"
+                     "glLightfv GL_LIGHT1 GL_POSITION 0.2 -0.1 0 1\n"
+                     "glLightfv GL_LIGHT1 GL_SPOT_DIRECTION 0.15 0.05 -1\n"
+                     "glLightf GL_LIGHT1 GL_SPOT_CUTOFF 35\nglLightf GL_LIGHT1 GL_SPOT_EXPONENT 12\n"
+                     "glLightfv GL_LIGHT1 GL_DIFFUSE 0.9 0.8 1 1\nglLightfv GL_LIGHT1 GL_SPECULAR 0 0 0 1\n"
+                     "glLightf GL_LIGHT1 GL_CONSTANT_ATTENUATION 0.5\n"
+                     "glLightf GL_LIGHT1 GL_QUADRATIC_ATTENUATION 0.12\n"
+                     "glLightModelfv GL_LIGHT_MODEL_AMBIENT 0.05 0.05 0.05 1\n"
+                     "glMaterialfv GL_FRONT_AND_BACK GL_AMBIENT 1 1 1 1\n"
+                     "glMaterialfv GL_FRONT_AND_BACK GL_DIFFUSE 1 1 1 1\n"
+                     "glMaterialfv GL_FRONT_AND_BACK GL_SPECULAR 0 0 0 1\n"
+                     "glNormal3f 0 0 1\nglBegin GL_TRIANGLES\n";
+  // A 6 x 6 grid on a plane that recedes from z = -2 to z = -5.
+  auto corner = [](int i, int j) {
+    float x = -2.4f + 0.8f * float(i), y = -2.4f + 0.8f * float(j);
+    float z = -2.0f - 0.5f * float(j);
+    return "glVertex3f " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
+  };
+  for (int j = 0; j < 6; j++)
+    for (int i = 0; i < 6; i++)
+      body += corner(i, j) + corner(i + 1, j) + corner(i + 1, j + 1) + corner(i, j) + corner(i + 1, j + 1) +
+              corner(i, j + 1);
+  body += "glEnd\n";
+  Compare(body, false, false);
+}
+
+// Orthographic primitives that cross the near and far planes of a view
+// whose near and far values differ in size.
+TEST_F(PipeReference, OrthographicClippingAtNearAndFar) {
+  Compare("glMatrixMode GL_PROJECTION\nglLoadIdentity\nglOrtho -1 1 -1 1 0.5 4\n"
+          "glMatrixMode GL_MODELVIEW\nglLoadIdentity\n"
+          "glBegin GL_TRIANGLES\n"
+          // Through the near plane (z = -0.5).
+          "glColor4f 1 0 0 1\nglVertex3f -0.8 -0.7 0.5\n"
+          "glColor4f 0 1 0 1\nglVertex3f 0.7 -0.6 -2\n"
+          "glColor4f 0 0 1 1\nglVertex3f 0 0.8 -1.5\n"
+          // Through the far plane (z = -4).
+          "glColor4f 1 1 0 1\nglVertex3f -0.6 -0.2 -3\n"
+          "glColor4f 0 1 1 1\nglVertex3f 0.6 -0.3 -6\n"
+          "glColor4f 1 0 1 1\nglVertex3f 0.1 0.7 -2\n"
+          "glEnd\n"
+          "glBegin GL_LINES\n"
+          "glColor4f 1 1 1 1\nglVertex3f -0.5 0.5 0\nglColor4f 0 0 0 1\nglVertex3f 0.5 0.4 -5\n"
+          "glEnd\n",
+          true, false);
+}
+
+// Fogged primitives crossing the near and side planes: the vertices that
+// clipping makes carry the fog of their own distance.
+TEST_F(PipeReference, FoggedPrimitivesAcrossTheClipPlanes) {
+  prl_d3d_target.vertex_fog = 1;
+  const float fog[2] = {1.5f, 7.0f};
+  Compare(std::string(kFrustum) +
+              "glFogi GL_FOG_MODE GL_LINEAR\nglFogf GL_FOG_START 1.5\nglFogf GL_FOG_END 7\n"
+              "glEnable GL_FOG\n"
+              // One colour: the test is about fog, not colour rounding.
+              "glColor4f 0.9 0.8 0.7 1\n"
+              "glBegin GL_TRIANGLES\n"
+              // Through the near plane and out of the left side.
+              "glVertex3f -3 -0.5 -2\nglVertex3f 0.5 -0.5 -0.2\nglVertex3f 0 0.5 -6\n"
+              // Out of the right side, far away.
+              "glVertex3f 0 -1 -3\nglVertex3f 12 -1 -8\nglVertex3f 0 2 -9\n"
+              "glEnd\n"
+              "glBegin GL_LINES\n"
+              "glVertex3f 0 0 -0.5\nglVertex3f 0.5 0.2 -6\n"
+              "glEnd\n",
+          false, false, fog);
 }
