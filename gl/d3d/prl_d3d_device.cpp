@@ -538,6 +538,10 @@ HRESULT RenderInitContext() {
   v->SetRenderState(d, D3DRS_ALPHABLENDENABLE, 1);
   v->SetRenderState(d, D3DRS_DITHERENABLE, 1);
   v->SetRenderState(d, D3DRS_SUBPIXEL, 1);
+  // The record may outlive an earlier device, and its cache describes that
+  // one: forget it, or a state equal to an old cached value would never
+  // reach this device.
+  for (uint32_t &c : ds->cache) c = 0xFFFFFFFFu;
   return DD_OK;
 }
 

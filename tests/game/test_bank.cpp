@@ -115,16 +115,41 @@ TEST_F(Bank, StaleCapacityCannotOverrunTheClasses) {
 }
 
 TEST_F(Bank, QuickMatchComparesTwoCharacters) {
-  CollisionClass c{};
-  strcpy(c.Name, "AB");
-  EXPECT_EQ(NameQuickMatch("ABX", &c), 1);
-  EXPECT_EQ(NameQuickMatch("AC", &c), 0);
-  strcpy(c.Name, "A");
-  EXPECT_EQ(NameQuickMatch("A", &c), 1);
-  EXPECT_EQ(NameQuickMatch("AB", &c), 0);
+  struct Case {
+    const char *name, *text;
+    int match;
+  } cases[] = {
+      {"AB", "ABX", 1},   // the third character is not looked at
+      {"ABC", "ABX", 1},  // nor when the name has one
+      {"AB", "AC", 0},    // the second one is
+      {"AB", "BB", 0},    // and the first
+      {"AB", "A", 0},     // a shorter text ends before the name's second
+      {"A", "A", 1},      // a one-character name is not read past its end
+      {"A", "AB", 0},
+      {"", "", 1},
+  };
+  for (const Case &k : cases) {
+    CollisionClass c{};
+    strcpy(c.Name, k.name);
+    EXPECT_EQ(NameQuickMatch(k.text, &c), k.match) << k.name << " / " << k.text;
+  }
+  // The quick match only filters: the lookup still needs the whole name.
+  Build("QUICK", {{"ABC", 0}, {"ABX", 0}});
+  CollisionClass *found = BankFindPair(nullptr, "ABX");
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found->Name, "ABX");
+  EXPECT_EQ(BankFindPair(nullptr, "ABD"), nullptr);
+}
+
+TEST_F(Bank, HooksLeaveTheBanksAlone) {
+  Build("HOOKED", {{"ONE", 0}, {"TWO", 0}});
   EmptyHook1();
   EmptyHook2();
   EmptyHook3();
+  EXPECT_EQ(BankCount, 1);
+  CollisionClass *two = BankFindPair(nullptr, "TWO");
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->Points, 2);
 }
 
 }  // namespace

@@ -59,7 +59,23 @@ TEST(GameMath, WrapAngleMovesByWholeTurns) {
   float huge = 3e38f, nan = std::numeric_limits<float>::quiet_NaN();
   WrapAngle(&huge);
   WrapAngle(&nan);
+  EXPECT_TRUE(std::isfinite(huge));
+  EXPECT_LT(std::fabs(huge), 3e38f);
   EXPECT_TRUE(std::isnan(nan));
+  // Whole turns only: the sine and cosine are those of the angle given.
+  for (float in : {1.0f, 3.2f, -3.2f, 9.5f, -9.5f, 40.0f, -123.25f}) {
+    float a = in;
+    WrapAngle(&a);
+    EXPECT_LE(std::fabs(a), 3.1416f) << in;
+    EXPECT_NEAR(std::sin(a), std::sin(in), 1e-4) << in;
+    EXPECT_NEAR(std::cos(a), std::cos(in), 1e-4) << in;
+    float p = in;
+    WrapAnglePositive(&p);
+    EXPECT_GE(p, 0.0f) << in;
+    EXPECT_LT(p, 6.2832f) << in;
+    EXPECT_NEAR(std::sin(p), std::sin(in), 1e-4) << in;
+    EXPECT_NEAR(std::cos(p), std::cos(in), 1e-4) << in;
+  }
 }
 
 TEST(GameMath, EaseProfilesMeetTheirEnds) {
@@ -89,7 +105,14 @@ TEST(GameMath, AxisBlend) {
   EXPECT_EQ(AxisBlend(1000, 100, 50), 5500);
   EXPECT_EQ(AxisBlend(-1000, 100, 50), -10000 / 100 * 50 - 500);
   EXPECT_EQ(AxisBlend(1000, 0, 50), 500);  // no divisor: the linear share alone
-  AxisBlend(INT32_MIN, 1, 0);              // no overflow
+  // No overflow: the extremes saturate, with the sign of the input.
+  EXPECT_EQ(AxisBlend(INT32_MIN, 1, 0), INT32_MIN);
+  EXPECT_EQ(AxisBlend(INT32_MAX, 1, 0), INT32_MAX);
+  EXPECT_EQ(AxisBlend(INT32_MAX, 1, 100), INT32_MAX);  // the linear share alone
+  // c = 0 is the quadratic share alone, c = 100 the linear one.
+  EXPECT_EQ(AxisBlend(2000, 400, 0), 2000 * 20 / 400 * 100);
+  EXPECT_EQ(AxisBlend(2000, 400, 100), 2000);
+  EXPECT_EQ(AxisBlend(-2000, 400, 0), -(2000 * 20 / 400 * 100));
 }
 
 TEST(GameMath, AxisResponse) {

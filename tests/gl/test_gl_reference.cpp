@@ -10,6 +10,7 @@
 
 #include "gl_test_util.h"
 #include "gltrace_public.h"
+#include "krv_oracle.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ std::vector<float> Floats(const std::string &line) {
 class GlReference : public GlTest {
  protected:
   void SetUp() override {
-    if (!gltrace_reference_available()) GTEST_SKIP() << "reference player not built";
+    KRV_REQUIRE_ORACLE(gltrace_reference_missing());
     GlTest::SetUp();
   }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "krv_testing.h"
 
@@ -155,6 +157,30 @@ TEST(GlTraceImage, PngRoundTripAndBrokenFiles) {
   broken.width = 2;
   broken.height = 2;  // no pixels
   EXPECT_EQ(gltrace_png_write(dir.File("b.png"), &broken, &error), -1);
+}
+
+// The CI variable decides whether a missing oracle skips or fails.
+TEST(GlTraceHelpers, ContinuousIntegrationIsTheCiVariableSetAndNotOff) {
+  const char *saved = std::getenv("CI");
+  std::string keep = saved ? saved : "";
+  struct Case {
+    const char *value;  // null: unset
+    bool ci;
+  } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"false", false}, {"true", true}, {"1", true}};
+  for (const Case &c : cases) {
+    if (c.value) setenv("CI", c.value, 1);
+    else unsetenv("CI");
+    EXPECT_EQ(krv_test::UnderCI(), c.ci) << (c.value ? c.value : "(unset)");
+  }
+  if (saved) setenv("CI", keep.c_str(), 1);
+  else unsetenv("CI");
+  // A build with the player names nothing missing; the message otherwise
+  // names the player.
+  std::string missing = gltrace_reference_missing();
+  EXPECT_EQ(missing.empty(), gltrace_reference_available());
+  if (!missing.empty()) {
+    EXPECT_NE(missing.find("reference player"), std::string::npos);
+  }
 }
 
 }  // namespace

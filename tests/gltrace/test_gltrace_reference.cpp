@@ -1,6 +1,7 @@
 // The reference player end to end: traces whose results are known by hand
 // run on OSMesa in a child process.
 #include "gltrace_public.h"
+#include "krv_oracle.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 class GlTraceReference : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!gltrace_reference_available()) GTEST_SKIP() << "reference player not built";
+    KRV_REQUIRE_ORACLE(gltrace_reference_missing());
   }
 
   std::string Run(const std::string &trace, const GLT_RefOptions &opt = GLT_RefOptions{}) {

@@ -91,3 +91,41 @@ std::string FixturePath(const std::string &relative) {
 }
 
 }  // namespace krv_test
+
+namespace krv_test {
+
+bool UnderCI() {
+  const char *ci = std::getenv("CI");
+  if (!ci) return false;
+  std::string v = ci;
+  return !(v.empty() || v == "0" || v == "false");
+}
+
+}  // namespace krv_test
+
+namespace krv_test {
+
+std::string DecodePng(const std::string &path, int *width, int *height, std::string *rgb) {
+  *width = *height = 0;
+  rgb->clear();
+  ScratchDir dir;
+  std::string ppm = dir.File("frame.ppm");
+  std::string cmd = "pngtopnm '" + path + "' >'" + ppm + "' 2>'" + dir.File("err.txt") + "'";
+  int rc = std::system(cmd.c_str());
+  if (rc != 0) return "pngtopnm cannot decode " + path + ": " + ReadFile(dir.File("err.txt"));
+  std::string data = ReadFile(ppm);
+  std::istringstream in(data);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> *width >> *height >> maxval;
+  in.get();  // the single white space before the samples
+  if (!in || magic != "P6" || maxval != 255 || *width <= 0 || *height <= 0)
+    return "pngtopnm gave no 8-bit colour image for " + path;
+  size_t size = size_t(*width) * size_t(*height) * 3;
+  size_t at = size_t(in.tellg());
+  if (data.size() - at != size) return "pngtopnm gave a short image for " + path;
+  *rgb = data.substr(at);
+  return {};
+}
+
+}  // namespace krv_test

@@ -51,6 +51,14 @@ class FakeClock {
   ~FakeClock();
 };
 
+// True when the CI variable is set to anything but "", "0" or "false".
+bool UnderCI();
+
+// Decodes a PNG file with netpbm's pngtopnm, a decoder independent of the
+// one that wrote it, into 8-bit RGB rows top-down. Returns "" on success,
+// else why the file could not be decoded.
+std::string DecodePng(const std::string &path, int *width, int *height, std::string *rgb);
+
 std::string ReadFile(const std::string &path);
 std::string FixturePath(const std::string &relative);
 

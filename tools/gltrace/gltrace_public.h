@@ -196,6 +196,8 @@ struct GLT_RefOptions {
 
 // True when the build holds the reference player.
 bool gltrace_reference_available();
+// Empty when the reference player can run; otherwise says what is missing.
+std::string gltrace_reference_missing();
 // Runs the trace in the reference player. Returns 0 when it played the whole
 // trace (*output = its printed lines), else -1 with *error holding the
 // player's message or the reason it could not run.

@@ -20,9 +20,15 @@
 
 extern char **environ;
 
-bool gltrace_reference_available() {
+bool gltrace_reference_available() { return gltrace_reference_missing().empty(); }
+
+std::string gltrace_reference_missing() {
   const char *path = KRV_REFPLAYER_PATH;
-  return path[0] != '\0' && access(path, X_OK) == 0;
+  if (path[0] == '\0')
+    return "the reference player krv_refplayer was not built: OSMesa (libosmesa6-dev) was not found when the "
+           "build was configured";
+  if (access(path, X_OK) != 0) return std::string("the reference player ") + path + " is missing or not executable";
+  return {};
 }
 
 static std::string glt_slurp(const std::string &path) {

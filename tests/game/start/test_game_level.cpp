@@ -2,13 +2,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "g_bank.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "game_test_support.h"
 #include "krv_testing.h"
+#include "glide_testhooks.h"
+#include "prl_public.h"
+#include "rx_draw_public.h"
+#include "rx_env_local.h"
+#include "rx_mtl_public.h"
+#include "rx_txr_public.h"
 
 namespace {
 
@@ -145,6 +153,81 @@ TEST(GameLevelCommon, SnapshotLookups) {
   EXPECT_EQ(InTextureSnapshot("SKY"), 0);
   EXPECT_EQ(InMaterialSnapshot(nullptr), 0);
   EXPECT_EQ(TextureSnapshotCount, 0);
+}
+
+std::vector<std::string> TextureNames() {
+  std::vector<std::string> names;
+  RX_Txr *t = nullptr;
+  for (RX_txr_inq_first(&t); t; RX_txr_inq_next(t, &t)) {
+    char name[RX_NAME_SIZE] = "";
+    RX_txr_inq_name(t, name);
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> MaterialNames() {
+  std::vector<std::string> names;
+  RX_Mtl *m = nullptr;
+  for (RX_mtl_inq_first(&m); m; RX_mtl_inq_next(m, &m)) {
+    char name[RX_NAME_SIZE] = "";
+    RX_mtl_inq_name(m, name);
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the common load made stays; what the level made after the snapshot
+// goes, including names that share their first characters with a kept one.
+TEST(GameLevelCommon, PurgeFreesOnlyWhatCameAfterTheSnapshot) {
+  // Textures need a graphics context: the software Glide board's.
+  KRV_glide_reset();
+  const KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2);
+  ASSERT_EQ(KRV_glide_set_profile(1, &board), 0);
+  ASSERT_EQ(RXI_prl_init(), 0);
+  RXI_fbf_init();
+  RX_FBF *fbf = nullptr;
+  ASSERT_EQ(RX_fbf_create(&fbf), 0);
+  ASSERT_EQ(RX_fbf_set_resolution(fbf, 640, 480), 0);
+  RXI_txr_init();
+  RXI_mtl_init();
+  for (const char *name : {"ALPHA", "BRAVO"}) {
+    RX_Txr *t = nullptr;
+    ASSERT_EQ(RX_txr_create(&t), 0);
+    RX_txr_set_name(t, name);
+    RX_Mtl *m = nullptr;
+    ASSERT_EQ(RX_mtl_create(&m), 0);
+    RX_mtl_set_name(m, name);
+  }
+  SnapshotTextures();
+  SnapshotMaterials();
+  EXPECT_EQ(TextureSnapshotCount, 2);
+  EXPECT_EQ(InTextureSnapshot("ALPHA"), 1);
+  EXPECT_EQ(InTextureSnapshot("ALPHA2"), 0);
+  EXPECT_EQ(InMaterialSnapshot("BRAVO"), 1);
+  for (const char *name : {"CHARLIE", "ALPHA2", "BR"}) {
+    RX_Txr *t = nullptr;
+    ASSERT_EQ(RX_txr_create(&t), 0);
+    RX_txr_set_name(t, name);
+    RX_Mtl *m = nullptr;
+    ASSERT_EQ(RX_mtl_create(&m), 0);
+    RX_mtl_set_name(m, name);
+  }
+  PurgeLevelTextures();
+  PurgeLevelMaterials();
+  const std::vector<std::string> kept = {"ALPHA", "BRAVO"};
+  EXPECT_EQ(TextureNames(), kept);
+  EXPECT_EQ(MaterialNames(), kept);
+  FreeTextureSnapshot();
+  FreeMaterialSnapshot();
+  RX_txr_free_all();
+  RX_mtl_free_all();
+  RXI_fbf_free_all();
+  RXP_prl_library_shutdown();
+  KRV_glide_reset();
+  RXI_env_reset();
 }
 
 }  // namespace

@@ -72,6 +72,14 @@ TEST_F(D3dTextureTest, ConversionTurnsTheImageUpsideDown) {
   const uint8_t la[2] = {0x80, 0xFF};
   glTexImage2D(GL_TEXTURE_2D, 0, 2, 1, 1, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la);
   EXPECT_EQ(Texel(name, 0, 0, 0), 0xF888);
+  // Each texel keeps its own alpha: luminance and alpha pairs, GL's bottom
+  // row first, land a row higher on the device.
+  const uint8_t la4[8] = {0x10, 0x00, 0x20, 0x40, 0x30, 0x80, 0xF0, 0xC0};
+  glTexImage2D(GL_TEXTURE_2D, 0, 2, 2, 2, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la4);
+  EXPECT_EQ(Texel(name, 0, 0, 1), 0x0111);
+  EXPECT_EQ(Texel(name, 0, 1, 1), 0x4222);
+  EXPECT_EQ(Texel(name, 0, 0, 0), 0x8333);
+  EXPECT_EQ(Texel(name, 0, 1, 0), 0xCFFF);
   const uint8_t bgr[3] = {255, 0, 0};
   glTexImage2D(GL_TEXTURE_2D, 0, 3, 1, 1, 0, GL_BGR_EXT, GL_UNSIGNED_BYTE, bgr);
   EXPECT_EQ(Texel(name, 0, 0, 0), 0x001F);

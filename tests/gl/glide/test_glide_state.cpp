@@ -2,7 +2,9 @@
 // the whole-state push, clears, strings and bitmaps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "glide_test_support.h"
 #include "win32.h"
@@ -179,6 +181,50 @@ TEST_F(GlideStateTest, LinearFogScalesBothEnds) {
   RXP_glide_fog_check(prlGc);
   guFogGenerateLinear(want, 10, 50);
   EXPECT_EQ(memcmp(S().fog_table, want, sizeof want), 0);
+}
+
+// Each GL fog mode's table, entry by entry, against its formula in eye
+// distance: the board's w at entry i is eye distance * scale + offset, so
+// an exponential density is divided by the scale and linear ends are
+// multiplied by it. Under a frustum with its near plane at 0.5 the scale is
+// about 655; at 1 it is 1.
+TEST_F(GlideStateTest, FogTablesFollowTheFormulasInEyeDistance) {
+  struct Case {
+    GLenum mode;
+    float a, b;  // density, or start and end
+    double near_plane;
+  } cases[] = {
+      {GL_LINEAR, 10, 50, 0.5}, {GL_LINEAR, 2, 300, 1},   {GL_EXP, 0.05f, 0, 0.5},
+      {GL_EXP, 0.01f, 0, 1},    {GL_EXP2, 0.03f, 0, 0.5}, {GL_EXP2, 0.004f, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.a) + " near " + std::to_string(c.near_plane));
+    Open();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-c.near_plane, c.near_plane, -c.near_plane, c.near_plane, c.near_plane, 100);
+    glMatrixMode(GL_MODELVIEW);
+    float scale, offset;
+    RXP_glide_wrange(prlGc, &scale, &offset);
+    glFogi(GL_FOG_MODE, c.mode);
+    if (c.mode == GL_LINEAR) {
+      glFogf(GL_FOG_START, c.a);
+      glFogf(GL_FOG_END, c.b);
+    } else {
+      glFogf(GL_FOG_DENSITY, c.a);
+    }
+    glEnable(GL_FOG);
+    RXP_glide_fog_check(prlGc);
+    for (int i = 0; i < GR_FOG_TABLE_SIZE; i++) {
+      double z = (guFogTableIndexToW(i) - offset) / scale;  // eye distance
+      double f = c.mode == GL_LINEAR ? (z - c.a) / (c.b - c.a)
+                 : c.mode == GL_EXP  ? 1 - std::exp(-c.a * z)
+                                     : 1 - std::exp(-(c.a * z) * (c.a * z));
+      f = f < 0 ? 0 : f > 1 ? 1 : f;
+      EXPECT_NEAR(S().fog_table[i], f * 255, 1.01) << "entry " << i << " at eye distance " << z;
+    }
+    glDisable(GL_FOG);
+  }
 }
 
 TEST_F(GlideStateTest, WRangeMapping) {

@@ -95,6 +95,31 @@ TEST_F(GlideTextureTest, TrilinearTextureSplitsOverTwoTmus) {
   EXPECT_EQ(KRV_glide_get_state()->cc_function, GR_COMBINE_FUNCTION_LOCAL);
 }
 
+// A filter or wrap change of the bound texture reaches its TMU at once,
+// with texturing on unit 0 and unit 1 off; with texturing off it waits.
+TEST_F(GlideTextureTest, BoundTextureParametersReachTheTmuWithUnitOneOff) {
+  Open();
+  glBindTexture(GL_TEXTURE_2D, 8);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  Image(8, 32, 32);
+  glEnable(GL_TEXTURE_2D);
+  const GlideUnitSlot &s = Tex(8)->residency.unit_slot[0];
+  ASSERT_TRUE(s.resident);
+  const KRV_glide_tmu_state &tmu = KRV_glide_get_state()->tmu[s.tmu[0]];
+  EXPECT_EQ(tmu.mag_filter, GR_TEXTUREFILTER_BILINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  EXPECT_EQ(tmu.mag_filter, GR_TEXTUREFILTER_POINT_SAMPLED);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  EXPECT_EQ(tmu.min_filter, GR_TEXTUREFILTER_POINT_SAMPLED);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  EXPECT_EQ(tmu.clamp_s, GR_TEXTURECLAMP_CLAMP);
+  EXPECT_EQ(tmu.clamp_t, GR_TEXTURECLAMP_WRAP);
+  glDisable(GL_TEXTURE_2D);
+  int calls = Count("grTexFilterMode");
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  EXPECT_EQ(Count("grTexFilterMode"), calls);
+}
+
 // The game's image replacement copies the texels; a mismatching image is
 // refused whole.
 TEST_F(GlideTextureTest, SetDataCopiesTheTexels) {

@@ -2,10 +2,11 @@
 // trace runs on our library (its renderers drawing into the recording
 // Direct3D device) and in the reference player (OSMesa in feedback mode,
 // GL_3D_COLOR_TEXTURE). Every vertex the device received must match a
-// vertex Mesa reports and the other way round - window position, depth,
-// colour and texture coordinates - and the triangle, line and point counts
-// must agree. Clipped polygons are compared as vertex sets: Mesa reports the
-// polygon, our device receives its fan.
+// vertex Mesa reports - window position, depth, colour and texture
+// coordinates - primitive by primitive in drawing order: each polygon Mesa
+// reports is covered by as many of our triangles as its fan has, each made
+// of its vertices (Mesa reports a clipped polygon, our device receives its
+// fan), each line segment and point matches Mesa's, and the counts agree.
 //
 // Differences the library makes on purpose are kept out of the traces or
 // undone before comparing, each by name:
@@ -20,6 +21,13 @@
 //  - kSingleTexturePath: perspective with one texture unit ignores texture
 //    generation and the texture matrix; those traces use orthographic views.
 //  - kColourBytes: colours reach the device as bytes; compared within 1/255.
+//  - kReversedWinding: the device receives each triangle wound the other way
+//    (its front faces turn clockwise); areas are compared with the sign
+//    turned.
+//  - kFanStart: Mesa reports a clipped polygon, and a quad, as triangles of
+//    a fan that may start at another vertex than ours (or split the quad
+//    along the other diagonal). Where triangles fail alone, a run of k of
+//    Mesa's (at most k + 2 vertices together) is compared with k of ours.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +37,7 @@
 #include <vector>
 
 #include "gltrace_public.h"
+#include "krv_oracle.h"
 #include "pipe_test_util.h"
 
 namespace {
@@ -37,34 +46,48 @@ struct RefVertex {
   float v[11];  // x y z r g b a s t r q
 };
 
+// What was drawn, primitive by primitive in drawing order: polygons (Mesa
+// reports a clipped polygon whole, unclipped quads as two triangles),
+// triangles (our device's lists), line segments and points.
 struct Prims {
-  std::vector<RefVertex> tri_vertices;  // every vertex of every polygon
-  int triangles = 0;
-  std::vector<RefVertex> line_vertices;
-  int lines = 0;
+  std::vector<std::vector<RefVertex>> polygons;
+  std::vector<std::vector<RefVertex>> segments;
   std::vector<RefVertex> points;
 };
 
-// Reads the reference player's feedback dump.
+// Reads the reference player's feedback dump: each polygon token opens a
+// polygon of the given count, each line token (reset or not) one segment of
+// two vertices, each point token one point.
 bool ParseFeedback(const std::string &out, Prims *p, std::string *why) {
   std::istringstream in(out);
   std::string line;
   std::vector<RefVertex> *into = nullptr;
+  size_t want = 0;
   while (std::getline(in, line)) {
     std::istringstream w(line);
     std::string word;
     w >> word;
     if (word == "feedback") continue;
+    if (into && into->size() == want) into = nullptr;
     if (word == "GL_POLYGON_TOKEN") {
       int n = 0;
       w >> n;
-      p->triangles += n - 2;
-      into = &p->tri_vertices;
+      p->polygons.emplace_back();
+      into = &p->polygons.back();
+      want = size_t(n);
     } else if (word == "GL_LINE_TOKEN" || word == "GL_LINE_RESET_TOKEN") {
-      p->lines++;
-      into = &p->line_vertices;
+      p->segments.emplace_back();
+      into = &p->segments.back();
+      want = 2;
     } else if (word == "GL_POINT_TOKEN") {
-      into = &p->points;
+      p->points.emplace_back();
+      into = nullptr;
+      want = 0;
+      std::getline(in, line);
+      std::istringstream v(line);
+      v >> word;
+      if (word != "vertex") break;
+      for (float &c : p->points.back().v) v >> c;
     } else if (word == "vertex" && into) {
       RefVertex v;
       for (float &c : v.v) w >> c;
@@ -74,6 +97,16 @@ bool ParseFeedback(const std::string &out, Prims *p, std::string *why) {
       return false;
     }
   }
+  for (const auto &poly : p->polygons)
+    if (poly.size() < 3) {
+      *why = "a polygon of fewer than three vertices";
+      return false;
+    }
+  for (const auto &seg : p->segments)
+    if (seg.size() != 2) {
+      *why = "a line segment without two vertices";
+      return false;
+    }
   return true;
 }
 
@@ -113,30 +146,110 @@ std::string Show(const RefVertex &v) {
   return s;
 }
 
-// Every vertex of one side has a match on the other.
-void ExpectSameSet(const char *what, const std::vector<RefVertex> &ours,
-                   const std::vector<RefVertex> &mesa, bool tex) {
-  for (const RefVertex &o : ours) {
-    bool found = false;
-    for (const RefVertex &m : mesa) found = found || Near(o, m, tex, nullptr);
-    EXPECT_TRUE(found) << what << ": ours has no match in Mesa's: " << Show(o);
+// Twice the signed area of a polygon in window coordinates.
+float Area2(const std::vector<RefVertex> &p) {
+  float a = 0;
+  for (size_t i = 0; i < p.size(); i++) {
+    const RefVertex &u = p[i], &v = p[(i + 1) % p.size()];
+    a += u.v[0] * v.v[1] - v.v[0] * u.v[1];
   }
-  for (const RefVertex &m : mesa) {
-    bool found = false;
-    for (const RefVertex &o : ours) found = found || Near(o, m, tex, nullptr);
-    EXPECT_TRUE(found) << what << ": Mesa's has no match in ours: " << Show(m);
+  return a;
+}
+
+// "" when the triangles are made of different vertices of the polygon each
+// and together cover it (kReversedWinding: with the opposite winding), else
+// what differs.
+std::string CoverPolygon(const std::vector<RefVertex> *tris, size_t count, const std::vector<RefVertex> &poly,
+                         float want_area2, bool tex) {
+  float area = 0;
+  for (size_t t = 0; t < count; t++) {
+    // A triangle with no area (two clip vertices on one corner of the
+    // screen) may use one vertex twice.
+    bool flat = std::fabs(Area2(tris[t])) < 0.01f;
+    int used[3] = {-1, -1, -1};
+    for (int c = 0; c < 3; c++) {
+      for (size_t j = 0; j < poly.size() && used[c] < 0; j++) {
+        if (!flat && ((c > 0 && used[0] == int(j)) || (c > 1 && used[1] == int(j)))) continue;
+        if (Near(tris[t][c], poly[j], tex, nullptr)) used[c] = int(j);
+      }
+      if (used[c] < 0) return "triangle corner " + std::to_string(c) + " is none of its vertices: " + Show(tris[t][c]);
+    }
+    area += Area2(tris[t]);
+  }
+  if (!(std::fabs(-area - want_area2) <= 0.02f * std::fabs(want_area2) + 0.05f))
+    return "the triangles cover " + std::to_string(-area / 2) + " instead of " + std::to_string(want_area2 / 2);
+  return "";
+}
+
+// Our triangles, in order, against Mesa's polygons, in order: a polygon of
+// n vertices takes the next n - 2 triangles, each made of three different
+// vertices of that polygon, and together as large as it. So a lost,
+// doubled, misplaced or turned triangle shows.
+void ExpectSamePolygons(const std::vector<std::vector<RefVertex>> &ours,
+                        const std::vector<std::vector<RefVertex>> &mesa, bool tex) {
+  size_t next = 0;
+  for (size_t p = 0; p < mesa.size(); p++) {
+    const std::vector<RefVertex> &poly = mesa[p];
+    size_t count = poly.size() - 2;
+    ASSERT_LE(next + count, ours.size()) << "Mesa's polygon " << p << " has no triangles of ours left";
+    std::string why = CoverPolygon(&ours[next], count, poly, Area2(poly), tex);
+    // kFanStart: the clipped polygon as a run of k triangles of Mesa's,
+    // fanned from another vertex, against k of ours.
+    size_t run = 0;
+    if (!why.empty() && count == 1) {
+      std::vector<RefVertex> merged = poly;
+      float area = Area2(poly);
+      for (size_t k = 2; p + k <= mesa.size() && mesa[p + k - 1].size() == 3 && next + k <= ours.size(); k++) {
+        for (const RefVertex &v : mesa[p + k - 1]) {
+          bool seen = false;
+          for (const RefVertex &q : merged) seen = seen || Near(v, q, tex, nullptr);
+          if (!seen) merged.push_back(v);
+        }
+        area += Area2(mesa[p + k - 1]);
+        if (merged.size() <= k + 2 && CoverPolygon(&ours[next], k, merged, area, tex).empty()) {
+          run = k;
+          break;
+        }
+      }
+    }
+    if (run) {
+      next += run;
+      p += run - 1;
+      continue;
+    }
+    EXPECT_EQ(why, "") << "Mesa's polygon " << p << " against our triangles from " << next;
+    next += count;
+  }
+  EXPECT_EQ(next, ours.size()) << "triangles of ours beyond Mesa's polygons";
+}
+
+// Segments and points, one by one in order.
+void ExpectSameSequence(const char *what, const std::vector<std::vector<RefVertex>> &ours,
+                        const std::vector<std::vector<RefVertex>> &mesa, bool tex) {
+  ASSERT_EQ(ours.size(), mesa.size()) << what;
+  for (size_t i = 0; i < ours.size(); i++) {
+    ASSERT_EQ(ours[i].size(), mesa[i].size()) << what << " " << i;
+    for (size_t c = 0; c < ours[i].size(); c++) {
+      std::string why;
+      EXPECT_TRUE(Near(ours[i][c], mesa[i][c], tex, &why))
+          << what << " " << i << " vertex " << c << " differs in " << why << ": ours " << Show(ours[i][c])
+          << " Mesa's " << Show(mesa[i][c]);
+    }
   }
 }
 
 class PipeReference : public PipeTest {
  protected:
   void SetUp() override {
-    if (!gltrace_reference_available()) GTEST_SKIP() << "reference player not built";
+    KRV_REQUIRE_ORACLE(gltrace_reference_missing());
     PipeTest::SetUp();
   }
 
   // Runs `body` on both libraries and compares what they drew.
-  void Compare(const std::string &body, bool ortho, bool tex) {
+  // With `fog` set (linear fog from fog[0] to fog[1], drawn per vertex),
+  // every vertex the device receives, those clipping made included, carries
+  // the fog byte of its eye distance 1 / rhw: (end - z) / (end - start).
+  void Compare(const std::string &body, bool ortho, bool tex, const float *fog = nullptr) {
     std::string head = "glViewport 0 0 64 64\n";
     std::string mesa_out, err;
     ASSERT_EQ(0, gltrace_run_reference(head + "feedback begin 100000 GL_3D_COLOR_TEXTURE\n" + body +
@@ -150,26 +263,45 @@ class PipeReference : public PipeTest {
     ASSERT_EQ(0, gltrace_run_text(head + body, &our_out, &err)) << err;
 
     Prims ours;
+    std::vector<std::vector<RefVertex>> triangles, points;
     for (const PrlRecDraw &d : PRL_rec_d3d_draws()) {
-      std::vector<RefVertex> *into = d.prim == D3DPT_TRIANGLELIST ? &ours.tri_vertices
-                                     : d.prim == D3DPT_LINELIST    ? &ours.line_vertices
-                                                                   : &ours.points;
       std::vector<D3DTLVERTEX> corners;
       if (d.indexed)
         for (uint16_t i : d.indices) corners.push_back(d.vertices.at(i));
       else
         corners = d.vertices;
-      for (const D3DTLVERTEX &c : corners) into->push_back(FromDevice(c, ortho));
-      if (d.prim == D3DPT_TRIANGLELIST) ours.triangles += int(corners.size() / 3);
-      if (d.prim == D3DPT_LINELIST) ours.lines++;
+      size_t per = d.prim == D3DPT_TRIANGLELIST ? 3 : d.prim == D3DPT_LINELIST ? 2 : 1;
+      ASSERT_EQ(corners.size() % per, 0u) << "a draw call with a partial primitive";
+      std::vector<std::vector<RefVertex>> *into = per == 3 ? &triangles : per == 2 ? &ours.segments : &points;
+      for (size_t i = 0; i < corners.size(); i += per) {
+        into->emplace_back();
+        for (size_t c = 0; c < per; c++) into->back().push_back(FromDevice(corners[i + c], ortho));
+      }
     }
-    EXPECT_GT(mesa.triangles + mesa.lines + int(mesa.points.size()), 0) << "nothing drawn";
-    EXPECT_EQ(mesa.triangles, ours.triangles);
-    EXPECT_EQ(mesa.lines, ours.lines);
-    EXPECT_EQ(mesa.points.size(), ours.points.size());
-    ExpectSameSet("triangles", ours.tri_vertices, mesa.tri_vertices, tex);
-    ExpectSameSet("lines", ours.line_vertices, mesa.line_vertices, tex);
-    ExpectSameSet("points", ours.points, mesa.points, false);
+    EXPECT_GT(mesa.polygons.size() + mesa.segments.size() + mesa.points.size(), 0u) << "nothing drawn";
+    size_t mesa_triangles = 0;
+    for (const auto &poly : mesa.polygons) mesa_triangles += poly.size() - 2;
+    EXPECT_EQ(mesa_triangles, triangles.size());
+    EXPECT_EQ(mesa.segments.size(), ours.segments.size());
+    EXPECT_EQ(mesa.points.size(), points.size());
+    ExpectSamePolygons(triangles, mesa.polygons, tex);
+    ExpectSameSequence("line segment", ours.segments, mesa.segments, tex);
+    std::vector<std::vector<RefVertex>> mesa_points;
+    for (const RefVertex &v : mesa.points) mesa_points.push_back({v});
+    ExpectSameSequence("point", points, mesa_points, false);
+    if (fog) {
+      int checked = 0;
+      for (const PrlRecDraw &d : PRL_rec_d3d_draws()) {
+        for (const D3DTLVERTEX &v : d.vertices) {
+          double z = 1.0 / v.rhw;
+          double f = (fog[1] - z) / (fog[1] - fog[0]);
+          f = f < 0 ? 0 : f > 1 ? 1 : f;
+          EXPECT_NEAR(v.specular[3], f * 255, 1.5) << "fog of the vertex at eye distance " << z;
+          checked++;
+        }
+      }
+      EXPECT_GT(checked, 0);
+    }
   }
 };
 
@@ -300,4 +432,78 @@ TEST_F(PipeReference, CullingKeepsTheSameFaces) {
               "glVertex3f 0.3 -0.3 -4\n"
               "glEnd\n",
           false, false);
+}
+
+// A spot light with an exponent and quadratic attenuation over a grid of
+// vertices inside and outside its cone, at several distances.
+TEST_F(PipeReference, SpotLightWithExponentAndQuadraticAttenuation) {
+  std::string body = std::string(kFrustum) +
+                     "glEnable GL_LIGHTING\nglEnable GL_LIGHT0\nglEnable GL_LIGHT1\n"
+                     "glLightfv GL_LIGHT0 GL_DIFFUSE 0 0 0 1\nglLightfv GL_LIGHT0 GL_SPECULAR 0 0 0 1\n"
+                     "glLightfv GL_LIGHT1 GL_POSITION 0.2 -0.1 0 1\n"
+                     "glLightfv GL_LIGHT1 GL_SPOT_DIRECTION 0.15 0.05 -1\n"
+                     "glLightf GL_LIGHT1 GL_SPOT_CUTOFF 35\nglLightf GL_LIGHT1 GL_SPOT_EXPONENT 12\n"
+                     "glLightfv GL_LIGHT1 GL_DIFFUSE 0.9 0.8 1 1\nglLightfv GL_LIGHT1 GL_SPECULAR 0 0 0 1\n"
+                     "glLightf GL_LIGHT1 GL_CONSTANT_ATTENUATION 0.5\n"
+                     "glLightf GL_LIGHT1 GL_QUADRATIC_ATTENUATION 0.12\n"
+                     "glLightModelfv GL_LIGHT_MODEL_AMBIENT 0.05 0.05 0.05 1\n"
+                     "glMaterialfv GL_FRONT_AND_BACK GL_AMBIENT 1 1 1 1\n"
+                     "glMaterialfv GL_FRONT_AND_BACK GL_DIFFUSE 1 1 1 1\n"
+                     "glMaterialfv GL_FRONT_AND_BACK GL_SPECULAR 0 0 0 1\n"
+                     "glNormal3f 0 0 1\nglBegin GL_TRIANGLES\n";
+  // A 6 x 6 grid on a plane that recedes from z = -2 to z = -5.
+  auto corner = [](int i, int j) {
+    float x = -2.4f + 0.8f * float(i), y = -2.4f + 0.8f * float(j);
+    float z = -2.0f - 0.5f * float(j);
+    return "glVertex3f " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
+  };
+  for (int j = 0; j < 6; j++)
+    for (int i = 0; i < 6; i++)
+      body += corner(i, j) + corner(i + 1, j) + corner(i + 1, j + 1) + corner(i, j) + corner(i + 1, j + 1) +
+              corner(i, j + 1);
+  body += "glEnd\n";
+  Compare(body, false, false);
+}
+
+// Orthographic primitives that cross the near and far planes of a view
+// whose near and far values differ in size.
+TEST_F(PipeReference, OrthographicClippingAtNearAndFar) {
+  Compare("glMatrixMode GL_PROJECTION\nglLoadIdentity\nglOrtho -1 1 -1 1 0.5 4\n"
+          "glMatrixMode GL_MODELVIEW\nglLoadIdentity\n"
+          "glBegin GL_TRIANGLES\n"
+          // Through the near plane (z = -0.5).
+          "glColor4f 1 0 0 1\nglVertex3f -0.8 -0.7 0.5\n"
+          "glColor4f 0 1 0 1\nglVertex3f 0.7 -0.6 -2\n"
+          "glColor4f 0 0 1 1\nglVertex3f 0 0.8 -1.5\n"
+          // Through the far plane (z = -4).
+          "glColor4f 1 1 0 1\nglVertex3f -0.6 -0.2 -3\n"
+          "glColor4f 0 1 1 1\nglVertex3f 0.6 -0.3 -6\n"
+          "glColor4f 1 0 1 1\nglVertex3f 0.1 0.7 -2\n"
+          "glEnd\n"
+          "glBegin GL_LINES\n"
+          "glColor4f 1 1 1 1\nglVertex3f -0.5 0.5 0\nglColor4f 0 0 0 1\nglVertex3f 0.5 0.4 -5\n"
+          "glEnd\n",
+          true, false);
+}
+
+// Fogged primitives crossing the near and side planes: the vertices that
+// clipping makes carry the fog of their own distance.
+TEST_F(PipeReference, FoggedPrimitivesAcrossTheClipPlanes) {
+  prl_d3d_target.vertex_fog = 1;
+  const float fog[2] = {1.5f, 7.0f};
+  Compare(std::string(kFrustum) +
+              "glFogi GL_FOG_MODE GL_LINEAR\nglFogf GL_FOG_START 1.5\nglFogf GL_FOG_END 7\n"
+              "glEnable GL_FOG\n"
+              // One colour: the test is about fog, not colour rounding.
+              "glColor4f 0.9 0.8 0.7 1\n"
+              "glBegin GL_TRIANGLES\n"
+              // Through the near plane and out of the left side.
+              "glVertex3f -3 -0.5 -2\nglVertex3f 0.5 -0.5 -0.2\nglVertex3f 0 0.5 -6\n"
+              // Out of the right side, far away.
+              "glVertex3f 0 -1 -3\nglVertex3f 12 -1 -8\nglVertex3f 0 2 -9\n"
+              "glEnd\n"
+              "glBegin GL_LINES\n"
+              "glVertex3f 0 0 -0.5\nglVertex3f 0.5 0.2 -6\n"
+              "glEnd\n",
+          false, false, fog);
 }

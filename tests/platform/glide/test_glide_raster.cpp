@@ -1,5 +1,6 @@
 // Rasterisation: coverage, interpolation, depth, alpha, blending, fog,
 // clipping, culling and texturing, checked at known pixels.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -226,6 +227,20 @@ TEST(GlideFog, TableIndexToW) {
   }
   guFogGenerateExp(table, 0.01f);
   EXPECT_NEAR(table[20], (1 - std::exp(-0.01 * 32)) * 255, 1.0);
+  // Every entry of the exponential tables, from the formulas.
+  struct Case {
+    void (*make)(GrFog_t *, float);
+    float density;
+    int square;
+  } cases[] = {{guFogGenerateExp, 0.01f, 0}, {guFogGenerateExp, 0.0005f, 0},
+               {guFogGenerateExp2, 0.01f, 1}, {guFogGenerateExp2, 0.0003f, 1}};
+  for (const Case &c : cases) {
+    c.make(table, c.density);
+    for (int i = 0; i < GR_FOG_TABLE_SIZE; i++) {
+      double d = c.density * guFogTableIndexToW(i);
+      EXPECT_NEAR(table[i], (1 - std::exp(c.square ? -d * d : -d)) * 255, 1.0) << c.density << " entry " << i;
+    }
+  }
 }
 
 TEST(GlideFog, TableFogAtKnownDepths) {
@@ -661,13 +676,35 @@ TEST(GlideFog, IteratedAlphaFogAndConstantColour) {
   EXPECT_TRUE(Near(Back(1, 1), 255, 255, 255));
 }
 
+// Every pixel of the colour and depth buffers outside the clip window
+// (in the origin's own rows) still holds the marker.
+static ::testing::AssertionResult OutsideClipUntouched(int x0, int y0, int x1, int y1, uint16_t colour,
+                                                uint16_t depth) {
+  x0 = std::min(x0, 320), x1 = std::min(x1, 320), y0 = std::min(y0, 240), y1 = std::min(y1, 240);
+  for (int y = 0; y < 240; y++) {
+    for (int x = 0; x < 320; x++) {
+      if (x >= x0 && x < x1 && y >= y0 && y < y1) continue;
+      uint16_t c = KRV_glide_pixel_at(0, GR_BUFFER_BACKBUFFER, x, y);
+      uint16_t d = KRV_glide_pixel_at(0, GR_BUFFER_AUXBUFFER, x, y);
+      if (c != colour || d != depth)
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y << " outside the clip window (" << x0
+                                             << "," << y0 << ")-(" << x1 << "," << y1 << ") changed: colour "
+                                             << c << " depth " << d;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Random primitives with random state, including coordinates far off the
 // screen, wrapped by the 12.4 arithmetic, infinite or not numbers: nothing
-// may be written outside the buffers (the sanitizers watch) and nothing
-// may hang.
+// may be written outside the buffers (the sanitizers watch) nor outside the
+// clip window (a marker there must survive), and nothing may hang.
 TEST(GlideRaster, RandomPrimitivesStayInsideTheBuffers) {
+  const uint16_t marker = 0xf81f, depth_marker = 0x1234;
   for (int origin : {GR_ORIGIN_UPPER_LEFT, GR_ORIGIN_LOWER_LEFT}) {
     Open(GR_RESOLUTION_320x240, origin);
+    int clip[4] = {0, 0, 0, 0};
+    uint64_t drawn = 0;
     std::vector<uint16_t> tex(grTexCalcMemRequired(GR_LOD_1, GR_LOD_64, GR_ASPECT_2x1, GR_TEXFMT_RGB_565));
     for (size_t i = 0; i < tex.size(); i++) tex[i] = (uint16_t)(i * 40503u);
     GrTexInfo info = {GR_LOD_1, GR_LOD_64, GR_ASPECT_2x1, GR_TEXFMT_RGB_565, tex.data()};
@@ -691,8 +728,18 @@ TEST(GlideRaster, RandomPrimitivesStayInsideTheBuffers) {
     };
     for (int i = 0; i < 3000; i++) {
       if (i % 50 == 0) {
+        if (i > 0) {
+          ASSERT_TRUE(OutsideClipUntouched(clip[0], clip[1], clip[2], clip[3], marker, depth_marker));
+        }
+        grClipWindow(0, 0, 320, 240);
+        grColorMask(FXTRUE, FXFALSE);
+        grDepthMask(FXTRUE);
+        grBufferClear(0xffff00ffu, 0, depth_marker);
+        ASSERT_EQ(Back(0, 0), marker);
         grCullMode(PLAT_rand() % 3);
-        grClipWindow(PLAT_rand() % 400, PLAT_rand() % 300, PLAT_rand() % 400, PLAT_rand() % 300);
+        for (int &c : clip) c = PLAT_rand() % 400;
+        clip[1] %= 300, clip[3] %= 300;
+        grClipWindow(clip[0], clip[1], clip[2], clip[3]);
         grFogMode(PLAT_rand() % 3);
         grAlphaBlendFunction(PLAT_rand() % 8, PLAT_rand() % 8, GR_BLEND_ONE, GR_BLEND_ZERO);
         guColorCombineFunction(PLAT_rand() % 17);
@@ -726,5 +773,8 @@ TEST(GlideRaster, RandomPrimitivesStayInsideTheBuffers) {
         default: grDrawPolygonVertexList(4, v); break;
       }
     }
+    ASSERT_TRUE(OutsideClipUntouched(clip[0], clip[1], clip[2], clip[3], marker, depth_marker));
+    drawn += KRV_glide_get_counters(0).pixels;
+    EXPECT_GT(drawn, 1000u);  // the primitives did draw, inside their windows
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "krv_testing.h"
 #include "plat_public.h"
 #include "win32.h"
@@ -36,6 +38,30 @@ TEST_F(Win32Queue, RangeFilterSkipsOtherMessages) {
   ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE));
   EXPECT_EQ(m.message, WM_KEYDOWN);
   EXPECT_EQ(W32_test_queue_count(), 1);
+}
+
+// With two windows' messages waiting, a peek for one window takes the
+// first of that window's and leaves the other's in place; a peek for no
+// window takes either.
+TEST_F(Win32Queue, WindowFilterTakesOnlyThatWindowsMessages) {
+  HWND a = reinterpret_cast<HWND>(uintptr_t(0x1000)), b = reinterpret_cast<HWND>(uintptr_t(0x2000));
+  PostMessageA(a, WM_USER, 1, 0);
+  PostMessageA(b, WM_USER, 2, 0);
+  PostMessageA(a, WM_USER, 3, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, b, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, b);
+  EXPECT_EQ(m.wParam, 2u);
+  EXPECT_FALSE(PeekMessageA(&m, b, 0, 0, PM_REMOVE));
+  EXPECT_EQ(W32_test_queue_count(), 2);
+  ASSERT_TRUE(PeekMessageA(&m, a, WM_USER, WM_USER, PM_NOREMOVE));
+  EXPECT_EQ(m.wParam, 1u);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, a);
+  EXPECT_EQ(m.wParam, 1u);
+  ASSERT_TRUE(PeekMessageA(&m, a, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 3u);
+  EXPECT_EQ(W32_test_queue_count(), 0);
 }
 
 LRESULT CountingProc(HWND, UINT msg, WPARAM, LPARAM) { return LRESULT(msg); }

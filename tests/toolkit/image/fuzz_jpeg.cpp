@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "image_public.h"
+#include "fuzz_img_touch.h"
 #include "r_public.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -12,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (int flags : {0, int(RX_IMG_FLAG_ADD_ALPHA)}) {
     RX_Image image = {};
     image.size = sizeof(RX_Image);
-    if (RXI_img_decode_jpg(data, size, flags, &image) == 0) RXI_img_free(&image);
+    if (RXI_img_decode_jpg(data, size, flags, &image) == 0) {
+      FuzzTouchImage(&image);
+      RXI_img_free(&image);
+    }
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "image_public.h"
+#include "fuzz_img_touch.h"
 #include "r_public.h"
 
 namespace {
@@ -43,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RX_ImageRequest request = {sizeof(RX_ImageRequest), fuzz_path(), flags};
     RX_Image image = {};
     image.size = sizeof(RX_Image);
-    if (RXI_img_import_sgi(&request, &image) == 0) RXI_img_free(&image);
+    if (RXI_img_import_sgi(&request, &image) == 0) {
+      FuzzTouchImage(&image);
+      RXI_img_free(&image);
+    }
   }
   // The library's own reads, messages discarded.
   img_set_error_handler(fuzz_quiet);

@@ -95,14 +95,21 @@ int RunShell(const std::string &cmd) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
+// Counts the frames an independent decoder reads as whole 640x480 images;
+// a frame it cannot read, or of another size, fails the test.
 int CountPngs(const std::string &dir) {
   int n = 0;
   if (DIR *d = opendir(dir.c_str())) {
     while (dirent *e = readdir(d)) {
       std::string name = e->d_name;
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0 &&
-          krv_test::ReadFile(dir + "/" + name).compare(0, 8, "\x89PNG\r\n\x1a\n") == 0)
-        n++;
+      if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".png") != 0) continue;
+      int w = 0, h = 0;
+      std::string rgb;
+      std::string why = krv_test::DecodePng(dir + "/" + name, &w, &h, &rgb);
+      EXPECT_EQ(why, "");
+      EXPECT_EQ(w, 640) << name;
+      EXPECT_EQ(h, 480) << name;
+      if (why.empty() && w == 640 && h == 480) n++;
     }
     closedir(d);
   }

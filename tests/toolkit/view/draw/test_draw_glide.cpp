@@ -2,12 +2,15 @@
 // device: frame buffer, channel on the right half, camera, scene with an
 // instance of a definition whose list draws a red triangle, a light and a
 // fog. After the swap the front buffer shows the triangle where the camera
-// and the viewport put it, the fog colour as the channel's clear colour and
-// the untouched left half black.
+// and the viewport put it, the fog colour as the channel's clear colour, a
+// far triangle half fogged, a lit one shaded by the scene's light, and the
+// untouched left half black.
 
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+
+#include <cmath>
 
 #include "glide_public.h"
 #include "glide_testhooks.h"
@@ -26,6 +29,16 @@
 namespace {
 
 constexpr uint16_t kRed = 0xF800, kBlue = 0x001F, kBlack = 0x0000;
+
+// True when the 565 pixel holds the colour (0..1 per channel) within one
+// step of each channel.
+::testing::AssertionResult Near565(uint16_t p, float r, float g, float b) {
+  int pr = p >> 11, pg = (p >> 5) & 63, pb = p & 31;
+  if (std::fabs(pr - r * 31) <= 1.0f && std::fabs(pg - g * 63) <= 1.5f && std::fabs(pb - b * 31) <= 1.0f)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got 565 (" << pr << ", " << pg << ", " << pb << ") for (" << r * 31
+                                       << ", " << g * 63 << ", " << b * 31 << ")";
+}
 
 class DrawGlide : public ::testing::Test {
  protected:
@@ -123,11 +136,52 @@ TEST_F(DrawGlide, TriangleLandsWhereCameraAndViewportPutIt) {
   RX_obi_set_bound(o, box);
   RX_scn_add_object(scn, o);
 
+  // A second red triangle, 30 times larger, 550 units away: the linear fog
+  // from 100 to 1000 blends it half way to blue.
+  RX_OBD *big = nullptr;
+  RX_obd_create(&big);
+  glBegin(GL_TRIANGLES);
+  glColor3f(1, 0, 0);
+  glVertex3f(-30, -30, 0);
+  glVertex3f(30, -30, 0);
+  glVertex3f(0, 30, 0);
+  glEnd();
+  RX_obd_close(big);
+  RX_OBI *far_one = nullptr;
+  ASSERT_EQ(RX_obi_instance(big, &far_one), 0);
+  RX_obi_set_position(far_one, 100, -150, -550);
+  const float big_box[6] = {-30, 30, -30, 30, -0.1f, 0.1f};
+  RX_obi_set_bound(far_one, big_box);
+  RX_scn_add_object(scn, far_one);
+  // A small white triangle whose list lights it: the light's diffuse 0.7
+  // falls on it at 0.8 (its normal against the light's direction), no
+  // ambient term reaches it; it shows grey 0.56.
+  RX_OBD *lit = nullptr;
+  RX_obd_create(&lit);
+  glEnable(GL_LIGHTING);
+  const float white[4] = {1, 1, 1, 1}, none[4] = {0, 0, 0, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, none);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
+  glBegin(GL_TRIANGLES);
+  glNormal3f(0.6f, -0.8f, 0);
+  glVertex3f(-0.5f, -0.5f, 0);
+  glVertex3f(0.5f, -0.5f, 0);
+  glVertex3f(0, 0.5f, 0);
+  glEnd();
+  glDisable(GL_LIGHTING);
+  RX_obd_close(lit);
+  RX_OBI *lit_one = nullptr;
+  ASSERT_EQ(RX_obi_instance(lit, &lit_one), 0);
+  RX_obi_set_position(lit_one, -1.2f, -1.5f, -10);
+  RX_obi_set_bound(lit_one, box);
+  RX_scn_add_object(scn, lit_one);
+
   RXI_cam_frame();
   RXI_chn_frame();
   ASSERT_GE(KRV_glide_frame_count(0), 1);
-  // The channel is 320 pixels wide: with the camera's 38 degrees across it,
-  // one unit at distance 10 spans about 46.5 pixels about its centre.
+  // GL rows count from the bottom: object y below the centre is a low row.
+  EXPECT_TRUE(Near565(KRV_glide_pixel_at(0, GR_BUFFER_FRONTBUFFER, 564, 100), 0.5f, 0, 0.5f));
+  EXPECT_TRUE(Near565(KRV_glide_pixel_at(0, GR_BUFFER_FRONTBUFFER, 424, 165), 0.56f, 0.56f, 0.56f));
   EXPECT_EQ(KRV_glide_pixel_at(0, GR_BUFFER_FRONTBUFFER, 480, 235), kRed);
   EXPECT_EQ(KRV_glide_pixel_at(0, GR_BUFFER_FRONTBUFFER, 470, 220), kRed);
   EXPECT_EQ(KRV_glide_pixel_at(0, GR_BUFFER_FRONTBUFFER, 600, 240), kBlue);

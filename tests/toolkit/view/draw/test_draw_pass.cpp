@@ -441,6 +441,74 @@ TEST_F(DrawTest, CullingAndTheClipperSwitch) {
   EXPECT_GT(x0, -0.5f);
 }
 
+// Whole instances before the near plane or beyond the far one are culled,
+// under a perspective and an orthographic camera alike; each lies well
+// inside the side planes, so only the near and far tests can drop it.
+TEST_F(DrawTest, NearAndFarPlanesCullWholeInstances) {
+  struct Case {
+    int kind;
+    float z;
+    bool drawn;
+  } cases[] = {
+      {RX_CAM_PERSPECTIVE, -10, true},     {RX_CAM_PERSPECTIVE, -0.5f, false},
+      {RX_CAM_PERSPECTIVE, -995, true},    {RX_CAM_PERSPECTIVE, -1005, false},
+      {RX_CAM_ORTHOGRAPHIC, -10, true},    {RX_CAM_ORTHOGRAPHIC, -0.5f, false},
+      {RX_CAM_ORTHOGRAPHIC, 5, false},     {RX_CAM_ORTHOGRAPHIC, -995, true},
+      {RX_CAM_ORTHOGRAPHIC, -1005, false},
+  };
+  RX_chn_set_near_clip(chn, 2.0f);
+  RX_chn_set_far_clip(chn, 1000.0f);
+  RX_cam_set_ortho_size(cam, 10.0f);
+  // Small enough to stay inside the side planes just beyond the near one.
+  RX_OBI *o = draw_test::Triangle("probe", 0, 0, -10);
+  RX_obi_set_scale(o, 0.1f, 0.1f, 0.1f);
+  RX_obi_set_draw_callback(o, RecordPre);
+  RX_scn_add_object(scn, o);
+  for (const Case &c : cases) {
+    RX_cam_set_projection_kind(cam, c.kind);
+    RX_obi_set_position(o, 0, 0, c.z);
+    Events().clear();
+    Frame();
+    EXPECT_EQ(Events().size(), c.drawn ? 1u : 0u) << "kind " << c.kind << " at z " << c.z;
+  }
+}
+
+// Under load the adaptive level of detail narrows an instance's range by at
+// most a fifth a frame, and never below its floor.
+TEST_F(DrawTest, AdaptiveLevelOfDetailStepsAtMostAFifth) {
+  RX_OBI *o = draw_test::Triangle("adaptive", 0, 0, -70);
+  o->lod_state = 1;
+  o->lod_near = 0;
+  o->lod_far = 100;
+  o->lod_adapt = 1;
+  o->lod_adapt_rate = 1.0f;
+  o->lod_adapt_min = 0.3f;
+  RX_obi_set_bound_state(o, RX_BOUND_UNBOUNDED);
+  RX_obi_set_draw_callback(o, RecordPre);
+  RX_scn_add_object(scn, o);
+  AppCallbackRecord *sys = RXI_sys_record();
+  RX_sys_set_load_management(1);
+  RX_sys_set_lod_load_state(1);
+  RX_sys_set_lod_load_scale(1.0f);
+  sys->load_factor = -3.0f;  // far over budget: a step of -3, held to -0.2
+  const float factors[] = {0.8f, 0.6f, 0.4f, 0.3f, 0.3f};
+  const bool drawn[] = {true, false, false, false, false};  // 70 against 80, 60, 40, 30, 30
+  for (int i = 0; i < 5; i++) {
+    Events().clear();
+    Frame();
+    EXPECT_NEAR(o->lod_adapt_factor, factors[i], 1e-5f) << "frame " << i;
+    EXPECT_EQ(Events().size(), drawn[i] ? 1u : 0u) << "frame " << i;
+  }
+  sys->load_factor = 3.0f;  // far under budget: back up by a fifth a frame
+  Frame();
+  EXPECT_NEAR(o->lod_adapt_factor, 0.5f, 1e-5f);
+  for (int i = 0; i < 5; i++) Frame();
+  EXPECT_FLOAT_EQ(o->lod_adapt_factor, 1.0f);
+  RX_sys_set_lod_load_state(0);
+  RX_sys_set_load_management(0);
+  sys->load_factor = 0.0f;
+}
+
 TEST_F(DrawTest, WithoutTheClipperEntryTheClipperIsLeftAlone) {
   draw_test::InstallClipper(false);
   RX_OBI *o = Triangle("inside", 0, 0, -10);
