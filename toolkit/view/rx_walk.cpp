@@ -487,6 +487,7 @@ void draw_instance(RX_OBI *first, RXP_Context *ctx, const float *parent_place,
   bool lod_drawn = false;
   int n = 0;
   for (RX_OBI *o = first; o; n++) {
+    uint32_t id = o->id;
     RX_OBI *next = siblings ? o->next : nullptr;
     uint32_t next_id = next ? next->id : 0;
     bool process = true;
@@ -495,7 +496,11 @@ void draw_instance(RX_OBI *first, RXP_Context *ctx, const float *parent_place,
       process = (mask[n / 32] >> (n % 32)) & 1u;
     }
     if (process) rxp_draw_one(o, ctx, parent_place, in, &lod_drawn);
-    o = (next && rxp_alive(next, next_id)) ? next : nullptr;
+    // A callback may have freed or moved siblings: the instance's own link
+    // is current while it lives; else the sibling noted before it.
+    if (!siblings) break;
+    if (rxp_alive(o, id)) o = o->next;
+    else o = (next && rxp_alive(next, next_id)) ? next : nullptr;
   }
 }
 
@@ -547,11 +552,13 @@ int draw_scene_list(RX_SCN *scn) {
   ctx.view = -1;
   RX_SCNNode *node = scn->first;
   while (node) {
-    RX_SCNNode *next = node->next;
+    // The scene keeps the walk's next node: a callback that removes it (or
+    // any run of nodes) moves it on to the first node still listed.
+    scn->walk_next = node->next;
     RX_OBI *o = node->instance;
     if (!rxp_alive(o, node->instance_id)) {
       RXI_scn_remove_node(scn, node);
-      node = next;
+      node = scn->walk_next;
       continue;
     }
     if (o->state == 1 && o->draw_state == 1) {
@@ -570,10 +577,10 @@ int draw_scene_list(RX_SCN *scn) {
       draw_instance(o, &ctx, ctx.view_matrix, &st, false);
       if (rxp_alive(o, id)) RXP_stats_add(7, &o->total_counts[1], 6);
     }
-    // The walk's callbacks may have changed the scene list; a node that was
-    // removed is not followed.
-    node = next;
+    // The walk's callbacks may have changed the scene list.
+    node = RXP_scn_ok(scn) ? scn->walk_next : nullptr;
   }
+  if (RXP_scn_ok(scn)) scn->walk_next = nullptr;
   chn_set_rect(c, rxp_walk.extent);
 
   // Deferred records, first in first out.
