@@ -201,7 +201,10 @@ float RXP_chn_effective_far(RX_CHN *c) {
   RX_Fog *fog = RXP_chn_fog(c);
   int system_on = 0;
   RX_fog_inq_state_system(&system_on);
-  if (fog && system_on == 1) {
+  int fog_on = 0;
+  if (fog) RX_fog_inq_state(fog, &fog_on);
+  // A fog that is switched off hides nothing: it leaves the far clip alone.
+  if (fog && system_on == 1 && fog_on == 1) {
     float end = 0.0f;
     int valid = 0;
     if (RXI_fog_inq_effective_end(fog, &end, &valid) == 0 && valid && end > c->near_clip &&

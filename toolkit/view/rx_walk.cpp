@@ -216,10 +216,19 @@ int draw_view_volume_test(RX_OBI *o, const float *m) {
     if (all_low || all_high) return 0;
   }
   if (!o->parent) {
-    for (int i = 0; i < 8; i++) {
-      float iw = c[i][3] != 0.0f ? 1.0f / c[i][3] : 1.0f;
-      float e[4] = {c[i][0] * iw, c[i][0] * iw, c[i][1] * iw, c[i][1] * iw};
-      rxp_widen(e);
+    // A corner at or behind the eye plane has no place on the screen (x/w
+    // flips over): the box may cover any of it, so the extent is the whole
+    // channel.
+    bool behind = false;
+    for (int i = 0; i < 8; i++) behind = behind || !(c[i][3] > 0.0f);
+    if (behind) {
+      rxp_widen(kFullExtent);
+    } else {
+      for (int i = 0; i < 8; i++) {
+        float iw = 1.0f / c[i][3];
+        float e[4] = {c[i][0] * iw, c[i][0] * iw, c[i][1] * iw, c[i][1] * iw};
+        rxp_widen(e);
+      }
     }
   }
   if (o->child || RXI_obd_inq_clip_state_fn()) {
