@@ -136,6 +136,10 @@ int RX_chn_inq_view_matrix(RX_CHN *chn, int view, float *m);
 int RX_chn_inq_view_projection_matrix(RX_CHN *chn, int view, float *m);
 int RX_chn_inq_projection_matrix(RX_CHN *chn, int view, float *m);
 int RX_chn_inq_matrix(RX_CHN *chn, float *m);
+// The inverse of a view index's view matrix (the eye's placement in the
+// world for view 0), the view recomputed first when stale. -1 (and zeros)
+// for a bad handle or index, or a view matrix without an inverse.
+int RX_chn_inq_matrix_inverse(RX_CHN *chn, int view, float *m);
 float *RXI_chn_matrix_pointer(RX_CHN *chn);
 int RX_chn_inq_clear_count(RX_CHN *chn, int *out);
 int RX_chn_inq_stats(RX_CHN *chn, RX_DrawStats *out);
