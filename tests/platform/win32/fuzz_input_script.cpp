@@ -1,5 +1,6 @@
 // Fuzz target: the input script reader on arbitrary bytes, then every event
-// it kept posted to a window and the queue emptied through a pump.
+// it kept posted to a window and the queue emptied through a pump. The
+// reader's reports go to standard error (-close_fd_mask=2 silences them).
 #include <cstdint>
 #include <cstdio>
 
@@ -14,8 +15,6 @@ LRESULT Quiet(HWND, UINT, WPARAM, LPARAM) { return 0; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool quiet = freopen("/dev/null", "w", stderr) != nullptr;
-  (void)quiet;
   W32_test_reset();
   W32_test_reset_windows();
   PLAT_frame_reset();
