@@ -156,9 +156,13 @@ LRESULT rxp_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       RXP_prl_set_passthru_mode(1);
       return 0;
     case WM_CLOSE:
+      // The close button: the quit that follows shuts the toolkit down and
+      // closes the window with the channels, as after Escape. Destroying it
+      // here would leave the class to be unregistered while it still has
+      // the window.
       if (rxp_win.foreground) SetForegroundWindow(rxp_win.foreground);
       rxp_win.exists = 0;
-      break;
+      return 0;
     case WM_QUIT:
       RXP_chn_lid_win_close();
       break;

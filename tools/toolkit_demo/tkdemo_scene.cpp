@@ -1,0 +1,134 @@
+// The toolkit demo's scene: the reference workload's terrain, cube and
+// texture as GL call traces, the cube ring and the camera's circle.
+
+#include "tkdemo_scene.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "gltrace_public.h"
+#include "prismel_ext.h"
+
+namespace {
+
+constexpr float kRingRadius = 30.0f, kRingHeight = 5.0f, kRingZ = -60.0f;
+constexpr float kCameraRadius = 75.0f, kCameraHeight = 14.0f;
+
+float tkd_height(float x, float z) { return 3.0f * std::sin(x * 0.07f) * std::cos(z * 0.05f); }
+
+void tkd_add(std::string *s, const char *fmt, double a, double b, double c) {
+  char line[160];
+  std::snprintf(line, sizeof line, fmt, a, b, c);
+  *s += line;
+}
+
+int tkd_run(const std::string &text) {
+  static GLT_Glu glu;
+  glu.build_2d_mipmaps = gluBuild2DMipmaps;
+  glu.scale_image = gluScaleImage;
+  gltrace_set_glu(&glu);
+  std::string out, error;
+  int rc = gltrace_run_text(text, &out, &error);
+  if (rc != 0) std::fprintf(stderr, "toolkit demo: scene trace: %s\n", error.c_str());
+  return rc;
+}
+
+}  // namespace
+
+void TKD_cube_at(int k, float *xyz) {
+  float a = float(k) * 6.2831853f / float(TKD_CUBES);
+  xyz[0] = kRingRadius * std::cos(a);
+  xyz[1] = kRingHeight;
+  xyz[2] = kRingZ + kRingRadius * std::sin(a);
+}
+
+void TKD_camera_look(float angle, float *eye, float *centre, float *up) {
+  eye[0] = kCameraRadius * std::sin(angle);
+  eye[1] = kCameraHeight;
+  eye[2] = kRingZ + kCameraRadius * std::cos(angle);
+  centre[0] = 0.0f;
+  centre[1] = kRingHeight;
+  centre[2] = kRingZ;
+  up[0] = 0.0f;
+  up[1] = 1.0f;
+  up[2] = 0.0f;
+}
+
+void TKD_camera_at(float angle, float *xyz, float *angles) {
+  float centre[3], up[3];
+  TKD_camera_look(angle, xyz, centre, up);
+  float d[3] = {centre[0] - xyz[0], centre[1] - xyz[1], centre[2] - xyz[2]};
+  float flat = std::sqrt(d[0] * d[0] + d[2] * d[2]);
+  // Facing -z at heading 0; heading turns toward -x, pitch lifts the nose.
+  angles[0] = std::atan2(d[1], flat);
+  angles[1] = std::atan2(-d[0], -d[2]);
+  angles[2] = 0.0f;
+}
+
+std::string TKD_texture_trace(unsigned texture) {
+  std::string s;
+  tkd_add(&s, "glBindTexture GL_TEXTURE_2D %.0f\n", texture, 0, 0);
+  s += "glTexParameteri GL_TEXTURE_2D GL_TEXTURE_MIN_FILTER GL_LINEAR_MIPMAP_LINEAR\n";
+  s += "glTexParameteri GL_TEXTURE_2D GL_TEXTURE_MAG_FILTER GL_LINEAR\n";
+  s += "gluBuild2DMipmaps GL_TEXTURE_2D GL_RGB 64 64 GL_RGB GL_UNSIGNED_BYTE checker 8 78b45a 5a9646\n";
+  return s;
+}
+
+std::string TKD_terrain_trace(unsigned texture) {
+  std::string s;
+  s.reserve(4u << 20);
+  s += "glEnable GL_LIGHTING\n";
+  s += "glMaterialfv GL_FRONT_AND_BACK GL_AMBIENT_AND_DIFFUSE 1 1 1 1\n";
+  tkd_add(&s, "glBindTexture GL_TEXTURE_2D %.0f\n", texture, 0, 0);
+  s += "glEnable GL_TEXTURE_2D\n";
+  const int n = TKD_TERRAIN_CELLS;
+  float size = 200.0f, cell = size / float(n);
+  for (int j = 0; j < n; j++) {
+    s += "glBegin GL_TRIANGLE_STRIP\n";
+    for (int i = 0; i <= n; i++) {
+      for (int k = 1; k >= 0; k--) {
+        float x = -size / 2 + float(i) * cell, z = -float(j + k) * cell;
+        float y = tkd_height(x, z);
+        float dx = tkd_height(x + 0.5f, z) - tkd_height(x - 0.5f, z);
+        float dz = tkd_height(x, z + 0.5f) - tkd_height(x, z - 0.5f);
+        float len = std::sqrt(dx * dx + 1 + dz * dz);
+        tkd_add(&s, "glNormal3f %.6g %.6g %.6g\n", -dx / len, 1 / len, -dz / len);
+        tkd_add(&s, "glTexCoord2f %.6g %.6g\n", x * 0.1f, z * 0.1f, 0);
+        tkd_add(&s, "glVertex3f %.6g %.6g %.6g\n", x, y, z);
+      }
+    }
+    s += "glEnd\n";
+  }
+  s += "glDisable GL_TEXTURE_2D\n";
+  return s;
+}
+
+std::string TKD_cube_trace() {
+  static const float f[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  std::string s = "glEnable GL_LIGHTING\n";
+  s += "glMaterialfv GL_FRONT_AND_BACK GL_AMBIENT_AND_DIFFUSE 0.85 0.3 0.2 1\n";
+  s += "glBegin GL_QUADS\n";
+  for (const auto &n : f) {
+    float a[3], b[3];
+    if (n[0] != 0) { a[0] = 0; a[1] = 0; a[2] = -n[0]; b[0] = 0; b[1] = 1; b[2] = 0; }
+    else if (n[1] != 0) { a[0] = 1; a[1] = 0; a[2] = 0; b[0] = 0; b[1] = 0; b[2] = -n[1]; }
+    else { a[0] = n[2]; a[1] = 0; a[2] = 0; b[0] = 0; b[1] = 1; b[2] = 0; }
+    tkd_add(&s, "glNormal3f %.6g %.6g %.6g\n", n[0], n[1], n[2]);
+    const float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto &q : c)
+      tkd_add(&s, "glVertex3f %.6g %.6g %.6g\n", (n[0] + q[0] * a[0] + q[1] * b[0]),
+              (n[1] + q[0] * a[1] + q[1] * b[1]), (n[2] + q[0] * a[2] + q[1] * b[2]));
+  }
+  s += "glEnd\n";
+  return s;
+}
+
+GLuint TKD_make_texture() {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  tkd_run(TKD_texture_trace(t));
+  return t;
+}
+
+int TKD_emit_terrain(GLuint texture) { return tkd_run(TKD_terrain_trace(texture)); }
+int TKD_emit_cube() { return tkd_run(TKD_cube_trace()); }
