@@ -8,6 +8,9 @@
 
 #include "gltrace_public.h"
 #include "prismel_ext.h"
+#include "rx_db_public.h"
+#include "rx_draw_public.h"
+#include "rx_lsr_public.h"
 
 namespace {
 
@@ -132,3 +135,68 @@ GLuint TKD_make_texture() {
 
 int TKD_emit_terrain(GLuint texture) { return tkd_run(TKD_terrain_trace(texture)); }
 int TKD_emit_cube() { return tkd_run(TKD_cube_trace()); }
+
+int TKD_build(TKD_Objects *o) {
+  *o = TKD_Objects{};
+  if (RX_fbf_create(&o->fbf) != 0 || RX_fbf_set_resolution(o->fbf, TKD_WIDTH, TKD_HEIGHT) != 0)
+    return -1;
+  RX_scn_create(&o->scn);
+  RX_chn_create(&o->chn);
+  RX_chn_set_name(o->chn, "Toolkit demo");
+  RX_chn_set_near_clip(o->chn, TKD_NEAR);
+  RX_chn_set_far_clip(o->chn, TKD_FAR);
+  RX_cam_create(&o->cam);
+  RX_cam_set_name(o->cam, "CIRCLER");
+  RX_chn_set_camera(o->chn, o->cam);
+  RX_chn_set_scene(o->chn, o->scn);
+  if (RX_fbf_attach_channel(o->fbf, o->chn) != 0) return -1;
+
+  RX_lsr_create(&o->sun);
+  RX_lsr_set_name(o->sun, "SUN");
+  RX_lsr_set_direction(o->sun, TKD_SUN_DIRECTION);
+  RX_lsr_set_state(o->sun, 1);
+  RX_scn_add_light(o->scn, o->sun);
+  RX_fog_create(&o->haze);
+  RX_fog_set_name(o->haze, "HAZE");
+  RX_fog_set_mode(o->haze, 0);
+  RX_fog_set_start(o->haze, TKD_FOG_START);
+  RX_fog_set_end(o->haze, TKD_FOG_END);
+  RX_fog_set_color(o->haze, TKD_FOG_COLOR);
+  RX_fog_set_state(o->haze, 1);
+  RX_scn_set_fog(o->scn, o->haze);
+
+  // The texture object is made once the frame buffer's unit is open.
+  o->texture = TKD_make_texture();
+
+  RX_obd_create(&o->terrain_def);
+  RX_obd_set_name(o->terrain_def, "TERRAIN");
+  int rc = TKD_emit_terrain(o->texture);
+  RX_obd_close(o->terrain_def);
+  RX_OBI *terrain = nullptr;
+  RX_obi_instance(o->terrain_def, &terrain);
+  RX_obi_set_name(terrain, "terrain");
+  RX_obi_set_bound(terrain, TKD_TERRAIN_BOX);
+  RX_scn_add_object(o->scn, terrain);
+
+  RX_obd_create(&o->cube_def);
+  RX_obd_set_name(o->cube_def, "CUBE");
+  if (TKD_emit_cube() != 0) rc = -1;
+  RX_obd_close(o->cube_def);
+  for (int k = 0; k < TKD_CUBES; k++) {
+    RX_OBI *cube = nullptr;
+    RX_obi_instance(o->cube_def, &cube);
+    float at[3];
+    TKD_cube_at(k, at);
+    RX_obi_set_position(cube, at[0], at[1], at[2]);
+    RX_obi_set_bound(cube, TKD_CUBE_BOX);
+    RX_scn_add_object(o->scn, cube);
+  }
+  TKD_place_camera(o, 0.0f);
+  return rc;
+}
+
+void TKD_place_camera(TKD_Objects *o, float angle) {
+  float pos[3], ang[3];
+  TKD_camera_at(angle, pos, ang);
+  RX_cam_set_item(o->cam, 0, pos, ang);
+}

@@ -33,6 +33,31 @@ std::string TKD_texture_trace(unsigned texture);
 std::string TKD_terrain_trace(unsigned texture);
 std::string TKD_cube_trace();
 
+// The scene as toolkit objects: a 640 x 480 frame buffer with one channel,
+// its camera and scene, the sun, the haze, the terrain and cube definitions
+// and their instances. Made in the toolkit's init (the init callback); 0 on
+// success.
+struct RX_FBF;
+struct RX_CHN;
+struct RX_CAM;
+struct RX_SCN;
+struct RX_Lsr;
+struct RX_Fog;
+struct RX_OBD;
+struct TKD_Objects {
+  RX_FBF *fbf;
+  RX_CHN *chn;
+  RX_CAM *cam;
+  RX_SCN *scn;
+  RX_Lsr *sun;
+  RX_Fog *haze;
+  RX_OBD *terrain_def, *cube_def;
+  GLuint texture;
+};
+int TKD_build(TKD_Objects *o);
+// The camera put at its circle's angle.
+void TKD_place_camera(TKD_Objects *o, float angle);
+
 // The same run on our GL library (into the display list being compiled, or
 // the texture object). 0 on success.
 GLuint TKD_make_texture();
