@@ -11,6 +11,7 @@
 #include "rx_db_public.h"
 #include "rx_draw_public.h"
 #include "rx_lsr_public.h"
+#include "rx_txr_public.h"
 
 namespace {
 
@@ -165,7 +166,9 @@ int TKD_build(TKD_Objects *o) {
   RX_fog_set_state(o->haze, 1);
   RX_scn_set_fog(o->scn, o->haze);
 
-  // The texture object is made once the frame buffer's unit is open.
+  // Texturing on (the toolkit starts with it off); the texture object is
+  // made once the frame buffer's unit is open.
+  RX_txr_set_state_system(1);
   o->texture = TKD_make_texture();
 
   RX_obd_create(&o->terrain_def);

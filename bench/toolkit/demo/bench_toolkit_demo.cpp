@@ -5,6 +5,7 @@
 // reference workload's in bench_glide_scene.
 #include <benchmark/benchmark.h>
 
+#include "glide_public.h"
 #include "glide_testhooks.h"
 #include "plat_public.h"
 #include "rx_public.h"
@@ -41,6 +42,9 @@ void BM_ToolkitDemoFrame(benchmark::State &state) {
   RX_sys_set_exit_callback(UserShutdown);
   RXI_sys_init();
   RXI_sys_set_run_state(RX_RUN_RUNNING);
+  // Swaps without waiting for the board's 60 Hz retrace: the work of a
+  // frame is measured, not the display's pace (the demo keeps the wait).
+  prlSwapIntervalSet(0);
   for (int i = 0; i < 3; i++) RXI_sys_frame();  // textures loaded, clears done
   KRV_glide_counters before = KRV_glide_get_counters(0);
   for (auto _ : state) RXI_sys_frame();
