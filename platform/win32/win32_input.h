@@ -49,8 +49,9 @@ int W32_input_script_add_kind(const char *word, W32_ScriptParseFn parse, W32_Scr
 int W32_input_script_load_text(const char *text, size_t size, const char *name);
 // Reads the file; -1 when it cannot be read (reported).
 int W32_input_script_load(const char *path);
-// Posts every event that is due (frame <= PLAT_frame_count()). Loads the
-// file KROVANE_INPUT_SCRIPT names on its first call. PeekMessageA calls it.
+// Posts every event that is due (frame <= PLAT_frame_count()) once there is
+// a window to take them. Loads the file KROVANE_INPUT_SCRIPT names on its
+// first call. PeekMessageA and every frame shown call it.
 void W32_input_script_poll();
 // Events loaded and events still waiting.
 int W32_input_script_count();

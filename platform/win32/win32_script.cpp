@@ -309,9 +309,13 @@ void W32_input_script_poll() {
     if (path && *path) W32_input_script_load(path);
   }
   int shown = PLAT_frame_count();
+  // Events wait for a window to take them: a queue read during start-up,
+  // before the game window exists, would lose them.
+  HWND target = W32_input_target();
+  if (!target) return;
   while (w32s.next < w32s.events.size() && w32s.events[w32s.next].frame <= shown) {
     const W32_ScriptEvent &e = w32s.events[w32s.next++];
-    w32s.kinds[e.kind].post(W32_input_target(), e.arg);
+    w32s.kinds[e.kind].post(target, e.arg);
   }
 }
 

@@ -285,3 +285,29 @@ TEST_F(Win32Input, TheScreenIs640By480UnlessATestSetsAnother) {
   W32_test_reset_windows();
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
 }
+
+TEST_F(Win32Input, ScriptEventsWaitForAWindowToTakeThem) {
+  const char text[] = "0 key down Space\n0 char 65\n";
+  ASSERT_EQ(W32_input_script_load_text(text, sizeof text - 1, "t"), 0);
+  // Start-up reads the queue before the game window exists.
+  EXPECT_TRUE(Pump().empty());
+  EXPECT_EQ(W32_input_script_pending(), 2);
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = Quiet;
+  wc.lpszClassName = "late";
+  RegisterClassExA(&wc);
+  HWND w = CreateWindowExA(0, "late", "l", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                           nullptr);
+  ShowWindow(w, SW_SHOWNORMAL);
+  std::vector<MSG> m = Pump();
+  EXPECT_EQ(W32_input_script_pending(), 0);
+  int keys = 0, chars = 0;
+  for (const MSG &x : m) {
+    if (x.hwnd != w) continue;
+    keys += x.message == WM_KEYDOWN;
+    chars += x.message == WM_CHAR;
+  }
+  EXPECT_EQ(keys, 1);
+  EXPECT_EQ(chars, 2);  // the Space's own and the scripted one
+}
