@@ -293,6 +293,10 @@ int RX_chn_inq_matrix(RX_CHN *c, float *m) {
   return 0;
 }
 
+int RX_chn_inq_matrix(RX_CHN *c, int view, float *m) {
+  return rxp_inq(c, view, m, &RXP_ViewCache::app_view);
+}
+
 int RX_chn_inq_matrix_inverse(RX_CHN *c, int view, float *m) {
   if (!m) return -1;
   RXP_ViewCache *vc = rxp_view(c, view);

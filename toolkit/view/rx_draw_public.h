@@ -136,6 +136,9 @@ int RX_chn_inq_view_matrix(RX_CHN *chn, int view, float *m);
 int RX_chn_inq_view_projection_matrix(RX_CHN *chn, int view, float *m);
 int RX_chn_inq_projection_matrix(RX_CHN *chn, int view, float *m);
 int RX_chn_inq_matrix(RX_CHN *chn, float *m);
+// The application copy of a view index's view matrix (index 0: the view of
+// the channel's camera), recomputed first when stale.
+int RX_chn_inq_matrix(RX_CHN *chn, int view, float *m);
 // The inverse of a view index's view matrix (the eye's placement in the
 // world for view 0), the view recomputed first when stale. -1 (and zeros)
 // for a bad handle or index, or a view matrix without an inverse.

@@ -130,8 +130,10 @@ TEST_F(DrawTest, TheInverseCompanionUndoesTheView) {
   RX_cam_set_item(cam, 0, pos, ang);
   RXI_cam_frame();
   for (int view : {0, 1, 3, 4}) {
-    float v[16], inv[16];
+    float v[16], inv[16], app[16];
     ASSERT_EQ(RX_chn_inq_view_matrix(chn, view, v), 0);
+    ASSERT_EQ(RX_chn_inq_matrix(chn, view, app), 0);
+    for (int i = 0; i < 16; i++) EXPECT_EQ(app[i], v[i]) << view << " " << i;
     ASSERT_EQ(RX_chn_inq_matrix_inverse(chn, view, inv), 0);
     for (int r = 0; r < 4; r++)
       for (int k = 0; k < 4; k++) {
