@@ -36,9 +36,9 @@ int Record(RX_OBI *o, void *) {
   return 0;
 }
 
-// A's callback: records A, then frees the victims once.
+// A's callback: records A (when given), then frees the victims once.
 int RemoveVictims(RX_OBI *o, void *) {
-  Events().push_back(NameOf(o));
+  if (o) Events().push_back(NameOf(o));
   std::vector<std::string> victims;
   victims.swap(g_victims);
   for (RX_OBI *&v : g_all) {
@@ -111,4 +111,31 @@ TEST_F(DrawTest, CallbacksMayRemoveAnyInstanceOfTheirScene) {
       if (o) RX_obi_free(o);
     Frame();
   }
+}
+
+TEST_F(DrawTest, PerFrameCallbacksMayRemoveInstancesOfTheScene) {
+  // A's per-frame callback frees B (the next instance of the scene and of
+  // the callback list), then the frame draws what is left.
+  g_all.clear();
+  for (const char *n : {"A", "B", "C", "D"}) {
+    RX_OBI *o = Triangle(n, 0, 0, -10);
+    RX_obi_set_post_draw_callback(o, Record);
+    RX_obi_set_callback(o, [](RX_OBI *o, void *) {
+      Events().push_back("tick " + NameOf(o));
+      return 0;
+    });
+    g_all.push_back(o);
+    ASSERT_EQ(RX_scn_add_object(scn, o), 0);
+  }
+  RX_obi_set_callback(g_all[0], [](RX_OBI *o, void *d) {
+    Events().push_back("tick " + NameOf(o));
+    return RemoveVictims(nullptr, d);
+  });
+  g_victims = {"B"};
+  Events().clear();
+  RXI_obi_frame_callbacks();
+  Frame();
+  EXPECT_EQ(Events(), (std::vector<std::string>{"tick A", "tick C", "tick D", "A", "C", "D"}));
+  for (RX_OBI *o : g_all)
+    if (o) RX_obi_free(o);
 }
