@@ -411,7 +411,8 @@ FxBool grSstWinOpen(void *hWnd, GrScreenResolution_t resolution, GrScreenRefresh
   b->open = 1;
   // Board 0's window is the game window: input goes to it.
   if (gld.selected == 0) PLAT_display_set_window(hWnd);
-  if (GLD_display_wanted()) GLD_display_open(b, gld.selected);
+  // One window on the display: board 0's frames, the game window's.
+  if (gld.selected == 0 && GLD_display_wanted()) GLD_display_open(b, gld.selected);
   return FXTRUE;
 }
 
