@@ -32,6 +32,7 @@ struct W32_Script {
   bool loaded;  // KROVANE_INPUT_SCRIPT read (or a script given)
   W32_ScriptKind kinds[W32_SCRIPT_KINDS_MAX];
   int kind_count;
+  bool builtins;
 };
 
 W32_Script w32s;
@@ -172,14 +173,28 @@ int w32_parse_close(int argc, char **, int *, const char **reason) {
 
 void w32_post_close(HWND w, const int *) { W32_input_post_close(w); }
 
+int w32_add_kind(const char *word, W32_ScriptParseFn parse, W32_ScriptPostFn post) {
+  if (!word || !*word || strlen(word) >= sizeof w32s.kinds[0].word || !parse || !post) return -1;
+  if (w32s.kind_count >= W32_SCRIPT_KINDS_MAX) return -1;
+  for (int k = 0; k < w32s.kind_count; k++)
+    if (strcmp(w32s.kinds[k].word, word) == 0) return -1;
+  W32_ScriptKind &k = w32s.kinds[w32s.kind_count++];
+  strcpy(k.word, word);
+  k.parse = parse;
+  k.post = post;
+  return 0;
+}
+
+// The kinds every script knows, entered before any other.
 void w32_builtin_kinds() {
-  if (w32s.kind_count) return;
-  W32_input_script_add_kind("key", w32_parse_key, w32_post_key);
-  W32_input_script_add_kind("char", w32_parse_char, w32_post_char);
-  W32_input_script_add_kind("move", w32_parse_move, w32_post_move);
-  W32_input_script_add_kind("button", w32_parse_button, w32_post_button);
-  W32_input_script_add_kind("focus", w32_parse_focus, w32_post_focus);
-  W32_input_script_add_kind("close", w32_parse_close, w32_post_close);
+  if (w32s.builtins) return;
+  w32s.builtins = true;
+  w32_add_kind("key", w32_parse_key, w32_post_key);
+  w32_add_kind("char", w32_parse_char, w32_post_char);
+  w32_add_kind("move", w32_parse_move, w32_post_move);
+  w32_add_kind("button", w32_parse_button, w32_post_button);
+  w32_add_kind("focus", w32_parse_focus, w32_post_focus);
+  w32_add_kind("close", w32_parse_close, w32_post_close);
 }
 
 void w32_report(const char *name, int line, const char *reason) {
@@ -233,16 +248,8 @@ bool w32_parse_line(char *text, const char *name, int line) {
 }  // namespace
 
 int W32_input_script_add_kind(const char *word, W32_ScriptParseFn parse, W32_ScriptPostFn post) {
-  if (!word || !*word || strlen(word) >= sizeof w32s.kinds[0].word || !parse || !post) return -1;
-  if (w32s.kind_count == 0 && strcmp(word, "key") != 0) w32_builtin_kinds();
-  if (w32s.kind_count >= W32_SCRIPT_KINDS_MAX) return -1;
-  for (int k = 0; k < w32s.kind_count; k++)
-    if (strcmp(w32s.kinds[k].word, word) == 0) return -1;
-  W32_ScriptKind &k = w32s.kinds[w32s.kind_count++];
-  strcpy(k.word, word);
-  k.parse = parse;
-  k.post = post;
-  return 0;
+  w32_builtin_kinds();
+  return w32_add_kind(word, parse, post);
 }
 
 int W32_input_script_load_text(const char *text, size_t size, const char *name) {

@@ -311,3 +311,40 @@ TEST_F(Win32Input, ScriptEventsWaitForAWindowToTakeThem) {
   EXPECT_EQ(keys, 1);
   EXPECT_EQ(chars, 2);  // the Space's own and the scripted one
 }
+
+namespace {
+
+std::vector<int> g_posted;
+
+int ParseBlink(int argc, char **argv, int *arg, const char **reason) {
+  if (argc != 1 || (arg[0] = atoi(argv[0])) <= 0) {
+    *reason = "blink wants a count";
+    return -1;
+  }
+  return 0;
+}
+
+void PostBlink(HWND, const int *arg) { g_posted.push_back(arg[0]); }
+
+}  // namespace
+
+TEST_F(Win32Input, AnotherKindOfLineCanBeAdded) {
+  EXPECT_EQ(W32_input_script_add_kind("key", ParseBlink, PostBlink), -1);  // taken
+  EXPECT_EQ(W32_input_script_add_kind("", ParseBlink, PostBlink), -1);
+  EXPECT_EQ(W32_input_script_add_kind("a-word-far-too-long", ParseBlink, PostBlink), -1);
+  static bool added = W32_input_script_add_kind("blink", ParseBlink, PostBlink) == 0;
+  EXPECT_TRUE(added);
+  HWND w = MakeWindow();
+  (void)w;
+  g_posted.clear();
+  const char text[] = "0 blink 3\n0 key down A\n0 blink 0\n1 blink 7\n";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(W32_input_script_load_text(text, sizeof text - 1, "t"), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("t:3: blink wants a count"), std::string::npos);
+  std::vector<MSG> m = Pump();
+  EXPECT_EQ(g_posted, std::vector<int>{3});
+  ASSERT_EQ(m.size(), 2u);  // the key and its character
+  EXPECT_EQ(m[0].message, WM_KEYDOWN);
+  PLAT_frame_shown();
+  EXPECT_EQ(g_posted, (std::vector<int>{3, 7}));
+}
