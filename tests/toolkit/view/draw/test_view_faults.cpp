@@ -8,6 +8,7 @@
 
 #include "draw_test_support.h"
 #include "plat_public.h"
+#include "r_public.h"
 #include "win32.h"
 
 using draw_test::Back;
@@ -36,12 +37,19 @@ TEST(FrameBufferSettings, ResolutionIsTwoPositiveNumbers) {
 
 TEST(FrameBufferSettings, AResolutionThatIsNotASizeIsIgnored) {
   const char *bad[] = {"abc", "800", "-1x-1", "0:0"};
+  PLAT_env_set("R_ENV_MSG_VERBOSITY", nullptr);
+  RI_msg_reset();
   for (const char *v : bad) {
     Back() = draw_test::BackEnd{};
     RXI_fbf_init();
     PLAT_env_set("RX_ENV_FBF_RESOLUTION", v);
     RX_FBF *f = nullptr;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RX_fbf_create(&f), 0) << v;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(std::string("RX_ENV_FBF_RESOLUTION \"") + v + "\" is not a width and a height"),
+              std::string::npos)
+        << err;
     int w = 0, h = 0;
     RX_fbf_inq_resolution(f, &w, &h);
     EXPECT_EQ(w, -1) << v;
