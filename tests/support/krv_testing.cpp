@@ -1,5 +1,6 @@
 #include "krv_testing.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "plat_public.h"
 
@@ -126,6 +129,26 @@ std::string DecodePng(const std::string &path, int *width, int *height, std::str
   if (data.size() - at != size) return "pngtopnm gave a short image for " + path;
   *rgb = data.substr(at);
   return {};
+}
+
+int CountGameFrames(const std::string &dir) {
+  int n = 0;
+  DIR *d = opendir(dir.c_str());
+  if (!d) return 0;
+  while (dirent *e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".png") != 0) continue;
+    int w = 0, h = 0;
+    std::string rgb;
+    std::string why = DecodePng(dir + "/" + name, &w, &h, &rgb);
+    EXPECT_EQ(why, "");
+    if (name.find("frame000001.") != std::string::npos) continue;
+    EXPECT_EQ(w, 640) << name;
+    EXPECT_EQ(h, 480) << name;
+    if (why.empty() && w == 640 && h == 480) n++;
+  }
+  closedir(d);
+  return n;
 }
 
 }  // namespace krv_test

@@ -59,6 +59,13 @@ bool UnderCI();
 // else why the file could not be decoded.
 std::string DecodePng(const std::string &path, int *width, int *height, std::string *rgb);
 
+// The game's dumped frames in a directory, each decoded by an independent
+// decoder: returns how many are whole 640x480 images and adds a failure for
+// any that cannot be read or has another size. The first frame shown is the
+// GL library's start-up clear of both buffers at the board's own size, before
+// the game sets its resolution: it is read but not sized.
+int CountGameFrames(const std::string &dir);
+
 std::string ReadFile(const std::string &path);
 std::string FixturePath(const std::string &relative);
 

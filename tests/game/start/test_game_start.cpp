@@ -564,27 +564,6 @@ int RunProgram(const std::string &dir, const std::vector<std::string> &env, std:
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-// Counts the frames an independent decoder reads as whole 640x480 images;
-// a frame it cannot read, or of another size, fails the test.
-int CountFiles(const std::string &dir) {
-  int n = 0;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".png") != 0) continue;
-      int w = 0, h = 0;
-      std::string rgb;
-      std::string why = krv_test::DecodePng(dir + "/" + name, &w, &h, &rgb);
-      EXPECT_EQ(why, "");
-      EXPECT_EQ(w, 640) << name;
-      EXPECT_EQ(h, 480) << name;
-      if (why.empty() && w == 640 && h == 480) n++;
-    }
-    closedir(d);
-  }
-  return n;
-}
-
 TEST(GameProgram, RunsHeadlessForSomeFramesAndDumpsThem) {
   krv_test::ScratchDir root;
   game_test::MakeDataDir(root);
@@ -594,7 +573,7 @@ TEST(GameProgram, RunsHeadlessForSomeFramesAndDumpsThem) {
   EXPECT_EQ(RunProgram(root.File("bin"),
                        {"KROVANE_MAX_FRAMES=4", "KROVANE_FRAME_DUMP=" + frames}, &err), 0)
       << err;
-  EXPECT_GE(CountFiles(frames), 4);
+  EXPECT_GE(krv_test::CountGameFrames(frames), 4);
   EXPECT_NE(err.find("burn.flt"), std::string::npos);  // missing data is named
 }
 
@@ -615,7 +594,7 @@ TEST(GameProgram, QuestionMarkPrintsExactlyTheUsageWithStatusZero) {
             "for debug\n\t-zoom [nb]: ( nb = 10 -> 999 ) Change zoom setting ( 100 = default ) \n"
             "\t-minvert: Invert mouse Y\n\t-mxs [-10.0 to 10.0] : Mouse sensitivity in X\n"
             "\t-mys [-10.0 to 10.0] : Mouse sensitivity in Y\n");
-  EXPECT_EQ(CountFiles(frames), 0);
+  EXPECT_EQ(krv_test::CountGameFrames(frames), 0);
 }
 
 TEST(GameProgram, UnknownLanguageLetterEndsWithStatusZeroBeforeAnyWindow) {
@@ -627,7 +606,7 @@ TEST(GameProgram, UnknownLanguageLetterEndsWithStatusZeroBeforeAnyWindow) {
   std::string err, out;
   EXPECT_EQ(RunProgram(root.File("bin"), {"KROVANE_FRAME_DUMP=" + frames}, &err, {}, &out), 0);
   EXPECT_NE(err.find("names no known language"), std::string::npos) << err;
-  EXPECT_EQ(CountFiles(frames), 0);
+  EXPECT_EQ(krv_test::CountGameFrames(frames), 0);
   EXPECT_EQ(out.find("Krovane V1.2"), std::string::npos);  // no shutdown: nothing started
 }
 
@@ -678,7 +657,7 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
                        &err, {}, &out),
             0)
       << err;
-  EXPECT_GE(CountFiles(frames), 300);
+  EXPECT_GE(krv_test::CountGameFrames(frames), 300);
   EXPECT_EQ(access((frames + "/glide_board0_frame000300.png").c_str(), R_OK), 0);
   EXPECT_NE(out.find("Krovane V1.2"), std::string::npos);  // through the game's shutdown
   // What is not built yet says so, once each.

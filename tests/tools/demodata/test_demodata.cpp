@@ -95,27 +95,6 @@ int RunShell(const std::string &cmd) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-// Counts the frames an independent decoder reads as whole 640x480 images;
-// a frame it cannot read, or of another size, fails the test.
-int CountPngs(const std::string &dir) {
-  int n = 0;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".png") != 0) continue;
-      int w = 0, h = 0;
-      std::string rgb;
-      std::string why = krv_test::DecodePng(dir + "/" + name, &w, &h, &rgb);
-      EXPECT_EQ(why, "");
-      EXPECT_EQ(w, 640) << name;
-      EXPECT_EQ(h, 480) << name;
-      if (why.empty() && w == 640 && h == 480) n++;
-    }
-    closedir(d);
-  }
-  return n;
-}
-
 // The builder program, then the game program on its tree, as the demo
 // script runs them.
 TEST(DemoTree, GameProgramRunsOnTheTree) {
@@ -129,7 +108,7 @@ TEST(DemoTree, GameProgramRunsOnTheTree) {
                err_file + "'");
   std::string err = krv_test::ReadFile(err_file);
   EXPECT_EQ(rc, 0) << err;
-  EXPECT_GE(CountPngs(frames), 5) << err;
+  EXPECT_GE(krv_test::CountGameFrames(frames), 5) << err;
   EXPECT_EQ(err.find("kvchoice.lgn is missing"), std::string::npos) << err;
   EXPECT_EQ(err.find("kv_eng.lgn is missing"), std::string::npos) << err;
   EXPECT_EQ(err.find("junk.t97"), std::string::npos) << err;  // the bank loads
