@@ -356,7 +356,6 @@ int mgl_group_process() {
       snprintf(xname, sizeof xname, "%smgl_%s_%3.3d_%3.3d", "__", "xform", mgl.xform_counter++, 0);
       xform = mgl_def_open(xname);
       opened[nopened++] = xform;
-      mgl_mat_mult(matrix, mgl.world, mgl.world);
     } else if (have_matrix) {
       mgl_mat_mult(matrix, mgl.place, mgl.place);
       mgl_mat_mult(matrix, mgl.world, mgl.world);
@@ -384,12 +383,11 @@ int mgl_group_process() {
     if (rc == 0 && mgl.op == FLT_OP_PUSH) rc = mgl_glo_list_process();
     for (int i = nopened - 1; i >= 0; i--) mgl_def_close(opened[i]);
     if (xform && rc == 0) {
-      // The matrix goes on the definition; copies, each moved once more,
-      // stand beside it.
-      place_from_matrix(xform, matrix);
+      // The original stays where it is; copy k, moved k times by the
+      // matrix, stands beside it.
       RX_OBD *parent = xform->parent;
       float m[16];
-      memcpy(m, matrix, sizeof m);
+      for (int i = 0; i < 16; i++) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
       for (int k = 1; k <= replicate + 1 && parent; k++) {
         RX_OBD *copy = nullptr;
         if (RX_obd_copy(xform, &copy) != 0 || !copy) break;

@@ -1,0 +1,432 @@
+// The OpenFlight writer: a small model against its literal bytes, what the
+// format cannot hold refused, and a model of every record kind read back by
+// our loader and by OpenSceneGraph's osgconv.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flt_local.h"
+#include "flt_test_support.h"
+#include "fltw_public.h"
+#include "krv_testing.h"
+#include "rx_mtl_public.h"
+#include "rx_txr_public.h"
+
+namespace {
+
+// Hex text (blanks ignored) to bytes; "z<n>" stands for n zero bytes.
+std::vector<uint8_t> Hex(const std::string &text) {
+  std::vector<uint8_t> out;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    if (word[0] == 'z') {
+      out.resize(out.size() + size_t(std::stoi(word.substr(1))), 0);
+      continue;
+    }
+    for (size_t i = 0; i + 1 < word.size(); i += 2)
+      out.push_back(uint8_t(std::stoi(word.substr(i, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+FLTW_Model Triangle() {
+  FLTW_Model m;
+  m.name = "tri";
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "o");
+  FLTW_Face &f = fltw_add_face(&o, "f");
+  fltw_face_color(&f, 255, 0, 0);
+  fltw_face_vertex(&f, 0, 0, 0);
+  fltw_face_vertex(&f, 1, 0, 0);
+  fltw_face_vertex(&f, 0, 1, 0);
+  return m;
+}
+
+TEST(FltWrite, SmallModelLiteralBytes) {
+  FLTW_Model m = Triangle();
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_EQ(fltw_write(&m, &bytes, &error), 0) << error;
+  const std::string want =
+      // header: revision 1610, multiplier 1, metres, doubles, OpenFlight origin
+      "0001 0144 74726900 00000000 0000064A z44 0001 00 z63 0001 00000064 z192"
+      // colour palette: entry 0 red (alpha, blue, green, red)
+      " 0020 1084 z128 FF0000FF z4092"
+      // vertex palette of three 40-byte vertices without colour
+      " 0043 0008 00000080"
+      " 0044 0028 0000 2000 z24 00000000 FFFFFFFF"
+      " 0044 0028 0000 2000 3FF0000000000000 z16 00000000 FFFFFFFF"
+      " 0044 0028 0000 2000 z8 3FF0000000000000 z8 00000000 FFFFFFFF"
+      " 000A 0004"
+      // object "o"
+      " 0004 001C 6F000000 00000000 z16"
+      " 000A 0004"
+      // face "f": no detail texture, texture, material; colour index 127
+      " 0005 0050 66000000 00000000 z14 FFFF FFFF FFFF z8 0000 0000 00000000 00 z7"
+      " 00000000 00000000 FFFF 0000 0000007F FFFFFFFF 0000 FFFF"
+      " 000A 0004 0048 0010 00000008 00000030 00000058 000B 0004"
+      " 000B 0004 000B 0004";
+  std::vector<uint8_t> expect = Hex(want);
+  ASSERT_EQ(bytes.size(), expect.size());
+  for (size_t i = 0; i < bytes.size(); i++) ASSERT_EQ(bytes[i], expect[i]) << "byte " << i;
+  // Same description, same bytes.
+  std::vector<uint8_t> again;
+  ASSERT_EQ(fltw_write(&m, &again, &error), 0);
+  EXPECT_EQ(again, bytes);
+}
+
+TEST(FltWrite, WhatTheFormatCannotHoldIsAnError) {
+  struct Case {
+    const char *what;
+    void (*spoil)(FLTW_Model *);
+    const char *message;
+  };
+  const Case cases[] = {
+      {"long texture name",
+       [](FLTW_Model *m) {
+         m->nodes[0].faces[0].texture = fltw_add_texture(m, std::string(200, 'a').c_str());
+       },
+       "longer than 199"},
+      {"too few corners", [](FLTW_Model *m) { m->nodes[0].faces[0].vertices.resize(2); },
+       "too few"},
+      {"too many corners", [](FLTW_Model *m) { m->nodes[0].faces[0].vertices.resize(16383); },
+       "do not fit one vertex list"},
+      {"1025 colours",
+       [](FLTW_Model *m) {
+         for (int i = 0; i < 1025; i++) {
+           FLTW_Face f = m->nodes[0].faces[0];
+           fltw_face_color(&f, i & 255, i >> 8, 0);
+           m->nodes[0].faces.push_back(f);
+         }
+       },
+       "more than 1024"},
+      {"bad light mode", [](FLTW_Model *m) { m->nodes[0].faces[0].light_mode = 4; },
+       "light mode"},
+      {"bad draw type", [](FLTW_Model *m) { m->nodes[0].faces[0].draw_type = 5; }, "draw type"},
+      {"material not in list", [](FLTW_Model *m) { m->nodes[0].faces[0].material = 3; },
+       "material 3"},
+      {"switch mask words", [](FLTW_Model *m) {
+         FLTW_Node &s = fltw_add_node(&m->nodes, FLTW_SWITCH, "s");
+         s.words_per_mask = 2;
+         s.masks = {1, 2, 3};
+       },
+       "whole masks"},
+      {"switch too large", [](FLTW_Model *m) {
+         FLTW_Node &s = fltw_add_node(&m->nodes, FLTW_SWITCH, "s");
+         s.masks.resize(16400);
+       },
+       "exceed one switch record"},
+      {"comment too long",
+       [](FLTW_Model *m) { m->nodes[0].comment = std::string(65532, 'x'); }, "comment"},
+      {"reference with children", [](FLTW_Model *m) {
+         FLTW_Node &x = fltw_add_node(&m->nodes, FLTW_EXTERNAL_REF, "x");
+         x.file = "a.flt";
+         fltw_add_node(&x.children, FLTW_GROUP, "g");
+       },
+       "holds no faces"},
+      {"reference name", [](FLTW_Model *m) {
+         fltw_add_node(&m->nodes, FLTW_EXTERNAL_REF, "x").file = std::string(250, 'f');
+       },
+       "external file name"},
+      {"replicate without matrix", [](FLTW_Model *m) { m->nodes[0].replicate = 2; },
+       "needs a matrix"},
+      {"units", [](FLTW_Model *m) { m->units = 3; }, "units code"},
+      {"material name", [](FLTW_Model *m) {
+         FLTW_Material mt;
+         mt.name = "a_very_long_name";
+         m->nodes[0].faces[0].material = fltw_add_material(m, mt);
+       },
+       "longer than 11"},
+  };
+  for (const Case &c : cases) {
+    FLTW_Model m = Triangle();
+    c.spoil(&m);
+    std::vector<uint8_t> bytes{1, 2, 3};
+    std::string error;
+    EXPECT_EQ(fltw_write(&m, &bytes, &error), -1) << c.what;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(error.rfind("tri", 0), 0u) << c.what << ": " << error;  // names the place
+    EXPECT_TRUE(bytes.empty()) << c.what;
+  }
+}
+
+TEST(FltWrite, LongNamesGoInLongIdRecords) {
+  FLTW_Model m = Triangle();
+  m.nodes[0].name = "a rather long object name";
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(fltw_write(&m, &bytes, nullptr), 0);
+  std::string s(bytes.begin(), bytes.end());
+  size_t at = s.find("a rather long object name");
+  ASSERT_NE(at, std::string::npos);
+  // opcode 33, length 4 + 25 characters + NUL, padded to 32
+  EXPECT_EQ(uint8_t(s[at - 3]), 33);
+  EXPECT_EQ(uint8_t(s[at - 1]), 32);
+  EXPECT_EQ(s.substr(s.find(std::string("\0\x04\0\x1c", 4)) + 4, 8), std::string("a rathe\0", 8));
+}
+
+// A face of four corners (a unit square in the xy plane at an offset).
+FLTW_Face &Square(FLTW_Node *n, const char *name, double x, double y, double z) {
+  FLTW_Face &f = fltw_add_face(n, name);
+  fltw_face_color(&f, 40, 200, 40);
+  fltw_face_vertex(&f, x, y, z);
+  fltw_face_vertex(&f, x + 1, y, z);
+  fltw_face_vertex(&f, x + 1, y + 1, z);
+  fltw_face_vertex(&f, x, y + 1, z);
+  return f;
+}
+
+// A model with every record kind the writer writes.
+FLTW_Model EveryKind() {
+  FLTW_Model m;
+  m.name = "every";
+  m.comment = "#lighting";
+  FLTW_Material steel;
+  steel.name = "steel";
+  steel.diffuse[0] = 0.5f;
+  steel.specular[1] = 0.25f;
+  steel.shininess = 32;
+  int mat = fltw_add_material(&m, steel);
+  int tex = fltw_add_texture(&m, "maps/checker.rgb");
+  FLTW_Node &root = fltw_add_node(&m.nodes, FLTW_GROUP, "root");
+  FLTW_Node &body = fltw_add_node(&root.children, FLTW_OBJECT, "body_with_a_long_name");
+  body.comment = "#structure";
+  // Vertex records 68 to 71: colour only, with a normal, with both, with
+  // texture coordinates.
+  FLTW_Face &lit = fltw_add_face(&body, "lit");
+  lit.material = mat;
+  lit.light_mode = FLTW_LIGHT_LIT_GOURAUD;
+  fltw_face_color(&lit, 200, 200, 200);
+  const double q[4][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+  for (int i = 0; i < 4; i++) {
+    FLTW_Vertex &v = fltw_face_vertex(&lit, q[i][0], q[i][1], 0);
+    v.has_normal = i >= 1 && i <= 2;
+    v.has_uv = i >= 2;
+    v.uv[0] = float(q[i][0] / 2);
+    v.uv[1] = float(q[i][1] / 2);
+    v.color.kind = i == 0 ? FLTW_COLOR_PACKED : FLTW_COLOR_NONE;
+  }
+  FLTW_Face &textured = Square(&body, "tex", 0, 0, 1);
+  textured.texture = tex;
+  textured.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
+  for (FLTW_Vertex &v : textured.vertices) {
+    v.has_uv = true;
+    v.uv[0] = float(v.pos[0]);
+    v.uv[1] = float(v.pos[1]);
+  }
+  FLTW_Face &packed = Square(&body, "packed", 0, 0, 2);
+  fltw_face_packed_color(&packed, 10, 20, 30);
+  packed.transparency = 16384;
+  FLTW_Face &decal = Square(&body, "base", 3, 0, 0);
+  decal.subfaces.push_back(FLTW_Face{});
+  decal.subfaces[0].name = "decal";
+  for (const FLTW_Vertex &v : decal.vertices) decal.subfaces[0].vertices.push_back(v);
+  decal.subfaces[0].vertices.resize(3);
+  decal.subfaces[0].comment = "#shading=off";
+  FLTW_Face &board = Square(&body, "board", 6, 0, 0);
+  board.billboard = FLTW_BILLBOARD_AXIAL;
+
+  FLTW_Node &near_lod = fltw_add_node(&root.children, FLTW_LOD, "near");
+  near_lod.switch_in = 100;
+  near_lod.switch_out = 0;
+  near_lod.lod_center[0] = 1;
+  near_lod.lod_center[1] = 2;
+  near_lod.lod_center[2] = 3;
+  Square(&fltw_add_node(&near_lod.children, FLTW_OBJECT, "hi"), "hi_f", 0, 0, 5);
+  FLTW_Node &far_lod = fltw_add_node(&root.children, FLTW_LOD, "far");
+  far_lod.switch_in = 500;
+  far_lod.switch_out = 100;
+  Square(&fltw_add_node(&far_lod.children, FLTW_OBJECT, "lo"), "lo_f", 0, 0, 5);
+
+  FLTW_Node &sw = fltw_add_node(&root.children, FLTW_SWITCH, "sw");
+  sw.switch_current = 1;
+  sw.masks = {0x1, 0x2, 0x5};
+  for (int i = 0; i < 3; i++) {
+    std::string name = "c" + std::to_string(i);
+    Square(&fltw_add_node(&sw.children, FLTW_OBJECT, name.c_str()), (name + "f").c_str(), i,
+           4, 0);
+  }
+
+  FLTW_Node &dof = fltw_add_node(&root.children, FLTW_DOF, "turret");
+  dof.dof.origin[0] = 4;
+  dof.dof.point_x[0] = 5;
+  dof.dof.point_xy[0] = 4;
+  dof.dof.point_xy[1] = 1;
+  dof.dof.rotate[2][0] = -90;  // yaw
+  dof.dof.rotate[2][1] = 90;
+  dof.dof.rotate[2][2] = 10;
+  dof.dof.limit_rotate[2] = true;
+  dof.dof.translate[2][0] = 0;  // z
+  dof.dof.translate[2][1] = 2;
+  dof.dof.limit_translate[2] = true;
+  Square(&fltw_add_node(&dof.children, FLTW_OBJECT, "gun"), "gun_f", 4, 0, 3);
+
+  FLTW_Node &moved = fltw_add_node(&root.children, FLTW_GROUP, "moved");
+  moved.has_matrix = true;
+  moved.matrix[12] = 10;
+  Square(&fltw_add_node(&moved.children, FLTW_OBJECT, "mv"), "mv_f", 0, 0, 0);
+
+  FLTW_Node &rep = fltw_add_node(&root.children, FLTW_GROUP, "rep");
+  rep.has_matrix = true;
+  rep.matrix[13] = 3;
+  rep.replicate = 1;
+  Square(&fltw_add_node(&rep.children, FLTW_OBJECT, "rp"), "rp_f", 0, 10, 0);
+
+  FLTW_Node &lights = fltw_add_node(&root.children, FLTW_LIGHT_POINT, "lights");
+  lights.light.min_pixel = 2;
+  for (int i = 0; i < 4; i++) {
+    FLTW_Vertex v;
+    v.pos[0] = i;
+    v.pos[2] = 8;
+    v.color.kind = FLTW_COLOR_INDEX;
+    v.color.rgb[1] = uint8_t(60 * i);
+    lights.points.push_back(v);
+  }
+
+  FLTW_Node &anim = fltw_add_node(&root.children, FLTW_GROUP, "anim");
+  anim.animation = 1;
+  Square(&fltw_add_node(&anim.children, FLTW_OBJECT, "fr0"), "fr0_f", 0, -3, 0);
+  Square(&fltw_add_node(&anim.children, FLTW_OBJECT, "fr1"), "fr1_f", 0, -3, 1);
+
+  fltw_add_node(&root.children, FLTW_EXTERNAL_REF, "ref").file = "part.flt";
+  return m;
+}
+
+// The model the reference names.
+FLTW_Model Part() {
+  FLTW_Model m;
+  m.name = "part";
+  Square(&fltw_add_node(&m.nodes, FLTW_OBJECT, "part_obj"), "part_f", 0, 0, -4);
+  return m;
+}
+
+void WriteEveryKind(const std::string &dir) {
+  FLTW_Model all = EveryKind(), part = Part();
+  std::string error;
+  ASSERT_EQ(fltw_write_file(&all, (dir + "/every.flt").c_str(), &error), 0) << error;
+  ASSERT_EQ(fltw_write_file(&part, (dir + "/part.flt").c_str(), &error), 0) << error;
+}
+
+class FltWriteRead : public ::testing::Test {
+ protected:
+  void SetUp() override { flt_test::Start(); }
+  void TearDown() override { flt_test::Stop(); }
+};
+
+RX_OBD *Find(RX_OBD *d, const std::string &name) {
+  if (name == d->name) return d;
+  for (RX_OBD *c = d->child; c; c = c->next)
+    if (RX_OBD *x = Find(c, name)) return x;
+  return nullptr;
+}
+
+void Names(RX_OBD *d, std::vector<std::string> *out) {
+  out->push_back(d->name);
+  for (RX_OBD *c = d->child; c; c = c->next) Names(c, out);
+}
+
+int Total(RX_OBD *d, int kind) {
+  int v = 0;
+  RX_obd_inq_total_count(d, kind, &v);
+  return v;
+}
+
+// The nodes both readers keep under their own names (OSG's reader folds
+// objects whose parent is a plain group into it).
+const char *const kCommonNames[] = {"root", "near", "hi", "far", "lo", "sw", "c0", "c1", "c2",
+                                    "turret", "gun", "moved", "lights", "anim", "fr0", "fr1",
+                                    "part_obj"};
+
+TEST_F(FltWriteRead, EveryKindReadByOurLoader) {
+  krv_test::ScratchDir dir;
+  WriteEveryKind(dir.Path());
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(dir.Path() + "/every.flt", &rc, "name=EVERY structure_depth=64");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  std::vector<std::string> names;
+  Names(d, &names);
+  auto has = [&names](const std::string &n) {
+    for (const std::string &x : names)
+      if (x == n) return true;
+    return false;
+  };
+  for (const char *n : kCommonNames) EXPECT_TRUE(has(n)) << n;
+  EXPECT_TRUE(has("body_with_a_long_name"));
+  EXPECT_TRUE(has("part"));  // the reference's own definition
+
+  float u = mgl_unit_factor(0, 1);  // metres into the test toolkit's feet
+  float n = 0, f = 0, c[3];
+  int automatic = 1;
+  RX_OBD *near_lod = Find(d, "near"), *far_lod = Find(d, "far");
+  ASSERT_TRUE(near_lod && far_lod);
+  RX_obd_inq_lod_range(near_lod, &n, &f);
+  EXPECT_FLOAT_EQ(n, 0.0f);
+  EXPECT_FLOAT_EQ(f, 100 * u);
+  RX_obd_inq_lod_center(near_lod, c, &automatic);
+  EXPECT_EQ(automatic, 0);
+  EXPECT_FLOAT_EQ(c[0], 1 * u);  // file (1, 2, 3) with z up
+  EXPECT_FLOAT_EQ(c[1], 3 * u);
+  EXPECT_FLOAT_EQ(c[2], -2 * u);
+  RX_obd_inq_lod_range(far_lod, &n, &f);
+  EXPECT_FLOAT_EQ(n, 100 * u);
+  EXPECT_FLOAT_EQ(f, 500 * u);
+
+  RX_OBD *sw = Find(d, "sw");
+  ASSERT_NE(sw, nullptr);
+  ASSERT_EQ(sw->switch_count, 3);
+  ASSERT_EQ(sw->switch_words, 1);
+  EXPECT_EQ(sw->switch_index, 1);
+  EXPECT_EQ(sw->switch_masks[0], 1u);
+  EXPECT_EQ(sw->switch_masks[1], 2u);
+  EXPECT_EQ(sw->switch_masks[2], 5u);
+  // Mask bit n is child n.
+  std::vector<std::string> kids;
+  for (RX_OBD *k = sw->child; k; k = k->next) kids.push_back(k->name);
+  EXPECT_EQ(kids, (std::vector<std::string>{"c0", "c1", "c2"}));
+
+  // The degree of freedom: yaw limits about the toolkit's up axis, the z
+  // translation limit along it.
+  RX_OBD *turret = Find(d, "turret");
+  ASSERT_TRUE(turret && turret->parent);
+  const RX_Place &pl = turret->parent->place;
+  EXPECT_NEAR(pl.lim_min[RX_PLACE_ROTATION][1], -M_PI / 2, 1e-5);
+  EXPECT_NEAR(pl.lim_max[RX_PLACE_ROTATION][1], M_PI / 2, 1e-5);
+  EXPECT_NEAR(pl.lim_max[RX_PLACE_POSITION][1], 2 * u, 1e-4);
+
+  // Materials and textures: the lit face's material, the texture by its
+  // base name.
+  RX_Txr *t = nullptr;
+  RX_txr_inq_by_name("checker", &t);
+  EXPECT_NE(t, nullptr);
+
+  // Light points: one per vertex.
+  RX_OBD *lights = Find(d, "lights");
+  ASSERT_NE(lights, nullptr);
+  EXPECT_EQ(Total(lights, MGL_COUNT_VERTICES), 4);
+
+  // Replication: the original where it stands, copies moved once and
+  // twice by the matrix (file y + 3 is toolkit z - 3).
+  std::vector<float> zs;
+  for (const std::string &x : names)
+    if (x.rfind("__mgl_xform", 0) == 0 || x.rfind("__mgl_replic", 0) == 0) {
+      float p[3];
+      RX_obd_inq_position(Find(d, x), p);
+      zs.push_back(p[2]);
+    }
+  std::sort(zs.begin(), zs.end());
+  ASSERT_EQ(zs.size(), 3u);
+  EXPECT_NEAR(zs[0], -6 * u, 1e-4);
+  EXPECT_NEAR(zs[1], -3 * u, 1e-4);
+  EXPECT_NEAR(zs[2], 0, 1e-4);
+}
+
+}  // namespace
