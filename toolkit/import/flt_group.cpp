@@ -251,6 +251,9 @@ int mgl_group_process() {
   if (text) mgl_record_directives(text, &own);
   R_free(text);
   mgl_link_record(&merged, &own, mgl.link);
+  // An articulation belongs to the record whose directives give it, never
+  // to its children.
+  bool own_artic = own.own[MGL_CODE_ARTICULATE] != 0;
   mgl_link_state_free(&own);
   size_t plen = strlen(mgl.name_path);
   snprintf(mgl.name_path + plen, sizeof mgl.name_path - plen, "/%s", h.name);
@@ -305,12 +308,23 @@ int mgl_group_process() {
     RX_OBD *opened[4] = {};
     int nopened = 0;
     char gname[RX_NAME_SIZE];
-    bool artic = merged.this_word[MGL_CODE_ARTICULATE] == MGL_WORD_ON && !mgl.set.disable_dof;
+    bool artic = own_artic && merged.this_word[MGL_CODE_ARTICULATE] == MGL_WORD_ON &&
+                 !mgl.set.disable_dof;
     if (artic) {
       generated_name(gname, "artic", &mgl.artic_counter);
       RX_OBD *a = mgl_def_open(gname);
       apply_articulation(a, &merged.artic);
       opened[nopened++] = a;
+      // The articulation turns about its origin: the children, placed in
+      // the parent's frame, are moved back by it.
+      const float *o = merged.artic.position;
+      float back[16];
+      for (int i = 0; i < 16; i++) back[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+      back[12] = -o[0];
+      back[13] = -o[1];
+      back[14] = -o[2];
+      mgl_mat_mult(back, mgl.place, mgl.place);
+      mgl.place_on = 1;
     }
     int sdepth = mgl_link_on(&merged, MGL_CODE_STRUCTURE_DEPTH, 0) ? merged.structure_depth : 1;
     bool structure = mgl_link_on(&merged, MGL_CODE_STRUCTURE, 0);

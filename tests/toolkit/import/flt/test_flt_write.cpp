@@ -184,7 +184,9 @@ FLTW_Face &Square(FLTW_Node *n, const char *name, double x, double y, double z) 
 }
 
 // A model with every record kind the writer writes.
-FLTW_Model EveryKind() {
+// For osgconv: no replication (OSG's reader keeps one copy) and the light
+// points inside the faces' box (OBJ files carry no light points).
+FLTW_Model EveryKind(bool for_osg = false) {
   FLTW_Model m;
   m.name = "every";
   m.comment = "#lighting";
@@ -276,7 +278,7 @@ FLTW_Model EveryKind() {
   FLTW_Node &rep = fltw_add_node(&root.children, FLTW_GROUP, "rep");
   rep.has_matrix = true;
   rep.matrix[13] = 3;
-  rep.replicate = 1;
+  rep.replicate = for_osg ? -1 : 1;
   Square(&fltw_add_node(&rep.children, FLTW_OBJECT, "rp"), "rp_f", 0, 10, 0);
 
   FLTW_Node &lights = fltw_add_node(&root.children, FLTW_LIGHT_POINT, "lights");
@@ -284,7 +286,7 @@ FLTW_Model EveryKind() {
   for (int i = 0; i < 4; i++) {
     FLTW_Vertex v;
     v.pos[0] = i;
-    v.pos[2] = 8;
+    v.pos[2] = for_osg ? 2 : 8;
     v.color.kind = FLTW_COLOR_INDEX;
     v.color.rgb[1] = uint8_t(60 * i);
     lights.points.push_back(v);
@@ -307,8 +309,8 @@ FLTW_Model Part() {
   return m;
 }
 
-void WriteEveryKind(const std::string &dir) {
-  FLTW_Model all = EveryKind(), part = Part();
+void WriteEveryKind(const std::string &dir, bool for_osg = false) {
+  FLTW_Model all = EveryKind(for_osg), part = Part();
   std::string error;
   ASSERT_EQ(fltw_write_file(&all, (dir + "/every.flt").c_str(), &error), 0) << error;
   ASSERT_EQ(fltw_write_file(&part, (dir + "/part.flt").c_str(), &error), 0) << error;
@@ -427,6 +429,120 @@ TEST_F(FltWriteRead, EveryKindReadByOurLoader) {
   EXPECT_NEAR(zs[0], -6 * u, 1e-4);
   EXPECT_NEAR(zs[1], -3 * u, 1e-4);
   EXPECT_NEAR(zs[2], 0, 1e-4);
+}
+
+std::string Slurp(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool HaveOsgconv() { return system("command -v osgconv >/dev/null 2>&1") == 0; }
+
+// osgconv in the model's directory (external references are found there).
+bool Osgconv(const std::string &dir, const std::string &in, const std::string &out) {
+  std::string cmd = "cd '" + dir + "' && osgconv " + in + " " + out + " >/dev/null 2>&1";
+  return system(cmd.c_str()) == 0;
+}
+
+TEST_F(FltWriteRead, EveryKindReadByOsgconv) {
+  if (!HaveOsgconv()) GTEST_SKIP() << "osgconv (openscenegraph) is not installed";
+  krv_test::ScratchDir dir;
+  WriteEveryKind(dir.Path(), true);
+  ASSERT_TRUE(Osgconv(dir.Path(), "every.flt", "every.osgt"));
+  ASSERT_TRUE(Osgconv(dir.Path(), "every.flt", "every.obj"));
+  std::string osgt = Slurp(dir.Path() + "/every.osgt");
+
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(dir.Path() + "/every.flt", &rc, "name=EVERY structure_depth=64");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  std::vector<std::string> ours;
+  Names(d, &ours);
+
+  // Node names.
+  std::vector<std::string> theirs;
+  std::regex name_re("Name \"([^\"]*)\"");
+  for (std::sregex_iterator it(osgt.begin(), osgt.end(), name_re), end; it != end; ++it)
+    theirs.push_back((*it)[1]);
+  for (const char *n : kCommonNames) {
+    EXPECT_NE(std::find(theirs.begin(), theirs.end(), n), theirs.end()) << "osgconv lacks " << n;
+    EXPECT_NE(std::find(ours.begin(), ours.end(), n), ours.end()) << "we lack " << n;
+  }
+
+  // Level-of-detail ranges (file units) in file order.
+  std::regex range_re("RangeList 1 \\{\\s*([0-9.e+-]+) ([0-9.e+-]+)");
+  std::vector<std::pair<double, double>> ranges;
+  for (std::sregex_iterator it(osgt.begin(), osgt.end(), range_re), end; it != end; ++it)
+    ranges.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+  float u = mgl_unit_factor(0, 1);
+  const char *lods[] = {"near", "far"};
+  ASSERT_EQ(ranges.size(), 2u);
+  for (int i = 0; i < 2; i++) {
+    float n = 0, f = 0;
+    RX_obd_inq_lod_range(Find(d, lods[i]), &n, &f);
+    EXPECT_NEAR(n, ranges[size_t(i)].first * u, 1e-3) << lods[i];
+    EXPECT_NEAR(f, ranges[size_t(i)].second * u, 1e-3) << lods[i];
+  }
+
+  // Switch masks: OSG lists each mask's children as TRUE/FALSE.
+  RX_OBD *sw = Find(d, "sw");
+  ASSERT_NE(sw, nullptr);
+  size_t at = osgt.find("Values 3 {");
+  ASSERT_NE(at, std::string::npos);
+  std::regex set_re("SwitchSet 3 \\{\\s*(TRUE|FALSE)\\s*(TRUE|FALSE)\\s*(TRUE|FALSE)");
+  std::string values = osgt.substr(at);
+  int mask = 0;
+  for (std::sregex_iterator it(values.begin(), values.end(), set_re), end;
+       it != end && mask < 3; ++it, ++mask) {
+    uint32_t bits = 0;
+    for (int b = 0; b < 3; b++) bits |= (*it)[size_t(b + 1)] == "TRUE" ? 1u << b : 0u;
+    EXPECT_EQ(bits, sw->switch_masks[mask]) << "mask " << mask;
+  }
+  EXPECT_EQ(mask, sw->switch_count);
+
+  // Degree-of-freedom limits (OSG: heading first, radians).
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(osgt, m, std::regex("MinHPR ([-0-9.e]+)")));
+  const RX_Place &pl = Find(d, "turret")->parent->place;
+  EXPECT_NEAR(pl.lim_min[RX_PLACE_ROTATION][1], std::stod(m[1]), 1e-4);
+  ASSERT_TRUE(std::regex_search(osgt, m, std::regex("MaxHPR ([-0-9.e]+)")));
+  EXPECT_NEAR(pl.lim_max[RX_PLACE_ROTATION][1], std::stod(m[1]), 1e-4);
+
+  // Light points.
+  ASSERT_TRUE(std::regex_search(osgt, m, std::regex("LightPointList ([0-9]+)")));
+  EXPECT_EQ(Total(Find(d, "lights"), MGL_COUNT_VERTICES), std::stoi(m[1]));
+
+  // Triangles and bounds of osgconv's OBJ: file axes (z up) in metres.
+  std::istringstream obj(Slurp(dir.Path() + "/every.obj"));
+  std::string line;
+  int triangles = 0;
+  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+  while (std::getline(obj, line)) {
+    std::istringstream ls(line);
+    std::string tag;
+    ls >> tag;
+    if (tag == "v") {
+      double p[3];
+      ls >> p[0] >> p[1] >> p[2];
+      for (int a = 0; a < 3; a++) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+    } else if (tag == "f") {
+      int corners = 0;
+      std::string w;
+      while (ls >> w) corners++;
+      triangles += corners - 2;
+    }
+  }
+  EXPECT_EQ(Total(d, MGL_COUNT_TRIANGLES), triangles);
+  RX_obd_update(d);
+  float box[6];
+  int state = 0;
+  RX_obd_inq_bound_computed(d, box, &state);
+  ASSERT_EQ(state, RX_BOUND_VALID);
+  const double want[6] = {lo[0] * u, hi[0] * u, lo[2] * u, hi[2] * u, -hi[1] * u, -lo[1] * u};
+  for (int i = 0; i < 6; i++) EXPECT_NEAR(box[i], want[i], 1e-3) << "bound " << i;
 }
 
 }  // namespace
