@@ -8,6 +8,7 @@
 
 #include "flt_local.h"
 #include "rx_math_public.h"
+#include "rx_time_local.h"
 
 namespace {
 
@@ -108,48 +109,6 @@ void read_head(const FLT_Rec *rec, GroupHead *h) {
              double(h->lod_far));
 }
 
-// The frame counter of the animation callback's instances.
-int anim_frame;
-
-struct AnimBlock {
-  int32_t start;
-  int32_t current;
-  int32_t count;
-  RX_OBI **children;
-};
-
-int mgl_anim_sequence_callback(RX_OBI *obi, void *) {
-  int size = 0;
-  void *data = nullptr;
-  RX_obi_inq_callback_data(obi, &size, &data);
-  AnimBlock *b = static_cast<AnimBlock *>(data);
-  if (!b || size < int(sizeof(AnimBlock))) {
-    RX_OBI *c = nullptr;
-    int count = 0;
-    RX_obi_inq_child(obi, &c);
-    for (RX_OBI *x = c; x; x = x->next) count++;
-    if (count == 0) return 0;
-    AnimBlock fresh{anim_frame, -1, count, nullptr};
-    RX_obi_set_callback_data(obi, int(sizeof fresh), &fresh);
-    RX_obi_inq_callback_data(obi, &size, &data);
-    b = static_cast<AnimBlock *>(data);
-    for (RX_OBI *x = c; x; x = x->next) RX_obi_set_draw_state(x, 0);
-  }
-  if (!b || b->count <= 0) return 0;
-  anim_frame++;
-  int index = ((anim_frame - b->start) % b->count + b->count) % b->count;
-  if (index == b->current) return 0;
-  RX_OBI *c = nullptr;
-  RX_obi_inq_child(obi, &c);
-  int i = 0;
-  for (RX_OBI *x = c; x; x = x->next, i++) {
-    if (i == b->current) RX_obi_set_draw_state(x, 0);
-    if (i == index) RX_obi_set_draw_state(x, 1);
-  }
-  b->current = index;
-  return 0;
-}
-
 void generated_name(char *out, const char *word, int *counter) {
   snprintf(out, RX_NAME_SIZE, "%smgl_%s_%3.3d", "__", word, (*counter)++);
 }
@@ -189,6 +148,57 @@ void place_from_matrix(RX_OBD *d, const float *m) {
 
 }  // namespace
 
+namespace {
+
+struct AnimBlock {
+  int32_t start;
+  int32_t current;
+  int32_t count;
+  RX_OBI **children;
+};
+
+}  // namespace
+
+int mgl_anim_sequence_callback(RX_OBI *obi, void *) {
+  int size = 0;
+  void *data = nullptr;
+  RX_obi_inq_callback_data(obi, &size, &data);
+  AnimBlock *b = static_cast<AnimBlock *>(data);
+  if (!b || size < int(sizeof(AnimBlock))) {
+    RX_OBI *c = nullptr;
+    int count = 0;
+    RX_obi_inq_child(obi, &c);
+    for (RX_OBI *x = c; x; x = x->next) count++;
+    if (count == 0) return 0;
+    int frame = 0;
+    RXI_frame_inq_number(&frame);
+    // The toolkit owns the block (a pointer given here would be kept as
+    // it is, and this frame's stack is gone by the next call).
+    RX_obi_set_callback_data(obi, int(sizeof(AnimBlock)), nullptr);
+    RX_obi_inq_callback_data(obi, &size, &data);
+    b = static_cast<AnimBlock *>(data);
+    if (!b) return 0;
+    *b = AnimBlock{frame, -1, count, nullptr};
+    for (RX_OBI *x = c; x; x = x->next) RX_obi_set_draw_state(x, 0);
+  }
+  if (!b || b->count <= 0) return 0;
+  // Every instance steps with the toolkit's frame number, however often it
+  // is called in a frame.
+  int frame = 0;
+  RXI_frame_inq_number(&frame);
+  int index = ((frame - b->start) % b->count + b->count) % b->count;
+  if (index == b->current) return 0;
+  RX_OBI *c = nullptr;
+  RX_obi_inq_child(obi, &c);
+  int i = 0;
+  for (RX_OBI *x = c; x; x = x->next, i++) {
+    if (i == b->current) RX_obi_set_draw_state(x, 0);
+    if (i == index) RX_obi_set_draw_state(x, 1);
+  }
+  b->current = index;
+  return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Definitions
 // ---------------------------------------------------------------------------
@@ -221,6 +231,11 @@ int mgl_group_process() {
   memcpy(saved_place, mgl.place, sizeof saved_place);
   memcpy(saved_world, mgl.world, sizeof saved_world);
   int saved_unlit = mgl.unlit, saved_far = mgl.far_lod, saved_place_on = mgl.place_on;
+  // A direct child of a switch or an animated group is one selectable
+  // item: it gets a definition of its own.
+  bool item_of_parent = mgl.child_defs != 0;
+  int saved_child_defs = mgl.child_defs;
+  mgl.child_defs = 0;
   MglLinkState *saved_link = mgl.link;
 
   read_head(&rec, &h);
@@ -329,7 +344,7 @@ int mgl_group_process() {
     int sdepth = mgl_link_on(&merged, MGL_CODE_STRUCTURE_DEPTH, 0) ? merged.structure_depth : 1;
     bool structure = mgl_link_on(&merged, MGL_CODE_STRUCTURE, 0);
     bool own_def = h.op == FLT_OP_SWITCH || h.op == FLT_OP_DOF || mgl.depth <= sdepth ||
-                   (h.lod_active && is_lod) || structure || artic;
+                   (h.lod_active && is_lod) || structure || artic || item_of_parent;
     RX_OBD *d = nullptr;
     if (own_def) {
       d = mgl_def_open(h.name);
@@ -394,7 +409,9 @@ int mgl_group_process() {
       mgl_mat_mult(back, mgl.place, mgl.place);
       mgl.place_on = 1;
     }
+    mgl.child_defs = h.op == FLT_OP_SWITCH || h.animated;
     if (rc == 0 && mgl.op == FLT_OP_PUSH) rc = mgl_glo_list_process();
+    mgl.child_defs = 0;
     for (int i = nopened - 1; i >= 0; i--) mgl_def_close(opened[i]);
     if (xform && rc == 0) {
       // The original stays where it is; copy k, moved k times by the
@@ -425,6 +442,7 @@ int mgl_group_process() {
   mgl.place_on = saved_place_on;
   mgl.unlit = saved_unlit;
   mgl.far_lod = saved_far;
+  mgl.child_defs = saved_child_defs;
   mgl.depth--;
   return rc;
 }

@@ -143,10 +143,13 @@ bool obd_empty(const RX_OBD *d) {
 }
 
 void drop_empty(RX_OBD *d) {
+  // The children of a switch or an animation are kept even when empty:
+  // their places are what the masks and the sequence count.
+  bool keep = d->switch_count > 0 || d->update_cb != nullptr;
   for (RX_OBD *c = d->child; c;) {
     RX_OBD *next = c->next;
     drop_empty(c);
-    if (obd_empty(c)) RX_obd_free(c);
+    if (!keep && obd_empty(c)) RX_obd_free(c);
     c = next;
   }
 }
@@ -175,6 +178,15 @@ void report_open_failure(const RX_ImportRequest *request, const char *expanded, 
 
 namespace {
 
+// Runs a header comment's directives into the import's root state.
+void header_directives(const char *text) {
+  MglLinkState own;
+  mgl_link_state(&own, 0);
+  if (text) mgl_link_text(text, 0, &mgl_root_state(), &own);
+  mgl_link_record(&mgl_root_state(), &own, &mgl_root_state());
+  mgl_link_state_free(&own);
+}
+
 int mgl_read_palettes() {
   FLT_File *f = mgl.file;
   while (mgl_get_rec_op(f)) {
@@ -200,6 +212,16 @@ int mgl_read_palettes() {
         if (mgl_file_read_record(f, &rec) < 0) return -1;
         mgl_read_material_palette(&rec);
         break;
+      case FLT_OP_COMMENT: {
+        // A comment among the palettes belongs to the header (some writers
+        // put the model's description there).
+        char *text = nullptr;
+        mgl_read_comments(&text);
+        if (text) header_directives(text);
+        R_free(text);
+        if (mgl.op == 0) return 0;
+        continue;
+      }
       case FLT_OP_VERTEX_PALETTE:
         if (mgl_read_vertex_pool(f) != 0) {
           mgl.pool_valid = 0;
@@ -226,17 +248,11 @@ int mgl_file_level(RX_OBD *top) {
   if (mgl_file_read_record(f, &head) < 0 || mgl_read_header(&head) != 0) return -1;
   if (mgl.request && mgl.request->verbose > 0)
     mgl_info("%s %s: Flt/OpenFlight Model V%d\n", mgl.model_name, f->path, mgl.revision);
-  MglLinkState own;
-  mgl_link_state(&own, 0);
   char *text = nullptr;
   mgl_get_rec_op(f);
-  if (mgl.op == FLT_OP_COMMENT) {
-    mgl_read_comments(&text);
-    if (text) mgl_link_text(text, 0, &mgl_root_state(), &own);
-  }
+  if (mgl.op == FLT_OP_COMMENT) mgl_read_comments(&text);
+  header_directives(text);
   R_free(text);
-  mgl_link_record(&mgl_root_state(), &own, &mgl_root_state());
-  mgl_link_state_free(&own);
   if (mgl_link_on(&mgl_root_state(), MGL_CODE_IGNORE, 0)) {
     if (mgl_get_rec_op(f) == FLT_OP_PUSH) mgl_discard_inferiors(f);
     return 0;
@@ -252,6 +268,16 @@ int mgl_file_level(RX_OBD *top) {
     mgl_default_color_table();
   }
   (void)top;
+  if (mgl_link_on(&mgl_root_state(), MGL_CODE_IGNORE, 0)) {
+    if (mgl_get_rec_op(f) == FLT_OP_PUSH) mgl_discard_inferiors(f);
+    return 0;
+  }
+  // The model's records stand in one list: anything else is not a model.
+  if (mgl_get_rec_op(f) != FLT_OP_PUSH) {
+    mgl_error("%s: record %d: the model's list does not begin with a push (type = %d)\n",
+              f->path, f->record, mgl.op);
+    return -1;
+  }
   mgl_poly_begin();
   rc = mgl_glo_list_process();
   mgl_poly_end();
@@ -264,9 +290,29 @@ int mgl_file_level(RX_OBD *top) {
 // Record loop
 // ---------------------------------------------------------------------------
 
+namespace {
+
+int glo_list(FLT_File *f);
+
+}  // namespace
+
 int mgl_glo_list_process() {
   FLT_File *f = mgl.file;
   if (mgl_get_rec_op(f) != FLT_OP_PUSH) return 0;  // an empty list
+  if (mgl.list_depth >= MGL_NESTING_MAX) {
+    mgl_error("%s: record %d: levels nest deeper than %d\n", f->path, f->record,
+              MGL_NESTING_MAX);
+    return -1;
+  }
+  mgl.list_depth++;
+  int rc = glo_list(f);
+  mgl.list_depth--;
+  return rc;
+}
+
+namespace {
+
+int glo_list(FLT_File *f) {
   mgl_file_skip_record(f);
   int depth = 1;
   while (depth > 0) {
@@ -286,7 +332,11 @@ int mgl_glo_list_process() {
         break;
       case FLT_OP_PUSH:
         rc = mgl_file_skip_record(f);
-        depth++;
+        if (++depth + mgl.list_depth > MGL_NESTING_MAX) {
+          mgl_error("%s: record %d: levels nest deeper than %d\n", f->path, f->record,
+                    MGL_NESTING_MAX);
+          return -1;
+        }
         break;
       case FLT_OP_POP:
         rc = mgl_file_skip_record(f);
@@ -311,6 +361,8 @@ int mgl_glo_list_process() {
   }
   return 0;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Import
@@ -445,6 +497,7 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
     mgl.file = nullptr;
   }
   mgl_poly_free_colors();
+  mgl_xref_forget();
   RX_txr_define_all();
   mgl_free_palettes();
   R_free(mgl.instances);

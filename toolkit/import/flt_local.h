@@ -290,6 +290,7 @@ struct MglColor {
   int material;  // -1 none
   int index;
   uint32_t flags;  // 1 lit, 2 opaque
+  RX_Mtl *mtl;     // the toolkit material made for it (mtl_retain)
 };
 
 struct MglMaterial {
@@ -308,6 +309,8 @@ struct MglTexture {
 // ---------------------------------------------------------------------------
 
 constexpr int MGL_PATH_SIZE = 1024;
+// Record lists nest at most this deep (push within push).
+constexpr int MGL_NESTING_MAX = 256;
 constexpr int MGL_COLOR_PALETTE_SIZE = 4232;
 
 struct MglSettings {
@@ -359,6 +362,8 @@ struct MglState {
   RX_OBD *top;
   char name_path[MGL_PATH_SIZE];
   int depth;
+  int list_depth;  // nested record lists being read
+  int child_defs;  // the list read now is a switch's or an animation's
   int unlit;
   int far_lod;
   int geometry_open;  // polygons written into the open definition
@@ -407,6 +412,10 @@ int mgl_vertex_decode(const FLT_Rec *rec, MglVertex *v);
 // Pool record at an offset; -1 when the offset does not address one.
 int mgl_pool_record(uint32_t offset, FLT_Rec *rec);
 
+// Update callback of an animated group's definition: shows one child at a
+// time, stepping with the toolkit's frame number.
+int mgl_anim_sequence_callback(RX_OBI *obi, void *data);
+
 // Processors.
 int mgl_glo_list_process();
 int mgl_group_process();
@@ -414,6 +423,9 @@ int mgl_poly_process();
 int mgl_poly_begin();
 int mgl_poly_end();
 int mgl_xref_process();
+// Forgets the files external references read (at the end of a top-level
+// import).
+void mgl_xref_forget();
 int mgl_lpt_process();
 // Degree-of-freedom record to directive text (heap; the caller frees it).
 char *mgl_dof_text(const FLT_Rec *rec);

@@ -9,6 +9,7 @@
 #include "flt_gl.h"
 #include "flt_local.h"
 #include "rx_math_public.h"
+#include "rx_mtl_public.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ void grow_bound(RX_OBD *d, const float *p) {
 struct PolyLook {
   float color[4];
   int lit;
+  RX_Mtl *retained;  // the colour entry's toolkit material (mtl_retain)
   int per_vertex_color;
   int smooth;
   int two_sided;
@@ -107,6 +109,60 @@ struct PolyLook {
   RX_Txr *texture;
   const MglMaterial *material;
 };
+
+// The lit colours of a colour with a material: ambient and diffuse are
+// the colour times the material's, specular, emission and shininess the
+// material's; without one, the colour itself, a grey specular and no
+// emission.
+void color_entry_values(const float *rgba, const MglMaterial *m, MglColor *c) {
+  for (int i = 0; i < 3; i++) {
+    c->ambient[i] = rgba[i] * (m ? m->ambient[i] : 1.0f);
+    c->diffuse[i] = rgba[i] * (m ? m->diffuse[i] : 1.0f);
+    c->specular[i] = m ? m->specular[i] : 0.5f;
+    c->emission[i] = m ? m->emission[i] : 0.0f;
+  }
+  c->ambient[3] = c->diffuse[3] = c->specular[3] = c->emission[3] = rgba[3];
+  float shin = m ? m->shininess : 0.0f;
+  c->shininess = shin < 0.0f ? 0.0f : shin > 128.0f ? 128.0f : shin;
+}
+
+// The colour entry of a lit colour (with its material) under mtl_retain:
+// the first entry of this import with the same colour and material, else a
+// new one with a toolkit material named "<model>/<n>", n counting the
+// entries made from 0.
+RX_Mtl *retained_material(const float *rgba, int material, const MglMaterial *m) {
+  int count = 0;
+  MglColor *last = nullptr;
+  for (MglColor *c = mgl.colors; c; c = c->next) {
+    if (c->material == material && !memcmp(c->rgba, rgba, sizeof c->rgba)) return c->mtl;
+    count++;
+    last = c;
+  }
+  MglColor *c = static_cast<MglColor *>(R_calloc(1, sizeof(MglColor)));
+  memcpy(c->rgba, rgba, sizeof c->rgba);
+  c->material = material;
+  c->index = count;
+  c->flags = 1 | (rgba[3] >= 1.0f ? 2 : 0);
+  color_entry_values(rgba, m, c);
+  char name[RX_NAME_SIZE + 16];
+  snprintf(name, sizeof name, "%s/%d", mgl.model_name, count);
+  // A model imported again takes up its materials of before.
+  RX_Mtl *mtl = nullptr;
+  RX_mtl_inq_by_name(name, &mtl);
+  if (!mtl && RX_mtl_create(&mtl) == 0 && mtl) RX_mtl_set_name(mtl, name);
+  if (mtl) {
+    RX_mtl_set_ambient(mtl, c->ambient);
+    RX_mtl_set_diffuse(mtl, c->diffuse);
+    RX_mtl_set_specular(mtl, c->specular);
+    RX_mtl_set_emission(mtl, c->emission);
+    RX_mtl_set_shininess(mtl, c->shininess);
+    RX_mtl_define(mtl);
+  }
+  c->mtl = mtl;
+  if (last) last->next = c;
+  else mgl.colors = c;
+  return mtl;
+}
 
 void emit_vertex(const PolyLook &look, const MglVertex &v, const float *face_n) {
   TAM *tam = mgl.tam;
@@ -158,23 +214,18 @@ void emit_polygon(const PolyLook &look, const MglPoly &p) {
   tam_RX_txr_set_current(tam, look.texture);
   if (look.lit) {
     tam_glEnable(tam, GL_LIGHTING);
-    const MglMaterial *m = look.material;
-    float amb[4], dif[4], spec[4], emi[4];
-    for (int i = 0; i < 3; i++) {
-      amb[i] = look.color[i] * (m ? m->ambient[i] : 1.0f);
-      dif[i] = look.color[i] * (m ? m->diffuse[i] : 1.0f);
-      spec[i] = m ? m->specular[i] : 0.5f;
-      emi[i] = m ? m->emission[i] : 0.0f;
+    // A retained material is bound by name, so that changing it later
+    // changes the model; otherwise the colours go in by hand.
+    tam_RX_mtl_set_current(tam, look.retained);
+    if (!look.retained) {
+      MglColor c;
+      color_entry_values(look.color, look.material, &c);
+      tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT, c.ambient);
+      tam_glMaterialfv(tam, GL_FRONT, GL_DIFFUSE, c.diffuse);
+      tam_glMaterialfv(tam, GL_FRONT, GL_SPECULAR, c.specular);
+      tam_glMaterialfv(tam, GL_FRONT, GL_EMISSION, c.emission);
+      tam_glMaterialf(tam, GL_FRONT, GL_SHININESS, c.shininess);
     }
-    amb[3] = dif[3] = spec[3] = emi[3] = look.color[3];
-    tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT, amb);
-    tam_glMaterialfv(tam, GL_FRONT, GL_DIFFUSE, dif);
-    tam_glMaterialfv(tam, GL_FRONT, GL_SPECULAR, spec);
-    tam_glMaterialfv(tam, GL_FRONT, GL_EMISSION, emi);
-    float shin = m ? m->shininess : 0.0f;
-    if (shin < 0.0f) shin = 0.0f;
-    if (shin > 128.0f) shin = 128.0f;
-    tam_glMaterialf(tam, GL_FRONT, GL_SHININESS, shin);
   } else {
     tam_glDisable(tam, GL_LIGHTING);
     tam_glColor4fv(tam, look.color);
@@ -312,8 +363,10 @@ int process_one(int subface_level) {
       look.color[3] *= look.material->alpha;
     }
     bool lighting = mgl_link_on(&merged, MGL_CODE_LIGHTING, mgl.opt_lighting ? 1 : 1);
-    look.lit = lighting && !mgl.unlit &&
-               (mgl.set.poly_light_mode ? light_mode >= 2 : look.material != nullptr);
+    bool lit_entry = mgl.set.poly_light_mode ? light_mode >= 2 : look.material != nullptr;
+    look.lit = lighting && !mgl.unlit && lit_entry;
+    if (look.lit && mgl_link_on(&merged, MGL_CODE_MTL_RETAIN, 0))
+      look.retained = retained_material(look.color, mat, look.material);
     look.per_vertex_color = light_mode == 1 || light_mode == 3;
     look.smooth = mgl_link_on(&merged, MGL_CODE_SHADING, 1);
     look.two_sided = draw == 1 || !mgl_link_on(&merged, MGL_CODE_CULLING, 1);
@@ -377,4 +430,11 @@ void mgl_poly_flush() {
   if (d && faces) RX_obd_add_count(d, MGL_COUNT_TRIANGLES, faces);
 }
 
-void mgl_poly_free_colors() {}
+void mgl_poly_free_colors() {
+  // The toolkit materials stay: the model's lists call them.
+  while (mgl.colors) {
+    MglColor *next = mgl.colors->next;
+    R_free(mgl.colors);
+    mgl.colors = next;
+  }
+}

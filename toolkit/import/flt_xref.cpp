@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int MGL_EXTREF_DEPTH_MAX = 16;
+constexpr int MGL_XREF_FILES_MAX = 256;
 constexpr int MGL_COMMENT_MAX = 65535;
 
 void place_definition(RX_OBD *d) {
@@ -86,9 +87,96 @@ int instance_ref(const FLT_Rec *rec) {
   return 0;
 }
 
+// Files read through external references during one top-level import:
+// each file gets one definition, later references attach copies of it.
+struct XrefFile {
+  char *path;  // real path
+  RX_OBD *definition;
+  uint32_t id;
+};
+
+XrefFile xref_files[MGL_XREF_FILES_MAX];
+int xref_file_count;
+// The files being read now, outermost first (real paths).
+char *xref_chain[MGL_EXTREF_DEPTH_MAX + 3];
+int xref_chain_count;
+
+char *real_path(const char *path) {
+  char *r = realpath(path, nullptr);
+  if (r) {
+    size_t n = strlen(r);
+    char *copy = static_cast<char *>(R_malloc(n + 1));
+    memcpy(copy, r, n + 1);
+    free(r);
+    return copy;
+  }
+  size_t n = strlen(path);
+  char *copy = static_cast<char *>(R_malloc(n + 1));
+  memcpy(copy, path, n + 1);
+  return copy;
+}
+
+RX_OBD *xref_known(const char *path) {
+  for (int i = 0; i < xref_file_count; i++)
+    if (!strcmp(xref_files[i].path, path)) {
+      RX_OBD *d = xref_files[i].definition;
+      return d && RXI_rec_is_live(d, RX_TAG_OBD) && d->id == xref_files[i].id ? d : nullptr;
+    }
+  return nullptr;
+}
+
+void xref_remember(const char *path, RX_OBD *d) {
+  for (int i = 0; i < xref_file_count; i++)
+    if (!strcmp(xref_files[i].path, path)) {
+      xref_files[i].definition = d;
+      xref_files[i].id = d->id;
+      return;
+    }
+  if (xref_file_count >= MGL_XREF_FILES_MAX) return;
+  size_t n = strlen(path);
+  char *copy = static_cast<char *>(R_malloc(n + 1));
+  memcpy(copy, path, n + 1);
+  xref_files[xref_file_count++] = XrefFile{copy, d, d->id};
+}
+
+// The records that may follow a reference: its long name, comments and
+// the matrix that places it (file axes, converted).
+void xref_trailer(float *matrix, int *have_matrix) {
+  FLT_File *f = mgl.file;
+  *have_matrix = 0;
+  for (;;) {
+    int op = mgl_get_rec_op(f);
+    if (op == FLT_OP_COMMENT) {
+      char *text = nullptr;
+      mgl_read_comments(&text);
+      R_free(text);
+      continue;
+    }
+    if (op != FLT_OP_LONG_ID && op != FLT_OP_MATRIX) return;
+    FLT_Rec r;
+    if (mgl_file_read_record(f, &r) < 0) return;
+    if (op != FLT_OP_MATRIX) continue;
+    float m[16];
+    bool ok = true;
+    for (int i = 0; i < 16; i++) {
+      m[i] = flt_f32(&r, 4 + i * 4);
+      ok = ok && std::isfinite(m[i]);
+    }
+    if (!ok) {
+      mgl_warn("%s: invalid/inf floating value in matrix -- ignored\n", f->path);
+      continue;
+    }
+    mgl_mat_from_file(m, matrix);
+    *have_matrix = 1;
+  }
+}
+
 int external_ref(const FLT_Rec *rec) {
   char file[201];
   flt_text(rec, 4, 200, file);
+  float matrix[16];
+  int have_matrix = 0;
+  xref_trailer(matrix, &have_matrix);
   char *node = strchr(file, '<');  // "file<node>": the whole file is read
   if (node) *node = '\0';
   if (!file[0]) return 0;
@@ -114,31 +202,77 @@ int external_ref(const FLT_Rec *rec) {
     mgl_warn("%s: external reference %s not found\n", mgl.file->path, file);
     return 0;
   }
-  mgl_poly_flush();
-  RX_ImportRequest sub = *mgl.request;
-  char base[RX_NAME_SIZE];
-  if (R_path_base_name(found, sizeof base, base, nullptr) != 0) snprintf(base, sizeof base, "ext");
-  sub.file = found;
-  sub.name = base;
-  sub.geometry = RX_CTL_OFF;
-  for (int i = 0; i < 3; i++) {
-    sub.attitude[i] = sub.position[i] = 0.0f;
-    sub.scale[i] = 1.0f;
+  char *real = real_path(found);
+  // A file that is being read up the chain would nest without end.
+  char *self = real_path(mgl.file->path);
+  bool cycle = !strcmp(self, real);
+  for (int i = 0; i < xref_chain_count && !cycle; i++) cycle = !strcmp(xref_chain[i], real);
+  // The top file heads the chain while its references are read.
+  bool root = xref_chain_count == 0;
+  if (root) xref_chain[xref_chain_count++] = self;
+  else R_free(self);
+  if (cycle) {
+    if (root) R_free(xref_chain[--xref_chain_count]);
+    mgl_warn("%s: external reference %s names a file that is being read -- skipped\n",
+             mgl.file->path, file);
+    R_free(real);
+    return 0;
   }
-  RX_ImportStatus status{int32_t(sizeof(RX_ImportStatus)), 0, nullptr};
+  mgl_poly_flush();
   float place[16];
   memcpy(place, mgl.place, sizeof place);
   int place_on = mgl.place_on;
-  mgl.ext_depth++;
-  int rc = mgl_import_file(&sub, &status);
-  mgl.ext_depth--;
-  memcpy(mgl.place, place, sizeof place);
-  mgl.place_on = place_on;
-  if (rc == 0 && status.definition) place_definition(static_cast<RX_OBD *>(status.definition));
+  RX_OBD *open = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+  RX_OBD *made = nullptr;
+  RX_OBD *known = mgl.set.extref_ignore_previous ? nullptr : xref_known(real);
+  if (known && open) {
+    // One definition per file: a second reference attaches a copy.
+    if (RX_obd_copy(known, &made) == 0 && made) RX_obd_attach_child(open, made);
+  } else {
+    RX_ImportRequest sub = *mgl.request;
+    char base[RX_NAME_SIZE];
+    if (R_path_base_name(found, sizeof base, base, nullptr) != 0) snprintf(base, sizeof base, "ext");
+    sub.file = found;
+    sub.name = base;
+    sub.geometry = RX_CTL_OFF;
+    for (int i = 0; i < 3; i++) {
+      sub.attitude[i] = sub.position[i] = 0.0f;
+      sub.scale[i] = 1.0f;
+    }
+    RX_ImportStatus status{int32_t(sizeof(RX_ImportStatus)), 0, nullptr};
+    xref_chain[xref_chain_count++] = real;
+    mgl.ext_depth++;
+    int rc = mgl_import_file(&sub, &status);
+    mgl.ext_depth--;
+    xref_chain_count--;
+    memcpy(mgl.place, place, sizeof place);
+    mgl.place_on = place_on;
+    if (rc == 0 && status.definition) {
+      made = static_cast<RX_OBD *>(status.definition);
+      xref_remember(real, made);
+    }
+  }
+  R_free(real);
+  if (root) R_free(xref_chain[--xref_chain_count]);
+  if (made) {
+    if (have_matrix) {
+      mgl_mat_mult(matrix, mgl.place, mgl.place);
+      mgl.place_on = 1;
+    }
+    place_definition(made);
+    memcpy(mgl.place, place, sizeof place);
+    mgl.place_on = place_on;
+  }
   return 0;
 }
 
 }  // namespace
+
+void mgl_xref_forget() {
+  if (mgl.ext_depth > 0) return;
+  for (int i = 0; i < xref_file_count; i++) R_free(xref_files[i].path);
+  xref_file_count = 0;
+}
 
 int mgl_xref_process() {
   FLT_Rec rec;
