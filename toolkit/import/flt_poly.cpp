@@ -52,6 +52,24 @@ int read_vertex_list(const FLT_Rec *rec, MglPoly *p) {
   return 0;
 }
 
+// Moves a polygon's vertices by a matrix (row vectors), normals by its
+// rotation part.
+void move_vertices(MglPoly *p, const float *m) {
+  for (int i = 0; i < p->count; i++) {
+    MglVertex &v = p->v[i];
+    float q[3];
+    RX_vec_mul_mat34(v.pos, m, q);
+    memcpy(v.pos, q, sizeof q);
+    if (v.has_normal) {
+      float n[3];
+      for (int j = 0; j < 3; j++) n[j] = v.normal[0] * m[j] + v.normal[1] * m[4 + j] + v.normal[2] * m[8 + j];
+      float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (len > 0.0f && std::isfinite(len))
+        for (int j = 0; j < 3; j++) v.normal[j] = n[j] / len;
+    }
+  }
+}
+
 void face_normal(const MglPoly *p, float *n) {
   // Newell's method: robust for any planar polygon.
   n[0] = n[1] = n[2] = 0.0f;
@@ -95,6 +113,56 @@ void grow_bound(RX_OBD *d, const float *p) {
     if (p[a] > box[a * 2 + 1]) box[a * 2 + 1] = p[a];
   }
   RX_obd_set_bound(d, box);
+}
+
+// Cuts a polygon of more than four corners into triangles: *n corner
+// numbers, three per triangle, in a buffer that lives until the next call.
+// Polygons beyond what the decomposer takes become a fan.
+const int *decompose(const MglPoly &p, int *n) {
+  static int *corners;
+  static int corner_capacity;
+  static float *work;
+  static int *sizes;
+  static int work_capacity;
+  int want = 3 * p.count;
+  if (want > corner_capacity) {
+    corners = static_cast<int *>(R_realloc(corners, size_t(want) * sizeof(int)));
+    corner_capacity = want;
+  }
+  *n = 0;
+  if (p.count <= POLY_VERTICES_MAX) {
+    // Position and corner number: the decomposer hands back whole
+    // vertices, so the number finds each corner's other attributes.
+    int cap = 3 * p.count;
+    if (cap > work_capacity) {
+      work = static_cast<float *>(R_realloc(work, size_t(cap) * 4 * sizeof(float)));
+      sizes = static_cast<int *>(R_realloc(sizes, size_t(cap) * sizeof(int)));
+      work_capacity = cap;
+    }
+    float in[POLY_VERTICES_MAX * 4];
+    for (int i = 0; i < p.count; i++) {
+      memcpy(in + i * 4, p.v[i].pos, 12);
+      in[i * 4 + 3] = float(i);
+    }
+    int total = 0;
+    const char *name = mgl.name_path;
+    if (pgd_polygon_decompose_3(4, p.count, in, cap, name, &total, work, sizes) == 0 &&
+        total > 0) {
+      for (int i = 0; i < total;) {
+        int size = sizes[i] > 0 ? sizes[i] : 1;
+        if (sizes[i] == 3 && *n + 3 <= corner_capacity)
+          for (int k = 0; k < 3; k++) corners[(*n)++] = int(work[(i + k) * 4 + 3]);
+        i += size;
+      }
+      return corners;
+    }
+  }
+  for (int i = 1; i + 1 < p.count; i++) {
+    corners[(*n)++] = 0;
+    corners[(*n)++] = i;
+    corners[(*n)++] = i + 1;
+  }
+  return corners;
 }
 
 struct PolyLook {
@@ -230,22 +298,25 @@ void emit_polygon(const PolyLook &look, const MglPoly &p) {
     tam_glDisable(tam, GL_LIGHTING);
     tam_glColor4fv(tam, look.color);
   }
+  int triangles = p.count - 2;
   if (p.count <= 4) {
     tam_glBegin(tam, p.count == 3 ? GL_TRIANGLES : GL_QUADS);
     for (int i = 0; i < p.count; i++) emit_vertex(look, p.v[i], fn);
     tam_glEnd(tam);
   } else {
-    // Longer polygons as a fan of triangles: the mesh builder takes at most
-    // four corners.
-    for (int i = 1; i + 1 < p.count; i++) {
+    // The mesh builder takes at most four corners: longer polygons, which
+    // may be concave, are cut into triangles.
+    triangles = 0;
+    int n = 0;
+    const int *tri = decompose(p, &n);
+    for (int t = 0; t + 2 < n; t += 3) {
       tam_glBegin(tam, GL_TRIANGLES);
-      emit_vertex(look, p.v[0], fn);
-      emit_vertex(look, p.v[i], fn);
-      emit_vertex(look, p.v[i + 1], fn);
+      for (int k = 0; k < 3; k++) emit_vertex(look, p.v[tri[t + k]], fn);
       tam_glEnd(tam);
+      triangles++;
     }
   }
-  if (!tam && d) RX_obd_add_count(d, MGL_COUNT_TRIANGLES, p.count - 2);
+  if (!tam && d) RX_obd_add_count(d, MGL_COUNT_TRIANGLES, triangles);
   if (look.two_sided) tam_glEnable(tam, GL_CULL_FACE);
   if (!d) return;
   for (int i = 0; i < p.count; i++) {
@@ -278,14 +349,32 @@ int process_one(int subface_level) {
   char *text = nullptr;
   MglPoly poly{};
   int rc = 0;
+  float face_matrix[16];
+  bool have_matrix = false;
   int op = mgl_get_rec_op(f);
   while (op == FLT_OP_COMMENT || op == FLT_OP_LONG_ID || op == FLT_OP_MATRIX ||
          op == FLT_OP_VECTOR || (op >= 40 && op <= 48)) {
     if (op == FLT_OP_COMMENT) {
       mgl_read_comments(&text);
+    } else if (op == FLT_OP_MATRIX) {
+      // A face's own matrix moves its vertices (some writers place a
+      // moved geode's faces so).
+      FLT_Rec mr;
+      if (mgl_file_read_record(f, &mr) < 0) break;
+      float m[16];
+      bool ok = true;
+      for (int i = 0; i < 16; i++) {
+        m[i] = flt_f32(&mr, 4 + i * 4);
+        ok = ok && std::isfinite(m[i]);
+      }
+      if (ok) {
+        mgl_mat_from_file(m, face_matrix);
+        have_matrix = true;
+      } else {
+        mgl_warn("%s: invalid/inf floating value in matrix -- ignored\n", mgl.name_path);
+      }
     } else if (op != FLT_OP_LONG_ID) {
-      // A polygon's own matrix or vector is not used: its vertices are
-      // already placed.
+      // A vector or an old transformation is not used.
       if (mgl_file_skip_record(f) != 0) break;
     } else {
       FLT_Rec lr;
@@ -337,6 +426,7 @@ int process_one(int subface_level) {
     }
     mgl_get_rec_op(f);
   }
+  if (have_matrix) move_vertices(&poly, face_matrix);
   uint32_t flags = flt_u32(&rec, 44);
   bool hidden = (flags & 0x04000000u) != 0;
   if (rc == 0 && !hidden && poly.count >= 3 && !mgl_link_on(&merged, MGL_CODE_IGNORE, 0)) {

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "flt_local.h"
 #include "flt_test_support.h"
+#include "prl_rec.h"
 #include "fltw_public.h"
 #include "krv_testing.h"
 #include "rx_mtl_public.h"
@@ -321,6 +325,69 @@ TEST_F(FltFaults, EachSwitchChildHasItsOwnDefinition) {
   EXPECT_EQ(kids, (std::vector<std::string>{"c0", "c1", "c2"}));
   EXPECT_EQ(Find(d, "deeper"), nullptr);  // only direct children
   EXPECT_EQ(Total(Find(d, "c2"), MGL_COUNT_POLYGONS), 1);
+}
+
+TEST_F(FltFaults, AMatrixAfterAFaceMovesItsVertices) {
+  // osgconv writes the moved geode's faces each with the matrix: tri_b
+  // stands at x 10..11, as OSG's reader places it.
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(krv_test::FixturePath("flt/tree.flt"), &rc,
+                                   "name=TREEM structure=off");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  RX_obd_update(d);
+  float box[6];
+  int state = 0;
+  RX_obd_inq_bound_computed(d, box, &state);
+  ASSERT_EQ(state, RX_BOUND_VALID);
+  float u = box[3];  // tri_a and tri_b reach up 1 in y
+  EXPECT_FLOAT_EQ(box[0], 0.0f);
+  EXPECT_FLOAT_EQ(box[1], 11 * u);
+}
+
+TEST_F(FltFaults, LongPolygonsAreCutIntoTrianglesThatCoverThem) {
+  // A concave L of six corners: a fan from corner 0 would cover the missing
+  // corner.
+  FLTW_Model m;
+  m.name = "ell";
+  FLTW_Face &f = fltw_add_face(&fltw_add_node(&m.nodes, FLTW_OBJECT, "o"), "L");
+  const double xy[6][2] = {{2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}, {2, 0}};
+  for (const auto &c : xy) fltw_face_vertex(&f, c[0], c[1], 0);
+  int rc = -1;
+  RX_OBD *d = Import(m, "ell.flt", "name=ELL tmesh=off", &rc);
+  ASSERT_EQ(rc, 0) << err_;
+  EXPECT_EQ(Total(d, MGL_COUNT_TRIANGLES), 4);
+  // Drawn: the triangles' area is the L's (3 square units) and no point
+  // lies in the missing corner.
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  PRL_rec_clear();
+  uint32_t list = 0;
+  RXI_obd_inq_current_item(Find(d, "o") ? Find(d, "o") : d, &list);
+  ASSERT_NE(list, 0u);
+  glCallList(list);
+  glFinish();
+  double area = 0;
+  int triangles = 0;
+  for (const PrlRecBlock &b : PRL_rec_blocks())
+    for (const PrlFace &t : b.faces) {
+      const float *v[3];
+      for (int k = 0; k < 3; k++)
+        v[k] = &b.vertices[size_t(t.idx[k]) * size_t(b.header.stride) + size_t(b.header.off_pos)];
+      // x and -z are the file's x and y
+      double cross = (v[1][0] - v[0][0]) * -(v[2][2] - v[0][2]) -
+                     -(v[1][2] - v[0][2]) * (v[2][0] - v[0][0]);
+      area += std::fabs(cross) / 2;
+      triangles++;
+      // No triangle's centre lies in the missing corner.
+      float cx = (v[0][0] + v[1][0] + v[2][0]) / 3, cy = -(v[0][2] + v[1][2] + v[2][2]) / 3;
+      EXPECT_FALSE(cx > 1.0f * kU && cy > 1.0f * kU) << cx << " " << cy;
+    }
+  EXPECT_EQ(triangles, 4);
+  EXPECT_NEAR(area, 3 * kU * kU, 1e-2);
 }
 
 TEST_F(FltFaults, AnimationStepsWithTheFrameNumberForEveryInstance) {
