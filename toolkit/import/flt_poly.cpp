@@ -8,22 +8,11 @@
 
 #include "flt_gl.h"
 #include "flt_local.h"
+#include "flt_poly_local.h"
 #include "rx_math_public.h"
 #include "rx_mtl_public.h"
 
-namespace {
-
-// Vertices of one polygon: OpenFlight allows up to 65,535 bytes of list,
-// so at most 16,383 entries.
-constexpr int MGL_POLY_VERTICES_MAX = 16384;
-
-struct MglPoly {
-  int count;
-  int capacity;
-  MglVertex *v;
-};
-
-void poly_add(MglPoly *p, const MglVertex &v) {
+void mgl_poly_add(MglPoly *p, const MglVertex &v) {
   if (p->count >= MGL_POLY_VERTICES_MAX) return;
   if (p->count == p->capacity) {
     p->capacity = p->capacity ? p->capacity * 2 : 16;
@@ -31,6 +20,8 @@ void poly_add(MglPoly *p, const MglVertex &v) {
   }
   p->v[p->count++] = v;
 }
+
+namespace {
 
 // Reads the vertex list of a polygon (offsets into the pool).
 int read_vertex_list(const FLT_Rec *rec, MglPoly *p) {
@@ -43,7 +34,7 @@ int read_vertex_list(const FLT_Rec *rec, MglPoly *p) {
       bad = 1;
       continue;
     }
-    poly_add(p, v);
+    mgl_poly_add(p, v);
   }
   if (bad) {
     mgl_warn("invalid vertex list or pool\n");
@@ -165,19 +156,6 @@ const int *decompose(const MglPoly &p, int *n) {
   return corners;
 }
 
-struct PolyLook {
-  float color[4];
-  int lit;
-  RX_Mtl *retained;  // the colour entry's toolkit material (mtl_retain)
-  int per_vertex_color;
-  int smooth;
-  int two_sided;
-  int wire;
-  int points;
-  RX_Txr *texture;
-  const MglMaterial *material;
-};
-
 // The lit colours of a colour with a material: ambient and diffuse are
 // the colour times the material's, specular, emission and shininess the
 // material's; without one, the colour itself, a grey specular and no
@@ -256,7 +234,7 @@ void emit_vertex(const PolyLook &look, const MglVertex &v, const float *face_n) 
   tam_glVertex3fv(tam, p);
 }
 
-void emit_polygon(const PolyLook &look, const MglPoly &p) {
+void emit_polygon(const PolyLook &look, const MglPoly &p, bool count) {
   TAM *tam = mgl.tam;
   RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
   float fn[3];
@@ -316,7 +294,7 @@ void emit_polygon(const PolyLook &look, const MglPoly &p) {
       triangles++;
     }
   }
-  if (!tam && d) RX_obd_add_count(d, MGL_COUNT_TRIANGLES, triangles);
+  if (!tam && d && count) RX_obd_add_count(d, MGL_COUNT_TRIANGLES, triangles);
   if (look.two_sided) tam_glEnable(tam, GL_CULL_FACE);
   if (!d) return;
   for (int i = 0; i < p.count; i++) {
@@ -398,7 +376,7 @@ int process_one(int subface_level) {
       rc = -1;
       break;
     }
-    if (mgl_vertex_decode(&vr, &v) == 0) poly_add(&poly, v);
+    if (mgl_vertex_decode(&vr, &v) == 0) mgl_poly_add(&poly, v);
     op = mgl_get_rec_op(f);
   }
   if (rc == 0 && op == FLT_OP_PUSH) {
@@ -421,71 +399,38 @@ int process_one(int subface_level) {
         if (read_vertex_list(&r, &poly) != 0) rc = -1;
       } else if (depth == 1) {
         MglVertex v;
-        if (mgl_vertex_decode(&r, &v) == 0) poly_add(&poly, v);
+        if (mgl_vertex_decode(&r, &v) == 0) mgl_poly_add(&poly, v);
       }
     }
     mgl_get_rec_op(f);
   }
   if (have_matrix) move_vertices(&poly, face_matrix);
-  uint32_t flags = flt_u32(&rec, 44);
-  bool hidden = (flags & 0x04000000u) != 0;
-  if (rc == 0 && !hidden && poly.count >= 3 && !mgl_link_on(&merged, MGL_CODE_IGNORE, 0)) {
-    PolyLook look{};
-    int draw = flt_u8(&rec, 18);
-    int light_mode = flt_u8(&rec, 48);
-    int index = mgl.revision >= 1500 ? int(flt_u32(&rec, 68)) : flt_i16(&rec, 20);
-    if (mgl.revision < 1500 && index == -1) index = -1;
-    if ((flags & 0x40000000u) || mgl_link_on(&merged, MGL_CODE_IGNORE_COLOR, 0)) {
-      look.color[0] = look.color[1] = look.color[2] = look.color[3] = 1.0f;
-    } else if (flags & 0x10000000u) {
-      uint32_t packed = flt_u32(&rec, 56);
-      look.color[0] = float(packed & 0xff) / 255.0f;
-      look.color[1] = float((packed >> 8) & 0xff) / 255.0f;
-      look.color[2] = float((packed >> 16) & 0xff) / 255.0f;
-      look.color[3] = 1.0f;
-    } else {
-      mgl_color_of_index(index, look.color);
-    }
-    look.color[3] *= 1.0f - float(flt_u16(&rec, 40)) / 65535.0f;
-    int mat = flt_i16(&rec, 30);
-    if (mat >= 0 && mat < mgl.material_count && mgl.materials[mat].used) {
-      look.material = &mgl.materials[mat];
-      look.color[3] *= look.material->alpha;
-    }
-    bool lighting = mgl_link_on(&merged, MGL_CODE_LIGHTING, mgl.opt_lighting ? 1 : 1);
-    bool lit_entry = mgl.set.poly_light_mode ? light_mode >= 2 : look.material != nullptr;
-    look.lit = lighting && !mgl.unlit && lit_entry;
-    if (look.lit && mgl_link_on(&merged, MGL_CODE_MTL_RETAIN, 0))
-      look.retained = retained_material(look.color, mat, look.material);
-    look.per_vertex_color = light_mode == 1 || light_mode == 3;
-    look.smooth = mgl_link_on(&merged, MGL_CODE_SHADING, 1);
-    look.two_sided = draw == 1 || !mgl_link_on(&merged, MGL_CODE_CULLING, 1);
-    look.wire = draw == 2 ? 2 : draw == 3 ? 1 : 0;
-    look.points = draw >= 8 && draw <= 10;
-    int pattern = flt_i16(&rec, 28);
-    if (mgl_link_on(&merged, MGL_CODE_TEXTURE, 1) &&
-        !mgl_link_on(&merged, MGL_CODE_IGNORE_TEXTURE, 0))
-      look.texture = mgl_texture_of(pattern);
-    if (subface_level > 0 && mgl.set.subfaces_raise != 0.0f) {
-      float fn[3];
-      face_normal(&poly, fn);
-      float lift = mgl.set.subfaces_raise * float(subface_level);
-      for (int i = 0; i < poly.count; i++)
-        for (int a = 0; a < 3; a++) poly.v[i].pos[a] += fn[a] * lift;
-    }
-    emit_polygon(look, poly);
-    feed_surface(poly);
-    RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
-    if (d) {
-      RX_obd_add_count(d, MGL_COUNT_POLYGONS, 1);
-      RX_obd_add_count(d, MGL_COUNT_VERTICES, poly.count);
+  bool has_subfaces = mgl.op == FLT_OP_PUSH_SUBFACE;
+  PolyLook look{};
+  bool shown = rc == 0 && mgl_face_look(&rec, 0, &merged, &look) && poly.count >= 3;
+  TAM *tam = mgl.tam;
+  if (has_subfaces && subface_level == 0) {
+    // The face and its subfaces are drawn in order outside the mesh
+    // builder, the subfaces where the face is (stencil) or raised.
+    mgl_poly_flush();
+    mgl.tam = nullptr;
+    if (mgl.set.subfaces_stencil > 0) {
+      glEnable(GL_STENCIL_TEST);
+      glStencilFunc(GL_ALWAYS, 1, 1);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     }
   }
-  R_free(poly.v);
+  if (shown) mgl_face_out(look, &poly, subface_level);
   mgl_link_state_free(&merged);
-  if (rc != 0) return -1;
   // Subfaces lie over their parent face.
-  if (mgl.op == FLT_OP_PUSH_SUBFACE) {
+  if (rc == 0 && has_subfaces) {
+    bool stencil = subface_level == 0 && mgl.set.subfaces_stencil > 0;
+    if (stencil) {
+      glStencilFunc(GL_EQUAL, 1, 1);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_DEPTH_TEST);
+    }
     mgl_file_skip_record(f);
     for (;;) {
       op = mgl_get_rec_op(f);
@@ -493,14 +438,94 @@ int process_one(int subface_level) {
         mgl_file_skip_record(f);
         break;
       }
-      if (op != FLT_OP_POLYGON) return -1;
-      if (subface_level > 64 || process_one(subface_level + 1) != 0) return -1;
+      if (op != FLT_OP_POLYGON || subface_level > 64 || process_one(subface_level + 1) != 0) {
+        rc = -1;
+        break;
+      }
+    }
+    if (stencil) {
+      // The face's stencil marks are cleared by drawing it once more
+      // into the stencil alone.
+      glEnable(GL_DEPTH_TEST);
+      glDepthMask(GL_TRUE);
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      glStencilFunc(GL_ALWAYS, 0, 1);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+      if (shown) mgl_face_out(look, &poly, -1);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glDisable(GL_STENCIL_TEST);
     }
   }
-  return 0;
+  if (has_subfaces && subface_level == 0) mgl.tam = tam;
+  R_free(poly.v);
+  return rc == 0 ? 0 : -1;
 }
 
 }  // namespace
+
+bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, PolyLook *look) {
+  auto at = [shift](int off) { return off + shift; };
+  uint32_t flags = flt_u32(rec, at(44));
+  if ((flags & 0x04000000u) != 0 || mgl_link_on(merged, MGL_CODE_IGNORE, 0)) return false;
+  *look = PolyLook{};
+  int draw = flt_u8(rec, at(18));
+  int light_mode = flt_u8(rec, at(48));
+  int index = mgl.revision >= 1500 ? int(flt_u32(rec, at(68))) : flt_i16(rec, at(20));
+  if ((flags & 0x40000000u) || mgl_link_on(merged, MGL_CODE_IGNORE_COLOR, 0)) {
+    look->color[0] = look->color[1] = look->color[2] = look->color[3] = 1.0f;
+  } else if (flags & 0x10000000u) {
+    uint32_t packed = flt_u32(rec, at(56));
+    look->color[0] = float(packed & 0xff) / 255.0f;
+    look->color[1] = float((packed >> 8) & 0xff) / 255.0f;
+    look->color[2] = float((packed >> 16) & 0xff) / 255.0f;
+    look->color[3] = 1.0f;
+  } else {
+    mgl_color_of_index(index, look->color);
+  }
+  look->color[3] *= 1.0f - float(flt_u16(rec, at(40))) / 65535.0f;
+  int mat = flt_i16(rec, at(30));
+  if (mat >= 0 && mat < mgl.material_count && mgl.materials[mat].used) {
+    look->material = &mgl.materials[mat];
+    look->color[3] *= look->material->alpha;
+  }
+  bool lighting = mgl_link_on(merged, MGL_CODE_LIGHTING, 1);
+  bool lit_entry = mgl.set.poly_light_mode ? light_mode >= 2 : look->material != nullptr;
+  look->lit = lighting && !mgl.unlit && lit_entry;
+  if (look->lit && mgl_link_on(merged, MGL_CODE_MTL_RETAIN, 0))
+    look->retained = retained_material(look->color, mat, look->material);
+  look->per_vertex_color = light_mode == 1 || light_mode == 3;
+  look->smooth = mgl_link_on(merged, MGL_CODE_SHADING, 1);
+  look->two_sided = draw == 1 || !mgl_link_on(merged, MGL_CODE_CULLING, 1);
+  look->wire = draw == 2 ? 2 : draw == 3 ? 1 : 0;
+  look->points = draw >= 8 && draw <= 10;
+  int pattern = flt_i16(rec, at(28));
+  if (mgl_link_on(merged, MGL_CODE_TEXTURE, 1) && !mgl_link_on(merged, MGL_CODE_IGNORE_TEXTURE, 0))
+    look->texture = mgl_texture_of(pattern);
+  return true;
+}
+
+void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level) {
+  if (subface_level < 0) {
+    // A repeat of a face already counted (the stencil pass).
+    emit_polygon(look, *poly, false);
+    return;
+  }
+  if (subface_level > 0 && mgl.set.subfaces_stencil <= 0 && mgl.set.subfaces_raise != 0.0f) {
+    float fn[3];
+    face_normal(poly, fn);
+    float lift = mgl.set.subfaces_raise * float(subface_level);
+    for (int i = 0; i < poly->count; i++)
+      for (int a = 0; a < 3; a++) poly->v[i].pos[a] += fn[a] * lift;
+  }
+  emit_polygon(look, *poly, true);
+  // Only solid faces of the model itself make its surface.
+  if (subface_level == 0 && !look.wire && !look.points) feed_surface(*poly);
+  RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+  if (d) {
+    RX_obd_add_count(d, MGL_COUNT_POLYGONS, 1);
+    RX_obd_add_count(d, MGL_COUNT_VERTICES, poly->count);
+  }
+}
 
 int mgl_poly_process() { return process_one(0); }
 

@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "prl_rec.h"
 #include "fltw_public.h"
 #include "krv_testing.h"
+#include "rx_geo_public.h"
 #include "rx_mtl_public.h"
 #include "rx_time_local.h"
 #include "rx_txr_public.h"
@@ -388,6 +390,48 @@ TEST_F(FltFaults, LongPolygonsAreCutIntoTrianglesThatCoverThem) {
     }
   EXPECT_EQ(triangles, 4);
   EXPECT_NEAR(area, 3 * kU * kU, 1e-2);
+}
+
+TEST_F(FltFaults, SubfacesAreRaisedAndNeverFeedTheSurface) {
+  FLTW_Model m;
+  m.name = "sub";
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "o");
+  FLTW_Face &base = fltw_add_face(&o, "base");
+  for (const auto &c : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}})
+    fltw_face_vertex(&base, c.first, c.second, 0);
+  FLTW_Face sub;
+  sub.name = "decal";  // reaching beyond its face, to be found by a query
+  fltw_face_vertex(&sub, 0, 0, 0);
+  fltw_face_vertex(&sub, 3, 0, 0);
+  fltw_face_vertex(&sub, 0, 0.5, 0);
+  base.subfaces.push_back(sub);
+  FLTW_Face &wire = Tri(&o, "wire", 5, 0, 0);
+  wire.draw_type = FLTW_DRAW_WIRE_CLOSED;
+  setenv("RX_ENV_MGL_SUBFACES_STENCIL", "0", 1);
+  setenv("RX_ENV_MGL_SUBFACES_RAISE", "0.5", 1);
+  int rc = -1;
+  RX_OBD *d = Import(m, "sub.flt", "name=SUB geometry=on", &rc);
+  unsetenv("RX_ENV_MGL_SUBFACES_STENCIL");
+  unsetenv("RX_ENV_MGL_SUBFACES_RAISE");
+  ASSERT_EQ(rc, 0) << err_;
+  EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 3);
+  RX_obd_update(d);
+  float box[6];
+  int state = 0;
+  RX_obd_inq_bound_computed(d, box, &state);
+  EXPECT_FLOAT_EQ(box[3], 0.5f);  // the subface, raised along its normal
+  RX_Geo *surface = nullptr;
+  RX_geo_inq_by_name("SUB", &surface);
+  ASSERT_NE(surface, nullptr);
+  RX_GeoFace *face = nullptr;
+  RX_geo_inq_face_xz(surface, nullptr, 0.5f * kU, -0.5f * kU, &face);
+  EXPECT_NE(face, nullptr);  // the face itself
+  face = nullptr;
+  RX_geo_inq_face_xz(surface, nullptr, 2.5f * kU, -0.05f * kU, &face);
+  EXPECT_EQ(face, nullptr);  // only the subface is there
+  face = nullptr;
+  RX_geo_inq_face_xz(surface, nullptr, 5.2f * kU, -0.2f * kU, &face);
+  EXPECT_EQ(face, nullptr);  // a wireframe face
 }
 
 TEST_F(FltFaults, AnimationStepsWithTheFrameNumberForEveryInstance) {

@@ -1,0 +1,36 @@
+// The polygon reader's own records, shared by the face and mesh readers.
+#pragma once
+
+#include "flt_local.h"
+
+// Vertices of one polygon: OpenFlight allows up to 65,535 bytes of list,
+// so at most 16,383 entries.
+constexpr int MGL_POLY_VERTICES_MAX = 16384;
+
+struct MglPoly {
+  int count;
+  int capacity;
+  MglVertex *v;
+};
+
+// How a face is drawn, from its record and directives.
+struct PolyLook {
+  float color[4];
+  int lit;
+  RX_Mtl *retained;  // the colour entry's toolkit material (mtl_retain)
+  int per_vertex_color;
+  int smooth;
+  int two_sided;
+  int wire;
+  int points;
+  RX_Txr *texture;
+  const MglMaterial *material;
+};
+
+void mgl_poly_add(MglPoly *p, const MglVertex &v);
+// The look of a face (opcode 5) or a mesh (84, its fields 4 bytes further
+// on: shift 4); false when the face is hidden or ignored.
+bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, PolyLook *look);
+// Draws a face of at least three corners, feeds the surface and counts it;
+// subface_level > 0 for subfaces, -1 to draw again without counting.
+void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level);
