@@ -330,6 +330,9 @@ int glo_list(FLT_File *f) {
       case FLT_OP_POLYGON:
         rc = mgl_poly_process();
         break;
+      case FLT_OP_MESH:
+        rc = mgl_mesh_process();
+        break;
       case FLT_OP_PUSH:
         rc = mgl_file_skip_record(f);
         if (++depth + mgl.list_depth > MGL_NESTING_MAX) {

@@ -48,6 +48,9 @@ enum {
   FLT_OP_VERTEX_CT = 71,
   FLT_OP_VERTEX_LIST = 72,
   FLT_OP_LOD = 73,
+  FLT_OP_MESH = 84,
+  FLT_OP_LOCAL_VERTEX_POOL = 85,
+  FLT_OP_MESH_PRIMITIVE = 86,
   FLT_OP_MORPH_LIST = 89,
   FLT_OP_SWITCH = 96,
   FLT_OP_EXTENSION = 100,
@@ -420,6 +423,8 @@ int mgl_anim_sequence_callback(RX_OBI *obi, void *data);
 int mgl_glo_list_process();
 int mgl_group_process();
 int mgl_poly_process();
+// A mesh (84) with its local vertex pool (85) and primitives (86).
+int mgl_mesh_process();
 int mgl_poly_begin();
 int mgl_poly_end();
 int mgl_xref_process();

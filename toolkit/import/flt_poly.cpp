@@ -322,51 +322,13 @@ int process_one(int subface_level) {
   if (mgl_file_read_record(f, &rec) < 0) return -1;
   char name[RX_NAME_SIZE];
   flt_text(&rec, 4, 8, name);
-  MglLinkState own;
-  mgl_link_state(&own, mgl.depth + 1);
-  char *text = nullptr;
   MglPoly poly{};
   int rc = 0;
   float face_matrix[16];
   bool have_matrix = false;
-  int op = mgl_get_rec_op(f);
-  while (op == FLT_OP_COMMENT || op == FLT_OP_LONG_ID || op == FLT_OP_MATRIX ||
-         op == FLT_OP_VECTOR || (op >= 40 && op <= 48)) {
-    if (op == FLT_OP_COMMENT) {
-      mgl_read_comments(&text);
-    } else if (op == FLT_OP_MATRIX) {
-      // A face's own matrix moves its vertices (some writers place a
-      // moved geode's faces so).
-      FLT_Rec mr;
-      if (mgl_file_read_record(f, &mr) < 0) break;
-      float m[16];
-      bool ok = true;
-      for (int i = 0; i < 16; i++) {
-        m[i] = flt_f32(&mr, 4 + i * 4);
-        ok = ok && std::isfinite(m[i]);
-      }
-      if (ok) {
-        mgl_mat_from_file(m, face_matrix);
-        have_matrix = true;
-      } else {
-        mgl_warn("%s: invalid/inf floating value in matrix -- ignored\n", mgl.name_path);
-      }
-    } else if (op != FLT_OP_LONG_ID) {
-      // A vector or an old transformation is not used.
-      if (mgl_file_skip_record(f) != 0) break;
-    } else {
-      FLT_Rec lr;
-      if (mgl_file_read_record(f, &lr) < 0) break;
-      flt_text(&lr, 4, RX_NAME_SIZE - 1, name);
-    }
-    op = mgl_get_rec_op(f);
-  }
-  if (text) mgl_record_directives(text, &own);
-  R_free(text);
   MglLinkState merged;
-  mgl_link_state(&merged, mgl.depth + 1);
-  mgl_link_record(&merged, &own, mgl.link);
-  mgl_link_state_free(&own);
+  mgl_face_trailer(name, &merged, face_matrix, &have_matrix);
+  int op = mgl.op;
   // Inline vertices, or a child list with the vertex list.
   while ((op >= FLT_OP_VERTEX_OLD_FIRST && op <= FLT_OP_VERTEX_OLD_LAST) ||
          (op >= FLT_OP_VERTEX_C && op <= FLT_OP_VERTEX_CT)) {
@@ -462,6 +424,53 @@ int process_one(int subface_level) {
 }
 
 }  // namespace
+
+void mgl_poly_move(MglPoly *p, const float *m) { move_vertices(p, m); }
+
+void mgl_face_trailer(char *name, MglLinkState *merged, float *matrix, bool *have_matrix) {
+  FLT_File *f = mgl.file;
+  *have_matrix = false;
+  MglLinkState own;
+  mgl_link_state(&own, mgl.depth + 1);
+  char *text = nullptr;
+  int op = mgl_get_rec_op(f);
+  while (op == FLT_OP_COMMENT || op == FLT_OP_LONG_ID || op == FLT_OP_MATRIX ||
+         op == FLT_OP_VECTOR || (op >= 40 && op <= 48)) {
+    if (op == FLT_OP_COMMENT) {
+      mgl_read_comments(&text);
+    } else if (op == FLT_OP_MATRIX) {
+      // A face's own matrix moves its vertices (some writers place a
+      // moved geode's faces so).
+      FLT_Rec mr;
+      if (mgl_file_read_record(f, &mr) < 0) break;
+      float m[16];
+      bool ok = true;
+      for (int i = 0; i < 16; i++) {
+        m[i] = flt_f32(&mr, 4 + i * 4);
+        ok = ok && std::isfinite(m[i]);
+      }
+      if (ok) {
+        mgl_mat_from_file(m, matrix);
+        *have_matrix = true;
+      } else {
+        mgl_warn("%s: invalid/inf floating value in matrix -- ignored\n", mgl.name_path);
+      }
+    } else if (op != FLT_OP_LONG_ID) {
+      // A vector or an old transformation is not used.
+      if (mgl_file_skip_record(f) != 0) break;
+    } else {
+      FLT_Rec lr;
+      if (mgl_file_read_record(f, &lr) < 0) break;
+      flt_text(&lr, 4, RX_NAME_SIZE - 1, name);
+    }
+    op = mgl_get_rec_op(f);
+  }
+  if (text) mgl_record_directives(text, &own);
+  R_free(text);
+  mgl_link_state(merged, mgl.depth + 1);
+  mgl_link_record(merged, &own, mgl.link);
+  mgl_link_state_free(&own);
+}
 
 bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, PolyLook *look) {
   auto at = [shift](int off) { return off + shift; };

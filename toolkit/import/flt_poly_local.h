@@ -34,3 +34,9 @@ bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, Po
 // Draws a face of at least three corners, feeds the surface and counts it;
 // subface_level > 0 for subfaces, -1 to draw again without counting.
 void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level);
+// The records that follow a face or a mesh: comments (its directives, run
+// into merged), long name (into name, RX_NAME_SIZE bytes), a matrix
+// (converted into matrix) and skipped vectors.
+void mgl_face_trailer(char *name, MglLinkState *merged, float *matrix, bool *have_matrix);
+// Moves a polygon's vertices (and normals) by a matrix.
+void mgl_poly_move(MglPoly *p, const float *m);
