@@ -175,3 +175,14 @@ int fltw_add_texture(FLTW_Model *model, const char *file);                // its
 int fltw_write(const FLTW_Model *model, std::vector<uint8_t> *out, std::string *error);
 // Writes the bytes to a file (through a temporary file renamed in place).
 int fltw_write_file(const FLTW_Model *model, const char *path, std::string *error);
+
+// Sample models: every record kind the writer writes (for_osg leaves out
+// what OpenSceneGraph's reader does not keep: replication, and light
+// points outside the faces' box), with an external reference to
+// "part.flt", the model fltw_sample_part gives; a grid of cells x cells
+// lit, coloured squares (2 cells^2 triangles).
+FLTW_Model fltw_sample_every_kind(bool for_osg);
+FLTW_Model fltw_sample_part();
+FLTW_Model fltw_sample_grid(int cells);
+// A face of four corners: the unit square in the xy plane at (x, y, z).
+FLTW_Face &fltw_sample_square(FLTW_Node *node, const char *name, double x, double y, double z);
