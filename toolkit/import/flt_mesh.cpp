@@ -97,7 +97,8 @@ int read_pool(const FLT_Rec *r, LocalPool *pool) {
 }
 
 // Draws one primitive's triangles or quads; -1 for a bad primitive.
-int primitive(const FLT_Rec *r, const LocalPool &pool, const PolyLook &look, const float *matrix) {
+int primitive(const FLT_Rec *r, const LocalPool &pool, const PolyLook &look, const float *matrix,
+              const char *name) {
   int type = flt_i16(r, 4), isize = flt_i16(r, 6);
   uint32_t count = flt_u32(r, 8);
   if ((isize != 1 && isize != 2 && isize != 4) || count > uint32_t((r->length - 12) / isize) ||
@@ -125,7 +126,7 @@ int primitive(const FLT_Rec *r, const LocalPool &pool, const PolyLook &look, con
     poly.count = 0;
     for (int i = 0; i < m; i++) mgl_poly_add(&poly, pool.v[index[corners[i]]]);
     if (matrix) mgl_poly_move(&poly, matrix);
-    if (poly.count >= 3) mgl_face_out(look, &poly, 0);
+    if (poly.count >= 3) mgl_face_out(look, &poly, 0, name);
   };
   if (type == MESH_STRIP) {
     // Every other triangle turns the other way round, as GL's strips do.
@@ -208,7 +209,7 @@ int mgl_mesh_process() {
         mgl_warn("%s: mesh primitive before its local vertex pool\n", f->path);
         rc = -1;
       } else if (shown) {
-        rc = primitive(&r, pool, look, have_matrix ? matrix : nullptr);
+        rc = primitive(&r, pool, look, have_matrix ? matrix : nullptr, name);
       }
     }
   }

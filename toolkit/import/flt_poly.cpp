@@ -81,6 +81,38 @@ void face_normal(const MglPoly *p, float *n) {
   }
 }
 
+// Vertices of one face that carry different things (some a colour, a
+// normal or texture coordinates, others not) are reported and made alike:
+// a missing colour is the face's, normals all come from the face's plane,
+// missing texture coordinates are (0, 0).
+void make_consistent(const PolyLook &look, MglPoly *p, const char *name) {
+  int colors = 0, normals = 0, uvs = 0;
+  for (int i = 0; i < p->count; i++) {
+    colors += p->v[i].has_color;
+    normals += p->v[i].has_normal;
+    uvs += p->v[i].has_uv;
+  }
+  bool shading = look.per_vertex_color && colors > 0 && colors < p->count;
+  bool bad_normals = normals > 0 && normals < p->count;
+  bool bad_uvs = look.texture && uvs > 0 && uvs < p->count;
+  if (!shading && !bad_normals && !bad_uvs) return;
+  mgl_warn("polygon %s: inconsistent vertex data:%s%s%s\n", name && *name ? name : mgl.name_path,
+           shading ? " (shading)" : "", bad_normals ? " (normals)" : "",
+           bad_uvs ? " (texture coordinates)" : "");
+  for (int i = 0; i < p->count; i++) {
+    MglVertex &v = p->v[i];
+    if (shading && !v.has_color) {
+      memcpy(v.rgba, look.color, sizeof v.rgba);
+      v.has_color = 1;
+    }
+    if (bad_normals) v.has_normal = 0;
+    if (bad_uvs && !v.has_uv) {
+      v.uv[0] = v.uv[1] = 0.0f;
+      v.has_uv = 1;
+    }
+  }
+}
+
 void transform_normal(const float *n, float *out) {
   float r[3];
   for (int j = 0; j < 3; j++) r[j] = n[0] * mgl.place[j] + n[1] * mgl.place[4 + j] + n[2] * mgl.place[8 + j];
@@ -382,7 +414,7 @@ int process_one(int subface_level) {
       glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     }
   }
-  if (shown) mgl_face_out(look, &poly, subface_level);
+  if (shown) mgl_face_out(look, &poly, subface_level, name);
   mgl_link_state_free(&merged);
   // Subfaces lie over their parent face.
   if (rc == 0 && has_subfaces) {
@@ -413,7 +445,7 @@ int process_one(int subface_level) {
       glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
       glStencilFunc(GL_ALWAYS, 0, 1);
       glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-      if (shown) mgl_face_out(look, &poly, -1);
+      if (shown) mgl_face_out(look, &poly, -1, name);
       glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       glDisable(GL_STENCIL_TEST);
     }
@@ -513,7 +545,7 @@ bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, Po
   return true;
 }
 
-void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level) {
+void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level, const char *name) {
   if (subface_level < 0) {
     // A repeat of a face already counted (the stencil pass).
     emit_polygon(look, *poly, false);
@@ -526,6 +558,7 @@ void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level) {
     for (int i = 0; i < poly->count; i++)
       for (int a = 0; a < 3; a++) poly->v[i].pos[a] += fn[a] * lift;
   }
+  make_consistent(look, poly, name);
   emit_polygon(look, *poly, true);
   // Only solid faces of the model itself make its surface.
   if (subface_level == 0 && !look.wire && !look.points) feed_surface(*poly);

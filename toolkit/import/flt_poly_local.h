@@ -32,8 +32,9 @@ void mgl_poly_add(MglPoly *p, const MglVertex &v);
 // on: shift 4); false when the face is hidden or ignored.
 bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, PolyLook *look);
 // Draws a face of at least three corners, feeds the surface and counts it;
-// subface_level > 0 for subfaces, -1 to draw again without counting.
-void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level);
+// subface_level > 0 for subfaces, -1 to draw again without counting; name
+// names the face in messages.
+void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level, const char *name);
 // The records that follow a face or a mesh: comments (its directives, run
 // into merged), long name (into name, RX_NAME_SIZE bytes), a matrix
 // (converted into matrix) and skipped vectors.
