@@ -1,6 +1,6 @@
 // Sample models of the OpenFlight writer: a model of every record kind
 // (for tests and fuzzing seeds) and a grid of a given size (for
-// benchmarks).
+// benchmarks and the mesh builder's tests).
 
 #include "fltw_public.h"
 
@@ -153,6 +153,10 @@ FLTW_Model fltw_sample_grid(int cells) {
       for (const auto &k : c) {
         FLTW_Vertex &v = fltw_face_vertex(&f, k[0], k[1], 0.25 * ((k[0] * 3 + k[1]) % 4));
         v.has_normal = true;
+        v.color.kind = FLTW_COLOR_PACKED;  // shaded from corner to corner
+        v.color.rgb[0] = uint8_t(k[0] * 37);
+        v.color.rgb[1] = uint8_t(k[1] * 53);
+        v.color.rgb[2] = uint8_t((k[0] + k[1]) * 11);
       }
     }
   return m;
