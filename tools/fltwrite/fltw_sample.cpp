@@ -147,7 +147,8 @@ FLTW_Model fltw_sample_grid(int cells) {
   for (int j = 0; j < cells; j++)
     for (int i = 0; i < cells; i++) {
       FLTW_Face &f = fltw_add_face(&o, "cell");
-      fltw_face_color(&f, 40 + (i * 7) % 200, 120, 40 + (j * 5) % 200);
+      // Sixteen face colours in patches: the palette holds 1,024.
+      fltw_face_color(&f, 40 + 50 * (i / 8 % 4), 120, 40 + 50 * (j / 8 % 4));
       f.light_mode = FLTW_LIGHT_LIT_GOURAUD;
       const int c[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
       for (const auto &k : c) {
