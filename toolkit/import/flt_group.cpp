@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "flt_gl.h"
 #include "flt_local.h"
 #include "rx_math_public.h"
 #include "rx_time_local.h"
@@ -200,6 +201,56 @@ int mgl_anim_sequence_callback(RX_OBI *obi, void *) {
 }
 
 // ---------------------------------------------------------------------------
+// Alpha methods of a subtree
+// ---------------------------------------------------------------------------
+
+namespace {
+
+enum { ALPHA_TEST = 1, ALPHA_BLEND = 2 };
+
+// Alpha method numbers: 2 alpha function, 3 blending, 4 both, 6 alpha
+// function with multisample alpha (the function alone here).
+int alpha_mode(int method) {
+  switch (method) {
+    case 2:
+    case 6: return ALPHA_TEST;
+    case 3: return ALPHA_BLEND;
+    case 4: return ALPHA_TEST | ALPHA_BLEND;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int mgl_alpha_begin(const MglLinkState *s) {
+  if (!mgl_link_on(s, MGL_CODE_ALPHA_METHOD, 0)) return 0;
+  int mode = alpha_mode(s->alpha_method);
+  if (!mode) return 0;
+  // What the mesh builder holds stays outside the subtree's state.
+  mgl_poly_flush();
+  if (mode & ALPHA_TEST) {
+    float threshold = mgl_link_on(s, MGL_CODE_ALPHA_THRESHOLD, 0) ? s->alpha_threshold : 0.5f;
+    if (!std::isfinite(threshold)) threshold = 0.5f;
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, threshold);
+  }
+  if (mode & ALPHA_BLEND) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+    if (d) RX_obd_set_alpha_state(d, 1);  // drawn with the transparent ones
+  }
+  return mode;
+}
+
+void mgl_alpha_end(int mode) {
+  if (!mode) return;
+  mgl_poly_flush();
+  if (mode & ALPHA_TEST) glDisable(GL_ALPHA_TEST);
+  if (mode & ALPHA_BLEND) glDisable(GL_BLEND);
+}
+
+// ---------------------------------------------------------------------------
 // Definitions
 // ---------------------------------------------------------------------------
 
@@ -269,6 +320,7 @@ int mgl_group_process() {
   // An articulation belongs to the record whose directives give it, never
   // to its children.
   bool own_artic = own.own[MGL_CODE_ARTICULATE] != 0;
+  bool own_alpha = own.own[MGL_CODE_ALPHA_METHOD] != 0 || own.own[MGL_CODE_ALPHA_THRESHOLD] != 0;
   mgl_link_state_free(&own);
   size_t plen = strlen(mgl.name_path);
   snprintf(mgl.name_path + plen, sizeof mgl.name_path - plen, "/%s", h.name);
@@ -410,7 +462,9 @@ int mgl_group_process() {
       mgl.place_on = 1;
     }
     mgl.child_defs = h.op == FLT_OP_SWITCH || h.animated;
+    int alpha = own_alpha ? mgl_alpha_begin(&merged) : 0;
     if (rc == 0 && mgl.op == FLT_OP_PUSH) rc = mgl_glo_list_process();
+    mgl_alpha_end(alpha);
     mgl.child_defs = 0;
     for (int i = nopened - 1; i >= 0; i--) mgl_def_close(opened[i]);
     if (xform && rc == 0) {

@@ -279,7 +279,9 @@ int mgl_file_level(RX_OBD *top) {
     return -1;
   }
   mgl_poly_begin();
+  int alpha = mgl_alpha_begin(&mgl_root_state());
   rc = mgl_glo_list_process();
+  mgl_alpha_end(alpha);
   mgl_poly_end();
   return rc < 0 ? -1 : 0;
 }

@@ -419,6 +419,11 @@ int mgl_pool_record(uint32_t offset, FLT_Rec *rec);
 // time, stepping with the toolkit's frame number.
 int mgl_anim_sequence_callback(RX_OBI *obi, void *data);
 
+// The alpha test and blending a state's alpha method asks for, set in the
+// open list around a subtree; begin returns what end undoes.
+int mgl_alpha_begin(const MglLinkState *s);
+void mgl_alpha_end(int mode);
+
 // Processors.
 int mgl_glo_list_process();
 int mgl_group_process();

@@ -272,9 +272,13 @@ void emit_polygon(const PolyLook &look, const MglPoly &p, bool count) {
   float fn[3];
   face_normal(&p, fn);
   if (look.wire || look.points) {
-    // Lines and points are not meshed: they go to the list at once.
+    // Lines and points are not meshed: they go to the list at once, after
+    // what the mesh builder holds.
+    mgl_poly_flush();
+    if (look.no_depth) glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glColor4fv(look.color);
+    if (look.line_width > 0.0f) glLineWidth(look.line_width);
     glBegin(look.points ? GL_POINTS : look.wire == 2 ? GL_LINE_LOOP : GL_LINE_STRIP);
     for (int i = 0; i < p.count; i++) {
       float q[3];
@@ -283,8 +287,11 @@ void emit_polygon(const PolyLook &look, const MglPoly &p, bool count) {
       if (d) grow_bound(d, q);
     }
     glEnd();
+    if (look.line_width > 0.0f) glLineWidth(1.0f);
+    if (look.no_depth) glEnable(GL_DEPTH_TEST);
     return;
   }
+  if (look.no_depth) tam_glDisable(tam, GL_DEPTH_TEST);
   if (look.two_sided)
     tam_glDisable(tam, GL_CULL_FACE);
   else
@@ -328,6 +335,7 @@ void emit_polygon(const PolyLook &look, const MglPoly &p, bool count) {
   }
   if (!tam && d && count) RX_obd_add_count(d, MGL_COUNT_TRIANGLES, triangles);
   if (look.two_sided) tam_glEnable(tam, GL_CULL_FACE);
+  if (look.no_depth) tam_glEnable(tam, GL_DEPTH_TEST);
   if (!d) return;
   for (int i = 0; i < p.count; i++) {
     float q[3];
@@ -402,6 +410,7 @@ int process_one(int subface_level) {
   bool has_subfaces = mgl.op == FLT_OP_PUSH_SUBFACE;
   PolyLook look{};
   bool shown = rc == 0 && mgl_face_look(&rec, 0, &merged, &look) && poly.count >= 3;
+  if (has_subfaces || subface_level > 0) look.mesh = 0;  // drawn outside the mesh builder
   TAM *tam = mgl.tam;
   if (has_subfaces && subface_level == 0) {
     // The face and its subfaces are drawn in order outside the mesh
@@ -542,6 +551,12 @@ bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, Po
   int pattern = flt_i16(rec, at(28));
   if (mgl_link_on(merged, MGL_CODE_TEXTURE, 1) && !mgl_link_on(merged, MGL_CODE_IGNORE_TEXTURE, 0))
     look->texture = mgl_texture_of(pattern);
+  look->no_draw = !mgl_link_on(merged, MGL_CODE_GRAPHICS, 1);
+  look->mesh = mgl_link_on(merged, MGL_CODE_TMESH, -1);
+  look->no_depth = !mgl_link_on(merged, MGL_CODE_HLHSR, 1);
+  if (mgl_link_on(merged, MGL_CODE_LINEWIDTH, 0) && merged->line_width > 0.0f &&
+      std::isfinite(merged->line_width))
+    look->line_width = merged->line_width;
   return true;
 }
 
@@ -559,7 +574,19 @@ void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level, const 
       for (int a = 0; a < 3; a++) poly->v[i].pos[a] += fn[a] * lift;
   }
   make_consistent(look, poly, name);
-  emit_polygon(look, *poly, true);
+  if (!look.no_draw) {
+    // A subtree's tmesh directive: the mesh builder is left out (what it
+    // holds emitted first) or taken up for it.
+    TAM *tam = mgl.tam;
+    if (look.mesh == 0 && tam) {
+      mgl_poly_flush();
+      mgl.tam = nullptr;
+    } else if (look.mesh == 1 && !tam && subface_level == 0) {
+      mgl.tam = tam_create();
+    }
+    emit_polygon(look, *poly, true);
+    if (look.mesh == 0) mgl.tam = tam;
+  }
   // Only solid faces of the model itself make its surface.
   if (subface_level == 0 && !look.wire && !look.points) feed_surface(*poly);
   RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));

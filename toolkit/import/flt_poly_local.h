@@ -25,6 +25,11 @@ struct PolyLook {
   int points;
   RX_Txr *texture;
   const MglMaterial *material;
+  // Directives of the face's subtree.
+  int no_draw;       // graphics off: the face makes the surface only
+  int mesh;          // tmesh: 1 on, 0 off, -1 as the import
+  int no_depth;      // hlhsr off: drawn without the depth test
+  float line_width;  // linewidth of wire faces, 0 none
 };
 
 void mgl_poly_add(MglPoly *p, const MglVertex &v);
