@@ -78,26 +78,26 @@ TEST_F(FltDirectives, AlphaMethodAndHlhsrHoldForTheSubtree) {
   Tri(&fltw_add_node(&g.children, FLTW_OBJECT, "inner"), 0);
   Tri(&fltw_add_node(&m.nodes, FLTW_GROUP, "after"), 5);
   for (const char *options : {"name=ALPHA structure=off tmesh=off", "name=ALPHA2 tmesh=on"}) {
-  SCOPED_TRACE(options);
-  RX_OBD *d = Import(m, options);
-  ASSERT_NE(d, nullptr);
-  std::vector<std::string> log = RunLists(d);
-  std::string all;
-  for (const std::string &l : log) all += l + "\n";
-  int on = Find(log, "alpha_test_enable 1");
-  ASSERT_GE(on, 0) << all;
-  int func = Find(log, "alpha_func 0x204 0.25", on);
-  int depth_off = Find(log, "depth_state test=0", on);
-  int first = Find(log, "faces", on);
-  int off = Find(log, "alpha_test_enable 0", on);
-  int second = Find(log, "faces", off);
-  EXPECT_GE(func, 0) << all;
-  EXPECT_GE(depth_off, 0) << all;
-  EXPECT_LT(depth_off, first) << all;
-  EXPECT_GT(first, on) << all;
-  EXPECT_GT(off, first) << all;  // the inner face is drawn with the test
-  EXPECT_GT(second, off) << all;  // the next group's without it
-  EXPECT_GE(Find(log, "depth_state test=1", first), 0) << all;
+    SCOPED_TRACE(options);
+    RX_OBD *d = Import(m, options);
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> log = RunLists(d);
+    std::string all;
+    for (const std::string &l : log) all += l + "\n";
+    int on = Find(log, "alpha_test_enable 1");
+    ASSERT_GE(on, 0) << all;
+    int func = Find(log, "alpha_func 0x204 0.25", on);
+    int depth_off = Find(log, "depth_state test=0", on);
+    int first = Find(log, "faces", on);
+    int off = Find(log, "alpha_test_enable 0", on);
+    int second = Find(log, "faces", off);
+    EXPECT_GE(func, 0) << all;
+    EXPECT_GE(depth_off, 0) << all;
+    EXPECT_LT(depth_off, first) << all;
+    EXPECT_GT(first, on) << all;
+    EXPECT_GT(off, first) << all;  // the inner face is drawn with the test
+    EXPECT_GT(second, off) << all;  // the next group's without it
+    EXPECT_GE(Find(log, "depth_state test=1", first), 0) << all;
   }
 }
 
