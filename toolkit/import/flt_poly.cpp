@@ -4,6 +4,7 @@
 // geometry surface, counters and bounds of the open definition.
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "flt_gl.h"
@@ -356,6 +357,40 @@ void feed_surface(const MglPoly &p) {
   RXI_geo_end(mgl.surface);
 }
 
+// A billboard face (template 2 turns about the up axis, 4 about its
+// centre) gets a template definition of its own, placed at the face's
+// centre, with the face drawn about that centre.
+void billboard_face(const PolyLook &look, MglPoly *poly, int mode, const char *name) {
+  float c[3] = {0, 0, 0};
+  for (int i = 0; i < poly->count; i++) {
+    float q[3];
+    RX_vec_mul_mat34(poly->v[i].pos, mgl.place, q);
+    for (int a = 0; a < 3; a++) c[a] += q[a] / float(poly->count);
+  }
+  char tname[RX_NAME_SIZE];
+  snprintf(tname, sizeof tname, "%smgl_%s_%3.3d", "__", "template", mgl.template_counter++);
+  RX_OBD *t = mgl_def_open(tname);
+  if (!t) return;
+  RX_obd_set_template_position(t, 0, 0, 0);
+  RX_obd_set_template_mode(t, mode);
+  if (mode == 1) RX_obd_set_template_axis(t, 0, 1, 0);
+  RX_obd_set_position(t, c[0], c[1], c[2]);
+  float saved[16];
+  memcpy(saved, mgl.place, sizeof saved);
+  int saved_on = mgl.place_on;
+  float back[16];
+  for (int i = 0; i < 16; i++) back[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  back[12] = -c[0];
+  back[13] = -c[1];
+  back[14] = -c[2];
+  mgl_mat_mult(mgl.place, back, mgl.place);
+  mgl.place_on = 1;
+  mgl_face_out(look, poly, 0, name);
+  memcpy(mgl.place, saved, sizeof saved);
+  mgl.place_on = saved_on;
+  mgl_def_close(t);
+}
+
 int process_one(int subface_level) {
   FLT_File *f = mgl.file;
   FLT_Rec rec;
@@ -423,7 +458,13 @@ int process_one(int subface_level) {
       glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     }
   }
-  if (shown) mgl_face_out(look, &poly, subface_level, name);
+  int billboard = flt_u8(&rec, 25);
+  if (shown && (billboard == 2 || billboard == 4) && !has_subfaces && subface_level == 0 &&
+      !mgl.set.no_templates) {
+    billboard_face(look, &poly, billboard == 2 ? 1 : 2, name);
+  } else if (shown) {
+    mgl_face_out(look, &poly, subface_level, name);
+  }
   mgl_link_state_free(&merged);
   // Subfaces lie over their parent face.
   if (rc == 0 && has_subfaces) {

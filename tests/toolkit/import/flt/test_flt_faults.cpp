@@ -434,6 +434,54 @@ TEST_F(FltFaults, SubfacesAreRaisedAndNeverFeedTheSurface) {
   EXPECT_EQ(face, nullptr);  // a wireframe face
 }
 
+TEST_F(FltFaults, BillboardFacesBecomeTemplatesAtTheirCentres) {
+  FLTW_Model m;
+  m.name = "trees";
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "o");
+  const int modes[] = {FLTW_BILLBOARD_AXIAL, FLTW_BILLBOARD_POINT};
+  for (int k = 0; k < 2; k++) {
+    FLTW_Face &f = fltw_add_face(&o, k ? "sprite" : "tree");
+    f.billboard = modes[k];
+    double x = 10 + 5 * k;  // a standing quad, x .. x + 2, z 0 .. 2
+    fltw_face_vertex(&f, x, 0, 0);
+    fltw_face_vertex(&f, x + 2, 0, 0);
+    fltw_face_vertex(&f, x + 2, 0, 2);
+    fltw_face_vertex(&f, x, 0, 2);
+  }
+  Tri(&o, "ground", 0, 0, 0);
+  int rc = -1;
+  RX_OBD *d = Import(m, "trees.flt", "name=TREES", &rc);
+  ASSERT_EQ(rc, 0) << err_;
+  for (int k = 0; k < 2; k++) {
+    char tname[32];
+    snprintf(tname, sizeof tname, "__mgl_template_%03d", k);
+    RX_OBD *t = Find(d, tname);
+    ASSERT_NE(t, nullptr) << tname;
+    int mode = 0;
+    RX_obd_inq_template_mode(t, &mode);
+    EXPECT_EQ(mode, k ? 2 : 1);
+    if (k == 0) {
+      EXPECT_FLOAT_EQ(t->template_axis[1], 1.0f);
+    }
+    float p[3];
+    RX_obd_inq_position(t, p);
+    EXPECT_NEAR(p[0], (11 + 5 * k) * kU, 1e-4);
+    EXPECT_NEAR(p[1], 1 * kU, 1e-4);
+    EXPECT_NEAR(p[2], 0, 1e-4);
+    float box[6];
+    int state = 0;
+    RX_obd_inq_bound(t, box, &state);
+    EXPECT_NEAR(box[0], -kU, 1e-4);  // the face about its centre
+    EXPECT_NEAR(box[1], kU, 1e-4);
+  }
+  // Switched off, the faces stay where they are.
+  setenv("RX_ENV_MGL_NO_TEMPLATES", "1", 1);
+  RX_OBD *e = Import(m, "trees2.flt", "name=TREES2", &rc);
+  unsetenv("RX_ENV_MGL_NO_TEMPLATES");
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(Find(e, "__mgl_template_000"), nullptr);
+}
+
 TEST_F(FltFaults, AnimationStepsWithTheFrameNumberForEveryInstance) {
   FLTW_Model m;
   m.name = "an";
