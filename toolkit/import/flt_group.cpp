@@ -115,8 +115,14 @@ void generated_name(char *out, const char *word, int *counter) {
 }
 
 void apply_articulation(RX_OBD *d, const MglArticulation *a) {
-  if (a->position[0] != 0.0f || a->position[1] != 0.0f || a->position[2] != 0.0f)
-    RX_obd_set_position(d, a->position[0], a->position[1], a->position[2]);
+  // The articulation stands at its origin, moved by its initial values.
+  float p[3];
+  for (int i = 0; i < 3; i++) p[i] = a->position[i] + a->pos_init[i];
+  if (p[0] != 0.0f || p[1] != 0.0f || p[2] != 0.0f) RX_obd_set_position(d, p[0], p[1], p[2]);
+  const float *s = a->scale_init;
+  if ((s[0] != 1.0f || s[1] != 1.0f || s[2] != 1.0f) && s[0] != 0.0f && s[1] != 0.0f &&
+      s[2] != 0.0f)
+    RX_obd_set_scale(d, s[0], s[1], s[2]);
   if (a->rot_init[0] != 0.0f || a->rot_init[1] != 0.0f || a->rot_init[2] != 0.0f)
     RX_obd_set_rotation(d, a->rot_init[0], a->rot_init[1], a->rot_init[2]);
   if (a->limits & 0x3f) {

@@ -390,17 +390,22 @@ char *mgl_dof_text(const FLT_Rec *rec) {
   // Each range is min, max, current, increment; z, y, x translations, then
   // pitch, roll, yaw.
   uint32_t flags = flt_u32(rec, 376);
-  int limx = (flags & 0x80000000u) != 0, limy = (flags & 0x40000000u) != 0,
-      limz = (flags & 0x20000000u) != 0, limp = (flags & 0x10000000u) != 0,
-      limr = (flags & 0x08000000u) != 0, limw = (flags & 0x04000000u) != 0;
+  auto lim = [flags](uint32_t bit) { return (flags & bit) != 0 ? 1 : 0; };
   char *text = static_cast<char *>(R_malloc(2048));
+  // Translations and scales stand z, y, x; rotations pitch, roll, yaw; the
+  // limit keys come after the ranges they switch.
   snprintf(text, 2048,
            "#dof_articulate pos=(%g,%g,%g) posmin=(%g,%g,%g) posmax=(%g,%g,%g) "
-           "posinit=(%g,%g,%g) rotx_minmax=(%g,%g) roty_minmax=(%g,%g) rotz_minmax=(%g,%g) "
-           "rotinit=(%g,%g,%g) poslim=(%d,%d,%d) rotlim=(%d,%d,%d)",
+           "posinit=(%g,%g,%g) posinc=(%g,%g,%g) rotx_minmax=(%g,%g) roty_minmax=(%g,%g) "
+           "rotz_minmax=(%g,%g) rotinit=(%g,%g,%g) rotinc=(%g,%g,%g) scalemin=(%g,%g,%g) "
+           "scalemax=(%g,%g,%g) scaleinit=(%g,%g,%g) scaleinc=(%g,%g,%g) poslim=(%d,%d,%d) "
+           "rotlim=(%d,%d,%d) scalelim=(%d,%d,%d)",
            d(16), d(24), d(32), d(152), d(120), d(88), d(160), d(128), d(96), d(168), d(136),
-           d(104), d(184), d(192), d(216), d(224), d(248), d(256), d(200), d(232), d(264), limx,
-           limy, limz, limp, limr, limw);
+           d(104), d(176), d(144), d(112), d(184), d(192), d(216), d(224), d(248), d(256), d(200),
+           d(232), d(264), d(208), d(240), d(272), d(344), d(312), d(280), d(352), d(320), d(288),
+           d(360), d(328), d(296), d(368), d(336), d(304), lim(0x80000000u), lim(0x40000000u),
+           lim(0x20000000u), lim(0x10000000u), lim(0x08000000u), lim(0x04000000u),
+           lim(0x02000000u), lim(0x01000000u), lim(0x00800000u));
   return text;
 }
 

@@ -96,7 +96,13 @@ FLTW_Model fltw_sample_every_kind(bool for_osg) {
   dof.dof.limit_rotate[2] = true;
   dof.dof.translate[2][0] = 0;  // z
   dof.dof.translate[2][1] = 2;
+  dof.dof.translate[2][2] = 1;
+  dof.dof.translate[2][3] = 0.5;
   dof.dof.limit_translate[2] = true;
+  dof.dof.scale[0][0] = 0.5;  // x
+  dof.dof.scale[0][1] = 2;
+  dof.dof.scale[0][3] = 0.1;
+  dof.dof.limit_scale[0] = true;
   fltw_sample_square(&fltw_add_node(&dof.children, FLTW_OBJECT, "gun"), "gun_f", 4, 0, 3);
 
   FLTW_Node &moved = fltw_add_node(&root.children, FLTW_GROUP, "moved");

@@ -270,6 +270,13 @@ TEST_F(FltWriteRead, EveryKindReadByOurLoader) {
   EXPECT_NEAR(pl.lim_min[RX_PLACE_ROTATION][1], -M_PI / 2, 1e-5);
   EXPECT_NEAR(pl.lim_max[RX_PLACE_ROTATION][1], M_PI / 2, 1e-5);
   EXPECT_NEAR(pl.lim_max[RX_PLACE_POSITION][1], 2 * u, 1e-4);
+  EXPECT_NEAR(pl.lim_min[RX_PLACE_SCALE][0], 0.5f, 1e-6);
+  EXPECT_NEAR(pl.lim_max[RX_PLACE_SCALE][0], 2.0f, 1e-6);
+  EXPECT_NE(pl.lim_switch[RX_PLACE_SCALE][0], 0);  // x scale limited, y not
+  EXPECT_EQ(pl.lim_switch[RX_PLACE_SCALE][1], 0);
+  // Placed at its origin (file x 4), raised by its current z of 1.
+  EXPECT_NEAR(pl.position[0], 4 * u, 1e-4);
+  EXPECT_NEAR(pl.position[1], 1 * u, 1e-4);
 
   // Materials and textures: the lit face's material, the texture by its
   // base name.
