@@ -15,6 +15,7 @@
 #include "rx_math_public.h"
 
 MglState mgl;
+MglDirect mgl_direct;
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -422,6 +423,14 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
     memcpy(mgl_root.transform, mgl.place, sizeof mgl.place);
     mgl_root.transform_present = 1;
   }
+  // A reference read straight into the referencing definition keeps the
+  // reference's placement.
+  bool direct = mgl_direct.on != 0;
+  if (direct) {
+    memcpy(mgl.place, mgl_direct.place, sizeof mgl.place);
+    mgl.place_on = mgl_direct.place_on;
+  }
+  mgl_direct.on = 0;
   memcpy(mgl.world, mgl.place, sizeof mgl.world);
 
   int rc = -1;
@@ -453,10 +462,15 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
     }
     mgl_info("Importing %s as %s\n", path, mgl.model_name);
     outer = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
-    RX_obd_open(mgl.model_name, &top);
+    if (direct && outer) {
+      top = outer;
+    } else {
+      direct = false;
+      RX_obd_open(mgl.model_name, &top);
+      RX_obd_set_sort_class(top, request->drawing_order);
+    }
     mgl.link = &mgl_root;
     mgl.top = top;
-    RX_obd_set_sort_class(top, request->drawing_order);
     if (mgl_link_on(&mgl_root, MGL_CODE_TMESH, 1)) mgl.tam = tam_create();
     if (request->geometry == RX_CTL_ON || request->geometry == RX_CTL_ON_ALWAYS) {
       const char *gname = request->geometry_name && *request->geometry_name
@@ -490,7 +504,9 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
     } else if (mgl.ext_depth == 0) {
       R_sys_unsetenv("RX_PATH_MODEL_DIR_TOP");
     }
-    if (rc != 0) {
+    if (direct) {
+      top = nullptr;  // the geometry went into the referencing definition
+    } else if (rc != 0) {
       RX_obd_free(top);
       top = nullptr;
     } else {

@@ -380,6 +380,15 @@ struct MglState {
 
 extern MglState mgl;
 
+// Set by the reference reader for the import it starts: read the file
+// straight into the open definition, placed so.
+struct MglDirect {
+  int on;
+  float place[16];
+  int place_on;
+};
+extern MglDirect mgl_direct;
+
 // Messages: information, warning, error through the toolkit's printer.
 void mgl_info(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void mgl_warn(const char *format, ...) __attribute__((format(printf, 1, 2)));

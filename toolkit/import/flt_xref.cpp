@@ -224,7 +224,10 @@ int external_ref(const FLT_Rec *rec) {
   int place_on = mgl.place_on;
   RX_OBD *open = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
   RX_OBD *made = nullptr;
-  RX_OBD *known = mgl.set.extref_ignore_previous ? nullptr : xref_known(real);
+  // References are definitions of their own unless forced straight into
+  // the referencing one (and not forced back).
+  bool direct = mgl.set.extref_force_direct && !mgl.set.extref_force_object && open;
+  RX_OBD *known = mgl.set.extref_ignore_previous || direct ? nullptr : xref_known(real);
   if (known && open) {
     // One definition per file: a second reference attaches a copy.
     if (RX_obd_copy(known, &made) == 0 && made) RX_obd_attach_child(open, made);
@@ -241,6 +244,15 @@ int external_ref(const FLT_Rec *rec) {
     }
     RX_ImportStatus status{int32_t(sizeof(RX_ImportStatus)), 0, nullptr};
     xref_chain[xref_chain_count++] = real;
+    if (direct) {
+      mgl_direct.on = 1;
+      memcpy(mgl_direct.place, mgl.place, sizeof mgl_direct.place);
+      mgl_direct.place_on = mgl.place_on;
+      if (have_matrix) {
+        mgl_mat_mult(matrix, mgl_direct.place, mgl_direct.place);
+        mgl_direct.place_on = 1;
+      }
+    }
     mgl.ext_depth++;
     int rc = mgl_import_file(&sub, &status);
     mgl.ext_depth--;

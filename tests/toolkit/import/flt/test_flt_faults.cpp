@@ -262,6 +262,60 @@ TEST_F(FltFaults, MatrixAfterAReferencePlacesItAndASecondReferenceCopies) {
   EXPECT_EQ(out_.find("part.flt as part", first + 1), std::string::npos) << out_;
 }
 
+TEST_F(FltFaults, ReferenceSettingsReadDirectlyForceObjectsOrSuppress) {
+  Write(Part("part"), "part.flt");
+  FLTW_Model m;
+  m.name = "host2";
+  for (int k = 0; k < 2; k++) {
+    FLTW_Node &r = fltw_add_node(&m.nodes, FLTW_EXTERNAL_REF, k ? "b" : "a");
+    r.file = "part.flt";
+    r.has_matrix = true;
+    r.matrix[12] = 5 + 5 * k;
+  }
+  struct Case {
+    const char *direct, *object, *suppress;
+    int children, polygons;  // children: definitions named "part"
+    float xmax;              // file units
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, 2, 2, 0},
+      {"1", nullptr, nullptr, 0, 2, 11},  // read straight in, each placed
+      {"1", "1", nullptr, 2, 2, 0},       // forced back to definitions
+      {nullptr, nullptr, "1", 0, 0, 0},   // no references read
+  };
+  for (const Case &c : cases) {
+    auto set = [](const char *name, const char *v) {
+      if (v) setenv(name, v, 1);
+      else unsetenv(name);
+    };
+    set("RX_ENV_MGL_EXTREF_FORCE_DIRECT", c.direct);
+    set("RX_ENV_MGL_EXTREF_FORCE_OBJECT", c.object);
+    set("RX_ENV_MGL_EXTREF_SUPPRESS_CALLS", c.suppress);
+    int rc = -1;
+    RX_OBD *d = Import(m, "host2.flt", "name=HOST2 structure=on", &rc);
+    set("RX_ENV_MGL_EXTREF_FORCE_DIRECT", nullptr);
+    set("RX_ENV_MGL_EXTREF_FORCE_OBJECT", nullptr);
+    set("RX_ENV_MGL_EXTREF_SUPPRESS_CALLS", nullptr);
+    ASSERT_EQ(rc, 0) << err_;
+    if (!d) {
+      EXPECT_EQ(c.polygons, 0);  // nothing in it: an empty model
+      continue;
+    }
+    int children = 0;  // definitions of the referenced file
+    for (RX_OBD *x = d->child; x; x = x->next) children += std::string(x->name) == "part";
+    EXPECT_EQ(children, c.children) << (c.direct ? c.direct : "-");
+    EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), c.polygons);
+    if (c.xmax > 0) {
+      RX_obd_update(d);
+      float box[6];
+      int state = 0;
+      RX_obd_inq_bound_computed(d, box, &state);
+      EXPECT_NEAR(box[1], c.xmax * kU, 1e-3);
+      EXPECT_NEAR(box[0], 5 * kU, 1e-3);
+    }
+  }
+}
+
 TEST_F(FltFaults, AReferenceCycleIsReportedAndSkipped) {
   // a.flt names b.flt, which names a.flt again, and itself.
   FLTW_Model a = Part("a"), b = Part("b");
