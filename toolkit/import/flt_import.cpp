@@ -549,5 +549,6 @@ int mgl_import(RX_ImportRequest *request, RX_ImportStatus *status) {
 
 int RXI_mgl_exit() {
   R_pool_release_all();
+  mgl_ltg_free_all();
   return 0;
 }

@@ -433,6 +433,48 @@ int mgl_anim_sequence_callback(RX_OBI *obi, void *data);
 int mgl_alpha_begin(const MglLinkState *s);
 void mgl_alpha_end(int mode);
 
+// Light strings (LTS) in light groups (LTG): a group is drawn by the draw
+// callback of its definition (user data: an MglLtgRef).
+struct MGL_LTS {
+  uint32_t tag, id;
+  char name[64];
+  int state;
+  int count, capacity;
+  float *points;  // xyz in the group's frame
+  float *colors;  // rgba
+  float dist;     // visibility distance, 0 unlimited
+  float azim[2], elev[2];  // sectors in degrees, {0, 0} all round
+  float size;              // actual size, 0: drawn at the minimum
+  float pix_min, pix_max;
+  float fog_burn;
+  float phase;
+  int pulse_rgba, pulse_count;
+  float *pulses;  // count x {r, g, b, a, duration}
+  MGL_LTS *next;
+};
+
+struct MGL_LTG {
+  uint32_t tag, id;
+  char name[64];
+  int state;
+  MGL_LTS *first;
+  MGL_LTG *next;
+};
+
+// What a light group's definition and instances hold as user data.
+struct MglLtgRef {
+  MGL_LTG *group;
+  uint32_t id;
+};
+
+MGL_LTG *mgl_ltg_create(const char *name);
+MGL_LTG *mgl_ltg_find(const char *name);
+MGL_LTS *mgl_lts_add(MGL_LTG *group, const char *name);
+void mgl_lts_add_point(MGL_LTS *string, const float *xyz, const float *rgba);
+int mgl_ltg_draw(RX_OBI *obi, void *data);
+// Frees every group and string (toolkit shutdown).
+void mgl_ltg_free_all();
+
 // Processors.
 int mgl_glo_list_process();
 int mgl_group_process();

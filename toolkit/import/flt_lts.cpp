@@ -1,0 +1,179 @@
+// Light points: each light point record becomes a light string (tag LTS) in
+// a light group (tag LTG). A group is an object definition of its own whose
+// draw callback draws its strings' lights as points: only within their
+// visibility distance and sectors, sized in pixels by their distance,
+// pulsing on the toolkit's clock, and through fog as far as they burn.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "flt_gl.h"
+#include "flt_local.h"
+#include "rx_rec_local.h"
+
+namespace {
+
+MGL_LTG *ltg_head;
+
+constexpr float MGL_PI_F = 3.14159265358979f;
+
+bool in_range(float v, const float *range) {
+  if (range[0] == 0.0f && range[1] == 0.0f) return true;  // not given: all round
+  return v >= range[0] && v <= range[1];
+}
+
+// The pulse colour at a time: the light's own colour times an intensity,
+// or the pulse's colour; none of either (no pulses) leaves it as it is.
+void pulse_at(const MGL_LTS *s, double t, const float *base, float *out) {
+  memcpy(out, base, 4 * sizeof(float));
+  if (s->pulse_count <= 0 || !s->pulses) return;
+  double total = 0;
+  for (int i = 0; i < s->pulse_count; i++) total += std::fmax(0.0, double(s->pulses[i * 5 + 4]));
+  if (!(total > 0)) return;
+  double at = std::fmod(t + double(s->phase), total);
+  if (at < 0) at += total;
+  int k = 0;
+  for (; k < s->pulse_count - 1; k++) {
+    double d = std::fmax(0.0, double(s->pulses[k * 5 + 4]));
+    if (at < d) break;
+    at -= d;
+  }
+  const float *p = &s->pulses[k * 5];
+  if (s->pulse_rgba) {
+    memcpy(out, p, 4 * sizeof(float));
+  } else {
+    for (int c = 0; c < 3; c++) out[c] = base[c] * p[0];
+  }
+}
+
+void lts_free(MGL_LTS *s) {
+  R_free(s->points);
+  R_free(s->colors);
+  R_free(s->pulses);
+  RXI_rec_unregister(s);
+  s->tag = 0;
+  R_free(s);
+}
+
+}  // namespace
+
+MGL_LTG *mgl_ltg_create(const char *name) {
+  MGL_LTG *g = static_cast<MGL_LTG *>(R_calloc(1, sizeof(MGL_LTG)));
+  g->tag = RX_TAG_LTG;
+  int id = 0;
+  RX_id_next(&id);
+  g->id = uint32_t(id);
+  RXI_rec_register(g);
+  snprintf(g->name, sizeof g->name, "%s", name ? name : "");
+  g->state = 1;
+  g->next = ltg_head;
+  ltg_head = g;
+  return g;
+}
+
+MGL_LTS *mgl_lts_add(MGL_LTG *g, const char *name) {
+  MGL_LTS *s = static_cast<MGL_LTS *>(R_calloc(1, sizeof(MGL_LTS)));
+  s->tag = RX_TAG_LTS;
+  int id = 0;
+  RX_id_next(&id);
+  s->id = uint32_t(id);
+  RXI_rec_register(s);
+  snprintf(s->name, sizeof s->name, "%s", name ? name : "");
+  s->state = 1;
+  MGL_LTS **end = &g->first;
+  while (*end) end = &(*end)->next;
+  *end = s;
+  return s;
+}
+
+void mgl_lts_add_point(MGL_LTS *s, const float *xyz, const float *rgba) {
+  if (s->count == s->capacity) {
+    s->capacity = s->capacity ? s->capacity * 2 : 8;
+    s->points = static_cast<float *>(R_realloc(s->points, size_t(s->capacity) * 3 * sizeof(float)));
+    s->colors = static_cast<float *>(R_realloc(s->colors, size_t(s->capacity) * 4 * sizeof(float)));
+  }
+  memcpy(s->points + s->count * 3, xyz, 3 * sizeof(float));
+  memcpy(s->colors + s->count * 4, rgba, 4 * sizeof(float));
+  s->count++;
+}
+
+void mgl_ltg_free_all() {
+  while (ltg_head) {
+    MGL_LTG *g = ltg_head;
+    ltg_head = g->next;
+    while (g->first) {
+      MGL_LTS *s = g->first;
+      g->first = s->next;
+      lts_free(s);
+    }
+    RXI_rec_unregister(g);
+    g->tag = 0;
+    R_free(g);
+  }
+}
+
+MGL_LTG *mgl_ltg_find(const char *name) {
+  for (MGL_LTG *g = ltg_head; g; g = g->next)
+    if (!strcmp(g->name, name)) return g;
+  return nullptr;
+}
+
+int mgl_ltg_draw(RX_OBI *, void *data) {
+  const MglLtgRef *ref = static_cast<const MglLtgRef *>(data);
+  if (!ref) return 0;
+  MGL_LTG *g = ref->group;
+  if (!g || !RXI_rec_is_live(g, RX_TAG_LTG) || g->id != ref->id || !g->state) return 0;
+  float mv[16], pr[16];
+  GLint vp[4] = {0, 0, 0, 0};
+  glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+  glGetFloatv(GL_PROJECTION_MATRIX, pr);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  double now = 0;
+  RX_sys_inq_time(&now);
+  // The eye in the group's frame: the modelview is a rotation and a
+  // translation (and a uniform scale) of it.
+  float scale2 = mv[0] * mv[0] + mv[1] * mv[1] + mv[2] * mv[2];
+  if (!(scale2 > 0)) return 0;
+  float eye[3];
+  for (int i = 0; i < 3; i++)
+    eye[i] = -(mv[i * 4 + 0] * mv[12] + mv[i * 4 + 1] * mv[13] + mv[i * 4 + 2] * mv[14]) / scale2;
+  GLboolean fog = glIsEnabled(GL_FOG), lighting = glIsEnabled(GL_LIGHTING),
+            texture = glIsEnabled(GL_TEXTURE_2D);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  float pixels_per_unit = float(vp[3]) * 0.5f * std::fabs(pr[5]);
+  for (MGL_LTS *s = g->first; s; s = s->next) {
+    if (!s->state) continue;
+    // Fog: a light that burns through it fully is drawn without.
+    if (fog && s->fog_burn >= 1.0f) glDisable(GL_FOG);
+    for (int i = 0; i < s->count; i++) {
+      const float *p = s->points + i * 3;
+      float d[3] = {eye[0] - p[0], eye[1] - p[1], eye[2] - p[2]};
+      float dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * std::sqrt(scale2);
+      if (s->dist > 0.0f && dist > s->dist) continue;
+      // Sectors, in degrees, of the direction from the light to the eye:
+      // azimuth about the up axis from -z, elevation above the ground.
+      float azim = std::atan2(d[0], -d[2]) * 180.0f / MGL_PI_F;
+      float elev = std::atan2(d[1], std::sqrt(d[0] * d[0] + d[2] * d[2])) * 180.0f / MGL_PI_F;
+      if (!in_range(azim, s->azim) || !in_range(elev, s->elev)) continue;
+      float size = s->pix_min;
+      if (s->size > 0.0f && dist > 0.0f) size = s->size * pixels_per_unit / dist;
+      if (size < s->pix_min) size = s->pix_min;
+      if (s->pix_max > 0.0f && size > s->pix_max) size = s->pix_max;
+      if (!(size >= 1.0f)) size = 1.0f;
+      float c[4];
+      pulse_at(s, now, s->colors + i * 4, c);
+      glPointSize(size);
+      glBegin(GL_POINTS);
+      glColor4fv(c);
+      glVertex3fv(p);
+      glEnd();
+    }
+    if (fog && s->fog_burn >= 1.0f) glEnable(GL_FOG);
+  }
+  glPointSize(1.0f);
+  if (lighting) glEnable(GL_LIGHTING);
+  if (texture) glEnable(GL_TEXTURE_2D);
+  return 0;
+}
