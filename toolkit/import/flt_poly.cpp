@@ -584,7 +584,9 @@ bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, Po
   look->lit = lighting && !mgl.unlit && lit_entry;
   if (look->lit && mgl_link_on(merged, MGL_CODE_MTL_RETAIN, 0))
     look->retained = retained_material(look->color, mat, look->material);
-  look->per_vertex_color = light_mode == 1 || light_mode == 3;
+  // Ignoring colour ignores the vertices' colours as well as the face's.
+  look->per_vertex_color =
+      (light_mode == 1 || light_mode == 3) && !mgl_link_on(merged, MGL_CODE_IGNORE_COLOR, 0);
   look->smooth = mgl_link_on(merged, MGL_CODE_SHADING, 1);
   look->two_sided = draw == 1 || !mgl_link_on(merged, MGL_CODE_CULLING, 1);
   look->wire = draw == 2 ? 2 : draw == 3 ? 1 : 0;
