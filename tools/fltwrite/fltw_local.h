@@ -15,6 +15,9 @@ constexpr int FLTW_RECORD_MAX = 65535;
 constexpr int FLTW_COLORS = 1024;
 // A vertex list of one record holds (65,535 - 4) / 4 offsets.
 constexpr int FLTW_LIST_MAX = (FLTW_RECORD_MAX - 4) / 4;
+// Nodes within nodes: the model's list and 255 node levels make the 256
+// levels of push a loader takes.
+constexpr int FLTW_NESTING_MAX = 255;
 
 // Record sizes of revision 1610.
 enum {

@@ -105,6 +105,11 @@ int gather_face(FltwContext *c, const FLTW_Face &f) {
 int gather_node(FltwContext *c, const FLTW_Node &n) {
   c->path.push_back(n.name);
   int rc = 0;
+  if (c->path.size() > size_t(FLTW_NESTING_MAX)) {
+    rc = fltw_fail(c, "nodes nest deeper than %d levels", FLTW_NESTING_MAX);
+    c->path.pop_back();
+    return rc;
+  }
   for (size_t i = 0; rc == 0 && i < n.faces.size(); i++) rc = gather_face(c, n.faces[i]);
   if (n.kind == FLTW_LIGHT_POINT)
     for (size_t i = 0; rc == 0 && i < n.points.size(); i++) rc = add_vertex(c, n.points[i]);

@@ -12,7 +12,8 @@
 //
 // What the format cannot hold (a name or path too long for its field, a
 // record over 65,535 bytes, more than 1,024 palette colours, a bad enum
-// value) is an error with a message; nothing is ever cut.
+// value, nodes nested deeper than the 255 levels loaders take) is an error
+// with a message; nothing is ever cut.
 //
 // Typical use:
 //   FLTW_Model m;                       // name "TANK", units metres

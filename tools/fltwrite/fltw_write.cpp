@@ -327,6 +327,13 @@ int node_children(Writer *w, const FLTW_Node &n) {
 int node(Writer *w, const FLTW_Node &n) {
   FltwContext *c = w->c;
   c->path.push_back(n.name);
+  // Loaders take a bounded nesting (ours 256 levels of push, the model's
+  // own list included).
+  if (c->path.size() > size_t(FLTW_NESTING_MAX)) {
+    int rc = fltw_fail(c, "nodes nest deeper than %d levels", FLTW_NESTING_MAX);
+    c->path.pop_back();
+    return rc;
+  }
   const NodeRow *row = nullptr;
   for (const NodeRow &r : node_rows)
     if (r.kind == n.kind) row = &r;

@@ -344,13 +344,20 @@ FLTW_Model Nested(int depth) {
 
 TEST_F(FltFaults, NestingIsCappedAt256Levels) {
   int rc = -1;
-  RX_OBD *d = Import(Nested(200), "ok.flt", "name=OK", &rc);
+  // The deepest model the writer writes is read.
+  RX_OBD *d = Import(Nested(255), "ok.flt", "name=OK", &rc);
   EXPECT_EQ(rc, 0) << err_;
   EXPECT_EQ(d ? Total(d, MGL_COUNT_POLYGONS) : -1, 1);
-  d = Import(Nested(300), "deep.flt", "name=DEEP", &rc);
+  // One level more (literal bytes: the writer refuses it) fails cleanly.
+  std::string deep = Palettes() + flt_test::Push();
+  for (int i = 0; i < 256; i++) deep += flt_test::Group("g") + flt_test::Push();
+  for (int i = 0; i < 257; i++) deep += flt_test::Pop();
+  krv_test::CaptureStreams deep_cap(true, true);
+  d = flt_test::ImportBytes(deep, &rc, "name=DEEP");
+  deep_cap.Stop();
   EXPECT_EQ(rc, -1);
   EXPECT_EQ(d, nullptr);
-  EXPECT_NE(err_.find("nest deeper than 256"), std::string::npos) << err_;
+  EXPECT_NE(deep_cap.Err().find("nest deeper than 256"), std::string::npos) << deep_cap.Err();
   // Bare levels: 5,000 pushes without groups.
   std::string bytes = Palettes();
   for (int i = 0; i < 5000; i++) bytes += flt_test::Push();

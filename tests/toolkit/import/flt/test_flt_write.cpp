@@ -139,6 +139,11 @@ TEST(FltWrite, WhatTheFormatCannotHoldIsAnError) {
       {"replicate without matrix", [](FLTW_Model *m) { m->nodes[0].replicate = 2; },
        "needs a matrix"},
       {"units", [](FLTW_Model *m) { m->units = 3; }, "units code"},
+      {"nesting", [](FLTW_Model *m) {
+         std::vector<FLTW_Node> *list = &m->nodes;
+         for (int i = 0; i < 300; i++) list = &fltw_add_node(list, FLTW_GROUP, "g").children;
+       },
+       "nest deeper than 255"},
       {"material name", [](FLTW_Model *m) {
          FLTW_Material mt;
          mt.name = "a_very_long_name";
