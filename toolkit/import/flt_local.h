@@ -450,6 +450,11 @@ struct MGL_LTS {
   float phase;
   int pulse_rgba, pulse_count;
   float *pulses;  // count x {r, g, b, a, duration}
+  // Directional lights shine along their vertex normals (both ways when
+  // bidirectional) within lobes of these widths, in degrees.
+  int directionality;  // 0 omni, 1 unidirectional, 2 bidirectional
+  float lobe_h, lobe_v;
+  float *normals;  // xyz per point (directional strings)
   MGL_LTS *next;
 };
 
@@ -470,7 +475,8 @@ struct MglLtgRef {
 MGL_LTG *mgl_ltg_create(const char *name);
 MGL_LTG *mgl_ltg_find(const char *name);
 MGL_LTS *mgl_lts_add(MGL_LTG *group, const char *name);
-void mgl_lts_add_point(MGL_LTS *string, const float *xyz, const float *rgba);
+// normal: the light's direction (null: none, the light is seen all round).
+void mgl_lts_add_point(MGL_LTS *string, const float *xyz, const float *rgba, const float *normal);
 int mgl_ltg_draw(RX_OBI *obi, void *data);
 // Frees every group and string (toolkit shutdown).
 void mgl_ltg_free_all();

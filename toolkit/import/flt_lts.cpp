@@ -18,6 +18,27 @@ MGL_LTG *ltg_head;
 
 constexpr float MGL_PI_F = 3.14159265358979f;
 
+// Whether a directional light is seen along d (light to eye): within half
+// its lobes of its direction, in azimuth about the up axis and in
+// elevation; a bidirectional one also of the opposite direction.
+bool in_lobe(const MGL_LTS *s, const float *n, const float *d) {
+  if (s->directionality == 0 || (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f)) return true;
+  auto angles = [](const float *v, float *azim, float *elev) {
+    *azim = std::atan2(v[0], -v[2]) * 180.0f / MGL_PI_F;
+    *elev = std::atan2(v[1], std::sqrt(v[0] * v[0] + v[2] * v[2])) * 180.0f / MGL_PI_F;
+  };
+  float da, de;
+  angles(d, &da, &de);
+  for (int side = 0; side < (s->directionality == 2 ? 2 : 1); side++) {
+    float m[3] = {side ? -n[0] : n[0], side ? -n[1] : n[1], side ? -n[2] : n[2]};
+    float na, ne;
+    angles(m, &na, &ne);
+    float a = std::fabs(std::remainder(da - na, 360.0f)), e = std::fabs(de - ne);
+    if (a <= s->lobe_h * 0.5f && e <= s->lobe_v * 0.5f) return true;
+  }
+  return false;
+}
+
 bool in_range(float v, const float *range) {
   if (range[0] == 0.0f && range[1] == 0.0f) return true;  // not given: all round
   return v >= range[0] && v <= range[1];
@@ -48,6 +69,7 @@ void pulse_at(const MGL_LTS *s, double t, const float *base, float *out) {
 }
 
 void lts_free(MGL_LTS *s) {
+  R_free(s->normals);
   R_free(s->points);
   R_free(s->colors);
   R_free(s->pulses);
@@ -87,14 +109,17 @@ MGL_LTS *mgl_lts_add(MGL_LTG *g, const char *name) {
   return s;
 }
 
-void mgl_lts_add_point(MGL_LTS *s, const float *xyz, const float *rgba) {
+void mgl_lts_add_point(MGL_LTS *s, const float *xyz, const float *rgba, const float *normal) {
   if (s->count == s->capacity) {
     s->capacity = s->capacity ? s->capacity * 2 : 8;
     s->points = static_cast<float *>(R_realloc(s->points, size_t(s->capacity) * 3 * sizeof(float)));
     s->colors = static_cast<float *>(R_realloc(s->colors, size_t(s->capacity) * 4 * sizeof(float)));
+    s->normals = static_cast<float *>(R_realloc(s->normals, size_t(s->capacity) * 3 * sizeof(float)));
   }
   memcpy(s->points + s->count * 3, xyz, 3 * sizeof(float));
   memcpy(s->colors + s->count * 4, rgba, 4 * sizeof(float));
+  const float none[3] = {0, 0, 0};
+  memcpy(s->normals + s->count * 3, normal ? normal : none, 3 * sizeof(float));
   s->count++;
 }
 
@@ -157,6 +182,7 @@ int mgl_ltg_draw(RX_OBI *, void *data) {
       float azim = std::atan2(d[0], -d[2]) * 180.0f / MGL_PI_F;
       float elev = std::atan2(d[1], std::sqrt(d[0] * d[0] + d[2] * d[2])) * 180.0f / MGL_PI_F;
       if (!in_range(azim, s->azim) || !in_range(elev, s->elev)) continue;
+      if (!in_lobe(s, s->normals + i * 3, d)) continue;
       float size = s->pix_min;
       if (s->size > 0.0f && dist > 0.0f) size = s->size * pixels_per_unit / dist;
       if (size < s->pix_min) size = s->pix_min;

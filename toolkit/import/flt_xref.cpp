@@ -306,6 +306,15 @@ namespace {
 
 float finite_or(float v, float dflt) { return std::isfinite(v) ? v : dflt; }
 
+// A direction through the placement (its rotation part), unit length.
+void transform_direction(const float *v, float *out) {
+  for (int j = 0; j < 3; j++)
+    out[j] = v[0] * mgl.place[j] + v[1] * mgl.place[4 + j] + v[2] * mgl.place[8 + j];
+  float len = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+  if (len > 0.0f && std::isfinite(len))
+    for (int j = 0; j < 3; j++) out[j] /= len;
+}
+
 // The string's settings: the record's, then its directives.
 void lts_settings(MGL_LTS *s, const FLT_Rec *rec, const MglLinkState *m) {
   s->pix_min = finite_or(flt_f32(rec, 56), 1.0f);
@@ -327,6 +336,10 @@ void lts_settings(MGL_LTS *s, const FLT_Rec *rec, const MglLinkState *m) {
     s->pulses = static_cast<float *>(R_malloc(n));
     memcpy(s->pulses, m->pulses, n);
   }
+  int dir = flt_i32(rec, 96);
+  s->directionality = dir == 1 || dir == 2 ? dir : 0;
+  s->lobe_h = finite_or(flt_f32(rec, 100), 360.0f);
+  s->lobe_v = finite_or(flt_f32(rec, 104), 360.0f);
   s->size *= mgl.unit_scale;
   if (s->pix_min < 1.0f) s->pix_min = 1.0f;
   if (s->pix_min > 64.0f) s->pix_min = 64.0f;
@@ -408,7 +421,9 @@ int mgl_lpt_process() {
         RX_vec_mul_mat34(v.pos, mgl.place, p);
         float c[4] = {1, 1, 1, 1};
         if (v.has_color) memcpy(c, v.rgba, sizeof c);
-        mgl_lts_add_point(s, p, c);
+        float n[3];
+        if (v.has_normal) transform_direction(v.normal, n);
+        mgl_lts_add_point(s, p, c, v.has_normal ? n : nullptr);
         float box[6] = {p[0], p[0], p[1], p[1], p[2], p[2]};
         if (d->bound.own_state == RX_BOUND_VALID) {
           for (int a = 0; a < 3; a++) {

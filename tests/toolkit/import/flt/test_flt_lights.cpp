@@ -141,4 +141,44 @@ TEST_F(FltLights, GroupsOfStringsDrawnByDistanceSectorAndPulse) {
   EXPECT_EQ(c.points, 1);
 }
 
+TEST_F(FltLights, DirectionalLightsShineAlongTheirNormals) {
+  FLTW_Model m;
+  m.name = "beacons";
+  // Lights at the origin facing file +x: one way, and both ways.
+  for (int k = 0; k < 2; k++) {
+    FLTW_Node &l = Lights(&m, k ? "both" : "one", "", 1, 0);
+    l.light.directionality = k ? 2 : 1;
+    l.light.horizontal_lobe = 90;
+    l.light.vertical_lobe = 90;
+    l.points[0].has_normal = true;
+    l.points[0].normal[0] = 1;
+    l.points[0].normal[1] = l.points[0].normal[2] = 0;
+  }
+  std::string path = dir_.Path() + "/beacons.flt", error;
+  ASSERT_EQ(fltw_write_file(&m, path.c_str(), &error), 0) << error;
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(path, &rc, "name=BEACONS");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  RX_OBD *one = Find(d, "one"), *both = Find(d, "both");
+  ASSERT_TRUE(one && both);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-200, 200, -200, 200, -400, 400);
+  glMatrixMode(GL_MODELVIEW);
+  struct View {
+    float turn;  // the eye 50 ft out along toolkit +x (turn -90) or -x (90)
+    int one, both;
+  };
+  const View views[] = {{-90, 1, 1}, {90, 0, 1}, {0, 0, 0}};
+  for (const View &v : views) {
+    glLoadIdentity();
+    glTranslatef(0, 0, -50);
+    glRotatef(v.turn, 0, 1, 0);
+    EXPECT_EQ(Draw({one}).points, v.one) << v.turn;
+    EXPECT_EQ(Draw({both}).points, v.both) << v.turn;
+  }
+}
+
 }  // namespace
