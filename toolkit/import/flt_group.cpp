@@ -314,7 +314,7 @@ int mgl_group_process() {
     } else if (op == FLT_OP_COMMENT) {
       mgl_read_comments(&text);
     } else if (op == FLT_OP_BBOX_OLD) {
-      mgl_file_skip_record(f);
+      if (mgl_file_skip_record(f) != 0) break;  // cut: the file ends here
     } else {
       break;
     }

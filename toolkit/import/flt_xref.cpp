@@ -483,7 +483,13 @@ int mgl_read_comments(char **text) {
   int read = 0;
   while (mgl.op == FLT_OP_COMMENT) {
     FLT_Rec r;
-    if (mgl_file_read_record(mgl.file, &r) < 0) break;
+    if (mgl_file_read_record(mgl.file, &r) < 0) {
+      // A broken comment ends the file: every reader's loop over the
+      // records that follow a record stops there, none reads it again.
+      mgl.file->pos = mgl.file->size;
+      mgl.op = 0;
+      break;
+    }
     int n = r.length - 4;
     if (n > MGL_COMMENT_MAX) n = MGL_COMMENT_MAX;
     char *piece = static_cast<char *>(R_malloc(size_t(n) + 1));

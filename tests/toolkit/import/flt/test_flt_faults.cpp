@@ -207,6 +207,31 @@ TEST_F(FltFaults, CommentAfterThePalettesIsTheHeaders) {
   }
 }
 
+TEST_F(FltFaults, CutRecordsAfterARecordEndTheImport) {
+  // Each case ends in a record whose length runs past the file's end; the
+  // readers of the records that follow a record once read such a record
+  // again and again.
+  auto cut = [](const std::string &record) { return record.substr(0, record.size() - 8); };
+  const std::string comment = flt_test::Comment("a long enough comment text");
+  const std::string bbox = Rec(51, 28).Done();
+  const std::string cases[] = {
+      Palettes() + cut(comment),
+      Palettes() + flt_test::Push() + flt_test::Group("g") + cut(comment),
+      Palettes() + flt_test::Push() + flt_test::Group("g") + cut(bbox),
+      Palettes() + flt_test::Push() + flt_test::Polygon("p") + cut(comment),
+      Palettes() + flt_test::Push() + Rec(111, 156).Done() + cut(comment),
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    int rc = 0;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = flt_test::ImportBytes(cases[i], &rc, "name=CUT");
+    cap.Stop();
+    EXPECT_EQ(rc, -1) << "case " << i;
+    EXPECT_EQ(d, nullptr) << "case " << i;
+    EXPECT_EQ(RXI_obd_inq_open(1), nullptr) << "case " << i;
+  }
+}
+
 TEST_F(FltFaults, AModelListWithoutPushFails) {
   const int tri[] = {0, 1, 2};
   std::string bytes = Palettes() + flt_test::Polygon("p") + flt_test::Push() +
