@@ -10,6 +10,7 @@
 
 #include "flt_gl.h"
 #include "flt_local.h"
+#include "rx_math_public.h"
 #include "rx_rec_local.h"
 
 namespace {
@@ -202,4 +203,151 @@ int mgl_ltg_draw(RX_OBI *, void *data) {
   if (lighting) glEnable(GL_LIGHTING);
   if (texture) glEnable(GL_TEXTURE_2D);
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Light points: each record a light string in a light group, a definition
+// of its own drawn by the group's callback.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+float finite_or(float v, float dflt) { return std::isfinite(v) ? v : dflt; }
+
+// A direction through the placement (its rotation part), unit length.
+void transform_direction(const float *v, float *out) {
+  for (int j = 0; j < 3; j++)
+    out[j] = v[0] * mgl.place[j] + v[1] * mgl.place[4 + j] + v[2] * mgl.place[8 + j];
+  float len = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+  if (len > 0.0f && std::isfinite(len))
+    for (int j = 0; j < 3; j++) out[j] /= len;
+}
+
+// The string's settings: the record's, then its directives.
+void lts_settings(MGL_LTS *s, const FLT_Rec *rec, const MglLinkState *m) {
+  s->pix_min = finite_or(flt_f32(rec, 56), 1.0f);
+  s->pix_max = finite_or(flt_f32(rec, 60), 0.0f);
+  s->size = finite_or(flt_f32(rec, 64), 0.0f);
+  auto on = [m](int code) { return mgl_link_on(m, code, 0); };
+  if (on(MGL_CODE_LTS_SIZE_PIXEL_MIN)) s->pix_min = finite_or(m->pix_min, s->pix_min);
+  if (on(MGL_CODE_LTS_SIZE_PIXEL_MAX)) s->pix_max = finite_or(m->pix_max, s->pix_max);
+  if (on(MGL_CODE_LTS_SIZE)) s->size = finite_or(m->lts_size, s->size);
+  if (on(MGL_CODE_LTS_DIST)) s->dist = finite_or(m->lts_dist, 0.0f) * mgl.unit_scale;
+  if (on(MGL_CODE_LTS_AZIM_SECTORS)) memcpy(s->azim, m->azim, sizeof s->azim);
+  if (on(MGL_CODE_LTS_ELEV_SECTORS)) memcpy(s->elev, m->elev, sizeof s->elev);
+  if (on(MGL_CODE_LTS_FOG_BURN_THRU)) s->fog_burn = finite_or(m->fog_burn, 0.0f);
+  if (on(MGL_CODE_LTS_PHASE_SHIFT)) s->phase = finite_or(m->phase_shift, 0.0f);
+  if (on(MGL_CODE_LTS_PULSES) && m->pulses && m->pulse_count > 0) {
+    s->pulse_count = m->pulse_count;
+    s->pulse_rgba = m->pulse_rgba;
+    size_t n = size_t(m->pulse_count) * 5 * sizeof(float);
+    s->pulses = static_cast<float *>(R_malloc(n));
+    memcpy(s->pulses, m->pulses, n);
+  }
+  int dir = flt_i32(rec, 96);
+  s->directionality = dir == 1 || dir == 2 ? dir : 0;
+  s->lobe_h = finite_or(flt_f32(rec, 100), 360.0f);
+  s->lobe_v = finite_or(flt_f32(rec, 104), 360.0f);
+  s->size *= mgl.unit_scale;
+  if (s->pix_min < 1.0f) s->pix_min = 1.0f;
+  if (s->pix_min > 64.0f) s->pix_min = 64.0f;
+  if (s->pix_max > 0.0f && s->pix_max < s->pix_min) s->pix_max = s->pix_min;
+  s->state = mgl_link_on(m, MGL_CODE_LTS_STATE, 1);
+}
+
+}  // namespace
+
+int mgl_lpt_process() {
+  FLT_File *f = mgl.file;
+  FLT_Rec rec;
+  if (mgl_file_read_record(f, &rec) < 0) return -1;
+  char name[RX_NAME_SIZE];
+  flt_text(&rec, 4, 8, name);
+  char *text = nullptr;
+  int op = mgl_get_rec_op(f);
+  while (op == FLT_OP_COMMENT || op == FLT_OP_LONG_ID) {
+    if (op == FLT_OP_COMMENT) {
+      mgl_read_comments(&text);
+    } else {
+      FLT_Rec lr;
+      if (mgl_file_read_record(f, &lr) < 0) break;
+      flt_text(&lr, 4, RX_NAME_SIZE - 1, name);
+    }
+    op = mgl_get_rec_op(f);
+  }
+  MglLinkState own, merged;
+  mgl_link_state(&own, mgl.depth + 1);
+  mgl_link_state(&merged, mgl.depth + 1);
+  mgl_record_directives(text, &own);
+  R_free(text);
+  mgl_link_record(&merged, &own, mgl.link);
+  mgl_link_state_free(&own);
+  bool enabled = mgl_link_on(&merged, MGL_CODE_LTS_ENABLE, 1) &&
+                 !mgl_link_on(&merged, MGL_CODE_IGNORE, 0);
+  char group_name[RX_NAME_SIZE], string_name[RX_NAME_SIZE];
+  snprintf(group_name, sizeof group_name, "%s",
+           merged.lts_group_name && *merged.lts_group_name ? merged.lts_group_name : name);
+  snprintf(string_name, sizeof string_name, "%s",
+           merged.lts_name && *merged.lts_name ? merged.lts_name : name);
+  int rc = 0;
+  RX_OBD *d = nullptr;
+  MGL_LTS *s = nullptr;
+  if (enabled) {
+    d = mgl_def_open(group_name);
+    MGL_LTG *g = mgl_ltg_create(group_name);
+    g->state = mgl_link_on(&merged, MGL_CODE_LTS_GROUP_STATE, 1);
+    s = mgl_lts_add(g, string_name);
+    lts_settings(s, &rec, &merged);
+    // The instances' data: the group with its id, copied to each.
+    void *block = nullptr;
+    int size = 0;
+    RX_obd_set_user_data2(d, int(sizeof(MglLtgRef)), nullptr);
+    RX_obd_inq_user_data2(d, &size, &block);
+    if (block && size >= int(sizeof(MglLtgRef)))
+      *static_cast<MglLtgRef *>(block) = MglLtgRef{g, g->id};
+    RX_obd_set_draw_callback(d, mgl_ltg_draw);
+  }
+  if (op == FLT_OP_PUSH) {
+    mgl_file_skip_record(f);
+    int depth = 1;
+    while (depth > 0) {
+      op = mgl_get_rec_op(f);
+      FLT_Rec r;
+      if (op == 0 || mgl_file_read_record(f, &r) < 0) {
+        rc = -1;
+        break;
+      }
+      if (op == FLT_OP_PUSH) depth++;
+      if (op == FLT_OP_POP) depth--;
+      if (op != FLT_OP_VERTEX_LIST || !s) continue;
+      for (int off = 4; off + 4 <= r.length; off += 4) {
+        FLT_Rec vr;
+        MglVertex v;
+        if (mgl_pool_record(flt_u32(&r, off), &vr) != 0 || mgl_vertex_decode(&vr, &v) != 0)
+          continue;
+        float p[3];
+        RX_vec_mul_mat34(v.pos, mgl.place, p);
+        float c[4] = {1, 1, 1, 1};
+        if (v.has_color) memcpy(c, v.rgba, sizeof c);
+        float n[3];
+        if (v.has_normal) transform_direction(v.normal, n);
+        mgl_lts_add_point(s, p, c, v.has_normal ? n : nullptr);
+        float box[6] = {p[0], p[0], p[1], p[1], p[2], p[2]};
+        if (d->bound.own_state == RX_BOUND_VALID) {
+          for (int a = 0; a < 3; a++) {
+            box[a * 2] = std::fmin(box[a * 2], d->bound.own_box[a * 2]);
+            box[a * 2 + 1] = std::fmax(box[a * 2 + 1], d->bound.own_box[a * 2 + 1]);
+          }
+        }
+        RX_obd_set_bound(d, box);
+      }
+    }
+    mgl_get_rec_op(f);
+  }
+  if (d) {
+    RX_obd_add_count(d, MGL_COUNT_VERTICES, s ? s->count : 0);
+    mgl_def_close(d);
+  }
+  mgl_link_state_free(&merged);
+  return rc;
 }
