@@ -582,7 +582,9 @@ bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, Po
   bool lighting = mgl_link_on(merged, MGL_CODE_LIGHTING, 1);
   bool lit_entry = mgl.set.poly_light_mode ? light_mode >= 2 : look->material != nullptr;
   look->lit = lighting && !mgl.unlit && lit_entry;
-  if (look->lit && mgl_link_on(merged, MGL_CODE_MTL_RETAIN, 0))
+  // A lit colour entry has its named material even where lighting is off
+  // for the import: the game looks the names up and changes them.
+  if (lit_entry && mgl_link_on(merged, MGL_CODE_MTL_RETAIN, 0))
     look->retained = retained_material(look->color, mat, look->material);
   // Ignoring colour ignores the vertices' colours as well as the face's.
   look->per_vertex_color =

@@ -143,6 +143,13 @@ TEST_F(FltFaults, MtlRetainNamesOneMaterialPerLitColourEntry) {
   ASSERT_EQ(rc, 0);
   RX_mtl_inq_by_name("PLAIN/0", &none);
   EXPECT_EQ(none, nullptr);
+  // With lighting off for the import the names are there all the same
+  // ("import file=surface.flt name=SURFACE ... mtl_retain=on lighting=off").
+  Import(Coloured("SURFACE"), "surface.flt", "name=SURFACE mtl_retain=on lighting=off", &rc);
+  ASSERT_EQ(rc, 0);
+  RX_Mtl *surface = nullptr;
+  RX_mtl_inq_by_name("SURFACE/0", &surface);
+  EXPECT_NE(surface, nullptr);
 }
 
 TEST_F(FltFaults, TexturesAreNamedByBaseNameAndBankTexturesUsed) {
