@@ -181,4 +181,43 @@ TEST_F(FltLights, DirectionalLightsShineAlongTheirNormals) {
   }
 }
 
+TEST_F(FltLights, FogBurnThrough) {
+  FLTW_Model m;
+  m.name = "fogged";
+  Lights(&m, "full", "#lts_fog_burn_thru=1", 1, 0);
+  Lights(&m, "half", "#lts_fog_burn_thru=0.5", 1, 0);
+  // (The GL library cannot report the fog's parameters, so a share of
+  // burn-through cannot thin the fog for one light and restore it.)
+  std::string path = dir_.Path() + "/fogged.flt", error;
+  ASSERT_EQ(fltw_write_file(&m, path.c_str(), &error), 0) << error;
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(path, &rc, "name=FOGGED");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-200, 200, -200, 200, -400, 400);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, 10);
+  glFogf(GL_FOG_END, 110);
+  glEnable(GL_FOG);
+  // Burning through fully: drawn without fog, which comes back after.
+  PRL_rec_clear();
+  Draw({Find(d, "full")});
+  bool off = false;
+  for (const std::string &l : PRL_rec_log()) off = off || l.rfind("fog_state on=0", 0) == 0;
+  EXPECT_TRUE(off);
+  EXPECT_TRUE(glIsEnabled(GL_FOG));
+  // Burning through part way: drawn in the fog.
+  PRL_rec_clear();
+  EXPECT_EQ(Draw({Find(d, "half")}).points, 1);
+  off = false;
+  for (const std::string &l : PRL_rec_log()) off = off || l.rfind("fog_state on=0", 0) == 0;
+  EXPECT_FALSE(off);
+  glDisable(GL_FOG);
+}
+
 }  // namespace
