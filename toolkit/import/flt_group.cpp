@@ -27,7 +27,49 @@ struct GroupHead {
   int switch_index, mask_count, mask_words;
   uint32_t *masks;
   char *dof_text;
+  // A degree of freedom's frame when its axes are not the file's: rows
+  // are the local x, y, z axes in toolkit axes.
+  int dof_rotated;
+  float dof_frame[16];
 };
+
+// The frame of a degree-of-freedom record: x towards the point on the x
+// axis, z normal to the plane of the two points, y completing it. A frame
+// that cannot be made, or is the file's own, is not rotated.
+void dof_frame(const FLT_Rec *rec, GroupHead *h) {
+  double o[3], px[3], pxy[3];
+  for (int a = 0; a < 3; a++) {
+    o[a] = flt_f64(rec, 16 + a * 8);
+    px[a] = flt_f64(rec, 40 + a * 8) - o[a];
+    pxy[a] = flt_f64(rec, 64 + a * 8) - o[a];
+  }
+  auto norm = [](double *v) {
+    double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(l > 1e-12) || !std::isfinite(l)) return false;
+    for (int a = 0; a < 3; a++) v[a] /= l;
+    return true;
+  };
+  double z[3] = {px[1] * pxy[2] - px[2] * pxy[1], px[2] * pxy[0] - px[0] * pxy[2],
+                 px[0] * pxy[1] - px[1] * pxy[0]};
+  if (!norm(px) || !norm(z)) return;
+  double y[3] = {z[1] * px[2] - z[2] * px[1], z[2] * px[0] - z[0] * px[2],
+                 z[0] * px[1] - z[1] * px[0]};
+  if (std::fabs(px[0] - 1) < 1e-6 && std::fabs(y[1] - 1) < 1e-6 && std::fabs(z[2] - 1) < 1e-6)
+    return;
+  // File axes (x, y, z) are toolkit (x, z, -y): local axis k in toolkit
+  // axes, and the file's local y (k = 1) and z (k = 2) exchanged likewise.
+  const double *file_axes[3] = {px, z, y};
+  const double sign[3] = {1, 1, -1};
+  for (int i = 0; i < 16; i++) h->dof_frame[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  for (int k = 0; k < 3; k++) {
+    const double *v = file_axes[k];
+    for (int a = 0; a < 3; a++) {
+      double t[3] = {v[0], v[2], -v[1]};
+      h->dof_frame[k * 4 + a] = float(sign[k] * t[a]);
+    }
+  }
+  h->dof_rotated = 1;
+}
 
 const char *kind_word(int op) {
   switch (op) {
@@ -101,6 +143,7 @@ void read_head(const FLT_Rec *rec, GroupHead *h) {
     }
     case FLT_OP_DOF:
       h->dof_text = mgl_dof_text(rec);
+      dof_frame(rec, h);
       break;
     default: break;
   }
@@ -378,24 +421,42 @@ int mgl_group_process() {
       mgl_get_rec_op(f);
     }
     mgl.link = &merged;
-    RX_OBD *opened[4] = {};
+    RX_OBD *opened[5] = {};
     int nopened = 0;
     char gname[RX_NAME_SIZE];
     bool artic = own_artic && merged.this_word[MGL_CODE_ARTICULATE] == MGL_WORD_ON &&
                  !mgl.set.disable_dof;
     if (artic) {
-      generated_name(gname, "artic", &mgl.artic_counter);
-      RX_OBD *a = mgl_def_open(gname);
-      apply_articulation(a, &merged.artic);
-      opened[nopened++] = a;
-      // The articulation turns about its origin: the children, placed in
-      // the parent's frame, are moved back by it.
       const float *o = merged.artic.position;
       float back[16];
       for (int i = 0; i < 16; i++) back[i] = (i % 5 == 0) ? 1.0f : 0.0f;
       back[12] = -o[0];
       back[13] = -o[1];
       back[14] = -o[2];
+      MglArticulation local = merged.artic;
+      if (h.dof_rotated && nopened < 3) {
+        // A frame turned from the file's: a definition of its own at the
+        // origin, turned so, holds the articulation in local axes.
+        generated_name(gname, "dofframe", &mgl.artic_counter);
+        RX_OBD *fr = mgl_def_open(gname);
+        opened[nopened++] = fr;
+        float scale[3], angles[3], pos[3];
+        RX_mat4_decompose(h.dof_frame, scale, angles, pos);
+        RX_obd_set_position(fr, o[0], o[1], o[2]);
+        RX_obd_set_rotation(fr, angles[0], angles[1], angles[2]);
+        local.position[0] = local.position[1] = local.position[2] = 0.0f;
+        // Back into local axes: the frame's inverse (its transpose).
+        float inverse[16];
+        for (int i = 0; i < 4; i++)
+          for (int j = 0; j < 4; j++) inverse[i * 4 + j] = h.dof_frame[j * 4 + i];
+        mgl_mat_mult(back, inverse, back);
+      }
+      generated_name(gname, "artic", &mgl.artic_counter);
+      RX_OBD *a = mgl_def_open(gname);
+      apply_articulation(a, &local);
+      opened[nopened++] = a;
+      // The articulation turns about its origin: the children, placed in
+      // the parent's frame, are moved back by it.
       mgl_mat_mult(back, mgl.place, mgl.place);
       mgl.place_on = 1;
     }
@@ -449,7 +510,7 @@ int mgl_group_process() {
       mgl.place_on = 1;
     }
     if (merged.this_word[MGL_CODE_TEMPLATE] == MGL_WORD_ON && merged.tmpl.mode > 0 &&
-        !mgl.set.no_templates && nopened < 4) {
+        !mgl.set.no_templates && nopened < 5) {
       generated_name(gname, "template", &mgl.template_counter);
       RX_OBD *t = mgl_def_open(gname);
       opened[nopened++] = t;

@@ -424,4 +424,52 @@ TEST_F(FltWriteRead, EveryKindReadByOsgconv) {
   for (int i = 0; i < 6; i++) EXPECT_NEAR(box[i], want[i], 1e-3) << "bound " << i;
 }
 
+TEST_F(FltWriteRead, TurnedDegreeOfFreedomFrameAsOsgconvPlacesIt) {
+  if (!HaveOsgconv()) GTEST_SKIP() << "osgconv (openscenegraph) is not installed";
+  // A hinge at file (2, 0, 0) whose x axis is the file's y, turned 90
+  // degrees about it (pitch), and moved 0.5 along its own x.
+  FLTW_Model m;
+  m.name = "hinge";
+  FLTW_Node &dof = fltw_add_node(&m.nodes, FLTW_DOF, "hinge");
+  dof.dof.origin[0] = 2;
+  dof.dof.point_x[0] = 2;
+  dof.dof.point_x[1] = 1;
+  dof.dof.point_xy[0] = 1;
+  dof.dof.point_xy[1] = 0;
+  dof.dof.rotate[0][0] = -180;
+  dof.dof.rotate[0][1] = 180;
+  dof.dof.rotate[0][2] = 90;
+  dof.dof.translate[0][2] = 0.5;
+  fltw_sample_square(&fltw_add_node(&dof.children, FLTW_OBJECT, "leaf"), "leaf_f", 2, 0, 0);
+  krv_test::ScratchDir dir;
+  std::string error;
+  ASSERT_EQ(fltw_write_file(&m, (dir.Path() + "/hinge.flt").c_str(), &error), 0) << error;
+  ASSERT_TRUE(Osgconv(dir.Path(), "hinge.flt", "hinge.obj"));
+  std::istringstream obj(Slurp(dir.Path() + "/hinge.obj"));
+  std::string line;
+  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+  while (std::getline(obj, line)) {
+    std::istringstream ls(line);
+    std::string tag;
+    ls >> tag;
+    if (tag != "v") continue;
+    double p[3];
+    ls >> p[0] >> p[1] >> p[2];
+    for (int a = 0; a < 3; a++) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+  }
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(dir.Path() + "/hinge.flt", &rc, "name=HINGE");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  RX_obd_update(d);
+  float box[6];
+  int state = 0;
+  RX_obd_inq_bound_computed(d, box, &state);
+  ASSERT_EQ(state, RX_BOUND_VALID);
+  float u = mgl_unit_factor(0, 1);
+  const double want[6] = {lo[0] * u, hi[0] * u, lo[2] * u, hi[2] * u, -hi[1] * u, -lo[1] * u};
+  for (int i = 0; i < 6; i++) EXPECT_NEAR(box[i], want[i], 1e-3) << "bound " << i;
+}
+
 }  // namespace
