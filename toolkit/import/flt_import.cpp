@@ -514,6 +514,8 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
       RX_obd_update(top);
     }
     if (mgl.surface) RXI_geo_generate_surface(mgl.surface);
+    for (int i = 0; i < mgl.named_surface_count; i++)
+      RXI_geo_generate_surface(mgl.named_surfaces[i]);
     mgl_file_close(file);
     mgl.file = nullptr;
   }

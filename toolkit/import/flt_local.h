@@ -314,6 +314,8 @@ struct MglTexture {
 constexpr int MGL_PATH_SIZE = 1024;
 // Record lists nest at most this deep (push within push).
 constexpr int MGL_NESTING_MAX = 256;
+// Surfaces one import's geometry directives may name.
+constexpr int MGL_NAMED_SURFACES_MAX = 16;
 constexpr int MGL_COLOR_PALETTE_SIZE = 4232;
 
 struct MglSettings {
@@ -360,6 +362,8 @@ struct MglState {
   int defaults_a, defaults_b;
   TAM *tam;
   RX_Geo *surface;
+  RX_Geo *named_surfaces[16];  // surfaces geometry directives name
+  int named_surface_count;
   MGL_GEC *gec;
   RX_ImportRequest *request;
   RX_OBD *top;

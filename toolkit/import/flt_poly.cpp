@@ -346,15 +346,30 @@ void emit_polygon(const PolyLook &look, const MglPoly &p, bool count) {
   if (look.color[3] < 1.0f) RX_obd_set_alpha_state(d, 1);
 }
 
-void feed_surface(const MglPoly &p) {
-  if (!mgl.surface || mgl.far_lod) return;
-  RXI_geo_begin(mgl.surface);
+void feed_surface(RX_Geo *surface, const MglPoly &p) {
+  if (!surface || mgl.far_lod) return;
+  RXI_geo_begin(surface);
   for (int i = 0; i < p.count; i++) {
     float q[3];
     RX_vec_mul_mat34(p.v[i].pos, mgl.world, q);
-    RXI_geo_add_vertex(mgl.surface, q);
+    RXI_geo_add_vertex(surface, q);
   }
-  RXI_geo_end(mgl.surface);
+  RXI_geo_end(surface);
+}
+
+// The surface a geometry directive names: made on first use in this
+// import, on the model's definition, and generated at the import's end.
+RX_Geo *named_surface(const char *name) {
+  for (int i = 0; i < mgl.named_surface_count; i++) {
+    RX_Geo *g = mgl.named_surfaces[i];
+    if (RXI_geo_is_valid(g) && !strcmp(g->name, name)) return g;
+  }
+  if (mgl.named_surface_count >= MGL_NAMED_SURFACES_MAX) return mgl.surface;
+  RX_Geo *g = nullptr;
+  if (RX_geo_create_named(name, &g) != 0 || !g) return mgl.surface;
+  if (mgl.top) RX_geo_set_obd(g, mgl.top);
+  mgl.named_surfaces[mgl.named_surface_count++] = g;
+  return g;
 }
 
 // A billboard face (template 2 turns about the up axis, 4 about its
@@ -596,6 +611,9 @@ bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, Po
   int pattern = flt_i16(rec, at(28));
   if (mgl_link_on(merged, MGL_CODE_TEXTURE, 1) && !mgl_link_on(merged, MGL_CODE_IGNORE_TEXTURE, 0))
     look->texture = mgl_texture_of(pattern);
+  look->surface = mgl.surface;
+  if (mgl_link_on(merged, MGL_CODE_GEOMETRY, 0) && merged->geometry && *merged->geometry)
+    look->surface = named_surface(merged->geometry);
   look->no_draw = !mgl_link_on(merged, MGL_CODE_GRAPHICS, 1);
   look->mesh = mgl_link_on(merged, MGL_CODE_TMESH, -1);
   look->no_depth = !mgl_link_on(merged, MGL_CODE_HLHSR, 1);
@@ -633,7 +651,7 @@ void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level, const 
     if (look.mesh == 0) mgl.tam = tam;
   }
   // Only solid faces of the model itself make its surface.
-  if (subface_level == 0 && !look.wire && !look.points) feed_surface(*poly);
+  if (subface_level == 0 && !look.wire && !look.points) feed_surface(look.surface, *poly);
   RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
   if (d) {
     RX_obd_add_count(d, MGL_COUNT_POLYGONS, 1);

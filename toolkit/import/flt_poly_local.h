@@ -30,6 +30,7 @@ struct PolyLook {
   int mesh;          // tmesh: 1 on, 0 off, -1 as the import
   int no_depth;      // hlhsr off: drawn without the depth test
   float line_width;  // linewidth of wire faces, 0 none
+  RX_Geo *surface;   // the surface its faces make (a geometry directive's, else the model's)
 };
 
 void mgl_poly_add(MglPoly *p, const MglVertex &v);

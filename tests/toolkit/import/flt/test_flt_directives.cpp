@@ -128,4 +128,29 @@ TEST_F(FltDirectives, GraphicsOffMakesTheSurfaceOnly) {
   EXPECT_NE(face, nullptr);  // the hidden face still carries vehicles
 }
 
+TEST_F(FltDirectives, GeometryNamesTheSurfaceOfASubtree) {
+  FLTW_Model m;
+  m.name = "roads";
+  FLTW_Node &road = fltw_add_node(&m.nodes, FLTW_GROUP, "road");
+  road.comment = "#geometry name=ROADWAY";
+  Tri(&fltw_add_node(&road.children, FLTW_OBJECT, "o"), 0);
+  Tri(&fltw_add_node(&m.nodes, FLTW_GROUP, "field"), 5);
+  RX_OBD *d = Import(m, "name=ROADS geometry=on");
+  ASSERT_NE(d, nullptr);
+  RX_Geo *model = nullptr, *roadway = nullptr;
+  RX_geo_inq_by_name("ROADS", &model);
+  RX_geo_inq_by_name("ROADWAY", &roadway);
+  ASSERT_TRUE(model && roadway);
+  float u = mgl_unit_factor(0, 1);
+  RX_GeoFace *face = nullptr;
+  RX_geo_inq_face_xz(roadway, nullptr, 0.2f * u, -0.2f * u, &face);
+  EXPECT_NE(face, nullptr);  // the road's face is the roadway's
+  face = nullptr;
+  RX_geo_inq_face_xz(model, nullptr, 0.2f * u, -0.2f * u, &face);
+  EXPECT_EQ(face, nullptr);  // and not the model's
+  face = nullptr;
+  RX_geo_inq_face_xz(model, nullptr, 5.2f * u, -0.2f * u, &face);
+  EXPECT_NE(face, nullptr);
+}
+
 }  // namespace
