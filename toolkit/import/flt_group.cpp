@@ -370,6 +370,7 @@ int mgl_group_process() {
   // to its children.
   bool own_artic = own.own[MGL_CODE_ARTICULATE] != 0;
   bool own_alpha = own.own[MGL_CODE_ALPHA_METHOD] != 0 || own.own[MGL_CODE_ALPHA_THRESHOLD] != 0;
+  bool own_outline = own.own[MGL_CODE_OUTLINE] != 0;
   mgl_link_state_free(&own);
   size_t plen = strlen(mgl.name_path);
   snprintf(mgl.name_path + plen, sizeof mgl.name_path - plen, "/%s", h.name);
@@ -530,8 +531,11 @@ int mgl_group_process() {
     }
     mgl.child_defs = h.op == FLT_OP_SWITCH || h.animated;
     int alpha = own_alpha ? mgl_alpha_begin(&merged) : 0;
+    int outline_mark = mgl.outline_loop_count;
     if (rc == 0 && mgl.op == FLT_OP_PUSH) rc = mgl_glo_list_process();
     mgl_alpha_end(alpha);
+    // The outline of a subtree that asked for one, beside its faces.
+    if (own_outline && rc == 0) mgl_outline_flush(outline_mark);
     mgl.child_defs = 0;
     for (int i = nopened - 1; i >= 0; i--) mgl_def_close(opened[i]);
     if (xform && rc == 0) {

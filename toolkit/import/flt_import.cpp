@@ -283,6 +283,7 @@ int mgl_file_level(RX_OBD *top) {
   int alpha = mgl_alpha_begin(&mgl_root_state());
   rc = mgl_glo_list_process();
   mgl_alpha_end(alpha);
+  if (rc == 0 && mgl_link_on(&mgl_root_state(), MGL_CODE_OUTLINE, 0)) mgl_outline_flush(0);
   mgl_poly_end();
   return rc < 0 ? -1 : 0;
 }
@@ -520,6 +521,7 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
     mgl.file = nullptr;
   }
   mgl_poly_free_colors();
+  mgl_outline_free();
   mgl_xref_forget();
   RX_txr_define_all();
   mgl_free_palettes();

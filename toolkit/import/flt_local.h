@@ -365,6 +365,12 @@ struct MglState {
   RX_Geo *named_surfaces[16];  // surfaces geometry directives name
   int named_surface_count;
   MGL_GEC *gec;
+  // Outlines of the faces of subtrees with an outline directive: loops of
+  // placed corners, drawn in a definition of their own after the subtree.
+  float *outline_xyz;
+  int *outline_loops;  // corners per loop
+  int outline_corners, outline_loop_count, outline_corner_cap, outline_loop_cap;
+  int outline_counter;
   RX_ImportRequest *request;
   RX_OBD *top;
   char name_path[MGL_PATH_SIZE];
@@ -484,6 +490,14 @@ void mgl_lts_add_point(MGL_LTS *string, const float *xyz, const float *rgba, con
 int mgl_ltg_draw(RX_OBI *obi, void *data);
 // Frees every group and string (toolkit shutdown).
 void mgl_ltg_free_all();
+
+// Keeps a face's corners (placed) for its subtree's outline.
+void mgl_outline_add(const float *xyz, int count);
+// Draws the loops kept since mark (a loop count) into an outline
+// definition under the open one, and forgets them.
+void mgl_outline_flush(int mark);
+// Frees the outline buffers (end of an import).
+void mgl_outline_free();
 
 // Processors.
 int mgl_glo_list_process();

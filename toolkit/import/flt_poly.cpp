@@ -614,6 +614,7 @@ bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, Po
   look->surface = mgl.surface;
   if (mgl_link_on(merged, MGL_CODE_GEOMETRY, 0) && merged->geometry && *merged->geometry)
     look->surface = named_surface(merged->geometry);
+  look->outline = mgl_link_on(merged, MGL_CODE_OUTLINE, 0);
   look->no_draw = !mgl_link_on(merged, MGL_CODE_GRAPHICS, 1);
   look->mesh = mgl_link_on(merged, MGL_CODE_TMESH, -1);
   look->no_depth = !mgl_link_on(merged, MGL_CODE_HLHSR, 1);
@@ -649,6 +650,12 @@ void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level, const 
     }
     emit_polygon(look, *poly, true);
     if (look.mesh == 0) mgl.tam = tam;
+    if (look.outline && !look.wire && !look.points && poly->count >= 3) {
+      float *q = static_cast<float *>(R_malloc(size_t(poly->count) * 3 * sizeof(float)));
+      for (int i = 0; i < poly->count; i++) RX_vec_mul_mat34(poly->v[i].pos, mgl.place, q + i * 3);
+      mgl_outline_add(q, poly->count);
+      R_free(q);
+    }
   }
   // Only solid faces of the model itself make its surface.
   if (subface_level == 0 && !look.wire && !look.points) feed_surface(look.surface, *poly);
@@ -684,4 +691,75 @@ void mgl_poly_free_colors() {
     R_free(mgl.colors);
     mgl.colors = next;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Outlines
+// ---------------------------------------------------------------------------
+
+void mgl_outline_add(const float *xyz, int count) {
+  if (mgl.outline_corners + count > mgl.outline_corner_cap) {
+    int cap = mgl.outline_corner_cap ? mgl.outline_corner_cap : 64;
+    while (cap < mgl.outline_corners + count) cap *= 2;
+    mgl.outline_xyz =
+        static_cast<float *>(R_realloc(mgl.outline_xyz, size_t(cap) * 3 * sizeof(float)));
+    mgl.outline_corner_cap = cap;
+  }
+  if (mgl.outline_loop_count == mgl.outline_loop_cap) {
+    mgl.outline_loop_cap = mgl.outline_loop_cap ? mgl.outline_loop_cap * 2 : 16;
+    mgl.outline_loops = static_cast<int *>(
+        R_realloc(mgl.outline_loops, size_t(mgl.outline_loop_cap) * sizeof(int)));
+  }
+  memcpy(mgl.outline_xyz + mgl.outline_corners * 3, xyz, size_t(count) * 3 * sizeof(float));
+  mgl.outline_corners += count;
+  mgl.outline_loops[mgl.outline_loop_count++] = count;
+}
+
+void mgl_outline_flush(int mark) {
+  if (mark < 0 || mark >= mgl.outline_loop_count) return;
+  int first = 0;
+  for (int i = 0; i < mark; i++) first += mgl.outline_loops[i];
+  char name[RX_NAME_SIZE];
+  snprintf(name, sizeof name, "%smgl_%s_%3.3d", "__", "outline", mgl.outline_counter++);
+  RX_OBD *d = mgl_def_open(name);
+  if (d) {
+    // Smooth lines blended over the faces: the definition is drawn with
+    // the transparent ones, after them.
+    RX_obd_set_alpha_state(d, 1);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_LINE_SMOOTH);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    int at = first;
+    for (int l = mark; l < mgl.outline_loop_count; l++) {
+      glBegin(GL_LINE_LOOP);
+      for (int i = 0; i < mgl.outline_loops[l]; i++) glVertex3fv(mgl.outline_xyz + (at + i) * 3);
+      glEnd();
+      at += mgl.outline_loops[l];
+    }
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+    float box[6];
+    for (int a = 0; a < 3; a++) box[a * 2] = box[a * 2 + 1] = mgl.outline_xyz[first * 3 + a];
+    for (int i = first; i < at; i++)
+      for (int a = 0; a < 3; a++) {
+        box[a * 2] = std::fmin(box[a * 2], mgl.outline_xyz[i * 3 + a]);
+        box[a * 2 + 1] = std::fmax(box[a * 2 + 1], mgl.outline_xyz[i * 3 + a]);
+      }
+    RX_obd_set_bound(d, box);
+    mgl_def_close(d);
+  }
+  mgl.outline_corners = first;
+  mgl.outline_loop_count = mark;
+}
+
+void mgl_outline_free() {
+  R_free(mgl.outline_xyz);
+  R_free(mgl.outline_loops);
+  mgl.outline_xyz = nullptr;
+  mgl.outline_loops = nullptr;
+  mgl.outline_corners = mgl.outline_loop_count = 0;
+  mgl.outline_corner_cap = mgl.outline_loop_cap = 0;
 }

@@ -31,6 +31,7 @@ struct PolyLook {
   int no_depth;      // hlhsr off: drawn without the depth test
   float line_width;  // linewidth of wire faces, 0 none
   RX_Geo *surface;   // the surface its faces make (a geometry directive's, else the model's)
+  int outline;       // its corners go to the subtree's outline
 };
 
 void mgl_poly_add(MglPoly *p, const MglVertex &v);

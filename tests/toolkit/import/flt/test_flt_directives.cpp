@@ -14,6 +14,7 @@
 #include "fltw_public.h"
 #include "krv_testing.h"
 #include "prl_rec.h"
+#include "rx_env_local.h"
 #include "rx_geo_public.h"
 
 namespace {
@@ -151,6 +152,47 @@ TEST_F(FltDirectives, GeometryNamesTheSurfaceOfASubtree) {
   face = nullptr;
   RX_geo_inq_face_xz(model, nullptr, 5.2f * u, -0.2f * u, &face);
   EXPECT_NE(face, nullptr);
+}
+
+TEST_F(FltDirectives, OutlineDrawsTheSubtreesEdgesInADefinitionOfTheirOwn) {
+  ASSERT_EQ(RXI_env_set_value(RX_ENV_CODE_OUTLINE_FOR_AA, 1), 0);
+  FLTW_Model m;
+  m.name = "outl";
+  FLTW_Node &g = fltw_add_node(&m.nodes, FLTW_GROUP, "edged");
+  g.comment = "#outline";
+  FLTW_Node &o = fltw_add_node(&g.children, FLTW_OBJECT, "o");
+  Tri(&o, 0);
+  Tri(&o, 3);
+  Tri(&fltw_add_node(&m.nodes, FLTW_GROUP, "plain"), 6);
+  RX_OBD *d = Import(m, "name=OUTL");
+  ASSERT_NE(d, nullptr);
+  RX_OBD *outline = nullptr;
+  for (RX_OBD *c = d->child; c; c = c->next)
+    for (RX_OBD *x = c; x; x = x->child)
+      if (std::string(x->name).rfind("__mgl_outline_", 0) == 0) outline = x;
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(outline->parent ? std::string(outline->parent->name) : "", "edged");
+  EXPECT_EQ(outline->alpha_state, 1);
+  // Its list: the two triangles' edges as smooth blended lines.
+  PRL_rec_clear();
+  uint32_t list = 0;
+  RXI_obd_inq_current_item(outline, &list);
+  ASSERT_NE(list, 0u);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-100, 100, -100, 100, -100, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glCallList(list);
+  glFinish();
+  int line_vertices = 0;
+  for (const PrlRecBlock &b : PRL_rec_blocks())
+    if (b.header.type == PRL_BLOCK_LINES) line_vertices += b.header.vertex_count;
+  EXPECT_GE(line_vertices, 6);
+  bool blended = false;
+  for (const std::string &l : PRL_rec_log()) blended = blended || l == "blend_enable 1";
+  EXPECT_TRUE(blended);
+  RXI_env_set_value(RX_ENV_CODE_OUTLINE_FOR_AA, 0);
 }
 
 }  // namespace
