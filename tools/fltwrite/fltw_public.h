@@ -15,6 +15,14 @@
 // value, nodes nested deeper than the 255 levels loaders take) is an error
 // with a message; nothing is ever cut.
 //
+// How the game's loader reads what is written here: a node's or face's
+// comment is directive text ("#structure", "#geometry name=ROAD", ...);
+// imported with mtl_retain, lit faces (light mode 2 or 3) get materials
+// named "<model>/<n>", n counting their distinct colour and material pairs
+// from 0 in writing order (a node's faces, then its children, depth first);
+// textures are known by their file's base name ("maps/grass.rgb" is
+// "grass"); a billboard face turns about its centre.
+//
 // Typical use:
 //   FLTW_Model m;                       // name "TANK", units metres
 //   m.name = "TANK";
