@@ -350,6 +350,7 @@ struct MglState {
   int pool_valid;
   int color_swap;
   MglColor *colors;  // entries of this import
+  int material_names;  // materials named "<model>/<n>" so far
   char model_name[RX_NAME_SIZE];
   char model_dir[MGL_PATH_SIZE];
   int opt_lighting, opt_texture, opt_smooth, opt_multisample, opt_detail;
@@ -498,6 +499,20 @@ void mgl_outline_add(const float *xyz, int count);
 void mgl_outline_flush(int mark);
 // Frees the outline buffers (end of an import).
 void mgl_outline_free();
+
+// Colour entries of an import: the first with the same colour, lit flag
+// and material (-1 none), else a new one at the tail; a lit entry asked
+// to be retained gets a toolkit material "<model>/<n>", n counting the
+// materials so named in this import from 0.
+MglColor *mgl_pack_color(const float *rgba, int lit, int material, const MglMaterial *m,
+                         int retain);
+// Makes an entry the mesh builder's current colour: unlit entries (or any
+// with force) as a plain colour with lighting off, lit ones through their
+// material. A colour not opaque marks the open definition transparent.
+// -1 for no entry.
+int mgl_set_color(MglColor *entry, int force);
+// The same for a colour palette index (no material).
+int mgl_set_color_index(int index, int lit, int force);
 
 // Processors.
 int mgl_glo_list_process();

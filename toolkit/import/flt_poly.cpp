@@ -205,44 +205,6 @@ void color_entry_values(const float *rgba, const MglMaterial *m, MglColor *c) {
   c->shininess = shin < 0.0f ? 0.0f : shin > 128.0f ? 128.0f : shin;
 }
 
-// The colour entry of a lit colour (with its material) under mtl_retain:
-// the first entry of this import with the same colour and material, else a
-// new one with a toolkit material named "<model>/<n>", n counting the
-// entries made from 0.
-RX_Mtl *retained_material(const float *rgba, int material, const MglMaterial *m) {
-  int count = 0;
-  MglColor *last = nullptr;
-  for (MglColor *c = mgl.colors; c; c = c->next) {
-    if (c->material == material && !memcmp(c->rgba, rgba, sizeof c->rgba)) return c->mtl;
-    count++;
-    last = c;
-  }
-  MglColor *c = static_cast<MglColor *>(R_calloc(1, sizeof(MglColor)));
-  memcpy(c->rgba, rgba, sizeof c->rgba);
-  c->material = material;
-  c->index = count;
-  c->flags = 1 | (rgba[3] >= 1.0f ? 2 : 0);
-  color_entry_values(rgba, m, c);
-  char name[RX_NAME_SIZE + 16];
-  snprintf(name, sizeof name, "%s/%d", mgl.model_name, count);
-  // A model imported again takes up its materials of before.
-  RX_Mtl *mtl = nullptr;
-  RX_mtl_inq_by_name(name, &mtl);
-  if (!mtl && RX_mtl_create(&mtl) == 0 && mtl) RX_mtl_set_name(mtl, name);
-  if (mtl) {
-    RX_mtl_set_ambient(mtl, c->ambient);
-    RX_mtl_set_diffuse(mtl, c->diffuse);
-    RX_mtl_set_specular(mtl, c->specular);
-    RX_mtl_set_emission(mtl, c->emission);
-    RX_mtl_set_shininess(mtl, c->shininess);
-    RX_mtl_define(mtl);
-  }
-  c->mtl = mtl;
-  if (last) last->next = c;
-  else mgl.colors = c;
-  return mtl;
-}
-
 void emit_vertex(const PolyLook &look, const MglVertex &v, const float *face_n) {
   TAM *tam = mgl.tam;
   if (look.lit) {
@@ -298,24 +260,7 @@ void emit_polygon(const PolyLook &look, const MglPoly &p, bool count) {
   else
     tam_glEnable(tam, GL_CULL_FACE);
   tam_RX_txr_set_current(tam, look.texture);
-  if (look.lit) {
-    tam_glEnable(tam, GL_LIGHTING);
-    // A retained material is bound by name, so that changing it later
-    // changes the model; otherwise the colours go in by hand.
-    tam_RX_mtl_set_current(tam, look.retained);
-    if (!look.retained) {
-      MglColor c;
-      color_entry_values(look.color, look.material, &c);
-      tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT, c.ambient);
-      tam_glMaterialfv(tam, GL_FRONT, GL_DIFFUSE, c.diffuse);
-      tam_glMaterialfv(tam, GL_FRONT, GL_SPECULAR, c.specular);
-      tam_glMaterialfv(tam, GL_FRONT, GL_EMISSION, c.emission);
-      tam_glMaterialf(tam, GL_FRONT, GL_SHININESS, c.shininess);
-    }
-  } else {
-    tam_glDisable(tam, GL_LIGHTING);
-    tam_glColor4fv(tam, look.color);
-  }
+  mgl_set_color(look.entry, !look.lit);
   int triangles = p.count - 2;
   if (p.count <= 4) {
     tam_glBegin(tam, p.count == 3 ? GL_TRIANGLES : GL_QUADS);
@@ -343,7 +288,6 @@ void emit_polygon(const PolyLook &look, const MglPoly &p, bool count) {
     RX_vec_mul_mat34(p.v[i].pos, mgl.place, q);
     grow_bound(d, q);
   }
-  if (look.color[3] < 1.0f) RX_obd_set_alpha_state(d, 1);
 }
 
 void feed_surface(RX_Geo *surface, const MglPoly &p) {
@@ -597,10 +541,11 @@ bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, Po
   bool lighting = mgl_link_on(merged, MGL_CODE_LIGHTING, 1);
   bool lit_entry = mgl.set.poly_light_mode ? light_mode >= 2 : look->material != nullptr;
   look->lit = lighting && !mgl.unlit && lit_entry;
-  // A lit colour entry has its named material even where lighting is off
-  // for the import: the game looks the names up and changes them.
-  if (lit_entry && mgl_link_on(merged, MGL_CODE_MTL_RETAIN, 0))
-    look->retained = retained_material(look->color, mat, look->material);
+  // The entry is lit by the face's light mode: under mtl_retain it has
+  // its named material even where the import turns lighting off, for the
+  // game looks the names up and changes them.
+  look->entry = mgl_pack_color(look->color, lit_entry, look->material ? mat : -1, look->material,
+                               mgl_link_on(merged, MGL_CODE_MTL_RETAIN, 0));
   // Ignoring colour ignores the vertices' colours as well as the face's.
   look->per_vertex_color =
       (light_mode == 1 || light_mode == 3) && !mgl_link_on(merged, MGL_CODE_IGNORE_COLOR, 0);
@@ -762,4 +707,86 @@ void mgl_outline_free() {
   mgl.outline_loops = nullptr;
   mgl.outline_corners = mgl.outline_loop_count = 0;
   mgl.outline_corner_cap = mgl.outline_loop_cap = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Colour entries
+// ---------------------------------------------------------------------------
+
+MglColor *mgl_pack_color(const float *rgba, int lit, int material, const MglMaterial *m,
+                         int retain) {
+  MglColor *last = nullptr, *c = nullptr;
+  int count = 0;
+  for (MglColor *e = mgl.colors; e; e = e->next, count++) {
+    last = e;
+    if (e->material == material && (e->flags & 1) == (lit ? 1u : 0u) &&
+        !memcmp(e->rgba, rgba, sizeof e->rgba)) {
+      c = e;
+      break;
+    }
+  }
+  if (!c) {
+    c = static_cast<MglColor *>(R_calloc(1, sizeof(MglColor)));
+    memcpy(c->rgba, rgba, sizeof c->rgba);
+    c->material = material;
+    c->index = count;
+    c->flags = (lit ? 1u : 0u) | (rgba[3] >= 1.0f ? 2u : 0u);
+    color_entry_values(rgba, m, c);
+    if (last) last->next = c;
+    else mgl.colors = c;
+  }
+  if (lit && retain && !c->mtl) {
+    // Named by the model and a running number of the materials it names.
+    char name[RX_NAME_SIZE + 16];
+    snprintf(name, sizeof name, "%s/%d", mgl.model_name, mgl.material_names++);
+    // A model imported again takes up its materials of before.
+    RX_Mtl *mtl = nullptr;
+    RX_mtl_inq_by_name(name, &mtl);
+    if (!mtl && RX_mtl_create(&mtl) == 0 && mtl) RX_mtl_set_name(mtl, name);
+    if (mtl) {
+      RX_mtl_set_ambient(mtl, c->ambient);
+      RX_mtl_set_diffuse(mtl, c->diffuse);
+      RX_mtl_set_specular(mtl, c->specular);
+      RX_mtl_set_emission(mtl, c->emission);
+      RX_mtl_set_shininess(mtl, c->shininess);
+      RX_mtl_define(mtl);
+    }
+    c->mtl = mtl;
+  }
+  return c;
+}
+
+int mgl_set_color(MglColor *c, int force) {
+  if (!c) {
+    mgl_warn("mgl_set_color: Color not defined in %s\n", mgl.file ? mgl.file->path : "");
+    return -1;
+  }
+  TAM *tam = mgl.tam;
+  if (!(c->flags & 1) || force) {
+    tam_glDisable(tam, GL_LIGHTING);
+    tam_glColor4fv(tam, c->rgba);
+  } else {
+    tam_glEnable(tam, GL_LIGHTING);
+    // A named material is bound, so that changing it later changes the
+    // model; otherwise the colours go in by hand.
+    tam_RX_mtl_set_current(tam, c->mtl);
+    if (!c->mtl) {
+      tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT, c->ambient);
+      tam_glMaterialfv(tam, GL_FRONT, GL_DIFFUSE, c->diffuse);
+      tam_glMaterialfv(tam, GL_FRONT, GL_SPECULAR, c->specular);
+      tam_glMaterialfv(tam, GL_FRONT, GL_EMISSION, c->emission);
+      tam_glMaterialf(tam, GL_FRONT, GL_SHININESS, c->shininess);
+    }
+  }
+  if (!(c->flags & 2)) {
+    RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+    if (d) RX_obd_set_alpha_state(d, 1);
+  }
+  return 0;
+}
+
+int mgl_set_color_index(int index, int lit, int force) {
+  float rgba[4];
+  mgl_color_of_index(index, rgba);
+  return mgl_set_color(mgl_pack_color(rgba, lit, -1, nullptr, 0), force);
 }

@@ -17,7 +17,7 @@ struct MglPoly {
 struct PolyLook {
   float color[4];
   int lit;
-  RX_Mtl *retained;  // the colour entry's toolkit material (mtl_retain)
+  MglColor *entry;   // the face's colour entry
   int per_vertex_color;
   int smooth;
   int two_sided;

@@ -152,6 +152,27 @@ TEST_F(FltFaults, MtlRetainNamesOneMaterialPerLitColourEntry) {
   EXPECT_NE(surface, nullptr);
 }
 
+TEST_F(FltFaults, ColourEntriesAreSharedByColourLitFlagAndMaterial) {
+  const float red[4] = {1, 0, 0, 1}, glass[4] = {0, 0, 1, 0.5f};
+  MglColor *a = mgl_pack_color(red, 1, -1, nullptr, 0);
+  EXPECT_EQ(mgl_pack_color(red, 1, -1, nullptr, 0), a);
+  MglColor *unlit = mgl_pack_color(red, 0, -1, nullptr, 0);
+  EXPECT_NE(unlit, a);
+  MglColor *b = mgl_pack_color(glass, 1, -1, nullptr, 0);
+  EXPECT_EQ(b->flags & 2u, 0u);  // not opaque
+  EXPECT_EQ(a->flags, 3u);
+  // Without a material: the colour as ambient and diffuse, grey specular.
+  EXPECT_FLOAT_EQ(a->diffuse[0], 1.0f);
+  EXPECT_FLOAT_EQ(a->specular[0], 0.5f);
+  EXPECT_EQ(mgl_set_color(a, 0), 0);
+  krv_test::CaptureStreams cap(true, true);
+  EXPECT_EQ(mgl_set_color(nullptr, 0), -1);
+  cap.Stop();
+  EXPECT_NE(cap.Err().find("mgl_set_color: Color not defined"), std::string::npos);
+  mgl_poly_free_colors();
+  EXPECT_EQ(mgl.colors, nullptr);
+}
+
 TEST_F(FltFaults, TexturesAreNamedByBaseNameAndBankTexturesUsed) {
   FLTW_Model m;
   m.name = "tx";
