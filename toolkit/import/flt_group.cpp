@@ -438,7 +438,7 @@ int mgl_group_process() {
       if (h.dof_rotated && nopened < 3) {
         // A frame turned from the file's: a definition of its own at the
         // origin, turned so, holds the articulation in local axes.
-        generated_name(gname, "dofframe", &mgl.artic_counter);
+        generated_name(gname, "dofframe", &mgl.dofframe_counter);
         RX_OBD *fr = mgl_def_open(gname);
         opened[nopened++] = fr;
         float scale[3], angles[3], pos[3];

@@ -387,6 +387,7 @@ struct MglState {
   MglLinkState *link;  // the directive state the next records inherit
   int object_counter;  // survives the clear of every import
   int anim_counter, artic_counter, template_counter, xform_counter, replic_counter;
+  int dofframe_counter;
 };
 
 extern MglState mgl;
