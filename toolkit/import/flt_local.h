@@ -474,6 +474,8 @@ struct MGL_LTG {
   uint32_t tag, id;
   char name[64];
   int state;
+  RX_OBD *definition;  // the group's definition, with its id
+  uint32_t definition_id;
   MGL_LTS *first;
   MGL_LTG *next;
 };
@@ -485,6 +487,7 @@ struct MglLtgRef {
 };
 
 MGL_LTG *mgl_ltg_create(const char *name);
+// The group of that name made last.
 MGL_LTG *mgl_ltg_find(const char *name);
 MGL_LTS *mgl_lts_add(MGL_LTG *group, const char *name);
 // normal: the light's direction (null: none, the light is seen all round).

@@ -292,9 +292,28 @@ int mgl_lpt_process() {
   int rc = 0;
   RX_OBD *d = nullptr;
   MGL_LTS *s = nullptr;
-  if (enabled) {
+  // Records that name the same group beside each other share it: their
+  // strings join the group made first, in its definition.
+  MGL_LTG *shared = nullptr;
+  RX_OBD *open = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+  bool named = merged.lts_group_name && *merged.lts_group_name;
+  MGL_LTG *before = enabled && named && open ? mgl_ltg_find(group_name) : nullptr;
+  if (before) {
+    RX_OBD *gd = before->definition;
+    if (gd && RXI_rec_is_live(gd, RX_TAG_OBD) && gd->id == before->definition_id &&
+        gd->parent == open)
+      shared = before;
+  }
+  bool joined = shared != nullptr;
+  if (joined) {
+    d = shared->definition;
+    s = mgl_lts_add(shared, string_name);
+    lts_settings(s, &rec, &merged);
+  } else if (enabled) {
     d = mgl_def_open(group_name);
     MGL_LTG *g = mgl_ltg_create(group_name);
+    g->definition = d;
+    g->definition_id = d ? d->id : 0;
     g->state = mgl_link_on(&merged, MGL_CODE_LTS_GROUP_STATE, 1);
     s = mgl_lts_add(g, string_name);
     lts_settings(s, &rec, &merged);
@@ -346,7 +365,7 @@ int mgl_lpt_process() {
   }
   if (d) {
     RX_obd_add_count(d, MGL_COUNT_VERTICES, s ? s->count : 0);
-    mgl_def_close(d);
+    if (!joined) mgl_def_close(d);
   }
   mgl_link_state_free(&merged);
   return rc;

@@ -181,6 +181,37 @@ TEST_F(FltLights, DirectionalLightsShineAlongTheirNormals) {
   }
 }
 
+TEST_F(FltLights, RecordsNamingOneGroupShareIt) {
+  FLTW_Model m;
+  m.name = "strips";
+  Lights(&m, "left", "#lts_group_name=approach;#lts_name=left", 2, 5);
+  Lights(&m, "right", "#lts_group_name=approach;#lts_name=right", 3, 5);
+  Lights(&m, "other", "", 1, 0);
+  std::string path = dir_.Path() + "/strips.flt", error;
+  ASSERT_EQ(fltw_write_file(&m, path.c_str(), &error), 0) << error;
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(path, &rc, "name=STRIPS");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  int groups = 0;
+  RX_OBD *approach = nullptr;
+  for (RX_OBD *c = d->child; c; c = c->next) {
+    groups++;
+    if (std::string(c->name) == "approach") approach = c;
+  }
+  EXPECT_EQ(groups, 2);
+  ASSERT_NE(approach, nullptr);
+  const MGL_LTG *g = static_cast<const MglLtgRef *>(approach->user_data)->group;
+  ASSERT_TRUE(g->first && g->first->next);
+  EXPECT_STREQ(g->first->name, "left");
+  EXPECT_STREQ(g->first->next->name, "right");
+  EXPECT_EQ(g->first->count + g->first->next->count, 5);
+  int points = 0;
+  RX_obd_inq_total_count(approach, MGL_COUNT_VERTICES, &points);
+  EXPECT_EQ(points, 5);
+}
+
 TEST_F(FltLights, FogBurnThrough) {
   FLTW_Model m;
   m.name = "fogged";
