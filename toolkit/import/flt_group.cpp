@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "flt_gl.h"
 #include "flt_local.h"
 #include "rx_math_public.h"
+#include "rx_time_local.h"
 
 namespace {
 
@@ -25,7 +27,49 @@ struct GroupHead {
   int switch_index, mask_count, mask_words;
   uint32_t *masks;
   char *dof_text;
+  // A degree of freedom's frame when its axes are not the file's: rows
+  // are the local x, y, z axes in toolkit axes.
+  int dof_rotated;
+  float dof_frame[16];
 };
+
+// The frame of a degree-of-freedom record: x towards the point on the x
+// axis, z normal to the plane of the two points, y completing it. A frame
+// that cannot be made, or is the file's own, is not rotated.
+void dof_frame(const FLT_Rec *rec, GroupHead *h) {
+  double o[3], px[3], pxy[3];
+  for (int a = 0; a < 3; a++) {
+    o[a] = flt_f64(rec, 16 + a * 8);
+    px[a] = flt_f64(rec, 40 + a * 8) - o[a];
+    pxy[a] = flt_f64(rec, 64 + a * 8) - o[a];
+  }
+  auto norm = [](double *v) {
+    double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(l > 1e-12) || !std::isfinite(l)) return false;
+    for (int a = 0; a < 3; a++) v[a] /= l;
+    return true;
+  };
+  double z[3] = {px[1] * pxy[2] - px[2] * pxy[1], px[2] * pxy[0] - px[0] * pxy[2],
+                 px[0] * pxy[1] - px[1] * pxy[0]};
+  if (!norm(px) || !norm(z)) return;
+  double y[3] = {z[1] * px[2] - z[2] * px[1], z[2] * px[0] - z[0] * px[2],
+                 z[0] * px[1] - z[1] * px[0]};
+  if (std::fabs(px[0] - 1) < 1e-6 && std::fabs(y[1] - 1) < 1e-6 && std::fabs(z[2] - 1) < 1e-6)
+    return;
+  // File axes (x, y, z) are toolkit (x, z, -y): local axis k in toolkit
+  // axes, and the file's local y (k = 1) and z (k = 2) exchanged likewise.
+  const double *file_axes[3] = {px, z, y};
+  const double sign[3] = {1, 1, -1};
+  for (int i = 0; i < 16; i++) h->dof_frame[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  for (int k = 0; k < 3; k++) {
+    const double *v = file_axes[k];
+    for (int a = 0; a < 3; a++) {
+      double t[3] = {v[0], v[2], -v[1]};
+      h->dof_frame[k * 4 + a] = float(sign[k] * t[a]);
+    }
+  }
+  h->dof_rotated = 1;
+}
 
 const char *kind_word(int op) {
   switch (op) {
@@ -99,6 +143,7 @@ void read_head(const FLT_Rec *rec, GroupHead *h) {
     }
     case FLT_OP_DOF:
       h->dof_text = mgl_dof_text(rec);
+      dof_frame(rec, h);
       break;
     default: break;
   }
@@ -108,55 +153,19 @@ void read_head(const FLT_Rec *rec, GroupHead *h) {
              double(h->lod_far));
 }
 
-// The frame counter of the animation callback's instances.
-int anim_frame;
-
-struct AnimBlock {
-  int32_t start;
-  int32_t current;
-  int32_t count;
-  RX_OBI **children;
-};
-
-int mgl_anim_sequence_callback(RX_OBI *obi, void *) {
-  int size = 0;
-  void *data = nullptr;
-  RX_obi_inq_callback_data(obi, &size, &data);
-  AnimBlock *b = static_cast<AnimBlock *>(data);
-  if (!b || size < int(sizeof(AnimBlock))) {
-    RX_OBI *c = nullptr;
-    int count = 0;
-    RX_obi_inq_child(obi, &c);
-    for (RX_OBI *x = c; x; x = x->next) count++;
-    if (count == 0) return 0;
-    AnimBlock fresh{anim_frame, -1, count, nullptr};
-    RX_obi_set_callback_data(obi, int(sizeof fresh), &fresh);
-    RX_obi_inq_callback_data(obi, &size, &data);
-    b = static_cast<AnimBlock *>(data);
-    for (RX_OBI *x = c; x; x = x->next) RX_obi_set_draw_state(x, 0);
-  }
-  if (!b || b->count <= 0) return 0;
-  anim_frame++;
-  int index = ((anim_frame - b->start) % b->count + b->count) % b->count;
-  if (index == b->current) return 0;
-  RX_OBI *c = nullptr;
-  RX_obi_inq_child(obi, &c);
-  int i = 0;
-  for (RX_OBI *x = c; x; x = x->next, i++) {
-    if (i == b->current) RX_obi_set_draw_state(x, 0);
-    if (i == index) RX_obi_set_draw_state(x, 1);
-  }
-  b->current = index;
-  return 0;
-}
-
 void generated_name(char *out, const char *word, int *counter) {
   snprintf(out, RX_NAME_SIZE, "%smgl_%s_%3.3d", "__", word, (*counter)++);
 }
 
 void apply_articulation(RX_OBD *d, const MglArticulation *a) {
-  if (a->position[0] != 0.0f || a->position[1] != 0.0f || a->position[2] != 0.0f)
-    RX_obd_set_position(d, a->position[0], a->position[1], a->position[2]);
+  // The articulation stands at its origin, moved by its initial values.
+  float p[3];
+  for (int i = 0; i < 3; i++) p[i] = a->position[i] + a->pos_init[i];
+  if (p[0] != 0.0f || p[1] != 0.0f || p[2] != 0.0f) RX_obd_set_position(d, p[0], p[1], p[2]);
+  const float *s = a->scale_init;
+  if ((s[0] != 1.0f || s[1] != 1.0f || s[2] != 1.0f) && s[0] != 0.0f && s[1] != 0.0f &&
+      s[2] != 0.0f)
+    RX_obd_set_scale(d, s[0], s[1], s[2]);
   if (a->rot_init[0] != 0.0f || a->rot_init[1] != 0.0f || a->rot_init[2] != 0.0f)
     RX_obd_set_rotation(d, a->rot_init[0], a->rot_init[1], a->rot_init[2]);
   if (a->limits & 0x3f) {
@@ -188,6 +197,107 @@ void place_from_matrix(RX_OBD *d, const float *m) {
 }
 
 }  // namespace
+
+namespace {
+
+struct AnimBlock {
+  int32_t start;
+  int32_t current;
+  int32_t count;
+  RX_OBI **children;
+};
+
+}  // namespace
+
+int mgl_anim_sequence_callback(RX_OBI *obi, void *) {
+  int size = 0;
+  void *data = nullptr;
+  RX_obi_inq_callback_data(obi, &size, &data);
+  AnimBlock *b = static_cast<AnimBlock *>(data);
+  if (!b || size < int(sizeof(AnimBlock))) {
+    RX_OBI *c = nullptr;
+    int count = 0;
+    RX_obi_inq_child(obi, &c);
+    for (RX_OBI *x = c; x; x = x->next) count++;
+    if (count == 0) return 0;
+    int frame = 0;
+    RXI_frame_inq_number(&frame);
+    // The toolkit owns the block (a pointer given here would be kept as
+    // it is, and this frame's stack is gone by the next call).
+    RX_obi_set_callback_data(obi, int(sizeof(AnimBlock)), nullptr);
+    RX_obi_inq_callback_data(obi, &size, &data);
+    b = static_cast<AnimBlock *>(data);
+    if (!b) return 0;
+    *b = AnimBlock{frame, -1, count, nullptr};
+    for (RX_OBI *x = c; x; x = x->next) RX_obi_set_draw_state(x, 0);
+  }
+  if (!b || b->count <= 0) return 0;
+  // Every instance steps with the toolkit's frame number, however often it
+  // is called in a frame.
+  int frame = 0;
+  RXI_frame_inq_number(&frame);
+  int index = ((frame - b->start) % b->count + b->count) % b->count;
+  if (index == b->current) return 0;
+  RX_OBI *c = nullptr;
+  RX_obi_inq_child(obi, &c);
+  int i = 0;
+  for (RX_OBI *x = c; x; x = x->next, i++) {
+    if (i == b->current) RX_obi_set_draw_state(x, 0);
+    if (i == index) RX_obi_set_draw_state(x, 1);
+  }
+  b->current = index;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Alpha methods of a subtree
+// ---------------------------------------------------------------------------
+
+namespace {
+
+enum { ALPHA_TEST = 1, ALPHA_BLEND = 2 };
+
+// Alpha method numbers: 2 alpha function, 3 blending, 4 both, 6 alpha
+// function with multisample alpha (the function alone here).
+int alpha_mode(int method) {
+  switch (method) {
+    case 2:
+    case 6: return ALPHA_TEST;
+    case 3: return ALPHA_BLEND;
+    case 4: return ALPHA_TEST | ALPHA_BLEND;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int mgl_alpha_begin(const MglLinkState *s) {
+  if (!mgl_link_on(s, MGL_CODE_ALPHA_METHOD, 0)) return 0;
+  int mode = alpha_mode(s->alpha_method);
+  if (!mode) return 0;
+  // What the mesh builder holds stays outside the subtree's state.
+  mgl_poly_flush();
+  if (mode & ALPHA_TEST) {
+    float threshold = mgl_link_on(s, MGL_CODE_ALPHA_THRESHOLD, 0) ? s->alpha_threshold : 0.5f;
+    if (!std::isfinite(threshold)) threshold = 0.5f;
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, threshold);
+  }
+  if (mode & ALPHA_BLEND) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+    if (d) RX_obd_set_alpha_state(d, 1);  // drawn with the transparent ones
+  }
+  return mode;
+}
+
+void mgl_alpha_end(int mode) {
+  if (!mode) return;
+  mgl_poly_flush();
+  if (mode & ALPHA_TEST) glDisable(GL_ALPHA_TEST);
+  if (mode & ALPHA_BLEND) glDisable(GL_BLEND);
+}
 
 // ---------------------------------------------------------------------------
 // Definitions
@@ -221,6 +331,11 @@ int mgl_group_process() {
   memcpy(saved_place, mgl.place, sizeof saved_place);
   memcpy(saved_world, mgl.world, sizeof saved_world);
   int saved_unlit = mgl.unlit, saved_far = mgl.far_lod, saved_place_on = mgl.place_on;
+  // A direct child of a switch or an animated group is one selectable
+  // item: it gets a definition of its own.
+  bool item_of_parent = mgl.child_defs != 0;
+  int saved_child_defs = mgl.child_defs;
+  mgl.child_defs = 0;
   MglLinkState *saved_link = mgl.link;
 
   read_head(&rec, &h);
@@ -242,7 +357,7 @@ int mgl_group_process() {
     } else if (op == FLT_OP_COMMENT) {
       mgl_read_comments(&text);
     } else if (op == FLT_OP_BBOX_OLD) {
-      mgl_file_skip_record(f);
+      if (mgl_file_skip_record(f) != 0) break;  // cut: the file ends here
     } else {
       break;
     }
@@ -251,6 +366,11 @@ int mgl_group_process() {
   if (text) mgl_record_directives(text, &own);
   R_free(text);
   mgl_link_record(&merged, &own, mgl.link);
+  // An articulation belongs to the record whose directives give it, never
+  // to its children.
+  bool own_artic = own.own[MGL_CODE_ARTICULATE] != 0;
+  bool own_alpha = own.own[MGL_CODE_ALPHA_METHOD] != 0 || own.own[MGL_CODE_ALPHA_THRESHOLD] != 0;
+  bool own_outline = own.own[MGL_CODE_OUTLINE] != 0;
   mgl_link_state_free(&own);
   size_t plen = strlen(mgl.name_path);
   snprintf(mgl.name_path + plen, sizeof mgl.name_path - plen, "/%s", h.name);
@@ -302,20 +422,49 @@ int mgl_group_process() {
       mgl_get_rec_op(f);
     }
     mgl.link = &merged;
-    RX_OBD *opened[4] = {};
+    RX_OBD *opened[5] = {};
     int nopened = 0;
     char gname[RX_NAME_SIZE];
-    bool artic = merged.this_word[MGL_CODE_ARTICULATE] == MGL_WORD_ON && !mgl.set.disable_dof;
+    bool artic = own_artic && merged.this_word[MGL_CODE_ARTICULATE] == MGL_WORD_ON &&
+                 !mgl.set.disable_dof;
     if (artic) {
+      const float *o = merged.artic.position;
+      float back[16];
+      for (int i = 0; i < 16; i++) back[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+      back[12] = -o[0];
+      back[13] = -o[1];
+      back[14] = -o[2];
+      MglArticulation local = merged.artic;
+      if (h.dof_rotated && nopened < 3) {
+        // A frame turned from the file's: a definition of its own at the
+        // origin, turned so, holds the articulation in local axes.
+        generated_name(gname, "dofframe", &mgl.dofframe_counter);
+        RX_OBD *fr = mgl_def_open(gname);
+        opened[nopened++] = fr;
+        float scale[3], angles[3], pos[3];
+        RX_mat4_decompose(h.dof_frame, scale, angles, pos);
+        RX_obd_set_position(fr, o[0], o[1], o[2]);
+        RX_obd_set_rotation(fr, angles[0], angles[1], angles[2]);
+        local.position[0] = local.position[1] = local.position[2] = 0.0f;
+        // Back into local axes: the frame's inverse (its transpose).
+        float inverse[16];
+        for (int i = 0; i < 4; i++)
+          for (int j = 0; j < 4; j++) inverse[i * 4 + j] = h.dof_frame[j * 4 + i];
+        mgl_mat_mult(back, inverse, back);
+      }
       generated_name(gname, "artic", &mgl.artic_counter);
       RX_OBD *a = mgl_def_open(gname);
-      apply_articulation(a, &merged.artic);
+      apply_articulation(a, &local);
       opened[nopened++] = a;
+      // The articulation turns about its origin: the children, placed in
+      // the parent's frame, are moved back by it.
+      mgl_mat_mult(back, mgl.place, mgl.place);
+      mgl.place_on = 1;
     }
     int sdepth = mgl_link_on(&merged, MGL_CODE_STRUCTURE_DEPTH, 0) ? merged.structure_depth : 1;
     bool structure = mgl_link_on(&merged, MGL_CODE_STRUCTURE, 0);
     bool own_def = h.op == FLT_OP_SWITCH || h.op == FLT_OP_DOF || mgl.depth <= sdepth ||
-                   (h.lod_active && is_lod) || structure || artic;
+                   (h.lod_active && is_lod) || structure || artic || item_of_parent;
     RX_OBD *d = nullptr;
     if (own_def) {
       d = mgl_def_open(h.name);
@@ -356,14 +505,13 @@ int mgl_group_process() {
       snprintf(xname, sizeof xname, "%smgl_%s_%3.3d_%3.3d", "__", "xform", mgl.xform_counter++, 0);
       xform = mgl_def_open(xname);
       opened[nopened++] = xform;
-      mgl_mat_mult(matrix, mgl.world, mgl.world);
     } else if (have_matrix) {
       mgl_mat_mult(matrix, mgl.place, mgl.place);
       mgl_mat_mult(matrix, mgl.world, mgl.world);
       mgl.place_on = 1;
     }
     if (merged.this_word[MGL_CODE_TEMPLATE] == MGL_WORD_ON && merged.tmpl.mode > 0 &&
-        !mgl.set.no_templates && nopened < 4) {
+        !mgl.set.no_templates && nopened < 5) {
       generated_name(gname, "template", &mgl.template_counter);
       RX_OBD *t = mgl_def_open(gname);
       opened[nopened++] = t;
@@ -381,15 +529,21 @@ int mgl_group_process() {
       mgl_mat_mult(back, mgl.place, mgl.place);
       mgl.place_on = 1;
     }
+    mgl.child_defs = h.op == FLT_OP_SWITCH || h.animated;
+    int alpha = own_alpha ? mgl_alpha_begin(&merged) : 0;
+    int outline_mark = mgl.outline_loop_count;
     if (rc == 0 && mgl.op == FLT_OP_PUSH) rc = mgl_glo_list_process();
+    mgl_alpha_end(alpha);
+    // The outline of a subtree that asked for one, beside its faces.
+    if (own_outline && rc == 0) mgl_outline_flush(outline_mark);
+    mgl.child_defs = 0;
     for (int i = nopened - 1; i >= 0; i--) mgl_def_close(opened[i]);
     if (xform && rc == 0) {
-      // The matrix goes on the definition; copies, each moved once more,
-      // stand beside it.
-      place_from_matrix(xform, matrix);
+      // The original stays where it is; copy k, moved k times by the
+      // matrix, stands beside it.
       RX_OBD *parent = xform->parent;
       float m[16];
-      memcpy(m, matrix, sizeof m);
+      for (int i = 0; i < 16; i++) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
       for (int k = 1; k <= replicate + 1 && parent; k++) {
         RX_OBD *copy = nullptr;
         if (RX_obd_copy(xform, &copy) != 0 || !copy) break;
@@ -413,6 +567,7 @@ int mgl_group_process() {
   mgl.place_on = saved_place_on;
   mgl.unlit = saved_unlit;
   mgl.far_lod = saved_far;
+  mgl.child_defs = saved_child_defs;
   mgl.depth--;
   return rc;
 }

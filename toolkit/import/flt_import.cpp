@@ -15,6 +15,7 @@
 #include "rx_math_public.h"
 
 MglState mgl;
+MglDirect mgl_direct;
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -143,10 +144,13 @@ bool obd_empty(const RX_OBD *d) {
 }
 
 void drop_empty(RX_OBD *d) {
+  // The children of a switch or an animation are kept even when empty:
+  // their places are what the masks and the sequence count.
+  bool keep = d->switch_count > 0 || d->update_cb != nullptr;
   for (RX_OBD *c = d->child; c;) {
     RX_OBD *next = c->next;
     drop_empty(c);
-    if (obd_empty(c)) RX_obd_free(c);
+    if (!keep && obd_empty(c)) RX_obd_free(c);
     c = next;
   }
 }
@@ -175,6 +179,15 @@ void report_open_failure(const RX_ImportRequest *request, const char *expanded, 
 
 namespace {
 
+// Runs a header comment's directives into the import's root state.
+void header_directives(const char *text) {
+  MglLinkState own;
+  mgl_link_state(&own, 0);
+  if (text) mgl_link_text(text, 0, &mgl_root_state(), &own);
+  mgl_link_record(&mgl_root_state(), &own, &mgl_root_state());
+  mgl_link_state_free(&own);
+}
+
 int mgl_read_palettes() {
   FLT_File *f = mgl.file;
   while (mgl_get_rec_op(f)) {
@@ -200,6 +213,16 @@ int mgl_read_palettes() {
         if (mgl_file_read_record(f, &rec) < 0) return -1;
         mgl_read_material_palette(&rec);
         break;
+      case FLT_OP_COMMENT: {
+        // A comment among the palettes belongs to the header (some writers
+        // put the model's description there).
+        char *text = nullptr;
+        mgl_read_comments(&text);
+        if (text) header_directives(text);
+        R_free(text);
+        if (mgl.op == 0) return 0;
+        continue;
+      }
       case FLT_OP_VERTEX_PALETTE:
         if (mgl_read_vertex_pool(f) != 0) {
           mgl.pool_valid = 0;
@@ -226,17 +249,11 @@ int mgl_file_level(RX_OBD *top) {
   if (mgl_file_read_record(f, &head) < 0 || mgl_read_header(&head) != 0) return -1;
   if (mgl.request && mgl.request->verbose > 0)
     mgl_info("%s %s: Flt/OpenFlight Model V%d\n", mgl.model_name, f->path, mgl.revision);
-  MglLinkState own;
-  mgl_link_state(&own, 0);
   char *text = nullptr;
   mgl_get_rec_op(f);
-  if (mgl.op == FLT_OP_COMMENT) {
-    mgl_read_comments(&text);
-    if (text) mgl_link_text(text, 0, &mgl_root_state(), &own);
-  }
+  if (mgl.op == FLT_OP_COMMENT) mgl_read_comments(&text);
+  header_directives(text);
   R_free(text);
-  mgl_link_record(&mgl_root_state(), &own, &mgl_root_state());
-  mgl_link_state_free(&own);
   if (mgl_link_on(&mgl_root_state(), MGL_CODE_IGNORE, 0)) {
     if (mgl_get_rec_op(f) == FLT_OP_PUSH) mgl_discard_inferiors(f);
     return 0;
@@ -252,8 +269,21 @@ int mgl_file_level(RX_OBD *top) {
     mgl_default_color_table();
   }
   (void)top;
+  if (mgl_link_on(&mgl_root_state(), MGL_CODE_IGNORE, 0)) {
+    if (mgl_get_rec_op(f) == FLT_OP_PUSH) mgl_discard_inferiors(f);
+    return 0;
+  }
+  // The model's records stand in one list: anything else is not a model.
+  if (mgl_get_rec_op(f) != FLT_OP_PUSH) {
+    mgl_error("%s: record %d: the model's list does not begin with a push (type = %d)\n",
+              f->path, f->record, mgl.op);
+    return -1;
+  }
   mgl_poly_begin();
+  int alpha = mgl_alpha_begin(&mgl_root_state());
   rc = mgl_glo_list_process();
+  mgl_alpha_end(alpha);
+  if (rc == 0 && mgl_link_on(&mgl_root_state(), MGL_CODE_OUTLINE, 0)) mgl_outline_flush(0);
   mgl_poly_end();
   return rc < 0 ? -1 : 0;
 }
@@ -264,9 +294,29 @@ int mgl_file_level(RX_OBD *top) {
 // Record loop
 // ---------------------------------------------------------------------------
 
+namespace {
+
+int glo_list(FLT_File *f);
+
+}  // namespace
+
 int mgl_glo_list_process() {
   FLT_File *f = mgl.file;
   if (mgl_get_rec_op(f) != FLT_OP_PUSH) return 0;  // an empty list
+  if (mgl.list_depth >= MGL_NESTING_MAX) {
+    mgl_error("%s: record %d: levels nest deeper than %d\n", f->path, f->record,
+              MGL_NESTING_MAX);
+    return -1;
+  }
+  mgl.list_depth++;
+  int rc = glo_list(f);
+  mgl.list_depth--;
+  return rc;
+}
+
+namespace {
+
+int glo_list(FLT_File *f) {
   mgl_file_skip_record(f);
   int depth = 1;
   while (depth > 0) {
@@ -284,9 +334,16 @@ int mgl_glo_list_process() {
       case FLT_OP_POLYGON:
         rc = mgl_poly_process();
         break;
+      case FLT_OP_MESH:
+        rc = mgl_mesh_process();
+        break;
       case FLT_OP_PUSH:
         rc = mgl_file_skip_record(f);
-        depth++;
+        if (++depth + mgl.list_depth > MGL_NESTING_MAX) {
+          mgl_error("%s: record %d: levels nest deeper than %d\n", f->path, f->record,
+                    MGL_NESTING_MAX);
+          return -1;
+        }
         break;
       case FLT_OP_POP:
         rc = mgl_file_skip_record(f);
@@ -311,6 +368,8 @@ int mgl_glo_list_process() {
   }
   return 0;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Import
@@ -365,6 +424,14 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
     memcpy(mgl_root.transform, mgl.place, sizeof mgl.place);
     mgl_root.transform_present = 1;
   }
+  // A reference read straight into the referencing definition keeps the
+  // reference's placement.
+  bool direct = mgl_direct.on != 0;
+  if (direct) {
+    memcpy(mgl.place, mgl_direct.place, sizeof mgl.place);
+    mgl.place_on = mgl_direct.place_on;
+  }
+  mgl_direct.on = 0;
   memcpy(mgl.world, mgl.place, sizeof mgl.world);
 
   int rc = -1;
@@ -396,10 +463,15 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
     }
     mgl_info("Importing %s as %s\n", path, mgl.model_name);
     outer = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
-    RX_obd_open(mgl.model_name, &top);
+    if (direct && outer) {
+      top = outer;
+    } else {
+      direct = false;
+      RX_obd_open(mgl.model_name, &top);
+      RX_obd_set_sort_class(top, request->drawing_order);
+    }
     mgl.link = &mgl_root;
     mgl.top = top;
-    RX_obd_set_sort_class(top, request->drawing_order);
     if (mgl_link_on(&mgl_root, MGL_CODE_TMESH, 1)) mgl.tam = tam_create();
     if (request->geometry == RX_CTL_ON || request->geometry == RX_CTL_ON_ALWAYS) {
       const char *gname = request->geometry_name && *request->geometry_name
@@ -433,7 +505,9 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
     } else if (mgl.ext_depth == 0) {
       R_sys_unsetenv("RX_PATH_MODEL_DIR_TOP");
     }
-    if (rc != 0) {
+    if (direct) {
+      top = nullptr;  // the geometry went into the referencing definition
+    } else if (rc != 0) {
       RX_obd_free(top);
       top = nullptr;
     } else {
@@ -441,10 +515,14 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
       RX_obd_update(top);
     }
     if (mgl.surface) RXI_geo_generate_surface(mgl.surface);
+    for (int i = 0; i < mgl.named_surface_count; i++)
+      RXI_geo_generate_surface(mgl.named_surfaces[i]);
     mgl_file_close(file);
     mgl.file = nullptr;
   }
   mgl_poly_free_colors();
+  mgl_outline_free();
+  mgl_xref_forget();
   RX_txr_define_all();
   mgl_free_palettes();
   R_free(mgl.instances);
@@ -475,5 +553,6 @@ int mgl_import(RX_ImportRequest *request, RX_ImportStatus *status) {
 
 int RXI_mgl_exit() {
   R_pool_release_all();
+  mgl_ltg_free_all();
   return 0;
 }

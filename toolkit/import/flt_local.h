@@ -48,6 +48,9 @@ enum {
   FLT_OP_VERTEX_CT = 71,
   FLT_OP_VERTEX_LIST = 72,
   FLT_OP_LOD = 73,
+  FLT_OP_MESH = 84,
+  FLT_OP_LOCAL_VERTEX_POOL = 85,
+  FLT_OP_MESH_PRIMITIVE = 86,
   FLT_OP_MORPH_LIST = 89,
   FLT_OP_SWITCH = 96,
   FLT_OP_EXTENSION = 100,
@@ -290,6 +293,7 @@ struct MglColor {
   int material;  // -1 none
   int index;
   uint32_t flags;  // 1 lit, 2 opaque
+  RX_Mtl *mtl;     // the toolkit material made for it (mtl_retain)
 };
 
 struct MglMaterial {
@@ -308,6 +312,10 @@ struct MglTexture {
 // ---------------------------------------------------------------------------
 
 constexpr int MGL_PATH_SIZE = 1024;
+// Record lists nest at most this deep (push within push).
+constexpr int MGL_NESTING_MAX = 256;
+// Surfaces one import's geometry directives may name.
+constexpr int MGL_NAMED_SURFACES_MAX = 16;
 constexpr int MGL_COLOR_PALETTE_SIZE = 4232;
 
 struct MglSettings {
@@ -342,6 +350,7 @@ struct MglState {
   int pool_valid;
   int color_swap;
   MglColor *colors;  // entries of this import
+  int material_names;  // materials named "<model>/<n>" so far
   char model_name[RX_NAME_SIZE];
   char model_dir[MGL_PATH_SIZE];
   int opt_lighting, opt_texture, opt_smooth, opt_multisample, opt_detail;
@@ -354,11 +363,21 @@ struct MglState {
   int defaults_a, defaults_b;
   TAM *tam;
   RX_Geo *surface;
+  RX_Geo *named_surfaces[16];  // surfaces geometry directives name
+  int named_surface_count;
   MGL_GEC *gec;
+  // Outlines of the faces of subtrees with an outline directive: loops of
+  // placed corners, drawn in a definition of their own after the subtree.
+  float *outline_xyz;
+  int *outline_loops;  // corners per loop
+  int outline_corners, outline_loop_count, outline_corner_cap, outline_loop_cap;
+  int outline_counter;
   RX_ImportRequest *request;
   RX_OBD *top;
   char name_path[MGL_PATH_SIZE];
   int depth;
+  int list_depth;  // nested record lists being read
+  int child_defs;  // the list read now is a switch's or an animation's
   int unlit;
   int far_lod;
   int geometry_open;  // polygons written into the open definition
@@ -368,9 +387,19 @@ struct MglState {
   MglLinkState *link;  // the directive state the next records inherit
   int object_counter;  // survives the clear of every import
   int anim_counter, artic_counter, template_counter, xform_counter, replic_counter;
+  int dofframe_counter;
 };
 
 extern MglState mgl;
+
+// Set by the reference reader for the import it starts: read the file
+// straight into the open definition, placed so.
+struct MglDirect {
+  int on;
+  float place[16];
+  int place_on;
+};
+extern MglDirect mgl_direct;
 
 // Messages: information, warning, error through the toolkit's printer.
 void mgl_info(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -407,13 +436,100 @@ int mgl_vertex_decode(const FLT_Rec *rec, MglVertex *v);
 // Pool record at an offset; -1 when the offset does not address one.
 int mgl_pool_record(uint32_t offset, FLT_Rec *rec);
 
+// Update callback of an animated group's definition: shows one child at a
+// time, stepping with the toolkit's frame number.
+int mgl_anim_sequence_callback(RX_OBI *obi, void *data);
+
+// The alpha test and blending a state's alpha method asks for, set in the
+// open list around a subtree; begin returns what end undoes.
+int mgl_alpha_begin(const MglLinkState *s);
+void mgl_alpha_end(int mode);
+
+// Light strings (LTS) in light groups (LTG): a group is drawn by the draw
+// callback of its definition (user data: an MglLtgRef).
+struct MGL_LTS {
+  uint32_t tag, id;
+  char name[64];
+  int state;
+  int count, capacity;
+  float *points;  // xyz in the group's frame
+  float *colors;  // rgba
+  float dist;     // visibility distance, 0 unlimited
+  float azim[2], elev[2];  // sectors in degrees, {0, 0} all round
+  float size;              // actual size, 0: drawn at the minimum
+  float pix_min, pix_max;
+  float fog_burn;
+  float phase;
+  int pulse_rgba, pulse_count;
+  float *pulses;  // count x {r, g, b, a, duration}
+  // Directional lights shine along their vertex normals (both ways when
+  // bidirectional) within lobes of these widths, in degrees.
+  int directionality;  // 0 omni, 1 unidirectional, 2 bidirectional
+  float lobe_h, lobe_v;
+  float *normals;  // xyz per point (directional strings)
+  MGL_LTS *next;
+};
+
+struct MGL_LTG {
+  uint32_t tag, id;
+  char name[64];
+  int state;
+  RX_OBD *definition;  // the group's definition, with its id
+  uint32_t definition_id;
+  MGL_LTS *first;
+  MGL_LTG *next;
+};
+
+// What a light group's definition and instances hold as user data.
+struct MglLtgRef {
+  MGL_LTG *group;
+  uint32_t id;
+};
+
+MGL_LTG *mgl_ltg_create(const char *name);
+// The group of that name made last.
+MGL_LTG *mgl_ltg_find(const char *name);
+MGL_LTS *mgl_lts_add(MGL_LTG *group, const char *name);
+// normal: the light's direction (null: none, the light is seen all round).
+void mgl_lts_add_point(MGL_LTS *string, const float *xyz, const float *rgba, const float *normal);
+int mgl_ltg_draw(RX_OBI *obi, void *data);
+// Frees every group and string (toolkit shutdown).
+void mgl_ltg_free_all();
+
+// Keeps a face's corners (placed) for its subtree's outline.
+void mgl_outline_add(const float *xyz, int count);
+// Draws the loops kept since mark (a loop count) into an outline
+// definition under the open one, and forgets them.
+void mgl_outline_flush(int mark);
+// Frees the outline buffers (end of an import).
+void mgl_outline_free();
+
+// Colour entries of an import: the first with the same colour, lit flag
+// and material (-1 none), else a new one at the tail; a lit entry asked
+// to be retained gets a toolkit material "<model>/<n>", n counting the
+// materials so named in this import from 0.
+MglColor *mgl_pack_color(const float *rgba, int lit, int material, const MglMaterial *m,
+                         int retain);
+// Makes an entry the mesh builder's current colour: unlit entries (or any
+// with force) as a plain colour with lighting off, lit ones through their
+// material. A colour not opaque marks the open definition transparent.
+// -1 for no entry.
+int mgl_set_color(MglColor *entry, int force);
+// The same for a colour palette index (no material).
+int mgl_set_color_index(int index, int lit, int force);
+
 // Processors.
 int mgl_glo_list_process();
 int mgl_group_process();
 int mgl_poly_process();
+// A mesh (84) with its local vertex pool (85) and primitives (86).
+int mgl_mesh_process();
 int mgl_poly_begin();
 int mgl_poly_end();
 int mgl_xref_process();
+// Forgets the files external references read (at the end of a top-level
+// import).
+void mgl_xref_forget();
 int mgl_lpt_process();
 // Degree-of-freedom record to directive text (heap; the caller frees it).
 char *mgl_dof_text(const FLT_Rec *rec);

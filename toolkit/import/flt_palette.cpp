@@ -245,11 +245,17 @@ int mgl_read_texture_palette(const FLT_Rec *rec) {
     snprintf(path, sizeof path, "%s/%s", mgl.model_dir, last ? last + 1 : file);
     if (!file_exists(path)) snprintf(path, sizeof path, "%s", file);
   }
+  // The texture is named by the file's base name, so that one a texture
+  // bank defined under that name is used as it is.
+  char name[RX_NAME_SIZE];
+  snprintf(name, sizeof name, "%s", last ? last + 1 : file);
+  char *dot = strrchr(name, '.');
+  if (dot && dot != name) *dot = '\0';
   RX_Txr *txr = nullptr;
-  RX_txr_inq_by_name(file, &txr);
+  RX_txr_inq_by_name(name, &txr);
   if (!txr) {
     if (RX_txr_create(&txr) != 0 || !txr) return 0;
-    RX_txr_set_name(txr, file);
+    RX_txr_set_name(txr, name);
     RX_txr_set_file(txr, path);
     char attr[MGL_PATH_SIZE * 2 + 8];
     snprintf(attr, sizeof attr, "%s.attr", path);

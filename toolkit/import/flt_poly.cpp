@@ -4,25 +4,16 @@
 // geometry surface, counters and bounds of the open definition.
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "flt_gl.h"
 #include "flt_local.h"
+#include "flt_poly_local.h"
 #include "rx_math_public.h"
+#include "rx_mtl_public.h"
 
-namespace {
-
-// Vertices of one polygon: OpenFlight allows up to 65,535 bytes of list,
-// so at most 16,383 entries.
-constexpr int MGL_POLY_VERTICES_MAX = 16384;
-
-struct MglPoly {
-  int count;
-  int capacity;
-  MglVertex *v;
-};
-
-void poly_add(MglPoly *p, const MglVertex &v) {
+void mgl_poly_add(MglPoly *p, const MglVertex &v) {
   if (p->count >= MGL_POLY_VERTICES_MAX) return;
   if (p->count == p->capacity) {
     p->capacity = p->capacity ? p->capacity * 2 : 16;
@@ -30,6 +21,8 @@ void poly_add(MglPoly *p, const MglVertex &v) {
   }
   p->v[p->count++] = v;
 }
+
+namespace {
 
 // Reads the vertex list of a polygon (offsets into the pool).
 int read_vertex_list(const FLT_Rec *rec, MglPoly *p) {
@@ -42,13 +35,31 @@ int read_vertex_list(const FLT_Rec *rec, MglPoly *p) {
       bad = 1;
       continue;
     }
-    poly_add(p, v);
+    mgl_poly_add(p, v);
   }
   if (bad) {
     mgl_warn("invalid vertex list or pool\n");
     return -1;
   }
   return 0;
+}
+
+// Moves a polygon's vertices by a matrix (row vectors), normals by its
+// rotation part.
+void move_vertices(MglPoly *p, const float *m) {
+  for (int i = 0; i < p->count; i++) {
+    MglVertex &v = p->v[i];
+    float q[3];
+    RX_vec_mul_mat34(v.pos, m, q);
+    memcpy(v.pos, q, sizeof q);
+    if (v.has_normal) {
+      float n[3];
+      for (int j = 0; j < 3; j++) n[j] = v.normal[0] * m[j] + v.normal[1] * m[4 + j] + v.normal[2] * m[8 + j];
+      float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (len > 0.0f && std::isfinite(len))
+        for (int j = 0; j < 3; j++) v.normal[j] = n[j] / len;
+    }
+  }
 }
 
 void face_normal(const MglPoly *p, float *n) {
@@ -68,6 +79,38 @@ void face_normal(const MglPoly *p, float *n) {
   } else {
     n[0] = 1.0f;
     n[1] = n[2] = 0.0f;
+  }
+}
+
+// Vertices of one face that carry different things (some a colour, a
+// normal or texture coordinates, others not) are reported and made alike:
+// a missing colour is the face's, normals all come from the face's plane,
+// missing texture coordinates are (0, 0).
+void make_consistent(const PolyLook &look, MglPoly *p, const char *name) {
+  int colors = 0, normals = 0, uvs = 0;
+  for (int i = 0; i < p->count; i++) {
+    colors += p->v[i].has_color;
+    normals += p->v[i].has_normal;
+    uvs += p->v[i].has_uv;
+  }
+  bool shading = look.per_vertex_color && colors > 0 && colors < p->count;
+  bool bad_normals = normals > 0 && normals < p->count;
+  bool bad_uvs = look.texture && uvs > 0 && uvs < p->count;
+  if (!shading && !bad_normals && !bad_uvs) return;
+  mgl_warn("polygon %s: inconsistent vertex data:%s%s%s\n", name && *name ? name : mgl.name_path,
+           shading ? " (shading)" : "", bad_normals ? " (normals)" : "",
+           bad_uvs ? " (texture coordinates)" : "");
+  for (int i = 0; i < p->count; i++) {
+    MglVertex &v = p->v[i];
+    if (shading && !v.has_color) {
+      memcpy(v.rgba, look.color, sizeof v.rgba);
+      v.has_color = 1;
+    }
+    if (bad_normals) v.has_normal = 0;
+    if (bad_uvs && !v.has_uv) {
+      v.uv[0] = v.uv[1] = 0.0f;
+      v.has_uv = 1;
+    }
   }
 }
 
@@ -96,17 +139,71 @@ void grow_bound(RX_OBD *d, const float *p) {
   RX_obd_set_bound(d, box);
 }
 
-struct PolyLook {
-  float color[4];
-  int lit;
-  int per_vertex_color;
-  int smooth;
-  int two_sided;
-  int wire;
-  int points;
-  RX_Txr *texture;
-  const MglMaterial *material;
-};
+// Cuts a polygon of more than four corners into triangles: *n corner
+// numbers, three per triangle, in a buffer that lives until the next call.
+// Polygons beyond what the decomposer takes become a fan.
+const int *decompose(const MglPoly &p, int *n) {
+  static int *corners;
+  static int corner_capacity;
+  static float *work;
+  static int *sizes;
+  static int work_capacity;
+  int want = 3 * p.count;
+  if (want > corner_capacity) {
+    corners = static_cast<int *>(R_realloc(corners, size_t(want) * sizeof(int)));
+    corner_capacity = want;
+  }
+  *n = 0;
+  if (p.count <= POLY_VERTICES_MAX) {
+    // Position and corner number: the decomposer hands back whole
+    // vertices, so the number finds each corner's other attributes.
+    int cap = 3 * p.count;
+    if (cap > work_capacity) {
+      work = static_cast<float *>(R_realloc(work, size_t(cap) * 4 * sizeof(float)));
+      sizes = static_cast<int *>(R_realloc(sizes, size_t(cap) * sizeof(int)));
+      work_capacity = cap;
+    }
+    float in[POLY_VERTICES_MAX * 4];
+    for (int i = 0; i < p.count; i++) {
+      memcpy(in + i * 4, p.v[i].pos, 12);
+      in[i * 4 + 3] = float(i);
+    }
+    int total = 0;
+    const char *name = mgl.name_path;
+    if (pgd_polygon_decompose_3(4, p.count, in, cap, name, &total, work, sizes) == 0 &&
+        total > 0) {
+      for (int i = 0; i < total;) {
+        int size = sizes[i] > 0 ? sizes[i] : 1;
+        if (sizes[i] == 3 && *n + 3 <= corner_capacity)
+          for (int k = 0; k < 3; k++) corners[(*n)++] = int(work[(i + k) * 4 + 3]);
+        i += size;
+      }
+      return corners;
+    }
+  }
+  for (int i = 1; i + 1 < p.count; i++) {
+    corners[(*n)++] = 0;
+    corners[(*n)++] = i;
+    corners[(*n)++] = i + 1;
+  }
+  return corners;
+}
+
+// The lit colours of a colour with a material: ambient and diffuse are
+// the colour times the material's, specular, emission and shininess the
+// material's; without one, the colour itself, a grey specular and no
+// emission.
+void color_entry_values(const float *rgba, const MglMaterial *m, MglColor *c) {
+  for (int i = 0; i < 3; i++) {
+    c->ambient[i] = rgba[i] * (m ? m->ambient[i] : 1.0f);
+    c->diffuse[i] = rgba[i] * (m ? m->diffuse[i] : 1.0f);
+    c->specular[i] = m ? m->specular[i] : 0.5f;
+    c->emission[i] = m ? m->emission[i] : 0.0f;
+  }
+  c->ambient[3] = c->diffuse[3] = c->specular[3] = c->emission[3] = rgba[3];
+  float shin = m ? m->shininess : 0.0f;
+  c->shininess = shin < 0.0f ? 0.0f : shin > 128.0f ? 128.0f : shin;
+}
 
 void emit_vertex(const PolyLook &look, const MglVertex &v, const float *face_n) {
   TAM *tam = mgl.tam;
@@ -132,15 +229,19 @@ void emit_vertex(const PolyLook &look, const MglVertex &v, const float *face_n) 
   tam_glVertex3fv(tam, p);
 }
 
-void emit_polygon(const PolyLook &look, const MglPoly &p) {
+void emit_polygon(const PolyLook &look, const MglPoly &p, bool count) {
   TAM *tam = mgl.tam;
   RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
   float fn[3];
   face_normal(&p, fn);
   if (look.wire || look.points) {
-    // Lines and points are not meshed: they go to the list at once.
+    // Lines and points are not meshed: they go to the list at once, after
+    // what the mesh builder holds.
+    mgl_poly_flush();
+    if (look.no_depth) glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glColor4fv(look.color);
+    if (look.line_width > 0.0f) glLineWidth(look.line_width);
     glBegin(look.points ? GL_POINTS : look.wire == 2 ? GL_LINE_LOOP : GL_LINE_STRIP);
     for (int i = 0; i < p.count; i++) {
       float q[3];
@@ -149,71 +250,104 @@ void emit_polygon(const PolyLook &look, const MglPoly &p) {
       if (d) grow_bound(d, q);
     }
     glEnd();
+    if (look.line_width > 0.0f) glLineWidth(1.0f);
+    if (look.no_depth) glEnable(GL_DEPTH_TEST);
     return;
   }
+  if (look.no_depth) tam_glDisable(tam, GL_DEPTH_TEST);
   if (look.two_sided)
     tam_glDisable(tam, GL_CULL_FACE);
   else
     tam_glEnable(tam, GL_CULL_FACE);
   tam_RX_txr_set_current(tam, look.texture);
-  if (look.lit) {
-    tam_glEnable(tam, GL_LIGHTING);
-    const MglMaterial *m = look.material;
-    float amb[4], dif[4], spec[4], emi[4];
-    for (int i = 0; i < 3; i++) {
-      amb[i] = look.color[i] * (m ? m->ambient[i] : 1.0f);
-      dif[i] = look.color[i] * (m ? m->diffuse[i] : 1.0f);
-      spec[i] = m ? m->specular[i] : 0.5f;
-      emi[i] = m ? m->emission[i] : 0.0f;
-    }
-    amb[3] = dif[3] = spec[3] = emi[3] = look.color[3];
-    tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT, amb);
-    tam_glMaterialfv(tam, GL_FRONT, GL_DIFFUSE, dif);
-    tam_glMaterialfv(tam, GL_FRONT, GL_SPECULAR, spec);
-    tam_glMaterialfv(tam, GL_FRONT, GL_EMISSION, emi);
-    float shin = m ? m->shininess : 0.0f;
-    if (shin < 0.0f) shin = 0.0f;
-    if (shin > 128.0f) shin = 128.0f;
-    tam_glMaterialf(tam, GL_FRONT, GL_SHININESS, shin);
-  } else {
-    tam_glDisable(tam, GL_LIGHTING);
-    tam_glColor4fv(tam, look.color);
-  }
+  mgl_set_color(look.entry, !look.lit);
+  int triangles = p.count - 2;
   if (p.count <= 4) {
     tam_glBegin(tam, p.count == 3 ? GL_TRIANGLES : GL_QUADS);
     for (int i = 0; i < p.count; i++) emit_vertex(look, p.v[i], fn);
     tam_glEnd(tam);
   } else {
-    // Longer polygons as a fan of triangles: the mesh builder takes at most
-    // four corners.
-    for (int i = 1; i + 1 < p.count; i++) {
+    // The mesh builder takes at most four corners: longer polygons, which
+    // may be concave, are cut into triangles.
+    triangles = 0;
+    int n = 0;
+    const int *tri = decompose(p, &n);
+    for (int t = 0; t + 2 < n; t += 3) {
       tam_glBegin(tam, GL_TRIANGLES);
-      emit_vertex(look, p.v[0], fn);
-      emit_vertex(look, p.v[i], fn);
-      emit_vertex(look, p.v[i + 1], fn);
+      for (int k = 0; k < 3; k++) emit_vertex(look, p.v[tri[t + k]], fn);
       tam_glEnd(tam);
+      triangles++;
     }
   }
-  if (!tam && d) RX_obd_add_count(d, MGL_COUNT_TRIANGLES, p.count - 2);
+  if (!tam && d && count) RX_obd_add_count(d, MGL_COUNT_TRIANGLES, triangles);
   if (look.two_sided) tam_glEnable(tam, GL_CULL_FACE);
+  if (look.no_depth) tam_glEnable(tam, GL_DEPTH_TEST);
   if (!d) return;
   for (int i = 0; i < p.count; i++) {
     float q[3];
     RX_vec_mul_mat34(p.v[i].pos, mgl.place, q);
     grow_bound(d, q);
   }
-  if (look.color[3] < 1.0f) RX_obd_set_alpha_state(d, 1);
 }
 
-void feed_surface(const MglPoly &p) {
-  if (!mgl.surface || mgl.far_lod) return;
-  RXI_geo_begin(mgl.surface);
+void feed_surface(RX_Geo *surface, const MglPoly &p) {
+  if (!surface || mgl.far_lod) return;
+  RXI_geo_begin(surface);
   for (int i = 0; i < p.count; i++) {
     float q[3];
     RX_vec_mul_mat34(p.v[i].pos, mgl.world, q);
-    RXI_geo_add_vertex(mgl.surface, q);
+    RXI_geo_add_vertex(surface, q);
   }
-  RXI_geo_end(mgl.surface);
+  RXI_geo_end(surface);
+}
+
+// The surface a geometry directive names: made on first use in this
+// import, on the model's definition, and generated at the import's end.
+RX_Geo *named_surface(const char *name) {
+  for (int i = 0; i < mgl.named_surface_count; i++) {
+    RX_Geo *g = mgl.named_surfaces[i];
+    if (RXI_geo_is_valid(g) && !strcmp(g->name, name)) return g;
+  }
+  if (mgl.named_surface_count >= MGL_NAMED_SURFACES_MAX) return mgl.surface;
+  RX_Geo *g = nullptr;
+  if (RX_geo_create_named(name, &g) != 0 || !g) return mgl.surface;
+  if (mgl.top) RX_geo_set_obd(g, mgl.top);
+  mgl.named_surfaces[mgl.named_surface_count++] = g;
+  return g;
+}
+
+// A billboard face (template 2 turns about the up axis, 4 about its
+// centre) gets a template definition of its own, placed at the face's
+// centre, with the face drawn about that centre.
+void billboard_face(const PolyLook &look, MglPoly *poly, int mode, const char *name) {
+  float c[3] = {0, 0, 0};
+  for (int i = 0; i < poly->count; i++) {
+    float q[3];
+    RX_vec_mul_mat34(poly->v[i].pos, mgl.place, q);
+    for (int a = 0; a < 3; a++) c[a] += q[a] / float(poly->count);
+  }
+  char tname[RX_NAME_SIZE];
+  snprintf(tname, sizeof tname, "%smgl_%s_%3.3d", "__", "template", mgl.template_counter++);
+  RX_OBD *t = mgl_def_open(tname);
+  if (!t) return;
+  RX_obd_set_template_position(t, 0, 0, 0);
+  RX_obd_set_template_mode(t, mode);
+  if (mode == 1) RX_obd_set_template_axis(t, 0, 1, 0);
+  RX_obd_set_position(t, c[0], c[1], c[2]);
+  float saved[16];
+  memcpy(saved, mgl.place, sizeof saved);
+  int saved_on = mgl.place_on;
+  float back[16];
+  for (int i = 0; i < 16; i++) back[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  back[12] = -c[0];
+  back[13] = -c[1];
+  back[14] = -c[2];
+  mgl_mat_mult(mgl.place, back, mgl.place);
+  mgl.place_on = 1;
+  mgl_face_out(look, poly, 0, name);
+  memcpy(mgl.place, saved, sizeof saved);
+  mgl.place_on = saved_on;
+  mgl_def_close(t);
 }
 
 int process_one(int subface_level) {
@@ -222,33 +356,13 @@ int process_one(int subface_level) {
   if (mgl_file_read_record(f, &rec) < 0) return -1;
   char name[RX_NAME_SIZE];
   flt_text(&rec, 4, 8, name);
-  MglLinkState own;
-  mgl_link_state(&own, mgl.depth + 1);
-  char *text = nullptr;
   MglPoly poly{};
   int rc = 0;
-  int op = mgl_get_rec_op(f);
-  while (op == FLT_OP_COMMENT || op == FLT_OP_LONG_ID || op == FLT_OP_MATRIX ||
-         op == FLT_OP_VECTOR || (op >= 40 && op <= 48)) {
-    if (op == FLT_OP_COMMENT) {
-      mgl_read_comments(&text);
-    } else if (op != FLT_OP_LONG_ID) {
-      // A polygon's own matrix or vector is not used: its vertices are
-      // already placed.
-      if (mgl_file_skip_record(f) != 0) break;
-    } else {
-      FLT_Rec lr;
-      if (mgl_file_read_record(f, &lr) < 0) break;
-      flt_text(&lr, 4, RX_NAME_SIZE - 1, name);
-    }
-    op = mgl_get_rec_op(f);
-  }
-  if (text) mgl_record_directives(text, &own);
-  R_free(text);
+  float face_matrix[16];
+  bool have_matrix = false;
   MglLinkState merged;
-  mgl_link_state(&merged, mgl.depth + 1);
-  mgl_link_record(&merged, &own, mgl.link);
-  mgl_link_state_free(&own);
+  mgl_face_trailer(name, &merged, face_matrix, &have_matrix);
+  int op = mgl.op;
   // Inline vertices, or a child list with the vertex list.
   while ((op >= FLT_OP_VERTEX_OLD_FIRST && op <= FLT_OP_VERTEX_OLD_LAST) ||
          (op >= FLT_OP_VERTEX_C && op <= FLT_OP_VERTEX_CT)) {
@@ -258,7 +372,7 @@ int process_one(int subface_level) {
       rc = -1;
       break;
     }
-    if (mgl_vertex_decode(&vr, &v) == 0) poly_add(&poly, v);
+    if (mgl_vertex_decode(&vr, &v) == 0) mgl_poly_add(&poly, v);
     op = mgl_get_rec_op(f);
   }
   if (rc == 0 && op == FLT_OP_PUSH) {
@@ -281,68 +395,45 @@ int process_one(int subface_level) {
         if (read_vertex_list(&r, &poly) != 0) rc = -1;
       } else if (depth == 1) {
         MglVertex v;
-        if (mgl_vertex_decode(&r, &v) == 0) poly_add(&poly, v);
+        if (mgl_vertex_decode(&r, &v) == 0) mgl_poly_add(&poly, v);
       }
     }
     mgl_get_rec_op(f);
   }
-  uint32_t flags = flt_u32(&rec, 44);
-  bool hidden = (flags & 0x04000000u) != 0;
-  if (rc == 0 && !hidden && poly.count >= 3 && !mgl_link_on(&merged, MGL_CODE_IGNORE, 0)) {
-    PolyLook look{};
-    int draw = flt_u8(&rec, 18);
-    int light_mode = flt_u8(&rec, 48);
-    int index = mgl.revision >= 1500 ? int(flt_u32(&rec, 68)) : flt_i16(&rec, 20);
-    if (mgl.revision < 1500 && index == -1) index = -1;
-    if ((flags & 0x40000000u) || mgl_link_on(&merged, MGL_CODE_IGNORE_COLOR, 0)) {
-      look.color[0] = look.color[1] = look.color[2] = look.color[3] = 1.0f;
-    } else if (flags & 0x10000000u) {
-      uint32_t packed = flt_u32(&rec, 56);
-      look.color[0] = float(packed & 0xff) / 255.0f;
-      look.color[1] = float((packed >> 8) & 0xff) / 255.0f;
-      look.color[2] = float((packed >> 16) & 0xff) / 255.0f;
-      look.color[3] = 1.0f;
-    } else {
-      mgl_color_of_index(index, look.color);
-    }
-    look.color[3] *= 1.0f - float(flt_u16(&rec, 40)) / 65535.0f;
-    int mat = flt_i16(&rec, 30);
-    if (mat >= 0 && mat < mgl.material_count && mgl.materials[mat].used) {
-      look.material = &mgl.materials[mat];
-      look.color[3] *= look.material->alpha;
-    }
-    bool lighting = mgl_link_on(&merged, MGL_CODE_LIGHTING, mgl.opt_lighting ? 1 : 1);
-    look.lit = lighting && !mgl.unlit &&
-               (mgl.set.poly_light_mode ? light_mode >= 2 : look.material != nullptr);
-    look.per_vertex_color = light_mode == 1 || light_mode == 3;
-    look.smooth = mgl_link_on(&merged, MGL_CODE_SHADING, 1);
-    look.two_sided = draw == 1 || !mgl_link_on(&merged, MGL_CODE_CULLING, 1);
-    look.wire = draw == 2 ? 2 : draw == 3 ? 1 : 0;
-    look.points = draw >= 8 && draw <= 10;
-    int pattern = flt_i16(&rec, 28);
-    if (mgl_link_on(&merged, MGL_CODE_TEXTURE, 1) &&
-        !mgl_link_on(&merged, MGL_CODE_IGNORE_TEXTURE, 0))
-      look.texture = mgl_texture_of(pattern);
-    if (subface_level > 0 && mgl.set.subfaces_raise != 0.0f) {
-      float fn[3];
-      face_normal(&poly, fn);
-      float lift = mgl.set.subfaces_raise * float(subface_level);
-      for (int i = 0; i < poly.count; i++)
-        for (int a = 0; a < 3; a++) poly.v[i].pos[a] += fn[a] * lift;
-    }
-    emit_polygon(look, poly);
-    feed_surface(poly);
-    RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
-    if (d) {
-      RX_obd_add_count(d, MGL_COUNT_POLYGONS, 1);
-      RX_obd_add_count(d, MGL_COUNT_VERTICES, poly.count);
+  if (have_matrix) move_vertices(&poly, face_matrix);
+  bool has_subfaces = mgl.op == FLT_OP_PUSH_SUBFACE;
+  PolyLook look{};
+  bool shown = rc == 0 && mgl_face_look(&rec, 0, &merged, &look) && poly.count >= 3;
+  if (has_subfaces || subface_level > 0) look.mesh = 0;  // drawn outside the mesh builder
+  TAM *tam = mgl.tam;
+  if (has_subfaces && subface_level == 0) {
+    // The face and its subfaces are drawn in order outside the mesh
+    // builder, the subfaces where the face is (stencil) or raised.
+    mgl_poly_flush();
+    mgl.tam = nullptr;
+    if (mgl.set.subfaces_stencil > 0) {
+      glEnable(GL_STENCIL_TEST);
+      glStencilFunc(GL_ALWAYS, 1, 1);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     }
   }
-  R_free(poly.v);
+  int billboard = flt_u8(&rec, 25);
+  if (shown && (billboard == 2 || billboard == 4) && !has_subfaces && subface_level == 0 &&
+      !mgl.set.no_templates) {
+    billboard_face(look, &poly, billboard == 2 ? 1 : 2, name);
+  } else if (shown) {
+    mgl_face_out(look, &poly, subface_level, name);
+  }
   mgl_link_state_free(&merged);
-  if (rc != 0) return -1;
   // Subfaces lie over their parent face.
-  if (mgl.op == FLT_OP_PUSH_SUBFACE) {
+  if (rc == 0 && has_subfaces) {
+    bool stencil = subface_level == 0 && mgl.set.subfaces_stencil > 0;
+    if (stencil) {
+      glStencilFunc(GL_EQUAL, 1, 1);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_DEPTH_TEST);
+    }
     mgl_file_skip_record(f);
     for (;;) {
       op = mgl_get_rec_op(f);
@@ -350,14 +441,175 @@ int process_one(int subface_level) {
         mgl_file_skip_record(f);
         break;
       }
-      if (op != FLT_OP_POLYGON) return -1;
-      if (subface_level > 64 || process_one(subface_level + 1) != 0) return -1;
+      if (op != FLT_OP_POLYGON || subface_level > 64 || process_one(subface_level + 1) != 0) {
+        rc = -1;
+        break;
+      }
+    }
+    if (stencil) {
+      // The face's stencil marks are cleared by drawing it once more
+      // into the stencil alone.
+      glEnable(GL_DEPTH_TEST);
+      glDepthMask(GL_TRUE);
+      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      glStencilFunc(GL_ALWAYS, 0, 1);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+      if (shown) mgl_face_out(look, &poly, -1, name);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glDisable(GL_STENCIL_TEST);
     }
   }
-  return 0;
+  if (has_subfaces && subface_level == 0) mgl.tam = tam;
+  R_free(poly.v);
+  return rc == 0 ? 0 : -1;
 }
 
 }  // namespace
+
+void mgl_poly_move(MglPoly *p, const float *m) { move_vertices(p, m); }
+
+void mgl_face_trailer(char *name, MglLinkState *merged, float *matrix, bool *have_matrix) {
+  FLT_File *f = mgl.file;
+  *have_matrix = false;
+  MglLinkState own;
+  mgl_link_state(&own, mgl.depth + 1);
+  char *text = nullptr;
+  int op = mgl_get_rec_op(f);
+  while (op == FLT_OP_COMMENT || op == FLT_OP_LONG_ID || op == FLT_OP_MATRIX ||
+         op == FLT_OP_VECTOR || (op >= 40 && op <= 48)) {
+    if (op == FLT_OP_COMMENT) {
+      mgl_read_comments(&text);
+    } else if (op == FLT_OP_MATRIX) {
+      // A face's own matrix moves its vertices (some writers place a
+      // moved geode's faces so).
+      FLT_Rec mr;
+      if (mgl_file_read_record(f, &mr) < 0) break;
+      float m[16];
+      bool ok = true;
+      for (int i = 0; i < 16; i++) {
+        m[i] = flt_f32(&mr, 4 + i * 4);
+        ok = ok && std::isfinite(m[i]);
+      }
+      if (ok) {
+        mgl_mat_from_file(m, matrix);
+        *have_matrix = true;
+      } else {
+        mgl_warn("%s: invalid/inf floating value in matrix -- ignored\n", mgl.name_path);
+      }
+    } else if (op != FLT_OP_LONG_ID) {
+      // A vector or an old transformation is not used.
+      if (mgl_file_skip_record(f) != 0) break;
+    } else {
+      FLT_Rec lr;
+      if (mgl_file_read_record(f, &lr) < 0) break;
+      flt_text(&lr, 4, RX_NAME_SIZE - 1, name);
+    }
+    op = mgl_get_rec_op(f);
+  }
+  if (text) mgl_record_directives(text, &own);
+  R_free(text);
+  mgl_link_state(merged, mgl.depth + 1);
+  mgl_link_record(merged, &own, mgl.link);
+  mgl_link_state_free(&own);
+}
+
+bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, PolyLook *look) {
+  auto at = [shift](int off) { return off + shift; };
+  uint32_t flags = flt_u32(rec, at(44));
+  if ((flags & 0x04000000u) != 0 || mgl_link_on(merged, MGL_CODE_IGNORE, 0)) return false;
+  *look = PolyLook{};
+  int draw = flt_u8(rec, at(18));
+  int light_mode = flt_u8(rec, at(48));
+  int index = mgl.revision >= 1500 ? int(flt_u32(rec, at(68))) : flt_i16(rec, at(20));
+  if ((flags & 0x40000000u) || mgl_link_on(merged, MGL_CODE_IGNORE_COLOR, 0)) {
+    look->color[0] = look->color[1] = look->color[2] = look->color[3] = 1.0f;
+  } else if (flags & 0x10000000u) {
+    uint32_t packed = flt_u32(rec, at(56));
+    look->color[0] = float(packed & 0xff) / 255.0f;
+    look->color[1] = float((packed >> 8) & 0xff) / 255.0f;
+    look->color[2] = float((packed >> 16) & 0xff) / 255.0f;
+    look->color[3] = 1.0f;
+  } else {
+    mgl_color_of_index(index, look->color);
+  }
+  look->color[3] *= 1.0f - float(flt_u16(rec, at(40))) / 65535.0f;
+  int mat = flt_i16(rec, at(30));
+  if (mat >= 0 && mat < mgl.material_count && mgl.materials[mat].used) {
+    look->material = &mgl.materials[mat];
+    look->color[3] *= look->material->alpha;
+  }
+  bool lighting = mgl_link_on(merged, MGL_CODE_LIGHTING, 1);
+  bool lit_entry = mgl.set.poly_light_mode ? light_mode >= 2 : look->material != nullptr;
+  look->lit = lighting && !mgl.unlit && lit_entry;
+  // The entry is lit by the face's light mode: under mtl_retain it has
+  // its named material even where the import turns lighting off, for the
+  // game looks the names up and changes them.
+  look->entry = mgl_pack_color(look->color, lit_entry, look->material ? mat : -1, look->material,
+                               mgl_link_on(merged, MGL_CODE_MTL_RETAIN, 0));
+  // Ignoring colour ignores the vertices' colours as well as the face's.
+  look->per_vertex_color =
+      (light_mode == 1 || light_mode == 3) && !mgl_link_on(merged, MGL_CODE_IGNORE_COLOR, 0);
+  look->smooth = mgl_link_on(merged, MGL_CODE_SHADING, 1);
+  look->two_sided = draw == 1 || !mgl_link_on(merged, MGL_CODE_CULLING, 1);
+  look->wire = draw == 2 ? 2 : draw == 3 ? 1 : 0;
+  look->points = draw >= 8 && draw <= 10;
+  int pattern = flt_i16(rec, at(28));
+  if (mgl_link_on(merged, MGL_CODE_TEXTURE, 1) && !mgl_link_on(merged, MGL_CODE_IGNORE_TEXTURE, 0))
+    look->texture = mgl_texture_of(pattern);
+  look->surface = mgl.surface;
+  if (mgl_link_on(merged, MGL_CODE_GEOMETRY, 0) && merged->geometry && *merged->geometry)
+    look->surface = named_surface(merged->geometry);
+  look->outline = mgl_link_on(merged, MGL_CODE_OUTLINE, 0);
+  look->no_draw = !mgl_link_on(merged, MGL_CODE_GRAPHICS, 1);
+  look->mesh = mgl_link_on(merged, MGL_CODE_TMESH, -1);
+  look->no_depth = !mgl_link_on(merged, MGL_CODE_HLHSR, 1);
+  if (mgl_link_on(merged, MGL_CODE_LINEWIDTH, 0) && merged->line_width > 0.0f &&
+      std::isfinite(merged->line_width))
+    look->line_width = merged->line_width;
+  return true;
+}
+
+void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level, const char *name) {
+  if (subface_level < 0) {
+    // A repeat of a face already counted (the stencil pass).
+    emit_polygon(look, *poly, false);
+    return;
+  }
+  if (subface_level > 0 && mgl.set.subfaces_stencil <= 0 && mgl.set.subfaces_raise != 0.0f) {
+    float fn[3];
+    face_normal(poly, fn);
+    float lift = mgl.set.subfaces_raise * float(subface_level);
+    for (int i = 0; i < poly->count; i++)
+      for (int a = 0; a < 3; a++) poly->v[i].pos[a] += fn[a] * lift;
+  }
+  make_consistent(look, poly, name);
+  if (!look.no_draw) {
+    // A subtree's tmesh directive: the mesh builder is left out (what it
+    // holds emitted first) or taken up for it.
+    TAM *tam = mgl.tam;
+    if (look.mesh == 0 && tam) {
+      mgl_poly_flush();
+      mgl.tam = nullptr;
+    } else if (look.mesh == 1 && !tam && subface_level == 0) {
+      mgl.tam = tam_create();
+    }
+    emit_polygon(look, *poly, true);
+    if (look.mesh == 0) mgl.tam = tam;
+    if (look.outline && !look.wire && !look.points && poly->count >= 3) {
+      float *q = static_cast<float *>(R_malloc(size_t(poly->count) * 3 * sizeof(float)));
+      for (int i = 0; i < poly->count; i++) RX_vec_mul_mat34(poly->v[i].pos, mgl.place, q + i * 3);
+      mgl_outline_add(q, poly->count);
+      R_free(q);
+    }
+  }
+  // Only solid faces of the model itself make its surface.
+  if (subface_level == 0 && !look.wire && !look.points) feed_surface(look.surface, *poly);
+  RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+  if (d) {
+    RX_obd_add_count(d, MGL_COUNT_POLYGONS, 1);
+    RX_obd_add_count(d, MGL_COUNT_VERTICES, poly->count);
+  }
+}
 
 int mgl_poly_process() { return process_one(0); }
 
@@ -377,4 +629,164 @@ void mgl_poly_flush() {
   if (d && faces) RX_obd_add_count(d, MGL_COUNT_TRIANGLES, faces);
 }
 
-void mgl_poly_free_colors() {}
+void mgl_poly_free_colors() {
+  // The toolkit materials stay: the model's lists call them.
+  while (mgl.colors) {
+    MglColor *next = mgl.colors->next;
+    R_free(mgl.colors);
+    mgl.colors = next;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Outlines
+// ---------------------------------------------------------------------------
+
+void mgl_outline_add(const float *xyz, int count) {
+  if (mgl.outline_corners + count > mgl.outline_corner_cap) {
+    int cap = mgl.outline_corner_cap ? mgl.outline_corner_cap : 64;
+    while (cap < mgl.outline_corners + count) cap *= 2;
+    mgl.outline_xyz =
+        static_cast<float *>(R_realloc(mgl.outline_xyz, size_t(cap) * 3 * sizeof(float)));
+    mgl.outline_corner_cap = cap;
+  }
+  if (mgl.outline_loop_count == mgl.outline_loop_cap) {
+    mgl.outline_loop_cap = mgl.outline_loop_cap ? mgl.outline_loop_cap * 2 : 16;
+    mgl.outline_loops = static_cast<int *>(
+        R_realloc(mgl.outline_loops, size_t(mgl.outline_loop_cap) * sizeof(int)));
+  }
+  memcpy(mgl.outline_xyz + mgl.outline_corners * 3, xyz, size_t(count) * 3 * sizeof(float));
+  mgl.outline_corners += count;
+  mgl.outline_loops[mgl.outline_loop_count++] = count;
+}
+
+void mgl_outline_flush(int mark) {
+  if (mark < 0 || mark >= mgl.outline_loop_count) return;
+  int first = 0;
+  for (int i = 0; i < mark; i++) first += mgl.outline_loops[i];
+  char name[RX_NAME_SIZE];
+  snprintf(name, sizeof name, "%smgl_%s_%3.3d", "__", "outline", mgl.outline_counter++);
+  RX_OBD *d = mgl_def_open(name);
+  if (d) {
+    // Smooth lines blended over the faces: the definition is drawn with
+    // the transparent ones, after them.
+    RX_obd_set_alpha_state(d, 1);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_LINE_SMOOTH);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    int at = first;
+    for (int l = mark; l < mgl.outline_loop_count; l++) {
+      glBegin(GL_LINE_LOOP);
+      for (int i = 0; i < mgl.outline_loops[l]; i++) glVertex3fv(mgl.outline_xyz + (at + i) * 3);
+      glEnd();
+      at += mgl.outline_loops[l];
+    }
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+    float box[6];
+    for (int a = 0; a < 3; a++) box[a * 2] = box[a * 2 + 1] = mgl.outline_xyz[first * 3 + a];
+    for (int i = first; i < at; i++)
+      for (int a = 0; a < 3; a++) {
+        box[a * 2] = std::fmin(box[a * 2], mgl.outline_xyz[i * 3 + a]);
+        box[a * 2 + 1] = std::fmax(box[a * 2 + 1], mgl.outline_xyz[i * 3 + a]);
+      }
+    RX_obd_set_bound(d, box);
+    mgl_def_close(d);
+  }
+  mgl.outline_corners = first;
+  mgl.outline_loop_count = mark;
+}
+
+void mgl_outline_free() {
+  R_free(mgl.outline_xyz);
+  R_free(mgl.outline_loops);
+  mgl.outline_xyz = nullptr;
+  mgl.outline_loops = nullptr;
+  mgl.outline_corners = mgl.outline_loop_count = 0;
+  mgl.outline_corner_cap = mgl.outline_loop_cap = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Colour entries
+// ---------------------------------------------------------------------------
+
+MglColor *mgl_pack_color(const float *rgba, int lit, int material, const MglMaterial *m,
+                         int retain) {
+  MglColor *last = nullptr, *c = nullptr;
+  int count = 0;
+  for (MglColor *e = mgl.colors; e; e = e->next, count++) {
+    last = e;
+    if (e->material == material && (e->flags & 1) == (lit ? 1u : 0u) &&
+        !memcmp(e->rgba, rgba, sizeof e->rgba)) {
+      c = e;
+      break;
+    }
+  }
+  if (!c) {
+    c = static_cast<MglColor *>(R_calloc(1, sizeof(MglColor)));
+    memcpy(c->rgba, rgba, sizeof c->rgba);
+    c->material = material;
+    c->index = count;
+    c->flags = (lit ? 1u : 0u) | (rgba[3] >= 1.0f ? 2u : 0u);
+    color_entry_values(rgba, m, c);
+    if (last) last->next = c;
+    else mgl.colors = c;
+  }
+  if (lit && retain && !c->mtl) {
+    // Named by the model and a running number of the materials it names.
+    char name[RX_NAME_SIZE + 16];
+    snprintf(name, sizeof name, "%s/%d", mgl.model_name, mgl.material_names++);
+    // A model imported again takes up its materials of before.
+    RX_Mtl *mtl = nullptr;
+    RX_mtl_inq_by_name(name, &mtl);
+    if (!mtl && RX_mtl_create(&mtl) == 0 && mtl) RX_mtl_set_name(mtl, name);
+    if (mtl) {
+      RX_mtl_set_ambient(mtl, c->ambient);
+      RX_mtl_set_diffuse(mtl, c->diffuse);
+      RX_mtl_set_specular(mtl, c->specular);
+      RX_mtl_set_emission(mtl, c->emission);
+      RX_mtl_set_shininess(mtl, c->shininess);
+      RX_mtl_define(mtl);
+    }
+    c->mtl = mtl;
+  }
+  return c;
+}
+
+int mgl_set_color(MglColor *c, int force) {
+  if (!c) {
+    mgl_warn("mgl_set_color: Color not defined in %s\n", mgl.file ? mgl.file->path : "");
+    return -1;
+  }
+  TAM *tam = mgl.tam;
+  if (!(c->flags & 1) || force) {
+    tam_glDisable(tam, GL_LIGHTING);
+    tam_glColor4fv(tam, c->rgba);
+  } else {
+    tam_glEnable(tam, GL_LIGHTING);
+    // A named material is bound, so that changing it later changes the
+    // model; otherwise the colours go in by hand.
+    tam_RX_mtl_set_current(tam, c->mtl);
+    if (!c->mtl) {
+      tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT, c->ambient);
+      tam_glMaterialfv(tam, GL_FRONT, GL_DIFFUSE, c->diffuse);
+      tam_glMaterialfv(tam, GL_FRONT, GL_SPECULAR, c->specular);
+      tam_glMaterialfv(tam, GL_FRONT, GL_EMISSION, c->emission);
+      tam_glMaterialf(tam, GL_FRONT, GL_SHININESS, c->shininess);
+    }
+  }
+  if (!(c->flags & 2)) {
+    RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+    if (d) RX_obd_set_alpha_state(d, 1);
+  }
+  return 0;
+}
+
+int mgl_set_color_index(int index, int lit, int force) {
+  float rgba[4];
+  mgl_color_of_index(index, rgba);
+  return mgl_set_color(mgl_pack_color(rgba, lit, -1, nullptr, 0), force);
+}

@@ -1,5 +1,5 @@
-// Instances, external references, light points, degrees of freedom,
-// comment records and the loader's named records (GEC).
+// Instances, external references, degrees of freedom, comment records and
+// the loader's named records (GEC).
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int MGL_EXTREF_DEPTH_MAX = 16;
+constexpr int MGL_XREF_FILES_MAX = 256;
 constexpr int MGL_COMMENT_MAX = 65535;
 
 void place_definition(RX_OBD *d) {
@@ -86,9 +87,96 @@ int instance_ref(const FLT_Rec *rec) {
   return 0;
 }
 
+// Files read through external references during one top-level import:
+// each file gets one definition, later references attach copies of it.
+struct XrefFile {
+  char *path;  // real path
+  RX_OBD *definition;
+  uint32_t id;
+};
+
+XrefFile xref_files[MGL_XREF_FILES_MAX];
+int xref_file_count;
+// The files being read now, outermost first (real paths).
+char *xref_chain[MGL_EXTREF_DEPTH_MAX + 3];
+int xref_chain_count;
+
+char *real_path(const char *path) {
+  char *r = realpath(path, nullptr);
+  if (r) {
+    size_t n = strlen(r);
+    char *copy = static_cast<char *>(R_malloc(n + 1));
+    memcpy(copy, r, n + 1);
+    free(r);
+    return copy;
+  }
+  size_t n = strlen(path);
+  char *copy = static_cast<char *>(R_malloc(n + 1));
+  memcpy(copy, path, n + 1);
+  return copy;
+}
+
+RX_OBD *xref_known(const char *path) {
+  for (int i = 0; i < xref_file_count; i++)
+    if (!strcmp(xref_files[i].path, path)) {
+      RX_OBD *d = xref_files[i].definition;
+      return d && RXI_rec_is_live(d, RX_TAG_OBD) && d->id == xref_files[i].id ? d : nullptr;
+    }
+  return nullptr;
+}
+
+void xref_remember(const char *path, RX_OBD *d) {
+  for (int i = 0; i < xref_file_count; i++)
+    if (!strcmp(xref_files[i].path, path)) {
+      xref_files[i].definition = d;
+      xref_files[i].id = d->id;
+      return;
+    }
+  if (xref_file_count >= MGL_XREF_FILES_MAX) return;
+  size_t n = strlen(path);
+  char *copy = static_cast<char *>(R_malloc(n + 1));
+  memcpy(copy, path, n + 1);
+  xref_files[xref_file_count++] = XrefFile{copy, d, d->id};
+}
+
+// The records that may follow a reference: its long name, comments and
+// the matrix that places it (file axes, converted).
+void xref_trailer(float *matrix, int *have_matrix) {
+  FLT_File *f = mgl.file;
+  *have_matrix = 0;
+  for (;;) {
+    int op = mgl_get_rec_op(f);
+    if (op == FLT_OP_COMMENT) {
+      char *text = nullptr;
+      mgl_read_comments(&text);
+      R_free(text);
+      continue;
+    }
+    if (op != FLT_OP_LONG_ID && op != FLT_OP_MATRIX) return;
+    FLT_Rec r;
+    if (mgl_file_read_record(f, &r) < 0) return;
+    if (op != FLT_OP_MATRIX) continue;
+    float m[16];
+    bool ok = true;
+    for (int i = 0; i < 16; i++) {
+      m[i] = flt_f32(&r, 4 + i * 4);
+      ok = ok && std::isfinite(m[i]);
+    }
+    if (!ok) {
+      mgl_warn("%s: invalid/inf floating value in matrix -- ignored\n", f->path);
+      continue;
+    }
+    mgl_mat_from_file(m, matrix);
+    *have_matrix = 1;
+  }
+}
+
 int external_ref(const FLT_Rec *rec) {
   char file[201];
   flt_text(rec, 4, 200, file);
+  float matrix[16];
+  int have_matrix = 0;
+  xref_trailer(matrix, &have_matrix);
   char *node = strchr(file, '<');  // "file<node>": the whole file is read
   if (node) *node = '\0';
   if (!file[0]) return 0;
@@ -114,31 +202,89 @@ int external_ref(const FLT_Rec *rec) {
     mgl_warn("%s: external reference %s not found\n", mgl.file->path, file);
     return 0;
   }
-  mgl_poly_flush();
-  RX_ImportRequest sub = *mgl.request;
-  char base[RX_NAME_SIZE];
-  if (R_path_base_name(found, sizeof base, base, nullptr) != 0) snprintf(base, sizeof base, "ext");
-  sub.file = found;
-  sub.name = base;
-  sub.geometry = RX_CTL_OFF;
-  for (int i = 0; i < 3; i++) {
-    sub.attitude[i] = sub.position[i] = 0.0f;
-    sub.scale[i] = 1.0f;
+  char *real = real_path(found);
+  // A file that is being read up the chain would nest without end.
+  char *self = real_path(mgl.file->path);
+  bool cycle = !strcmp(self, real);
+  for (int i = 0; i < xref_chain_count && !cycle; i++) cycle = !strcmp(xref_chain[i], real);
+  // The top file heads the chain while its references are read.
+  bool root = xref_chain_count == 0;
+  if (root) xref_chain[xref_chain_count++] = self;
+  else R_free(self);
+  if (cycle) {
+    if (root) R_free(xref_chain[--xref_chain_count]);
+    mgl_warn("%s: external reference %s names a file that is being read -- skipped\n",
+             mgl.file->path, file);
+    R_free(real);
+    return 0;
   }
-  RX_ImportStatus status{int32_t(sizeof(RX_ImportStatus)), 0, nullptr};
+  mgl_poly_flush();
   float place[16];
   memcpy(place, mgl.place, sizeof place);
   int place_on = mgl.place_on;
-  mgl.ext_depth++;
-  int rc = mgl_import_file(&sub, &status);
-  mgl.ext_depth--;
-  memcpy(mgl.place, place, sizeof place);
-  mgl.place_on = place_on;
-  if (rc == 0 && status.definition) place_definition(static_cast<RX_OBD *>(status.definition));
+  RX_OBD *open = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+  RX_OBD *made = nullptr;
+  // References are definitions of their own unless forced straight into
+  // the referencing one (and not forced back).
+  bool direct = mgl.set.extref_force_direct && !mgl.set.extref_force_object && open;
+  RX_OBD *known = mgl.set.extref_ignore_previous || direct ? nullptr : xref_known(real);
+  if (known && open) {
+    // One definition per file: a second reference attaches a copy.
+    if (RX_obd_copy(known, &made) == 0 && made) RX_obd_attach_child(open, made);
+  } else {
+    RX_ImportRequest sub = *mgl.request;
+    char base[RX_NAME_SIZE];
+    if (R_path_base_name(found, sizeof base, base, nullptr) != 0) snprintf(base, sizeof base, "ext");
+    sub.file = found;
+    sub.name = base;
+    sub.geometry = RX_CTL_OFF;
+    for (int i = 0; i < 3; i++) {
+      sub.attitude[i] = sub.position[i] = 0.0f;
+      sub.scale[i] = 1.0f;
+    }
+    RX_ImportStatus status{int32_t(sizeof(RX_ImportStatus)), 0, nullptr};
+    xref_chain[xref_chain_count++] = real;
+    if (direct) {
+      mgl_direct.on = 1;
+      memcpy(mgl_direct.place, mgl.place, sizeof mgl_direct.place);
+      mgl_direct.place_on = mgl.place_on;
+      if (have_matrix) {
+        mgl_mat_mult(matrix, mgl_direct.place, mgl_direct.place);
+        mgl_direct.place_on = 1;
+      }
+    }
+    mgl.ext_depth++;
+    int rc = mgl_import_file(&sub, &status);
+    mgl.ext_depth--;
+    xref_chain_count--;
+    memcpy(mgl.place, place, sizeof place);
+    mgl.place_on = place_on;
+    if (rc == 0 && status.definition) {
+      made = static_cast<RX_OBD *>(status.definition);
+      xref_remember(real, made);
+    }
+  }
+  R_free(real);
+  if (root) R_free(xref_chain[--xref_chain_count]);
+  if (made) {
+    if (have_matrix) {
+      mgl_mat_mult(matrix, mgl.place, mgl.place);
+      mgl.place_on = 1;
+    }
+    place_definition(made);
+    memcpy(mgl.place, place, sizeof place);
+    mgl.place_on = place_on;
+  }
   return 0;
 }
 
 }  // namespace
+
+void mgl_xref_forget() {
+  if (mgl.ext_depth > 0) return;
+  for (int i = 0; i < xref_file_count; i++) R_free(xref_files[i].path);
+  xref_file_count = 0;
+}
 
 int mgl_xref_process() {
   FLT_Rec rec;
@@ -149,99 +295,6 @@ int mgl_xref_process() {
     case FLT_OP_INSTANCE_REF: return instance_ref(&rec);
     default: return external_ref(&rec);
   }
-}
-
-// ---------------------------------------------------------------------------
-// Light points: points of light in the colours of their vertices, drawn as
-// GL points in a definition of their own.
-// ---------------------------------------------------------------------------
-
-int mgl_lpt_process() {
-  FLT_File *f = mgl.file;
-  FLT_Rec rec;
-  if (mgl_file_read_record(f, &rec) < 0) return -1;
-  char name[RX_NAME_SIZE];
-  flt_text(&rec, 4, 8, name);
-  float pixel_min = flt_f32(&rec, 56);
-  char *text = nullptr;
-  int op = mgl_get_rec_op(f);
-  while (op == FLT_OP_COMMENT || op == FLT_OP_LONG_ID) {
-    if (op == FLT_OP_COMMENT) {
-      mgl_read_comments(&text);
-    } else {
-      FLT_Rec lr;
-      if (mgl_file_read_record(f, &lr) < 0) break;
-      flt_text(&lr, 4, RX_NAME_SIZE - 1, name);
-    }
-    op = mgl_get_rec_op(f);
-  }
-  MglLinkState own, merged;
-  mgl_link_state(&own, mgl.depth + 1);
-  mgl_link_state(&merged, mgl.depth + 1);
-  mgl_record_directives(text, &own);
-  R_free(text);
-  mgl_link_record(&merged, &own, mgl.link);
-  mgl_link_state_free(&own);
-  if (merged.lts_name && *merged.lts_name) snprintf(name, sizeof name, "%s", merged.lts_name);
-  if (mgl_link_on(&merged, MGL_CODE_LTS_SIZE_PIXEL_MIN, 0)) pixel_min = merged.pix_min;
-  if (!std::isfinite(pixel_min) || pixel_min < 1.0f) pixel_min = 1.0f;
-  if (pixel_min > 64.0f) pixel_min = 64.0f;
-  int rc = 0;
-  bool enabled = mgl_link_on(&merged, MGL_CODE_LTS_ENABLE, 1) &&
-                 !mgl_link_on(&merged, MGL_CODE_IGNORE, 0);
-  RX_OBD *d = nullptr;
-  if (enabled) {
-    d = mgl_def_open(name);
-    glDisable(GL_LIGHTING);
-    glPointSize(pixel_min);
-    glBegin(GL_POINTS);
-  }
-  int points = 0;
-  if (op == FLT_OP_PUSH) {
-    mgl_file_skip_record(f);
-    int depth = 1;
-    while (depth > 0) {
-      op = mgl_get_rec_op(f);
-      FLT_Rec r;
-      if (op == 0 || mgl_file_read_record(f, &r) < 0) {
-        rc = -1;
-        break;
-      }
-      if (op == FLT_OP_PUSH) depth++;
-      if (op == FLT_OP_POP) depth--;
-      if (op != FLT_OP_VERTEX_LIST || !enabled) continue;
-      for (int off = 4; off + 4 <= r.length; off += 4) {
-        FLT_Rec vr;
-        MglVertex v;
-        if (mgl_pool_record(flt_u32(&r, off), &vr) != 0 || mgl_vertex_decode(&vr, &v) != 0)
-          continue;
-        float p[3];
-        RX_vec_mul_mat34(v.pos, mgl.place, p);
-        float c[4] = {1, 1, 1, 1};
-        if (v.has_color) memcpy(c, v.rgba, sizeof c);
-        glColor4fv(c);
-        glVertex3fv(p);
-        float box[6] = {p[0], p[0], p[1], p[1], p[2], p[2]};
-        if (d->bound.own_state == RX_BOUND_VALID) {
-          for (int a = 0; a < 3; a++) {
-            box[a * 2] = std::fmin(box[a * 2], d->bound.own_box[a * 2]);
-            box[a * 2 + 1] = std::fmax(box[a * 2 + 1], d->bound.own_box[a * 2 + 1]);
-          }
-        }
-        RX_obd_set_bound(d, box);
-        points++;
-      }
-    }
-    mgl_get_rec_op(f);
-  }
-  if (enabled) {
-    glEnd();
-    glPointSize(1.0f);
-    RX_obd_add_count(d, MGL_COUNT_VERTICES, points);
-    mgl_def_close(d);
-  }
-  mgl_link_state_free(&merged);
-  return rc;
 }
 
 // ---------------------------------------------------------------------------
@@ -256,17 +309,22 @@ char *mgl_dof_text(const FLT_Rec *rec) {
   // Each range is min, max, current, increment; z, y, x translations, then
   // pitch, roll, yaw.
   uint32_t flags = flt_u32(rec, 376);
-  int limx = (flags & 0x80000000u) != 0, limy = (flags & 0x40000000u) != 0,
-      limz = (flags & 0x20000000u) != 0, limp = (flags & 0x10000000u) != 0,
-      limr = (flags & 0x08000000u) != 0, limw = (flags & 0x04000000u) != 0;
+  auto lim = [flags](uint32_t bit) { return (flags & bit) != 0 ? 1 : 0; };
   char *text = static_cast<char *>(R_malloc(2048));
+  // Translations and scales stand z, y, x; rotations pitch, roll, yaw; the
+  // limit keys come after the ranges they switch.
   snprintf(text, 2048,
            "#dof_articulate pos=(%g,%g,%g) posmin=(%g,%g,%g) posmax=(%g,%g,%g) "
-           "posinit=(%g,%g,%g) rotx_minmax=(%g,%g) roty_minmax=(%g,%g) rotz_minmax=(%g,%g) "
-           "rotinit=(%g,%g,%g) poslim=(%d,%d,%d) rotlim=(%d,%d,%d)",
+           "posinit=(%g,%g,%g) posinc=(%g,%g,%g) rotx_minmax=(%g,%g) roty_minmax=(%g,%g) "
+           "rotz_minmax=(%g,%g) rotinit=(%g,%g,%g) rotinc=(%g,%g,%g) scalemin=(%g,%g,%g) "
+           "scalemax=(%g,%g,%g) scaleinit=(%g,%g,%g) scaleinc=(%g,%g,%g) poslim=(%d,%d,%d) "
+           "rotlim=(%d,%d,%d) scalelim=(%d,%d,%d)",
            d(16), d(24), d(32), d(152), d(120), d(88), d(160), d(128), d(96), d(168), d(136),
-           d(104), d(184), d(192), d(216), d(224), d(248), d(256), d(200), d(232), d(264), limx,
-           limy, limz, limp, limr, limw);
+           d(104), d(176), d(144), d(112), d(184), d(192), d(216), d(224), d(248), d(256), d(200),
+           d(232), d(264), d(208), d(240), d(272), d(344), d(312), d(280), d(352), d(320), d(288),
+           d(360), d(328), d(296), d(368), d(336), d(304), lim(0x80000000u), lim(0x40000000u),
+           lim(0x20000000u), lim(0x10000000u), lim(0x08000000u), lim(0x04000000u),
+           lim(0x02000000u), lim(0x01000000u), lim(0x00800000u));
   return text;
 }
 
@@ -278,7 +336,13 @@ int mgl_read_comments(char **text) {
   int read = 0;
   while (mgl.op == FLT_OP_COMMENT) {
     FLT_Rec r;
-    if (mgl_file_read_record(mgl.file, &r) < 0) break;
+    if (mgl_file_read_record(mgl.file, &r) < 0) {
+      // A broken comment ends the file: every reader's loop over the
+      // records that follow a record stops there, none reads it again.
+      mgl.file->pos = mgl.file->size;
+      mgl.op = 0;
+      break;
+    }
     int n = r.length - 4;
     if (n > MGL_COMMENT_MAX) n = MGL_COMMENT_MAX;
     char *piece = static_cast<char *>(R_malloc(size_t(n) + 1));

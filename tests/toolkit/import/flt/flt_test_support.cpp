@@ -53,8 +53,15 @@ Rec &Rec::u8(int off, int v) {
   bytes[size_t(off)] = char(v & 0xff);
   return *this;
 }
-Rec &Rec::u16(int off, int v) { return u8(off, v >> 8).u8(off + 1, v); }
-Rec &Rec::u32(int off, uint32_t v) { return u16(off, int(v >> 16)).u16(off + 2, int(v & 0xffff)); }
+bool little_endian = false;
+
+Rec &Rec::u16(int off, int v) {
+  return little_endian ? u8(off, v).u8(off + 1, v >> 8) : u8(off, v >> 8).u8(off + 1, v);
+}
+Rec &Rec::u32(int off, uint32_t v) {
+  if (little_endian) return u16(off, int(v & 0xffff)).u16(off + 2, int(v >> 16));
+  return u16(off, int(v >> 16)).u16(off + 2, int(v & 0xffff));
+}
 Rec &Rec::f32(int off, float v) {
   uint32_t u;
   memcpy(&u, &v, 4);
@@ -63,6 +70,7 @@ Rec &Rec::f32(int off, float v) {
 Rec &Rec::f64(int off, double v) {
   uint64_t u;
   memcpy(&u, &v, 8);
+  if (little_endian) return u32(off, uint32_t(u)).u32(off + 4, uint32_t(u >> 32));
   return u32(off, uint32_t(u >> 32)).u32(off + 4, uint32_t(u));
 }
 Rec &Rec::text(int off, const std::string &t) {
@@ -70,10 +78,9 @@ Rec &Rec::text(int off, const std::string &t) {
   return *this;
 }
 std::string Rec::Done() const {
-  std::string b = bytes;
-  b[2] = char((b.size() >> 8) & 0xff);
-  b[3] = char(b.size() & 0xff);
-  return b;
+  Rec r = *this;
+  r.u16(2, int(r.bytes.size()));
+  return r.bytes;
 }
 
 std::string Header(int revision, int units) {

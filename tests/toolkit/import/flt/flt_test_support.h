@@ -15,7 +15,8 @@ namespace flt_test {
 void Start();
 void Stop();
 
-// Big-endian record builder.
+// Record builder: big-endian, or little-endian while little_endian is set.
+extern bool little_endian;
 struct Rec {
   std::string bytes;
   explicit Rec(int opcode, int length = 0);

@@ -1,0 +1,198 @@
+// Directives that steer drawing for a subtree: alpha method and threshold,
+// hlhsr, graphics; their GL effect is read from the recording back end's
+// log while the model's lists run.
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+#include "flt_local.h"
+#include "flt_test_support.h"
+#include "fltw_public.h"
+#include "krv_testing.h"
+#include "prl_rec.h"
+#include "rx_env_local.h"
+#include "rx_geo_public.h"
+
+namespace {
+
+class FltDirectives : public ::testing::Test {
+ protected:
+  void SetUp() override { flt_test::Start(); }
+  void TearDown() override { flt_test::Stop(); }
+  RX_OBD *Import(const FLTW_Model &m, const std::string &options) {
+    std::string path = dir_.Path() + "/" + m.name + ".flt", error;
+    EXPECT_EQ(fltw_write_file(&m, path.c_str(), &error), 0) << error;
+    int rc = -1;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = flt_test::ImportFile(path, &rc, options);
+    cap.Stop();
+    EXPECT_EQ(rc, 0) << cap.Err();
+    return d;
+  }
+  krv_test::ScratchDir dir_;
+};
+
+void Tri(FLTW_Node *n, double x) {
+  FLTW_Face &f = fltw_add_face(n, "t");
+  f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
+  fltw_face_vertex(&f, x, 0, 0);
+  fltw_face_vertex(&f, x + 1, 0, 0);
+  fltw_face_vertex(&f, x, 1, 0);
+}
+
+void CallLists(RX_OBD *d) {
+  uint32_t list = 0;
+  RXI_obd_inq_current_item(d, &list);
+  if (list) glCallList(list);
+  for (RX_OBD *c = d->child; c; c = c->next) CallLists(c);
+}
+
+// Runs every list of the tree, in tree order, and returns the log.
+std::vector<std::string> RunLists(RX_OBD *d) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-100, 100, -100, 100, -100, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_DEPTH_TEST);
+  PRL_rec_clear();
+  CallLists(d);
+  glFinish();
+  return PRL_rec_log();
+}
+
+int Find(const std::vector<std::string> &log, const std::string &prefix, int from = 0) {
+  for (size_t i = size_t(from); i < log.size(); i++)
+    if (log[i].rfind(prefix, 0) == 0) return int(i);
+  return -1;
+}
+
+TEST_F(FltDirectives, AlphaMethodAndHlhsrHoldForTheSubtree) {
+  FLTW_Model m;
+  m.name = "alpha";
+  FLTW_Node &g = fltw_add_node(&m.nodes, FLTW_GROUP, "g");
+  g.comment = "#alpha_method method=af;#alpha_threshold=0.25;#hlhsr=off";
+  Tri(&fltw_add_node(&g.children, FLTW_OBJECT, "inner"), 0);
+  Tri(&fltw_add_node(&m.nodes, FLTW_GROUP, "after"), 5);
+  for (const char *options : {"name=ALPHA structure=off tmesh=off", "name=ALPHA2 tmesh=on"}) {
+    SCOPED_TRACE(options);
+    RX_OBD *d = Import(m, options);
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> log = RunLists(d);
+    std::string all;
+    for (const std::string &l : log) all += l + "\n";
+    int on = Find(log, "alpha_test_enable 1");
+    ASSERT_GE(on, 0) << all;
+    int func = Find(log, "alpha_func 0x204 0.25", on);
+    int depth_off = Find(log, "depth_state test=0", on);
+    int first = Find(log, "faces", on);
+    int off = Find(log, "alpha_test_enable 0", on);
+    int second = Find(log, "faces", off);
+    EXPECT_GE(func, 0) << all;
+    EXPECT_GE(depth_off, 0) << all;
+    EXPECT_LT(depth_off, first) << all;
+    EXPECT_GT(first, on) << all;
+    EXPECT_GT(off, first) << all;  // the inner face is drawn with the test
+    EXPECT_GT(second, off) << all;  // the next group's without it
+    EXPECT_GE(Find(log, "depth_state test=1", first), 0) << all;
+  }
+}
+
+TEST_F(FltDirectives, GraphicsOffMakesTheSurfaceOnly) {
+  FLTW_Model m;
+  m.name = "ghost";
+  FLTW_Node &g = fltw_add_node(&m.nodes, FLTW_GROUP, "hidden");
+  g.comment = "#graphics=off";
+  Tri(&fltw_add_node(&g.children, FLTW_OBJECT, "o"), 0);
+  Tri(&fltw_add_node(&m.nodes, FLTW_GROUP, "seen"), 5);
+  RX_OBD *d = Import(m, "name=GHOST geometry=on tmesh=off");
+  ASSERT_NE(d, nullptr);
+  int polygons = 0, triangles = 0;
+  RX_obd_inq_total_count(d, MGL_COUNT_POLYGONS, &polygons);
+  RX_obd_inq_total_count(d, MGL_COUNT_TRIANGLES, &triangles);
+  EXPECT_EQ(polygons, 2);
+  EXPECT_EQ(triangles, 1);
+  std::vector<std::string> log = RunLists(d);
+  int drawn = 0;
+  for (const PrlRecBlock &b : PRL_rec_blocks()) drawn += int(b.faces.size());
+  EXPECT_EQ(drawn, 1);
+  RX_Geo *surface = nullptr;
+  RX_geo_inq_by_name("GHOST", &surface);
+  ASSERT_NE(surface, nullptr);
+  RX_GeoFace *face = nullptr;
+  float u = mgl_unit_factor(0, 1);
+  RX_geo_inq_face_xz(surface, nullptr, 0.2f * u, -0.2f * u, &face);
+  EXPECT_NE(face, nullptr);  // the hidden face still carries vehicles
+}
+
+TEST_F(FltDirectives, GeometryNamesTheSurfaceOfASubtree) {
+  FLTW_Model m;
+  m.name = "roads";
+  FLTW_Node &road = fltw_add_node(&m.nodes, FLTW_GROUP, "road");
+  road.comment = "#geometry name=ROADWAY";
+  Tri(&fltw_add_node(&road.children, FLTW_OBJECT, "o"), 0);
+  Tri(&fltw_add_node(&m.nodes, FLTW_GROUP, "field"), 5);
+  RX_OBD *d = Import(m, "name=ROADS geometry=on");
+  ASSERT_NE(d, nullptr);
+  RX_Geo *model = nullptr, *roadway = nullptr;
+  RX_geo_inq_by_name("ROADS", &model);
+  RX_geo_inq_by_name("ROADWAY", &roadway);
+  ASSERT_TRUE(model && roadway);
+  float u = mgl_unit_factor(0, 1);
+  RX_GeoFace *face = nullptr;
+  RX_geo_inq_face_xz(roadway, nullptr, 0.2f * u, -0.2f * u, &face);
+  EXPECT_NE(face, nullptr);  // the road's face is the roadway's
+  face = nullptr;
+  RX_geo_inq_face_xz(model, nullptr, 0.2f * u, -0.2f * u, &face);
+  EXPECT_EQ(face, nullptr);  // and not the model's
+  face = nullptr;
+  RX_geo_inq_face_xz(model, nullptr, 5.2f * u, -0.2f * u, &face);
+  EXPECT_NE(face, nullptr);
+}
+
+TEST_F(FltDirectives, OutlineDrawsTheSubtreesEdgesInADefinitionOfTheirOwn) {
+  ASSERT_EQ(RXI_env_set_value(RX_ENV_CODE_OUTLINE_FOR_AA, 1), 0);
+  FLTW_Model m;
+  m.name = "outl";
+  FLTW_Node &g = fltw_add_node(&m.nodes, FLTW_GROUP, "edged");
+  g.comment = "#outline";
+  FLTW_Node &o = fltw_add_node(&g.children, FLTW_OBJECT, "o");
+  Tri(&o, 0);
+  Tri(&o, 3);
+  Tri(&fltw_add_node(&m.nodes, FLTW_GROUP, "plain"), 6);
+  RX_OBD *d = Import(m, "name=OUTL");
+  ASSERT_NE(d, nullptr);
+  RX_OBD *outline = nullptr;
+  for (RX_OBD *c = d->child; c; c = c->next)
+    for (RX_OBD *x = c; x; x = x->child)
+      if (std::string(x->name).rfind("__mgl_outline_", 0) == 0) outline = x;
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(outline->parent ? std::string(outline->parent->name) : "", "edged");
+  EXPECT_EQ(outline->alpha_state, 1);
+  // Its list: the two triangles' edges as smooth blended lines.
+  PRL_rec_clear();
+  uint32_t list = 0;
+  RXI_obd_inq_current_item(outline, &list);
+  ASSERT_NE(list, 0u);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-100, 100, -100, 100, -100, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glCallList(list);
+  glFinish();
+  int line_vertices = 0;
+  for (const PrlRecBlock &b : PRL_rec_blocks())
+    if (b.header.type == PRL_BLOCK_LINES) line_vertices += b.header.vertex_count;
+  EXPECT_GE(line_vertices, 6);
+  bool blended = false;
+  for (const std::string &l : PRL_rec_log()) blended = blended || l == "blend_enable 1";
+  EXPECT_TRUE(blended);
+  RXI_env_set_value(RX_ENV_CODE_OUTLINE_FOR_AA, 0);
+}
+
+}  // namespace

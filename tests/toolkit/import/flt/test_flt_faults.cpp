@@ -1,0 +1,639 @@
+// The loader's handling of replication, retained materials, texture names,
+// header comments, the model's list, references (placement, one definition
+// per file, cycles), nesting and switch children, on models the writer
+// makes.
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "flt_local.h"
+#include "flt_test_support.h"
+#include "prl_rec.h"
+#include "fltw_public.h"
+#include "krv_testing.h"
+#include "rx_geo_public.h"
+#include "rx_mtl_public.h"
+#include "rx_time_local.h"
+#include "rx_txr_public.h"
+
+namespace {
+
+using flt_test::Rec;
+
+class FltFaults : public ::testing::Test {
+ protected:
+  void SetUp() override { flt_test::Start(); }
+  void TearDown() override { flt_test::Stop(); }
+
+  // Writes a model into the scratch directory and imports it.
+  RX_OBD *Import(const FLTW_Model &m, const std::string &file, const std::string &options,
+                 int *rc) {
+    std::string error;
+    EXPECT_EQ(fltw_write_file(&m, (dir_.Path() + "/" + file).c_str(), &error), 0) << error;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = flt_test::ImportFile(dir_.Path() + "/" + file, rc, options);
+    cap.Stop();
+    err_ = cap.Err();
+    out_ = cap.Out();
+    return d;
+  }
+  void Write(const FLTW_Model &m, const std::string &file) {
+    std::string error;
+    ASSERT_EQ(fltw_write_file(&m, (dir_.Path() + "/" + file).c_str(), &error), 0) << error;
+  }
+
+  krv_test::ScratchDir dir_;
+  std::string err_, out_;
+};
+
+FLTW_Face &Tri(FLTW_Node *n, const char *name, double x, double y, double z) {
+  FLTW_Face &f = fltw_add_face(n, name);
+  fltw_face_vertex(&f, x, y, z);
+  fltw_face_vertex(&f, x + 1, y, z);
+  fltw_face_vertex(&f, x, y + 1, z);
+  return f;
+}
+
+RX_OBD *Find(RX_OBD *d, const std::string &name) {
+  if (name == d->name) return d;
+  for (RX_OBD *c = d->child; c; c = c->next)
+    if (RX_OBD *x = Find(c, name)) return x;
+  return nullptr;
+}
+
+void Collect(RX_OBD *d, const std::string &prefix, std::vector<RX_OBD *> *out) {
+  if (std::string(d->name).rfind(prefix, 0) == 0) out->push_back(d);
+  for (RX_OBD *c = d->child; c; c = c->next) Collect(c, prefix, out);
+}
+
+int Total(RX_OBD *d, int kind) {
+  int v = 0;
+  RX_obd_inq_total_count(d, kind, &v);
+  return v;
+}
+
+const float kU = mgl_unit_factor(0, 1);  // metres in the test toolkit's feet
+
+TEST_F(FltFaults, ReplicateKeepsTheOriginalAndMovesCopyKByKSteps) {
+  FLTW_Model m;
+  m.name = "rep";
+  FLTW_Node &g = fltw_add_node(&m.nodes, FLTW_GROUP, "g");
+  g.has_matrix = true;
+  g.matrix[12] = 10;  // 10 m along x
+  g.replicate = 2;
+  Tri(&fltw_add_node(&g.children, FLTW_OBJECT, "o"), "t", 0, 0, 0);
+  int rc = -1;
+  RX_OBD *d = Import(m, "rep.flt", "name=REP", &rc);
+  ASSERT_EQ(rc, 0) << err_;
+  std::vector<RX_OBD *> placed;
+  Collect(d, "__mgl_xform", &placed);
+  Collect(d, "__mgl_replic", &placed);
+  std::vector<float> xs;
+  for (RX_OBD *x : placed) {
+    float p[3];
+    RX_obd_inq_position(x, p);
+    xs.push_back(p[0] / kU);
+  }
+  std::sort(xs.begin(), xs.end());
+  ASSERT_EQ(xs.size(), 4u);
+  for (int k = 0; k < 4; k++) EXPECT_NEAR(xs[size_t(k)], 10.0f * float(k), 1e-3) << k;
+}
+
+FLTW_Model Coloured(const char *name) {
+  FLTW_Model m;
+  m.name = name;
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "o");
+  const int colours[][3] = {{255, 0, 0}, {0, 255, 0}, {255, 0, 0}, {0, 0, 255}};
+  for (int i = 0; i < 4; i++) {
+    FLTW_Face &f = Tri(&o, "t", i, 0, 0);
+    fltw_face_color(&f, colours[i][0], colours[i][1], colours[i][2]);
+    f.light_mode = FLTW_LIGHT_LIT;
+  }
+  FLTW_Face &flat = Tri(&o, "flat", 0, 3, 0);  // unlit: no entry
+  fltw_face_color(&flat, 9, 9, 9);
+  return m;
+}
+
+TEST_F(FltFaults, MtlRetainNamesOneMaterialPerLitColourEntry) {
+  int rc = -1;
+  RX_OBD *d = Import(Coloured("CRUSH"), "crush.flt", "name=CRUSH mtl_retain=on", &rc);
+  ASSERT_EQ(rc, 0) << err_;
+  ASSERT_NE(d, nullptr);
+  const float want[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int n = 0; n < 3; n++) {
+    RX_Mtl *mtl = nullptr;
+    RX_mtl_inq_by_name(("CRUSH/" + std::to_string(n)).c_str(), &mtl);
+    ASSERT_NE(mtl, nullptr) << n;
+    float dif[4];
+    RX_mtl_inq_diffuse(mtl, dif);
+    for (int c = 0; c < 3; c++) EXPECT_FLOAT_EQ(dif[c], want[n][c]) << n;
+  }
+  RX_Mtl *none = nullptr;
+  RX_mtl_inq_by_name("CRUSH/3", &none);
+  EXPECT_EQ(none, nullptr);
+  // Without the option no material is made.
+  Import(Coloured("PLAIN"), "plain.flt", "name=PLAIN", &rc);
+  ASSERT_EQ(rc, 0);
+  RX_mtl_inq_by_name("PLAIN/0", &none);
+  EXPECT_EQ(none, nullptr);
+  // With lighting off for the import the names are there all the same
+  // ("import file=surface.flt name=SURFACE ... mtl_retain=on lighting=off").
+  Import(Coloured("SURFACE"), "surface.flt", "name=SURFACE mtl_retain=on lighting=off", &rc);
+  ASSERT_EQ(rc, 0);
+  RX_Mtl *surface = nullptr;
+  RX_mtl_inq_by_name("SURFACE/0", &surface);
+  EXPECT_NE(surface, nullptr);
+}
+
+TEST_F(FltFaults, ColourEntriesAreSharedByColourLitFlagAndMaterial) {
+  const float red[4] = {1, 0, 0, 1}, glass[4] = {0, 0, 1, 0.5f};
+  MglColor *a = mgl_pack_color(red, 1, -1, nullptr, 0);
+  EXPECT_EQ(mgl_pack_color(red, 1, -1, nullptr, 0), a);
+  MglColor *unlit = mgl_pack_color(red, 0, -1, nullptr, 0);
+  EXPECT_NE(unlit, a);
+  MglColor *b = mgl_pack_color(glass, 1, -1, nullptr, 0);
+  EXPECT_EQ(b->flags & 2u, 0u);  // not opaque
+  EXPECT_EQ(a->flags, 3u);
+  // Without a material: the colour as ambient and diffuse, grey specular.
+  EXPECT_FLOAT_EQ(a->diffuse[0], 1.0f);
+  EXPECT_FLOAT_EQ(a->specular[0], 0.5f);
+  EXPECT_EQ(mgl_set_color(a, 0), 0);
+  krv_test::CaptureStreams cap(true, true);
+  EXPECT_EQ(mgl_set_color(nullptr, 0), -1);
+  cap.Stop();
+  EXPECT_NE(cap.Err().find("mgl_set_color: Color not defined"), std::string::npos);
+  mgl_poly_free_colors();
+  EXPECT_EQ(mgl.colors, nullptr);
+}
+
+TEST_F(FltFaults, TexturesAreNamedByBaseNameAndBankTexturesUsed) {
+  FLTW_Model m;
+  m.name = "tx";
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "o");
+  Tri(&o, "a", 0, 0, 0).texture = fltw_add_texture(&m, "maps/grass.rgb");
+  Tri(&o, "b", 0, 0, 1).texture = fltw_add_texture(&m, "C:\\art\\rock.rgb");
+  RX_Txr *bank = nullptr;
+  ASSERT_EQ(RX_txr_create(&bank), 0);
+  RX_txr_set_name(bank, "rock");
+  int rc = -1;
+  Import(m, "tx.flt", "name=TX", &rc);
+  ASSERT_EQ(rc, 0) << err_;
+  RX_Txr *grass = nullptr, *rock = nullptr;
+  RX_txr_inq_by_name("grass", &grass);
+  RX_txr_inq_by_name("rock", &rock);
+  EXPECT_NE(grass, nullptr);
+  EXPECT_EQ(rock, bank);
+  int rocks = 0;
+  RX_Txr *t = nullptr;
+  for (RX_txr_inq_first(&t); t; RX_txr_inq_next(t, &t)) {
+    char name[RX_NAME_SIZE];
+    RX_txr_inq_name(t, name);
+    rocks += std::string(name) == "rock";
+    EXPECT_EQ(std::string(name).find('/'), std::string::npos) << name;
+  }
+  EXPECT_EQ(rocks, 1);
+}
+
+// Literal files: header, palette, an optional comment among the palettes,
+// then the model's list.
+std::string Palettes() {
+  const float xyz[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  return flt_test::Header() + Rec(32, 4228).Done() + flt_test::VertexPool(xyz, 3);
+}
+
+std::string OneTriangleList() {
+  const int tri[] = {0, 1, 2};
+  return flt_test::Push() + flt_test::Group("g") + flt_test::Push() + flt_test::Polygon("p") +
+         flt_test::Push() + flt_test::VertexList(tri, 3) + flt_test::Pop() + flt_test::Pop() +
+         flt_test::Pop();
+}
+
+TEST_F(FltFaults, CommentAfterThePalettesIsTheHeaders) {
+  struct Case {
+    const char *comment;
+    int polygons;
+  };
+  const Case cases[] = {{"the root's description", 1}, {"#ignore", 0}};
+  for (const Case &c : cases) {
+    int rc = -1;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d =
+        flt_test::ImportBytes(Palettes() + flt_test::Comment(c.comment) + OneTriangleList(), &rc,
+                              "name=HC");
+    cap.Stop();
+    EXPECT_EQ(rc, 0) << c.comment << cap.Err();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), c.polygons) << c.comment;
+    RX_obd_free(d);
+  }
+}
+
+TEST_F(FltFaults, CutRecordsAfterARecordEndTheImport) {
+  // Each case ends in a record whose length runs past the file's end; the
+  // readers of the records that follow a record once read such a record
+  // again and again.
+  auto cut = [](const std::string &record) { return record.substr(0, record.size() - 8); };
+  const std::string comment = flt_test::Comment("a long enough comment text");
+  const std::string bbox = Rec(51, 28).Done();
+  const std::string cases[] = {
+      Palettes() + cut(comment),
+      Palettes() + flt_test::Push() + flt_test::Group("g") + cut(comment),
+      Palettes() + flt_test::Push() + flt_test::Group("g") + cut(bbox),
+      Palettes() + flt_test::Push() + flt_test::Polygon("p") + cut(comment),
+      Palettes() + flt_test::Push() + Rec(111, 156).Done() + cut(comment),
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    int rc = 0;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = flt_test::ImportBytes(cases[i], &rc, "name=CUT");
+    cap.Stop();
+    EXPECT_EQ(rc, -1) << "case " << i;
+    EXPECT_EQ(d, nullptr) << "case " << i;
+    EXPECT_EQ(RXI_obd_inq_open(1), nullptr) << "case " << i;
+  }
+}
+
+TEST_F(FltFaults, AModelListWithoutPushFails) {
+  const int tri[] = {0, 1, 2};
+  std::string bytes = Palettes() + flt_test::Polygon("p") + flt_test::Push() +
+                      flt_test::VertexList(tri, 3) + flt_test::Pop();
+  int rc = 0;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportBytes(bytes, &rc, "name=NOPUSH");
+  cap.Stop();
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(d, nullptr);
+  EXPECT_NE(cap.Err().find("does not begin with a push"), std::string::npos) << cap.Err();
+}
+
+FLTW_Model Part(const char *name) {
+  FLTW_Model m;
+  m.name = name;
+  Tri(&fltw_add_node(&m.nodes, FLTW_OBJECT, "po"), "pt", 0, 0, 0);
+  return m;
+}
+
+TEST_F(FltFaults, MatrixAfterAReferencePlacesItAndASecondReferenceCopies) {
+  Write(Part("part"), "part.flt");
+  FLTW_Model m;
+  m.name = "host";
+  FLTW_Node &a = fltw_add_node(&m.nodes, FLTW_EXTERNAL_REF, "a_reference_with_a_long_name");
+  a.file = "part.flt";
+  a.comment = "placed part";
+  a.has_matrix = true;
+  a.matrix[12] = 5;
+  FLTW_Node &b = fltw_add_node(&m.nodes, FLTW_EXTERNAL_REF, "b");
+  b.file = "part.flt";
+  b.has_matrix = true;
+  b.matrix[13] = 7;  // file y is toolkit -z
+  int rc = -1;
+  int verbosity = 0;
+  R_msg_inq_verbosity(&verbosity);
+  R_msg_set_verbosity(0);  // the import messages show each file read
+  RX_OBD *d = Import(m, "host.flt", "name=HOST", &rc);
+  R_msg_set_verbosity(verbosity);
+  ASSERT_EQ(rc, 0) << err_;
+  std::vector<RX_OBD *> parts;
+  for (RX_OBD *c = d->child; c; c = c->next) parts.push_back(c);
+  ASSERT_EQ(parts.size(), 2u);
+  float p[3];
+  RX_obd_inq_position(parts[0], p);
+  EXPECT_NEAR(p[0], 5 * kU, 1e-4);
+  RX_obd_inq_position(parts[1], p);
+  EXPECT_NEAR(p[2], -7 * kU, 1e-4);
+  EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 2);
+  // The file was read once: one import message.
+  size_t first = out_.find("part.flt as part");
+  ASSERT_NE(first, std::string::npos) << out_;
+  EXPECT_EQ(out_.find("part.flt as part", first + 1), std::string::npos) << out_;
+}
+
+TEST_F(FltFaults, ReferenceSettingsReadDirectlyForceObjectsOrSuppress) {
+  Write(Part("part"), "part.flt");
+  FLTW_Model m;
+  m.name = "host2";
+  for (int k = 0; k < 2; k++) {
+    FLTW_Node &r = fltw_add_node(&m.nodes, FLTW_EXTERNAL_REF, k ? "b" : "a");
+    r.file = "part.flt";
+    r.has_matrix = true;
+    r.matrix[12] = 5 + 5 * k;
+  }
+  struct Case {
+    const char *direct, *object, *suppress;
+    int children, polygons;  // children: definitions named "part"
+    float xmax;              // file units
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, 2, 2, 0},
+      {"1", nullptr, nullptr, 0, 2, 11},  // read straight in, each placed
+      {"1", "1", nullptr, 2, 2, 0},       // forced back to definitions
+      {nullptr, nullptr, "1", 0, 0, 0},   // no references read
+  };
+  for (const Case &c : cases) {
+    auto set = [](const char *name, const char *v) {
+      if (v) setenv(name, v, 1);
+      else unsetenv(name);
+    };
+    set("RX_ENV_MGL_EXTREF_FORCE_DIRECT", c.direct);
+    set("RX_ENV_MGL_EXTREF_FORCE_OBJECT", c.object);
+    set("RX_ENV_MGL_EXTREF_SUPPRESS_CALLS", c.suppress);
+    int rc = -1;
+    RX_OBD *d = Import(m, "host2.flt", "name=HOST2 structure=on", &rc);
+    set("RX_ENV_MGL_EXTREF_FORCE_DIRECT", nullptr);
+    set("RX_ENV_MGL_EXTREF_FORCE_OBJECT", nullptr);
+    set("RX_ENV_MGL_EXTREF_SUPPRESS_CALLS", nullptr);
+    ASSERT_EQ(rc, 0) << err_;
+    if (!d) {
+      EXPECT_EQ(c.polygons, 0);  // nothing in it: an empty model
+      continue;
+    }
+    int children = 0;  // definitions of the referenced file
+    for (RX_OBD *x = d->child; x; x = x->next) children += std::string(x->name) == "part";
+    EXPECT_EQ(children, c.children) << (c.direct ? c.direct : "-");
+    EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), c.polygons);
+    if (c.xmax > 0) {
+      RX_obd_update(d);
+      float box[6];
+      int state = 0;
+      RX_obd_inq_bound_computed(d, box, &state);
+      EXPECT_NEAR(box[1], c.xmax * kU, 1e-3);
+      EXPECT_NEAR(box[0], 5 * kU, 1e-3);
+    }
+  }
+}
+
+TEST_F(FltFaults, AReferenceCycleIsReportedAndSkipped) {
+  // a.flt names b.flt, which names a.flt again, and itself.
+  FLTW_Model a = Part("a"), b = Part("b");
+  fltw_add_node(&a.nodes, FLTW_EXTERNAL_REF, "to_b").file = "b.flt";
+  fltw_add_node(&b.nodes, FLTW_EXTERNAL_REF, "to_a").file = "a.flt";
+  fltw_add_node(&b.nodes, FLTW_EXTERNAL_REF, "to_b").file = "b.flt";
+  Write(b, "b.flt");
+  int rc = -1;
+  RX_OBD *d = Import(a, "a.flt", "name=A", &rc);
+  ASSERT_EQ(rc, 0) << err_;
+  EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 2);  // a's and b's own triangles
+  EXPECT_NE(err_.find("is being read"), std::string::npos) << err_;
+}
+
+FLTW_Model Nested(int depth) {
+  FLTW_Model m;
+  m.name = "deep";
+  std::vector<FLTW_Node> *list = &m.nodes;
+  for (int i = 0; i < depth; i++) {
+    FLTW_Node &g = fltw_add_node(list, FLTW_GROUP, "g");
+    if (i == depth - 1) Tri(&g, "t", 0, 0, 0);
+    list = &g.children;
+  }
+  return m;
+}
+
+TEST_F(FltFaults, NestingIsCappedAt256Levels) {
+  int rc = -1;
+  // The deepest model the writer writes is read.
+  RX_OBD *d = Import(Nested(255), "ok.flt", "name=OK", &rc);
+  EXPECT_EQ(rc, 0) << err_;
+  EXPECT_EQ(d ? Total(d, MGL_COUNT_POLYGONS) : -1, 1);
+  // One level more (literal bytes: the writer refuses it) fails cleanly.
+  std::string deep = Palettes() + flt_test::Push();
+  for (int i = 0; i < 256; i++) deep += flt_test::Group("g") + flt_test::Push();
+  for (int i = 0; i < 257; i++) deep += flt_test::Pop();
+  krv_test::CaptureStreams deep_cap(true, true);
+  d = flt_test::ImportBytes(deep, &rc, "name=DEEP");
+  deep_cap.Stop();
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(d, nullptr);
+  EXPECT_NE(deep_cap.Err().find("nest deeper than 256"), std::string::npos) << deep_cap.Err();
+  // Bare levels: 5,000 pushes without groups.
+  std::string bytes = Palettes();
+  for (int i = 0; i < 5000; i++) bytes += flt_test::Push();
+  for (int i = 0; i < 5000; i++) bytes += flt_test::Pop();
+  krv_test::CaptureStreams cap(true, true);
+  d = flt_test::ImportBytes(bytes, &rc, "name=BARE");
+  cap.Stop();
+  EXPECT_EQ(rc, -1);
+}
+
+TEST_F(FltFaults, EachSwitchChildHasItsOwnDefinition) {
+  FLTW_Model m;
+  m.name = "swm";
+  FLTW_Node &sw = fltw_add_node(&m.nodes, FLTW_SWITCH, "sw");
+  sw.masks = {0x1, 0x2, 0x4};
+  Tri(&fltw_add_node(&sw.children, FLTW_OBJECT, "c0"), "t0", 0, 0, 0);
+  fltw_add_node(&sw.children, FLTW_GROUP, "c1");  // empty, kept in its place
+  Tri(&sw, "own", 5, 0, 0);  // the switch's own face is no child
+  FLTW_Node &c2 = fltw_add_node(&sw.children, FLTW_GROUP, "c2");
+  Tri(&fltw_add_node(&c2.children, FLTW_OBJECT, "deeper"), "t2", 2, 0, 0);
+  int rc = -1;
+  RX_OBD *d = Import(m, "sw.flt", "name=SWM", &rc);
+  ASSERT_EQ(rc, 0) << err_;
+  RX_OBD *s = Find(d, "sw");
+  ASSERT_NE(s, nullptr);
+  std::vector<std::string> kids;
+  for (RX_OBD *c = s->child; c; c = c->next) kids.push_back(c->name);
+  EXPECT_EQ(kids, (std::vector<std::string>{"c0", "c1", "c2"}));
+  EXPECT_EQ(Find(d, "deeper"), nullptr);  // only direct children
+  EXPECT_EQ(Total(Find(d, "c2"), MGL_COUNT_POLYGONS), 1);
+}
+
+TEST_F(FltFaults, AMatrixAfterAFaceMovesItsVertices) {
+  // osgconv writes the moved geode's faces each with the matrix: tri_b
+  // stands at x 10..11, as OSG's reader places it.
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(krv_test::FixturePath("flt/tree.flt"), &rc,
+                                   "name=TREEM structure=off");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  RX_obd_update(d);
+  float box[6];
+  int state = 0;
+  RX_obd_inq_bound_computed(d, box, &state);
+  ASSERT_EQ(state, RX_BOUND_VALID);
+  float u = box[3];  // tri_a and tri_b reach up 1 in y
+  EXPECT_FLOAT_EQ(box[0], 0.0f);
+  EXPECT_FLOAT_EQ(box[1], 11 * u);
+}
+
+TEST_F(FltFaults, LongPolygonsAreCutIntoTrianglesThatCoverThem) {
+  // A concave L of six corners: a fan from corner 0 would cover the missing
+  // corner.
+  FLTW_Model m;
+  m.name = "ell";
+  FLTW_Face &f = fltw_add_face(&fltw_add_node(&m.nodes, FLTW_OBJECT, "o"), "L");
+  const double xy[6][2] = {{2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}, {2, 0}};
+  for (const auto &c : xy) fltw_face_vertex(&f, c[0], c[1], 0);
+  int rc = -1;
+  RX_OBD *d = Import(m, "ell.flt", "name=ELL tmesh=off", &rc);
+  ASSERT_EQ(rc, 0) << err_;
+  EXPECT_EQ(Total(d, MGL_COUNT_TRIANGLES), 4);
+  // Drawn: the triangles' area is the L's (3 square units) and no point
+  // lies in the missing corner.
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  PRL_rec_clear();
+  uint32_t list = 0;
+  RXI_obd_inq_current_item(Find(d, "o") ? Find(d, "o") : d, &list);
+  ASSERT_NE(list, 0u);
+  glCallList(list);
+  glFinish();
+  double area = 0;
+  int triangles = 0;
+  for (const PrlRecBlock &b : PRL_rec_blocks())
+    for (const PrlFace &t : b.faces) {
+      const float *v[3];
+      for (int k = 0; k < 3; k++)
+        v[k] = &b.vertices[size_t(t.idx[k]) * size_t(b.header.stride) + size_t(b.header.off_pos)];
+      // x and -z are the file's x and y
+      double cross = (v[1][0] - v[0][0]) * -(v[2][2] - v[0][2]) -
+                     -(v[1][2] - v[0][2]) * (v[2][0] - v[0][0]);
+      area += std::fabs(cross) / 2;
+      triangles++;
+      // No triangle's centre lies in the missing corner.
+      float cx = (v[0][0] + v[1][0] + v[2][0]) / 3, cy = -(v[0][2] + v[1][2] + v[2][2]) / 3;
+      EXPECT_FALSE(cx > 1.0f * kU && cy > 1.0f * kU) << cx << " " << cy;
+    }
+  EXPECT_EQ(triangles, 4);
+  EXPECT_NEAR(area, 3 * kU * kU, 1e-2);
+}
+
+TEST_F(FltFaults, SubfacesAreRaisedAndNeverFeedTheSurface) {
+  FLTW_Model m;
+  m.name = "sub";
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "o");
+  FLTW_Face &base = fltw_add_face(&o, "base");
+  for (const auto &c : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}})
+    fltw_face_vertex(&base, c.first, c.second, 0);
+  FLTW_Face sub;
+  sub.name = "decal";  // reaching beyond its face, to be found by a query
+  fltw_face_vertex(&sub, 0, 0, 0);
+  fltw_face_vertex(&sub, 3, 0, 0);
+  fltw_face_vertex(&sub, 0, 0.5, 0);
+  base.subfaces.push_back(sub);
+  FLTW_Face &wire = Tri(&o, "wire", 5, 0, 0);
+  wire.draw_type = FLTW_DRAW_WIRE_CLOSED;
+  setenv("RX_ENV_MGL_SUBFACES_STENCIL", "0", 1);
+  setenv("RX_ENV_MGL_SUBFACES_RAISE", "0.5", 1);
+  int rc = -1;
+  RX_OBD *d = Import(m, "sub.flt", "name=SUB geometry=on", &rc);
+  unsetenv("RX_ENV_MGL_SUBFACES_STENCIL");
+  unsetenv("RX_ENV_MGL_SUBFACES_RAISE");
+  ASSERT_EQ(rc, 0) << err_;
+  EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 3);
+  RX_obd_update(d);
+  float box[6];
+  int state = 0;
+  RX_obd_inq_bound_computed(d, box, &state);
+  EXPECT_FLOAT_EQ(box[3], 0.5f);  // the subface, raised along its normal
+  RX_Geo *surface = nullptr;
+  RX_geo_inq_by_name("SUB", &surface);
+  ASSERT_NE(surface, nullptr);
+  RX_GeoFace *face = nullptr;
+  RX_geo_inq_face_xz(surface, nullptr, 0.5f * kU, -0.5f * kU, &face);
+  EXPECT_NE(face, nullptr);  // the face itself
+  face = nullptr;
+  RX_geo_inq_face_xz(surface, nullptr, 2.5f * kU, -0.05f * kU, &face);
+  EXPECT_EQ(face, nullptr);  // only the subface is there
+  face = nullptr;
+  RX_geo_inq_face_xz(surface, nullptr, 5.2f * kU, -0.2f * kU, &face);
+  EXPECT_EQ(face, nullptr);  // a wireframe face
+}
+
+TEST_F(FltFaults, BillboardFacesBecomeTemplatesAtTheirCentres) {
+  FLTW_Model m;
+  m.name = "trees";
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "o");
+  const int modes[] = {FLTW_BILLBOARD_AXIAL, FLTW_BILLBOARD_POINT};
+  for (int k = 0; k < 2; k++) {
+    FLTW_Face &f = fltw_add_face(&o, k ? "sprite" : "tree");
+    f.billboard = modes[k];
+    double x = 10 + 5 * k;  // a standing quad, x .. x + 2, z 0 .. 2
+    fltw_face_vertex(&f, x, 0, 0);
+    fltw_face_vertex(&f, x + 2, 0, 0);
+    fltw_face_vertex(&f, x + 2, 0, 2);
+    fltw_face_vertex(&f, x, 0, 2);
+  }
+  Tri(&o, "ground", 0, 0, 0);
+  int rc = -1;
+  RX_OBD *d = Import(m, "trees.flt", "name=TREES", &rc);
+  ASSERT_EQ(rc, 0) << err_;
+  for (int k = 0; k < 2; k++) {
+    char tname[32];
+    snprintf(tname, sizeof tname, "__mgl_template_%03d", k);
+    RX_OBD *t = Find(d, tname);
+    ASSERT_NE(t, nullptr) << tname;
+    int mode = 0;
+    RX_obd_inq_template_mode(t, &mode);
+    EXPECT_EQ(mode, k ? 2 : 1);
+    if (k == 0) {
+      EXPECT_FLOAT_EQ(t->template_axis[1], 1.0f);
+    }
+    float p[3];
+    RX_obd_inq_position(t, p);
+    EXPECT_NEAR(p[0], (11 + 5 * k) * kU, 1e-4);
+    EXPECT_NEAR(p[1], 1 * kU, 1e-4);
+    EXPECT_NEAR(p[2], 0, 1e-4);
+    float box[6];
+    int state = 0;
+    RX_obd_inq_bound(t, box, &state);
+    EXPECT_NEAR(box[0], -kU, 1e-4);  // the face about its centre
+    EXPECT_NEAR(box[1], kU, 1e-4);
+  }
+  // Switched off, the faces stay where they are.
+  setenv("RX_ENV_MGL_NO_TEMPLATES", "1", 1);
+  RX_OBD *e = Import(m, "trees2.flt", "name=TREES2", &rc);
+  unsetenv("RX_ENV_MGL_NO_TEMPLATES");
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(Find(e, "__mgl_template_000"), nullptr);
+}
+
+TEST_F(FltFaults, AnimationStepsWithTheFrameNumberForEveryInstance) {
+  FLTW_Model m;
+  m.name = "an";
+  FLTW_Node &a = fltw_add_node(&m.nodes, FLTW_GROUP, "a");
+  a.animation = 1;
+  for (int i = 0; i < 3; i++)
+    Tri(&fltw_add_node(&a.children, FLTW_OBJECT, ("f" + std::to_string(i)).c_str()), "t", i, 0,
+        0);
+  int rc = -1;
+  RX_OBD *d = Import(m, "an.flt", "name=AN", &rc);
+  ASSERT_EQ(rc, 0) << err_;
+  RX_OBD *anim = Find(d, "__mgl_anim_000");
+  ASSERT_NE(anim, nullptr);
+  ASSERT_EQ(anim->update_cb, &mgl_anim_sequence_callback);
+  RX_OBI *one = nullptr, *two = nullptr;
+  ASSERT_EQ(RX_obi_instance(anim, &one), 0);
+  ASSERT_EQ(RX_obi_instance(anim, &two), 0);
+  auto shown = [](RX_OBI *obi) {
+    std::string s;
+    RX_OBI *c = nullptr;
+    RX_obi_inq_child(obi, &c);
+    for (; c; c = c->next) {
+      int state = 0;
+      RX_obi_inq_draw_state(c, &state);
+      s += state ? '1' : '0';
+    }
+    return s;
+  };
+  const char *const want[] = {"100", "010", "001", "100"};
+  for (int frame = 0; frame < 4; frame++) {
+    RXI_frame_stats_update();
+    // Two instances, one of them called twice in the frame.
+    mgl_anim_sequence_callback(one, nullptr);
+    mgl_anim_sequence_callback(two, nullptr);
+    mgl_anim_sequence_callback(one, nullptr);
+    EXPECT_EQ(shown(one), want[frame]) << frame;
+    EXPECT_EQ(shown(two), want[frame]) << frame;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The polygon reader's own records, shared by the face and mesh readers.
+#pragma once
+
+#include "flt_local.h"
+
+// Vertices of one polygon: OpenFlight allows up to 65,535 bytes of list,
+// so at most 16,383 entries.
+constexpr int MGL_POLY_VERTICES_MAX = 16384;
+
+struct MglPoly {
+  int count;
+  int capacity;
+  MglVertex *v;
+};
+
+// How a face is drawn, from its record and directives.
+struct PolyLook {
+  float color[4];
+  int lit;
+  MglColor *entry;   // the face's colour entry
+  int per_vertex_color;
+  int smooth;
+  int two_sided;
+  int wire;
+  int points;
+  RX_Txr *texture;
+  const MglMaterial *material;
+  // Directives of the face's subtree.
+  int no_draw;       // graphics off: the face makes the surface only
+  int mesh;          // tmesh: 1 on, 0 off, -1 as the import
+  int no_depth;      // hlhsr off: drawn without the depth test
+  float line_width;  // linewidth of wire faces, 0 none
+  RX_Geo *surface;   // the surface its faces make (a geometry directive's, else the model's)
+  int outline;       // its corners go to the subtree's outline
+};
+
+void mgl_poly_add(MglPoly *p, const MglVertex &v);
+// The look of a face (opcode 5) or a mesh (84, its fields 4 bytes further
+// on: shift 4); false when the face is hidden or ignored.
+bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, PolyLook *look);
+// Draws a face of at least three corners, feeds the surface and counts it;
+// subface_level > 0 for subfaces, -1 to draw again without counting; name
+// names the face in messages.
+void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level, const char *name);
+// The records that follow a face or a mesh: comments (its directives, run
+// into merged), long name (into name, RX_NAME_SIZE bytes), a matrix
+// (converted into matrix) and skipped vectors.
+void mgl_face_trailer(char *name, MglLinkState *merged, float *matrix, bool *have_matrix);
+// Moves a polygon's vertices (and normals) by a matrix.
+void mgl_poly_move(MglPoly *p, const float *m);
