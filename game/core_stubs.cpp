@@ -102,16 +102,3 @@ int FreeTrackRecorder() {
   GAME_not_built("track recorder: not built yet, nothing was recorded");
   return 0;
 }
-
-int FreeObjectDef(const char *name) {
-  RX_OBD *obd = nullptr;
-  if (RX_obd_inq_by_name(name, &obd) != 0 || !obd) return 0;
-  RX_obd_free(obd);
-  return 1;
-}
-
-// The menu scene carries the HUD object, which the HUD module makes.
-int SetMenuScene(int) {
-  GAME_not_built("menu scene: not built yet, the main scene stays shown");
-  return 0;
-}

@@ -44,30 +44,24 @@ struct GameLevelRow {
   const char *track;
   float fog_color[3][4];
   float fog_range[3];
-  LevelFn load, unload, init, reset, per_frame;
 };
 
 constexpr float F15 = 15.0f / 255.0f, F32 = 32.0f / 255.0f, F43 = 43.0f / 255.0f;
 
 const GameLevelRow game_level_rows[] = {
     {0, {-10000, -3000, -29000}, {32000, 200, 10000}, "PRATER", "PRATRK",
-     {{0.9f, 0.9f, 0.9f, 1}, {0, 0, 0, 0}, {0, 0, 0.12f, 1}}, {225000, 0, 10600},
-     LoadPrairie, UnloadPrairie, InitPrairie, ResetLevelScene, PrairieFrame},
+     {{0.9f, 0.9f, 0.9f, 1}, {0, 0, 0, 0}, {0, 0, 0.12f, 1}}, {225000, 0, 10600}},
     {1, {-200000, -22314, -1301067}, {200000, 18648, -61554}, "TUNNEL", "TUNTRK",
      {{0.01f, 0.03f, 0.055f, 1}, {0.055f, 0.09f, 0.13f, 1}, {0.0175f, 0.03f, 0.05f, 1}},
-     {12000, 3500, 50000}, LoadTunnel, UnloadTunnel, InitTunnel, TunnelReset, TunnelFrame},
+     {12000, 3500, 50000}},
     {2, {-10000, 0, -96000}, {68000, 5789, 26000}, "CANTER", "CANTRK",
-     {{0.65f, 0.65f, 0.75f, 1}, {0.01f, 0.05f, 0.07f, 1}, {0, 0, 0, 1}}, {1600000, 11000, 30000},
-     LoadCanyon, UnloadCanyon, InitCanyon, CanyonReset, CanyonFrame},
+     {{0.65f, 0.65f, 0.75f, 1}, {0.01f, 0.05f, 0.07f, 1}, {0, 0, 0, 1}}, {1600000, 11000, 30000}},
     {3, {-53422, -2500, -36281}, {14173, 31516, 33933}, "CHI", "CHITRK",
-     {{0.08f, 0.1f, 0.12f, 1}, {0.015f, 0.025f, 0.013f, 1}, {0, 0, 0, 1}}, {24000, 4000, 8000},
-     LoadChicago, UnloadChicago, InitChicago, ResetLevelScene, ChicagoFrame},
+     {{0.08f, 0.1f, 0.12f, 1}, {0.015f, 0.025f, 0.013f, 1}, {0, 0, 0, 1}}, {24000, 4000, 8000}},
     {4, {-220000, -15000, -113000}, {-34000, 20000, 82726}, "WATER", "WATTRK",
-     {{0.16f, 0.22f, 0.37f, 1}, {0, 0.13f, 0.26f, 1}, {0, 0, 0, 0}}, {160000, 11500, 0},
-     LoadWater, UnloadWater, InitWater, WaterReset, WaterFrame},
+     {{0.16f, 0.22f, 0.37f, 1}, {0, 0.13f, 0.26f, 1}, {0, 0, 0, 0}}, {160000, 11500, 0}},
     {6, {-82000, -10000, -82000}, {82000, 12000, 82000}, "F1", "PRATRK",
-     {{0.8f, 0.8f, 0.8f, 1}, {F15, F32, F43, 1}, {0, 0, 0.12f, 1}}, {250000, 11500, 10600},
-     LoadFalls, UnloadFalls, InitFalls, ResetLevelScene, FallsFrame},
+     {{0.8f, 0.8f, 0.8f, 1}, {F15, F32, F43, 1}, {0, 0, 0.12f, 1}}, {250000, 11500, 10600}},
 };
 
 // Extra surfaces that BeginLevel looks up by level.
@@ -187,6 +181,28 @@ void game_flat_definition(const char *name, float r, float g, float b) {
   RX_obd_close(obd);
 }
 
+// Frees the blocks the game attached to an instance (callback data, then
+// user data unless it is the same block). A block the toolkit owns (the
+// copy an instance takes of its definition's sized data, a callback list)
+// goes with the instance's own free and is only let go of here.
+void game_free_attached_blocks(RX_OBI *obi) {
+  void *cb = nullptr, *user = nullptr;
+  int size = 0;
+  RX_obi_inq_callback_data(obi, &size, &cb);
+  int cb_external = cb && obi->cb_data_external && !obi->cb_data_is_list;
+  RX_obi_inq_user_data(obi, &size, &user);
+  int user_external = 0;
+  RX_obi_inq_user_data_external(obi, &user_external);
+  if (cb_external) {
+    RX_obi_set_callback_data(obi, 0, nullptr);
+    R_free(cb);
+  }
+  if (user && user_external) {
+    RX_obi_set_user_data(obi, 0, nullptr);
+    if (user != cb) R_free(user);
+  }
+}
+
 int game_import(const char *command) {
   if (RX_obd_import(command) != 0) {
     std::fprintf(stderr, "Krovane: could not %s\n", command);
@@ -227,12 +243,16 @@ int InitLevelTable() {
       std::memcpy(l.Fog[f].Color, row.fog_color[f], sizeof l.Fog[f].Color);
       l.Fog[f].BaseRange = l.Fog[f].Range = row.fog_range[f];
     }
+    // A level without its script keeps no callbacks: switching there would
+    // load nothing and leave the game without a world.
+    const LevelScript &script = LevelScripts[row.index];
+    if (!script.Load) continue;
     l.Begin = BeginLevel;
-    l.Load = row.load;
-    l.Unload = row.unload;
-    l.Init = row.init;
-    l.Reset = row.reset;
-    l.PerFrame = row.per_frame;
+    l.Load = script.Load;
+    l.Unload = script.Unload;
+    l.Init = script.Init;
+    l.Reset = script.Reset;
+    l.PerFrame = script.PerFrame;
   }
   return 0;
 }
@@ -254,8 +274,9 @@ int BeginLevel() {
 }
 
 int SwitchLevel(int level, int with_network) {
-  // Level 5 is an empty slot and any other index names no level: a switch
-  // there would run no callbacks and leave the game without a world.
+  // Level 5 is an empty slot, a level without its script has no callbacks
+  // and any other index names no level: a switch there would run no
+  // callbacks and leave the game without a world.
   if (level < 0 || level >= GAME_LEVELS || !LevelTable[level].Begin) {
     std::fprintf(stderr, "Krovane: there is no level %d\n", level);
     return 0;
@@ -309,16 +330,21 @@ int ResetLevelScene() {
   LocalLightsOff();
   UpdateMissionClock(1);
 
+  // The next instance is taken, with its id, before the current one is
+  // acted on; a removal may free more than its own instance (a fire with its
+  // smoke), and when the next one went with it the walk starts again from
+  // the first instance. Every restart follows a free, so the walk ends.
   RX_OBI *obi = nullptr;
   RX_obi_inq_first(&obi);
   while (obi) {
     RX_OBI *next = nullptr;
     RX_obi_inq_next(obi, &next);
+    uint32_t next_id = GameInstanceId(next);
     int tag = 0;
     RX_obi_inq_user_tag(obi, &tag);
     char name[RX_NAME_SIZE] = "";
     RX_obi_inq_name(obi, name);
-    if (tag & 0x80000) {
+    if (tag & GAME_TAG_KEEP_ON_RESET) {
       // kept across levels
     } else if (!std::strcmp(name, "ANIM_EXP") || !std::strcmp(name, "FIRE") ||
                !std::strcmp(name, "INITFIRE")) {
@@ -328,23 +354,15 @@ int ResetLevelScene() {
     } else if (!std::strcmp(name, "TRAIL_R") || !std::strcmp(name, "TRAIL_L")) {
       TrailDelete(obi);
     } else {
-      void *cb = nullptr, *user = nullptr;
-      int size = 0;
-      RX_obi_inq_callback_data(obi, &size, &cb);
-      RX_obi_inq_user_data(obi, &size, &user);
-      if (!(tag & 0x100000)) {
-        if (cb) {
-          RX_obi_set_callback_data(obi, 0, nullptr);
-          R_free(cb);
-        }
-        if (user && user != cb) {
-          RX_obi_set_user_data(obi, 0, nullptr);
-          R_free(user);
-        }
-      }
+      if (!(tag & GAME_TAG_KEEP_RECORDS)) game_free_attached_blocks(obi);
       RX_obi_free(obi);
     }
-    obi = next;
+    if (next && !GameInstanceLive(next, next_id)) {
+      obi = nullptr;
+      RX_obi_inq_first(&obi);
+    } else {
+      obi = next;
+    }
   }
   EmptyHook1();
   EmptyHook2();
