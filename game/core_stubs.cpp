@@ -55,10 +55,6 @@ int FreeWorldObjects() {
   GAME_not_built("world-object registry: not built yet, no objects are registered");
   return 0;
 }
-int FreeAllTriggers() {
-  GAME_not_built("triggers: not built yet, none fire");
-  return 0;
-}
 int UpdateTriggers() {
   GAME_not_built("triggers: not built yet, none fire");
   return 0;
