@@ -192,6 +192,34 @@ TEST_F(Movie, BadFilesAndWrongUseAreRefused) {
   g->Release();
 }
 
+// Cut or damaged movies play what they hold and end with an event.
+TEST_F(Movie, DamagedMoviesEndWithAnEvent) {
+  std::string bytes = krv_test::ReadFile(movie_);
+  ASSERT_GT(bytes.size(), 4000u);
+  std::string flipped = bytes;
+  for (size_t i = 2000; i < flipped.size(); i += 97) flipped[i] = char(flipped[i] ^ 0x5A);
+  const std::string variants[] = {bytes.substr(0, bytes.size() * 2 / 5), flipped};
+  for (const std::string &v : variants) {
+    dir_->Write("damaged.mpg", v);
+    IGraphBuilder *g = Make();
+    if (g->RenderFile(Wide(dir_->File("damaged.mpg")).c_str(), nullptr) == W32_S_OK) {
+      IMediaControl *control = nullptr;
+      IMediaEventEx *events = nullptr;
+      g->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&control));
+      g->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void **>(&events));
+      control->Run();
+      PLAT_clock_advance(PLAT_CLOCK_FREQUENCY * 10);
+      long code = 0;
+      LONG_PTR p1, p2;
+      EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 0), W32_S_OK);
+      EXPECT_TRUE(code == EC_COMPLETE || code == EC_ERRORABORT) << code;
+      events->Release();
+      control->Release();
+    }
+    g->Release();
+  }
+}
+
 TEST_F(Movie, CreationNeedsComAndARegisteredClass) {
   void *out = reinterpret_cast<void *>(1);
   const CLSID nobody = {9, 9, 9, {9, 9, 9, 9, 9, 9, 9, 9}};
