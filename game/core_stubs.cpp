@@ -88,13 +88,14 @@ int FreeMetatracks(int) {
   return 0;
 }
 
-int ImportPlayerModel() {
-  GAME_trace("ImportPlayerModel");
-  std::fprintf(stderr, "Krovane: the player model PLAYER cannot be imported: no track module\n");
-  return 0;
-}
-int FreePlayerModel() { return FreeObjectDef("PLAYER"); }
 int FreeTrackRecorder() {
   GAME_not_built("track recorder: not built yet, nothing was recorded");
   return 0;
 }
+
+int LoadNuke() {
+  GAME_trace("LoadNuke");
+  GAME_not_built("nuke: not built yet, network games have no nuke");
+  return 0;
+}
+int UnloadNuke() { return 0; }

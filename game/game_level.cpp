@@ -14,6 +14,8 @@
 #include "game_start_public.h"
 #include "lvl_public.h"
 #include "g_bank.h"
+#include "g_common.h"
+#include "g_scene.h"
 #include "g_screen.h"
 #include "g_t97.h"
 #include "plat_public.h"
@@ -98,6 +100,11 @@ const GameBankRow game_common_bank[] = {
 LevelRecord *game_current() {
   return CurrentLevel >= 0 && CurrentLevel < GAME_LEVELS ? &LevelTable[CurrentLevel] : nullptr;
 }
+
+struct GameStep {
+  const char *name;
+  LevelFn fn;
+};
 
 int game_call(LevelFn fn, const char *step) {
   GAME_trace(step);
@@ -201,14 +208,6 @@ void game_free_attached_blocks(RX_OBI *obi) {
     RX_obi_set_user_data(obi, 0, nullptr);
     if (user != cb) R_free(user);
   }
-}
-
-int game_import(const char *command) {
-  if (RX_obd_import(command) != 0) {
-    std::fprintf(stderr, "Krovane: could not %s\n", command);
-    return 0;
-  }
-  return 1;
 }
 
 }  // namespace
@@ -377,17 +376,28 @@ int LoadCommonJunk() {
     FatalError("LoadCommonJunk");
     return 0;
   }
-  if (DebugPrints) std::printf("LOAD COMMON JUNK-----------------------------------------------------\n");
+  if (DebugPrints)
+    std::printf("LOAD COMMON JUNK-----------------------------------------------------\n");
   LoadTextureBank("junk.t97");
-  // The weapons', enemies', explosions' and HUD's models are imported by
-  // their own modules; what follows are the shared models named here.
-  game_import("import file=burn.flt name=BURN geometry=on");
-  game_import("import file=portals.flt name=PORTALS shading=on scale=(1.17, 1.17, 1.17)");
+  // Each step names what it could not load; only the player model is
+  // needed to go on.
+  static const GameStep steps[] = {
+      {"LoadWeapons", LoadWeapons},       {"ImportTank", ImportTank},
+      {"LoadExplosionAnims", LoadExplosionAnims}, {"ImportF22", ImportF22},
+      {"ImportHeli", ImportHeli},         {"LoadPatriot", LoadPatriot},
+      {"ImportParabola", ImportParabola}, {"LoadKorvate", LoadKorvate},
+      {"LoadFsmExplosion", LoadFsmExplosion}, {"ImportVehicleA", ImportVehicleA},
+      {"LoadCountDownDigits", LoadCountDownDigits}, {"ImportBurn", ImportBurn},
+      {"HallOfFameLoad", HallOfFameLoad}, {"LoadOptions", LoadOptions},
+      {"InitFontGlyphs", InitFontGlyphs}, {"ImportHudModel", ImportHudModel},
+      {"ImportPortals", ImportPortals},
+  };
+  for (const GameStep &s : steps) game_call(s.fn, s.name);
   game_flat_definition("GLASS_B", 0.8f, 0.8f, 0.8f);
   game_flat_definition("LASER_H", 1.0f, 0.0f, 0.0f);
   game_flat_definition("PLASMA_H", 0.1f, 0.1f, 0.8f);
-  game_import("import file=splsmall.flt name=SPLSMALL lighting=off scale=(0.6, 0.6, 0.6 )");
-  game_import("import file=laserpov.flt name=VEA_LASER");
+  GAME_import("import file=splsmall.flt name=SPLSMALL lighting=off scale=(0.6, 0.6, 0.6 )");
+  GAME_import("import file=laserpov.flt name=VEA_LASER");
   RX_OBD *trl = nullptr;
   if (RX_obd_open("TRL", &trl) == 0) RX_obd_close(trl);
   if (!ImportPlayerModel()) return 0;
@@ -398,9 +408,23 @@ int LoadCommonJunk() {
 }
 
 int UnloadCommonJunk() {
-  static const char *const defs[] = {"TANK",     "F22",      "HELI",     "PARABOLA", "KORVATE",
-                                     "VEHICLEA", "BURN",     "GLASS_B",  "LASER_H",  "PLASMA_H",
-                                     "SPLSMALL", "VEA_LASER", "PORTALS", "TRL"};
+  GAME_trace("UnloadCommonJunk");
+  UnloadWeapons();
+  FreeObjectDef("TANK");
+  FreeExplosionAnims();
+  FreeObjectDef("F22");
+  FreeObjectDef("HELI");
+  UnloadPatriot();
+  FreeObjectDef("PARABOLA");
+  FreeObjectDef("KORVATE");
+  FreeFsmExplosion();
+  FreeObjectDef("VEHICLEA");
+  FreeCountDownDigits();
+  FreeObjectDef("BURN");
+  FreeFontGlyphs();
+  FreeHudModel();
+  static const char *const defs[] = {"GLASS_B", "LASER_H",   "PLASMA_H", "SPLSMALL",
+                                     "VEA_LASER", "PORTALS", "TRL"};
   for (const char *d : defs) FreeObjectDef(d);
   FreePlayerModel();
   FreeTextureSnapshot();
@@ -419,19 +443,106 @@ int LoadCommonBank() {
   return 1;
 }
 
+namespace {
+
+struct GameNetVehicle {
+  const char *file, *model, *definition;
+};
+
+const GameNetVehicle game_net_vehicles[] = {
+    {"veh00.flt", "NVEH05", "NET_PLAYER05"}, {"veh01.flt", "NVEH00", "NET_PLAYER00"},
+    {"veh02.flt", "NVEH02", "NET_PLAYER02"}, {"veh03.flt", "NVEH04", "NET_PLAYER04"},
+    {"veh04.flt", "NVEH01", "NET_PLAYER01"}, {"veh05.flt", "NVEH07", "NET_PLAYER07"},
+    {"veh06.flt", "NVEH03", "NET_PLAYER03"}, {"veh07.flt", "NVEH06", "NET_PLAYER06"},
+};
+
+struct GameNetPickup {
+  const char *file, *name, *options;
+};
+
+const GameNetPickup game_net_pickups[] = {
+    {"mislicon.flt", "NET_MISL_WEAP", "structure=on"},
+    {"nukeicon.flt", "NET_NUKE_WEAP", "structure=on"},
+    {"plas.flt", "NET_PLAS_WEAP", "structure=on"},
+    {"bsticon.flt", "NET_BOOS_WEAP", "structure=on"},
+    {"lasgunic.flt", "NET_LASE_WEAP", "structure=on"},
+    {"bulamo.flt", "NET_BULL_AMO", "structure=on"},
+    {"plasamo.flt", "NET_CELL_AMO", "structure=on"},
+    {"mislamo.flt", "NET_MISL_AMO", "structure=on"},
+    {"nukeamo.flt", "NET_NUKE_AMO", "structure=on"},
+    {"amoamo.flt", "NET_DEAD_PLAYER_AMO", "structure=on"},
+    {"stlthico.flt", "NET_STEA_BONUS", "structure=on"},
+    {"1staid.flt", "NET_FAID_BONUS", "structure=on shading=on"},
+};
+
+// The three level-of-detail ranges of a network vehicle's parts ".../1",
+// ".../2" and ".../3".
+const float game_net_ranges[3][2] = {{0.0f, 3000.0f}, {3000.0f, 24000.0f}, {24000.0f, 1000000.0f}};
+
+}  // namespace
+
 int LoadNetPlayers() {
   if (NetPlayersLoaded) return 0;
   GAME_trace("LoadNetPlayers");
-  std::fprintf(stderr, "Krovane: network player models are not available in this build\n");
+  RX_OBD *existing = nullptr;
+  RX_obd_inq_by_name("NET_PLAYER00", &existing);
+  if (!existing) {
+    if (GAME_enter_directory("..\\junk") != 0) {
+      FatalError("LNP");
+      return 0;
+    }
+    char command[256];
+    for (const GameNetVehicle &v : game_net_vehicles) {
+      std::snprintf(command, sizeof command, "import file=%s name=%s structure=on shading=on",
+                    v.file, v.model);
+      GAME_import(command);
+      MakeNetPlayerLod(v.model, v.definition, 1);
+    }
+    for (const GameNetPickup &p : game_net_pickups) {
+      std::snprintf(command, sizeof command, "import file=%s name=%s %s", p.file, p.name,
+                    p.options);
+      GAME_import(command);
+    }
+    LoadNuke();
+    LoadSoundBank("..\\junk\\multipla.s97", 4, 1);
+  }
+  NetPlayersLoaded = 1;
   return 0;
 }
 
 int UnloadNetPlayers() {
-  if (NetPlayersLoaded) NetPlayersLoaded = 0;
+  if (!NetPlayersLoaded) return 1;
+  for (const GameNetVehicle &v : game_net_vehicles) FreeObjectDef(v.definition);
+  for (const GameNetPickup &p : game_net_pickups) FreeObjectDef(p.name);
+  UnloadNuke();
+  UnloadSoundBanks(4);
+  NetPlayersLoaded = 0;
   return 1;
 }
 
-int MakeNetPlayerLod(const char *, const char *, int) { return 0; }
+int MakeNetPlayerLod(const char *model, const char *definition, int free_source) {
+  RX_OBD *lod = nullptr;
+  if (RX_obd_open(definition, &lod) != 0 || !lod) return -1;
+  RX_obd_close(lod);
+  RX_OBD *source = nullptr;
+  if (RX_obd_inq_by_name(model, &source) != 0 || !source) {
+    std::fprintf(stderr, "Krovane: %s is missing: %s has no model\n", model, definition);
+    return -1;
+  }
+  static const char *const parts[3] = {".../1", ".../2", ".../3"};
+  for (int i = 0; i < 3; i++) {
+    RX_OBD *part = nullptr;
+    RX_obd_find_child(source, parts[i], &part);
+    if (!part) {
+      std::fprintf(stderr, "Krovane: %s has no part %s\n", model, parts[i] + 4);
+      continue;
+    }
+    RX_obd_detach_child(part);
+    GAME_attach_lod(lod, part, game_net_ranges[i][0], game_net_ranges[i][1]);
+  }
+  if (free_source) RX_obd_free(source);
+  return 0;
+}
 
 int SnapshotTextures() {
   RX_Txr *first = nullptr;

@@ -71,6 +71,10 @@ int CollisionEventsUpdate();
 int UpdatePaths();
 int TrailDelete(RX_OBI *obi);
 
+// The network game's nuke model
+int LoadNuke();
+int UnloadNuke();
+
 // Tracks
 int LoadMetatracks(int level);
 int FreeMetatracks(int level);

@@ -259,7 +259,8 @@ HRESULT DS_Unknown::QueryInterface(const IID &iid, void **out) {
   HRESULT r = ds_call("QueryInterface");
   if (r != W32_S_OK) return r;
   DS_Unknown *found = nullptr;
-  if (IsEqualGUID(iid, IID_IGraphBuilder) || IsEqualGUID(iid, ds_iid_unknown)) found = &graph->builder;
+  if (IsEqualGUID(iid, IID_IGraphBuilder) || IsEqualGUID(iid, ds_iid_unknown))
+    found = &graph->builder;
   else if (IsEqualGUID(iid, IID_IMediaControl)) found = &graph->control;
   else if (IsEqualGUID(iid, IID_IMediaEventEx)) found = &graph->events;
   else if (IsEqualGUID(iid, IID_IMediaPosition)) found = &graph->position;

@@ -28,14 +28,16 @@ std::string RunTool(const std::string &command) {
 std::wstring Wide(const std::string &s) { return std::wstring(s.begin(), s.end()); }
 
 // A one-second 64 x 48 MPEG-1 movie at 25 frames a second and a constant
-// rate (so that its length is exact), made by the ffmpeg tool; the tests that need it are skipped without the tool.
+// rate (so that its length is exact), made by the ffmpeg tool; the tests
+// that need it are skipped without the tool.
 class Movie : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new krv_test::ScratchDir;
     movie_ = dir_->File("test.mpg");
     std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -t 1 "
-                      "-c:v mpeg1video -b:v 400k -minrate 400k -maxrate 400k -bufsize 200k " + movie_ + " 2>&1";
+                      "-c:v mpeg1video -b:v 400k -minrate 400k -maxrate 400k -bufsize 200k " +
+                      movie_ + " 2>&1";
     have_movie_ = std::system(("command -v ffmpeg >/dev/null 2>&1 && " + cmd).c_str()) == 0;
   }
   static void TearDownTestSuite() {
@@ -68,8 +70,9 @@ std::string Movie::movie_;
 bool Movie::have_movie_;
 
 TEST_F(Movie, DurationIsFfprobes) {
-  double probe = std::atof(
-      RunTool("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " + movie_).c_str());
+  std::string probed =
+      RunTool("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 " + movie_);
+  double probe = std::atof(probed.c_str());
   ASSERT_GT(probe, 0.5);
   IGraphBuilder *g = Make();
   ASSERT_EQ(g->RenderFile(Wide(movie_).c_str(), nullptr), W32_S_OK);
