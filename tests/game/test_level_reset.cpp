@@ -7,6 +7,9 @@
 #include "r_public.h"
 #include "rx_db_public.h"
 #include "rx_smo_public.h"
+#include "rx_txr_public.h"
+#include "lvl_public.h"
+#include "fe_public.h"
 
 namespace {
 
@@ -120,6 +123,66 @@ TEST_F(LevelReset, WalkRestartsWhenTheNextInstanceWentWithTheCurrentOne) {
   RX_OBI *second = nullptr;
   RX_obi_inq_next(kept, &second);
   EXPECT_EQ(second, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+RX_Txr *MakeTexture(const char *name) {
+  RX_Txr *t = nullptr;
+  RX_txr_create(&t);
+  RX_txr_set_name(t, name);
+  return t;
+}
+
+int CountTextures(const char *name) {
+  int n = 0;
+  RX_Txr *t = nullptr;
+  for (RX_txr_inq_first(&t); t; RX_txr_inq_next(t, &t)) {
+    char got[RX_NAME_SIZE] = "";
+    RX_txr_inq_name(t, got);
+    n += strcmp(got, name) == 0;
+  }
+  return n;
+}
+
+// A level's texture named like a common one is taken for common and kept;
+// what only the level brought goes.
+TEST_F(LevelReset, PurgeKeepsTexturesNamedLikeCommonOnes) {
+  MakeTexture("SKY");
+  MakeTexture("GROUND");
+  SnapshotTextures();
+  MakeTexture("SKY");
+  MakeTexture("LEVELONLY");
+  EXPECT_EQ(PurgeLevelTextures(), 0);
+  EXPECT_EQ(CountTextures("SKY"), 2);
+  EXPECT_EQ(CountTextures("GROUND"), 1);
+  EXPECT_EQ(CountTextures("LEVELONLY"), 0);
+  FreeTextureSnapshot();
+}
+
+int LoadWithTexture() {
+  MakeTexture("LEVELTEX");
+  return 0;
+}
+int NothingToDo() { return 0; }
+
+// Switching to the current level again neither unloads nor purges: the
+// level's textures stay.
+TEST_F(LevelReset, SameLevelAgainKeepsItsTextures) {
+  LevelScript saved = LevelScripts[3];
+  LevelScripts[3] = {LoadWithTexture, NothingToDo, NothingToDo, NothingToDo, nullptr};
+  GAME_reset_level_state();
+  InitLevelTable();
+  SnapshotTextures();
+  SwitchLevel(3, 0);  // the tracks cannot be loaded: the level stays current
+  ASSERT_EQ(CurrentLevel, 3);
+  EXPECT_EQ(CountTextures("LEVELTEX"), 1);
+  SwitchLevel(3, 0);
+  EXPECT_EQ(CountTextures("LEVELTEX"), 1);
+  LevelScripts[3] = saved;
+  GAME_reset_level_state();
 }
 
 }  // namespace
