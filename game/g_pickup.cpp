@@ -115,11 +115,17 @@ RX_OBI *MakePickup(RX_OBI *instance, TriggerFn callback, int value) {
   return pickup_finish(instance, callback, value, false, 0.0f);
 }
 
-int PickupSpin(RX_OBI *instance, void *) {
+// The pickup's record is its user data (the draw pass hands it over); an
+// instance made a pickup may carry another record as callback data.
+int PickupSpin(RX_OBI *instance, void *data) {
   if (BehaviourFreeze) return 0;
   float dt = GameClock - PreviousGameClock;
   if (dt == 0.0f) return 0;
-  ActorRecord *record = ActorRecordOf(instance);
+  if (!IsActorRecord(data)) {
+    data = nullptr;
+    RX_obi_inq_user_data(instance, nullptr, &data);
+  }
+  ActorRecord *record = IsActorRecord(data) ? static_cast<ActorRecord *>(data) : nullptr;
   PickupBlock *b = PickupBlockOf(record);
   if (!b) return 0;
   float rotation[3] = {0, 0, 0}, position[3] = {0, 0, 0};

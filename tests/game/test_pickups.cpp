@@ -191,6 +191,23 @@ TEST_F(Pickups, MakePickupBobsAboutItsParentsOrigin) {
   EXPECT_EQ(MakePickup(nullptr, PickedUp, 5), nullptr);
 }
 
+// An instance that already carries an actor record as callback data bobs
+// by its pickup record, which is its user data.
+TEST_F(Pickups, PickupRecordIsTheUserData) {
+  RX_OBI *gem = nullptr;
+  RX_obi_instance_by_name("GEM", &gem);
+  ActorRecord *other = NewActorRecord();
+  PickupBlockOf(other)->BaseHeight = 5000.0f;
+  RX_obi_set_callback_data(gem, ACTOR_RECORD_SIZE, other);
+  ASSERT_EQ(MakePickup(gem, PickedUp, 5), gem);
+  GameClock = 1.0f;
+  PreviousGameClock = 0.5f;
+  PickupSpin(gem, nullptr);
+  float pos[3];
+  RX_obi_inq_position(gem, pos);
+  EXPECT_NEAR(pos[1], 50.0 * std::sin(2.0), 1e-3);  // about 0, not 5000
+}
+
 TEST_F(Pickups, FailuresLeaveTheTriggerAndReturnNull) {
   const float at[3] = {0, 0, 0}, turn[3] = {0, 0, 0};
   GAME_test_fail_pickup_record(1);
