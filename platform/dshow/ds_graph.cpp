@@ -54,6 +54,7 @@ struct DS_Graph {
   bool end_of_stream;
   SwsContext *scaler;
   std::vector<uint8_t> rgb;
+  int rgb_stride;  // bytes a row
   double duration;
   // Playback on the platform clock
   bool running;
@@ -170,7 +171,7 @@ void ds_write_png(const DS_Graph *g, int width, int height) {
   image.width = png_uint_32(width);
   image.height = png_uint_32(height);
   image.format = PNG_FORMAT_RGB;
-  png_image_write_to_file(&image, path, 0, g->rgb.data(), width * 3, nullptr);
+  png_image_write_to_file(&image, path, 0, g->rgb.data(), g->rgb_stride, nullptr);
 }
 
 void ds_show(DS_Graph *g, int width, int height) {
@@ -182,7 +183,7 @@ void ds_show(DS_Graph *g, int width, int height) {
   if (!w) return;
   SDL_Surface *dst = SDL_GetWindowSurface(w);
   SDL_Surface *src = SDL_CreateRGBSurfaceWithFormatFrom(g->rgb.data(), width, height, 24,
-                                                        width * 3, SDL_PIXELFORMAT_RGB24);
+                                                        g->rgb_stride, SDL_PIXELFORMAT_RGB24);
   if (dst && src) {
     SDL_BlitScaled(src, nullptr, dst, nullptr);
     SDL_UpdateWindowSurface(w);
@@ -200,9 +201,13 @@ void ds_present(DS_Graph *g) {
   g->scaler = sws_getCachedContext(g->scaler, w, h, AVPixelFormat(g->frame->format), w, h,
                                    AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!g->scaler) return;
-  g->rgb.resize(size_t(w) * size_t(h) * 3);
+  // The converter writes whole blocks of pixels: rows are padded to 64
+  // bytes and a spare row follows, so a width that is not a multiple of
+  // its block stays inside the buffer.
+  g->rgb_stride = (w * 3 + 63) & ~63;
+  g->rgb.resize(size_t(g->rgb_stride) * size_t(h + 1) + 64);
   uint8_t *planes[4] = {g->rgb.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {w * 3, 0, 0, 0};
+  int strides[4] = {g->rgb_stride, 0, 0, 0};
   sws_scale(g->scaler, g->frame->data, g->frame->linesize, 0, h, planes, strides);
   g->frames++;
   ds_write_png(g, w, h);
@@ -251,7 +256,12 @@ const bool ds_registered = (DS_register(), true);
 
 }  // namespace
 
-void DS_register() { W32_com_register_class(CLSID_FilterGraph, "FilterGraph", ds_factory); }
+void DS_register() {
+  // The graph reports through its events, as the platform's does; the
+  // decoder's own notes about damaged streams are not printed.
+  av_log_set_level(AV_LOG_FATAL);
+  W32_com_register_class(CLSID_FilterGraph, "FilterGraph", ds_factory);
+}
 
 HRESULT DS_Unknown::QueryInterface(const IID &iid, void **out) {
   if (!out) return W32_E_POINTER;

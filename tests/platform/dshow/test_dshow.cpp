@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,48 @@ TEST_F(Movie, FramesFollowTheClockAndEqualFfmpegsDecoding) {
     EXPECT_EQ(worst, 0) << name;
   }
   events->Release();
+  pos->Release();
+  control->Release();
+  g->Release();
+}
+
+// A width that is not a multiple of the converter's block: every frame is
+// whole and equals ffmpeg's (the converted rows are padded in memory).
+TEST_F(Movie, OddSizedFramesEqualFfmpegsDecoding) {
+  const std::string odd = dir_->File("odd.mpg");
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=50x38:rate=25 -t 0.2 "
+                         "-c:v mpeg1video -b:v 400k -minrate 400k -maxrate 400k -bufsize 200k " +
+                         odd)
+                            .c_str()),
+            0);
+  std::string raw = RunTool("ffmpeg -v error -i " + odd +
+                            " -vsync passthrough -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  const size_t frame_bytes = 50 * 38 * 3;
+  ASSERT_GT(raw.size(), 0u);
+  ASSERT_EQ(raw.size() % frame_bytes, 0u);
+  krv_test::ScratchDir dump;
+  PLAT_env_set("KROVANE_FRAME_DUMP", dump.Path().c_str());
+  IGraphBuilder *g = Make();
+  IMediaControl *control = nullptr;
+  IMediaPosition *pos = nullptr;
+  g->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&control));
+  g->QueryInterface(IID_IMediaPosition, reinterpret_cast<void **>(&pos));
+  ASSERT_EQ(g->RenderFile(Wide(odd).c_str(), nullptr), W32_S_OK);
+  control->Run();
+  PLAT_clock_advance(PLAT_CLOCK_FREQUENCY);
+  REFTIME now;
+  pos->get_CurrentPosition(&now);
+  PLAT_env_set("KROVANE_FRAME_DUMP", nullptr);
+  ASSERT_EQ(size_t(DS_test_frames_presented()), raw.size() / frame_bytes);
+  for (size_t i = 0; i < raw.size() / frame_bytes; i++) {
+    char name[64];
+    std::snprintf(name, sizeof name, "movie_frame%06zu.png", i);
+    int w = 0, h = 0;
+    std::vector<unsigned char> got = ReadPng(dump.File(name), &w, &h);
+    ASSERT_EQ(w, 50);
+    ASSERT_EQ(h, 38);
+    EXPECT_EQ(0, std::memcmp(got.data(), raw.data() + i * frame_bytes, frame_bytes)) << name;
+  }
   pos->Release();
   control->Release();
   g->Release();
