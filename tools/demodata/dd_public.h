@@ -3,6 +3,8 @@
 //   <dir>/junk/kvchoice.lgn   the language choice ("E")
 //   <dir>/junk/kv_eng.lgn     the English texts, scrambled
 //   <dir>/junk/junk.t97       the common texture bank (generated patterns)
+//   <dir>/junk/rx_trail.rgb   the weapons' trail and smoke textures (SGI,
+//   <dir>/junk/rx_smoke.rgb   RGBA, generated)
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -23,6 +25,12 @@ int DD_english_text_count();
 
 // The common texture bank: plain RGBA entries with generated patterns.
 void DD_common_bank(std::vector<uint8_t> *out);
+
+// The trail and smoke textures: DD_EFFECT_SIZE square, RGBA, top row
+// first.
+constexpr int DD_EFFECT_SIZE = 32;
+void DD_trail_texture(std::vector<uint8_t> *out);
+void DD_smoke_texture(std::vector<uint8_t> *out);
 
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.
