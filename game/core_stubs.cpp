@@ -55,10 +55,6 @@ int FreeWorldObjects() {
   GAME_not_built("world-object registry: not built yet, no objects are registered");
   return 0;
 }
-int FreeAllTriggers() {
-  GAME_not_built("triggers: not built yet, none fire");
-  return 0;
-}
 int UpdateTriggers() {
   GAME_not_built("triggers: not built yet, none fire");
   return 0;
@@ -92,26 +88,14 @@ int FreeMetatracks(int) {
   return 0;
 }
 
-int ImportPlayerModel() {
-  GAME_trace("ImportPlayerModel");
-  std::fprintf(stderr, "Krovane: the player model PLAYER cannot be imported: no track module\n");
-  return 0;
-}
-int FreePlayerModel() { return FreeObjectDef("PLAYER"); }
 int FreeTrackRecorder() {
   GAME_not_built("track recorder: not built yet, nothing was recorded");
   return 0;
 }
 
-int FreeObjectDef(const char *name) {
-  RX_OBD *obd = nullptr;
-  if (RX_obd_inq_by_name(name, &obd) != 0 || !obd) return 0;
-  RX_obd_free(obd);
-  return 1;
-}
-
-// The menu scene carries the HUD object, which the HUD module makes.
-int SetMenuScene(int) {
-  GAME_not_built("menu scene: not built yet, the main scene stays shown");
+int LoadNuke() {
+  GAME_trace("LoadNuke");
+  GAME_not_built("nuke: not built yet, network games have no nuke");
   return 0;
 }
+int UnloadNuke() { return 0; }

@@ -91,6 +91,18 @@ int HudOptionValue(int index);
 int InitHud3D();
 int InitCountDownObject();
 
+// The front end's shared models and pictures, loaded by the common load
+// and freed by the common unload.
+int LoadExplosionAnims();
+int FreeExplosionAnims();
+int LoadFsmExplosion();
+int FreeFsmExplosion();
+int LoadCountDownDigits();
+int FreeCountDownDigits();
+int InitFontGlyphs();
+int FreeFontGlyphs();
+int FreeHudModel();
+
 // Mission clock and score
 extern float MissionStartTime;
 extern float MissionTimeLeft;

@@ -14,6 +14,8 @@
 #include "game_start_public.h"
 #include "lvl_public.h"
 #include "g_bank.h"
+#include "g_common.h"
+#include "g_scene.h"
 #include "g_screen.h"
 #include "g_t97.h"
 #include "plat_public.h"
@@ -44,30 +46,24 @@ struct GameLevelRow {
   const char *track;
   float fog_color[3][4];
   float fog_range[3];
-  LevelFn load, unload, init, reset, per_frame;
 };
 
 constexpr float F15 = 15.0f / 255.0f, F32 = 32.0f / 255.0f, F43 = 43.0f / 255.0f;
 
 const GameLevelRow game_level_rows[] = {
     {0, {-10000, -3000, -29000}, {32000, 200, 10000}, "PRATER", "PRATRK",
-     {{0.9f, 0.9f, 0.9f, 1}, {0, 0, 0, 0}, {0, 0, 0.12f, 1}}, {225000, 0, 10600},
-     LoadPrairie, UnloadPrairie, InitPrairie, ResetLevelScene, PrairieFrame},
+     {{0.9f, 0.9f, 0.9f, 1}, {0, 0, 0, 0}, {0, 0, 0.12f, 1}}, {225000, 0, 10600}},
     {1, {-200000, -22314, -1301067}, {200000, 18648, -61554}, "TUNNEL", "TUNTRK",
      {{0.01f, 0.03f, 0.055f, 1}, {0.055f, 0.09f, 0.13f, 1}, {0.0175f, 0.03f, 0.05f, 1}},
-     {12000, 3500, 50000}, LoadTunnel, UnloadTunnel, InitTunnel, TunnelReset, TunnelFrame},
+     {12000, 3500, 50000}},
     {2, {-10000, 0, -96000}, {68000, 5789, 26000}, "CANTER", "CANTRK",
-     {{0.65f, 0.65f, 0.75f, 1}, {0.01f, 0.05f, 0.07f, 1}, {0, 0, 0, 1}}, {1600000, 11000, 30000},
-     LoadCanyon, UnloadCanyon, InitCanyon, CanyonReset, CanyonFrame},
+     {{0.65f, 0.65f, 0.75f, 1}, {0.01f, 0.05f, 0.07f, 1}, {0, 0, 0, 1}}, {1600000, 11000, 30000}},
     {3, {-53422, -2500, -36281}, {14173, 31516, 33933}, "CHI", "CHITRK",
-     {{0.08f, 0.1f, 0.12f, 1}, {0.015f, 0.025f, 0.013f, 1}, {0, 0, 0, 1}}, {24000, 4000, 8000},
-     LoadChicago, UnloadChicago, InitChicago, ResetLevelScene, ChicagoFrame},
+     {{0.08f, 0.1f, 0.12f, 1}, {0.015f, 0.025f, 0.013f, 1}, {0, 0, 0, 1}}, {24000, 4000, 8000}},
     {4, {-220000, -15000, -113000}, {-34000, 20000, 82726}, "WATER", "WATTRK",
-     {{0.16f, 0.22f, 0.37f, 1}, {0, 0.13f, 0.26f, 1}, {0, 0, 0, 0}}, {160000, 11500, 0},
-     LoadWater, UnloadWater, InitWater, WaterReset, WaterFrame},
+     {{0.16f, 0.22f, 0.37f, 1}, {0, 0.13f, 0.26f, 1}, {0, 0, 0, 0}}, {160000, 11500, 0}},
     {6, {-82000, -10000, -82000}, {82000, 12000, 82000}, "F1", "PRATRK",
-     {{0.8f, 0.8f, 0.8f, 1}, {F15, F32, F43, 1}, {0, 0, 0.12f, 1}}, {250000, 11500, 10600},
-     LoadFalls, UnloadFalls, InitFalls, ResetLevelScene, FallsFrame},
+     {{0.8f, 0.8f, 0.8f, 1}, {F15, F32, F43, 1}, {0, 0, 0.12f, 1}}, {250000, 11500, 10600}},
 };
 
 // Extra surfaces that BeginLevel looks up by level.
@@ -104,6 +100,11 @@ const GameBankRow game_common_bank[] = {
 LevelRecord *game_current() {
   return CurrentLevel >= 0 && CurrentLevel < GAME_LEVELS ? &LevelTable[CurrentLevel] : nullptr;
 }
+
+struct GameStep {
+  const char *name;
+  LevelFn fn;
+};
 
 int game_call(LevelFn fn, const char *step) {
   GAME_trace(step);
@@ -187,12 +188,26 @@ void game_flat_definition(const char *name, float r, float g, float b) {
   RX_obd_close(obd);
 }
 
-int game_import(const char *command) {
-  if (RX_obd_import(command) != 0) {
-    std::fprintf(stderr, "Krovane: could not %s\n", command);
-    return 0;
+// Frees the blocks the game attached to an instance (callback data, then
+// user data unless it is the same block). A block the toolkit owns (the
+// copy an instance takes of its definition's sized data, a callback list)
+// goes with the instance's own free and is only let go of here.
+void game_free_attached_blocks(RX_OBI *obi) {
+  void *cb = nullptr, *user = nullptr;
+  int size = 0;
+  RX_obi_inq_callback_data(obi, &size, &cb);
+  int cb_external = cb && obi->cb_data_external && !obi->cb_data_is_list;
+  RX_obi_inq_user_data(obi, &size, &user);
+  int user_external = 0;
+  RX_obi_inq_user_data_external(obi, &user_external);
+  if (cb_external) {
+    RX_obi_set_callback_data(obi, 0, nullptr);
+    R_free(cb);
   }
-  return 1;
+  if (user && user_external) {
+    RX_obi_set_user_data(obi, 0, nullptr);
+    if (user != cb) R_free(user);
+  }
 }
 
 }  // namespace
@@ -227,12 +242,16 @@ int InitLevelTable() {
       std::memcpy(l.Fog[f].Color, row.fog_color[f], sizeof l.Fog[f].Color);
       l.Fog[f].BaseRange = l.Fog[f].Range = row.fog_range[f];
     }
+    // A level without its script keeps no callbacks: switching there would
+    // load nothing and leave the game without a world.
+    const LevelScript &script = LevelScripts[row.index];
+    if (!script.Load) continue;
     l.Begin = BeginLevel;
-    l.Load = row.load;
-    l.Unload = row.unload;
-    l.Init = row.init;
-    l.Reset = row.reset;
-    l.PerFrame = row.per_frame;
+    l.Load = script.Load;
+    l.Unload = script.Unload;
+    l.Init = script.Init;
+    l.Reset = script.Reset;
+    l.PerFrame = script.PerFrame;
   }
   return 0;
 }
@@ -254,8 +273,9 @@ int BeginLevel() {
 }
 
 int SwitchLevel(int level, int with_network) {
-  // Level 5 is an empty slot and any other index names no level: a switch
-  // there would run no callbacks and leave the game without a world.
+  // Level 5 is an empty slot, a level without its script has no callbacks
+  // and any other index names no level: a switch there would run no
+  // callbacks and leave the game without a world.
   if (level < 0 || level >= GAME_LEVELS || !LevelTable[level].Begin) {
     std::fprintf(stderr, "Krovane: there is no level %d\n", level);
     return 0;
@@ -309,16 +329,21 @@ int ResetLevelScene() {
   LocalLightsOff();
   UpdateMissionClock(1);
 
+  // The next instance is taken, with its id, before the current one is
+  // acted on; a removal may free more than its own instance (a fire with its
+  // smoke), and when the next one went with it the walk starts again from
+  // the first instance. Every restart follows a free, so the walk ends.
   RX_OBI *obi = nullptr;
   RX_obi_inq_first(&obi);
   while (obi) {
     RX_OBI *next = nullptr;
     RX_obi_inq_next(obi, &next);
+    uint32_t next_id = GameInstanceId(next);
     int tag = 0;
     RX_obi_inq_user_tag(obi, &tag);
     char name[RX_NAME_SIZE] = "";
     RX_obi_inq_name(obi, name);
-    if (tag & 0x80000) {
+    if (tag & GAME_TAG_KEEP_ON_RESET) {
       // kept across levels
     } else if (!std::strcmp(name, "ANIM_EXP") || !std::strcmp(name, "FIRE") ||
                !std::strcmp(name, "INITFIRE")) {
@@ -328,23 +353,15 @@ int ResetLevelScene() {
     } else if (!std::strcmp(name, "TRAIL_R") || !std::strcmp(name, "TRAIL_L")) {
       TrailDelete(obi);
     } else {
-      void *cb = nullptr, *user = nullptr;
-      int size = 0;
-      RX_obi_inq_callback_data(obi, &size, &cb);
-      RX_obi_inq_user_data(obi, &size, &user);
-      if (!(tag & 0x100000)) {
-        if (cb) {
-          RX_obi_set_callback_data(obi, 0, nullptr);
-          R_free(cb);
-        }
-        if (user && user != cb) {
-          RX_obi_set_user_data(obi, 0, nullptr);
-          R_free(user);
-        }
-      }
+      if (!(tag & GAME_TAG_KEEP_RECORDS)) game_free_attached_blocks(obi);
       RX_obi_free(obi);
     }
-    obi = next;
+    if (next && !GameInstanceLive(next, next_id)) {
+      obi = nullptr;
+      RX_obi_inq_first(&obi);
+    } else {
+      obi = next;
+    }
   }
   EmptyHook1();
   EmptyHook2();
@@ -359,17 +376,28 @@ int LoadCommonJunk() {
     FatalError("LoadCommonJunk");
     return 0;
   }
-  if (DebugPrints) std::printf("LOAD COMMON JUNK-----------------------------------------------------\n");
+  if (DebugPrints)
+    std::printf("LOAD COMMON JUNK-----------------------------------------------------\n");
   LoadTextureBank("junk.t97");
-  // The weapons', enemies', explosions' and HUD's models are imported by
-  // their own modules; what follows are the shared models named here.
-  game_import("import file=burn.flt name=BURN geometry=on");
-  game_import("import file=portals.flt name=PORTALS shading=on scale=(1.17, 1.17, 1.17)");
+  // Each step names what it could not load; only the player model is
+  // needed to go on.
+  static const GameStep steps[] = {
+      {"LoadWeapons", LoadWeapons},       {"ImportTank", ImportTank},
+      {"LoadExplosionAnims", LoadExplosionAnims}, {"ImportF22", ImportF22},
+      {"ImportHeli", ImportHeli},         {"LoadPatriot", LoadPatriot},
+      {"ImportParabola", ImportParabola}, {"LoadKorvate", LoadKorvate},
+      {"LoadFsmExplosion", LoadFsmExplosion}, {"ImportVehicleA", ImportVehicleA},
+      {"LoadCountDownDigits", LoadCountDownDigits}, {"ImportBurn", ImportBurn},
+      {"HallOfFameLoad", HallOfFameLoad}, {"LoadOptions", LoadOptions},
+      {"InitFontGlyphs", InitFontGlyphs}, {"ImportHudModel", ImportHudModel},
+      {"ImportPortals", ImportPortals},
+  };
+  for (const GameStep &s : steps) game_call(s.fn, s.name);
   game_flat_definition("GLASS_B", 0.8f, 0.8f, 0.8f);
   game_flat_definition("LASER_H", 1.0f, 0.0f, 0.0f);
   game_flat_definition("PLASMA_H", 0.1f, 0.1f, 0.8f);
-  game_import("import file=splsmall.flt name=SPLSMALL lighting=off scale=(0.6, 0.6, 0.6 )");
-  game_import("import file=laserpov.flt name=VEA_LASER");
+  GAME_import("import file=splsmall.flt name=SPLSMALL lighting=off scale=(0.6, 0.6, 0.6 )");
+  GAME_import("import file=laserpov.flt name=VEA_LASER");
   RX_OBD *trl = nullptr;
   if (RX_obd_open("TRL", &trl) == 0) RX_obd_close(trl);
   if (!ImportPlayerModel()) return 0;
@@ -380,9 +408,23 @@ int LoadCommonJunk() {
 }
 
 int UnloadCommonJunk() {
-  static const char *const defs[] = {"TANK",     "F22",      "HELI",     "PARABOLA", "KORVATE",
-                                     "VEHICLEA", "BURN",     "GLASS_B",  "LASER_H",  "PLASMA_H",
-                                     "SPLSMALL", "VEA_LASER", "PORTALS", "TRL"};
+  GAME_trace("UnloadCommonJunk");
+  UnloadWeapons();
+  FreeObjectDef("TANK");
+  FreeExplosionAnims();
+  FreeObjectDef("F22");
+  FreeObjectDef("HELI");
+  UnloadPatriot();
+  FreeObjectDef("PARABOLA");
+  FreeObjectDef("KORVATE");
+  FreeFsmExplosion();
+  FreeObjectDef("VEHICLEA");
+  FreeCountDownDigits();
+  FreeObjectDef("BURN");
+  FreeFontGlyphs();
+  FreeHudModel();
+  static const char *const defs[] = {"GLASS_B", "LASER_H",   "PLASMA_H", "SPLSMALL",
+                                     "VEA_LASER", "PORTALS", "TRL"};
   for (const char *d : defs) FreeObjectDef(d);
   FreePlayerModel();
   FreeTextureSnapshot();
@@ -401,19 +443,106 @@ int LoadCommonBank() {
   return 1;
 }
 
+namespace {
+
+struct GameNetVehicle {
+  const char *file, *model, *definition;
+};
+
+const GameNetVehicle game_net_vehicles[] = {
+    {"veh00.flt", "NVEH05", "NET_PLAYER05"}, {"veh01.flt", "NVEH00", "NET_PLAYER00"},
+    {"veh02.flt", "NVEH02", "NET_PLAYER02"}, {"veh03.flt", "NVEH04", "NET_PLAYER04"},
+    {"veh04.flt", "NVEH01", "NET_PLAYER01"}, {"veh05.flt", "NVEH07", "NET_PLAYER07"},
+    {"veh06.flt", "NVEH03", "NET_PLAYER03"}, {"veh07.flt", "NVEH06", "NET_PLAYER06"},
+};
+
+struct GameNetPickup {
+  const char *file, *name, *options;
+};
+
+const GameNetPickup game_net_pickups[] = {
+    {"mislicon.flt", "NET_MISL_WEAP", "structure=on"},
+    {"nukeicon.flt", "NET_NUKE_WEAP", "structure=on"},
+    {"plas.flt", "NET_PLAS_WEAP", "structure=on"},
+    {"bsticon.flt", "NET_BOOS_WEAP", "structure=on"},
+    {"lasgunic.flt", "NET_LASE_WEAP", "structure=on"},
+    {"bulamo.flt", "NET_BULL_AMO", "structure=on"},
+    {"plasamo.flt", "NET_CELL_AMO", "structure=on"},
+    {"mislamo.flt", "NET_MISL_AMO", "structure=on"},
+    {"nukeamo.flt", "NET_NUKE_AMO", "structure=on"},
+    {"amoamo.flt", "NET_DEAD_PLAYER_AMO", "structure=on"},
+    {"stlthico.flt", "NET_STEA_BONUS", "structure=on"},
+    {"1staid.flt", "NET_FAID_BONUS", "structure=on shading=on"},
+};
+
+// The three level-of-detail ranges of a network vehicle's parts ".../1",
+// ".../2" and ".../3".
+const float game_net_ranges[3][2] = {{0.0f, 3000.0f}, {3000.0f, 24000.0f}, {24000.0f, 1000000.0f}};
+
+}  // namespace
+
 int LoadNetPlayers() {
   if (NetPlayersLoaded) return 0;
   GAME_trace("LoadNetPlayers");
-  std::fprintf(stderr, "Krovane: network player models are not available in this build\n");
+  RX_OBD *existing = nullptr;
+  RX_obd_inq_by_name("NET_PLAYER00", &existing);
+  if (!existing) {
+    if (GAME_enter_directory("..\\junk") != 0) {
+      FatalError("LNP");
+      return 0;
+    }
+    char command[256];
+    for (const GameNetVehicle &v : game_net_vehicles) {
+      std::snprintf(command, sizeof command, "import file=%s name=%s structure=on shading=on",
+                    v.file, v.model);
+      GAME_import(command);
+      MakeNetPlayerLod(v.model, v.definition, 1);
+    }
+    for (const GameNetPickup &p : game_net_pickups) {
+      std::snprintf(command, sizeof command, "import file=%s name=%s %s", p.file, p.name,
+                    p.options);
+      GAME_import(command);
+    }
+    LoadNuke();
+    LoadSoundBank("..\\junk\\multipla.s97", 4, 1);
+  }
+  NetPlayersLoaded = 1;
   return 0;
 }
 
 int UnloadNetPlayers() {
-  if (NetPlayersLoaded) NetPlayersLoaded = 0;
+  if (!NetPlayersLoaded) return 1;
+  for (const GameNetVehicle &v : game_net_vehicles) FreeObjectDef(v.definition);
+  for (const GameNetPickup &p : game_net_pickups) FreeObjectDef(p.name);
+  UnloadNuke();
+  UnloadSoundBanks(4);
+  NetPlayersLoaded = 0;
   return 1;
 }
 
-int MakeNetPlayerLod(const char *, const char *, int) { return 0; }
+int MakeNetPlayerLod(const char *model, const char *definition, int free_source) {
+  RX_OBD *lod = nullptr;
+  if (RX_obd_open(definition, &lod) != 0 || !lod) return -1;
+  RX_obd_close(lod);
+  RX_OBD *source = nullptr;
+  if (RX_obd_inq_by_name(model, &source) != 0 || !source) {
+    std::fprintf(stderr, "Krovane: %s is missing: %s has no model\n", model, definition);
+    return -1;
+  }
+  static const char *const parts[3] = {".../1", ".../2", ".../3"};
+  for (int i = 0; i < 3; i++) {
+    RX_OBD *part = nullptr;
+    RX_obd_find_child(source, parts[i], &part);
+    if (!part) {
+      std::fprintf(stderr, "Krovane: %s has no part %s\n", model, parts[i] + 4);
+      continue;
+    }
+    RX_obd_detach_child(part);
+    GAME_attach_lod(lod, part, game_net_ranges[i][0], game_net_ranges[i][1]);
+  }
+  if (free_source) RX_obd_free(source);
+  return 0;
+}
 
 int SnapshotTextures() {
   RX_Txr *first = nullptr;

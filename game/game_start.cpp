@@ -315,7 +315,7 @@ int UserInit() {
   RX_fbf_attach_channel(MainFrameBuffer, MainChannel);
   RX_chn_set_draw_callback(MainChannel, ChannelTopCallback);
   RX_chn_set_area(MainChannel, area);
-  RX_scn_create(&MenuScene);
+  MenuScene = nullptr;  // made while a menu is shown (SetMenuScene)
 
   game_cd_volume = CdLineVolume(0, 1);
   game_wave_volume = WaveLineVolume(0, 1);
@@ -366,6 +366,7 @@ int UserInit() {
 int UserShutdown() {
   GAME_trace("UserShutdown");
   ShowCursor(TRUE);
+  SetMenuScene(0);
   std::printf("\n\n\nKrovane V1.2\n");
   std::printf("Varnel scene toolkit, Prismel GL library\n");
 

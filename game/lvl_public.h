@@ -6,7 +6,19 @@
 
 #include "rx_db_public.h"
 
-// Level scripts
+// Level scripts. Each level's script fills its row of LevelScripts (by
+// level index); a row whose Load is null is a level without a script, which
+// the level table leaves without callbacks and SwitchLevel refuses.
+struct LevelScript {
+  int (*Load)();
+  int (*Unload)();
+  int (*Init)();
+  int (*Reset)();
+  int (*PerFrame)();
+};
+constexpr int LEVEL_SCRIPT_ROWS = 7;
+extern LevelScript LevelScripts[LEVEL_SCRIPT_ROWS];
+
 int LoadPrairie();
 int UnloadPrairie();
 int InitPrairie();
@@ -58,6 +70,10 @@ int CollisionEventsClear();
 int CollisionEventsUpdate();
 int UpdatePaths();
 int TrailDelete(RX_OBI *obi);
+
+// The network game's nuke model
+int LoadNuke();
+int UnloadNuke();
 
 // Tracks
 int LoadMetatracks(int level);

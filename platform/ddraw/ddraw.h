@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "win32.h"
+#include "win32_com.h"
 
 typedef int32_t HRESULT;
 typedef uint32_t D3DTEXTUREHANDLE;
@@ -18,12 +19,6 @@ typedef uint32_t D3DMATERIALHANDLE;
 typedef float D3DVALUE;
 typedef uint32_t D3DCOLOR;
 
-struct GUID {
-  uint32_t Data1;
-  uint16_t Data2, Data3;
-  uint8_t Data4[8];
-};
-typedef GUID IID;
 
 // Interface identifiers of the stand-in (our own values).
 extern const IID IID_IDirectDraw2;

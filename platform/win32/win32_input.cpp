@@ -3,6 +3,7 @@
 // held, the close button. The script and the display both post through here.
 
 #include "plat_public.h"
+#include "win32_async.h"
 #include "win32_input.h"
 #include "win32_local.h"
 
@@ -45,6 +46,7 @@ void W32_input_post_key(HWND window, UINT vk, bool down, bool extended) {
   if (down && w32i.key_down[vk]) l |= 1u << 30;
   if (!down) l |= (1u << 30) | (1u << 31);
   w32i.key_down[vk] = down;
+  W32_key_state_set(int(vk), down);
   PostMessageA(window, down ? WM_KEYDOWN : WM_KEYUP, WPARAM(vk), LPARAM(l));
 }
 

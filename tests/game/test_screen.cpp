@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "g_screen.h"
@@ -50,6 +53,40 @@ TEST_F(Screen, LoadConvertsAndTurnsUpright) {
   EXPECT_EQ(Pixel(GR_BUFFER_BACKBUFFER, 639, 479), 0x07C0);
   ASSERT_EQ(LoadScreenImage(path.c_str(), 0, 0), 1);  // the front buffer
   EXPECT_EQ(Pixel(GR_BUFFER_FRONTBUFFER, 0, 0), 0xFFDF);
+}
+
+// The file is a 16-bit TGA stored bottom row first: ImageMagick's reading
+// of it (turned upright), taken back to 5-6-5 (green's five bits doubled),
+// is what lands in the buffer.
+TEST_F(Screen, LoadedImageEqualsImageMagicksReadingOfTheTga) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs ImageMagick";
+  std::vector<uint16_t> px(640 * 480);
+  for (size_t i = 0; i < px.size(); i++) px[i] = uint16_t((i * 2654435761u) >> 9);
+  std::string path = WriteImage(px);
+  ASSERT_EQ(LoadScreenImage(path.c_str(), 1, 0), 1);
+  std::string rgb;
+  FILE *p = popen(("convert tga:" + path + " -auto-orient -depth 8 rgb:- 2>/dev/null").c_str(),
+                  "r");
+  ASSERT_NE(p, nullptr);
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) rgb.append(buf, n);
+  pclose(p);
+  ASSERT_EQ(rgb.size(), size_t(640 * 480 * 3));
+  int mismatches = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      const unsigned char *c =
+          reinterpret_cast<const unsigned char *>(rgb.data()) + (y * 640 + x) * 3;
+      unsigned r5 = (c[0] * 31u + 127u) / 255u, g5 = (c[1] * 31u + 127u) / 255u,
+               b5 = (c[2] * 31u + 127u) / 255u;
+      uint16_t want = uint16_t(r5 << 11 | (g5 * 2) << 5 | b5);
+      if (Pixel(GR_BUFFER_BACKBUFFER, x, y) != want && mismatches++ < 3)
+        ADD_FAILURE() << x << "," << y << " buffer " << Pixel(GR_BUFFER_BACKBUFFER, x, y)
+                      << " ImageMagick " << want << " file " << px[size_t(y * 640 + x)] << " rgb "
+                      << int(c[0]) << " " << int(c[1]) << " " << int(c[2]);
+    }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(Screen, ShortOrMissingFilesLeaveTheBuffer) {

@@ -5,6 +5,8 @@
 //   <dir>/junk/junk.t97       the common texture bank (generated patterns)
 //   <dir>/junk/junk.s97, load.s97, eastern.s97   the common sound banks (synthesised)
 //   <dir>/cd/trackNN.wav      the CD's music tracks 2 to 8 (track 1 is the data track)
+//   <dir>/junk/rx_trail.rgb   the weapons' trail and smoke textures (SGI,
+//   <dir>/junk/rx_smoke.rgb   RGBA, generated)
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -29,6 +31,11 @@ void DD_common_bank(std::vector<uint8_t> *out);
 // The sound banks and CD tracks, each written with save (0 or -1).
 int DD_write_sound(const std::string &root,
                    int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+// The trail and smoke textures: DD_EFFECT_SIZE square, RGBA, top row
+// first.
+constexpr int DD_EFFECT_SIZE = 32;
+void DD_trail_texture(std::vector<uint8_t> *out);
+void DD_smoke_texture(std::vector<uint8_t> *out);
 
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.

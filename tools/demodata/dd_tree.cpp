@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dd_public.h"
+#include "gd_sgi.h"
 #include "gd_write.h"
 
 namespace {
@@ -47,6 +48,28 @@ void dd_ramp(std::vector<uint8_t> *p) {
 
 }  // namespace
 
+// The weapons' trail: white, opaque along the middle and fading to the
+// sides; the smoke: a grey puff, opaque at the centre and clear at the rim.
+void DD_trail_texture(std::vector<uint8_t> *p) {
+  p->clear();
+  for (int y = 0; y < DD_EFFECT_SIZE; y++)
+    for (int x = 0; x < DD_EFFECT_SIZE; x++) {
+      int d = x < DD_EFFECT_SIZE / 2 ? DD_EFFECT_SIZE / 2 - 1 - x : x - DD_EFFECT_SIZE / 2;
+      p->insert(p->end(), {255, 255, 255, uint8_t(255 - d * 255 / (DD_EFFECT_SIZE / 2))});
+    }
+}
+
+void DD_smoke_texture(std::vector<uint8_t> *p) {
+  p->clear();
+  const int c = DD_EFFECT_SIZE / 2;
+  for (int y = 0; y < DD_EFFECT_SIZE; y++)
+    for (int x = 0; x < DD_EFFECT_SIZE; x++) {
+      int r2 = (x - c) * (x - c) + (y - c) * (y - c);
+      int a = r2 >= c * c ? 0 : 255 - r2 * 255 / (c * c);
+      p->insert(p->end(), {150, 150, 150, uint8_t(a)});
+    }
+}
+
 void DD_common_bank(std::vector<uint8_t> *out) {
   std::vector<uint8_t> checker, ramp;
   dd_checker(&checker);
@@ -80,5 +103,12 @@ int DD_write_tree(const char *dir) {
   if (dd_save(root + "/junk/kv_eng.lgn", bytes) != 0) return -1;
   DD_common_bank(&bytes);
   if (dd_save(root + "/junk/junk.t97", bytes) != 0) return -1;
+  std::vector<uint8_t> pixels;
+  DD_trail_texture(&pixels);
+  GD_write_sgi(pixels.data(), DD_EFFECT_SIZE, DD_EFFECT_SIZE, 4, &bytes);
+  if (dd_save(root + "/junk/rx_trail.rgb", bytes) != 0) return -1;
+  DD_smoke_texture(&pixels);
+  GD_write_sgi(pixels.data(), DD_EFFECT_SIZE, DD_EFFECT_SIZE, 4, &bytes);
+  if (dd_save(root + "/junk/rx_smoke.rgb", bytes) != 0) return -1;
   return DD_write_sound(root, dd_save);
 }

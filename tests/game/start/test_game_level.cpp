@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,32 @@
 #include "rx_env_local.h"
 #include "rx_mtl_public.h"
 #include "rx_txr_public.h"
+#include "lvl_public.h"
 
 namespace {
 
+int FakeLoad();
+int FakeUnload();
+int FakeReset();
+int FakeInit();
+
+// Puts a script in a level's row for the test's time and the table back
+// after it.
+class ScriptRows {
+ public:
+  ScriptRows() { std::memcpy(saved_, LevelScripts, sizeof saved_); }
+  ~ScriptRows() { std::memcpy(LevelScripts, saved_, sizeof saved_); }
+  void Fill(int level) {
+    LevelScripts[level] = {FakeLoad, FakeUnload, FakeInit, FakeReset, nullptr};
+  }
+
+ private:
+  LevelScript saved_[LEVEL_SCRIPT_ROWS];
+};
+
 TEST(GameLevelTable, Rows) {
+  ScriptRows scripts;
+  for (int i : {0, 1, 2, 3, 4, 6}) scripts.Fill(i);
   InitLevelTable();
   struct Row {
     int index;
@@ -50,11 +73,39 @@ TEST(GameLevelTable, Rows) {
     EXPECT_EQ(l.Terrain, nullptr);
   }
   EXPECT_FLOAT_EQ(LevelTable[6].Fog[1].Color[1], 32.0f / 255.0f);
-  EXPECT_EQ(LevelTable[0].Reset, ResetLevelScene);
+  EXPECT_EQ(LevelTable[0].Reset, FakeReset);
   const LevelRecord &empty = LevelTable[5];
   EXPECT_EQ(empty.Begin, nullptr);
   EXPECT_EQ(empty.TerrainName[0], '\0');
   EXPECT_FLOAT_EQ(empty.Fog[0].Range, 0.0f);
+}
+
+// A level whose script is not built keeps its extent and names but no
+// callbacks, and a switch there is refused like level 5.
+TEST(GameLevelTable, LevelWithoutScriptHasNoCallbacksAndIsRefused) {
+  ScriptRows scripts;
+  for (int i = 0; i < LEVEL_SCRIPT_ROWS; i++) LevelScripts[i] = {};
+  scripts.Fill(3);
+  GAME_reset_level_state();
+  InitLevelTable();
+  for (int i : {0, 1, 2, 4, 6}) {
+    const LevelRecord &l = LevelTable[i];
+    EXPECT_NE(l.TerrainName[0], '\0') << i;
+    EXPECT_EQ(l.Begin, nullptr) << i;
+    EXPECT_EQ(l.Load, nullptr) << i;
+    EXPECT_EQ(l.Reset, nullptr) << i;
+  }
+  krv_test::CaptureStreams quiet;
+  game_test::StartTrace();
+  EXPECT_EQ(SwitchLevel(0, 0), 0);
+  game_test::StopTrace();
+  EXPECT_EQ(CurrentLevel, -1);
+  EXPECT_EQ(LevelLoadCount, 0);
+  // Refused before anything is torn down.
+  EXPECT_EQ(game_test::Find("ForceEffectPlay 8 0.0"), -1);
+  quiet.Stop();
+  EXPECT_NE(quiet.Err().find("there is no level 0"), std::string::npos);
+  GAME_reset_level_state();
 }
 
 int calls_reset, calls_init, calls_load, calls_unload;
@@ -68,17 +119,14 @@ class LevelSwitch : public ::testing::Test {
  protected:
   void SetUp() override {
     GAME_reset_level_state();
+    scripts_.Fill(0);
+    scripts_.Fill(3);
     InitLevelTable();
-    for (int i : {0, 3}) {
-      LevelTable[i].Load = FakeLoad;
-      LevelTable[i].Unload = FakeUnload;
-      LevelTable[i].Reset = FakeReset;
-      LevelTable[i].Init = FakeInit;
-    }
     order.clear();
     calls_reset = calls_init = calls_load = calls_unload = 0;
   }
   void TearDown() override { GAME_reset_level_state(); }
+  ScriptRows scripts_;
   krv_test::CaptureStreams quiet_;
 };
 

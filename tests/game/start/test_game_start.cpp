@@ -258,8 +258,23 @@ TEST(GameStart, MissingChoiceFileOrComEndsWithStatusZero) {
   EXPECT_EQ(W32_test_com_depth(), 0);
 }
 
+// A Canyon script that only says what runs.
+int CanyonLoadStep() { GAME_trace("Load Canyon"); return 0; }
+int CanyonUnloadStep() { GAME_trace("Unload Canyon"); return 0; }
+int CanyonInitStep() { GAME_trace("Init Canyon"); return 0; }
+int CanyonResetStep() {
+  GAME_trace("Reset Canyon");
+  return ResetLevelScene();
+}
+
 // The whole program in this process: start-up, three frames, shutdown.
 TEST(GameStart, InitFramesAndShutdownInOrder) {
+  LevelScript saved = LevelScripts[2];
+  LevelScripts[2] = {CanyonLoadStep, CanyonUnloadStep, CanyonInitStep, CanyonResetStep, nullptr};
+  struct Restore {
+    LevelScript row;
+    ~Restore() { LevelScripts[2] = row; }
+  } restore{saved};
   krv_test::ScratchDir root;
   game_test::MakeDataDir(root);
   game_test::CwdGuard cwd;
@@ -461,8 +476,8 @@ void CheckUserInitObjects() {
   ASSERT_EQ(int(in_scene.size()), LocalLightCount + 1);
   for (int i = 0; i < LocalLightCount; i++) EXPECT_EQ(in_scene[size_t(i)], LocalLights[i]);
   EXPECT_EQ(in_scene.back(), SunLight);  // added after the local lights
-  EXPECT_NE(MenuScene, nullptr);
-  EXPECT_NE(MenuScene, MainScene);
+  // The menu scene exists only while a menu shows it.
+  EXPECT_EQ(MenuScene, nullptr);
 
   int screen_w = 0, screen_h = 0;
   EXPECT_EQ(GetScreenSize(&screen_w, &screen_h), 0);

@@ -1,0 +1,443 @@
+// The filter graph: one object behind the five interfaces, decoding the
+// movie's video stream with FFmpeg as the platform clock moves on.
+
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+#include <new>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+#include <png.h>
+
+#if KRV_DSHOW_HAVE_SDL
+#include <SDL.h>
+#endif
+
+#include "ds_testhooks.h"
+#include "plat_public.h"
+
+const CLSID CLSID_FilterGraph = {0x4b7f0a01, 0x2d31, 0x4c55, {0x9e, 0x10, 0, 0, 0, 0, 0, 1}};
+const IID IID_IGraphBuilder = {0x4b7f0a02, 0x2d31, 0x4c55, {0x9e, 0x10, 0, 0, 0, 0, 0, 2}};
+const IID IID_IMediaControl = {0x4b7f0a03, 0x2d31, 0x4c55, {0x9e, 0x10, 0, 0, 0, 0, 0, 3}};
+const IID IID_IMediaEventEx = {0x4b7f0a04, 0x2d31, 0x4c55, {0x9e, 0x10, 0, 0, 0, 0, 0, 4}};
+const IID IID_IMediaPosition = {0x4b7f0a05, 0x2d31, 0x4c55, {0x9e, 0x10, 0, 0, 0, 0, 0, 5}};
+const IID IID_IVideoWindow = {0x4b7f0a06, 0x2d31, 0x4c55, {0x9e, 0x10, 0, 0, 0, 0, 0, 6}};
+static const IID ds_iid_unknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+struct DSH_Event {
+  long code;
+  LONG_PTR p1, p2;
+};
+
+struct DSH_Graph {
+  IGraphBuilder builder;
+  IMediaControl control;
+  IMediaEventEx events;
+  IMediaPosition position;
+  IVideoWindow window;
+  DWORD refs;
+  // The movie
+  AVFormatContext *format;
+  AVCodecContext *decoder;
+  int stream;
+  AVPacket *packet;
+  AVFrame *frame;
+  bool frame_pending;  // decoded, waiting for its time
+  double frame_time;
+  bool end_of_stream;
+  SwsContext *scaler;
+  std::vector<uint8_t> rgb;
+  int rgb_stride;  // bytes a row
+  double duration;
+  // Playback on the platform clock
+  bool running;
+  double run_clock;    // clock when Run started
+  double run_offset;   // position at that moment
+  double held;         // position while not running
+  bool complete_sent;
+  std::deque<DSH_Event> queue;
+  long visible, auto_show, full_screen;
+  int frames;
+};
+
+namespace {
+
+std::vector<std::string> ds_log;
+struct DSH_Failure {
+  std::string method;
+  HRESULT code;
+  int skip;
+};
+std::vector<DSH_Failure> ds_failures;
+int ds_live;
+int ds_presented;
+long ds_injected_event;
+
+__attribute__((format(printf, 1, 2))) HRESULT ds_call(const char *fmt, ...) {
+  char line[512];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  ds_log.emplace_back(line);
+  std::string method = line;
+  method = method.substr(0, method.find(' '));
+  for (size_t i = 0; i < ds_failures.size(); i++) {
+    if (ds_failures[i].method != method) continue;
+    if (ds_failures[i].skip > 0) {
+      ds_failures[i].skip--;
+      continue;
+    }
+    HRESULT code = ds_failures[i].code;
+    ds_failures.erase(ds_failures.begin() + long(i));
+    return code;
+  }
+  return W32_S_OK;
+}
+
+void ds_close_movie(DSH_Graph *g) {
+  sws_freeContext(g->scaler);
+  g->scaler = nullptr;
+  av_frame_free(&g->frame);
+  av_packet_free(&g->packet);
+  avcodec_free_context(&g->decoder);
+  avformat_close_input(&g->format);
+  g->frame_pending = false;
+  g->end_of_stream = false;
+  g->duration = 0.0;
+}
+
+void ds_destroy(DSH_Graph *g) {
+  ds_close_movie(g);
+  delete g;
+  ds_live--;
+}
+
+std::string ds_narrow(const wchar_t *w) {
+  std::string s;
+  for (; w && *w; w++) s += *w < 0x80 ? char(*w) : '?';
+  return s;
+}
+
+double ds_now(const DSH_Graph *g) {
+  if (!g->running) return g->held;
+  double p = g->run_offset + (PLAT_clock_seconds() - g->run_clock);
+  return p < g->duration ? p : g->duration;
+}
+
+// Decodes the next frame of the video stream; false at the end or on a
+// broken stream (which then queues an error event).
+bool ds_decode(DSH_Graph *g) {
+  for (;;) {
+    int r = avcodec_receive_frame(g->decoder, g->frame);
+    if (r == 0) {
+      int64_t pts = g->frame->best_effort_timestamp;
+      AVStream *s = g->format->streams[g->stream];
+      double start = s->start_time != AV_NOPTS_VALUE ? double(s->start_time) : 0.0;
+      g->frame_time = pts == AV_NOPTS_VALUE ? 0.0 : (double(pts) - start) * av_q2d(s->time_base);
+      return true;
+    }
+    if (r == AVERROR_EOF) return false;
+    if (r != AVERROR(EAGAIN)) break;
+    r = av_read_frame(g->format, g->packet);
+    if (r == AVERROR_EOF) {
+      avcodec_send_packet(g->decoder, nullptr);
+      continue;
+    }
+    if (r < 0) break;
+    if (g->packet->stream_index == g->stream) r = avcodec_send_packet(g->decoder, g->packet);
+    av_packet_unref(g->packet);
+    if (r < 0 && r != AVERROR(EAGAIN)) break;
+  }
+  g->queue.push_back({EC_ERRORABORT, VFW_E_UNSUPPORTED_STREAM, 0});
+  return false;
+}
+
+void ds_write_png(const DSH_Graph *g, int width, int height) {
+  const char *dir = PLAT_env_get("KROVANE_FRAME_DUMP");
+  if (!dir || !*dir) return;
+  char path[4096];
+  int n = snprintf(path, sizeof path, "%s/movie_frame%06d.png", dir, ds_presented);
+  if (n <= 0 || size_t(n) >= sizeof path) return;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = PNG_FORMAT_RGB;
+  png_image_write_to_file(&image, path, 0, g->rgb.data(), g->rgb_stride, nullptr);
+}
+
+void ds_show(DSH_Graph *g, int width, int height) {
+#if KRV_DSHOW_HAVE_SDL
+  // The movie covers the game's window, which the Glide board opened.
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_Window *w = nullptr;
+  for (Uint32 id = 1; id < 16 && !w; id++) w = SDL_GetWindowFromID(id);
+  if (!w) return;
+  SDL_Surface *dst = SDL_GetWindowSurface(w);
+  SDL_Surface *src = SDL_CreateRGBSurfaceWithFormatFrom(g->rgb.data(), width, height, 24,
+                                                        g->rgb_stride, SDL_PIXELFORMAT_RGB24);
+  if (dst && src) {
+    SDL_BlitScaled(src, nullptr, dst, nullptr);
+    SDL_UpdateWindowSurface(w);
+  }
+  if (src) SDL_FreeSurface(src);
+#else
+  (void)g;
+  (void)width;
+  (void)height;
+#endif
+}
+
+void ds_present(DSH_Graph *g) {
+  int w = g->frame->width, h = g->frame->height;
+  g->scaler = sws_getCachedContext(g->scaler, w, h, AVPixelFormat(g->frame->format), w, h,
+                                   AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!g->scaler) return;
+  // The converter writes whole blocks of pixels: rows are padded to 64
+  // bytes and a spare row follows, so a width that is not a multiple of
+  // its block stays inside the buffer.
+  g->rgb_stride = (w * 3 + 63) & ~63;
+  g->rgb.resize(size_t(g->rgb_stride) * size_t(h + 1) + 64);
+  uint8_t *planes[4] = {g->rgb.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {g->rgb_stride, 0, 0, 0};
+  sws_scale(g->scaler, g->frame->data, g->frame->linesize, 0, h, planes, strides);
+  g->frames++;
+  ds_write_png(g, w, h);
+  if (g->visible) ds_show(g, w, h);
+  ds_presented++;
+}
+
+// Shows every frame whose time has come and queues the completion when the
+// position reaches the end.
+void ds_advance(DSH_Graph *g) {
+  if (!g->format || !g->running) return;
+  double now = ds_now(g);
+  while (!g->end_of_stream) {
+    if (!g->frame_pending) {
+      if (!ds_decode(g)) {
+        g->end_of_stream = true;
+        break;
+      }
+      g->frame_pending = true;
+    }
+    // At the end the renderer shows what is left, whatever the container
+    // said the length was.
+    if (g->frame_time > now && now < g->duration) break;
+    ds_present(g);
+    g->frame_pending = false;
+  }
+  if (now >= g->duration && !g->complete_sent) {
+    g->complete_sent = true;
+    g->queue.push_back({EC_COMPLETE, W32_S_OK, 0});
+  }
+}
+
+HRESULT ds_factory(const IID &iid, void **out) {
+  DSH_Graph *g = new (std::nothrow) DSH_Graph{};
+  if (!g) return W32_E_OUTOFMEMORY;
+  ds_live++;
+  g->builder.graph = g->control.graph = g->events.graph = g->position.graph = g->window.graph = g;
+  g->stream = -1;
+  g->auto_show = OATRUE;
+  HRESULT r = g->builder.QueryInterface(iid, out);
+  if (r != W32_S_OK) ds_destroy(g);
+  return r;
+}
+
+const bool ds_registered = (DSH_register(), true);
+
+}  // namespace
+
+void DSH_register() {
+  // The graph reports through its events, as the platform's does; the
+  // decoder's own notes about damaged streams are not printed.
+  av_log_set_level(AV_LOG_FATAL);
+  W32_com_register_class(CLSID_FilterGraph, "FilterGraph", ds_factory);
+}
+
+HRESULT DSH_Unknown::QueryInterface(const IID &iid, void **out) {
+  if (!out) return W32_E_POINTER;
+  *out = nullptr;
+  HRESULT r = ds_call("QueryInterface");
+  if (r != W32_S_OK) return r;
+  DSH_Unknown *found = nullptr;
+  if (IsEqualGUID(iid, IID_IGraphBuilder) || IsEqualGUID(iid, ds_iid_unknown))
+    found = &graph->builder;
+  else if (IsEqualGUID(iid, IID_IMediaControl)) found = &graph->control;
+  else if (IsEqualGUID(iid, IID_IMediaEventEx)) found = &graph->events;
+  else if (IsEqualGUID(iid, IID_IMediaPosition)) found = &graph->position;
+  else if (IsEqualGUID(iid, IID_IVideoWindow)) found = &graph->window;
+  if (!found) return W32_E_NOINTERFACE;
+  graph->refs++;
+  *out = found;
+  return W32_S_OK;
+}
+
+DWORD DSH_Unknown::AddRef() { return ++graph->refs; }
+
+DWORD DSH_Unknown::Release() {
+  ds_call("Release");
+  DSH_Graph *g = graph;
+  if (g->refs == 0) return 0;
+  DWORD left = --g->refs;
+  if (left == 0) ds_destroy(g);
+  return left;
+}
+
+HRESULT IGraphBuilder::RenderFile(const wchar_t *file, const wchar_t *playlist) {
+  std::string name = ds_narrow(file);
+  HRESULT r = ds_call("RenderFile %s", name.c_str());
+  if (r != W32_S_OK) return r;
+  if (!file || playlist) return W32_E_INVALIDARG;
+  if (graph->format) return VFW_E_WRONG_STATE;
+  char resolved[4096];
+  if (PLAT_path_resolve(name.c_str(), resolved, sizeof resolved) != 0) return VFW_E_NOT_FOUND;
+  DSH_Graph *g = graph;
+  if (avformat_open_input(&g->format, resolved, nullptr, nullptr) < 0) return VFW_E_NOT_FOUND;
+  const AVCodec *codec = nullptr;
+  if (avformat_find_stream_info(g->format, nullptr) < 0 ||
+      (g->stream = av_find_best_stream(g->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)) < 0 ||
+      !(g->decoder = avcodec_alloc_context3(codec)) ||
+      avcodec_parameters_to_context(g->decoder, g->format->streams[g->stream]->codecpar) < 0 ||
+      avcodec_open2(g->decoder, codec, nullptr) < 0 || !(g->packet = av_packet_alloc()) ||
+      !(g->frame = av_frame_alloc())) {
+    ds_close_movie(g);
+    return VFW_E_UNSUPPORTED_STREAM;
+  }
+  // The whole file's length, as the container gives it.
+  if (g->format->duration != AV_NOPTS_VALUE)
+    g->duration = double(g->format->duration) / AV_TIME_BASE;
+  else
+    g->duration = double(g->format->streams[g->stream]->duration) *
+                  av_q2d(g->format->streams[g->stream]->time_base);
+  if (g->duration < 0.0) g->duration = 0.0;
+  return W32_S_OK;
+}
+
+HRESULT IMediaControl::Run() {
+  HRESULT r = ds_call("Run");
+  if (r != W32_S_OK) return r;
+  if (!graph->format) return VFW_E_WRONG_STATE;
+  if (!graph->running) {
+    graph->running = true;
+    graph->run_clock = PLAT_clock_seconds();
+    graph->run_offset = graph->held;
+    ds_advance(graph);
+  }
+  return W32_S_OK;
+}
+
+HRESULT IMediaControl::Pause() {
+  HRESULT r = ds_call("Pause");
+  if (r != W32_S_OK) return r;
+  graph->held = ds_now(graph);
+  graph->running = false;
+  return W32_S_OK;
+}
+
+HRESULT IMediaControl::Stop() {
+  HRESULT r = ds_call("Stop");
+  if (r != W32_S_OK) return r;
+  graph->held = ds_now(graph);
+  graph->running = false;
+  return W32_S_OK;
+}
+
+HRESULT IMediaEventEx::GetEvent(long *code, LONG_PTR *p1, LONG_PTR *p2, long timeout_ms) {
+  HRESULT r = ds_call("GetEvent %ld", timeout_ms);
+  if (r != W32_S_OK) return r;
+  if (!code || !p1 || !p2) return W32_E_POINTER;
+  if (ds_injected_event) {
+    graph->queue.push_front({ds_injected_event, 0, 0});
+    ds_injected_event = 0;
+  }
+  ds_advance(graph);
+  if (graph->queue.empty()) return W32_E_ABORT;
+  DSH_Event e = graph->queue.front();
+  graph->queue.pop_front();
+  *code = e.code;
+  *p1 = e.p1;
+  *p2 = e.p2;
+  return W32_S_OK;
+}
+
+HRESULT IMediaEventEx::FreeEventParams(long, LONG_PTR, LONG_PTR) {
+  return ds_call("FreeEventParams");
+}
+
+HRESULT IMediaPosition::get_Duration(REFTIME *length) {
+  HRESULT r = ds_call("get_Duration");
+  if (r != W32_S_OK) return r;
+  if (!length) return W32_E_POINTER;
+  if (!graph->format) return VFW_E_WRONG_STATE;
+  *length = graph->duration;
+  return W32_S_OK;
+}
+
+HRESULT IMediaPosition::get_CurrentPosition(REFTIME *time) {
+  HRESULT r = ds_call("get_CurrentPosition");
+  if (r != W32_S_OK) return r;
+  if (!time) return W32_E_POINTER;
+  if (!graph->format) return VFW_E_WRONG_STATE;
+  ds_advance(graph);
+  *time = ds_now(graph);
+  return W32_S_OK;
+}
+
+HRESULT IMediaPosition::put_CurrentPosition(REFTIME time) {
+  HRESULT r = ds_call("put_CurrentPosition %.3f", time);
+  if (r != W32_S_OK) return r;
+  if (!graph->format) return VFW_E_WRONG_STATE;
+  if (time != 0.0 || graph->frames) return W32_E_INVALIDARG;  // only the start, before playing
+  return W32_S_OK;
+}
+
+HRESULT IVideoWindow::put_Visible(long visible) {
+  HRESULT r = ds_call("put_Visible %ld", visible);
+  if (r == W32_S_OK) graph->visible = visible;
+  return r;
+}
+
+HRESULT IVideoWindow::get_Visible(long *visible) {
+  HRESULT r = ds_call("get_Visible");
+  if (r != W32_S_OK) return r;
+  if (!visible) return W32_E_POINTER;
+  *visible = graph->visible;
+  return W32_S_OK;
+}
+
+HRESULT IVideoWindow::put_AutoShow(long automatic) {
+  HRESULT r = ds_call("put_AutoShow %ld", automatic);
+  if (r == W32_S_OK) graph->auto_show = automatic;
+  return r;
+}
+
+HRESULT IVideoWindow::put_FullScreenMode(long full_screen) {
+  HRESULT r = ds_call("put_FullScreenMode %ld", full_screen);
+  if (r == W32_S_OK) graph->full_screen = full_screen;
+  return r;
+}
+
+const std::vector<std::string> &DSH_test_log() { return ds_log; }
+void DSH_test_reset() {
+  ds_log.clear();
+  ds_failures.clear();
+  ds_presented = 0;
+  ds_injected_event = 0;
+  (void)ds_registered;
+  DSH_register();
+}
+void DSH_test_fail(const std::string &method, HRESULT code, int skip) {
+  ds_failures.push_back({method, code, skip});
+}
+void DSH_test_queue_event(long code) { ds_injected_event = code; }
+int DSH_test_live_graphs() { return ds_live; }
+int DSH_test_frames_presented() { return ds_presented; }
