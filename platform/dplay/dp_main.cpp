@@ -699,6 +699,15 @@ HRESULT IDirectPlay3A::Receive(DPID *from, DPID *to, DWORD, void *data, DWORD *s
   return DP_OK;
 }
 
+HRESULT IDirectPlay3A::GetMessageCount(DPID, DWORD *count) {
+  HRESULT hr;
+  if (DP_fail("GetMessageCount", &hr)) return hr;
+  if (!count) return DPERR_INVALIDPARAMS;
+  std::lock_guard<std::mutex> lock(impl->mu);
+  *count = DWORD(impl->queue.size());
+  return DP_OK;
+}
+
 // ---------------------------------------------------------------------------
 // Test hooks.
 // ---------------------------------------------------------------------------

@@ -176,6 +176,7 @@ struct IDirectPlay3A {
                       DWORD flags);
   HRESULT Send(DPID from, DPID to, DWORD flags, const void *data, DWORD size);
   HRESULT Receive(DPID *from, DPID *to, DWORD flags, void *data, DWORD *size);
+  HRESULT GetMessageCount(DPID id, DWORD *count);
 };
 typedef IDirectPlay3A IDirectPlay2A;
 
