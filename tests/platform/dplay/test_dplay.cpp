@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -435,4 +436,62 @@ TEST_F(DplaySession, TheLobbyCreatesAndJoinsByName) {
   EXPECT_EQ(none, nullptr);
   lobby->Release();
   lobby2->Release();
+}
+
+// A session between two processes: the child joins, talks and leaves.
+TEST_F(DplaySession, ASessionSpansTwoProcesses) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child: its own objects, its own I/O thread.
+    int code = 10;
+    IDirectPlay3A *dp = nullptr;
+    DPLAY_create_instance(CLSID_DirectPlay, IID_IDirectPlay3A, (void **)&dp);
+    uint8_t conn[16];
+    dp->EnumConnections(nullptr, [](const GUID *, void *c, DWORD, const DPNAME *, DWORD,
+                                    void *ctx) -> BOOL {
+      memcpy(ctx, c, 16);
+      return 1;
+    }, conn, 0);
+    if (dp->InitializeConnection(conn, 0) == DP_OK) {
+      HRESULT hr = DPERR_NOSESSIONS;
+      for (int i = 0; i < 30 && hr == DPERR_NOSESSIONS; i++) hr = join(dp, "PROC");
+      DPID me = 0;
+      char kid[] = "KID";
+      DPNAME n{sizeof n, 0, kid, nullptr};
+      code = 11;
+      if (hr == DP_OK && dp->CreatePlayer(&me, &n, nullptr, nullptr, 0, 0) == DP_OK) {
+        const char hello[] = "hello from the child";
+        dp->Send(me, DPID_ALLPLAYERS, 0, hello, sizeof hello);
+        code = 12;
+        if (eventually([&] { return DPLAY_test_queued(dp) >= 1; })) {
+          Msg m;
+          code = receive(dp, &m) && m.bytes == std::vector<uint8_t>{'b', 'y', 'e'} ? 0 : 13;
+        }
+        dp->Close();
+      }
+    }
+    dp->Release();
+    _exit(code);
+  }
+  DPID a = 0;
+  IDirectPlay3A *A = host("PROC", 8, &a, "ANNA");
+  std::vector<DPID> ids;
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) >= 2; }));
+  Msg sys, hello;
+  ASSERT_TRUE(receive(A, &sys));
+  EXPECT_EQ(sys.from, DPID_SYSMSG);
+  DPID kid = reinterpret_cast<DPMSG_CREATEPLAYERORGROUP *>(sys.bytes.data())->dpId;
+  ASSERT_TRUE(receive(A, &hello));
+  EXPECT_EQ(hello.from, kid);
+  EXPECT_STREQ(reinterpret_cast<const char *>(hello.bytes.data()), "hello from the child");
+  const uint8_t bye[] = {'b', 'y', 'e'};
+  ASSERT_EQ(A->Send(a, kid, 0, bye, sizeof bye), DP_OK);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) >= 1; }));
+  EXPECT_EQ(system_messages(A, &ids), std::vector<DWORD>{DPSYS_DESTROYPLAYERORGROUP});
+  EXPECT_EQ(ids, std::vector<DPID>{kid});
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
