@@ -101,7 +101,11 @@ void queue_create(DP_Session *s, const DPW_Entry &e) {
   m.dpId = e.id;
   m.dwCurrentPlayers = DWORD(s->players.size());
   m.dpnName.dwSize = sizeof(DPNAME);
-  queue_message(s, DPID_SYSMSG, &m, sizeof m);
+  // The short name follows the record; Receive points dpnName at it.
+  uint8_t bytes[sizeof m + DPW_PLAYER_NAME] = {};
+  memcpy(bytes, &m, sizeof m);
+  memcpy(bytes + sizeof m, e.name, strnlen(e.name, DPW_PLAYER_NAME - 1));
+  queue_message(s, DPID_SYSMSG, bytes, sizeof bytes);
 }
 
 // Drops a player from the roster; when it hosted, the oldest remaining
@@ -694,6 +698,13 @@ HRESULT IDirectPlay3A::Receive(DPID *from, DPID *to, DWORD, void *data, DWORD *s
   *to = m.to;
   *size = DWORD(m.bytes.size());
   if (!m.bytes.empty()) memcpy(data, m.bytes.data(), m.bytes.size());
+  if (m.from == DPID_SYSMSG && m.bytes.size() > sizeof(DPMSG_CREATEPLAYERORGROUP)) {
+    auto *c = static_cast<DPMSG_CREATEPLAYERORGROUP *>(data);
+    if (c->dwType == DPSYS_CREATEPLAYERORGROUP) {
+      c->dpnName.lpszShortNameA = static_cast<char *>(data) + sizeof *c;
+      c->dpnName.lpszLongNameA = c->dpnName.lpszShortNameA;
+    }
+  }
   impl->queue_bytes -= m.bytes.size();
   impl->queue.pop_front();
   return DP_OK;

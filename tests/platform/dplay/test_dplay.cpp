@@ -177,6 +177,30 @@ TEST_F(DplaySession, PlayersJoinAndMessagesArriveWholeAndInOrder) {
   ids.clear();
   EXPECT_EQ(system_messages(B, &ids), std::vector<DWORD>{DPSYS_CREATEPLAYERORGROUP});
   EXPECT_EQ(ids, std::vector<DPID>{c});
+  // The creation message carries the new player's name.
+  {
+    std::vector<uint8_t> buf(256);
+    char cara[] = "CARA";
+    DPID e = 0, from = 1, to = 0;
+    IDirectPlay3A *E = make();
+    ASSERT_EQ(join(E, "ALPHA"), DP_OK);
+    DPNAME n{sizeof n, 0, cara, nullptr};
+    ASSERT_EQ(E->CreatePlayer(&e, &n, nullptr, nullptr, 0, 0), DP_OK);
+    DWORD size = DWORD(buf.size());
+    ASSERT_EQ(A->Receive(&from, &to, DPRECEIVE_ALL, buf.data(), &size), DP_OK);
+    auto *m = reinterpret_cast<DPMSG_CREATEPLAYERORGROUP *>(buf.data());
+    EXPECT_EQ(from, DPID_SYSMSG);
+    EXPECT_EQ(m->dpId, e);
+    ASSERT_NE(m->dpnName.lpszShortNameA, nullptr);
+    EXPECT_GE((uint8_t *)m->dpnName.lpszShortNameA, buf.data());
+    EXPECT_LT((uint8_t *)m->dpnName.lpszShortNameA, buf.data() + size);
+    EXPECT_STREQ(m->dpnName.lpszShortNameA, "CARA");
+    E->Close();
+    ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1 && DPLAY_test_queued(B) == 2; }));
+    system_messages(A);
+    system_messages(B);
+    system_messages(C);
+  }
 
   // Every member sees the same roster, in join order.
   std::vector<std::string> names;
@@ -260,6 +284,14 @@ TEST_F(DplaySession, ALeavingPlayerIsDestroyedEverywhere) {
   EXPECT_EQ(system_messages(B, &ids), std::vector<DWORD>{DPSYS_DESTROYPLAYERORGROUP});
   EXPECT_EQ(ids, (std::vector<DPID>{c, c}));
   EXPECT_FALSE(DPLAY_test_is_host(B));
+  // The host leaving hands the session on at once.
+  EXPECT_EQ(A->Close(), DP_OK);
+  ids.clear();
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(B) == 2; }));
+  EXPECT_EQ(system_messages(B, &ids), (std::vector<DWORD>{DPSYS_DESTROYPLAYERORGROUP, DPSYS_HOST}));
+  EXPECT_EQ(ids, std::vector<DPID>{a});
+  EXPECT_TRUE(DPLAY_test_is_host(B));
+  EXPECT_EQ(A->Close(), DPERR_INVALIDOBJECT);  // closed already
 }
 
 TEST_F(DplaySession, WhenTheHostFallsSilentTheOldestPlayerHosts) {
