@@ -195,3 +195,85 @@ int NetDatWrite(const char *path, const NetSavedSettings &s);
 // Test hook: the function that writes the file (null: the platform's).
 typedef int (*NetDatWriteFn)(const char *path, const void *data, size_t size);
 void NetDatSetWriter(NetDatWriteFn fn);
+
+// ---------------------------------------------------------------------------
+// Players, teams, kill table and settings that the records act on.
+// ---------------------------------------------------------------------------
+
+struct NetPlayerRec {
+  int8_t active;  // the session entry's state: 0 none, 1 player, 2 host
+  DPID id;
+  char name[NET_NAME_BYTES];
+  int8_t team;
+  int32_t radar_hide;
+  uint8_t stats_flag;
+};
+
+struct NetTeamRec {
+  float colour[4];
+  int8_t count;
+  uint8_t members[NET_MAX_PLAYER];
+  int8_t score;
+};
+
+struct NetSettingsRec {
+  int32_t level;
+  int32_t team_play;
+  float tick;
+  int32_t radar;
+  float bonus;
+  float time_limit;
+  int32_t frag_limit;
+  uint32_t weapons;
+  int32_t game_state;  // 0 running, 1 clock from the host, 2 game over, 3 statistics
+  float game_over_time;
+  float game_clock;
+};
+
+extern NetPlayerRec NetPlayer[NET_MAX_PLAYER];
+extern NetTeamRec NetTeam[NET_MAX_PLAYER];
+extern int8_t KillTable[NET_MAX_PLAYER][NET_MAX_PLAYER];
+extern NetSettingsRec NetSettings;
+
+int NetSlotOfId(DPID id);  // the active slot with that id, -1 if none
+// Refreshes the player and team tables from the session block (nothing once
+// the game is over); returns the number of slots handled.
+int NetSyncPlayers(int reset);
+// Clears the tables and the kill table when network play starts.
+void NetResetTables();
+uint16_t NetScoreSum();    // scores of the teams with members
+void NetSetPlayerState(int state);
+// Enters a player in the session block: the first free entry (state 2 for
+// the local id, else 1) and the first team without members. Returns the
+// slot, or -1 when no free entry or empty team exists.
+int NetEnterPlayer(DPID id, const char *name);
+
+// What applying records does outside the network tables: the game fills
+// these in; a missing one is skipped.
+struct NetGameHooks {
+  void (*damage_local)(int amount);                                   // 3
+  void (*kill)(int victim_slot, DPID killer);                         // 4
+  void (*store_sample)(int slot, const float pos[3], const float ori[3]);  // 5
+  void (*fire)(int slot, uint32_t weapon, DPID target);               // 6..10
+  void (*chat)(int slot, const char *text);                           // 11
+  void (*damage_effects)(int slot, int percent);                      // 12
+  void (*pickup_taken)(int slot, int index);                          // 14
+  void (*lock_notify)();                                              // 15
+  void (*local_slot_present)(int slot);  // NetSyncPlayers: the local player's slot appeared
+  void (*slot_freed)(int slot);          // NetSyncPlayers: a slot's player left
+  void (*dialog_refresh)();              // the session block changed in the set-up dialog
+  void (*dialog_drop_player)(DPID id);
+  void (*dialog_take_host)();
+  void (*dead_ammo)(const uint8_t rec[24]);                           // 21
+  void (*pickup_value)(int index, DPID dropper);                      // 22
+  int (*mission_started)();         // the game clock is past the mission start
+  float (*mission_remaining)();     // 24: the answer
+  void (*clock_reply)(float remaining);                               // 25
+  void (*dialog_chat)(DPID from, const char *text);                   // 28
+};
+extern NetGameHooks NetHooks;
+
+// Applies one game message (size bytes, three zero bytes readable after
+// it) from a sender, and one DirectPlay system message.
+void NetHandleMessage(DPID from, const uint8_t *msg, size_t size);
+void NetHandleSystem(const uint8_t *msg, size_t size);
