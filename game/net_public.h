@@ -277,3 +277,15 @@ extern NetGameHooks NetHooks;
 // it) from a sender, and one DirectPlay system message.
 void NetHandleMessage(DPID from, const uint8_t *msg, size_t size);
 void NetHandleSystem(const uint8_t *msg, size_t size);
+
+// Rebuilds NetSettings from the session block's choices (the whole record
+// is zeroed first, so the game state becomes 0).
+void NetApplySettings();
+// One receive pass applying what arrives: NetReceiveWith the handlers above.
+void NetReceive();
+
+// The pump thread that keeps the session answered while the main thread
+// loads a level: it runs update, then waits 50 ms on the clock service,
+// until stopped. Start returns 0, or -1 when it cannot start (or runs).
+int NetPumpThreadStart(void (*update)());
+void NetPumpThreadStop();

@@ -332,3 +332,40 @@ TEST_F(NetOverDirectPlay, AnswersPilingUpAreSentOnceMoreThan16000BytesWait) {
   EXPECT_EQ(take(B).size(), 2u * 30u * 302u);
   EXPECT_EQ(NetOutPending, 30u * 302u);
 }
+
+TEST_F(NetOverDirectPlay, ThePumpThreadKeepsTheSessionAnsweredDuringALoad) {
+  // The pump's 50 ms wait is a real one here: the clock is the real clock.
+  PLAT_clock_use_real();
+  NetSession = NetSessionBlock{};
+  NetSession.started = 1;
+  NetSession.local_state = 1;  // Play pressed; the level is loading
+  NetIsHost = 1;
+  NetHooks = NetGameHooks{};
+  ASSERT_EQ(NetPumpThreadStart([] {
+    NetReceive();
+    NetFlush();
+  }), 0);
+  EXPECT_EQ(NetPumpThreadStart([] {}), -1);  // one at a time
+  // The main thread is busy; the guest asks for the session block twice.
+  Bytes request = {1, 19};
+  for (int i = 0; i < 2; i++) {
+    ASSERT_EQ(B->Send(b, a, 0, request.data(), 2), DP_OK);
+    ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(B) >= 1; }));
+    // The first pass may also carry the block the guest's arrival sent.
+    Bytes answer = take(B);
+    ASSERT_TRUE(answer.size() == 253u || (i == 0 && answer.size() == 506u)) << answer.size();
+    const uint8_t *last = answer.data() + answer.size() - 253;
+    EXPECT_EQ(last[1], NET_REC_SESSION);
+    // The host entered the guest from DirectPlay's message.
+    NetSessionBlock got;
+    NetSessionDecode(last + 5, &got);
+    EXPECT_STREQ(got.players[0].name, "BERT");
+    EXPECT_EQ(got.players[0].id, b);
+  }
+  NetPumpThreadStop();
+  // Stopped: nothing answers any more.
+  ASSERT_EQ(B->Send(b, a, 0, request.data(), 2), DP_OK);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
+  EXPECT_EQ(DPLAY_test_queued(B), 0);
+  NetPumpThreadStop();  // a second stop does nothing
+}

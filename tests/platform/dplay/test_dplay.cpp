@@ -196,7 +196,9 @@ TEST_F(DplaySession, PlayersJoinAndMessagesArriveWholeAndInOrder) {
     EXPECT_LT((uint8_t *)m->dpnName.lpszShortNameA, buf.data() + size);
     EXPECT_STREQ(m->dpnName.lpszShortNameA, "CARA");
     E->Close();
-    ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1 && DPLAY_test_queued(B) == 2; }));
+    ASSERT_TRUE(eventually([&] {
+      return DPLAY_test_queued(A) == 1 && DPLAY_test_queued(B) == 2 && DPLAY_test_queued(C) == 2;
+    }));
     system_messages(A);
     system_messages(B);
     system_messages(C);
