@@ -97,6 +97,7 @@ void NetResetOut() { NetOutPending = 0; }
 uint8_t *NetRecord(size_t length) {
   if (length == 0 || length > 0xFFFF) return nullptr;
   size_t framing = length <= 255 ? 1 : 3;
+  if (framing + length > NET_OUT_BUFFER) return nullptr;  // could never fit
   if (NetOutPending + framing + length > NET_OUT_BUFFER) NetFlush();
   uint8_t *p = NetOutBuffer + NetOutPending;
   if (framing == 1) {

@@ -102,7 +102,7 @@ extern size_t NetOutPending;  // bytes written since the last send
 // Writes the length part of a record of length bytes (type byte to end) and
 // returns the zeroed record, its type byte first. A record that would not
 // fit flushes the pending bytes first. Returns null for a length of 0 or
-// over 65535.
+// one that could not fit the buffer even when empty.
 uint8_t *NetRecord(size_t length);
 // Sends the pending bytes to all players (nothing without DirectPlay or with
 // nothing pending), prints a failure's name, and empties the buffer.

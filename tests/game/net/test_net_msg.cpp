@@ -140,7 +140,13 @@ TEST_F(NetRecords, LongRecordsUseTheZeroByteAndASixteenBitLength) {
   NetResetOut();
   EXPECT_EQ(NetRecord(0), nullptr);
   EXPECT_EQ(NetRecord(65536), nullptr);
-  EXPECT_EQ(NetOutPending, 0u);
+  NetRecord(1)[0] = 7;
+  // Longer than the whole buffer: refused, and what is pending stays.
+  EXPECT_EQ(NetRecord(NET_OUT_BUFFER - 2), nullptr);
+  EXPECT_EQ(NetOutPending, 2u);
+  NetResetOut();
+  EXPECT_NE(NetRecord(NET_OUT_BUFFER - 3), nullptr);
+  EXPECT_EQ(NetOutPending, NET_OUT_BUFFER);
 }
 
 TEST_F(NetRecords, TheReaderSkipsUnknownAndShortRecordsAndStopsAtTheEnd) {
@@ -368,4 +374,72 @@ TEST_F(NetOverDirectPlay, ThePumpThreadKeepsTheSessionAnsweredDuringALoad) {
   ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
   EXPECT_EQ(DPLAY_test_queued(B), 0);
   NetPumpThreadStop();  // a second stop does nothing
+}
+
+TEST_F(NetOverDirectPlay, AHostileBurstThroughTheSessionChangesNothing) {
+  // A is a guest in play here; B, a player of the session, turns hostile.
+  NetSession = NetSessionBlock{};
+  NetSession.level = 13;
+  NetSession.mode = 4;
+  NetSession.tick = 26;
+  NetSession.radar = 18;
+  NetSession.bonus = 21;
+  NetSession.winning = 9;
+  NetSession.sequence = 3;
+  NetSession.players[0] = {2, b, "BERT", 0};
+  NetSession.players[1] = {1, a, "ANNA", 1};
+  NetSession.teams[0] = {1, {0}};
+  NetSession.teams[1] = {1, {1}};
+  NetIsHost = 0;
+  NetSettings = NetSettingsRec{};
+  NetHooks = NetGameHooks{};
+  NetResetTables();
+  NetSyncPlayers(1);
+  NetSyncPlayers(0);
+  NetSession.local_state = 2;
+  NetTeam[0].score = 4;
+  KillTable[1][0] = 2;
+  NetReceive();  // B's arrival, ignored by a guest
+  NetResetOut();
+  auto state = [] {
+    Bytes s(NET_SESSION_BYTES);
+    NetSessionEncode(NetSession, s.data());
+    auto add = [&](const void *p, size_t n) {
+      s.insert(s.end(), (const uint8_t *)p, (const uint8_t *)p + n);
+    };
+    add(NetPlayer, sizeof NetPlayer);
+    for (const NetTeamRec &t : NetTeam) {
+      add(&t.count, 1);
+      add(t.members, 8);
+      add(&t.score, 1);
+    }
+    add(KillTable, sizeof KillTable);
+    add(&NetSettings.game_state, 4);
+    return s;
+  };
+  Bytes before = state();
+  Bytes bad_block(253, 0);
+  bad_block[0] = 252;
+  bad_block[1] = 16;
+  NetSessionBlock evil = NetSession;
+  evil.sequence = 200;
+  NetSessionEncode(evil, &bad_block[5]);
+  bad_block[5 + 13 + 9] = 12;  // team 1 says twelve members
+  std::vector<Bytes> burst = {
+      {0, 0, 0},
+      {1, 200, 1, 2},
+      {28, 5, 1},
+      {0, 0xFF, 0xFF, 5},
+      {32, 11, 0, 0, 0, 0, 0, 0, 0, 99, 'A', 'B'},
+      bad_block,
+      Bytes(32001, 40),
+  };
+  for (int i = 0; i < 200; i++) burst.push_back({1, 9, 1, 7, 2, 12, 50});  // flood (no-ops here)
+  for (const Bytes &m : burst) ASSERT_EQ(B->Send(b, a, 0, m.data(), DWORD(m.size())), DP_OK);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == int(burst.size()); }));
+  NetHooks.fire = [](int, uint32_t, DPID) {};
+  NetHooks.damage_effects = [](int, int) {};
+  NetReceive();
+  EXPECT_EQ(DPLAY_test_queued(A), 0);
+  EXPECT_EQ(state(), before);
 }
