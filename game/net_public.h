@@ -270,6 +270,8 @@ struct NetGameHooks {
   float (*mission_remaining)();     // 24: the answer
   void (*clock_reply)(float remaining);                               // 25
   void (*dialog_chat)(DPID from, const char *text);                   // 28
+  void (*error_box)(HRESULT code);  // NetErrorBox: a DirectPlay error for the player
+  void (*resource_box)(int id);     // NetResourceBox: 1 network, 2 memory, 3 dialogs
 };
 extern NetGameHooks NetHooks;
 
@@ -289,3 +291,20 @@ void NetReceive();
 // until stopped. Start returns 0, or -1 when it cannot start (or runs).
 int NetPumpThreadStart(void (*update)());
 void NetPumpThreadStop();
+
+// ---------------------------------------------------------------------------
+// The lobby start and releasing DirectPlay.
+// ---------------------------------------------------------------------------
+
+extern IDirectPlayLobbyA *gpDirectPlayLobby;
+extern GUID NetSessionInstance;             // the lobby's session
+extern char NetPlayerName[NET_NAME_BYTES];  // the local player's short name
+
+// Asks the lobby for its connection settings: 0 when the game was not
+// lobbied (an ordinary start), 1 when it is now in the lobby's session with
+// its local player created, -1 when that failed (the error was shown).
+int LobbyConnect();
+// The DirectPlay part of leaving network play: the lobby is released; the
+// local player is destroyed if one exists, the session closed and the
+// object released.
+void NetReleaseDirectPlay();

@@ -85,7 +85,8 @@ void setup_session(int local_state, int host) {
   hook_calls = 0;
   NetHooks = NetGameHooks{count_i, count_kill, count_sample, count_fire, count_chat, count_ii,
                           count_ii, count_v, count_i, count_i, count_v, count_id, count_v,
-                          count_rec, count_value, started_yes, remaining, count_f, count_dchat};
+                          count_rec, count_value, started_yes, remaining, count_f, count_dchat,
+                          nullptr, nullptr};
 }
 
 // Everything applying a record can change.
