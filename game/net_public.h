@@ -200,9 +200,20 @@ void NetDatSetWriter(NetDatWriteFn fn);
 // Players, teams, kill table and settings that the records act on.
 // ---------------------------------------------------------------------------
 
+struct NetPose {
+  float pos[3];
+  float ori[3];  // Euler angles in radians
+};
+
 struct NetPlayerRec {
   int8_t active;  // the session entry's state: 0 none, 1 player, 2 host
   DPID id;
+  void *model;  // the player's scene instance; none until created
+  // S1 and S2: the displayed poses at the last two receipts; S3: the newest
+  // received pose; their times (S3's the expected one); what the model shows.
+  NetPose s1, s2, s3;
+  float t1, t2, t3;
+  NetPose shown;
   char name[NET_NAME_BYTES];
   int8_t team;
   int32_t radar_hide;
@@ -308,3 +319,11 @@ int LobbyConnect();
 // local player is destroyed if one exists, the session closed and the
 // object released.
 void NetReleaseDirectPlay();
+
+// Dead reckoning (in krv_game: it measures with the game's distance).
+// A position record for a slot at the given game clock: the newest sample;
+// a jump of more than 10000 is taken at once.
+void NetStoreSample(int slot, const float pos[3], const float ori[3], float clock);
+// Moves every active player with a model along the cubic from its last
+// displayed pose towards the newest received one.
+void NetDeadReckon(float clock);
