@@ -144,9 +144,7 @@ void apply_pickup_value(const Received &r) {
   if (NetHooks.pickup_value) NetHooks.pickup_value(NetGet16(r.rec + 2), NetGet32(r.rec + 4));
 }
 
-void apply_buoy(const Received &r) {
-  if (r.slot >= 0) NetPlayer[r.slot].radar_hide = 2;
-}
+void apply_buoy(const Received &r) { NetSetRadarHide(r.slot, 2); }
 
 bool mission_started() { return NetHooks.mission_started && NetHooks.mission_started(); }
 
@@ -264,6 +262,51 @@ uint16_t NetScoreSum() {
   for (const NetTeamRec &t : NetTeam)
     if (t.count > 0) sum = uint16_t(sum + t.score);
   return sum;
+}
+
+int NetSlotOfModel(const void *model) {
+  for (int i = 0; i < NET_MAX_PLAYER; i++)
+    if (model && NetPlayer[i].active && NetPlayer[i].model == model) return i;
+  return -1;
+}
+
+void *NetModelOfId(DPID id) {
+  for (NetPlayerRec &p : NetPlayer)
+    if (p.id == id) return p.model;
+  return nullptr;
+}
+
+NetTeamRec *NetTeamOfObject(const void *model) {
+  int slot = NetSlotOfModel(model);
+  if (slot < 0) return nullptr;
+  int team = NetPlayer[slot].team;
+  return team >= 0 && team < NET_MAX_PLAYER ? &NetTeam[team] : nullptr;
+}
+
+int NetTopTeamScore() {
+  int best = 0;
+  for (const NetTeamRec &t : NetTeam)
+    if (t.count > 0 && t.score > best) best = t.score;
+  return best;
+}
+
+int NetGetRadarHide(int slot) {
+  return slot >= 0 && slot < NET_MAX_PLAYER ? NetPlayer[slot].radar_hide : 0;
+}
+
+void NetSetRadarHide(int slot, int state) {
+  if (slot >= 0 && slot < NET_MAX_PLAYER) NetPlayer[slot].radar_hide = state;
+}
+
+int NetPlayerByListIndex(int n) {
+  if (n < 0 || n == NET_MAX_PLAYER) return -1;
+  int seen = 0;
+  for (const NetTeamRec &t : NetTeam) {
+    int count = t.count < 0 ? 0 : (t.count > NET_MAX_PLAYER ? NET_MAX_PLAYER : t.count);
+    for (int m = 0; m < count; m++)
+      if (seen++ == n) return t.members[m] < NET_MAX_PLAYER ? t.members[m] : -1;
+  }
+  return -1;
 }
 
 void NetSetPlayerState(int state) { NetSession.local_state = int8_t(state); }

@@ -253,6 +253,15 @@ int NetSyncPlayers(int reset);
 // Clears the tables and the kill table when network play starts.
 void NetResetTables();
 uint16_t NetScoreSum();    // scores of the teams with members
+int NetSlotOfModel(const void *model);  // the active slot showing it, -1
+void *NetModelOfId(DPID id);            // the model of the slot with that id, active or not
+NetTeamRec *NetTeamOfObject(const void *model);  // the team of the model's player, or null
+int NetTopTeamScore();  // the best score of a team with members; 0 when all are below 0
+int NetGetRadarHide(int slot);  // 0 for a slot out of range
+void NetSetRadarHide(int slot, int state);  // ignored for a slot out of range
+// The slot of the (n+1)-th player met walking teams 0..7 and their members
+// in order; -1 for n = 8 (everyone) and when there are fewer.
+int NetPlayerByListIndex(int n);
 void NetSetPlayerState(int state);
 // Enters a player in the session block: the first free entry (state 2 for
 // the local id, else 1) and the first team without members. Returns the

@@ -435,3 +435,35 @@ TEST(NetHandle, APlayerLeavingClearsHisKillTableRowAndColumn) {
   EXPECT_EQ(NetSyncPlayers(0), 0);
   EXPECT_EQ(NetPlayer[1].active, 1);
 }
+
+TEST(NetLookups, PlayersTeamsAndModels) {
+  NetResetTables();
+  int m0, m1, m2;
+  NetPlayer[0] = {1, 0x10, &m0, {}, {}, {}, 0, 0, 0, {}, "A", 2, 0, 0};
+  NetPlayer[4] = {2, 0x14, &m1, {}, {}, {}, 0, 0, 0, {}, "B", 0, 0, 0};
+  NetPlayer[6] = {0, 0x16, &m2, {}, {}, {}, 0, 0, 0, {}, "C", 1, 0, 0};  // left
+  NetTeam[0] = {{}, 1, {4}, -2};
+  NetTeam[2] = {{}, 2, {0, 6}, 3};
+  NetTeam[5] = {{}, 0, {}, 9};  // no members: its score does not count
+  EXPECT_EQ(NetSlotOfModel(&m1), 4);
+  EXPECT_EQ(NetSlotOfModel(&m2), -1);
+  EXPECT_EQ(NetSlotOfModel(nullptr), -1);
+  EXPECT_EQ(NetModelOfId(0x16), &m2);  // active or not
+  EXPECT_EQ(NetModelOfId(0x99), nullptr);
+  EXPECT_EQ(NetTeamOfObject(&m0), &NetTeam[2]);
+  EXPECT_EQ(NetTeamOfObject(&m2), nullptr);
+  EXPECT_EQ(NetTopTeamScore(), 3);
+  EXPECT_EQ(NetScoreSum(), 1);
+  NetTeam[2].score = -1;
+  EXPECT_EQ(NetTopTeamScore(), 0);  // all below 0
+  // List order: team 0's members, then team 2's.
+  const int want[] = {4, 0, 6, -1, -1, -1, -1, -1, -1};
+  for (int n = 0; n <= 8; n++) EXPECT_EQ(NetPlayerByListIndex(n), want[n]) << n;
+  EXPECT_EQ(NetPlayerByListIndex(-1), -1);
+  NetSetRadarHide(4, 3);
+  NetSetRadarHide(-1, 3);
+  NetSetRadarHide(8, 3);
+  EXPECT_EQ(NetGetRadarHide(4), 3);
+  EXPECT_EQ(NetGetRadarHide(-1), 0);
+  EXPECT_EQ(NetGetRadarHide(8), 0);
+}
