@@ -315,6 +315,7 @@ void NetResetTables() {
   memset(NetPlayer, 0, sizeof NetPlayer);
   memset(NetTeam, 0, sizeof NetTeam);
   memset(KillTable, 0, sizeof KillTable);
+  NetHeartbeatTime = NetKillTableTime = 0;
 }
 
 int NetSyncPlayers(int reset) {

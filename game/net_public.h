@@ -336,3 +336,10 @@ void NetStoreSample(int slot, const float pos[3], const float ori[3], float cloc
 // Moves every active player with a model along the cubic from its last
 // displayed pose towards the newest received one.
 void NetDeadReckon(float clock);
+
+// The update's periodic records (from local state 2 on), on the game clock:
+// the host's heartbeat every second (with the game-over record while the
+// game is over) and kill table every 30 s; a guest's clock request every
+// second while a time limit runs, the game is on and the mission started.
+void NetPeriodicRecords(float clock);
+extern float NetHeartbeatTime, NetKillTableTime;  // when each was last sent

@@ -62,6 +62,30 @@ void NetApplySettings() {
     if (s.weapons & w.choice) NetSettings.weapons |= w.bit;
 }
 
+float NetHeartbeatTime, NetKillTableTime;
+
+void NetPeriodicRecords(float clock) {
+  if (NetSession.local_state < 2) return;
+  if (NetIsHost) {
+    if (clock - NetHeartbeatTime >= 1.0f) {
+      NetPutHeartbeat(NetSession.sequence, NetScoreSum());
+      NetHeartbeatTime = clock;
+      if (NetSettings.game_state == 2) NetPutGameOver(&KillTable[0][0]);
+    }
+    if (clock - NetKillTableTime >= 30.0f) {
+      NetPutKillTable(&KillTable[0][0]);
+      NetKillTableTime = clock;
+    }
+    return;
+  }
+  bool started = NetHooks.mission_started && NetHooks.mission_started();
+  if (NetSettings.time_limit != 0 && NetSettings.game_state == 0 &&
+      clock - NetHeartbeatTime >= 1.0f && started) {
+    NetPutClockRequest();
+    NetHeartbeatTime = clock;
+  }
+}
+
 void NetReceive() { NetReceiveWith(NetHandleMessage, NetHandleSystem); }
 
 int NetPumpThreadStart(void (*update)()) {

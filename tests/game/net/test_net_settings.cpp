@@ -1,6 +1,8 @@
 // The settings of a network game from the session's choices.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "net_public.h"
 
 TEST(NetApplySettings, EveryChoiceGivesItsValue) {
@@ -49,4 +51,60 @@ TEST(NetApplySettings, EveryChoiceGivesItsValue) {
     EXPECT_EQ(NetSettings.game_state, 0);
     EXPECT_EQ(NetSettings.game_clock, 0);
   }
+}
+
+TEST(NetPeriodicRecords, HostAndGuestTimersOnTheGameClock) {
+  auto types = [] {
+    std::vector<int> t;
+    size_t pos = 0;
+    NetRecordView r;
+    while (NetNextRecord(NetOutBuffer, NetOutPending, &pos, &r)) t.push_back(r.type);
+    NetResetOut();
+    return t;
+  };
+  NetResetTables();
+  NetResetOut();
+  NetHooks = NetGameHooks{};
+  NetSession = NetSessionBlock{};
+  NetSettings = NetSettingsRec{};
+  NetIsHost = 1;
+  NetSession.local_state = 1;  // not yet in play: nothing
+  NetPeriodicRecords(5.0f);
+  EXPECT_EQ(types(), std::vector<int>{});
+  NetSession.local_state = 2;
+  NetPeriodicRecords(0.5f);
+  EXPECT_EQ(types(), std::vector<int>{});
+  NetPeriodicRecords(1.0f);
+  EXPECT_EQ(types(), std::vector<int>{18});
+  NetPeriodicRecords(1.9f);
+  EXPECT_EQ(types(), std::vector<int>{});
+  NetSettings.game_state = 2;
+  NetPeriodicRecords(2.0f);
+  EXPECT_EQ(types(), (std::vector<int>{18, 26}));
+  NetSettings.game_state = 0;
+  NetPeriodicRecords(30.0f);
+  EXPECT_EQ(types(), (std::vector<int>{18, 17}));
+  NetPeriodicRecords(59.5f);
+  EXPECT_EQ(types(), std::vector<int>{18});
+  NetPeriodicRecords(60.0f);  // the heartbeat went half a second ago
+  EXPECT_EQ(types(), std::vector<int>{17});
+
+  // A guest asks for the clock only with a time limit, the game on, and the
+  // mission started.
+  NetResetTables();
+  NetIsHost = 0;
+  NetPeriodicRecords(10.0f);
+  EXPECT_EQ(types(), std::vector<int>{});  // no time limit
+  NetSettings.time_limit = 300;
+  NetPeriodicRecords(11.0f);
+  EXPECT_EQ(types(), std::vector<int>{});  // mission not started (no hook)
+  NetHooks.mission_started = [] { return 1; };
+  NetPeriodicRecords(12.0f);
+  EXPECT_EQ(types(), std::vector<int>{24});
+  NetPeriodicRecords(12.5f);
+  EXPECT_EQ(types(), std::vector<int>{});
+  NetSettings.game_state = 1;  // the clock already comes from the host
+  NetPeriodicRecords(14.0f);
+  EXPECT_EQ(types(), std::vector<int>{});
+  NetHooks = NetGameHooks{};
 }
