@@ -529,3 +529,31 @@ TEST_F(DplaySession, ASessionSpansTwoProcesses) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+// A flood past the receive queue's bound is dropped and counted; the
+// queue keeps what it held and the session goes on.
+TEST_F(DplaySession, AFloodPastTheQueueBoundIsDroppedAndCounted) {
+  DPID a = 0, b = 0;
+  IDirectPlay3A *A = host("FLOOD", 8, &a, "ANNA");
+  IDirectPlay3A *B = member("FLOOD", &b, "BERT");
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
+  system_messages(A);
+  uint8_t byte = 1;
+  int sent = 0;
+  // In batches the kernel's socket buffer can hold, so that every datagram
+  // reaches the stand-in and only its own bound drops them.
+  while (sent < 4200) {
+    for (int i = 0; i < 100; i++, sent++) ASSERT_EQ(B->Send(b, a, 0, &byte, 1), DP_OK);
+    int want = sent < 4096 ? sent : 4096;
+    uint64_t dropped = uint64_t(sent - want);
+    ASSERT_TRUE(eventually([&] {
+      return DPLAY_test_queued(A) == want && DPLAY_test_dropped() == dropped;
+    })) << sent;
+  }
+  DPID from, to;
+  DWORD size = 1;
+  uint8_t got = 0;
+  EXPECT_EQ(A->Receive(&from, &to, DPRECEIVE_ALL, &got, &size), DP_OK);
+  EXPECT_EQ(from, b);
+  EXPECT_EQ(DPLAY_test_queued(A), 4095);
+}
