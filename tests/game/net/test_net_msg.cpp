@@ -347,6 +347,8 @@ TEST_F(NetOverDirectPlay, ThePumpThreadKeepsTheSessionAnsweredDuringALoad) {
   NetSession.local_state = 1;  // Play pressed; the level is loading
   NetIsHost = 1;
   NetHooks = NetGameHooks{};
+  NetReceive();  // the guest's arrival: the host enters it
+  NetResetOut();
   ASSERT_EQ(NetPumpThreadStart([] {
     NetReceive();
     NetFlush();
@@ -357,10 +359,9 @@ TEST_F(NetOverDirectPlay, ThePumpThreadKeepsTheSessionAnsweredDuringALoad) {
   for (int i = 0; i < 2; i++) {
     ASSERT_EQ(B->Send(b, a, 0, request.data(), 2), DP_OK);
     ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(B) >= 1; }));
-    // The first pass may also carry the block the guest's arrival sent.
     Bytes answer = take(B);
-    ASSERT_TRUE(answer.size() == 253u || (i == 0 && answer.size() == 506u)) << answer.size();
-    const uint8_t *last = answer.data() + answer.size() - 253;
+    ASSERT_EQ(answer.size(), 253u);
+    const uint8_t *last = answer.data();
     EXPECT_EQ(last[1], NET_REC_SESSION);
     // The host entered the guest from DirectPlay's message.
     NetSessionBlock got;
