@@ -1,0 +1,423 @@
+// Applying received records and DirectPlay system messages. Which records
+// apply depends on the local network state and on being host: one table
+// says it. Every field is read within its record (the reader guarantees
+// the record's size), every slot and team from outside is checked, and a
+// received session block is taken only whole and valid.
+
+#include <cmath>
+#include <cstring>
+
+#include "net_public.h"
+
+NetPlayerRec NetPlayer[NET_MAX_PLAYER];
+NetTeamRec NetTeam[NET_MAX_PLAYER];
+int8_t KillTable[NET_MAX_PLAYER][NET_MAX_PLAYER];
+NetSettingsRec NetSettings;
+NetGameHooks NetHooks;
+
+namespace {
+
+const float kTeamColours[NET_MAX_PLAYER][4] = {
+    {1, 0, 0, 0.8f},    {0, 0.68f, 1, 0.8f}, {1, 0, 1, 0.8f},    {1, 0.5f, 0, 0.8f},
+    {0.45f, 1, 0, 0.8f}, {1, 1, 0, 0.8f},    {0.45f, 0, 1, 0.8f}, {0, 1, 0.85f, 0.8f},
+};
+
+enum When : uint8_t { IN_PLAY, FROM_PLAY, ANY_STATE, IN_SETUP };
+enum Who : uint8_t { ANYONE, HOST_ONLY, GUEST_ONLY };
+
+struct Received {
+  DPID from;
+  int slot;  // the sender's active slot or -1
+  const uint8_t *rec;
+};
+
+typedef void (*ApplyFn)(const Received &r);
+
+struct Rule {
+  uint8_t type;
+  When when;
+  Who who;
+  bool needs_slot;  // ignored from a sender without an active slot
+  ApplyFn apply;
+};
+
+int local_state() { return NetSession.local_state; }
+
+bool finite3(const uint8_t *p) {
+  for (int i = 0; i < 3; i++)
+    if (!std::isfinite(NetGetFloat(p + 4 * i))) return false;
+  return true;
+}
+
+void get3(const uint8_t *p, float out[3]) {
+  for (int i = 0; i < 3; i++) out[i] = NetGetFloat(p + 4 * i);
+}
+
+void apply_damage(const Received &r) {
+  if (NetGet32(r.rec + 4) == NetLocalId && NetHooks.damage_local)
+    NetHooks.damage_local(NetGet16(r.rec + 8));
+}
+
+void apply_kill(const Received &r) {
+  if (NetSettings.game_state < 2 && NetHooks.kill) NetHooks.kill(r.slot, NetGet32(r.rec + 4));
+}
+
+void apply_position(const Received &r) {
+  if (!finite3(r.rec + 4) || !finite3(r.rec + 16)) return;
+  float pos[3], ori[3];
+  get3(r.rec + 4, pos);
+  get3(r.rec + 16, ori);
+  if (NetHooks.store_sample) NetHooks.store_sample(r.slot, pos, ori);
+}
+
+void fire(const Received &r, uint32_t weapon, DPID target) {
+  if (NetHooks.fire) NetHooks.fire(r.slot, weapon, target);
+}
+void apply_bullet(const Received &r) { fire(r, 0x10000, NetGet32(r.rec + 4)); }
+void apply_laser(const Received &r) { fire(r, 0x20000, 0); }
+void apply_missile(const Received &r) { fire(r, 0x1, NetGet32(r.rec + 4)); }
+void apply_plasma(const Received &r) { fire(r, 0x10, 0); }
+void apply_nuke(const Received &r) { fire(r, 0x8, NetGet32(r.rec + 4)); }
+
+bool to_us(const uint8_t *rec) {
+  DPID to = NetGet32(rec + 4);
+  return to == 0 || to == NetLocalId;
+}
+
+void apply_chat(const Received &r) {
+  if (to_us(r.rec) && NetHooks.chat) NetHooks.chat(r.slot, reinterpret_cast<const char *>(r.rec + 9));
+}
+
+void apply_energy(const Received &r) {
+  if (NetHooks.damage_effects) NetHooks.damage_effects(r.slot, int8_t(r.rec[1]));
+}
+
+void apply_scores(const Received &r) {
+  for (int t = 0; t < NET_MAX_PLAYER; t++) NetTeam[t].score = int8_t(r.rec[1 + t]);
+}
+
+void apply_pickup(const Received &r) {
+  if (NetHooks.pickup_taken) NetHooks.pickup_taken(r.slot, NetGet16(r.rec + 2));
+}
+
+void apply_target(const Received &r) {
+  if (NetGet32(r.rec + 4) == NetLocalId && NetHooks.lock_notify) NetHooks.lock_notify();
+}
+
+void session_changed() {
+  if (local_state() >= 2) NetSyncPlayers(0);
+  else if (local_state() == 0 && NetHooks.dialog_refresh) NetHooks.dialog_refresh();
+}
+
+void apply_session(const Received &r) {
+  const uint8_t *block = r.rec + 4;
+  if (block[12] == NetSession.sequence) return;
+  if (!NetSessionValid(block)) return;  // only whole and valid
+  int8_t keep = NetSession.local_state;
+  NetSessionDecode(block, &NetSession);
+  NetSession.local_state = keep;
+  session_changed();
+}
+
+void apply_kill_table(const Received &r) { memcpy(KillTable, r.rec + 1, NET_KILL_TABLE_BYTES); }
+
+void apply_heartbeat(const Received &r) {
+  if (r.rec[1] != NetSession.sequence) NetPutSessionRequest();
+  if (NetScoreSum() != NetGet16(r.rec + 2)) NetPutScoreRequest();
+}
+
+void apply_session_request(const Received &) {
+  if (NetSession.started) NetPutSession(NetSession);
+}
+
+void apply_score_request(const Received &) {
+  int8_t scores[NET_MAX_PLAYER];
+  for (int t = 0; t < NET_MAX_PLAYER; t++) scores[t] = NetTeam[t].score;
+  NetPutTeamScores(scores);
+}
+
+void apply_dead_ammo(const Received &r) {
+  if (NetHooks.dead_ammo) NetHooks.dead_ammo(r.rec);
+}
+
+void apply_pickup_value(const Received &r) {
+  if (NetHooks.pickup_value) NetHooks.pickup_value(NetGet16(r.rec + 2), NetGet32(r.rec + 4));
+}
+
+void apply_buoy(const Received &r) { NetSetRadarHide(r.slot, 2); }
+
+bool mission_started() { return NetHooks.mission_started && NetHooks.mission_started(); }
+
+void apply_clock_request(const Received &) {
+  if (mission_started() && NetHooks.mission_remaining)
+    NetPutClockReply(NetHooks.mission_remaining());
+}
+
+void apply_clock_reply(const Received &r) {
+  float remaining = NetGetFloat(r.rec + 4);
+  if (!std::isfinite(remaining) || !mission_started()) return;
+  if (NetHooks.clock_reply) NetHooks.clock_reply(remaining);
+  NetSettings.game_state = 1;
+}
+
+void apply_game_over(const Received &r) {
+  memcpy(KillTable, r.rec + 1, NET_KILL_TABLE_BYTES);
+  NetSettings.game_state = 2;
+  NetPutStatsAck();
+}
+
+void apply_stats_ack(const Received &r) {
+  NetPlayer[r.slot].stats_flag = 1;
+  for (const NetPlayerRec &p : NetPlayer)
+    if (p.active && p.id != NetLocalId && !p.stats_flag) return;
+  NetSettings.game_state = 3;
+}
+
+void apply_dialog_chat(const Received &r) {
+  if (to_us(r.rec) && NetHooks.dialog_chat)
+    NetHooks.dialog_chat(r.from, reinterpret_cast<const char *>(r.rec + 9));
+}
+
+const Rule kRules[] = {
+    {NET_REC_DAMAGE, IN_PLAY, ANYONE, false, apply_damage},
+    {NET_REC_KILL, FROM_PLAY, ANYONE, true, apply_kill},
+    {NET_REC_POSITION, FROM_PLAY, ANYONE, true, apply_position},
+    {NET_REC_FIRE_BULLET, IN_PLAY, ANYONE, true, apply_bullet},
+    {NET_REC_FIRE_LASER, IN_PLAY, ANYONE, true, apply_laser},
+    {NET_REC_FIRE_MISSILE, IN_PLAY, ANYONE, true, apply_missile},
+    {NET_REC_FIRE_PLASMA, IN_PLAY, ANYONE, true, apply_plasma},
+    {NET_REC_FIRE_NUKE, IN_PLAY, ANYONE, true, apply_nuke},
+    {NET_REC_CHAT, IN_PLAY, ANYONE, true, apply_chat},
+    {NET_REC_ENERGY, IN_PLAY, ANYONE, true, apply_energy},
+    {NET_REC_TEAM_SCORES, FROM_PLAY, GUEST_ONLY, false, apply_scores},
+    {NET_REC_PICKUP_TAKEN, FROM_PLAY, ANYONE, false, apply_pickup},
+    {NET_REC_TARGET, IN_PLAY, ANYONE, false, apply_target},
+    {NET_REC_SESSION, ANY_STATE, GUEST_ONLY, false, apply_session},
+    {NET_REC_KILL_TABLE, FROM_PLAY, GUEST_ONLY, false, apply_kill_table},
+    {NET_REC_HEARTBEAT, FROM_PLAY, GUEST_ONLY, false, apply_heartbeat},
+    {NET_REC_SESSION_REQUEST, ANY_STATE, HOST_ONLY, false, apply_session_request},
+    {NET_REC_SCORE_REQUEST, FROM_PLAY, HOST_ONLY, false, apply_score_request},
+    {NET_REC_DEAD_AMMO, FROM_PLAY, ANYONE, false, apply_dead_ammo},
+    {NET_REC_PICKUP_VALUE, FROM_PLAY, ANYONE, false, apply_pickup_value},
+    {NET_REC_DROP_BUOY, IN_PLAY, ANYONE, false, apply_buoy},
+    {NET_REC_CLOCK_REQUEST, FROM_PLAY, HOST_ONLY, false, apply_clock_request},
+    {NET_REC_CLOCK_REPLY, FROM_PLAY, GUEST_ONLY, false, apply_clock_reply},
+    {NET_REC_GAME_OVER, ANY_STATE, GUEST_ONLY, false, apply_game_over},
+    {NET_REC_STATS_ACK, FROM_PLAY, HOST_ONLY, true, apply_stats_ack},
+    {NET_REC_DIALOG_CHAT, IN_SETUP, ANYONE, false, apply_dialog_chat},
+};
+static_assert(sizeof kRules / sizeof kRules[0] == NET_REC_LAST - NET_REC_DAMAGE + 1);
+
+bool state_allows(When when) {
+  switch (when) {
+    case IN_PLAY: return local_state() == 2;
+    case FROM_PLAY: return local_state() >= 2;
+    case IN_SETUP: return local_state() == 0;
+    default: return true;
+  }
+}
+
+// Takes a slot out of its team's member list, only when it is in it.
+void leave_team(int slot) {
+  int t = NetSession.players[slot].team;
+  if (t < 0 || t >= NET_MAX_PLAYER) return;
+  NetTeamList &team = NetSession.teams[t];
+  int n = team.count > NET_MAX_PLAYER ? NET_MAX_PLAYER : team.count;
+  for (int m = 0; m < n; m++) {
+    if (team.slot[m] != slot) continue;
+    memmove(team.slot + m, team.slot + m + 1, size_t(n - m - 1));
+    team.slot[n - 1] = 0;
+    team.count = uint8_t(n - 1);
+    return;
+  }
+}
+
+void free_entry(int slot) {
+  leave_team(slot);
+  NetSession.players[slot] = NetSessionPlayer{};
+}
+
+int entry_of_id(DPID id) {
+  for (int i = 0; i < NET_MAX_PLAYER; i++)
+    if (NetSession.players[i].state != 0 && NetSession.players[i].id == id) return i;
+  return -1;
+}
+
+void announce_session(int step) {
+  NetSession.sequence = uint8_t(NetSession.sequence + step);
+  NetPutSession(NetSession);
+  if (local_state() >= 2) NetSyncPlayers(0);
+}
+
+}  // namespace
+
+int NetSlotOfId(DPID id) {
+  for (int i = 0; i < NET_MAX_PLAYER; i++)
+    if (NetPlayer[i].active && NetPlayer[i].id == id) return i;
+  return -1;
+}
+
+uint16_t NetScoreSum() {
+  uint16_t sum = 0;
+  for (const NetTeamRec &t : NetTeam)
+    if (t.count > 0) sum = uint16_t(sum + t.score);
+  return sum;
+}
+
+int NetSlotOfModel(const void *model) {
+  for (int i = 0; i < NET_MAX_PLAYER; i++)
+    if (model && NetPlayer[i].active && NetPlayer[i].model == model) return i;
+  return -1;
+}
+
+void *NetModelOfId(DPID id) {
+  for (NetPlayerRec &p : NetPlayer)
+    if (p.id == id) return p.model;
+  return nullptr;
+}
+
+NetTeamRec *NetTeamOfObject(const void *model) {
+  int slot = NetSlotOfModel(model);
+  if (slot < 0) return nullptr;
+  int team = NetPlayer[slot].team;
+  return team >= 0 && team < NET_MAX_PLAYER ? &NetTeam[team] : nullptr;
+}
+
+int NetTopTeamScore() {
+  int best = 0;
+  for (const NetTeamRec &t : NetTeam)
+    if (t.count > 0 && t.score > best) best = t.score;
+  return best;
+}
+
+int NetGetRadarHide(int slot) {
+  return slot >= 0 && slot < NET_MAX_PLAYER ? NetPlayer[slot].radar_hide : 0;
+}
+
+void NetSetRadarHide(int slot, int state) {
+  if (slot >= 0 && slot < NET_MAX_PLAYER) NetPlayer[slot].radar_hide = state;
+}
+
+int NetPlayerByListIndex(int n) {
+  if (n < 0 || n == NET_MAX_PLAYER) return -1;
+  int seen = 0;
+  for (const NetTeamRec &t : NetTeam) {
+    int count = t.count < 0 ? 0 : (t.count > NET_MAX_PLAYER ? NET_MAX_PLAYER : t.count);
+    for (int m = 0; m < count; m++)
+      if (seen++ == n) return t.members[m] < NET_MAX_PLAYER ? t.members[m] : -1;
+  }
+  return -1;
+}
+
+void NetSetPlayerState(int state) { NetSession.local_state = int8_t(state); }
+
+void NetResetTables() {
+  memset(NetPlayer, 0, sizeof NetPlayer);
+  memset(NetTeam, 0, sizeof NetTeam);
+  memset(KillTable, 0, sizeof KillTable);
+  NetHeartbeatTime = NetKillTableTime = 0;
+}
+
+int NetSyncPlayers(int reset) {
+  if (NetSettings.game_state >= 2) return 0;
+  if (reset) {
+    memset(NetTeam, 0, sizeof NetTeam);
+    for (int t = 0; t < NET_MAX_PLAYER; t++) memcpy(NetTeam[t].colour, kTeamColours[t], sizeof kTeamColours[t]);
+  }
+  for (int i = 0; i < NET_MAX_PLAYER; i++) {
+    const NetTeamList &list = NetSession.teams[i];
+    NetTeam[i].count = int8_t(list.count > NET_MAX_PLAYER ? NET_MAX_PLAYER : list.count);
+    memcpy(NetTeam[i].members, list.slot, NET_MAX_PLAYER);
+    const NetSessionPlayer &e = NetSession.players[i];
+    if (!reset && NetPlayer[i].active != e.state) {
+      if (!NetPlayer[i].active && e.state && e.id == NetLocalId) {
+        if (NetHooks.local_slot_present) NetHooks.local_slot_present(i);
+      } else if (NetPlayer[i].active && !e.state) {
+        if (NetHooks.slot_freed) NetHooks.slot_freed(i);
+        if (NetTeam[i].count == 0) NetTeam[i].score = 0;
+        for (int j = 0; j < NET_MAX_PLAYER; j++) KillTable[i][j] = KillTable[j][i] = 0;
+      }
+      NetPlayer[i].active = e.state;
+    }
+    NetPlayer[i].id = e.id;
+    memset(NetPlayer[i].name, 0, NET_NAME_BYTES);
+    memcpy(NetPlayer[i].name, e.name, strnlen(e.name, NET_NAME_BYTES - 1));
+    NetPlayer[i].team = e.team;
+  }
+  return NET_MAX_PLAYER;
+}
+
+int NetEnterPlayer(DPID id, const char *name) {
+  int slot = -1, team = -1;
+  for (int i = 0; i < NET_MAX_PLAYER && slot < 0; i++)
+    if (NetSession.players[i].state == 0) slot = i;
+  for (int t = 0; t < NET_MAX_PLAYER && team < 0; t++)
+    if (NetSession.teams[t].count == 0) team = t;
+  if (slot < 0 || team < 0) return -1;
+  NetSessionPlayer &e = NetSession.players[slot];
+  e = NetSessionPlayer{};
+  e.state = id == NetLocalId ? 2 : 1;
+  e.id = id;
+  if (name) memcpy(e.name, name, strnlen(name, NET_NAME_BYTES - 1));
+  e.team = int8_t(team);
+  NetSession.teams[team].count = 1;
+  NetSession.teams[team].slot[0] = uint8_t(slot);
+  return slot;
+}
+
+void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
+  int slot = NetSlotOfId(from);
+  size_t pos = 0;
+  NetRecordView v;
+  while (NetNextRecord(msg, size, &pos, &v)) {
+    if (!v.known) continue;
+    const Rule &rule = kRules[v.type - NET_REC_DAMAGE];
+    if (!state_allows(rule.when)) continue;
+    if (rule.who == HOST_ONLY && !NetIsHost) continue;
+    if (rule.who == GUEST_ONLY && NetIsHost) continue;
+    if (rule.needs_slot && slot < 0) continue;
+    rule.apply(Received{from, slot, v.rec});
+  }
+}
+
+void NetHandleSystem(const uint8_t *msg, size_t size) {
+  if (!msg || size < sizeof(DWORD)) return;  // a short system message is ignored
+  DWORD type;
+  memcpy(&type, msg, sizeof type);
+  if (type == DPSYS_CREATEPLAYERORGROUP) {
+    DPMSG_CREATEPLAYERORGROUP m;
+    if (!NetIsHost || size < sizeof m) return;
+    memcpy(&m, msg, sizeof m);
+    if (m.dwPlayerType != DPPLAYERTYPE_PLAYER || entry_of_id(m.dpId) >= 0) return;
+    // The name is followed only inside the message.
+    char name[NET_NAME_BYTES] = "";
+    const char *p = m.dpnName.lpszShortNameA;
+    const char *base = reinterpret_cast<const char *>(msg);
+    if (p && p >= base && p < base + size) {
+      size_t n = strnlen(p, size_t(base + size - p));
+      memcpy(name, p, n < NET_NAME_BYTES - 1 ? n : NET_NAME_BYTES - 1);
+    }
+    if (NetEnterPlayer(m.dpId, name) < 0) return;
+    if (local_state() == 0 && NetHooks.dialog_refresh) NetHooks.dialog_refresh();
+    announce_session(1);
+  } else if (type == DPSYS_DESTROYPLAYERORGROUP) {
+    DPMSG_DESTROYPLAYERORGROUP m;
+    if (!NetIsHost || size < sizeof m) return;
+    memcpy(&m, msg, sizeof m);
+    int slot = m.dwPlayerType == DPPLAYERTYPE_PLAYER ? entry_of_id(m.dpId) : -1;
+    if (slot < 0) return;  // nobody to remove
+    free_entry(slot);
+    if (local_state() == 0 && NetHooks.dialog_drop_player) NetHooks.dialog_drop_player(m.dpId);
+    announce_session(1);
+  } else if (type == DPSYS_HOST) {
+    if (NetIsHost) return;
+    for (int i = 0; i < NET_MAX_PLAYER; i++)
+      if (NetSession.players[i].state == 2) free_entry(i);
+    int me = entry_of_id(NetLocalId);
+    if (me >= 0) NetSession.players[me].state = 2;
+    if (local_state() != 0) NetSession.started = 1;
+    else if (NetHooks.dialog_take_host) NetHooks.dialog_take_host();
+    NetIsHost = 1;
+    announce_session(10);
+  }
+}

@@ -1,0 +1,784 @@
+// The DirectPlay object: a UDP socket on 127.0.0.1 in the session port
+// range, the session's roster and receive queue, and an I/O thread that
+// reads datagrams, answers the host's requests and runs the keep-alive.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "dp_local.h"
+#include "dplay_testhooks.h"
+#include "plat_public.h"
+
+const GUID CLSID_DirectPlay = {0xD1EB6D20, 0x8923, 0x11D0, {0x9D, 0x97, 0x00, 0xA0, 0xC9, 0x0A, 0x43, 0xCB}};
+const IID IID_IDirectPlay3A = {0x133EFE41, 0x32DC, 0x11D0, {0x9C, 0xFB, 0x00, 0xA0, 0xC9, 0x0A, 0x43, 0xCB}};
+// Our own values for the identifiers the game does not name.
+const IID IID_IDirectPlay2A = {0x4B52A001, 0x5D6E, 0x4F21, {0x8A, 0x10, 'K', 'R', 'V', 'D', 'P', '2'}};
+const IID IID_IDirectPlayLobbyA = {0x4B52A002, 0x5D6E, 0x4F21, {0x8A, 0x10, 'K', 'R', 'V', 'L', 'B', '1'}};
+const GUID DPSPGUID_KROVANE_UDP = {0x4B52A003, 0x5D6E, 0x4F21, {0x8A, 0x10, 'K', 'R', 'V', 'U', 'D', 'P'}};
+
+std::atomic<uint64_t> dp_dropped{0};
+const uint8_t DP_connection_data[16] = {'K', 'R', 'V', '-', 'U', 'D', 'P', '-', '1', '2', '7', '.', '0', '.', '0', '1'};
+
+namespace {
+
+// A player silent for this many keep-alive rounds (one a second) has gone.
+constexpr int kMissedRoundsLimit = 5;
+// Bounds of one object's receive queue.
+constexpr size_t kQueueMessages = 4096;
+constexpr size_t kQueueBytes = 16u << 20;
+constexpr uint32_t kReplyWaitMs = 3000;
+
+std::mutex hooks_mu;
+std::vector<std::string> call_log;
+std::map<std::string, std::pair<HRESULT, int>> failures;
+
+// Waits (lock held) until done() holds, or timeout_ms have passed on the
+// clock service or in real time, whichever comes first. Called on the
+// caller's thread only, never on the I/O thread.
+template <class F>
+bool wait_for(DP_Session *s, std::unique_lock<std::mutex> &lock, uint32_t timeout_ms, F done) {
+  double deadline = PLAT_clock_seconds() + timeout_ms / 1000.0;
+  for (uint32_t i = 0;; i++) {
+    if (done()) return true;
+    if (PLAT_clock_seconds() >= deadline || i >= timeout_ms) return false;
+    s->cv.wait_for(lock, std::chrono::milliseconds(1));
+    PLAT_clock_yield();  // a fake clock moves by its auto-step
+  }
+}
+
+void send_to(DP_Session *s, uint16_t port, const DPW_Datagram &d) {
+  static thread_local std::vector<uint8_t> buf(DPW_MAX_DATAGRAM);
+  size_t n = DPW_write(d, buf.data(), buf.size());
+  if (!n || s->fd < 0) return;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sendto(s->fd, buf.data(), n, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+}
+
+DPW_Datagram header(DP_Session *s, uint8_t kind) {
+  DPW_Datagram d{};
+  d.kind = kind;
+  d.guid = s->instance;
+  d.from = s->local_id;
+  return d;
+}
+
+DP_Player *find_player(DP_Session *s, DPID id) {
+  for (DP_Player &p : s->players)
+    if (p.entry.id == id) return &p;
+  return nullptr;
+}
+
+void queue_message(DP_Session *s, DPID from, const void *bytes, size_t size) {
+  if (s->queue.size() >= kQueueMessages || s->queue_bytes + size > kQueueBytes) {
+    dp_dropped++;
+    return;
+  }
+  DP_Message m;
+  m.from = from;
+  m.to = s->local_id;
+  m.bytes.assign(static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + size);
+  s->queue_bytes += size;
+  s->queue.push_back(std::move(m));
+}
+
+void queue_create(DP_Session *s, const DPW_Entry &e) {
+  DPMSG_CREATEPLAYERORGROUP m{};
+  m.dwType = DPSYS_CREATEPLAYERORGROUP;
+  m.dwPlayerType = DPPLAYERTYPE_PLAYER;
+  m.dpId = e.id;
+  m.dwCurrentPlayers = DWORD(s->players.size());
+  m.dpnName.dwSize = sizeof(DPNAME);
+  // The short name follows the record; Receive points dpnName at it.
+  uint8_t bytes[sizeof m + DPW_PLAYER_NAME] = {};
+  memcpy(bytes, &m, sizeof m);
+  memcpy(bytes + sizeof m, e.name, strnlen(e.name, DPW_PLAYER_NAME - 1));
+  queue_message(s, DPID_SYSMSG, bytes, sizeof bytes);
+}
+
+// Drops a player from the roster; when it hosted, the oldest remaining
+// player hosts. The destroy message comes before DPSYS_HOST.
+void remove_player(DP_Session *s, DPID id) {
+  auto it = std::find_if(s->players.begin(), s->players.end(),
+                         [id](const DP_Player &p) { return p.entry.id == id; });
+  if (it == s->players.end()) return;
+  bool was_host = it->entry.is_host;
+  s->players.erase(it);
+  DPMSG_DESTROYPLAYERORGROUP m{};
+  m.dwType = DPSYS_DESTROYPLAYERORGROUP;
+  m.dwPlayerType = DPPLAYERTYPE_PLAYER;
+  m.dpId = id;
+  m.dpnName.dwSize = sizeof(DPNAME);
+  queue_message(s, DPID_SYSMSG, &m, sizeof m);
+  if (!was_host || s->players.empty()) return;
+  DP_Player *oldest = &*std::min_element(
+      s->players.begin(), s->players.end(),
+      [](const DP_Player &a, const DP_Player &b) { return a.entry.order < b.entry.order; });
+  oldest->entry.is_host = 1;
+  s->host_port = oldest->entry.port;
+  if (oldest->local && !s->is_host) {
+    s->is_host = true;
+    DPMSG_HOST h{DPSYS_HOST};
+    queue_message(s, DPID_SYSMSG, &h, sizeof h);
+  }
+}
+
+void fill_info(DP_Session *s, DPW_Datagram *d) {
+  d->info = s->info;
+  d->info.current_players = DWORD(s->players.size());
+}
+
+// One datagram from port src, lock held.
+void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
+  DPW_Datagram d;
+  if (DPW_parse(bytes, size, &d) != 0) {
+    dp_dropped++;
+    return;
+  }
+  bool ours = s->open && DPW_guid_equal(d.guid, s->instance);
+  DP_Player *sender = find_player(s, d.from);
+  bool from_player = ours && sender && !sender->local && sender->entry.port == src;
+  switch (d.kind) {
+    case DPW_ENUM_REQ:
+      if (s->open && s->is_host && DPW_guid_equal(d.guid, s->info.application)) {
+        DPW_Datagram r = header(s, DPW_ENUM_REPLY);
+        fill_info(s, &r);
+        send_to(s, src, r);
+      }
+      return;
+    case DPW_ENUM_REPLY: {
+      double now = PLAT_clock_seconds();
+      for (DP_FoundSession &f : s->found)
+        if (DPW_guid_equal(f.instance, d.guid)) {
+          f.port = src;
+          f.info = d.info;
+          f.seen = now;
+          return;
+        }
+      if (s->found.size() < 64) s->found.push_back({d.guid, src, d.info, now});
+      return;
+    }
+    case DPW_JOIN_REQ:
+      if (ours && s->is_host) {
+        DPW_Datagram r = header(s, DPW_JOIN_REPLY);
+        fill_info(s, &r);
+        r.result = s->players.size() >= s->info.max_players ? DPERR_NONEWPLAYERS : DP_OK;
+        send_to(s, src, r);
+        return;
+      }
+      break;
+    case DPW_JOIN_REPLY:
+      if (!s->open && !s->join_done && DPW_guid_equal(d.guid, s->instance) && src == s->host_port) {
+        s->join_done = true;
+        s->join_result = d.result;
+        s->info = d.info;
+        return;
+      }
+      break;
+    case DPW_ADD_REQ: {
+      if (!ours || !s->is_host) break;
+      DPW_Datagram r = header(s, DPW_ADD_REPLY);
+      r.nonce = d.nonce;
+      DP_Player *again = nullptr;
+      for (DP_Player &p : s->players)
+        if (!p.local && p.entry.port == src) again = &p;
+      if (again) {
+        r.new_id = again->entry.id;
+      } else if (s->players.size() >= s->info.max_players) {
+        r.result = DPERR_NONEWPLAYERS;
+      } else {
+        DPID id = 0;
+        for (DP_Player &p : s->players) id = std::max(id, p.entry.id);
+        DP_Player p{};
+        p.entry.id = id + 1;
+        p.entry.port = src;
+        p.entry.order = s->next_order++;
+        memcpy(p.entry.name, d.name, sizeof p.entry.name);
+        s->players.push_back(p);
+        r.new_id = p.entry.id;
+        DPW_Datagram add = header(s, DPW_ADD);
+        add.entry_count = 1;
+        add.entries[0] = p.entry;
+        for (DP_Player &o : s->players)
+          if (!o.local && o.entry.id != p.entry.id) send_to(s, o.entry.port, add);
+        queue_create(s, p.entry);
+      }
+      for (const DP_Player &p : s->players) r.entries[r.entry_count++] = p.entry;
+      send_to(s, src, r);
+      return;
+    }
+    case DPW_ADD_REPLY:
+      if (ours && !s->add_done && d.nonce == s->add_nonce && src == s->host_port) {
+        s->add_done = true;
+        s->add_result = d.result;
+        s->add_id = d.new_id;
+        if (d.result == DP_OK) {
+          s->players.clear();
+          for (int i = 0; i < d.entry_count; i++) {
+            DP_Player p{};
+            p.entry = d.entries[i];
+            p.local = p.entry.id == d.new_id;
+            s->players.push_back(p);
+            s->next_order = std::max(s->next_order, p.entry.order + 1);
+          }
+        }
+        return;
+      }
+      break;
+    case DPW_ADD:
+      if (from_player && sender->entry.is_host && !find_player(s, d.entries[0].id) &&
+          s->players.size() < NET_DPLAY_MAX_PLAYERS && d.entries[0].is_host == 0) {
+        sender->missed_rounds = 0;  // before the push_back moves the roster
+        DP_Player p{};
+        p.entry = d.entries[0];
+        s->players.push_back(p);
+        s->next_order = std::max(s->next_order, p.entry.order + 1);
+        queue_create(s, p.entry);
+        return;
+      }
+      break;
+    case DPW_DATA:
+      if (from_player && s->local_id && (!sender->seq_seen || d.seq > sender->last_seq)) {
+        sender->seq_seen = true;
+        sender->last_seq = d.seq;
+        sender->missed_rounds = 0;
+        queue_message(s, d.from, d.data, d.data_size);
+        return;
+      }
+      break;
+    case DPW_PING:
+      if (from_player) {
+        sender->missed_rounds = 0;
+        return;
+      }
+      break;
+    case DPW_LEAVE:
+      if (from_player) {
+        remove_player(s, d.from);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  dp_dropped++;
+}
+
+// Once a second on the clock service: ping every other player and drop the
+// ones that stayed silent too long.
+void keep_alive(DP_Session *s) {
+  double now = PLAT_clock_seconds();
+  if (!s->open || now < s->next_round) return;
+  s->next_round = now + 1.0;
+  s->rounds++;
+  if (!s->local_id) return;
+  DPW_Datagram ping = header(s, DPW_PING);
+  std::vector<DPID> gone;
+  for (DP_Player &p : s->players) {
+    if (p.local) continue;
+    if (++p.missed_rounds >= kMissedRoundsLimit) gone.push_back(p.entry.id);
+    else send_to(s, p.entry.port, ping);
+  }
+  for (DPID id : gone) remove_player(s, id);
+}
+
+void io_main(DP_Session *s) {
+  std::vector<uint8_t> buf(DPW_MAX_DATAGRAM + 1);
+  while (!s->stop) {
+    pollfd p{s->fd, POLLIN, 0};
+    poll(&p, 1, 10);
+    for (;;) {
+      sockaddr_in from{};
+      socklen_t len = sizeof from;
+      ssize_t n = recvfrom(s->fd, buf.data(), buf.size(), MSG_DONTWAIT,
+                           reinterpret_cast<sockaddr *>(&from), &len);
+      if (n < 0) break;
+      std::lock_guard<std::mutex> lock(s->mu);
+      if (from.sin_family != AF_INET || from.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+        dp_dropped++;
+      else
+        handle(s, buf.data(), size_t(n), ntohs(from.sin_port));
+      s->cv.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(s->mu);
+    keep_alive(s);
+    s->cv.notify_all();
+  }
+}
+
+// Binds the first free port of the range and starts the I/O thread.
+HRESULT start_connection(DP_Session *s) {
+  uint16_t first, last;
+  if (DP_port_range(&first, &last) != 0) return DPERR_NOCONNECTION;
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) return DPERR_NOCONNECTION;
+  int big = 1 << 21;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+  for (uint32_t port = first; port <= last; port++) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+      s->fd = fd;
+      s->port = uint16_t(port);
+      s->connection_ready = true;
+      s->io = std::thread(io_main, s);
+      return DP_OK;
+    }
+  }
+  close(fd);
+  return DPERR_NOCONNECTION;
+}
+
+void stop_io(DP_Session *s) {
+  s->stop = true;
+  if (s->io.joinable()) s->io.join();
+  if (s->fd >= 0) close(s->fd);
+  s->fd = -1;
+}
+
+std::string hr_text(HRESULT hr) {
+  char b[16];
+  snprintf(b, sizeof b, "0x%08X", uint32_t(hr));
+  return b;
+}
+
+HRESULT logged(const std::string &call, HRESULT hr) {
+  DP_log(call + " -> " + hr_text(hr));
+  return hr;
+}
+
+// Leaves the session (lock held): tells the others when a local player
+// exists.
+void leave(DP_Session *s) {
+  if (s->local_id) {
+    DPW_Datagram d = header(s, DPW_LEAVE);
+    for (DP_Player &p : s->players)
+      if (!p.local) send_to(s, p.entry.port, d);
+  }
+  s->local_id = 0;
+  s->players.clear();
+  s->open = false;
+  s->is_host = false;
+  s->queue.clear();
+  s->queue_bytes = 0;
+}
+
+uint32_t new_nonce() {
+  static std::atomic<uint32_t> counter{1};
+  return (uint32_t(getpid()) << 12) ^ uint32_t(PLAT_clock_ticks()) ^ counter++;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared helpers.
+// ---------------------------------------------------------------------------
+
+void DP_log(const std::string &line) {
+  std::lock_guard<std::mutex> lock(hooks_mu);
+  if (call_log.size() < 100000) call_log.push_back(line);
+}
+
+bool DP_fail(const char *method, HRESULT *code) {
+  std::lock_guard<std::mutex> lock(hooks_mu);
+  auto it = failures.find(method);
+  if (it == failures.end() || it->second.second <= 0) return false;
+  it->second.second--;
+  *code = it->second.first;
+  return true;
+}
+
+int DP_port_range(uint16_t *first, uint16_t *last) {
+  const char *env = PLAT_env_get("KROVANE_DPLAY_PORTS");
+  unsigned a = 47610, b = 47625;
+  if (env) {
+    char *end = nullptr;
+    unsigned long x = strtoul(env, &end, 10);
+    if (!end || *end != '-') return -1;
+    unsigned long y = strtoul(end + 1, &end, 10);
+    if (*end != 0 || x == 0 || y < x || y > 65535 || y - x > 1024) return -1;
+    a = unsigned(x);
+    b = unsigned(y);
+  }
+  *first = uint16_t(a);
+  *last = uint16_t(b);
+  return 0;
+}
+
+HRESULT DP_logged(const std::string &call, HRESULT hr) { return logged(call, hr); }
+
+DP_Session *DP_session_new() {
+  DP_Session *s = new DP_Session;
+  s->iface.impl = s;
+  return s;
+}
+
+HRESULT DPLAY_create_instance(const GUID &clsid, const IID &iid, void **out) {
+  if (!out) return DPERR_INVALIDPARAMS;
+  *out = nullptr;
+  HRESULT hr;
+  if (DP_fail("CoCreateInstance", &hr)) return logged("CoCreateInstance", hr);
+  if (!DPW_guid_equal(clsid, CLSID_DirectPlay)) return logged("CoCreateInstance", E_NOINTERFACE_DP);
+  if (!DPW_guid_equal(iid, IID_IDirectPlay3A) && !DPW_guid_equal(iid, IID_IDirectPlay2A))
+    return logged("CoCreateInstance", E_NOINTERFACE_DP);
+  *out = &DP_session_new()->iface;
+  return logged("CoCreateInstance", DP_OK);
+}
+
+// ---------------------------------------------------------------------------
+// IDirectPlay3A
+// ---------------------------------------------------------------------------
+
+HRESULT IDirectPlay3A::QueryInterface(const IID &iid, void **out) {
+  if (!out) return DPERR_INVALIDPARAMS;
+  *out = nullptr;
+  if (!DPW_guid_equal(iid, IID_IDirectPlay3A) && !DPW_guid_equal(iid, IID_IDirectPlay2A))
+    return E_NOINTERFACE_DP;
+  AddRef();
+  *out = this;
+  return DP_OK;
+}
+
+DWORD IDirectPlay3A::AddRef() { return DWORD(++impl->refs); }
+
+DWORD IDirectPlay3A::Release() {
+  int left = --impl->refs;
+  DP_log("Release -> " + std::to_string(left));
+  if (left > 0) return DWORD(left);
+  DP_Session *s = impl;
+  {
+    std::lock_guard<std::mutex> lock(s->mu);
+    leave(s);
+  }
+  stop_io(s);
+  delete s;
+  return 0;
+}
+
+HRESULT IDirectPlay3A::EnumConnections(const GUID *, LPDPENUMCONNECTIONSCALLBACK callback,
+                                       void *context, DWORD) {
+  HRESULT hr;
+  if (DP_fail("EnumConnections", &hr)) return logged("EnumConnections", hr);
+  if (!callback) return logged("EnumConnections", DPERR_INVALIDPARAMS);
+  char name[] = "Krovane UDP (127.0.0.1)";
+  DPNAME n{sizeof(DPNAME), 0, name, name};
+  uint8_t data[sizeof DP_connection_data];
+  memcpy(data, DP_connection_data, sizeof data);
+  callback(&DPSPGUID_KROVANE_UDP, data, sizeof data, &n, 0, context);
+  return logged("EnumConnections", DP_OK);
+}
+
+HRESULT IDirectPlay3A::InitializeConnection(void *connection, DWORD) {
+  HRESULT hr;
+  if (DP_fail("InitializeConnection", &hr)) return logged("InitializeConnection", hr);
+  if (!connection || memcmp(connection, DP_connection_data, sizeof DP_connection_data) != 0)
+    return logged("InitializeConnection", DPERR_INVALIDPARAMS);
+  std::lock_guard<std::mutex> lock(impl->mu);
+  if (impl->connection_ready) return logged("InitializeConnection", DPERR_ALREADYINITIALIZED);
+  return logged("InitializeConnection", start_connection(impl));
+}
+
+HRESULT IDirectPlay3A::EnumSessions(DPSESSIONDESC2 *desc, DWORD timeout,
+                                    LPDPENUMSESSIONSCALLBACK2 callback, void *context,
+                                    DWORD flags) {
+  HRESULT hr;
+  if (DP_fail("EnumSessions", &hr)) return logged("EnumSessions", hr);
+  if (!desc || desc->dwSize < sizeof(DPSESSIONDESC2) || !callback)
+    return logged("EnumSessions", DPERR_INVALIDPARAMS);
+  DP_Session *s = impl;
+  std::vector<DP_FoundSession> list;
+  {
+    std::unique_lock<std::mutex> lock(s->mu);
+    if (!s->connection_ready) return logged("EnumSessions", DPERR_UNINITIALIZED);
+    uint16_t first, last;
+    DP_port_range(&first, &last);
+    DPW_Datagram req{};
+    req.kind = DPW_ENUM_REQ;
+    req.guid = desc->guidApplication;
+    bool async = flags & DPENUMSESSIONS_ASYNC;
+    if (!async) s->found.clear();
+    for (uint32_t p = first; p <= last; p++)
+      if (p != s->port) send_to(s, uint16_t(p), req);
+    if (!async) wait_for(s, lock, timeout ? timeout : 1000, [] { return false; });
+    double now = PLAT_clock_seconds();
+    std::erase_if(s->found, [now](const DP_FoundSession &f) { return now - f.seen > 3.0; });
+    for (const DP_FoundSession &f : s->found)
+      if (DPW_guid_equal(f.info.application, desc->guidApplication)) list.push_back(f);
+  }
+  for (DP_FoundSession &f : list) {
+    DPSESSIONDESC2 d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = f.info.flags;
+    d.guidInstance = f.instance;
+    d.guidApplication = f.info.application;
+    d.dwMaxPlayers = f.info.max_players;
+    d.dwCurrentPlayers = f.info.current_players;
+    d.lpszSessionNameA = f.info.name;
+    DWORD t = timeout;
+    if (!callback(&d, &t, 0, context)) return logged("EnumSessions", DP_OK);
+  }
+  DWORD t = timeout;
+  callback(nullptr, &t, DPESC_TIMEDOUT, context);
+  return logged("EnumSessions", DP_OK);
+}
+
+HRESULT IDirectPlay3A::Open(DPSESSIONDESC2 *desc, DWORD flags) {
+  std::string call = "Open(" + std::to_string(flags) + ")";
+  HRESULT hr;
+  if (DP_fail("Open", &hr)) return logged(call, hr);
+  if (!desc || desc->dwSize < sizeof(DPSESSIONDESC2)) return logged(call, DPERR_INVALIDPARAMS);
+  DP_Session *s = impl;
+  std::unique_lock<std::mutex> lock(s->mu);
+  if (!s->connection_ready) return logged(call, DPERR_UNINITIALIZED);
+  if (s->open) return logged(call, DPERR_ALREADYINITIALIZED);
+  if (flags & DPOPEN_CREATE) {
+    s->info = DPW_SessionInfo{};
+    s->info.application = desc->guidApplication;
+    s->info.max_players = desc->dwMaxPlayers == 0 || desc->dwMaxPlayers > NET_DPLAY_MAX_PLAYERS
+                              ? NET_DPLAY_MAX_PLAYERS
+                              : desc->dwMaxPlayers;
+    s->info.flags = desc->dwFlags;
+    if (desc->lpszSessionNameA)
+      snprintf(s->info.name, sizeof s->info.name, "%s", desc->lpszSessionNameA);
+    GUID g{new_nonce(), uint16_t(s->port), 0x4B52, {}};
+    uint64_t t = PLAT_clock_ticks() ^ (uint64_t(getpid()) << 32);
+    memcpy(g.Data4, &t, 8);
+    s->instance = g;
+    desc->guidInstance = g;
+    s->is_host = true;
+    s->host_port = s->port;
+    s->open = true;
+    s->next_order = 1;
+    s->next_round = PLAT_clock_seconds() + 1.0;
+    return logged(call, DP_OK);
+  }
+  if (!(flags & DPOPEN_JOIN)) return logged(call, DPERR_INVALIDPARAMS);
+  const DP_FoundSession *found = nullptr;
+  for (const DP_FoundSession &f : s->found)
+    if (DPW_guid_equal(f.instance, desc->guidInstance)) found = &f;
+  if (!found) return logged(call, DPERR_NOSESSIONS);
+  s->instance = found->instance;
+  s->host_port = found->port;
+  s->join_done = false;
+  DPW_Datagram req = header(s, DPW_JOIN_REQ);
+  send_to(s, s->host_port, req);
+  if (!wait_for(s, lock, kReplyWaitMs, [s] { return s->join_done; }))
+    return logged(call, DPERR_TIMEOUT);
+  if (s->join_result != DP_OK) return logged(call, s->join_result);
+  s->open = true;
+  s->is_host = false;
+  s->next_round = PLAT_clock_seconds() + 1.0;
+  return logged(call, DP_OK);
+}
+
+HRESULT IDirectPlay3A::Close() {
+  HRESULT hr;
+  if (DP_fail("Close", &hr)) return logged("Close", hr);
+  std::lock_guard<std::mutex> lock(impl->mu);
+  if (!impl->open) return logged("Close", DPERR_INVALIDOBJECT);
+  leave(impl);
+  return logged("Close", DP_OK);
+}
+
+HRESULT IDirectPlay3A::CreatePlayer(DPID *id, DPNAME *name, void *, void *, DWORD, DWORD) {
+  HRESULT hr;
+  if (DP_fail("CreatePlayer", &hr)) return logged("CreatePlayer", hr);
+  if (!id) return logged("CreatePlayer", DPERR_INVALIDPARAMS);
+  DP_Session *s = impl;
+  std::unique_lock<std::mutex> lock(s->mu);
+  if (!s->open) return logged("CreatePlayer", DPERR_INVALIDOBJECT);
+  if (s->local_id) return logged("CreatePlayer", DPERR_CANTCREATEPLAYER);  // one per connection
+  char short_name[DPW_PLAYER_NAME] = "";
+  if (name && name->lpszShortNameA)
+    snprintf(short_name, sizeof short_name, "%s", name->lpszShortNameA);
+  if (s->is_host) {
+    if (s->players.size() >= s->info.max_players) return logged("CreatePlayer", DPERR_NONEWPLAYERS);
+    DP_Player p{};
+    p.local = true;
+    p.entry.id = (new_nonce() & 0x0FFFFF00u) | 0x10000000u;
+    p.entry.port = s->port;
+    p.entry.order = s->next_order++;
+    p.entry.is_host = 1;
+    memcpy(p.entry.name, short_name, sizeof short_name);
+    s->players.push_back(p);
+    s->local_id = p.entry.id;
+    *id = s->local_id;
+    return logged("CreatePlayer", DP_OK);
+  }
+  DPW_Datagram req = header(s, DPW_ADD_REQ);
+  s->add_nonce = req.nonce = new_nonce();
+  s->add_done = false;
+  memcpy(req.name, short_name, sizeof short_name);
+  send_to(s, s->host_port, req);
+  if (!wait_for(s, lock, kReplyWaitMs, [s] { return s->add_done; }))
+    return logged("CreatePlayer", DPERR_TIMEOUT);
+  if (s->add_result != DP_OK) return logged("CreatePlayer", s->add_result);
+  s->local_id = s->add_id;
+  for (DP_Player &p : s->players) p.missed_rounds = 0;
+  *id = s->local_id;
+  return logged("CreatePlayer", DP_OK);
+}
+
+HRESULT IDirectPlay3A::DestroyPlayer(DPID id) {
+  HRESULT hr;
+  if (DP_fail("DestroyPlayer", &hr)) return logged("DestroyPlayer", hr);
+  std::lock_guard<std::mutex> lock(impl->mu);
+  if (!impl->local_id || id != impl->local_id) return logged("DestroyPlayer", DPERR_INVALIDPLAYER);
+  DPW_Datagram d = header(impl, DPW_LEAVE);
+  for (DP_Player &p : impl->players)
+    if (!p.local) send_to(impl, p.entry.port, d);
+  std::erase_if(impl->players, [](const DP_Player &p) { return p.local; });
+  impl->local_id = 0;
+  return logged("DestroyPlayer", DP_OK);
+}
+
+HRESULT IDirectPlay3A::EnumPlayers(GUID *, LPDPENUMPLAYERSCALLBACK2 callback, void *context,
+                                   DWORD) {
+  HRESULT hr;
+  if (DP_fail("EnumPlayers", &hr)) return logged("EnumPlayers", hr);
+  if (!callback) return logged("EnumPlayers", DPERR_INVALIDPARAMS);
+  std::vector<DPW_Entry> list;
+  {
+    std::lock_guard<std::mutex> lock(impl->mu);
+    if (!impl->open) return logged("EnumPlayers", DPERR_INVALIDOBJECT);
+    for (const DP_Player &p : impl->players) list.push_back(p.entry);
+  }
+  for (DPW_Entry &e : list) {
+    DPNAME n{sizeof(DPNAME), 0, e.name, e.name};
+    if (!callback(e.id, DPPLAYERTYPE_PLAYER, &n, 0, context)) break;
+  }
+  return logged("EnumPlayers", DP_OK);
+}
+
+HRESULT IDirectPlay3A::Send(DPID from, DPID to, DWORD, const void *data, DWORD size) {
+  std::string call = "Send(" + std::to_string(to) + "," + std::to_string(size) + ")";
+  HRESULT hr;
+  if (DP_fail("Send", &hr)) return logged(call, hr);
+  if (!data && size) return logged(call, DPERR_INVALIDPARAMS);
+  if (size > DPW_MAX_DATA) return logged(call, DPERR_SENDTOOBIG);
+  std::lock_guard<std::mutex> lock(impl->mu);
+  if (!impl->open || !impl->local_id || from != impl->local_id)
+    return logged(call, DPERR_INVALIDPLAYER);
+  if (to != DPID_ALLPLAYERS && !find_player(impl, to)) return logged(call, DPERR_INVALIDPLAYER);
+  DPW_Datagram d = header(impl, DPW_DATA);
+  d.seq = ++impl->send_seq;
+  d.data = static_cast<const uint8_t *>(data);
+  d.data_size = size;
+  for (DP_Player &p : impl->players)
+    if (!p.local && (to == DPID_ALLPLAYERS || p.entry.id == to)) send_to(impl, p.entry.port, d);
+  return logged(call, DP_OK);
+}
+
+HRESULT IDirectPlay3A::Receive(DPID *from, DPID *to, DWORD, void *data, DWORD *size) {
+  HRESULT hr;
+  if (DP_fail("Receive", &hr)) return hr;  // called every frame: not logged
+  if (!from || !to || !size) return DPERR_INVALIDPARAMS;
+  std::lock_guard<std::mutex> lock(impl->mu);
+  if (impl->queue.empty()) return DPERR_NOMESSAGES;
+  DP_Message &m = impl->queue.front();
+  if (!data || *size < m.bytes.size()) {
+    *size = DWORD(m.bytes.size());
+    return DPERR_BUFFERTOOSMALL;
+  }
+  *from = m.from;
+  *to = m.to;
+  *size = DWORD(m.bytes.size());
+  if (!m.bytes.empty()) memcpy(data, m.bytes.data(), m.bytes.size());
+  if (m.from == DPID_SYSMSG && m.bytes.size() > sizeof(DPMSG_CREATEPLAYERORGROUP)) {
+    auto *c = static_cast<DPMSG_CREATEPLAYERORGROUP *>(data);
+    if (c->dwType == DPSYS_CREATEPLAYERORGROUP) {
+      c->dpnName.lpszShortNameA = static_cast<char *>(data) + sizeof *c;
+      c->dpnName.lpszLongNameA = c->dpnName.lpszShortNameA;
+    }
+  }
+  impl->queue_bytes -= m.bytes.size();
+  impl->queue.pop_front();
+  return DP_OK;
+}
+
+HRESULT IDirectPlay3A::GetMessageCount(DPID, DWORD *count) {
+  HRESULT hr;
+  if (DP_fail("GetMessageCount", &hr)) return hr;
+  if (!count) return DPERR_INVALIDPARAMS;
+  std::lock_guard<std::mutex> lock(impl->mu);
+  *count = DWORD(impl->queue.size());
+  return DP_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Test hooks.
+// ---------------------------------------------------------------------------
+
+void DPLAY_test_reset() {
+  std::lock_guard<std::mutex> lock(hooks_mu);
+  call_log.clear();
+  failures.clear();
+  dp_dropped = 0;
+}
+
+void DPLAY_test_fail(const char *method, HRESULT code, int count) {
+  std::lock_guard<std::mutex> lock(hooks_mu);
+  failures[method] = {code, count};
+}
+
+std::vector<std::string> DPLAY_test_log() {
+  std::lock_guard<std::mutex> lock(hooks_mu);
+  return call_log;
+}
+
+void DPLAY_test_clear_log() {
+  std::lock_guard<std::mutex> lock(hooks_mu);
+  call_log.clear();
+}
+
+uint64_t DPLAY_test_dropped() { return dp_dropped; }
+
+uint16_t DPLAY_test_port(IDirectPlay3A *dp) { return dp ? dp->impl->port : 0; }
+
+uint64_t DPLAY_test_rounds(IDirectPlay3A *dp) {
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  return dp->impl->rounds;
+}
+
+int DPLAY_test_queued(IDirectPlay3A *dp) {
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  return int(dp->impl->queue.size());
+}
+
+bool DPLAY_test_is_host(IDirectPlay3A *dp) {
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  return dp->impl->is_host;
+}
+
+void DPLAY_test_crash(IDirectPlay3A *dp) {
+  stop_io(dp->impl);
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  dp->impl->local_id = 0;  // no goodbye on release
+  dp->impl->players.clear();
+}
+
+namespace {
+
+HRESULT dp_factory(const IID &iid, void **out) {
+  return DPLAY_create_instance(CLSID_DirectPlay, iid, out);
+}
+
+const bool dp_registered = (DPLAY_register(), true);
+
+}  // namespace
+
+void DPLAY_register() { W32_com_register_class(CLSID_DirectPlay, "DirectPlay", dp_factory); }

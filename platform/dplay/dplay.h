@@ -1,0 +1,197 @@
+// DirectPlay (version 5 interfaces, ANSI) as the game's network code uses it:
+// one connection that carries sessions between processes over UDP on
+// 127.0.0.1. Sessions are found by asking every port of a range
+// (KROVANE_DPLAY_PORTS="FIRST-LAST"), at most 8 players take part, messages
+// arrive whole and in order per sender, system messages come from id 0, and
+// when the host goes silent or leaves the oldest remaining player hosts.
+// Interfaces are records with the methods used; every size word is sizeof of
+// our record. Test hooks are in dplay_testhooks.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "win32_com.h"
+
+typedef DWORD DPID;
+
+// Class and interface identifiers.
+extern const GUID CLSID_DirectPlay;
+extern const IID IID_IDirectPlay2A;
+extern const IID IID_IDirectPlay3A;
+extern const IID IID_IDirectPlayLobbyA;
+// The one service provider this stand-in offers (loopback UDP).
+extern const GUID DPSPGUID_KROVANE_UDP;
+
+// Results (our own values in DirectPlay's facility).
+constexpr HRESULT DP_OK = 0;
+constexpr HRESULT DPLAY_HR(uint32_t n) { return HRESULT(0x88770000u | n); }
+constexpr HRESULT DPERR_ALREADYINITIALIZED = DPLAY_HR(5);
+constexpr HRESULT DPERR_BUFFERTOOSMALL = DPLAY_HR(30);
+constexpr HRESULT DPERR_CANTCREATEPLAYER = DPLAY_HR(70);
+constexpr HRESULT DPERR_CANTCREATESESSION = DPLAY_HR(80);
+constexpr HRESULT DPERR_CONNECTIONLOST = DPLAY_HR(100);
+constexpr HRESULT DPERR_GENERIC = HRESULT(0x80004005u);
+constexpr HRESULT DPERR_INVALIDOBJECT = DPLAY_HR(130);
+constexpr HRESULT DPERR_INVALIDPARAMS = HRESULT(0x80070057u);
+constexpr HRESULT DPERR_INVALIDPLAYER = DPLAY_HR(150);
+constexpr HRESULT DPERR_NOCONNECTION = DPLAY_HR(170);
+constexpr HRESULT DPERR_NOMESSAGES = DPLAY_HR(190);
+constexpr HRESULT DPERR_NONEWPLAYERS = DPLAY_HR(200);
+constexpr HRESULT DPERR_NOPLAYERS = DPLAY_HR(210);
+constexpr HRESULT DPERR_NOSESSIONS = DPLAY_HR(220);
+constexpr HRESULT DPERR_OUTOFMEMORY = HRESULT(0x8007000Eu);
+constexpr HRESULT DPERR_SENDTOOBIG = DPLAY_HR(230);
+constexpr HRESULT DPERR_TIMEOUT = DPLAY_HR(240);
+constexpr HRESULT DPERR_UNINITIALIZED = DPLAY_HR(250);
+constexpr HRESULT DPERR_USERCANCEL = DPLAY_HR(270);
+constexpr HRESULT DPERR_NOTLOBBIED = DPLAY_HR(1010);
+constexpr HRESULT E_NOINTERFACE_DP = HRESULT(0x80004002u);
+
+// Player ids.
+constexpr DPID DPID_SYSMSG = 0;
+constexpr DPID DPID_ALLPLAYERS = 0;
+
+// Flags.
+constexpr DWORD DPOPEN_JOIN = 0x1;
+constexpr DWORD DPOPEN_CREATE = 0x2;
+constexpr DWORD DPSESSION_KEEPALIVE = 0x4;
+constexpr DWORD DPSESSION_MIGRATEHOST = 0x40;
+constexpr DWORD DPRECEIVE_ALL = 0x1;
+constexpr DWORD DPENUMSESSIONS_AVAILABLE = 0x1;
+constexpr DWORD DPENUMSESSIONS_ALL = 0x2;
+constexpr DWORD DPENUMSESSIONS_ASYNC = 0x10;
+constexpr DWORD DPESC_TIMEDOUT = 0x1;
+constexpr DWORD DPCONNECTION_DIRECTPLAY = 0x1;
+constexpr DWORD DPPLAYERTYPE_GROUP = 0;
+constexpr DWORD DPPLAYERTYPE_PLAYER = 1;
+constexpr DWORD DPLCONNECTION_JOINSESSION = 0x1;
+constexpr DWORD DPLCONNECTION_CREATESESSION = 0x2;
+constexpr DWORD NET_DPLAY_MAX_PLAYERS = 8;
+
+// System message types (the first word of a message from DPID_SYSMSG).
+constexpr DWORD DPSYS_CREATEPLAYERORGROUP = 0x0003;
+constexpr DWORD DPSYS_DESTROYPLAYERORGROUP = 0x0005;
+constexpr DWORD DPSYS_SESSIONLOST = 0x0031;
+constexpr DWORD DPSYS_HOST = 0x0101;
+
+struct DPNAME {
+  DWORD dwSize;
+  DWORD dwFlags;
+  char *lpszShortNameA;
+  char *lpszLongNameA;
+};
+
+struct DPSESSIONDESC2 {
+  DWORD dwSize;
+  DWORD dwFlags;
+  GUID guidInstance;
+  GUID guidApplication;
+  DWORD dwMaxPlayers;
+  DWORD dwCurrentPlayers;
+  char *lpszSessionNameA;
+  char *lpszPasswordA;
+  DWORD dwReserved1, dwReserved2;
+  DWORD dwUser1, dwUser2, dwUser3, dwUser4;
+};
+
+struct DPLCONNECTION {
+  DWORD dwSize;
+  DWORD dwFlags;
+  DPSESSIONDESC2 *lpSessionDesc;
+  DPNAME *lpPlayerName;
+  GUID guidSP;
+  void *lpAddress;
+  DWORD dwAddressSize;
+};
+
+struct DPMSG_GENERIC {
+  DWORD dwType;
+};
+
+struct DPMSG_CREATEPLAYERORGROUP {
+  DWORD dwType;
+  DWORD dwPlayerType;
+  DPID dpId;
+  DWORD dwCurrentPlayers;
+  void *lpData;
+  DWORD dwDataSize;
+  DPNAME dpnName;
+  DPID dpIdParent;
+  DWORD dwFlags;
+};
+
+struct DPMSG_DESTROYPLAYERORGROUP {
+  DWORD dwType;
+  DWORD dwPlayerType;
+  DPID dpId;
+  void *lpLocalData;
+  DWORD dwLocalDataSize;
+  void *lpRemoteData;
+  DWORD dwRemoteDataSize;
+  DPNAME dpnName;
+  DPID dpIdParent;
+  DWORD dwFlags;
+};
+
+struct DPMSG_HOST {
+  DWORD dwType;
+};
+
+typedef BOOL (*LPDPENUMCONNECTIONSCALLBACK)(const GUID *sp, void *connection, DWORD size,
+                                            const DPNAME *name, DWORD flags, void *context);
+typedef BOOL (*LPDPENUMSESSIONSCALLBACK2)(const DPSESSIONDESC2 *desc, DWORD *timeout, DWORD flags,
+                                          void *context);
+typedef BOOL (*LPDPENUMPLAYERSCALLBACK2)(DPID id, DWORD type, const DPNAME *name, DWORD flags,
+                                         void *context);
+
+struct DP_Session;  // internal
+
+struct IDirectPlay3A {
+  DP_Session *impl;
+  HRESULT QueryInterface(const IID &iid, void **out);
+  DWORD AddRef();
+  DWORD Release();
+  HRESULT EnumConnections(const GUID *application, LPDPENUMCONNECTIONSCALLBACK callback,
+                          void *context, DWORD flags);
+  HRESULT InitializeConnection(void *connection, DWORD flags);
+  HRESULT EnumSessions(DPSESSIONDESC2 *desc, DWORD timeout, LPDPENUMSESSIONSCALLBACK2 callback,
+                       void *context, DWORD flags);
+  HRESULT Open(DPSESSIONDESC2 *desc, DWORD flags);
+  HRESULT Close();
+  HRESULT CreatePlayer(DPID *id, DPNAME *name, void *event, void *data, DWORD size, DWORD flags);
+  HRESULT DestroyPlayer(DPID id);
+  HRESULT EnumPlayers(GUID *instance, LPDPENUMPLAYERSCALLBACK2 callback, void *context,
+                      DWORD flags);
+  HRESULT Send(DPID from, DPID to, DWORD flags, const void *data, DWORD size);
+  HRESULT Receive(DPID *from, DPID *to, DWORD flags, void *data, DWORD *size);
+  HRESULT GetMessageCount(DPID id, DWORD *count);
+};
+typedef IDirectPlay3A IDirectPlay2A;
+
+struct DP_Lobby;  // internal
+
+struct IDirectPlayLobbyA {
+  DP_Lobby *impl;
+  HRESULT QueryInterface(const IID &iid, void **out);
+  DWORD AddRef();
+  DWORD Release();
+  // The settings of KROVANE_LOBBY ("create|join,SESSION,PLAYER"), or
+  // DPERR_NOTLOBBIED. data is a DPLCONNECTION followed by what it points to;
+  // a missing or short buffer gives DPERR_BUFFERTOOSMALL and the size needed.
+  HRESULT GetConnectionSettings(DWORD app_id, void *data, DWORD *size);
+  HRESULT SetConnectionSettings(DWORD flags, DWORD app_id, DPLCONNECTION *connection);
+  // Creates or joins the lobby's session; returns a DirectPlay object with
+  // the session open and no local player yet.
+  HRESULT Connect(DWORD flags, IDirectPlay2A **out, void *outer);
+};
+typedef IDirectPlayLobbyA IDirectPlayLobby2A;
+
+// Creation: the class factory entry for CLSID_DirectPlay (IID_IDirectPlay3A
+// or IID_IDirectPlay2A), and the lobby's own creation function.
+HRESULT DPLAY_create_instance(const GUID &clsid, const IID &iid, void **out);
+// Puts DirectPlay's class in CoCreateInstance's table (done when the library
+// is loaded; calling it again changes nothing).
+void DPLAY_register();
+HRESULT DirectPlayLobbyCreateA(GUID *sp, IDirectPlayLobbyA **out, void *outer, void *data,
+                               DWORD size);

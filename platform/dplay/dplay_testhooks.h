@@ -1,0 +1,31 @@
+// Test hooks of the DirectPlay stand-in: not part of DirectPlay.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dplay.h"
+
+// Forget failures, the call log and the dropped count.
+void DPLAY_test_reset();
+// The next count calls of method ("Open", "Send", "Receive", "CreatePlayer",
+// "GetConnectionSettings", ...) fail with code.
+void DPLAY_test_fail(const char *method, HRESULT code, int count = 1);
+// One line per call, "Method(arguments) -> result".
+std::vector<std::string> DPLAY_test_log();
+void DPLAY_test_clear_log();
+// Datagrams received and thrown away: malformed, from a non-player, out of
+// order, or past the receive queue's bounds.
+uint64_t DPLAY_test_dropped();
+// The UDP port an object is bound to (0 before its connection is ready).
+uint16_t DPLAY_test_port(IDirectPlay3A *dp);
+// Keep-alive rounds the object's I/O thread has run.
+uint64_t DPLAY_test_rounds(IDirectPlay3A *dp);
+// Messages waiting in the object's receive queue.
+int DPLAY_test_queued(IDirectPlay3A *dp);
+// Whether the object is the session's host now.
+bool DPLAY_test_is_host(IDirectPlay3A *dp);
+// Stops the object's I/O thread and closes its socket without telling the
+// session, as if its process had died.
+void DPLAY_test_crash(IDirectPlay3A *dp);

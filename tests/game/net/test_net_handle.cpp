@@ -1,0 +1,469 @@
+// Applying received records and system messages: which records apply in
+// which local state and role, the answers to requests, the session block's
+// guard, hostile senders, and the system messages' edge cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "net_public.h"
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+int hook_calls;
+float remaining_answer = 42.5f;
+void count_i(int) { hook_calls++; }
+void count_v() { hook_calls++; }
+void count_kill(int, DPID) { hook_calls++; }
+void count_sample(int, const float *, const float *) { hook_calls++; }
+void count_fire(int, uint32_t, DPID) { hook_calls++; }
+void count_chat(int, const char *) { hook_calls++; }
+void count_ii(int, int) { hook_calls++; }
+void count_rec(const uint8_t *) { hook_calls++; }
+void count_id(DPID) { hook_calls++; }
+void count_value(int, DPID) { hook_calls++; }
+int started_yes() { return 1; }
+float remaining() { return remaining_answer; }
+void count_f(float) { hook_calls++; }
+void count_dchat(DPID, const char *) { hook_calls++; }
+
+constexpr DPID kLocal = 0x10000001, kOther = 0x10000002, kThird = 0x10000003;
+
+void put32(Bytes &b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; i++) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+void putf(Bytes &b, size_t at, float f) {
+  uint32_t v;
+  memcpy(&v, &f, 4);
+  put32(b, at, v);
+}
+
+// A framed record: length, then the record (type first) of that length.
+Bytes framed(Bytes rec) {
+  Bytes b;
+  if (rec.size() <= 255) {
+    b.push_back(uint8_t(rec.size()));
+  } else {
+    b = {0, uint8_t(rec.size()), uint8_t(rec.size() >> 8)};
+  }
+  b.insert(b.end(), rec.begin(), rec.end());
+  return b;
+}
+
+// Three players: slot 0 the host (kOther), slot 1 us, slot 2 kThird.
+void setup_session(int local_state, int host) {
+  NetSession = NetSessionBlock{};
+  NetSession.level = 13;
+  NetSession.mode = 5;
+  NetSession.tick = 26;
+  NetSession.radar = 18;
+  NetSession.bonus = 21;
+  NetSession.winning = 9;
+  NetSession.sequence = 5;
+  NetSession.started = 1;
+  DPID ids[3] = {host ? kLocal : kOther, host ? kOther : kLocal, kThird};
+  const char *names[3] = {"HOST", "GUEST", "THIRD"};
+  for (int i = 0; i < 3; i++) {
+    NetSession.players[i] = {int8_t(i == 0 ? 2 : 1), ids[i], {}, int8_t(i)};
+    strcpy(NetSession.players[i].name, names[i]);
+    NetSession.teams[i] = {1, {uint8_t(i)}};
+  }
+  NetLocalId = kLocal;
+  NetIsHost = host;
+  NetSettings = NetSettingsRec{};
+  NetResetTables();
+  NetSyncPlayers(1);
+  NetSyncPlayers(0);
+  NetSession.local_state = int8_t(local_state);
+  NetResetOut();
+  hook_calls = 0;
+  NetHooks = NetGameHooks{count_i, count_kill, count_sample, count_fire, count_chat, count_ii,
+                          count_ii, count_v, count_i, count_i, count_v, count_id, count_v,
+                          count_rec, count_value, started_yes, remaining, count_f, count_dchat,
+                          nullptr, nullptr};
+}
+
+// Everything applying a record can change.
+Bytes snapshot() {
+  Bytes s;
+  auto add = [&](const void *p, size_t n) {
+    s.insert(s.end(), (const uint8_t *)p, (const uint8_t *)p + n);
+  };
+  uint8_t block[NET_SESSION_BYTES];
+  NetSessionEncode(NetSession, block);
+  add(block, sizeof block);
+  for (const NetPlayerRec &p : NetPlayer) {
+    add(&p.active, 1);
+    add(&p.id, 4);
+    add(p.name, NET_NAME_BYTES);
+    add(&p.team, 1);
+    add(&p.radar_hide, 4);
+    add(&p.stats_flag, 1);
+  }
+  for (const NetTeamRec &t : NetTeam) {
+    add(&t.count, 1);
+    add(t.members, NET_MAX_PLAYER);
+    add(&t.score, 1);
+  }
+  add(KillTable, sizeof KillTable);
+  add(&NetSettings.game_state, 4);
+  add(&NetIsHost, sizeof NetIsHost);
+  add(&NetOutPending, sizeof NetOutPending);
+  add(&hook_calls, sizeof hook_calls);
+  return s;
+}
+
+// One record of each type, from the other player, that has an effect when
+// it applies.
+Bytes record_of(int type) {
+  static const uint8_t sizes[29] = {0, 0, 0, 12, 8, 28, 8, 1, 8, 1, 8, 0, 2, 9, 4,
+                                    8, 252, 65, 4, 1, 1, 24, 8, 1, 1, 8, 65, 1, 0};
+  Bytes r;
+  if (type == NET_REC_CHAT || type == NET_REC_DIALOG_CHAT) {
+    r.assign(14, 0);
+    r[8] = 3;
+    r[9] = 'H';
+    r[10] = 'I';
+  } else {
+    r.assign(sizes[type], 0);
+  }
+  r[0] = uint8_t(type);
+  switch (type) {
+    case NET_REC_DAMAGE: put32(r, 4, kLocal); r[8] = 10; break;
+    case NET_REC_ENERGY: r[1] = 50; break;
+    case NET_REC_TEAM_SCORES: r[1] = 3; break;
+    case NET_REC_TARGET: put32(r, 4, kLocal); break;
+    case NET_REC_SESSION: {
+      NetSessionBlock b = NetSession;
+      b.sequence = 9;
+      b.winning = 10;
+      NetSessionEncode(b, &r[4]);
+      break;
+    }
+    case NET_REC_KILL_TABLE: case NET_REC_GAME_OVER: r[1] = 1; break;
+    case NET_REC_HEARTBEAT: r[1] = 77; break;
+    case NET_REC_CLOCK_REPLY: putf(r, 4, 100.0f); break;
+    default: break;
+  }
+  return framed(r);
+}
+
+}  // namespace
+
+TEST(NetHandle, WhichRecordsApplyInWhichStateAndRole) {
+  // From the game's rules: the local states each record applies in ("2"
+  // only in play, "2+" from play on, "*" always, "0" in the set-up
+  // dialogs) and who applies it.
+  const struct {
+    int type;
+    const char *states;
+    const char *who;  // "any", "host", "guest"
+  } rules[] = {
+      {3, "2", "any"},      {4, "2+", "any"},     {5, "2+", "any"},    {6, "2", "any"},
+      {7, "2", "any"},      {8, "2", "any"},      {9, "2", "any"},     {10, "2", "any"},
+      {11, "2", "any"},     {12, "2", "any"},     {13, "2+", "guest"}, {14, "2+", "any"},
+      {15, "2", "any"},     {16, "*", "guest"},   {17, "2+", "guest"}, {18, "2+", "guest"},
+      {19, "*", "host"},    {20, "2+", "host"},   {21, "2+", "any"},   {22, "2+", "any"},
+      {23, "2", "any"},     {24, "2+", "host"},   {25, "2+", "guest"}, {26, "*", "guest"},
+      {27, "2+", "host"},   {28, "0", "any"},
+  };
+  for (const auto &r : rules) {
+    for (int state = 0; state <= 4; state++) {
+      for (int host = 0; host <= 1; host++) {
+        std::string s = r.states;
+        bool state_ok = s == "*" || (s == "2" && state == 2) || (s == "2+" && state >= 2) ||
+                        (s == "0" && state == 0);
+        std::string w = r.who;
+        bool who_ok = w == "any" || (w == "host") == bool(host);
+        setup_session(state, host);
+        Bytes msg = record_of(r.type);
+        Bytes before = snapshot();
+        msg.insert(msg.end(), 3, 0);
+        NetHandleMessage(kOther, msg.data(), msg.size() - 3);
+        EXPECT_EQ(snapshot() != before, state_ok && who_ok)
+            << "record " << r.type << " state " << state << " host " << host;
+      }
+    }
+  }
+}
+
+TEST(NetHandle, AnswersToRequests) {
+  auto out = [] { return Bytes(NetOutBuffer, NetOutBuffer + NetOutPending); };
+  auto handle = [](const Bytes &m) { NetHandleMessage(kOther, m.data(), m.size()); };
+  // 18 on a guest: 19 when the sequence differs, 20 when the score sum does.
+  setup_session(2, 0);
+  NetTeam[0].score = 4;
+  NetTeam[1].score = 2;
+  handle(framed({18, 5, 6, 0}));
+  EXPECT_EQ(out(), Bytes{});
+  handle(framed({18, 6, 6, 0}));
+  EXPECT_EQ(out(), (Bytes{1, 19}));
+  NetResetOut();
+  handle(framed({18, 5, 7, 0}));
+  EXPECT_EQ(out(), (Bytes{1, 20}));
+  // 19 on the host: the session block, only once the session has started.
+  setup_session(0, 1);
+  NetSession.started = 0;
+  handle(framed({19}));
+  EXPECT_EQ(NetOutPending, 0u);
+  NetSession.started = 1;
+  handle(framed({19}));
+  ASSERT_EQ(NetOutPending, 253u);
+  EXPECT_EQ(NetOutBuffer[1], 16);
+  EXPECT_EQ(NetOutBuffer[5 + 12], 5);
+  // 20 on the host: the eight team scores.
+  setup_session(2, 1);
+  NetTeam[2].score = -3;
+  handle(framed({20}));
+  EXPECT_EQ(out(), (Bytes{9, 13, 0, 0, 0xFD, 0, 0, 0, 0, 0}));
+  // 24 on the host: the remaining time, once the mission has started.
+  setup_session(2, 1);
+  handle(framed({24}));
+  EXPECT_EQ(out(), (Bytes{8, 25, 0, 0, 0, 0, 0, 0x2A, 0x42}));
+  NetResetOut();
+  NetHooks.mission_started = [] { return 0; };
+  handle(framed({24}));
+  EXPECT_EQ(NetOutPending, 0u);
+  // 26 on a guest: the kill table, game over, and the acknowledgement.
+  setup_session(2, 0);
+  Bytes over(65, 0);
+  over[0] = 26;
+  over[1 + 8 * 2 + 1] = 3;
+  handle(framed(over));
+  EXPECT_EQ(KillTable[2][1], 3);
+  EXPECT_EQ(NetSettings.game_state, 2);
+  EXPECT_EQ(out(), (Bytes{1, 27}));
+  // 27 on the host: statistics once every other player acknowledged.
+  setup_session(2, 1);
+  handle(framed({27}));
+  EXPECT_EQ(NetSettings.game_state, 0);
+  NetHandleMessage(kThird, Bytes{1, 27}.data(), 2);
+  EXPECT_EQ(NetSettings.game_state, 3);
+}
+
+TEST(NetHandle, SessionBlocksTakenOnlyNewWholeAndValid) {
+  setup_session(2, 0);
+  NetSessionBlock b = NetSession;
+  b.winning = 10;
+  Bytes rec(252, 0);
+  rec[0] = 16;
+  NetSessionEncode(b, &rec[4]);  // same sequence byte: ignored
+  Bytes before = snapshot();
+  NetHandleMessage(kOther, framed(rec).data(), framed(rec).size());
+  EXPECT_EQ(snapshot(), before);
+  rec[4 + 12] = 6;
+  rec[4 + 13] = 9;  // a member count past the table
+  NetHandleMessage(kOther, framed(rec).data(), framed(rec).size());
+  EXPECT_EQ(snapshot(), before);
+  rec[4 + 13] = 1;
+  rec[4 + 0] = 0;  // the sender's local state is not taken
+  NetHandleMessage(kOther, framed(rec).data(), framed(rec).size());
+  EXPECT_EQ(NetSession.winning, 10);
+  EXPECT_EQ(NetSession.sequence, 6);
+  EXPECT_EQ(NetSession.local_state, 2);
+}
+
+TEST(NetHandle, AHostileSenderChangesNothing) {
+  setup_session(2, 0);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Bytes pos_inf(28, 0), pos_nan(28, 0), clock_nan(8, 0), long_name(252, 0);
+  pos_inf[0] = pos_nan[0] = 5;
+  putf(pos_inf, 8, inf);
+  putf(pos_nan, 20, nan);
+  clock_nan[0] = 25;
+  putf(clock_nan, 4, nan);
+  long_name[0] = 16;
+  {
+    NetSessionBlock b = NetSession;
+    b.sequence = 99;
+    NetSessionEncode(b, &long_name[4]);
+    memset(&long_name[4 + 88 + 8], 'X', 8);  // a name without its NUL
+  }
+  Bytes past(10, 0);
+  past[0] = 28;  // says 28, has 9
+  past[1] = 5;
+  Bytes chat_long = {40, 11, 0, 0, 0, 0, 0, 0, 0, 200};
+  chat_long.resize(41, 'A');
+  const struct {
+    const char *what;
+    Bytes msg;
+  } cases[] = {
+      {"zero length", {0, 0, 0, 9}},
+      {"wrong lengths", {2, 17, 1, 4, 13, 1}},
+      {"types outside 3..28", {3, 29, 1, 2, 3, 2, 1, 200, 1, 2}},
+      {"length past the message", past},
+      {"position with infinity", framed(pos_inf)},
+      {"position with NaN", framed(pos_nan)},
+      {"clock reply with NaN", framed(clock_nan)},
+      {"session block with a name without NUL", framed(long_name)},
+      {"chat text length past its record", chat_long},
+  };
+  Bytes before = snapshot();
+  for (const auto &c : cases) {
+    Bytes m = c.msg;
+    m.insert(m.end(), 3, 0);
+    NetHandleMessage(kOther, m.data(), m.size() - 3);
+    EXPECT_EQ(snapshot(), before) << c.what;
+  }
+  // Records from a sender without an active slot.
+  for (int type : {4, 5, 6, 7, 8, 9, 10, 11, 12, 27}) {
+    Bytes m = record_of(type);
+    NetHandleMessage(0x0BADF00D, m.data(), m.size());
+    EXPECT_EQ(snapshot(), before) << "absent sender, record " << type;
+  }
+  // A 32001-byte message of unknown records, and a flood.
+  Bytes big;
+  while (big.size() < 32001) {
+    Bytes r = framed(Bytes(250, 29));
+    big.insert(big.end(), r.begin(), r.end());
+  }
+  big.resize(32001);
+  NetHandleMessage(kOther, big.data(), big.size());
+  for (int i = 0; i < 2000; i++) NetHandleMessage(kOther, past.data(), past.size());
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST(NetHandle, SystemMessages) {
+  setup_session(0, 1);
+  auto create = [](DPID id, const char *name) {
+    Bytes m(sizeof(DPMSG_CREATEPLAYERORGROUP) + 16, 0);
+    DPMSG_CREATEPLAYERORGROUP c{};
+    c.dwType = DPSYS_CREATEPLAYERORGROUP;
+    c.dwPlayerType = DPPLAYERTYPE_PLAYER;
+    c.dpId = id;
+    strcpy((char *)m.data() + sizeof c, name);
+    memcpy(m.data(), &c, sizeof c);
+    reinterpret_cast<DPMSG_CREATEPLAYERORGROUP *>(m.data())->dpnName.lpszShortNameA =
+        (char *)m.data() + sizeof c;
+    NetHandleSystem(m.data(), m.size());
+  };
+  auto destroy = [](DPID id) {
+    DPMSG_DESTROYPLAYERORGROUP d{};
+    d.dwType = DPSYS_DESTROYPLAYERORGROUP;
+    d.dwPlayerType = DPPLAYERTYPE_PLAYER;
+    d.dpId = id;
+    NetHandleSystem((const uint8_t *)&d, sizeof d);
+  };
+  // A new player: the first free entry and the first team without members.
+  create(0x20, "NEWCOMER");
+  EXPECT_EQ(NetSession.players[3].id, 0x20u);
+  EXPECT_STREQ(NetSession.players[3].name, "NEWCOME");
+  EXPECT_EQ(NetSession.players[3].team, 3);
+  EXPECT_EQ(NetSession.sequence, 6);
+  EXPECT_EQ(NetOutBuffer[1], 16);
+  // Put the newcomer and the third player in team 2 to see members move up.
+  NetSession.players[3].team = 2;
+  NetSession.teams[3] = {};
+  NetSession.teams[2] = {3, {2, 3, 5}};
+  destroy(kThird);
+  EXPECT_EQ(NetSession.players[2].state, 0);
+  EXPECT_EQ(NetSession.teams[2].count, 2);
+  EXPECT_EQ(NetSession.teams[2].slot[0], 3);
+  EXPECT_EQ(NetSession.teams[2].slot[1], 5);
+  EXPECT_EQ(NetSession.sequence, 7);
+  // Unknown ids, short messages, and a full session change nothing.
+  Bytes before = snapshot();
+  destroy(0x999);
+  NetHandleSystem((const uint8_t *)"\x03\x00", 2);
+  NetHandleSystem(nullptr, 0);
+  Bytes short_create(sizeof(DPMSG_CREATEPLAYERORGROUP) - 1, 0);
+  short_create[0] = 3;
+  NetHandleSystem(short_create.data(), short_create.size());
+  EXPECT_EQ(snapshot(), before);
+  for (DPID id = 0x30; id < 0x40; id++) create(id, "P");
+  int entries = 0;
+  for (const NetSessionPlayer &p : NetSession.players) entries += p.state != 0;
+  EXPECT_EQ(entries, 8);
+  EXPECT_EQ(NetSessionValid([] {
+    static uint8_t b[NET_SESSION_BYTES];
+    NetSessionEncode(NetSession, b);
+    return b;
+  }()), 1);
+
+  // Host migration in play: the old host's destroy (ignored: not host yet),
+  // then DPSYS_HOST, which removes the old host once.
+  setup_session(2, 0);
+  NetSession.teams[0] = {2, {0, 2}};
+  NetSession.teams[2] = {};
+  NetSession.players[2].team = 0;
+  destroy(kOther);
+  EXPECT_EQ(NetSession.players[0].state, 2);
+  DPMSG_HOST h{DPSYS_HOST};
+  NetHandleSystem((const uint8_t *)&h, sizeof h);
+  EXPECT_EQ(NetSession.players[0].state, 0);
+  EXPECT_EQ(NetSession.players[1].state, 2);
+  EXPECT_EQ(NetSession.teams[0].count, 1);
+  EXPECT_EQ(NetSession.teams[0].slot[0], 2);
+  EXPECT_EQ(NetSession.sequence, 15);
+  EXPECT_EQ(NetSession.started, 1);
+  EXPECT_EQ(NetIsHost, 1);
+  EXPECT_EQ(NetPlayer[0].active, 0);  // synchronised in play
+  before = snapshot();
+  NetHandleSystem((const uint8_t *)&h, sizeof h);  // already host
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST(NetHandle, APlayerLeavingClearsHisKillTableRowAndColumn) {
+  setup_session(2, 0);
+  memset(KillTable, 1, sizeof KillTable);
+  NetTeam[2].score = 5;
+  int freed = -1;
+  static int *freed_at;
+  freed_at = &freed;
+  NetHooks.slot_freed = [](int slot) { *freed_at = slot; };
+  NetSession.players[2] = {};
+  NetSession.teams[2] = {};
+  EXPECT_EQ(NetSyncPlayers(0), 8);
+  EXPECT_EQ(freed, 2);
+  EXPECT_EQ(NetPlayer[2].active, 0);
+  EXPECT_EQ(NetTeam[2].score, 0);
+  for (int i = 0; i < 8; i++) {
+    EXPECT_EQ(KillTable[2][i], 0);
+    EXPECT_EQ(KillTable[i][2], 0);
+  }
+  EXPECT_EQ(KillTable[1][0], 1);
+  // Once the game is over nothing changes.
+  NetSettings.game_state = 2;
+  NetSession.players[1] = {};
+  EXPECT_EQ(NetSyncPlayers(0), 0);
+  EXPECT_EQ(NetPlayer[1].active, 1);
+}
+
+TEST(NetLookups, PlayersTeamsAndModels) {
+  NetResetTables();
+  int m0, m1, m2;
+  NetPlayer[0] = {1, 0x10, &m0, {}, {}, {}, 0, 0, 0, {}, "A", 2, 0, 0};
+  NetPlayer[4] = {2, 0x14, &m1, {}, {}, {}, 0, 0, 0, {}, "B", 0, 0, 0};
+  NetPlayer[6] = {0, 0x16, &m2, {}, {}, {}, 0, 0, 0, {}, "C", 1, 0, 0};  // left
+  NetTeam[0] = {{}, 1, {4}, -2};
+  NetTeam[2] = {{}, 2, {0, 6}, 3};
+  NetTeam[5] = {{}, 0, {}, 9};  // no members: its score does not count
+  EXPECT_EQ(NetSlotOfModel(&m1), 4);
+  EXPECT_EQ(NetSlotOfModel(&m2), -1);
+  EXPECT_EQ(NetSlotOfModel(nullptr), -1);
+  EXPECT_EQ(NetModelOfId(0x16), &m2);  // active or not
+  EXPECT_EQ(NetModelOfId(0x99), nullptr);
+  EXPECT_EQ(NetTeamOfObject(&m0), &NetTeam[2]);
+  EXPECT_EQ(NetTeamOfObject(&m2), nullptr);
+  EXPECT_EQ(NetTopTeamScore(), 3);
+  EXPECT_EQ(NetScoreSum(), 1);
+  NetTeam[2].score = -1;
+  EXPECT_EQ(NetTopTeamScore(), 0);  // all below 0
+  // List order: team 0's members, then team 2's.
+  const int want[] = {4, 0, 6, -1, -1, -1, -1, -1, -1};
+  for (int n = 0; n <= 8; n++) EXPECT_EQ(NetPlayerByListIndex(n), want[n]) << n;
+  EXPECT_EQ(NetPlayerByListIndex(-1), -1);
+  NetSetRadarHide(4, 3);
+  NetSetRadarHide(-1, 3);
+  NetSetRadarHide(8, 3);
+  EXPECT_EQ(NetGetRadarHide(4), 3);
+  EXPECT_EQ(NetGetRadarHide(-1), 0);
+  EXPECT_EQ(NetGetRadarHide(8), 0);
+}

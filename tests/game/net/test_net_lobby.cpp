@@ -1,0 +1,120 @@
+// Starting from a lobby: not lobbied, creating, joining, and failures that
+// leave no DirectPlay object behind.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dplay_testhooks.h"
+#include "net_public.h"
+#include "plat_public.h"
+
+namespace {
+
+std::vector<HRESULT> boxes;
+
+class NetLobby : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DPLAY_test_reset();
+    unsigned first = 36000 + unsigned(getpid() % 1500) * 16;
+    PLAT_env_set("KROVANE_DPLAY_PORTS",
+                 (std::to_string(first) + "-" + std::to_string(first + 15)).c_str());
+    PLAT_env_set("KROVANE_LOBBY", nullptr);
+    PLAT_clock_use_fake(50 * PLAT_CLOCK_FREQUENCY);
+    NetHooks = NetGameHooks{};
+    NetHooks.error_box = [](HRESULT hr) { boxes.push_back(hr); };
+    boxes.clear();
+    gpDirectPlay3A = nullptr;
+    gpDirectPlayLobby = nullptr;
+    NetLocalId = 0;
+  }
+  void TearDown() override {
+    NetReleaseDirectPlay();
+    PLAT_env_set("KROVANE_LOBBY", nullptr);
+    PLAT_clock_use_real();
+  }
+};
+
+}  // namespace
+
+TEST_F(NetLobby, NotLobbiedIsAnOrdinaryStart) {
+  EXPECT_EQ(LobbyConnect(), 0);
+  EXPECT_EQ(gpDirectPlay3A, nullptr);
+  EXPECT_NE(gpDirectPlayLobby, nullptr);  // kept until network play ends
+  EXPECT_TRUE(boxes.empty());
+  NetReleaseDirectPlay();
+  EXPECT_EQ(gpDirectPlayLobby, nullptr);
+}
+
+TEST_F(NetLobby, CreatesThenJoinsTheNamedSession) {
+  PLAT_env_set("KROVANE_LOBBY", "create,LOBBYNET,Annabella");
+  ASSERT_EQ(LobbyConnect(), 1);
+  EXPECT_EQ(NetIsHost, 1);
+  EXPECT_STREQ(NetPlayerName, "Annabel");
+  ASSERT_NE(gpDirectPlay3A, nullptr);
+  EXPECT_TRUE(DPLAY_test_is_host(gpDirectPlay3A));
+  IDirectPlay3A *host = gpDirectPlay3A;
+  IDirectPlayLobbyA *host_lobby = gpDirectPlayLobby;
+  DPID host_id = NetLocalId;
+  gpDirectPlay3A = nullptr;
+  gpDirectPlayLobby = nullptr;
+
+  PLAT_env_set("KROVANE_LOBBY", "join,LOBBYNET,BERT");
+  ASSERT_EQ(LobbyConnect(), 1);
+  EXPECT_EQ(NetIsHost, 0);
+  EXPECT_NE(NetLocalId, host_id);
+  DPID guest_id = NetLocalId;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (DPLAY_test_queued(host) < 1 && std::chrono::steady_clock::now() < end)
+    std::this_thread::yield();
+  std::vector<uint8_t> buf(256);
+  DPID from = 1, to = 0;
+  DWORD size = DWORD(buf.size());
+  ASSERT_EQ(host->Receive(&from, &to, DPRECEIVE_ALL, buf.data(), &size), DP_OK);
+  auto *m = reinterpret_cast<DPMSG_CREATEPLAYERORGROUP *>(buf.data());
+  EXPECT_EQ(m->dpId, guest_id);
+  EXPECT_STREQ(m->dpnName.lpszShortNameA, "BERT");
+  // Leaving destroys the guest's player: the host hears it.
+  NetReleaseDirectPlay();
+  EXPECT_EQ(gpDirectPlay3A, nullptr);
+  end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (DPLAY_test_queued(host) < 1 && std::chrono::steady_clock::now() < end)
+    std::this_thread::yield();
+  size = DWORD(buf.size());
+  ASSERT_EQ(host->Receive(&from, &to, DPRECEIVE_ALL, buf.data(), &size), DP_OK);
+  EXPECT_EQ(reinterpret_cast<DPMSG_GENERIC *>(buf.data())->dwType, DPSYS_DESTROYPLAYERORGROUP);
+  host->Release();
+  host_lobby->Release();
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(NetLobby, FailuresShowTheirErrorAndLeaveNothingBehind) {
+  PLAT_env_set("KROVANE_LOBBY", "create,FAILNET,ANNA");
+  const struct {
+    const char *method;
+    HRESULT code;
+  } cases[] = {
+      {"DirectPlayLobbyCreateA", DPERR_OUTOFMEMORY},
+      {"GetConnectionSettings", DPERR_GENERIC},
+      {"SetConnectionSettings", DPERR_INVALIDPARAMS},
+      {"Connect", DPERR_NOCONNECTION},
+      {"CreatePlayer", DPERR_CANTCREATEPLAYER},
+  };
+  for (const auto &c : cases) {
+    boxes.clear();
+    DPLAY_test_fail(c.method, c.code);
+    EXPECT_EQ(LobbyConnect(), -1) << c.method;
+    EXPECT_EQ(boxes, std::vector<HRESULT>{c.code}) << c.method;
+    EXPECT_EQ(gpDirectPlay3A, nullptr) << c.method;
+    EXPECT_EQ(gpDirectPlayLobby, nullptr) << c.method;
+  }
+  boxes.clear();
+  PLAT_env_set("KROVANE_LOBBY", "create,,ANNA");
+  EXPECT_EQ(LobbyConnect(), -1);
+  EXPECT_EQ(boxes, std::vector<HRESULT>{DPERR_INVALIDPARAMS});
+}

@@ -1,0 +1,86 @@
+// Dead reckoning of remote players on a given game clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "net_public.h"
+
+namespace {
+
+int model_stand_in;
+
+void start(float tick) {
+  NetResetTables();
+  NetSettings = NetSettingsRec{};
+  NetSettings.tick = tick;
+  NetPlayer[3].active = 1;
+  NetPlayer[3].model = &model_stand_in;
+}
+
+}  // namespace
+
+TEST(NetDeadReckon, TheFirstRecordPutsThePlayerThereWithoutGliding) {
+  start(0.3f);
+  const float pos[3] = {20000, 50, -7000}, ori[3] = {0.5f, 0, 0};
+  NetStoreSample(3, pos, ori, 10.0f);
+  for (float clock : {10.0f, 10.15f, 10.3f}) {
+    NetDeadReckon(clock);
+    EXPECT_FLOAT_EQ(NetPlayer[3].shown.pos[0], 20000) << clock;
+    EXPECT_FLOAT_EQ(NetPlayer[3].shown.pos[2], -7000) << clock;
+    EXPECT_FLOAT_EQ(NetPlayer[3].shown.ori[0], 0.5f) << clock;
+  }
+}
+
+TEST(NetDeadReckon, ASmallJumpFollowsTheCubicAndArrivesWhenTheNextRecordIsDue) {
+  start(0.25f);
+  const float p0[3] = {20000, 0, 0}, p1[3] = {20100, 40, 0}, o0[3] = {0, 0, 0}, o1[3] = {0.4f, 0, 0};
+  NetStoreSample(3, p0, o0, 10.0f);
+  NetDeadReckon(10.25f);
+  NetStoreSample(3, p1, o1, 10.25f);  // 100 away: smoothed, not taken at once
+  EXPECT_FLOAT_EQ(NetPlayer[3].shown.pos[0], 20000);
+  // S1 = S2 = p0 (slope 0 to start with, the chord's slope at the end), so
+  // the path is p0 + (p1 - p0) * (2 s^2 - s^3) with s = tau / D.
+  const float s_values[] = {0.0f, 0.25f, 0.5f, 1.0f};
+  for (float s : s_values) {
+    NetDeadReckon(10.25f + 0.25f * s);
+    float k = 2 * s * s - s * s * s;
+    EXPECT_NEAR(NetPlayer[3].shown.pos[0], 20000 + 100 * k, 1e-2) << s;
+    EXPECT_NEAR(NetPlayer[3].shown.pos[1], 40 * k, 1e-3) << s;
+    EXPECT_NEAR(NetPlayer[3].shown.ori[0], 0.4f * k, 1e-5) << s;
+  }
+  NetDeadReckon(10.5f);
+  EXPECT_NEAR(NetPlayer[3].shown.pos[0], 20100, 1e-2);
+  EXPECT_NEAR(NetPlayer[3].shown.pos[1], 40, 1e-3);
+}
+
+TEST(NetDeadReckon, TwoRecordsAtTheSameClockStopTheExtrapolation) {
+  start(0.3f);
+  const float p0[3] = {20000, 0, 0}, p1[3] = {20050, 0, 0}, p2[3] = {20060, 0, 0}, o[3] = {};
+  NetStoreSample(3, p0, o, 10.0f);
+  NetStoreSample(3, p1, o, 10.3f);
+  NetDeadReckon(10.4f);
+  NetStoreSample(3, p2, o, 10.4f);
+  NetPose shown = NetPlayer[3].shown;
+  NetStoreSample(3, p2, o, 10.4f);  // same clock: time of S1 equals time of S2
+  NetDeadReckon(10.6f);
+  EXPECT_EQ(memcmp(&NetPlayer[3].shown, &shown, sizeof shown), 0);
+  // A player without a model, or inactive, is not moved.
+  start(0.3f);
+  NetStoreSample(3, p0, o, 10.0f);
+  NetStoreSample(3, p1, o, 10.3f);
+  NetPlayer[3].model = nullptr;
+  NetDeadReckon(10.5f);
+  EXPECT_FLOAT_EQ(NetPlayer[3].shown.pos[0], 20000);
+  NetStoreSample(-1, p0, o, 1.0f);  // ignored
+  NetStoreSample(8, p0, o, 1.0f);
+}
+
+TEST(NetDeadReckon, AnglesPastATurnComeBackOnce) {
+  start(0.3f);
+  const float p[3] = {20000, 0, 0}, o[3] = {7.0f, -6.5f, 20.0f};
+  NetStoreSample(3, p, o, 10.0f);
+  NetDeadReckon(10.1f);
+  EXPECT_NEAR(NetPlayer[3].shown.ori[0], 7.0f - 6.2831853f, 1e-5);
+  EXPECT_NEAR(NetPlayer[3].shown.ori[1], -6.5f + 6.2831853f, 1e-5);
+  EXPECT_NEAR(NetPlayer[3].shown.ori[2], 20.0f - 6.2831853f, 1e-4);  // once only
+}

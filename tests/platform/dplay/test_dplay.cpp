@@ -1,0 +1,575 @@
+// Sessions between DirectPlay objects in one process over loopback UDP:
+// create, join, messages, the player limit, leaving, host migration on the
+// clock service, datagrams from outsiders, the lobby and the test hooks.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dplay.h"
+#include "dplay_testhooks.h"
+#include "plat_public.h"
+
+namespace {
+
+// Waits for another thread's I/O: a bounded spin, never a timed sleep.
+template <class F>
+bool eventually(F done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+struct Msg {
+  DPID from;
+  std::vector<uint8_t> bytes;
+};
+
+bool receive(IDirectPlay3A *dp, Msg *m) {
+  std::vector<uint8_t> buf(70000);
+  DPID from = 0, to = 0;
+  DWORD size = DWORD(buf.size());
+  if (dp->Receive(&from, &to, DPRECEIVE_ALL, buf.data(), &size) != DP_OK) return false;
+  m->from = from;
+  m->bytes.assign(buf.begin(), buf.begin() + size);
+  return true;
+}
+
+// The system message types waiting for dp, in order.
+std::vector<DWORD> system_messages(IDirectPlay3A *dp, std::vector<DPID> *ids = nullptr) {
+  std::vector<DWORD> types;
+  Msg m;
+  while (receive(dp, &m)) {
+    if (m.from != DPID_SYSMSG) continue;
+    DWORD type;
+    memcpy(&type, m.bytes.data(), 4);
+    types.push_back(type);
+    if (ids && type == DPSYS_CREATEPLAYERORGROUP)
+      ids->push_back(reinterpret_cast<DPMSG_CREATEPLAYERORGROUP *>(m.bytes.data())->dpId);
+    if (ids && type == DPSYS_DESTROYPLAYERORGROUP)
+      ids->push_back(reinterpret_cast<DPMSG_DESTROYPLAYERORGROUP *>(m.bytes.data())->dpId);
+  }
+  return types;
+}
+
+class DplaySession : public ::testing::Test {
+ protected:
+  GUID app{};
+
+  void SetUp() override {
+    DPLAY_test_reset();
+    // A port range and an application id of this test process alone, so
+    // that tests running side by side never meet.
+    unsigned first = 20000 + unsigned(getpid() % 2500) * 16;
+    std::string range = std::to_string(first) + "-" + std::to_string(first + 15);
+    PLAT_env_set("KROVANE_DPLAY_PORTS", range.c_str());
+    PLAT_env_set("KROVANE_LOBBY", nullptr);
+    app = GUID{uint32_t(getpid()), 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
+    PLAT_clock_use_fake(1000 * PLAT_CLOCK_FREQUENCY);
+  }
+  void TearDown() override {
+    for (IDirectPlay3A *dp : objects) dp->Release();
+    PLAT_clock_use_real();
+  }
+
+  std::vector<IDirectPlay3A *> objects;
+
+  IDirectPlay3A *make() {
+    IDirectPlay3A *dp = nullptr;
+    EXPECT_EQ(DPLAY_create_instance(CLSID_DirectPlay, IID_IDirectPlay3A, (void **)&dp), DP_OK);
+    std::vector<uint8_t> conn;
+    dp->EnumConnections(&app, [](const GUID *, void *c, DWORD size, const DPNAME *, DWORD,
+                                 void *ctx) -> BOOL {
+      auto *v = static_cast<std::vector<uint8_t> *>(ctx);
+      v->assign((uint8_t *)c, (uint8_t *)c + size);
+      return 1;
+    }, &conn, 0);
+    EXPECT_EQ(dp->InitializeConnection(conn.data(), 0), DP_OK);
+    objects.push_back(dp);
+    return dp;
+  }
+
+  IDirectPlay3A *host(const char *session, DWORD max_players, DPID *id, const char *player) {
+    IDirectPlay3A *dp = make();
+    DPSESSIONDESC2 d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = DPSESSION_KEEPALIVE | DPSESSION_MIGRATEHOST;
+    d.guidApplication = app;
+    d.dwMaxPlayers = max_players;
+    d.lpszSessionNameA = const_cast<char *>(session);
+    EXPECT_EQ(dp->Open(&d, DPOPEN_CREATE), DP_OK);
+    DPNAME n{sizeof n, 0, const_cast<char *>(player), nullptr};
+    EXPECT_EQ(dp->CreatePlayer(id, &n, nullptr, nullptr, 0, 0), DP_OK);
+    return dp;
+  }
+
+  // Finds the session by name and joins it; returns the Open result.
+  HRESULT join(IDirectPlay3A *dp, const char *session) {
+    struct Find {
+      const char *name;
+      GUID instance;
+      bool found;
+    } f{session, {}, false};
+    DPSESSIONDESC2 d{};
+    d.dwSize = sizeof d;
+    d.guidApplication = app;
+    HRESULT hr = dp->EnumSessions(&d, 300, [](const DPSESSIONDESC2 *s, DWORD *, DWORD flags,
+                                              void *ctx) -> BOOL {
+      auto *f = static_cast<Find *>(ctx);
+      if (flags & DPESC_TIMEDOUT) return 0;
+      if (strcmp(s->lpszSessionNameA, f->name) == 0) {
+        f->instance = s->guidInstance;
+        f->found = true;
+      }
+      return 1;
+    }, &f, DPENUMSESSIONS_ALL);
+    if (hr != DP_OK) return hr;
+    if (!f.found) return DPERR_NOSESSIONS;
+    d.guidInstance = f.instance;
+    return dp->Open(&d, DPOPEN_JOIN);
+  }
+
+  IDirectPlay3A *member(const char *session, DPID *id, const char *player) {
+    IDirectPlay3A *dp = make();
+    EXPECT_EQ(join(dp, session), DP_OK);
+    DPNAME n{sizeof n, 0, const_cast<char *>(player), nullptr};
+    EXPECT_EQ(dp->CreatePlayer(id, &n, nullptr, nullptr, 0, 0), DP_OK);
+    return dp;
+  }
+
+  // Runs one keep-alive round on every object in live.
+  void keep_alive_round(const std::vector<IDirectPlay3A *> &live) {
+    std::vector<uint64_t> before;
+    for (IDirectPlay3A *dp : live) before.push_back(DPLAY_test_rounds(dp));
+    PLAT_clock_advance(PLAT_CLOCK_FREQUENCY);
+    for (size_t i = 0; i < live.size(); i++)
+      ASSERT_TRUE(eventually([&] { return DPLAY_test_rounds(live[i]) > before[i]; }));
+  }
+};
+
+}  // namespace
+
+TEST_F(DplaySession, PlayersJoinAndMessagesArriveWholeAndInOrder) {
+  DPID a = 0, b = 0, c = 0;
+  IDirectPlay3A *A = host("ALPHA", 8, &a, "ANNA");
+  IDirectPlay3A *B = member("ALPHA", &b, "BERT");
+  IDirectPlay3A *C = member("ALPHA", &c, "CARL");
+  ASSERT_TRUE(a && b && c);
+  EXPECT_NE(a, b);
+  EXPECT_NE(b, c);
+  std::vector<DPID> ids;
+  EXPECT_TRUE(eventually([&] { return DPLAY_test_queued(B) == 1; }));
+  EXPECT_EQ(system_messages(A, &ids), (std::vector<DWORD>{DPSYS_CREATEPLAYERORGROUP,
+                                                          DPSYS_CREATEPLAYERORGROUP}));
+  EXPECT_EQ(ids, (std::vector<DPID>{b, c}));
+  ids.clear();
+  EXPECT_EQ(system_messages(B, &ids), std::vector<DWORD>{DPSYS_CREATEPLAYERORGROUP});
+  EXPECT_EQ(ids, std::vector<DPID>{c});
+  // The creation message carries the new player's name.
+  {
+    std::vector<uint8_t> buf(256);
+    char cara[] = "CARA";
+    DPID e = 0, from = 1, to = 0;
+    IDirectPlay3A *E = make();
+    ASSERT_EQ(join(E, "ALPHA"), DP_OK);
+    DPNAME n{sizeof n, 0, cara, nullptr};
+    ASSERT_EQ(E->CreatePlayer(&e, &n, nullptr, nullptr, 0, 0), DP_OK);
+    DWORD size = DWORD(buf.size());
+    ASSERT_EQ(A->Receive(&from, &to, DPRECEIVE_ALL, buf.data(), &size), DP_OK);
+    auto *m = reinterpret_cast<DPMSG_CREATEPLAYERORGROUP *>(buf.data());
+    EXPECT_EQ(from, DPID_SYSMSG);
+    EXPECT_EQ(m->dpId, e);
+    ASSERT_NE(m->dpnName.lpszShortNameA, nullptr);
+    EXPECT_GE((uint8_t *)m->dpnName.lpszShortNameA, buf.data());
+    EXPECT_LT((uint8_t *)m->dpnName.lpszShortNameA, buf.data() + size);
+    EXPECT_STREQ(m->dpnName.lpszShortNameA, "CARA");
+    E->Close();
+    ASSERT_TRUE(eventually([&] {
+      return DPLAY_test_queued(A) == 1 && DPLAY_test_queued(B) == 2 && DPLAY_test_queued(C) == 2;
+    }));
+    system_messages(A);
+    system_messages(B);
+    system_messages(C);
+  }
+
+  // Every member sees the same roster, in join order.
+  std::vector<std::string> names;
+  C->EnumPlayers(nullptr, [](DPID, DWORD, const DPNAME *n, DWORD, void *ctx) -> BOOL {
+    static_cast<std::vector<std::string> *>(ctx)->push_back(n->lpszShortNameA);
+    return 1;
+  }, &names, 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"ANNA", "BERT", "CARL"}));
+
+  // Fifty messages of growing size, one over 32000 bytes, from B to all.
+  for (int i = 0; i < 50; i++) {
+    std::vector<uint8_t> bytes(size_t(i == 49 ? 40000 : 1 + i * 37), uint8_t(i));
+    ASSERT_EQ(B->Send(b, DPID_ALLPLAYERS, 0, bytes.data(), DWORD(bytes.size())), DP_OK);
+  }
+  for (IDirectPlay3A *dp : {A, C}) {
+    ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(dp) == 50; }));
+    // A buffer too small keeps the message and says how large it is.
+    uint8_t small[4];
+    DPID from, to;
+    DWORD size = 0;
+    EXPECT_EQ(dp->Receive(&from, &to, DPRECEIVE_ALL, small, &size), DPERR_BUFFERTOOSMALL);
+    EXPECT_EQ(size, 1u);
+    size = 0;
+    EXPECT_EQ(dp->Receive(&from, &to, DPRECEIVE_ALL, nullptr, &size), DPERR_BUFFERTOOSMALL);
+    EXPECT_EQ(size, 1u);
+    for (int i = 0; i < 50; i++) {
+      Msg m;
+      ASSERT_TRUE(receive(dp, &m));
+      EXPECT_EQ(m.from, b);
+      ASSERT_EQ(m.bytes.size(), size_t(i == 49 ? 40000 : 1 + i * 37));
+      EXPECT_EQ(m.bytes.front(), uint8_t(i));
+      EXPECT_EQ(m.bytes.back(), uint8_t(i));
+    }
+    DWORD none = 10;
+    EXPECT_EQ(dp->Receive(&from, &to, DPRECEIVE_ALL, small, &none), DPERR_NOMESSAGES);
+  }
+  // A message to one player reaches only that player.
+  uint8_t one = 9;
+  ASSERT_EQ(A->Send(a, c, 0, &one, 1), DP_OK);
+  EXPECT_TRUE(eventually([&] { return DPLAY_test_queued(C) == 1; }));
+  EXPECT_EQ(DPLAY_test_queued(B), 0);
+  // Only the local player can send.
+  EXPECT_EQ(A->Send(b, DPID_ALLPLAYERS, 0, &one, 1), DPERR_INVALIDPLAYER);
+  EXPECT_EQ(DPLAY_test_dropped(), 0u);
+}
+
+TEST_F(DplaySession, AFullSessionRefusesTheNextPlayer) {
+  DPID a = 0, b = 0;
+  host("FULL", 2, &a, "ANNA");
+  member("FULL", &b, "BERT");
+  IDirectPlay3A *C = make();
+  EXPECT_EQ(join(C, "FULL"), DPERR_NONEWPLAYERS);
+  // A session asks for more than eight: it gets eight.
+  DPID h = 0, p = 0;
+  IDirectPlay3A *H = host("BIG", 100, &h, "HOST");
+  std::vector<IDirectPlay3A *> joined;
+  for (int i = 0; i < 7; i++) joined.push_back(member("BIG", &p, "P"));
+  IDirectPlay3A *ninth = make();
+  EXPECT_EQ(join(ninth, "BIG"), DPERR_NONEWPLAYERS);
+  int count = 0;
+  H->EnumPlayers(nullptr, [](DPID, DWORD, const DPNAME *, DWORD, void *ctx) -> BOOL {
+    ++*static_cast<int *>(ctx);
+    return 1;
+  }, &count, 0);
+  EXPECT_EQ(count, 8);
+}
+
+TEST_F(DplaySession, ALeavingPlayerIsDestroyedEverywhere) {
+  DPID a = 0, b = 0, c = 0;
+  IDirectPlay3A *A = host("LEAVE", 8, &a, "ANNA");
+  IDirectPlay3A *B = member("LEAVE", &b, "BERT");
+  IDirectPlay3A *C = member("LEAVE", &c, "CARL");
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(B) == 1; }));
+  system_messages(A);
+  system_messages(B);
+  EXPECT_EQ(C->DestroyPlayer(b), DPERR_INVALIDPLAYER);  // not C's own player
+  EXPECT_EQ(C->Close(), DP_OK);
+  std::vector<DPID> ids;
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1 && DPLAY_test_queued(B) == 1; }));
+  EXPECT_EQ(system_messages(A, &ids), std::vector<DWORD>{DPSYS_DESTROYPLAYERORGROUP});
+  EXPECT_EQ(system_messages(B, &ids), std::vector<DWORD>{DPSYS_DESTROYPLAYERORGROUP});
+  EXPECT_EQ(ids, (std::vector<DPID>{c, c}));
+  EXPECT_FALSE(DPLAY_test_is_host(B));
+  // The host leaving hands the session on at once.
+  EXPECT_EQ(A->Close(), DP_OK);
+  ids.clear();
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(B) == 2; }));
+  EXPECT_EQ(system_messages(B, &ids), (std::vector<DWORD>{DPSYS_DESTROYPLAYERORGROUP, DPSYS_HOST}));
+  EXPECT_EQ(ids, std::vector<DPID>{a});
+  EXPECT_TRUE(DPLAY_test_is_host(B));
+  EXPECT_EQ(A->Close(), DPERR_INVALIDOBJECT);  // closed already
+}
+
+TEST_F(DplaySession, WhenTheHostFallsSilentTheOldestPlayerHosts) {
+  DPID a = 0, b = 0, c = 0;
+  IDirectPlay3A *A = host("MIGRATE", 8, &a, "ANNA");
+  IDirectPlay3A *B = member("MIGRATE", &b, "BERT");
+  IDirectPlay3A *C = member("MIGRATE", &c, "CARL");
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(B) == 1; }));
+  system_messages(A);
+  system_messages(B);
+  // Players that answer keep each other: four rounds change nothing.
+  for (int i = 0; i < 4; i++) keep_alive_round({A, B, C});
+  EXPECT_EQ(DPLAY_test_queued(B) + DPLAY_test_queued(C), 0);
+
+  DPLAY_test_crash(A);
+  // A ping in flight may count for the round before or after it, so the
+  // silence is heard after four or five rounds, never after three.
+  for (int i = 0; i < 3; i++) keep_alive_round({B, C});
+  EXPECT_EQ(DPLAY_test_queued(B) + DPLAY_test_queued(C), 0);
+  keep_alive_round({B, C});
+  keep_alive_round({B, C});
+  std::vector<DPID> ids;
+  EXPECT_EQ(system_messages(B, &ids),
+            (std::vector<DWORD>{DPSYS_DESTROYPLAYERORGROUP, DPSYS_HOST}));
+  EXPECT_EQ(ids, std::vector<DPID>{a});
+  EXPECT_EQ(system_messages(C), std::vector<DWORD>{DPSYS_DESTROYPLAYERORGROUP});
+  EXPECT_TRUE(DPLAY_test_is_host(B));
+  EXPECT_FALSE(DPLAY_test_is_host(C));
+
+  // The new host answers: a newcomer joins through it and everyone hears.
+  DPID d = 0;
+  member("MIGRATE", &d, "DORA");
+  ids.clear();
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(C) == 1; }));
+  EXPECT_EQ(system_messages(B, &ids), std::vector<DWORD>{DPSYS_CREATEPLAYERORGROUP});
+  EXPECT_EQ(system_messages(C, &ids), std::vector<DWORD>{DPSYS_CREATEPLAYERORGROUP});
+  EXPECT_EQ(ids, (std::vector<DPID>{d, d}));
+  EXPECT_NE(d, b);
+  EXPECT_NE(d, c);
+}
+
+TEST_F(DplaySession, DatagramsFromOutsidersAreDropped) {
+  DPID a = 0, b = 0;
+  IDirectPlay3A *A = host("GUARD", 8, &a, "ANNA");
+  IDirectPlay3A *B = member("GUARD", &b, "BERT");
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
+  system_messages(A);
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(DPLAY_test_port(B));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // A well-formed message claiming to be the host, from another port; then
+  // noise; then a leave in the host's name.
+  const uint8_t forged_header[] = {'K', 'D', 'P', '1', 8, 0, 0, 0};
+  std::vector<std::vector<uint8_t>> sends;
+  // The session id is unknown to an outsider: use what a guess would give.
+  std::vector<uint8_t> forged(forged_header, forged_header + 8);
+  forged.resize(32, 0);
+  memcpy(&forged[24], &a, 4);
+  forged.push_back(42);
+  sends.push_back(forged);
+  sends.push_back({1, 2, 3});
+  sends.push_back(std::vector<uint8_t>(2000, 0xFF));
+  std::vector<uint8_t> leave = forged;
+  leave[4] = 10;
+  leave.pop_back();
+  sends.push_back(leave);
+  for (auto &s : sends)
+    sendto(fd, s.data(), s.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_dropped() == sends.size(); }));
+  close(fd);
+  EXPECT_EQ(DPLAY_test_queued(B), 0);
+  // The session goes on.
+  uint8_t x = 5;
+  ASSERT_EQ(A->Send(a, b, 0, &x, 1), DP_OK);
+  EXPECT_TRUE(eventually([&] { return DPLAY_test_queued(B) == 1; }));
+}
+
+TEST_F(DplaySession, InjectedFailuresAndTheCallLog) {
+  IDirectPlay3A *A = make();
+  DPLAY_test_clear_log();
+  DPLAY_test_fail("Open", DPERR_CANTCREATESESSION);
+  DPSESSIONDESC2 d{};
+  d.dwSize = sizeof d;
+  d.guidApplication = app;
+  EXPECT_EQ(A->Open(&d, DPOPEN_CREATE), DPERR_CANTCREATESESSION);
+  EXPECT_EQ(A->Open(&d, DPOPEN_CREATE), DP_OK);  // one failure only
+  auto log = DPLAY_test_log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "Open(2) -> 0x88770050");
+  EXPECT_EQ(log[1], "Open(2) -> 0x00000000");
+  // A short session description, an unknown interface, a second start.
+  d.dwSize = 8;
+  EXPECT_EQ(A->Open(&d, DPOPEN_CREATE), DPERR_INVALIDPARAMS);
+  void *out = &d;
+  EXPECT_EQ(DPLAY_create_instance(CLSID_DirectPlay, IID_IDirectPlayLobbyA, &out), E_NOINTERFACE_DP);
+  EXPECT_EQ(out, nullptr);
+  uint8_t wrong[16] = {};
+  EXPECT_EQ(A->InitializeConnection(wrong, 0), DPERR_INVALIDPARAMS);
+}
+
+TEST_F(DplaySession, NoFreePortMeansNoConnection) {
+  PLAT_env_set("KROVANE_DPLAY_PORTS", "bad");
+  IDirectPlay3A *dp = nullptr;
+  ASSERT_EQ(DPLAY_create_instance(CLSID_DirectPlay, IID_IDirectPlay3A, (void **)&dp), DP_OK);
+  objects.push_back(dp);
+  uint8_t conn[16];
+  dp->EnumConnections(nullptr, [](const GUID *, void *c, DWORD, const DPNAME *, DWORD,
+                                  void *ctx) -> BOOL {
+    memcpy(ctx, c, 16);
+    return 1;
+  }, conn, 0);
+  EXPECT_EQ(dp->InitializeConnection(conn, 0), DPERR_NOCONNECTION);
+}
+
+TEST_F(DplaySession, TheLobbyCreatesAndJoinsByName) {
+  IDirectPlayLobbyA *lobby = nullptr;
+  ASSERT_EQ(DirectPlayLobbyCreateA(nullptr, &lobby, nullptr, nullptr, 0), DP_OK);
+  DWORD size = 0;
+  EXPECT_EQ(lobby->GetConnectionSettings(0, nullptr, &size), DPERR_NOTLOBBIED);
+  for (const char *bad : {"create", "host,G,P", "join,,P", "join,G,", "create,G"}) {
+    PLAT_env_set("KROVANE_LOBBY", bad);
+    EXPECT_EQ(lobby->GetConnectionSettings(0, nullptr, &size), DPERR_INVALIDPARAMS) << bad;
+  }
+  PLAT_env_set("KROVANE_LOBBY", "create,LOBBYGAME,ANNA");
+  size = 0;
+  ASSERT_EQ(lobby->GetConnectionSettings(0, nullptr, &size), DPERR_BUFFERTOOSMALL);
+  std::vector<uint8_t> buf(size);
+  DWORD short_size = size - 1;
+  EXPECT_EQ(lobby->GetConnectionSettings(0, buf.data(), &short_size), DPERR_BUFFERTOOSMALL);
+  EXPECT_EQ(short_size, size);
+  ASSERT_EQ(lobby->GetConnectionSettings(0, buf.data(), &size), DP_OK);
+  auto *conn = reinterpret_cast<DPLCONNECTION *>(buf.data());
+  EXPECT_EQ(conn->dwFlags, DPLCONNECTION_CREATESESSION);
+  EXPECT_STREQ(conn->lpSessionDesc->lpszSessionNameA, "LOBBYGAME");
+  EXPECT_STREQ(conn->lpPlayerName->lpszShortNameA, "ANNA");
+  conn->lpSessionDesc->dwMaxPlayers = 0;  // the game's "limit to 8" also when 0
+  conn->lpSessionDesc->guidApplication = app;
+  ASSERT_EQ(lobby->SetConnectionSettings(0, 0, conn), DP_OK);
+  IDirectPlay2A *dp2 = nullptr;
+  ASSERT_EQ(lobby->Connect(0, &dp2, nullptr), DP_OK);
+  IDirectPlay3A *A = nullptr;
+  ASSERT_EQ(dp2->QueryInterface(IID_IDirectPlay3A, (void **)&A), DP_OK);
+  dp2->Release();
+  objects.push_back(A);
+  DPID a = 0;
+  DPNAME n{sizeof n, 0, conn->lpPlayerName->lpszShortNameA, nullptr};
+  ASSERT_EQ(A->CreatePlayer(&a, &n, nullptr, nullptr, 0, 0), DP_OK);
+  EXPECT_TRUE(DPLAY_test_is_host(A));
+
+  PLAT_env_set("KROVANE_LOBBY", "join,LOBBYGAME,BERT");
+  IDirectPlayLobbyA *lobby2 = nullptr;
+  ASSERT_EQ(DirectPlayLobbyCreateA(nullptr, &lobby2, nullptr, nullptr, 0), DP_OK);
+  conn->lpSessionDesc->dwMaxPlayers = 8;
+  ASSERT_EQ(lobby2->SetConnectionSettings(0, 0, conn), DP_OK);
+  IDirectPlay2A *B = nullptr;
+  ASSERT_EQ(lobby2->Connect(0, &B, nullptr), DP_OK);
+  objects.push_back(B);
+  DPID b = 0;
+  char bert[] = "BERT";
+  DPNAME nb{sizeof nb, 0, bert, nullptr};
+  ASSERT_EQ(B->CreatePlayer(&b, &nb, nullptr, nullptr, 0, 0), DP_OK);
+  EXPECT_FALSE(DPLAY_test_is_host(B));
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
+  EXPECT_EQ(system_messages(A), std::vector<DWORD>{DPSYS_CREATEPLAYERORGROUP});
+
+  // Looking for a session that never appears ends on the clock service.
+  PLAT_clock_set_auto_step(PLAT_CLOCK_FREQUENCY / 20);
+  PLAT_env_set("KROVANE_LOBBY", "join,NOSUCHGAME,CARL");
+  IDirectPlay2A *none = nullptr;
+  EXPECT_EQ(lobby2->Connect(0, &none, nullptr), DPERR_NOSESSIONS);
+  EXPECT_EQ(none, nullptr);
+  lobby->Release();
+  lobby2->Release();
+}
+
+// A session between two processes: the child joins, talks and leaves.
+TEST_F(DplaySession, ASessionSpansTwoProcesses) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child: its own objects, its own I/O thread.
+    int code = 10;
+    IDirectPlay3A *dp = nullptr;
+    DPLAY_create_instance(CLSID_DirectPlay, IID_IDirectPlay3A, (void **)&dp);
+    uint8_t conn[16];
+    dp->EnumConnections(nullptr, [](const GUID *, void *c, DWORD, const DPNAME *, DWORD,
+                                    void *ctx) -> BOOL {
+      memcpy(ctx, c, 16);
+      return 1;
+    }, conn, 0);
+    if (dp->InitializeConnection(conn, 0) == DP_OK) {
+      HRESULT hr = DPERR_NOSESSIONS;
+      for (int i = 0; i < 30 && hr == DPERR_NOSESSIONS; i++) hr = join(dp, "PROC");
+      DPID me = 0;
+      char kid[] = "KID";
+      DPNAME n{sizeof n, 0, kid, nullptr};
+      code = 11;
+      if (hr == DP_OK && dp->CreatePlayer(&me, &n, nullptr, nullptr, 0, 0) == DP_OK) {
+        const char hello[] = "hello from the child";
+        dp->Send(me, DPID_ALLPLAYERS, 0, hello, sizeof hello);
+        code = 12;
+        if (eventually([&] { return DPLAY_test_queued(dp) >= 1; })) {
+          Msg m;
+          code = receive(dp, &m) && m.bytes == std::vector<uint8_t>{'b', 'y', 'e'} ? 0 : 13;
+        }
+        dp->Close();
+      }
+    }
+    dp->Release();
+    _exit(code);
+  }
+  DPID a = 0;
+  IDirectPlay3A *A = host("PROC", 8, &a, "ANNA");
+  std::vector<DPID> ids;
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) >= 2; }));
+  Msg sys, hello;
+  ASSERT_TRUE(receive(A, &sys));
+  EXPECT_EQ(sys.from, DPID_SYSMSG);
+  DPID kid = reinterpret_cast<DPMSG_CREATEPLAYERORGROUP *>(sys.bytes.data())->dpId;
+  ASSERT_TRUE(receive(A, &hello));
+  EXPECT_EQ(hello.from, kid);
+  EXPECT_STREQ(reinterpret_cast<const char *>(hello.bytes.data()), "hello from the child");
+  const uint8_t bye[] = {'b', 'y', 'e'};
+  ASSERT_EQ(A->Send(a, kid, 0, bye, sizeof bye), DP_OK);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) >= 1; }));
+  EXPECT_EQ(system_messages(A, &ids), std::vector<DWORD>{DPSYS_DESTROYPLAYERORGROUP});
+  EXPECT_EQ(ids, std::vector<DPID>{kid});
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A flood past the receive queue's bound is dropped and counted; the
+// queue keeps what it held and the session goes on.
+TEST_F(DplaySession, AFloodPastTheQueueBoundIsDroppedAndCounted) {
+  DPID a = 0, b = 0;
+  IDirectPlay3A *A = host("FLOOD", 8, &a, "ANNA");
+  IDirectPlay3A *B = member("FLOOD", &b, "BERT");
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
+  system_messages(A);
+  uint8_t byte = 1;
+  int sent = 0;
+  // In batches the kernel's socket buffer can hold, so that every datagram
+  // reaches the stand-in and only its own bound drops them.
+  while (sent < 4200) {
+    for (int i = 0; i < 100; i++, sent++) ASSERT_EQ(B->Send(b, a, 0, &byte, 1), DP_OK);
+    int want = sent < 4096 ? sent : 4096;
+    uint64_t dropped = uint64_t(sent - want);
+    ASSERT_TRUE(eventually([&] {
+      return DPLAY_test_queued(A) == want && DPLAY_test_dropped() == dropped;
+    })) << sent;
+  }
+  DPID from, to;
+  DWORD size = 1;
+  uint8_t got = 0;
+  EXPECT_EQ(A->Receive(&from, &to, DPRECEIVE_ALL, &got, &size), DP_OK);
+  EXPECT_EQ(from, b);
+  EXPECT_EQ(DPLAY_test_queued(A), 4095);
+}
+
+// The game makes its DirectPlay object through COM, as it would on Windows.
+TEST(DplayCom, CoCreateInstanceMakesTheDirectPlayObject) {
+  ASSERT_GE(CoInitialize(nullptr), 0);
+  IDirectPlay3A *dp = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_DirectPlay, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlay3A,
+                             reinterpret_cast<void **>(&dp)),
+            DP_OK);
+  ASSERT_NE(dp, nullptr);
+  EXPECT_EQ(dp->Release(), 0u);
+  void *other = nullptr;
+  EXPECT_TRUE(W32_FAILED(CoCreateInstance(CLSID_DirectPlay, nullptr, CLSCTX_INPROC_SERVER,
+                                          CLSID_DirectPlay, &other)));
+  EXPECT_EQ(other, nullptr);
+  CoUninitialize();
+}
