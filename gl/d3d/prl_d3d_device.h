@@ -107,6 +107,8 @@ struct DeviceState {
   D3dDriverIdentity driver;
   int clip_x1, clip_y1, clip_x2, clip_y2;
   int active, noop_selected, reinit_requested, flip_pending;
+  int in_scene;          // between BeginScene and EndScene on the device
+  float clear_rgb[3];    // the clear colour, kept while inactive and across rebuilds
 };
 
 extern DeviceState *d3dContext;
@@ -136,6 +138,10 @@ HRESULT RenderSaveContext();
 HRESULT RenderLoadContext();
 HRESULT RenderInitContext();
 HRESULT d3dRestore();
+// Opens a scene on the device when none is open.
+HRESULT d3dSceneBegin();
+// Sends every cached render state and the clear colour to the real device.
+void d3dSendCachedStates();
 int d3dInterfaceDD();
 // Forgets the enumerated drivers and the saved render states (tests).
 void d3dForgetDrivers();
@@ -184,6 +190,11 @@ int d3dTextureFree(TextureObject *obj);
 void RenderReleaseTextures();
 void d3dInterfaceReleaseSurfaces();
 void RenderLoadExistingTextures();
+// Builds again every texture whose system or video copy was lost.
+void d3dTextureRestoreLost();
+// Sends the handle of the current context's bound 2D texture again (after a
+// new image, a reload, a rebuild or a reactivation).
+void RenderReloadTextureHandles();
 extern "C" int prlD3dTextureInqFormat(unsigned name, DDSURFACEDESC *desc);
 extern "C" int prlD3dTextureInqData(unsigned name, int level, void **out);
 extern "C" int prlD3dTextureSetData(unsigned name, int count, int first_level, void **new_levels,
@@ -194,4 +205,6 @@ int rxp_prl_floor_power_of_2(int value, int *exponent);
 // Errors.
 extern "C" const char *DirectDrawErrorToString(HRESULT code);
 void prlDebugStringEx(const char *file, int line, const char *date, HRESULT code);
-#define D3D_REPORT(code) prlDebugStringEx(__FILE__, __LINE__, __DATE__, (code))
+// Reports carry the library's release date, not the date of the build.
+constexpr const char *D3D_REPORT_DATE = "Aug 16 1998";
+#define D3D_REPORT(code) prlDebugStringEx(__FILE__, __LINE__, D3D_REPORT_DATE, (code))

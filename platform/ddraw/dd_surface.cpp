@@ -26,6 +26,7 @@ void free_surface(IDirectDrawSurface3 *s) {
   }
   DD_surface_forget(s);
   free(s->pixels);
+  DD_live_count(s->hdr.kind, -1);
   delete s;
 }
 
@@ -38,6 +39,7 @@ void DD_surface_forget(IDirectDrawSurface3 *s) {
 IDirectDrawSurface3 *DD_surface_new(DD_Driver *driver, const DDSURFACEDESC &desc) {
   IDirectDrawSurface3 *s = new IDirectDrawSurface3{};
   s->hdr = {1, DD_KIND_SURFACE};
+  DD_live_count(DD_KIND_SURFACE, 1);
   s->driver = driver;
   s->desc = desc;
   s->desc.dwSize = sizeof(DDSURFACEDESC);
@@ -45,7 +47,9 @@ IDirectDrawSurface3 *DD_surface_new(DD_Driver *driver, const DDSURFACEDESC &desc
   DWORD w = std::max<DWORD>(desc.dwWidth, 1), h = std::max<DWORD>(desc.dwHeight, 1);
   s->desc.dwWidth = w;
   s->desc.dwHeight = h;
-  s->desc.lPitch = LONG(((w * bytes_per_pixel(s->desc)) + 7) & ~7u);
+  // A machine may pad its rows: the pitch is then wider than the texels.
+  DWORD extra = driver ? driver->cfg.pitch_extra : 0;
+  s->desc.lPitch = LONG((((w * bytes_per_pixel(s->desc)) + 7) & ~7u) + extra);
   s->pixels = static_cast<uint8_t *>(calloc(size_t(s->desc.lPitch) * h, 1));
   dd.surfaces.push_back(s);
   return s;
@@ -102,7 +106,7 @@ HRESULT IDirectDraw2::CreateSurface(DDSURFACEDESC *desc, IDirectDrawSurface **ou
     DWORD bytes = 0;
     for (int i = 0; i < levels; i++) {
       DWORD w = std::max<DWORD>(d.dwWidth >> i, 1), h = std::max<DWORD>(d.dwHeight >> i, 1);
-      bytes += ((w * bytes_per_pixel(d) + 7) & ~7u) * h;
+      bytes += (((w * bytes_per_pixel(d) + 7) & ~7u) + driver->cfg.pitch_extra) * h;
     }
     if (driver->video_used + bytes > driver->cfg.video_memory) return DDERR_OUTOFVIDEOMEMORY;
   }
@@ -140,6 +144,7 @@ HRESULT IDirectDrawSurface3::QueryInterface(const IID &iid, void **out) {
     if (!(desc.ddsCaps.dwCaps & DDSCAPS_TEXTURE)) return E_NOINTERFACE;
     IDirect3DTexture2 *t = new IDirect3DTexture2{};
     t->hdr = {1, DD_KIND_TEXTURE};
+    DD_live_count(DD_KIND_TEXTURE, 1);
     t->surface = this;
     AddRef();
     *out = t;
@@ -244,6 +249,7 @@ HRESULT IDirectDrawSurface3::Blt(RECT *dest, IDirectDrawSurface3 *src, RECT *src
     for (LONG x = std::max<LONG>(d.left, 0); x < std::min<LONG>(d.right, LONG(desc.dwWidth)); x++)
       drow[x] = srow[s.left + (x - d.left) * sw / dw];
   }
+  if (desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) DD_present(src, s);
   return DD_OK;
 }
 
@@ -253,6 +259,7 @@ HRESULT IDirectDrawSurface3::Flip(IDirectDrawSurface3 *, DWORD flags) {
   if (!back) return DDERR_NOTFLIPPABLE;
   if (lost || back->lost) return DDERR_SURFACELOST;
   std::swap(pixels, back->pixels);
+  DD_present(this, RECT{0, 0, LONG(desc.dwWidth), LONG(desc.dwHeight)});
   return DD_OK;
 }
 
@@ -265,6 +272,9 @@ HRESULT IDirectDrawSurface3::IsLost() {
 HRESULT IDirectDrawSurface3::Restore() {
   HRESULT r = DD_call("Restore");
   if (r != DD_OK) return r;
+  // A restored surface has its memory again but not what it held.
+  if (lost) memset(pixels, 0, size_t(desc.lPitch) * desc.dwHeight);
+  if (back && back->lost) memset(back->pixels, 0, size_t(back->desc.lPitch) * back->desc.dwHeight);
   lost = 0;
   if (back) back->lost = 0;
   return DD_OK;

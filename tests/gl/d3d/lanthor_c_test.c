@@ -1,73 +1,45 @@
-/* A C program that uses lanthor as its OpenGL library: a window of the
- * platform layer, a context bound with wgl, a Gouraud triangle drawn with
- * glBegin/glEnd, a swap, and the pixels read back through the test hooks. */
-#include <GL/gl.h>
-#include <stdio.h>
-
-typedef void *HDC;
-typedef void *HGLRC;
-HGLRC wglCreateContext(HDC dc);
-int wglMakeCurrent(HDC dc, HGLRC context);
-int wglDeleteContext(HGLRC context);
-HGLRC wglGetCurrentContext(void);
-int SwapBuffers(HDC dc);
-void *lanthor_test_create_window(int width, int height);
-void *lanthor_test_get_dc(void *window);
-int lanthor_test_pixel(int which, int x, int y);
-
-static int failures;
-static void check(int ok, const char *what) {
-  if (!ok) {
-    fprintf(stderr, "FAILED: %s\n", what);
-    failures++;
-  }
-}
-
-static int red(int p) { return (p >> 11) & 31; }
-static int green(int p) { return (p >> 5) & 63; }
-static int blue(int p) { return p & 31; }
+/* A C program that uses lanthor as its OpenGL library, with Debian's
+ * <GL/gl.h> and lanthor.h alone: a window of the platform layer, a context
+ * bound with wgl, a Gouraud triangle drawn with glBegin/glEnd, a swap, and
+ * the presented frame read back from the frame dump. */
+#include "lanthor_c_util.h"
 
 int main(void) {
-  void *window = lanthor_test_create_window(64, 48);
-  HDC dc = lanthor_test_get_dc(window);
+  HWND window;
+  HDC dc;
   HGLRC rc;
-  int inside, outside, front;
-  check(window != 0 && dc != 0, "window and DC");
+  LtFrame f;
+  lt_start();
+  window = lt_window(64, 48);
+  dc = GetDC(window);
+  LT_CHECK(window != 0 && dc != 0, "window and DC");
+  LT_CHECK(WindowFromDC(dc) == window, "the DC's window");
   rc = wglCreateContext(dc);
-  check(rc != 0, "wglCreateContext");
-  check(wglMakeCurrent(dc, rc) == 1, "wglMakeCurrent");
-  check(wglGetCurrentContext() == rc, "current context");
+  LT_CHECK(rc != 0, "wglCreateContext");
+  LT_CHECK(wglMakeCurrent(dc, rc) == TRUE, "wglMakeCurrent");
+  LT_CHECK(wglGetCurrentContext() == rc, "current context");
+  LT_CHECK(wglGetCurrentDC() == dc, "current DC");
 
-  glViewport(0, 0, 64, 48);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0.0, 64.0, 0.0, 48.0, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  lt_pixel_projection(64, 48);
   glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glBegin(GL_TRIANGLES);
   glColor3f(1.0f, 0.0f, 0.0f);
   glVertex2f(4.0f, 4.0f);
-  glColor3f(1.0f, 0.0f, 0.0f);
   glVertex2f(60.0f, 4.0f);
-  glColor3f(1.0f, 0.0f, 0.0f);
   glVertex2f(4.0f, 44.0f);
   glEnd();
-  check(glGetError() == GL_NO_ERROR, "no GL error");
-
-  /* GL's y runs up, the surface's down: GL (10, 10) is row 48-1-10. */
-  inside = lanthor_test_pixel(0, 10, 37);
-  outside = lanthor_test_pixel(0, 60, 2);
-  check(inside >= 0 && red(inside) == 31 && green(inside) == 0 && blue(inside) == 0,
-        "triangle is red in the back buffer");
-  check(outside >= 0 && red(outside) == 0 && blue(outside) == 31, "clear colour outside");
-  check(SwapBuffers(dc) == 1, "SwapBuffers");
-  front = lanthor_test_pixel(1, 10, 37);
-  check(front >= 0 && red(front) == 31 && blue(front) == 0, "presented frame on the screen");
-  check(wglDeleteContext(rc) == 1, "wglDeleteContext");
-  check(wglGetCurrentContext() == 0, "no context after deletion");
-  if (failures) return 1;
-  printf("lanthor C test passed\n");
-  return 0;
+  LT_CHECK(glGetError() == GL_NO_ERROR, "no GL error");
+  LT_CHECK(SwapBuffers(dc) == TRUE, "SwapBuffers");
+  f = lt_last_frame();
+  LT_CHECK(f.width == 64 && f.height == 48, "frame of the client area");
+  LT_CHECK(lt_is(lt_at(&f, 10, 10), 1.0f, 0.0f, 0.0f), "triangle is red");
+  LT_CHECK(lt_is(lt_at(&f, 60, 45), 0.0f, 0.0f, 1.0f), "clear colour outside");
+  lt_frame_free(&f);
+  LT_CHECK(wglDeleteContext(rc) == TRUE, "wglDeleteContext");
+  LT_CHECK(wglGetCurrentContext() == 0, "no context after deletion");
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+  d3dRelease();
+  return lt_finish("lanthor C test");
 }
