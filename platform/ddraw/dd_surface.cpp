@@ -291,7 +291,12 @@ IDirectDrawSurface3 *DD_test_primary() {
 }
 
 void DD_test_lose_surfaces() {
-  for (IDirectDrawSurface3 *s : dd.surfaces) s->lost = 1;
+  for (IDirectDrawSurface3 *s : dd.surfaces) {
+    s->lost = 1;
+    // Video memory is handed to someone else: what it held is gone.
+    if (s->desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY)
+      memset(s->pixels, 0, size_t(s->desc.lPitch) * s->desc.dwHeight);
+  }
 }
 
 uint16_t DD_test_pixel(IDirectDrawSurface3 *s, int x, int y) {

@@ -1,0 +1,264 @@
+// The device layer's faults that show inside one process: padded pitches,
+// mip chains, sub-image offsets, restores, reports, live objects, mode
+// validation, bitmap batches, glyph lists and frames that must come out the
+// same after a rebuild, a loss or a reactivation.
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "d3d_test_util.h"
+#include "prl_d3d_state.h"
+
+namespace {
+
+class D3dFaultTest : public D3dTest {
+ protected:
+  GLuint NewTexture(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    GLuint name = 0;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<uint8_t> img(size_t(w * h * 3));
+    for (size_t i = 0; i < img.size(); i += 3) {
+      img[i] = r;
+      img[i + 1] = g;
+      img[i + 2] = b;
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, img.data());
+    return name;
+  }
+  void PixelProjection(int w, int h) {
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+  }
+  void Quad(float x0, float y0, float x1, float y1, float z) {
+    glBegin(GL_TRIANGLES);
+    glTexCoord2f(0, 0);
+    glVertex3f(x0, y0, z);
+    glTexCoord2f(1, 0);
+    glVertex3f(x1, y0, z);
+    glTexCoord2f(1, 1);
+    glVertex3f(x1, y1, z);
+    glTexCoord2f(0, 0);
+    glVertex3f(x0, y0, z);
+    glTexCoord2f(1, 1);
+    glVertex3f(x1, y1, z);
+    glTexCoord2f(0, 1);
+    glVertex3f(x0, y1, z);
+    glEnd();
+  }
+  // A frame with a texture, blending and the depth test; its back buffer.
+  std::vector<uint16_t> DrawScene(GLuint tex) {
+    PixelProjection(64, 48);
+    glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glColor3f(1, 1, 1);
+    Quad(4, 4, 40, 40, 0.5f);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1, 0, 0, 0.5f);
+    Quad(20, 20, 60, 44, 0.0f);  // behind the textured quad where they overlap
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    return Pixels();
+  }
+  // The 64 x 48 pixels at the bottom left of the back buffer, in GL order
+  // (row 0 at the bottom).
+  std::vector<uint16_t> Pixels() {
+    std::vector<uint16_t> px;
+    for (int y = 0; y < 48; y++)
+      for (int x = 0; x < 64; x++)
+        px.push_back(DD_test_pixel(d3dContext->back, x, d3dContext->height - 1 - y));
+    return px;
+  }
+  uint16_t Texel(GLuint name, int level, int x, int y) {
+    void *data = nullptr;
+    if (prlD3dTextureInqData(name, level, &data) != 0 || !data) return 0xDEAD;
+    DDSURFACEDESC d;
+    prlD3dTextureInqFormat(name, &d);
+    int row = ((int(d.dwWidth) >> level) * 2 + 7) & ~7;
+    uint16_t v;
+    memcpy(&v, static_cast<uint8_t *>(data) + size_t(y) * size_t(row) + size_t(x) * 2, 2);
+    return v;
+  }
+};
+
+TEST_F(D3dFaultTest, PaddedPitchKeepsTexturesAndFrames) {
+  DD_TestDriver drv = DD_test_profile_driver("default,padded");
+  DD_test_set_drivers({drv});
+  MakeCurrent(64, 48);
+  ASSERT_GT(d3dContext->back->desc.lPitch, 64 * 2);
+  GLuint tex = NewTexture(8, 8, 0, 0, 255);
+  std::vector<uint16_t> padded = DrawScene(tex);
+  EXPECT_EQ(padded[10 * 64 + 10], 0x001F);  // blue texels, not a blank level
+  // The same frame on rows without padding.
+  RXI_prl_shutdown();
+  d3dRelease();
+  DD_test_reset();
+  MakeCurrent(64, 48);
+  EXPECT_EQ(DrawScene(NewTexture(8, 8, 0, 0, 255)), padded);
+}
+
+TEST_F(D3dFaultTest, LaterLevelsNeverShortenTheChain) {
+  MakeCurrent();
+  GLuint name = NewTexture(8, 8, 255, 255, 255);
+  std::vector<uint8_t> one(3, 0), four(4 * 4 * 3, 0);
+  glTexImage2D(GL_TEXTURE_2D, 3, 3, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, one.data());
+  glTexImage2D(GL_TEXTURE_2D, 1, 3, 4, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, four.data());
+  DDSURFACEDESC d;
+  ASSERT_EQ(prlD3dTextureInqFormat(name, &d), 0);
+  EXPECT_EQ(d.dwMipMapCount, 4u);
+  void *p = nullptr;
+  EXPECT_EQ(prlD3dTextureInqData(name, 3, &p), 0);
+  EXPECT_NE(p, nullptr);
+}
+
+TEST_F(D3dFaultTest, SubImageOffsetsScaleLikeItsSize) {
+  MakeCurrent();
+  // 12 x 6 becomes 8 x 4: two thirds in both directions.
+  GLuint name = NewTexture(12, 6, 0, 0, 0);
+  std::vector<uint8_t> white(3 * 3 * 3, 255);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 6, 3, 3, 3, GL_RGB, GL_UNSIGNED_BYTE, white.data());
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  // Offsets 6, 3 land at 4, 2; the size 3 x 3 becomes 2 x 2. Rows are kept
+  // upside down: GL row y is row 3 - y.
+  EXPECT_EQ(Texel(name, 0, 4, 3 - 2), 0xFFFF);
+  EXPECT_EQ(Texel(name, 0, 5, 3 - 3), 0xFFFF);
+  EXPECT_EQ(Texel(name, 0, 6, 3 - 2), 0x0000);
+  EXPECT_EQ(Texel(name, 0, 3, 3 - 2), 0x0000);
+}
+
+TEST_F(D3dFaultTest, NullPixelsMakeAZeroFilledLevel) {
+  MakeCurrent();
+  GLuint name = NewTexture(4, 4, 255, 255, 255);
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, 4, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  EXPECT_EQ(Texel(name, 0, 1, 1), 0x0000);
+}
+
+TEST_F(D3dFaultTest, SameFrameAfterReinitLossAndReactivation) {
+  prlD3dEnvFullScreen(1);
+  MakeCurrent(64, 48);
+  ASSERT_TRUE(d3dContext->full_screen_active);
+  GLuint tex = NewTexture(8, 8, 0, 255, 0);
+  const std::vector<uint16_t> first = DrawScene(tex);
+  EXPECT_EQ(first[10 * 64 + 10], 0x07E0);
+
+  EXPECT_EQ(d3dReinit(), DD_OK);
+  EXPECT_EQ(DrawScene(tex), first) << "after d3dReinit";
+
+  DD_test_lose_surfaces();
+  EXPECT_EQ(d3dRestore(), DD_OK);
+  EXPECT_EQ(DrawScene(tex), first) << "after lost surfaces";
+
+  SendMessageA(window_, 0x001C, 0, 0);  // WM_ACTIVATEAPP off
+  glClearColor(0, 0, 0, 1);             // given while inactive
+  SendMessageA(window_, 0x001C, 1, 0);
+  EXPECT_EQ(DrawScene(tex), first) << "after deactivation";
+}
+
+TEST_F(D3dFaultTest, RestoreReloadsLostVideoTextures) {
+  MakeCurrent(64, 48);
+  ASSERT_TRUE(d3dContext->dev.hardware);
+  GLuint tex = NewTexture(8, 8, 255, 0, 0);
+  EXPECT_EQ(DrawScene(tex)[10 * 64 + 10], 0xF800);
+  DD_test_lose_surfaces();
+  EXPECT_EQ(d3dRestore(), DD_OK);
+  EXPECT_EQ(DrawScene(tex)[10 * 64 + 10], 0xF800);
+}
+
+TEST_F(D3dFaultTest, ReportsCarryTheReleaseDate) {
+  MakeCurrent();
+  DD_test_fail("SetRenderState", DDERR_GENERIC);
+  testing::internal::CaptureStderr();
+  glEnable(GL_DEPTH_TEST);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Aug 16 1998"), std::string::npos) << err;
+  EXPECT_EQ(err.find(__DATE__), std::string::npos) << err;
+}
+
+TEST_F(D3dFaultTest, NothingLiveAfterReleaseOrAFailedInit) {
+  MakeCurrent();
+  NewTexture(8, 8, 1, 2, 3);
+  EXPECT_GT(DD_test_live_total(), 0);
+  d3dRelease();
+  DD_TestLive l = DD_test_live();
+  EXPECT_EQ(DD_test_live_total(), 0) << l.surfaces << " surfaces, " << l.textures << " textures";
+
+  RXI_prl_shutdown();
+  DD_test_reset();
+  DD_test_fail("CreateDevice", DDERR_GENERIC);
+  HDC dc = OpenWindow(64, 48);
+  HGLRC rc = wglCreateContext(dc);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(wglMakeCurrent(dc, rc), FALSE);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  EXPECT_EQ(DD_test_live_total(), 0);
+}
+
+TEST_F(D3dFaultTest, ValidateModeAcceptsTheDriversModes) {
+  MakeCurrent();
+  EXPECT_EQ(d3dValidateMode(640, 480, 16), 1);
+  EXPECT_EQ(d3dValidateMode(1024, 768, 16), 1);
+  EXPECT_EQ(d3dValidateMode(640, 480, 32), 0);
+  EXPECT_EQ(d3dValidateMode(641, 480, 16), 0);
+}
+
+TEST_F(D3dFaultTest, SingleBufferIsNotOffered) { EXPECT_EQ(d3dSingleBuffer(1), -1); }
+
+TEST_F(D3dFaultTest, BitmapPointsGoInBatchesOf36) {
+  MakeCurrent(64, 48);
+  PixelProjection(64, 48);
+  const GLubyte bits[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // 40 set bits
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glRasterPos2f(2, 2);
+  DD_test_clear_log();
+  glBitmap(40, 1, 0, 0, 3, 1, bits);
+  std::vector<std::string> draws;
+  for (const std::string &s : DD_test_log())
+    if (s.rfind("DrawPrimitive", 0) == 0) draws.push_back(s);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[0], "DrawPrimitive 1 3 36 0x0");
+  EXPECT_EQ(draws[1], "DrawPrimitive 1 3 4 0x0");
+  GLfloat pos[4];
+  glGetFloatv(GL_CURRENT_RASTER_POSITION, pos);
+  EXPECT_FLOAT_EQ(pos[0], 5.0f);
+  EXPECT_FLOAT_EQ(pos[1], 3.0f);
+}
+
+TEST_F(D3dFaultTest, GlyphListsAreTheSameUnderEitherAlignment) {
+  MakeCurrent(64, 48);
+  PixelProjection(64, 48);
+  std::vector<uint16_t> frames[2];
+  const GLint aligns[2] = {1, 4};
+  for (int i = 0; i < 2; i++) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, aligns[i]);
+    GLuint base = glGenLists(128);
+    ASSERT_EQ(wglUseFontBitmapsA(dc_, 0, 128, base), TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    glRasterPos2f(2, 20);
+    glListBase(base);
+    glCallLists(5, GL_UNSIGNED_BYTE, "Hello");
+    frames[i] = Pixels();
+  }
+  int lit = 0;
+  for (uint16_t p : frames[0]) lit += p != 0;
+  EXPECT_GT(lit, 20);
+  EXPECT_EQ(frames[0], frames[1]);
+}
+
+}  // namespace
