@@ -200,6 +200,28 @@ extern "C" int prlD3dTextureInqData(unsigned name, int level, void **out);
 extern "C" int prlD3dTextureSetData(unsigned name, int count, int first_level, void **new_levels,
                                     void **old_levels);
 int RXP_prl_size_power_of_2(int width, int height, int *out_w, int *out_h);
+// The texel converters, one per GL component type: rows of 1 to 4
+// components into texels of a device format (the descriptor gives, for
+// each source position, the channel, its mask and shift, and the texel
+// width), the image turned upside down. 0, always.
+struct D3dTexDescriptor {
+  int channel[4];  // 0 red, 1 green, 2 blue, 3 alpha
+  uint32_t mask[4];
+  int shift[4];
+  int bytes_per_texel;  // 1, 2 or 4
+};
+typedef int (*D3dTexConverter)(int comps, int channels, const D3dTexDescriptor *d, int width,
+                               int height, int src_row, int dst_row, const uint8_t *src,
+                               uint8_t *dst);
+int RXP_prl_u_char_rgba_to_gtex_dev(int comps, int channels, const D3dTexDescriptor *d, int width,
+                                    int height, int src_row, int dst_row, const uint8_t *src,
+                                    uint8_t *dst);
+int RXP_prl_u_short_rgba_to_gtex_dev(int comps, int channels, const D3dTexDescriptor *d, int width,
+                                     int height, int src_row, int dst_row, const uint8_t *src,
+                                     uint8_t *dst);
+int RXP_prl_u_int_rgba_to_gtex_dev(int comps, int channels, const D3dTexDescriptor *d, int width,
+                                   int height, int src_row, int dst_row, const uint8_t *src,
+                                   uint8_t *dst);
 int rxp_prl_floor_power_of_2(int value, int *exponent);
 
 // Errors.

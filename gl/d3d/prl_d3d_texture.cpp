@@ -136,57 +136,54 @@ int type_size(GLenum type) {
   }
 }
 
-uint32_t fraction(const uint8_t *p, GLenum type) {
-  if (type == GL_UNSIGNED_BYTE) return uint32_t(*p) << 24;
-  if (type == GL_UNSIGNED_SHORT) {
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return uint32_t(v) << 16;
-  }
-  uint32_t v;
-  memcpy(&v, p, 4);
-  return v;
-}
-
 // Stores one texel of 1, 2 or 4 bytes.
-void store_texel(uint8_t *row, int x, int bytes, uint32_t texel) {
-  if (bytes == 1) {
-    row[x] = uint8_t(texel);
+inline void store_texel(uint8_t *row, int x, int bytes, uint32_t texel) {
+  if (bytes == 2) {
+    uint16_t v = uint16_t(texel);
+    memcpy(row + size_t(x) * 2, &v, 2);
   } else if (bytes == 4) {
     memcpy(row + size_t(x) * 4, &texel, 4);
   } else {
-    uint16_t v = uint16_t(texel);
-    memcpy(row + size_t(x) * 2, &v, 2);
+    row[x] = uint8_t(texel);
   }
 }
 
-// Converts rows into texels of the device format's width, turning the
-// image upside down. Null pixels give a zero-filled level.
-void convert(const D3dTexData *t, const int order[4], int comps, GLenum type, int width,
-             int height, int src_row, int dst_row, const uint8_t *src, uint8_t *dst) {
-  if (!src) return;  // the buffer is zero-filled already
-  int cs = type_size(type);
+// A source component as a 32-bit fraction.
+template <typename T>
+inline uint32_t fraction_of(const uint8_t *p) {
+  T v;
+  memcpy(&v, p, sizeof v);
+  return uint32_t(v) << (32 - 8 * sizeof(T));
+}
+
+// The converter family's one body: rows of components of type T into texels
+// of the descriptor's width, the image turned upside down. Null pixels leave
+// the zero-filled level as it is.
+template <typename T>
+int convert_rows(int comps, int channels, const D3dTexDescriptor *d, int width, int height,
+                 int src_row, int dst_row, const uint8_t *src, uint8_t *dst) {
+  if (!src) return 0;
+  uint32_t mask[4];
+  for (int pos = 0; pos < 4; pos++)
+    mask[pos] = d->channel[pos] == 3 && channels < 4 ? 0 : d->mask[pos];
+  const int cs = int(sizeof(T));
   for (int y = 0; y < height; y++) {
     const uint8_t *s = src + size_t(y) * size_t(src_row);
-    uint8_t *d = dst + size_t(height - 1 - y) * size_t(dst_row);
+    uint8_t *o = dst + size_t(height - 1 - y) * size_t(dst_row);
     for (int x = 0; x < width; x++, s += comps * cs) {
       uint32_t f[4];
       if (comps <= 2) {
-        f[0] = f[1] = f[2] = fraction(s, type);
-        f[3] = comps == 2 ? fraction(s + cs, type) : 0xFFFFFFFFu;
+        f[0] = f[1] = f[2] = fraction_of<T>(s);
+        f[3] = comps == 2 ? fraction_of<T>(s + cs) : 0xFFFFFFFFu;
       } else {
-        for (int i = 0; i < 4; i++) f[i] = i < comps ? fraction(s + i * cs, type) : 0xFFFFFFFFu;
+        for (int i = 0; i < 4; i++) f[i] = i < comps ? fraction_of<T>(s + i * cs) : 0xFFFFFFFFu;
       }
       uint32_t texel = 0;
-      int channels = t->device_channels;
-      for (int pos = 0; pos < 4; pos++) {
-        int ch = order[pos];
-        if (ch == 3 && channels < 4) continue;
-        texel += (f[pos] >> t->shift[ch]) & t->mask[ch];
-      }
-      store_texel(d, x, t->bytes_per_texel, texel);
+      for (int pos = 0; pos < 4; pos++) texel += (f[pos] >> d->shift[pos]) & mask[pos];
+      store_texel(o, x, d->bytes_per_texel, texel);
     }
   }
+  return 0;
 }
 
 void order_of(GLenum format, int order[4]) {
@@ -195,6 +192,56 @@ void order_of(GLenum format, int order[4]) {
                  : format == GL_ABGR_EXT                      ? abgr
                                                               : rgba;
   memcpy(order, o, sizeof rgba);
+}
+
+}  // namespace
+
+int RXP_prl_u_char_rgba_to_gtex_dev(int comps, int channels, const D3dTexDescriptor *d, int width,
+                                    int height, int src_row, int dst_row, const uint8_t *src,
+                                    uint8_t *dst) {
+  return convert_rows<uint8_t>(comps, channels, d, width, height, src_row, dst_row, src, dst);
+}
+int RXP_prl_u_short_rgba_to_gtex_dev(int comps, int channels, const D3dTexDescriptor *d, int width,
+                                     int height, int src_row, int dst_row, const uint8_t *src,
+                                     uint8_t *dst) {
+  return convert_rows<uint16_t>(comps, channels, d, width, height, src_row, dst_row, src, dst);
+}
+int RXP_prl_u_int_rgba_to_gtex_dev(int comps, int channels, const D3dTexDescriptor *d, int width,
+                                   int height, int src_row, int dst_row, const uint8_t *src,
+                                   uint8_t *dst) {
+  return convert_rows<uint32_t>(comps, channels, d, width, height, src_row, dst_row, src, dst);
+}
+
+namespace {
+
+// The converter of a GL type, null for a type without one.
+D3dTexConverter converter_of(GLenum type) {
+  switch (type) {
+    case GL_UNSIGNED_BYTE: return RXP_prl_u_char_rgba_to_gtex_dev;
+    case GL_UNSIGNED_SHORT: return RXP_prl_u_short_rgba_to_gtex_dev;
+    case GL_UNSIGNED_INT: return RXP_prl_u_int_rgba_to_gtex_dev;
+    default: return nullptr;
+  }
+}
+
+// The descriptor of a texture for a source format: each source position's
+// channel with that channel's mask and shift.
+D3dTexDescriptor descriptor_of(const D3dTexData *t, GLenum format) {
+  D3dTexDescriptor d{};
+  order_of(format, d.channel);
+  for (int pos = 0; pos < 4; pos++) {
+    d.mask[pos] = t->mask[d.channel[pos]];
+    d.shift[pos] = t->shift[d.channel[pos]];
+  }
+  d.bytes_per_texel = t->bytes_per_texel;
+  return d;
+}
+
+int convert(const D3dTexData *t, GLenum format, int comps, GLenum type, int width, int height,
+            int src_row, int dst_row, const uint8_t *src, uint8_t *dst) {
+  D3dTexDescriptor d = descriptor_of(t, format);
+  D3dTexConverter fn = converter_of(type);
+  return fn ? fn(comps, t->device_channels, &d, width, height, src_row, dst_row, src, dst) : -1;
 }
 
 }  // namespace
@@ -353,11 +400,7 @@ void __glhd_TexImage2D(GLenum, GLint level, GLint, GLsizei width, GLsizei height
     src = scaled;
     src_row = out_row;
   }
-  int order[4];
-  order_of(format, order);
-  // The converter walks source positions; the descriptor maps each to a channel.
-  int channel_of[4] = {order[0], order[1], order[2], order[3]};
-  convert(t, channel_of, comps, type, dw, dh, src_row, dst_row, src, buf);
+  convert(t, format, comps, type, dw, dh, src_row, dst_row, src, buf);
   free(scaled);
   if (level == 0) {
     t->level_count = 1;
@@ -418,9 +461,7 @@ void __glim_TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei 
   // Surface rows run top-down: GL row y of the sub-image lands at lh-1-y.
   uint8_t *dst = t->levels[level] + size_t(lh - y - sh) * size_t(dst_row) +
                  size_t(x) * size_t(t->bytes_per_texel);
-  int order[4];
-  order_of(format, order);
-  convert(t, order, comps, type, sw, sh, src_row, dst_row, src, dst);
+  convert(t, format, comps, type, sw, sh, src_row, dst_row, src, dst);
   free(scaled);
   d3dTextureRelease(obj);
   d3dTextureLoad(obj);

@@ -147,6 +147,32 @@ TEST_F(D3dFaultTest, NullPixelsMakeAZeroFilledLevel) {
   EXPECT_EQ(Texel(name, 0, 1, 1), 0x0000);
 }
 
+TEST_F(D3dFaultTest, WiderTexelFormatsGetConvertersOfTheirWidth) {
+  DD_TestDriver drv = DD_test_default_driver();
+  drv.texture_formats = {DD_test_rgb_format(32, 0xFF0000, 0xFF00, 0xFF, 0),
+                         DD_test_rgb_format(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u)};
+  DD_test_set_drivers({drv});
+  MakeCurrent(64, 48);
+  GLuint tex = NewTexture(4, 4, 0x12, 0x34, 0x56);
+  void *data = nullptr;
+  ASSERT_EQ(prlD3dTextureInqData(tex, 0, &data), 0);
+  uint32_t texel;
+  memcpy(&texel, static_cast<uint8_t *>(data) + 16 + 4, 4);  // row 1, texel 1
+  EXPECT_EQ(texel, 0x123456u);
+  // Unsigned shorts and ints through their own converters.
+  const uint16_t s[3] = {0xFFFF, 0, 0x8000};
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, 1, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, s);
+  ASSERT_EQ(prlD3dTextureInqData(tex, 0, &data), 0);
+  memcpy(&texel, data, 4);
+  EXPECT_EQ(texel, 0xFF0080u);
+  const uint32_t i[3] = {0, 0x80000000u, 0xFFFFFFFFu};
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, 1, 1, 0, GL_RGB, GL_UNSIGNED_INT, i);
+  ASSERT_EQ(prlD3dTextureInqData(tex, 0, &data), 0);
+  memcpy(&texel, data, 4);
+  EXPECT_EQ(texel, 0x0080FFu);
+  EXPECT_EQ(DrawScene(NewTexture(8, 8, 0, 0, 255))[10 * 64 + 10], 0x001F);
+}
+
 TEST_F(D3dFaultTest, SameFrameAfterReinitLossAndReactivation) {
   prlD3dEnvFullScreen(1);
   MakeCurrent(64, 48);
