@@ -64,6 +64,7 @@ void RXP_prl_execute_glBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfl
     draw = ds->back->GetSurfaceDesc(&bd) == DD_OK && bd.ddpfPixelFormat.dwRGBBitCount == 16;
   }
   if (draw) {
+    d3dTextureSync(0);  // bitmap points are never textured
     int align = gc->unpack.alignment > 0 ? gc->unpack.alignment : 1;
     int row_bytes = (width + 7) / 8;
     row_bytes = (row_bytes + align - 1) / align * align;

@@ -78,6 +78,7 @@ void d3dBindTargets() {
   t->vertex_fog = ds->dev.vertex_fog;
   t->draw_flags = ds->dev.hardware ? ds->dev.draw_flags : 8u;
   t->noop_selected = ds->noop_selected;
+  t->texture = d3dTextureSync;
   s->SetRenderState = state_send;
   s->device = ds->device;
   s->noop = ds->noop_selected;

@@ -108,6 +108,7 @@ struct DeviceState {
   int clip_x1, clip_y1, clip_x2, clip_y2;
   int active, noop_selected, reinit_requested, flip_pending;
   int in_scene;          // between BeginScene and EndScene on the device
+  uint32_t bound_handle; // the bound texture's handle, sent while primitives are textured
   float clear_rgb[3];    // the clear colour, kept while inactive and across rebuilds
 };
 
@@ -195,6 +196,9 @@ void d3dTextureRestoreLost();
 // Sends the handle of the current context's bound 2D texture again (after a
 // new image, a reload, a rebuild or a reactivation).
 void RenderReloadTextureHandles();
+// The texture handle for the primitives that follow: the bound texture's
+// when they are textured, else none (compared with the cache first).
+void d3dTextureSync(int on);
 extern "C" int prlD3dTextureInqFormat(unsigned name, DDSURFACEDESC *desc);
 extern "C" int prlD3dTextureInqData(unsigned name, int level, void **out);
 extern "C" int prlD3dTextureSetData(unsigned name, int count, int first_level, void **new_levels,

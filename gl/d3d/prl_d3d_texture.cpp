@@ -296,6 +296,7 @@ void rxp_prl_tex_bind(GLenum, TextureObject *obj) {
     HRESULT r = d3dTextureLoadDevice(obj);
     if (r != DD_OK) D3D_REPORT(r);
   }
+  ds->bound_handle = t->handle;
   ds->cache[D3D_CACHE_TEXTUREHANDLE] = t->handle;
   d3dSendState(D3DRS_TEXTUREHANDLE, t->handle);
   RXP_prl_set_texture_wrap(obj);
@@ -646,9 +647,16 @@ void RenderReloadTextureHandles() {
   if (obj) {
     rxp_prl_tex_bind(GL_TEXTURE_2D, obj);
   } else {
+    ds->bound_handle = 0;
     ds->cache[D3D_CACHE_TEXTUREHANDLE] = 0;
     d3dSendState(D3DRS_TEXTUREHANDLE, 0);
   }
+}
+
+void d3dTextureSync(int on) {
+  DeviceState *ds = d3dContext;
+  if (!ds || !ds->device) return;
+  d3dSendCached(D3D_CACHE_TEXTUREHANDLE, on ? ds->bound_handle : 0);
 }
 
 void RenderLoadExistingTextures() {

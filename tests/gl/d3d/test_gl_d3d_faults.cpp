@@ -173,6 +173,32 @@ TEST_F(D3dFaultTest, WiderTexelFormatsGetConvertersOfTheirWidth) {
   EXPECT_EQ(DrawScene(NewTexture(8, 8, 0, 0, 255))[10 * 64 + 10], 0x001F);
 }
 
+TEST_F(D3dFaultTest, OnlyTexturedPrimitivesAreTextured) {
+  MakeCurrent(64, 48);
+  PixelProjection(64, 48);
+  GLuint tex = NewTexture(4, 4, 0, 255, 0);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_TEXTURE_2D);
+  glColor3f(1, 1, 1);
+  Quad(0, 0, 20, 48, 0);
+  glDisable(GL_TEXTURE_2D);  // the texture stays bound
+  glColor3f(1, 0, 0);
+  Quad(20, 0, 40, 48, 0);
+  const GLubyte bits[1] = {0xFF};
+  glColor3f(0, 0, 1);
+  glRasterPos2f(44, 10);
+  glEnable(GL_TEXTURE_2D);  // bitmaps are not textured either way
+  glBitmap(8, 1, 0, 0, 0, 0, bits);
+  std::vector<uint16_t> px = Pixels();
+  EXPECT_EQ(px[10 * 64 + 10], 0x07E0);
+  EXPECT_EQ(px[10 * 64 + 30], 0xF800);
+  EXPECT_EQ(px[10 * 64 + 46], 0x001F);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  Quad(20, 0, 40, 48, 0);  // enabled again: textured (times blue)
+  EXPECT_EQ(Pixels()[10 * 64 + 30], 0x0000);
+}
+
 TEST_F(D3dFaultTest, SameFrameAfterReinitLossAndReactivation) {
   prlD3dEnvFullScreen(1);
   MakeCurrent(64, 48);
