@@ -120,14 +120,7 @@ HRESULT dev_setrs(IDirect3DDevice2 *d, uint32_t state, uint32_t value) {
 
 void draw_prims(IDirect3DDevice2 *d, uint32_t prim, const DD_TLVertex *v, const uint16_t *idx,
                 DWORD n) {
-  auto at = [&](DWORD i) { return &v[idx ? idx[i] : i]; };
-  if (prim == 4) {  // triangle list
-    for (DWORD i = 0; i + 2 < n; i += 3) DD_raster_triangle(d, at(i), at(i + 1), at(i + 2));
-  } else if (prim == 2) {  // line list
-    for (DWORD i = 0; i + 1 < n; i += 2) DD_raster_line(d, at(i), at(i + 1));
-  } else if (prim == 1) {  // point list
-    for (DWORD i = 0; i < n; i++) DD_raster_point(d, at(i));
-  }
+  DD_raster_primitives(d, prim, v, idx, n);
 }
 
 HRESULT dev_draw(IDirect3DDevice2 *d, uint32_t prim, uint32_t vt, void *vertices, DWORD count,
@@ -379,6 +372,7 @@ HRESULT IDirect3DTexture2::Load(IDirect3DTexture2 *source) {
         d->desc.lPitch != s->desc.lPitch)
       return D3DERR_TEXTURE_LOAD_FAILED;
     memcpy(d->pixels, s->pixels, size_t(d->desc.lPitch) * d->desc.dwHeight);
+    d->version++;
     d = d->back;
     s = s->back;
   }

@@ -50,6 +50,10 @@ void DD_live_count(int kind, int change);
 void DD_present(IDirectDrawSurface3 *source, const RECT &rect);
 // Reads the machine the stand-in pretends to be from KROVANE_D3D_PROFILE.
 std::vector<DD_TestDriver> DD_profile_drivers(const char *profile);
+// Draws a list of triangles (prim 4), lines (2) or points (1), by index
+// when idx is given, with the render states read once for the whole list.
+void DD_raster_primitives(IDirect3DDevice2 *dev, uint32_t prim, const DD_TLVertex *v,
+                          const uint16_t *idx, DWORD n);
 // Draws triangles (three vertices each, by index) into the device target.
 void DD_raster_triangle(IDirect3DDevice2 *dev, const DD_TLVertex *a, const DD_TLVertex *b,
                         const DD_TLVertex *c);

@@ -25,6 +25,7 @@ void free_surface(IDirectDrawSurface3 *s) {
     s->driver->video_used -= std::min(bytes, s->driver->video_used);
   }
   DD_surface_forget(s);
+  free(s->decoded);
   free(s->pixels);
   DD_live_count(s->hdr.kind, -1);
   delete s;
@@ -51,6 +52,7 @@ IDirectDrawSurface3 *DD_surface_new(DD_Driver *driver, const DDSURFACEDESC &desc
   DWORD extra = driver ? driver->cfg.pitch_extra : 0;
   s->desc.lPitch = LONG((((w * bytes_per_pixel(s->desc)) + 7) & ~7u) + extra);
   s->pixels = static_cast<uint8_t *>(calloc(size_t(s->desc.lPitch) * h, 1));
+  s->version = 1;
   dd.surfaces.push_back(s);
   return s;
 }
@@ -221,6 +223,7 @@ HRESULT IDirectDrawSurface3::Unlock(void *) {
   if (r != DD_OK) return r;
   if (!locked) return DDERR_NOTLOCKED;
   locked = 0;
+  version++;
   return DD_OK;
 }
 
@@ -242,6 +245,18 @@ HRESULT IDirectDrawSurface3::Blt(RECT *dest, IDirectDrawSurface3 *src, RECT *src
     return DDERR_INVALIDRECT;
   LONG dw = d.right - d.left, dh = d.bottom - d.top;
   LONG sw = s.right - s.left, sh = s.bottom - s.top;
+  if (dw == sw && dh == sh) {  // no stretching: whole rows at a time
+    LONG x0 = std::max<LONG>(d.left, 0), x1 = std::min<LONG>(d.right, LONG(desc.dwWidth));
+    for (LONG y = std::max<LONG>(d.top, 0); x0 < x1 && y < std::min<LONG>(d.bottom, LONG(desc.dwHeight));
+         y++) {
+      auto *drow = reinterpret_cast<uint16_t *>(pixels + size_t(y) * size_t(desc.lPitch));
+      auto *srow = reinterpret_cast<const uint16_t *>(
+          src->pixels + size_t(s.top + (y - d.top)) * size_t(src->desc.lPitch));
+      memcpy(drow + x0, srow + s.left + (x0 - d.left), size_t(x1 - x0) * 2);
+    }
+    if (desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) DD_present(src, s);
+    return DD_OK;
+  }
   for (LONG y = std::max<LONG>(d.top, 0); y < std::min<LONG>(d.bottom, LONG(desc.dwHeight)); y++) {
     LONG sy = s.top + (y - d.top) * sh / dh;
     auto *drow = reinterpret_cast<uint16_t *>(pixels + size_t(y) * size_t(desc.lPitch));
@@ -273,8 +288,14 @@ HRESULT IDirectDrawSurface3::Restore() {
   HRESULT r = DD_call("Restore");
   if (r != DD_OK) return r;
   // A restored surface has its memory again but not what it held.
-  if (lost) memset(pixels, 0, size_t(desc.lPitch) * desc.dwHeight);
-  if (back && back->lost) memset(back->pixels, 0, size_t(back->desc.lPitch) * back->desc.dwHeight);
+  if (lost) {
+    memset(pixels, 0, size_t(desc.lPitch) * desc.dwHeight);
+    version++;
+  }
+  if (back && back->lost) {
+    memset(back->pixels, 0, size_t(back->desc.lPitch) * back->desc.dwHeight);
+    back->version++;
+  }
   lost = 0;
   if (back) back->lost = 0;
   return DD_OK;
@@ -294,8 +315,10 @@ void DD_test_lose_surfaces() {
   for (IDirectDrawSurface3 *s : dd.surfaces) {
     s->lost = 1;
     // Video memory is handed to someone else: what it held is gone.
-    if (s->desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY)
+    if (s->desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY) {
       memset(s->pixels, 0, size_t(s->desc.lPitch) * s->desc.dwHeight);
+      s->version++;
+    }
   }
 }
 
