@@ -199,6 +199,54 @@ TEST_F(D3dFaultTest, OnlyTexturedPrimitivesAreTextured) {
   EXPECT_EQ(Pixels()[10 * 64 + 30], 0x0000);
 }
 
+// Minified drawing picks levels by the minification filter: a chain of
+// single-colour levels shows which level (or pair) each filter samples.
+TEST_F(D3dFaultTest, MipLevelsFollowTheSixMinificationFilters) {
+  MakeCurrent(64, 48);
+  PixelProjection(64, 48);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  const uint8_t colours[5][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}};
+  for (int level = 0, size = 16; size >= 1; level++, size /= 2) {
+    std::vector<uint8_t> img;
+    for (int i = 0; i < size * size; i++) img.insert(img.end(), colours[level], colours[level] + 3);
+    glTexImage2D(GL_TEXTURE_2D, level, 3, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, img.data());
+  }
+  glEnable(GL_TEXTURE_2D);
+  glColor3f(1, 1, 1);
+  // 16 texels over 16 pixels times 2^1.5: a level of detail of 1.5.
+  const float reach = 2.8284271f;
+  struct Row {
+    GLenum filter;
+    uint16_t expect;
+  };
+  const Row rows[] = {
+      {GL_NEAREST, 0xF800},                 // level 0
+      {GL_LINEAR, 0xF800},                  // level 0
+      {GL_NEAREST_MIPMAP_NEAREST, 0x001F},  // the nearest level, 2
+      {GL_LINEAR_MIPMAP_NEAREST, 0x001F},
+      {GL_NEAREST_MIPMAP_LINEAR, 0x0410},   // halfway between levels 1 and 2
+      {GL_LINEAR_MIPMAP_LINEAR, 0x0410},
+  };
+  for (const Row &r : rows) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(r.filter));
+    glBegin(GL_TRIANGLES);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(reach, 0);
+    glVertex2f(16, 0);
+    glTexCoord2f(reach, reach);
+    glVertex2f(16, 16);
+    glEnd();
+    uint16_t p = Pixels()[2 * 64 + 12];
+    EXPECT_NEAR((p >> 11) & 31, (r.expect >> 11) & 31, 1) << std::hex << r.filter;
+    EXPECT_NEAR((p >> 5) & 63, (r.expect >> 5) & 63, 2) << std::hex << r.filter;
+    EXPECT_NEAR(p & 31, r.expect & 31, 1) << std::hex << r.filter;
+  }
+}
+
 TEST_F(D3dFaultTest, SameFrameAfterReinitLossAndReactivation) {
   prlD3dEnvFullScreen(1);
   MakeCurrent(64, 48);
