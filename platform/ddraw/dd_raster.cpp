@@ -28,14 +28,15 @@ struct DD_Attr {
 constexpr int DD_ATTR_COUNT = 9;
 
 DD_Attr attr_of(const DD_TLVertex *v) {
+  constexpr float k = 1.0f / 255.0f;
   DD_Attr o;
   o.z = v->sz;
   o.rhw = v->rhw;
-  o.a = float((v->color >> 24) & 255) / 255.0f;
-  o.r = float((v->color >> 16) & 255) / 255.0f;
-  o.g = float((v->color >> 8) & 255) / 255.0f;
-  o.b = float(v->color & 255) / 255.0f;
-  o.fog = float((v->specular >> 24) & 255) / 255.0f;
+  o.a = float((v->color >> 24) & 255) * k;
+  o.r = float((v->color >> 16) & 255) * k;
+  o.g = float((v->color >> 8) & 255) * k;
+  o.b = float(v->color & 255) * k;
+  o.fog = float((v->specular >> 24) & 255) * k;
   o.uw = v->tu * v->rhw;
   o.vw = v->tv * v->rhw;
   return o;
@@ -64,6 +65,7 @@ struct DD_Level {
   const DD_Rgba *texels;
   int w, h;
   float fw, fh;
+  int wmask, hmask;  // size - 1 for a power of two (wrapping by a mask), else -1
 };
 
 struct DD_Texture {
@@ -144,13 +146,17 @@ bool texture_setup(IDirect3DTexture2 *tex, DD_Texture *out) {
     l.h = int(s->desc.dwHeight);
     l.fw = float(l.w);
     l.fh = float(l.h);
+    l.wmask = (l.w & (l.w - 1)) == 0 ? l.w - 1 : -1;
+    l.hmask = (l.h & (l.h - 1)) == 0 ? l.h - 1 : -1;
   }
   return out->levels > 0;
 }
 
-inline int address(int i, int n, bool clamp) {
+// A texel index inside the level: clamped, or wrapped (by the mask when
+// the size is a power of two).
+inline int address(int i, int n, int mask, bool clamp) {
   if (clamp) return i < 0 ? 0 : i >= n ? n - 1 : i;
-  if ((n & (n - 1)) == 0) return i & (n - 1);
+  if (mask >= 0) return i & mask;
   int m = i % n;
   return m < 0 ? m + n : m;
 }
@@ -276,8 +282,36 @@ inline bool compare(uint32_t func, float value, float ref) {
   }
 }
 
+inline bool compare_int(uint32_t func, uint32_t value, uint32_t ref) {
+  switch (func) {
+    case 1: return false;
+    case 2: return value < ref;
+    case 3: return value == ref;
+    case 4: return value <= ref;
+    case 5: return value > ref;
+    case 6: return value != ref;
+    case 7: return value >= ref;
+    default: return true;
+  }
+}
+
 inline DD_Rgba texel(const DD_Level &l, int x, int y, const DD_Setup &s) {
-  return l.texels[size_t(address(y, l.h, s.clamp_v)) * size_t(l.w) + size_t(address(x, l.w, s.clamp_u))];
+  return l.texels[size_t(address(y, l.h, l.hmask, s.clamp_v)) * size_t(l.w) +
+                  size_t(address(x, l.w, l.wmask, s.clamp_u))];
+}
+
+// Four floats in one register, for the texel arithmetic.
+typedef float DD_V4 __attribute__((vector_size(16)));
+
+inline DD_V4 load4(const DD_Rgba &c) {
+  DD_V4 v;
+  memcpy(&v, &c, sizeof v);
+  return v;
+}
+inline DD_Rgba store4(DD_V4 v) {
+  DD_Rgba c;
+  memcpy(&c, &v, sizeof c);
+  return c;
 }
 
 // floor for the clamped coordinate range (|v| well inside int).
@@ -286,28 +320,34 @@ inline int floor_int(float v) {
   return v < float(i) ? i - 1 : i;
 }
 
-inline DD_Rgba sample_level(const DD_Setup &s, const DD_Level &l, float u, float v, bool linear) {
+__attribute__((always_inline)) inline DD_Rgba sample_level(const DD_Setup &s, const DD_Level &l, float u, float v, bool linear) {
   float x = u * l.fw, y = v * l.fh;
   if (!linear) return texel(l, floor_int(x), floor_int(y), s);
   x -= 0.5f;
   y -= 0.5f;
   int x0 = floor_int(x), y0 = floor_int(y);
   float fx = x - float(x0), fy = y - float(y0);
-  DD_Rgba t00 = texel(l, x0, y0, s), t10 = texel(l, x0 + 1, y0, s);
-  DD_Rgba t01 = texel(l, x0, y0 + 1, s), t11 = texel(l, x0 + 1, y0 + 1, s);
-  auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
-  return DD_Rgba{lerp(lerp(t00.r, t10.r, fx), lerp(t01.r, t11.r, fx), fy),
-                 lerp(lerp(t00.g, t10.g, fx), lerp(t01.g, t11.g, fx), fy),
-                 lerp(lerp(t00.b, t10.b, fx), lerp(t01.b, t11.b, fx), fy),
-                 lerp(lerp(t00.a, t10.a, fx), lerp(t01.a, t11.a, fx), fy)};
+  size_t xa = size_t(address(x0, l.w, l.wmask, s.clamp_u));
+  size_t xb = size_t(address(x0 + 1, l.w, l.wmask, s.clamp_u));
+  size_t ya = size_t(address(y0, l.h, l.hmask, s.clamp_v)) * size_t(l.w);
+  size_t yb = size_t(address(y0 + 1, l.h, l.hmask, s.clamp_v)) * size_t(l.w);
+  // The four channels at once.
+  DD_V4 t00 = load4(l.texels[ya + xa]), t10 = load4(l.texels[ya + xb]);
+  DD_V4 t01 = load4(l.texels[yb + xa]), t11 = load4(l.texels[yb + xb]);
+  DD_V4 top = t00 + (t10 - t00) * fx, bottom = t01 + (t11 - t01) * fx;
+  return store4(top + (bottom - top) * fy);
 }
 
 // Samples at (u, v) with the level of detail lod (log2 of texels per pixel
 // on level 0): magnification below or at 0, else the minification filter.
-inline DD_Rgba sample(const DD_Setup &s, float u, float v, float lod) {
-  if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
-  u = std::clamp(u, -65536.0f, 65536.0f);
-  v = std::clamp(v, -65536.0f, 65536.0f);
+__attribute__((always_inline)) inline DD_Rgba sample(const DD_Setup &s, float u, float v, float lod) {
+  // Far-out and undefined coordinates are brought into range (the same
+  // test turns NaN into 0).
+  if (!(u >= -65536.0f && u <= 65536.0f) || !(v >= -65536.0f && v <= 65536.0f)) {
+    if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
+    u = std::clamp(u, -65536.0f, 65536.0f);
+    v = std::clamp(v, -65536.0f, 65536.0f);
+  }
   const DD_Texture &t = s.tex;
   if (!(lod > 0.0f)) return sample_level(s, t.level[0], u, v, s.mag == D3DFILTER_LINEAR);
   switch (s.min) {
@@ -324,9 +364,9 @@ inline DD_Rgba sample(const DD_Setup &s, float u, float v, float lod) {
       float f = lod - float(n);
       if (n >= t.levels - 1) return sample_level(s, t.level[t.levels - 1], u, v, linear);
       DD_Rgba a = sample_level(s, t.level[n], u, v, linear);
-      DD_Rgba b = sample_level(s, t.level[n + 1], u, v, linear);
-      return DD_Rgba{a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f,
-                     a.a + (b.a - a.a) * f};
+      if (f == 0.0f) return a;
+      DD_V4 va = load4(a), vb = load4(sample_level(s, t.level[n + 1], u, v, linear));
+      return store4(va + (vb - va) * f);
     }
   }
 }
@@ -390,12 +430,13 @@ __attribute__((always_inline)) inline void shade(const DD_Setup &s, int x, int y
     if (x < s.zw && y < s.zh) {
       zval = uint16_t(std::clamp(at.z, 0.0f, 1.0f) * 65535.0f + 0.5f);
       zp = reinterpret_cast<uint16_t *>(s.zbuf + size_t(y) * s.zpitch) + x;
-      if (!compare(s.zfunc, float(zval), float(*zp))) return;
+      if (!compare_int(s.zfunc, zval, *zp)) return;
     }
   }
   DD_Rgba c{at.r, at.g, at.b, at.a};
+  // 1/rhw: the texture coordinates' divisor and the fog table's depth.
+  float inv = ((F & DD_F_TEX) || (F & DD_F_FOG)) && at.rhw != 0.0f ? 1.0f / at.rhw : 0.0f;
   if ((F & DD_F_TEX) && at.rhw != 0.0f) {
-    float inv = 1.0f / at.rhw;
     DD_Rgba tx = sample(s, at.uw * inv, at.vw * inv, lod);
     switch (s.map_blend) {
       case 1:  // decal
@@ -413,7 +454,7 @@ __attribute__((always_inline)) inline void shade(const DD_Setup &s, int x, int y
   if (F & DD_F_FOG) {
     float f = at.fog;
     if (s.fog_table) {
-      float depth = at.rhw != 0.0f ? 1.0f / at.rhw : 0.0f;
+      float depth = inv;
       f = s.fog_end != s.fog_start ? (s.fog_end - depth) / (s.fog_end - s.fog_start) : 1.0f;
     }
     f = std::clamp(f, 0.0f, 1.0f);
@@ -462,13 +503,14 @@ void shade_any(const DD_Setup &s, int x, int y, const DD_Attr &at) {
 struct DD_Edge {
   float px, py, qx, qy;
   float dy;  // q.y - p.y
+  float inv_dy;
   bool owns;
 };
 
 struct DD_Tri {
   DD_Edge e[3];
   DD_Attr a0, a1, a2;
-  float area;
+  float area, inv_area;
   DD_Attr dx;  // attribute change per pixel along a row
   DD_Grad grad;
 };
@@ -502,7 +544,7 @@ void draw_spans(const DD_Setup &s, const DD_Tri &t, int x0, int x1, int y0, int 
         continue;
       }
       // Where the edge crosses the row, then the exact bound by testing.
-      float cross = e.px + t1[i] / e.dy - 0.5f;
+      float cross = e.px + t1[i] * e.inv_dy - 0.5f;
       if (e.dy > 0.0f) {  // inside to the left of the crossing
         int b = std::isfinite(cross) ? int(std::clamp(std::floor(cross), float(xl - 1), float(xr))) : xr;
         while (b >= xl && !inside(e, t1[i], b)) b--;
@@ -522,7 +564,7 @@ void draw_spans(const DD_Setup &s, const DD_Tri &t, int x0, int x1, int y0, int 
     float w0 = t1[0] - t.e[0].dy * (px - t.e[0].px);
     float w1 = t1[1] - t.e[1].dy * (px - t.e[1].px);
     float w2 = t1[2] - t.e[2].dy * (px - t.e[2].px);
-    DD_Attr at = mix3(t.a0, t.a1, t.a2, w0 / t.area, w1 / t.area, w2 / t.area);
+    DD_Attr at = mix3(t.a0, t.a1, t.a2, w0 * t.inv_area, w1 * t.inv_area, w2 * t.inv_area);
     float *pa = &at.z;
     const float *pd = &t.dx.z;
     // The level of detail changes slowly along a span: it is worked out
@@ -583,6 +625,7 @@ void raster_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex 
     e.qx = q->sx;
     e.qy = q->sy;
     e.dy = q->sy - p->sy;
+    e.inv_dy = e.dy != 0.0f ? 1.0f / e.dy : 0.0f;
     float dx = q->sx - p->sx;
     e.owns = (e.dy == 0.0f && dx > 0.0f) || e.dy < 0.0f;
   }
@@ -590,11 +633,12 @@ void raster_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex 
   t.a1 = attr_of(b);
   t.a2 = attr_of(c);
   t.area = area;
+  float ia = t.inv_area = 1.0f / area;
   // Each weight changes by -dy of its edge per pixel along x and by dx of
   // its edge per pixel along y.
-  float l0x = -t.e[0].dy / area, l1x = -t.e[1].dy / area, l2x = -t.e[2].dy / area;
-  float l0y = (t.e[0].qx - t.e[0].px) / area, l1y = (t.e[1].qx - t.e[1].px) / area,
-        l2y = (t.e[2].qx - t.e[2].px) / area;
+  float l0x = -t.e[0].dy * ia, l1x = -t.e[1].dy * ia, l2x = -t.e[2].dy * ia;
+  float l0y = (t.e[0].qx - t.e[0].px) * ia, l1y = (t.e[1].qx - t.e[1].px) * ia,
+        l2y = (t.e[2].qx - t.e[2].px) * ia;
   t.dx = mix3(t.a0, t.a1, t.a2, l0x, l1x, l2x);
   DD_Attr dy = mix3(t.a0, t.a1, t.a2, l0y, l1y, l2y);
   t.grad = DD_Grad{t.dx.rhw, dy.rhw, t.dx.uw, dy.uw, t.dx.vw, dy.vw};
