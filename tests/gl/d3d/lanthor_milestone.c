@@ -16,12 +16,18 @@
 #define LT_STEPS_RB 3
 #define LT_STEPS_G 6
 
-static void compare(const char *reference, const char *what) {
+/* The glyph string's box (top-left origin): drawn pixel-exact. */
+#define LT_TEXT_X0 16
+#define LT_TEXT_X1 200
+#define LT_TEXT_Y0 18
+#define LT_TEXT_Y1 36
+
+static void compare(const char *reference, const char *what, int text) {
   LtFrame ours = lt_last_frame();
   LtFrame ref;
   png_image image;
   uint8_t *rgb = NULL;
-  int i, beyond = 0, worst = 0;
+  int i, beyond = 0, worst = 0, text_off = 0;
   char line[200];
   memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -47,7 +53,11 @@ static void compare(const char *reference, const char *what) {
       if (dg / 2 > d) d = dg / 2;
       if (d > worst) worst = d;
       if (dr > LT_STEPS_RB || db > LT_STEPS_RB || dg > LT_STEPS_G) beyond++;
+      if (text && d > 0 && i % ref.width >= LT_TEXT_X0 && i % ref.width < LT_TEXT_X1 &&
+          i / ref.width >= LT_TEXT_Y0 && i / ref.width < LT_TEXT_Y1)
+        text_off++;
     }
+    if (text) LT_CHECK(text_off == 0, "the glyph string is pixel-exact");
     printf("%s: %d of %d pixels beyond %d steps (worst %d)\n", what, beyond, ref.width * ref.height,
            LT_STEPS_RB, worst);
     snprintf(line, sizeof line, "%s: at most %.0f%% of the pixels beyond the step bounds", what,
@@ -84,14 +94,14 @@ int main(int argc, char **argv) {
   LT_CHECK(SwapBuffers(dc) == TRUE, "first swap");
   if (reference) {
     snprintf(path, sizeof path, "%s1.png", reference);
-    compare(path, "workload frame");
+    compare(path, "workload frame", 1);
   }
   krv_scene_overlay(&scene);
   LT_CHECK(glGetError() == GL_NO_ERROR, "no GL error in the overlay frame");
   LT_CHECK(SwapBuffers(dc) == TRUE, "second swap");
   if (reference) {
     snprintf(path, sizeof path, "%s2.png", reference);
-    compare(path, "overlay frame");
+    compare(path, "overlay frame", 0);
   }
   if (getenv("LANTHOR_KEEP_FRAMES")) {
     printf("frames kept in %s\n", lt_dir);

@@ -278,6 +278,19 @@ TEST_F(D3dFaultTest, RestoreReloadsLostVideoTextures) {
   EXPECT_EQ(DrawScene(tex)[10 * 64 + 10], 0xF800);
 }
 
+TEST_F(D3dFaultTest, AnInactiveWindowStillLoadsTextures) {
+  MakeCurrent(64, 48);
+  ASSERT_TRUE(d3dContext->dev.hardware);
+  ASSERT_FALSE(d3dContext->full_screen_active);
+  SendMessageA(window_, 0x001C, 0, 0);  // WM_ACTIVATEAPP off
+  DWORD before = DD_test_video_memory_used();
+  GLuint tex = NewTexture(16, 16, 0, 0, 255);
+  EXPECT_GT(DD_test_video_memory_used(), before);
+  EXPECT_NE(d3dContext->device->rs[D3DRS_TEXTUREHANDLE], 0u);
+  SendMessageA(window_, 0x001C, 1, 0);
+  EXPECT_EQ(DrawScene(tex)[10 * 64 + 10], 0x001F);
+}
+
 TEST_F(D3dFaultTest, ReportsCarryTheReleaseDate) {
   MakeCurrent();
   DD_test_fail("SetRenderState", DDERR_GENERIC);
