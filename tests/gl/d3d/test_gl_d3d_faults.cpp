@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -289,6 +291,56 @@ TEST_F(D3dFaultTest, AnInactiveWindowStillLoadsTextures) {
   EXPECT_NE(d3dContext->device->rs[D3DRS_TEXTUREHANDLE], 0u);
   SendMessageA(window_, 0x001C, 1, 0);
   EXPECT_EQ(DrawScene(tex)[10 * 64 + 10], 0x001F);
+}
+
+TEST_F(D3dFaultTest, ProfilesNameTheBuiltInMachines) {
+  struct Row {
+    const char *profile;
+    size_t devices;
+    bool fog_table, padded;
+  };
+  const Row rows[] = {{nullptr, 2, false, false},       {"default", 2, false, false},
+                      {"fogtable", 2, true, false},     {"emulation", 1, false, false},
+                      {"fogtable,padded", 2, true, true}, {"no such machine", 2, false, false}};
+  for (const Row &r : rows) {
+    DD_TestDriver d = DD_test_profile_driver(r.profile);
+    ASSERT_EQ(d.devices.size(), r.devices) << (r.profile ? r.profile : "(unset)");
+    EXPECT_EQ(d.devices[0].name, "RGB Emulation");
+    EXPECT_EQ((d.devices.back().raster_caps & D3DPRASTERCAPS_FOGTABLE) != 0 && d.devices.back().hardware,
+              r.fog_table)
+        << (r.profile ? r.profile : "(unset)");
+    EXPECT_EQ(d.pitch_extra != 0, r.padded);
+  }
+  // The fog-table machine fogs by table, the default one per vertex.
+  DD_test_set_drivers({DD_test_profile_driver("fogtable")});
+  MakeCurrent();
+  EXPECT_EQ(d3dContext->dev.vertex_fog, 0);
+  RXI_prl_shutdown();
+  d3dRelease();
+  d3dForgetDrivers();
+  DD_test_reset();
+  MakeCurrent();
+  EXPECT_EQ(d3dContext->dev.vertex_fog, 1);
+}
+
+TEST_F(D3dFaultTest, PresentedFramesAreCountedAndDumped) {
+  char dir[] = "/tmp/d3d_dump_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  setenv("KROVANE_FRAME_DUMP", dir, 1);
+  MakeCurrent(32, 24);
+  int before = DD_test_frames_presented();
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(SwapBuffers(dc_), TRUE);
+  unsetenv("KROVANE_FRAME_DUMP");
+  EXPECT_EQ(DD_test_frames_presented(), before + 1);
+  char name[32];
+  snprintf(name, sizeof name, "/d3d_frame%06d.png", before + 1);
+  std::string path = std::string(dir) + name;
+  FILE *f = fopen(path.c_str(), "rb");
+  EXPECT_NE(f, nullptr) << path;
+  if (f) fclose(f);
+  std::string rm = std::string("rm -rf '") + dir + "'";
+  EXPECT_EQ(system(rm.c_str()), 0);
 }
 
 TEST_F(D3dFaultTest, ReportsCarryTheReleaseDate) {
