@@ -32,6 +32,7 @@ struct DD_Globals {
   bool configured;
   int live[DD_KIND_TEXTURE + 1];  // objects not yet freed, by kind
   int frames_presented;           // frames shown on a primary surface
+  bool logging;                   // the call log is kept (tests), else calls go unrecorded
 };
 
 extern DD_Globals dd;

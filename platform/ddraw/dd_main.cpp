@@ -7,7 +7,7 @@
 #include "dd_local.h"
 #include "plat_public.h"
 
-DD_Globals dd = {{}, {}, {}, {}, {}, {}, 1024, 768, false, {}, 0};
+DD_Globals dd = {{}, {}, {}, {}, {}, {}, 1024, 768, false, {}, 0, false};
 
 const IID IID_IDirectDraw2 = {0x4b5a0001, 0, 0, {'K', 'R', 'V', 'D', 'D', 0, 0, 2}};
 const IID IID_IDirect3D2 = {0x4b5a0002, 0, 0, {'K', 'R', 'V', 'D', '3', 'D', 0, 2}};
@@ -126,6 +126,7 @@ int DD_test_live_total() {
 
 void DD_test_reset() {
   dd.frames_presented = 0;
+  dd.logging = true;
   dd.fails.clear();
   dd.log.clear();
   dd.screen_w = 1024;
@@ -151,17 +152,21 @@ void DD_test_set_screen(int width, int height) {
 }
 
 HRESULT DD_call(const char *method, const char *fmt, ...) {
-  std::string line = method;
-  if (fmt) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    line += ' ';
-    line += buf;
+  // An application's calls are not recorded: the log would grow with
+  // every frame. Tests turn it on with DD_test_reset.
+  if (dd.logging) {
+    std::string line = method;
+    if (fmt) {
+      char buf[256];
+      va_list ap;
+      va_start(ap, fmt);
+      vsnprintf(buf, sizeof buf, fmt, ap);
+      va_end(ap);
+      line += ' ';
+      line += buf;
+    }
+    dd.log.push_back(line);
   }
-  dd.log.push_back(line);
   for (size_t i = 0; i < dd.fails.size(); i++) {
     DD_Fail &f = dd.fails[i];
     if (f.method != method) continue;

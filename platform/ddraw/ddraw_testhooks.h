@@ -69,8 +69,9 @@ int DD_test_live_total();
 // blit, the whole screen for a flip.
 int DD_test_frames_presented();
 
-// Forgets every object, the log and injected failures, and installs the
-// given drivers (none given: the default machine).
+// Forgets every object, the log and injected failures, installs the given
+// drivers (none given: the default machine) and turns the call log on (an
+// application's calls are not logged).
 void DD_test_reset();
 void DD_test_set_drivers(const std::vector<DD_TestDriver> &drivers);
 
