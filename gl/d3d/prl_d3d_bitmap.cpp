@@ -16,7 +16,8 @@ void send_points(D3DTLVERTEX *v, int count, int line) {
   DeviceState *ds = d3dContext;
   if (count == 0 || !ds || !ds->device || ds->noop_selected || !ds->ops || !ds->ops->DrawPrimitive)
     return;
-  HRESULT r = ds->ops->DrawPrimitive(ds->device, D3DPT_POINTLIST, D3DVT_TLVERTEX, v, DWORD(count), 0);
+  HRESULT r =
+      ds->ops->DrawPrimitive(ds->device, D3DPT_POINTLIST, D3DVT_TLVERTEX, v, DWORD(count), 0);
   if (r != DD_OK) prlDebugStringEx("zorpixel", line, D3D_REPORT_DATE, r);
 }
 
@@ -39,7 +40,8 @@ void raster_depth(const GlContext *gc, float *sz, float *rhw) {
     *rhw = n / w;
   } else {
     const PrlViewport *vp = &gc->a.viewport;
-    float cz = vp->depth_scale != 0.0f ? (c->raster_pos[2] - vp->depth_offset) / vp->depth_scale : 0.0f;
+    float cz =
+        vp->depth_scale != 0.0f ? (c->raster_pos[2] - vp->depth_offset) / vp->depth_scale : 0.0f;
     *sz = *rhw = 0.5f + 0.48f * cz;
   }
 }
@@ -73,7 +75,8 @@ void RXP_prl_execute_glBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfl
     raster_depth(gc, &sz, &rhw);
     uint32_t colour = uint32_t(colour_byte(c->raster_color[3])) << 24 |
                       uint32_t(colour_byte(c->raster_color[0])) << 16 |
-                      uint32_t(colour_byte(c->raster_color[1])) << 8 | colour_byte(c->raster_color[2]);
+                      uint32_t(colour_byte(c->raster_color[1])) << 8 |
+                      colour_byte(c->raster_color[2]);
     D3DTLVERTEX batch[D3D_BITMAP_BATCH];
     int n = 0;
     for (int row = 0; row < height; row++) {

@@ -237,10 +237,10 @@ bool setup_draw(IDirect3DDevice2 *d, DD_Setup *s) {
     // The level of detail matters when minifying picks another filter than
     // magnifying, or when there are levels to choose from.
     bool mip = s->min >= 3 && s->tex.levels > 1;
-    s->need_lod = mip || (s->min != s->mag && s->min <= 2) || (s->min >= 3 && s->tex.levels == 1 &&
-                                                                ((s->min == 3 || s->min == 5)
-                                                                     ? s->mag != D3DFILTER_NEAREST
-                                                                     : s->mag != D3DFILTER_LINEAR));
+    s->need_lod =
+        mip || (s->min != s->mag && s->min <= 2) ||
+        (s->min >= 3 && s->tex.levels == 1 &&
+         ((s->min == 3 || s->min == 5) ? s->mag != D3DFILTER_NEAREST : s->mag != D3DFILTER_LINEAR));
   }
   if (rs[D3DRS_ALPHATESTENABLE]) {
     s->flags |= DD_F_ATEST;
@@ -320,7 +320,8 @@ inline int floor_int(float v) {
   return v < float(i) ? i - 1 : i;
 }
 
-__attribute__((always_inline)) inline DD_Rgba sample_level(const DD_Setup &s, const DD_Level &l, float u, float v, bool linear) {
+__attribute__((always_inline)) inline DD_Rgba sample_level(const DD_Setup &s, const DD_Level &l,
+                                                           float u, float v, bool linear) {
   float x = u * l.fw, y = v * l.fh;
   if (!linear) return texel(l, floor_int(x), floor_int(y), s);
   x -= 0.5f;
@@ -340,7 +341,8 @@ __attribute__((always_inline)) inline DD_Rgba sample_level(const DD_Setup &s, co
 
 // Samples at (u, v) with the level of detail lod (log2 of texels per pixel
 // on level 0): magnification below or at 0, else the minification filter.
-__attribute__((always_inline)) inline DD_Rgba sample(const DD_Setup &s, float u, float v, float lod) {
+__attribute__((always_inline)) inline DD_Rgba sample(const DD_Setup &s, float u, float v,
+                                                     float lod) {
   // Far-out and undefined coordinates are brought into range (the same
   // test turns NaN into 0).
   if (!(u >= -65536.0f && u <= 65536.0f) || !(v >= -65536.0f && v <= 65536.0f)) {
@@ -412,8 +414,10 @@ inline float fast_log2(float v) {
 // coordinates (u, v) with 1/rhw inv.
 inline float level_of_detail(const DD_Setup &s, const DD_Grad &g, float u, float v, float inv) {
   const DD_Level &l0 = s.tex.level[0];
-  float dudx = (g.duw_dx - u * g.drhw_dx) * inv * l0.fw, dvdx = (g.dvw_dx - v * g.drhw_dx) * inv * l0.fh;
-  float dudy = (g.duw_dy - u * g.drhw_dy) * inv * l0.fw, dvdy = (g.dvw_dy - v * g.drhw_dy) * inv * l0.fh;
+  float dudx = (g.duw_dx - u * g.drhw_dx) * inv * l0.fw,
+        dvdx = (g.dvw_dx - v * g.drhw_dx) * inv * l0.fh;
+  float dudy = (g.duw_dy - u * g.drhw_dy) * inv * l0.fw,
+        dvdy = (g.dvw_dy - v * g.drhw_dy) * inv * l0.fh;
   float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
   float rho2 = std::max(rx, ry);
   return rho2 > 0.0f && rho2 < 1e30f ? 0.5f * fast_log2(rho2) : rho2 > 0.0f ? 64.0f : -1.0f;
@@ -482,7 +486,8 @@ __attribute__((always_inline)) inline void shade(const DD_Setup &s, int x, int y
 void shade_any(const DD_Setup &s, int x, int y, const DD_Attr &at) {
   typedef void (*Fn)(const DD_Setup &, int, int, const DD_Attr &, float);
   static const Fn table[DD_F_ALL + 1] = {
-#define DD_SHADE(n) [](const DD_Setup &a, int b, int c, const DD_Attr &d, float e) { shade<n>(a, b, c, d, e); }
+#define DD_SHADE(n) \
+  [](const DD_Setup &a, int b, int c, const DD_Attr &d, float e) { shade<n>(a, b, c, d, e); }
       DD_SHADE(0),  DD_SHADE(1),  DD_SHADE(2),  DD_SHADE(3),  DD_SHADE(4),  DD_SHADE(5),
       DD_SHADE(6),  DD_SHADE(7),  DD_SHADE(8),  DD_SHADE(9),  DD_SHADE(10), DD_SHADE(11),
       DD_SHADE(12), DD_SHADE(13), DD_SHADE(14), DD_SHADE(15), DD_SHADE(16), DD_SHADE(17),
@@ -546,12 +551,14 @@ void draw_spans(const DD_Setup &s, const DD_Tri &t, int x0, int x1, int y0, int 
       // Where the edge crosses the row, then the exact bound by testing.
       float cross = e.px + t1[i] * e.inv_dy - 0.5f;
       if (e.dy > 0.0f) {  // inside to the left of the crossing
-        int b = std::isfinite(cross) ? int(std::clamp(std::floor(cross), float(xl - 1), float(xr))) : xr;
+        int b = std::isfinite(cross) ? int(std::clamp(std::floor(cross), float(xl - 1), float(xr)))
+                                     : xr;
         while (b >= xl && !inside(e, t1[i], b)) b--;
         while (b + 1 <= xr && inside(e, t1[i], b + 1)) b++;
         xr = b;
       } else {  // inside to the right
-        int b = std::isfinite(cross) ? int(std::clamp(std::ceil(cross), float(xl), float(xr + 1))) : xl;
+        int b =
+            std::isfinite(cross) ? int(std::clamp(std::ceil(cross), float(xl), float(xr + 1))) : xl;
         while (b <= xr && !inside(e, t1[i], b)) b++;
         while (b - 1 >= xl && inside(e, t1[i], b - 1)) b--;
         xl = b;
@@ -588,12 +595,11 @@ void draw_spans(const DD_Setup &s, const DD_Tri &t, int x0, int x1, int y0, int 
 typedef void (*DD_SpanFn)(const DD_Setup &, const DD_Tri &, int, int, int, int);
 
 const DD_SpanFn dd_span_table[DD_F_ALL + 1] = {
-    draw_spans<0>,  draw_spans<1>,  draw_spans<2>,  draw_spans<3>,  draw_spans<4>,
-    draw_spans<5>,  draw_spans<6>,  draw_spans<7>,  draw_spans<8>,  draw_spans<9>,
-    draw_spans<10>, draw_spans<11>, draw_spans<12>, draw_spans<13>, draw_spans<14>,
-    draw_spans<15>, draw_spans<16>, draw_spans<17>, draw_spans<18>, draw_spans<19>,
-    draw_spans<20>, draw_spans<21>, draw_spans<22>, draw_spans<23>, draw_spans<24>,
-    draw_spans<25>, draw_spans<26>, draw_spans<27>, draw_spans<28>, draw_spans<29>,
+    draw_spans<0>,  draw_spans<1>,  draw_spans<2>,  draw_spans<3>,  draw_spans<4>,  draw_spans<5>,
+    draw_spans<6>,  draw_spans<7>,  draw_spans<8>,  draw_spans<9>,  draw_spans<10>, draw_spans<11>,
+    draw_spans<12>, draw_spans<13>, draw_spans<14>, draw_spans<15>, draw_spans<16>, draw_spans<17>,
+    draw_spans<18>, draw_spans<19>, draw_spans<20>, draw_spans<21>, draw_spans<22>, draw_spans<23>,
+    draw_spans<24>, draw_spans<25>, draw_spans<26>, draw_spans<27>, draw_spans<28>, draw_spans<29>,
     draw_spans<30>, draw_spans<31>,
 };
 

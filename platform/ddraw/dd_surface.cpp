@@ -247,8 +247,8 @@ HRESULT IDirectDrawSurface3::Blt(RECT *dest, IDirectDrawSurface3 *src, RECT *src
   LONG sw = s.right - s.left, sh = s.bottom - s.top;
   if (dw == sw && dh == sh) {  // no stretching: whole rows at a time
     LONG x0 = std::max<LONG>(d.left, 0), x1 = std::min<LONG>(d.right, LONG(desc.dwWidth));
-    for (LONG y = std::max<LONG>(d.top, 0); x0 < x1 && y < std::min<LONG>(d.bottom, LONG(desc.dwHeight));
-         y++) {
+    LONG y1 = std::min<LONG>(d.bottom, LONG(desc.dwHeight));
+    for (LONG y = std::max<LONG>(d.top, 0); x0 < x1 && y < y1; y++) {
       auto *drow = reinterpret_cast<uint16_t *>(pixels + size_t(y) * size_t(desc.lPitch));
       auto *srow = reinterpret_cast<const uint16_t *>(
           src->pixels + size_t(s.top + (y - d.top)) * size_t(src->desc.lPitch));

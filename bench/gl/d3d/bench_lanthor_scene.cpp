@@ -39,8 +39,9 @@ bool Open(BenchWindow *w, int width, int height) {
   }
   RECT r = {0, 0, width, height};
   AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-  w->window = CreateWindowExA(0, "lanthor_bench", "bench", WS_OVERLAPPEDWINDOW, 0, 0,
-                              r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+  w->window =
+      CreateWindowExA(0, "lanthor_bench", "bench", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
+                      r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
   w->dc = GetDC(w->window);
   w->rc = wglCreateContext(w->dc);
   return w->rc && wglMakeCurrent(w->dc, w->rc) == TRUE;
@@ -72,7 +73,8 @@ void BM_LanthorReferenceScene(benchmark::State &state) {
   state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["triangles/s"] =
       benchmark::Counter(frames * double(krv_scene_triangles(&scene)), benchmark::Counter::kIsRate);
-  state.counters["pixels/s"] = benchmark::Counter(frames * 640.0 * 480.0, benchmark::Counter::kIsRate);
+  state.counters["pixels/s"] =
+      benchmark::Counter(frames * 640.0 * 480.0, benchmark::Counter::kIsRate);
   krv_scene_free(&scene);
   Close(&w);
 }
