@@ -38,6 +38,10 @@ struct PrlD3dTarget {
   int noop_selected;         // stages run, nothing is drawn
   long last_failure;         // result of the last failed draw, 0 when none
   unsigned failures;
+  // Tells the device whether the primitives that follow are textured (null:
+  // nothing to tell). Texturing is a draw-time matter: binding and enabling
+  // may happen in either order.
+  void (*texture)(int on);
 };
 
 extern PrlD3dTarget prl_d3d_target;
@@ -54,5 +58,9 @@ void RXP_prl_dl_faces_as_points(const PrimitiveBlock *block);
 
 // Projection used by the line and point renderers (sy left unflipped).
 void prl_d3d_project_line(PrlPipe *p, int i);
+// Makes the device texture the primitives of a renderer call or not.
+inline void prl_d3d_texture_for(int on) {
+  if (prl_d3d_target.texture) prl_d3d_target.texture(on);
+}
 // Sends one draw through the target, noting a failed result.
 void prl_d3d_draw(uint32_t prim, D3DTLVERTEX *v, uint32_t count, uint32_t flags);

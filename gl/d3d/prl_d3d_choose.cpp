@@ -187,7 +187,24 @@ int FlagsToBitDepth(uint32_t flags) {
   return 0;
 }
 
-int d3dValidateMode(int, int, int) { return 0; }
+// 1 when the chosen driver offers the mode, else 0.
+int d3dValidateMode(int width, int height, int bpp) {
+  DeviceState *ds = d3dContext;
+  if (!ds || !ds->driver.valid) return 0;
+  for (int i = 0; i < ds->driver_count; i++) {
+    const D3dDriver &d = ds->drivers[i];
+    bool chosen = d.valid && (d.guid_ptr != nullptr) == (ds->driver.guid_ptr != nullptr) &&
+                  (!d.guid_ptr || memcmp(&d.guid, &ds->driver.guid, sizeof(GUID)) == 0);
+    if (!chosen) continue;
+    for (int k = 0; k < d.mode_count; k++) {
+      const DDSURFACEDESC &m = d.modes[k].desc;
+      if (int(m.dwWidth) == width && int(m.dwHeight) == height &&
+          int(m.ddpfPixelFormat.dwRGBBitCount) == bpp)
+        return 1;
+    }
+  }
+  return 0;
+}
 
 HRESULT d3dChooseDriver(DeviceState *ds) {
   read_environment();

@@ -78,6 +78,7 @@ void d3dBindTargets() {
   t->vertex_fog = ds->dev.vertex_fog;
   t->draw_flags = ds->dev.hardware ? ds->dev.draw_flags : 8u;
   t->noop_selected = ds->noop_selected;
+  t->texture = d3dTextureSync;
   s->SetRenderState = state_send;
   s->device = ds->device;
   s->noop = ds->noop_selected;
@@ -87,8 +88,12 @@ void d3dBindTargets() {
 
 HRESULT d3dSendState(uint32_t state, uint32_t value) {
   DeviceState *ds = d3dContext;
-  if (!ds || !ds->device || ds->noop_selected || !ds->ops || !ds->ops->SetRenderState)
-    return DD_OK;
+  if (!ds) return DD_OK;
+  // The cache follows every state sent, also while the no-op table is
+  // selected, so that reselecting the device can send it all again.
+  for (int i = 0; i < D3D_CACHE_COUNT; i++)
+    if (d3d_cache_states[i] == state) ds->cache[i] = value;
+  if (!ds->device || ds->noop_selected || !ds->ops || !ds->ops->SetRenderState) return DD_OK;
   HRESULT r = ds->ops->SetRenderState(ds->device, state, value);
   if (r != DD_OK) D3D_REPORT(r);
   return r;
@@ -155,6 +160,7 @@ extern "C" HRESULT d3dReinit(void) {
 extern "C" HRESULT d3dRelease(void) {
   d3dInitialised = 0;
   if (!d3dContext) return DD_OK;
+  d3dContext->in_scene = 0;
   RenderRelease();
   PrimarySurfaceRelease();
   d3dInterfaceRelease();
@@ -398,8 +404,10 @@ HRESULT RenderInit() {
     ds->viewport->Clear(1, &rect, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
     present(src);
   }
-  if ((r = ds->ops->BeginScene(ds->device)) != DD_OK) return r;
+  ds->in_scene = 0;
+  if ((r = d3dSceneBegin()) != DD_OK) return r;
   ds->render_ready = 1;
+  RenderReloadTextureHandles();
   RenderSelectNoopDevice(!ds->active && ds->full_screen_active ? 1 : 0);
   return DD_OK;
 }
@@ -444,6 +452,8 @@ HRESULT ViewportSetBackground() {
   m.dwSize = sizeof m;
   m.ambient.r = 1.0f;
   m.specular.r = 1.0f;
+  // A rebuilt device clears with the colour the application gave last.
+  m.diffuse = D3DCOLORVALUE{ds->clear_rgb[0], ds->clear_rgb[1], ds->clear_rgb[2], 0.0f};
   m.dwRampSize = 1;
   if ((r = ds->background->SetMaterial(&m)) != DD_OK) return r;
   return ds->background->GetHandle(ds->device, &ds->background_handle);
@@ -488,6 +498,7 @@ HRESULT RenderInitNoopDevice() {
 
 HRESULT RenderSelectNoopDevice(int flag) {
   DeviceState *ds = d3dContext;
+  int was_noop = ds->noop_selected;
   if (flag) {
     ds->ops = ds->noop_table;
     ds->noop_selected = 1;
@@ -497,6 +508,33 @@ HRESULT RenderSelectNoopDevice(int flag) {
   }
   prl_d3d_target.noop_selected = ds->noop_selected;
   prl_d3d_state.noop = ds->noop_selected;
+  // What was set while the no-op table stood in reaches the device now.
+  if (was_noop && !flag && ds->device) d3dSendCachedStates();
+  return DD_OK;
+}
+
+void d3dSendCachedStates() {
+  DeviceState *ds = d3dContext;
+  if (!ds || !ds->device || ds->noop_selected) return;
+  const D3DDeviceVtbl *v = ds->device->lpVtbl;
+  for (int i = 0; i < D3D_CACHE_COUNT; i++) {
+    HRESULT r = v->SetRenderState(ds->device, d3d_cache_states[i], ds->cache[i]);
+    if (r != DD_OK) D3D_REPORT(r);
+  }
+  d3dClearColor(ds->clear_rgb[0], ds->clear_rgb[1], ds->clear_rgb[2]);
+}
+
+HRESULT d3dSceneBegin() {
+  DeviceState *ds = d3dContext;
+  if (!ds || !ds->device) return APPERR_NOTINITIALIZED;
+  if (ds->in_scene) return DD_OK;
+  HRESULT r = ds->device->lpVtbl->BeginScene(ds->device);
+  if (r == D3DERR_SCENE_IN_SCENE) r = DD_OK;
+  if (r != DD_OK) {
+    D3D_REPORT(r);
+    return r;
+  }
+  ds->in_scene = 1;
   return DD_OK;
 }
 
@@ -526,22 +564,31 @@ HRESULT RenderInitContext() {
   DeviceState *ds = d3dContext;
   IDirect3DDevice2 *d = ds->device;
   const D3DDeviceVtbl *v = d->lpVtbl;
-  v->SetRenderState(d, D3DRS_FOGENABLE, 0);
-  v->SetRenderState(d, D3DRS_FOGCOLOR, 0xFFFFFF);
-  v->SetRenderState(d, D3DRS_FOGTABLEMODE, ds->dev.vertex_fog ? D3DFOG_NONE : D3DFOG_LINEAR);
-  v->SetRenderState(d, D3DRS_FOGTABLESTART, 0);           // 0.0f
-  v->SetRenderState(d, D3DRS_FOGTABLEEND, 0x3F800000u);   // 1.0f
-  v->SetRenderState(d, D3DRS_TEXTUREMAG, 4);
-  v->SetRenderState(d, D3DRS_TEXTUREMIN, 3);
-  v->SetRenderState(d, D3DRS_TEXTUREPERSPECTIVE, 1);
-  v->SetRenderState(d, D3DRS_ZENABLE, 1);
-  v->SetRenderState(d, D3DRS_ALPHABLENDENABLE, 1);
-  v->SetRenderState(d, D3DRS_DITHERENABLE, 1);
-  v->SetRenderState(d, D3DRS_SUBPIXEL, 1);
-  // The record may outlive an earlier device, and its cache describes that
-  // one: forget it, or a state equal to an old cached value would never
-  // reach this device.
-  for (uint32_t &c : ds->cache) c = 0xFFFFFFFFu;
+  // The first state of a new device; each value is recorded in the cache
+  // as it is sent, so that cache and device agree from the start. The
+  // context's own state follows in the push of make-current.
+  const uint32_t initial[][2] = {
+      {D3DRS_FOGENABLE, 0},
+      {D3DRS_FOGCOLOR, 0xFFFFFF},
+      {D3DRS_FOGTABLEMODE, ds->dev.vertex_fog ? uint32_t(D3DFOG_NONE) : uint32_t(D3DFOG_LINEAR)},
+      {D3DRS_FOGTABLESTART, 0},           // 0.0f
+      {D3DRS_FOGTABLEEND, 0x3F800000u},   // 1.0f
+      {D3DRS_TEXTUREMAG, 4},
+      {D3DRS_TEXTUREMIN, 3},
+      {D3DRS_TEXTUREPERSPECTIVE, 1},
+      {D3DRS_ZENABLE, 1},
+      {D3DRS_ALPHABLENDENABLE, 1},
+      {D3DRS_DITHERENABLE, 1},
+      {D3DRS_SUBPIXEL, 1},
+  };
+  for (const auto &row : initial) {
+    v->SetRenderState(d, row[0], row[1]);
+    for (int i = 0; i < D3D_CACHE_COUNT; i++)
+      if (d3d_cache_states[i] == row[0]) ds->cache[i] = row[1];
+  }
+  // The rest of the cache is what the device holds now.
+  for (int i = 0; i < D3D_CACHE_COUNT; i++)
+    v->GetRenderState(d, d3d_cache_states[i], &ds->cache[i]);
   return DD_OK;
 }
 
@@ -555,7 +602,9 @@ HRESULT d3dRestore() {
       if (r != DD_OK) return r;
     }
   }
+  d3dTextureRestoreLost();
   RenderLoadExistingTextures();
+  RenderReloadTextureHandles();
   return DD_OK;
 }
 

@@ -107,6 +107,9 @@ struct DeviceState {
   D3dDriverIdentity driver;
   int clip_x1, clip_y1, clip_x2, clip_y2;
   int active, noop_selected, reinit_requested, flip_pending;
+  int in_scene;          // between BeginScene and EndScene on the device
+  uint32_t bound_handle; // the bound texture's handle, sent while primitives are textured
+  float clear_rgb[3];    // the clear colour, kept while inactive and across rebuilds
 };
 
 extern DeviceState *d3dContext;
@@ -136,6 +139,10 @@ HRESULT RenderSaveContext();
 HRESULT RenderLoadContext();
 HRESULT RenderInitContext();
 HRESULT d3dRestore();
+// Opens a scene on the device when none is open.
+HRESULT d3dSceneBegin();
+// Sends every cached render state and the clear colour to the real device.
+void d3dSendCachedStates();
 int d3dInterfaceDD();
 // Forgets the enumerated drivers and the saved render states (tests).
 void d3dForgetDrivers();
@@ -184,14 +191,46 @@ int d3dTextureFree(TextureObject *obj);
 void RenderReleaseTextures();
 void d3dInterfaceReleaseSurfaces();
 void RenderLoadExistingTextures();
+// Builds again every texture whose system or video copy was lost.
+void d3dTextureRestoreLost();
+// Sends the handle of the current context's bound 2D texture again (after a
+// new image, a reload, a rebuild or a reactivation).
+void RenderReloadTextureHandles();
+// The texture handle for the primitives that follow: the bound texture's
+// when they are textured, else none (compared with the cache first).
+void d3dTextureSync(int on);
 extern "C" int prlD3dTextureInqFormat(unsigned name, DDSURFACEDESC *desc);
 extern "C" int prlD3dTextureInqData(unsigned name, int level, void **out);
 extern "C" int prlD3dTextureSetData(unsigned name, int count, int first_level, void **new_levels,
                                     void **old_levels);
 int RXP_prl_size_power_of_2(int width, int height, int *out_w, int *out_h);
+// The texel converters, one per GL component type: rows of 1 to 4
+// components into texels of a device format (the descriptor gives, for
+// each source position, the channel, its mask and shift, and the texel
+// width), the image turned upside down. 0, always.
+struct D3dTexDescriptor {
+  int channel[4];  // 0 red, 1 green, 2 blue, 3 alpha
+  uint32_t mask[4];
+  int shift[4];
+  int bytes_per_texel;  // 1, 2 or 4
+};
+typedef int (*D3dTexConverter)(int comps, int channels, const D3dTexDescriptor *d, int width,
+                               int height, int src_row, int dst_row, const uint8_t *src,
+                               uint8_t *dst);
+int RXP_prl_u_char_rgba_to_gtex_dev(int comps, int channels, const D3dTexDescriptor *d, int width,
+                                    int height, int src_row, int dst_row, const uint8_t *src,
+                                    uint8_t *dst);
+int RXP_prl_u_short_rgba_to_gtex_dev(int comps, int channels, const D3dTexDescriptor *d, int width,
+                                     int height, int src_row, int dst_row, const uint8_t *src,
+                                     uint8_t *dst);
+int RXP_prl_u_int_rgba_to_gtex_dev(int comps, int channels, const D3dTexDescriptor *d, int width,
+                                   int height, int src_row, int dst_row, const uint8_t *src,
+                                   uint8_t *dst);
 int rxp_prl_floor_power_of_2(int value, int *exponent);
 
 // Errors.
 extern "C" const char *DirectDrawErrorToString(HRESULT code);
 void prlDebugStringEx(const char *file, int line, const char *date, HRESULT code);
-#define D3D_REPORT(code) prlDebugStringEx(__FILE__, __LINE__, __DATE__, (code))
+// Reports carry the library's release date, not the date of the build.
+constexpr const char *D3D_REPORT_DATE = "Aug 16 1998";
+#define D3D_REPORT(code) prlDebugStringEx(__FILE__, __LINE__, D3D_REPORT_DATE, (code))

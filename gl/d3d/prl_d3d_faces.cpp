@@ -108,6 +108,7 @@ void emit_clipped(PrlPipe *p, PrlD3dFaceOut *o, const uint32_t *idx) {
 void draw_faces_fill(const PrimitiveBlock *block, PrlTexMode mode) {
   PrlPipe *p = &prl_pipe;
   prl_pipe_begin(p, block, mode, prl_d3d_target.vertex_fog);
+  prl_d3d_texture_for(p->tex_any);
   PrlD3dFaceOut *o = &prl_d3d_faces_out;
   o->index_count = 0;
   o->base = 0;

@@ -13,6 +13,7 @@
 namespace {
 
 void (*preSwapCallback)(IDirectDrawSurface3 *);
+HRESULT present_frame(DeviceState *ds);
 
 bool inactive_full_screen(const DeviceState *ds) { return !ds->active && ds->full_screen_active; }
 
@@ -27,11 +28,7 @@ void d3dBufferClear(int color, int depth) {
     ds->flip_pending = 0;
     ds->primary->Flip(nullptr, DDFLIP_WAIT);
   }
-  if (ds->ops->BeginScene(ds->device) != DD_OK) {
-    ds->ops->EndScene(ds->device);
-    HRESULT r = ds->ops->BeginScene(ds->device);
-    if (r != DD_OK) D3D_REPORT(r);
-  }
+  if (d3dSceneBegin() != DD_OK) return;
   DWORD flags = color && !depth ? D3DCLEAR_TARGET
                 : depth && !color ? D3DCLEAR_ZBUFFER
                                   : (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
@@ -42,7 +39,13 @@ void d3dBufferClear(int color, int depth) {
 
 void d3dClearColor(float red, float green, float blue) {
   DeviceState *ds = d3dContext;
-  if (!ds || !ds->active || !ds->background) return;
+  if (!ds) return;
+  // Kept whatever the state of the window: an inactive window's colour
+  // reaches the device when the device is selected again.
+  ds->clear_rgb[0] = red;
+  ds->clear_rgb[1] = green;
+  ds->clear_rgb[2] = blue;
+  if (ds->noop_selected || !ds->background) return;
   D3DMATERIAL m{};
   m.dwSize = sizeof m;
   m.diffuse = D3DCOLORVALUE{red, green, blue, 0.0f};
@@ -60,18 +63,33 @@ void d3dClipWindow(int x, int y, int width, int height) {
   ds->clip_y2 = ds->height - y;
 }
 
-void d3dSingleBuffer(int) {}
+// Drawing into the front buffer is not offered: the back buffer stays the target.
+int d3dSingleBuffer(int) { return -1; }
 
 HRESULT d3dBufferSwap() {
   DeviceState *ds = d3dContext;
   if (!ds || !ds->render_ready) return APPERR_NOTINITIALIZED;
   if (inactive_full_screen(ds)) return DD_OK;
   if (ds->noop_selected) RenderSelectNoopDevice(0);
-  HRESULT r = ds->ops->EndScene(ds->device);
-  if (r != DD_OK) {
-    D3D_REPORT(r);
-    return r;
+  HRESULT r = DD_OK;
+  if (ds->in_scene) {
+    ds->in_scene = 0;
+    r = ds->device->lpVtbl->EndScene(ds->device);
+    if (r != DD_OK) {
+      D3D_REPORT(r);
+      return r;
+    }
   }
+  r = present_frame(ds);
+  // The next frame may draw without clearing first: its scene opens now.
+  if (ds->device && ds->render_ready) d3dSceneBegin();
+  return r;
+}
+
+namespace {
+
+HRESULT present_frame(DeviceState *ds) {
+  HRESULT r;
   if (preSwapCallback) preSwapCallback(ds->back);
   if (ds->full_screen_active) {
     r = ds->primary->Flip(nullptr, 0);
@@ -95,6 +113,8 @@ HRESULT d3dBufferSwap() {
   if (r != DD_OK) D3D_REPORT(r);
   return r;
 }
+
+}  // namespace
 
 int RXI_prl_swap_buffers() { return int(d3dBufferSwap()); }
 
@@ -169,10 +189,11 @@ LRESULT d3dMsgSetProcess(HWND window, UINT message, WPARAM wparam, LPARAM) {
         d3dTextureReleaseAllDevices();
         RenderSelectNoopDevice(1);
       }
-    } else {
+    } else if (ds->render_ready) {
       RenderSelectNoopDevice(0);
       for (int i = 0; i < 1000 && d3dRestore() == DDERR_SURFACELOST; i++) {
       }
+      RenderReloadTextureHandles();
     }
   }
   return 0;
@@ -193,9 +214,12 @@ void RXP_prl_context_init_hw() {
   GlContext *gc = prlGc;
   if (!gc) return;
   PrlAttribState *a = &gc->a;
-  if (!gc->device_state_pushed) {
+  DeviceState *ds = d3dContext;
+  if (!gc->device_state_pushed && ds && ds->render_ready) {
+    // A context's first window decides its viewport and scissor box.
     gc->device_state_pushed = 1;
-    RXP_prl_execute_glViewport(gc, 0, 0, PRL_VIEW_W, PRL_VIEW_H);
+    RXP_prl_execute_glViewport(gc, 0, 0, ds->width, ds->height);
+    a->scissor = PrlScissorState{0, 0, ds->width, ds->height};
   }
   RXP_prl_realize_glScissor();
   __glim_DrawBuffer(a->colorbuf.draw_buffer);
@@ -205,9 +229,18 @@ void RXP_prl_context_init_hw() {
   __glim_DepthMask(a->depth.mask);
   __glim_AlphaFunc(a->colorbuf.alpha_func, a->colorbuf.alpha_ref);
   __glim_BlendFunc(a->colorbuf.blend_src, a->colorbuf.blend_dst);
+  // The enables and fog follow the context too, whatever the device held.
+  RXP_prl_update_depth_state();
+  RXP_prl_be_alpha_test_enable((a->en.enable & PRL_EN_ALPHA_TEST) ? 1 : 0);
+  RXP_prl_be_blend_enable((a->en.enable & PRL_EN_BLEND) ? 1 : 0);
+  a->fog.params_changed = 1;
+  a->fog.color_changed = 1;
+  RXP_prl_update_fog_state();
+  // The 2D texture is bound last, so that its handle is the one the device
+  // holds.
   PrlTexUnit *u = &a->texture.units[a->texture.selected];
-  __glim_BindTexture(GL_TEXTURE_2D, u->bound_name[PRL_BIND_2D]);
   __glim_BindTexture(0x8095, u->bound_name[PRL_BIND_DETAIL]);
+  __glim_BindTexture(GL_TEXTURE_2D, u->bound_name[PRL_BIND_2D]);
 }
 
 int RXI_prl_inq_clip_state(int *out) {

@@ -113,6 +113,7 @@ void RXP_prl_dl_lines(const PrimitiveBlock *block, int mode) {
   if (!prlGc || !block) return;
   PrlPipe *p = &prl_pipe;
   prl_pipe_begin(p, block, PRL_TEXMODE_PLAIN, prl_d3d_target.vertex_fog);
+  prl_d3d_texture_for(p->tex_any);
   int n = block->vertex_count;
   if (mode == GL_LINES) {
     for (int i = 0; i + 1 < n; i += 2) draw_segment(p, i, i + 1);
@@ -125,6 +126,7 @@ void RXP_prl_dl_lines(const PrimitiveBlock *block, int mode) {
 void RXP_prl_dl_faces_as_lines(const PrimitiveBlock *block) {
   PrlPipe *p = &prl_pipe;
   prl_pipe_begin(p, block, PRL_TEXMODE_PLAIN, prl_d3d_target.vertex_fog);
+  prl_d3d_texture_for(p->tex_any);
   uint32_t nv = uint32_t(block->vertex_count > 0 ? block->vertex_count : 0);
   for (int f = 0; f < block->face_count; f++) {
     const uint32_t *idx = block->faces[f].idx;
@@ -137,6 +139,7 @@ void RXP_prl_dl_points(const PrimitiveBlock *block) {
   if (!prlGc || !block) return;
   PrlPipe *p = &prl_pipe;
   prl_pipe_begin(p, block, PRL_TEXMODE_NONE, prl_d3d_target.vertex_fog);
+  prl_d3d_texture_for(0);
   for (int i = 0; i < block->vertex_count; i++) {
     prl_pipe_transform(p, i);
     draw_point(p, i);
@@ -146,6 +149,7 @@ void RXP_prl_dl_points(const PrimitiveBlock *block) {
 void RXP_prl_dl_faces_as_points(const PrimitiveBlock *block) {
   PrlPipe *p = &prl_pipe;
   prl_pipe_begin(p, block, PRL_TEXMODE_NONE, prl_d3d_target.vertex_fog);
+  prl_d3d_texture_for(0);
   uint32_t nv = uint32_t(block->vertex_count > 0 ? block->vertex_count : 0);
   for (int f = 0; f < block->face_count; f++) {
     const uint32_t *idx = block->faces[f].idx;

@@ -49,7 +49,7 @@ void prl_d3d_state_reset();
 
 // Frame operations of the device layer that the executors call.
 void d3dClipWindow(int x, int y, int width, int height);
-void d3dSingleBuffer(int on);
+int d3dSingleBuffer(int on);  // -1: drawing into the front buffer is not offered
 void d3dBufferClear(int color, int depth);
 void d3dClearColor(float red, float green, float blue);
 

@@ -3,6 +3,7 @@
 // into a system-memory texture surface; a hardware device loads it into
 // video memory on demand, evicting the textures loaded longest ago.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,13 @@ D3dTexData *tex_data(TextureObject *obj) {
 }
 
 void tex_error(GLenum code, int line) { prl_error(code, "prltxd3d", line); }
+
+// A texture given new texels gets new surfaces and a new handle: when it is
+// the bound one, the device is told at once.
+void reload_handle_if_bound(TextureObject *obj) {
+  GlContext *gc = prlGc;
+  if (gc && obj && prl_cur_unit(gc)->bound_obj[PRL_BIND_2D] == obj) RenderReloadTextureHandles();
+}
 
 int row_bytes(int width, int bpt) { return (width * bpt + 7) & ~7; }
 
@@ -128,44 +136,54 @@ int type_size(GLenum type) {
   }
 }
 
-uint32_t fraction(const uint8_t *p, GLenum type) {
-  if (type == GL_UNSIGNED_BYTE) return uint32_t(*p) << 24;
-  if (type == GL_UNSIGNED_SHORT) {
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return uint32_t(v) << 16;
+// Stores one texel of 1, 2 or 4 bytes.
+inline void store_texel(uint8_t *row, int x, int bytes, uint32_t texel) {
+  if (bytes == 2) {
+    uint16_t v = uint16_t(texel);
+    memcpy(row + size_t(x) * 2, &v, 2);
+  } else if (bytes == 4) {
+    memcpy(row + size_t(x) * 4, &texel, 4);
+  } else {
+    row[x] = uint8_t(texel);
   }
-  uint32_t v;
-  memcpy(&v, p, 4);
-  return v;
 }
 
-// Converts rows into 16-bit texels, turning the image upside down.
-void convert(const D3dTexData *t, const int order[4], int comps, GLenum type, int width,
-             int height, int src_row, int dst_row, const uint8_t *src, uint8_t *dst) {
-  int cs = type_size(type);
+// A source component as a 32-bit fraction.
+template <typename T>
+inline uint32_t fraction_of(const uint8_t *p) {
+  T v;
+  memcpy(&v, p, sizeof v);
+  return uint32_t(v) << (32 - 8 * sizeof(T));
+}
+
+// The converter family's one body: rows of components of type T into texels
+// of the descriptor's width, the image turned upside down. Null pixels leave
+// the zero-filled level as it is.
+template <typename T>
+int convert_rows(int comps, int channels, const D3dTexDescriptor *d, int width, int height,
+                 int src_row, int dst_row, const uint8_t *src, uint8_t *dst) {
+  if (!src) return 0;
+  uint32_t mask[4];
+  for (int pos = 0; pos < 4; pos++)
+    mask[pos] = d->channel[pos] == 3 && channels < 4 ? 0 : d->mask[pos];
+  const int cs = int(sizeof(T));
   for (int y = 0; y < height; y++) {
     const uint8_t *s = src + size_t(y) * size_t(src_row);
-    uint8_t *d = dst + size_t(height - 1 - y) * size_t(dst_row);
+    uint8_t *o = dst + size_t(height - 1 - y) * size_t(dst_row);
     for (int x = 0; x < width; x++, s += comps * cs) {
       uint32_t f[4];
       if (comps <= 2) {
-        f[0] = f[1] = f[2] = fraction(s, type);
-        f[3] = comps == 2 ? fraction(s + cs, type) : 0xFFFFFFFFu;
+        f[0] = f[1] = f[2] = fraction_of<T>(s);
+        f[3] = comps == 2 ? fraction_of<T>(s + cs) : 0xFFFFFFFFu;
       } else {
-        for (int i = 0; i < 4; i++) f[i] = i < comps ? fraction(s + i * cs, type) : 0xFFFFFFFFu;
+        for (int i = 0; i < 4; i++) f[i] = i < comps ? fraction_of<T>(s + i * cs) : 0xFFFFFFFFu;
       }
       uint32_t texel = 0;
-      int channels = t->device_channels;
-      for (int pos = 0; pos < 4; pos++) {
-        int ch = order[pos];
-        if (ch == 3 && channels < 4) continue;
-        texel += (f[pos] >> t->shift[ch]) & t->mask[ch];
-      }
-      uint16_t v = uint16_t(texel);
-      memcpy(d + size_t(x) * 2, &v, 2);
+      for (int pos = 0; pos < 4; pos++) texel += (f[pos] >> d->shift[pos]) & mask[pos];
+      store_texel(o, x, d->bytes_per_texel, texel);
     }
   }
+  return 0;
 }
 
 void order_of(GLenum format, int order[4]) {
@@ -174,6 +192,56 @@ void order_of(GLenum format, int order[4]) {
                  : format == GL_ABGR_EXT                      ? abgr
                                                               : rgba;
   memcpy(order, o, sizeof rgba);
+}
+
+}  // namespace
+
+int RXP_prl_u_char_rgba_to_gtex_dev(int comps, int channels, const D3dTexDescriptor *d, int width,
+                                    int height, int src_row, int dst_row, const uint8_t *src,
+                                    uint8_t *dst) {
+  return convert_rows<uint8_t>(comps, channels, d, width, height, src_row, dst_row, src, dst);
+}
+int RXP_prl_u_short_rgba_to_gtex_dev(int comps, int channels, const D3dTexDescriptor *d, int width,
+                                     int height, int src_row, int dst_row, const uint8_t *src,
+                                     uint8_t *dst) {
+  return convert_rows<uint16_t>(comps, channels, d, width, height, src_row, dst_row, src, dst);
+}
+int RXP_prl_u_int_rgba_to_gtex_dev(int comps, int channels, const D3dTexDescriptor *d, int width,
+                                   int height, int src_row, int dst_row, const uint8_t *src,
+                                   uint8_t *dst) {
+  return convert_rows<uint32_t>(comps, channels, d, width, height, src_row, dst_row, src, dst);
+}
+
+namespace {
+
+// The converter of a GL type, null for a type without one.
+D3dTexConverter converter_of(GLenum type) {
+  switch (type) {
+    case GL_UNSIGNED_BYTE: return RXP_prl_u_char_rgba_to_gtex_dev;
+    case GL_UNSIGNED_SHORT: return RXP_prl_u_short_rgba_to_gtex_dev;
+    case GL_UNSIGNED_INT: return RXP_prl_u_int_rgba_to_gtex_dev;
+    default: return nullptr;
+  }
+}
+
+// The descriptor of a texture for a source format: each source position's
+// channel with that channel's mask and shift.
+D3dTexDescriptor descriptor_of(const D3dTexData *t, GLenum format) {
+  D3dTexDescriptor d{};
+  order_of(format, d.channel);
+  for (int pos = 0; pos < 4; pos++) {
+    d.mask[pos] = t->mask[d.channel[pos]];
+    d.shift[pos] = t->shift[d.channel[pos]];
+  }
+  d.bytes_per_texel = t->bytes_per_texel;
+  return d;
+}
+
+int convert(const D3dTexData *t, GLenum format, int comps, GLenum type, int width, int height,
+            int src_row, int dst_row, const uint8_t *src, uint8_t *dst) {
+  D3dTexDescriptor d = descriptor_of(t, format);
+  D3dTexConverter fn = converter_of(type);
+  return fn ? fn(comps, t->device_channels, &d, width, height, src_row, dst_row, src, dst) : -1;
 }
 
 }  // namespace
@@ -228,6 +296,7 @@ void rxp_prl_tex_bind(GLenum, TextureObject *obj) {
     HRESULT r = d3dTextureLoadDevice(obj);
     if (r != DD_OK) D3D_REPORT(r);
   }
+  ds->bound_handle = t->handle;
   ds->cache[D3D_CACHE_TEXTUREHANDLE] = t->handle;
   d3dSendState(D3DRS_TEXTUREHANDLE, t->handle);
   RXP_prl_set_texture_wrap(obj);
@@ -249,7 +318,7 @@ void __glhd_TexImage2D(GLenum, GLint level, GLint, GLsizei width, GLsizei height
     tex_error(GL_INVALID_ENUM, __LINE__);
     return;
   }
-  if (width <= 0 || height <= 0 || level < 0 || level >= D3D_TEX_LEVELS || !pixels) {
+  if (width <= 0 || height <= 0 || level < 0 || level >= D3D_TEX_LEVELS) {
     tex_error(GL_INVALID_VALUE, __LINE__);
     return;
   }
@@ -275,7 +344,8 @@ void __glhd_TexImage2D(GLenum, GLint level, GLint, GLsizei width, GLsizei height
     if (dc.max_tex_h && dh > int(dc.max_tex_h)) dh = int(dc.max_tex_h);
     if (dh < int(dc.min_tex_h)) dh = int(dc.min_tex_h);
     const DDSURFACEDESC *fmt = choose_format(wants_alpha(format));
-    if (!fmt || fmt->ddpfPixelFormat.dwRGBBitCount != 16) {
+    DWORD bits = fmt ? fmt->ddpfPixelFormat.dwRGBBitCount : 0;
+    if (bits != 8 && bits != 16 && bits != 32) {
       tex_error(GL_INVALID_VALUE, __LINE__);
       return;
     }
@@ -322,7 +392,7 @@ void __glhd_TexImage2D(GLenum, GLint level, GLint, GLsizei width, GLsizei height
   int cs = type_size(type);
   int align = gc->unpack.alignment > 0 ? gc->unpack.alignment : 1;
   int src_row = (width * comps * cs + align - 1) / align * align;
-  if (dw != width || dh != height) {
+  if (pixels && (dw != width || dh != height)) {
     int pack_align = gc->pack.alignment > 0 ? gc->pack.alignment : 1;
     int out_row = (dw * comps * cs + pack_align - 1) / pack_align * pack_align;
     scaled = static_cast<uint8_t *>(calloc(size_t(out_row) * size_t(dh), 1));
@@ -331,11 +401,7 @@ void __glhd_TexImage2D(GLenum, GLint level, GLint, GLsizei width, GLsizei height
     src = scaled;
     src_row = out_row;
   }
-  int order[4];
-  order_of(format, order);
-  // The converter walks source positions; the descriptor maps each to a channel.
-  int channel_of[4] = {order[0], order[1], order[2], order[3]};
-  convert(t, channel_of, comps, type, dw, dh, src_row, dst_row, src, buf);
+  convert(t, format, comps, type, dw, dh, src_row, dst_row, src, buf);
   free(scaled);
   if (level == 0) {
     t->level_count = 1;
@@ -343,13 +409,15 @@ void __glhd_TexImage2D(GLenum, GLint level, GLint, GLsizei width, GLsizei height
     t->device_image = 1;
   } else {
     d3dTextureRelease(obj);
-    t->surface_desc.dwMipMapCount = DWORD(level + 1);
+    // A level never shortens the chain: level 1 after level 3 keeps four.
     if (t->level_count < level + 1) t->level_count = level + 1;
+    t->surface_desc.dwMipMapCount = DWORD(t->level_count);
     free(t->levels[level]);  // a level given again replaces the old texels
     t->levels[level] = buf;
   }
   HRESULT r = d3dTextureLoad(obj);
   if (r != DD_OK) D3D_REPORT(r);
+  reload_handle_if_bound(obj);
 }
 
 void __glim_TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width,
@@ -366,7 +434,11 @@ void __glim_TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei 
   int lw = t->device_width >> level, lh = t->device_height >> level;
   if (lw == 0 || lh == 0 || !t->levels[level]) return;
   int sw = int(float(width) * t->s_scale + 0.5f), sh = int(float(height) * t->t_scale + 0.5f);
-  if (x < 0 || y < 0 || sw < 0 || sh < 0 || x + sw > lw || y + sh > lh)
+  if (x < 0 || y < 0) return tex_error(GL_INVALID_VALUE, __LINE__);
+  // The offsets are scaled like the size: the level holds the scaled image.
+  x = int(float(x) * t->s_scale + 0.5f);
+  y = int(float(y) * t->t_scale + 0.5f);
+  if (sw < 0 || sh < 0 || x + sw > lw || y + sh > lh)
     return tex_error(GL_INVALID_VALUE, __LINE__);
   if (sw == 0 || sh == 0) return;
   if (format == 5) return tex_error(GL_INVALID_ENUM, __LINE__);
@@ -388,10 +460,9 @@ void __glim_TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei 
   }
   int dst_row = row_bytes(lw, t->bytes_per_texel);
   // Surface rows run top-down: GL row y of the sub-image lands at lh-1-y.
-  uint8_t *dst = t->levels[level] + size_t(lh - y - sh) * size_t(dst_row) + size_t(x) * 2;
-  int order[4];
-  order_of(format, order);
-  convert(t, order, comps, type, sw, sh, src_row, dst_row, src, dst);
+  uint8_t *dst = t->levels[level] + size_t(lh - y - sh) * size_t(dst_row) +
+                 size_t(x) * size_t(t->bytes_per_texel);
+  convert(t, format, comps, type, sw, sh, src_row, dst_row, src, dst);
   free(scaled);
   d3dTextureRelease(obj);
   d3dTextureLoad(obj);
@@ -399,6 +470,7 @@ void __glim_TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei 
     HRESULT r = d3dTextureLoadDevice(obj);
     if (r != DD_OK) D3D_REPORT(r);
   }
+  reload_handle_if_bound(obj);
 }
 
 HRESULT d3dTextureLoad(TextureObject *obj) {
@@ -422,8 +494,13 @@ HRESULT d3dTextureLoad(TextureObject *obj) {
     ld.dwSize = sizeof ld;
     if (level->Lock(nullptr, &ld, DDLOCK_WAIT, nullptr) == DD_OK) {
       int lw = t->device_width >> i, lh = t->device_height >> i;
-      if (t->levels[i] && lw > 0 && lh > 0 && ld.lPitch == row_bytes(lw, t->bytes_per_texel))
-        memcpy(ld.lpSurface, t->levels[i], size_t(ld.lPitch) * size_t(lh));
+      int rb = row_bytes(lw, t->bytes_per_texel);
+      size_t n = size_t(std::min(rb, int(ld.lPitch)));
+      // Row by row: the surface's pitch may be wider than the texel rows.
+      if (t->levels[i] && lw > 0 && lh > 0 && ld.lpSurface && n > 0)
+        for (int y = 0; y < lh && y < int(ld.dwHeight); y++)
+          memcpy(static_cast<uint8_t *>(ld.lpSurface) + size_t(y) * size_t(ld.lPitch),
+                 t->levels[i] + size_t(y) * size_t(rb), n);
       level->Unlock(nullptr);
     }
     DDSCAPS caps{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP};
@@ -443,7 +520,9 @@ HRESULT d3dTextureLoad(TextureObject *obj) {
 HRESULT d3dTextureLoadDevice(TextureObject *obj) {
   D3dTexData *t = obj ? static_cast<D3dTexData *>(obj->device_data) : nullptr;
   DeviceState *ds = d3dContext;
-  if (!ds || !ds->active) return DD_OK;
+  // Only a full-screen device gives up video memory while inactive; in a
+  // window textures load whatever the activation.
+  if (!ds || (!ds->active && ds->full_screen_active)) return DD_OK;
   if (!t || !t->sys_tex || !ds->dd || !ds->device) return APPERR_NOTINITIALIZED;
   if (t->video_loaded) d3dTextureReleaseDevice(obj);
   DDSURFACEDESC d = t->surface_desc;
@@ -545,6 +624,41 @@ void d3dInterfaceReleaseSurfaces() {
     if (o->device_data) d3dTextureRelease(o);
 }
 
+void d3dTextureRestoreLost() {
+  for (TextureObject *o = RXP_prl_texture_first(); o; o = o->next) {
+    D3dTexData *t = static_cast<D3dTexData *>(o->device_data);
+    if (!t || !t->device_image) continue;
+    bool lost = (t->sys_surf && t->sys_surf->IsLost() == DDERR_SURFACELOST) ||
+                (t->video_surf && t->video_surf->IsLost() == DDERR_SURFACELOST);
+    if (!lost) continue;
+    // New surfaces from the library's texel copies; the video copy follows
+    // when the texture is next bound.
+    d3dTextureRelease(o);
+    HRESULT r = d3dTextureLoad(o);
+    if (r != DD_OK) D3D_REPORT(r);
+  }
+}
+
+void RenderReloadTextureHandles() {
+  DeviceState *ds = d3dContext;
+  GlContext *gc = prlGc;
+  if (!ds || !ds->device || !gc) return;
+  TextureObject *obj = prl_cur_unit(gc)->bound_obj[PRL_BIND_2D];
+  if (obj) {
+    rxp_prl_tex_bind(GL_TEXTURE_2D, obj);
+  } else {
+    ds->bound_handle = 0;
+    ds->cache[D3D_CACHE_TEXTUREHANDLE] = 0;
+    d3dSendState(D3DRS_TEXTUREHANDLE, 0);
+  }
+}
+
+void d3dTextureSync(int on) {
+  DeviceState *ds = d3dContext;
+  if (!ds || !ds->device) return;
+  d3dSendCached(D3D_CACHE_TEXTUREHANDLE, on ? ds->bound_handle : 0);
+}
+
 void RenderLoadExistingTextures() {
   for (TextureObject *o = RXP_prl_texture_first(); o; o = o->next) {
     D3dTexData *t = static_cast<D3dTexData *>(o->device_data);
@@ -598,15 +712,7 @@ extern "C" int prlD3dTextureSetData(unsigned name, int count, int first_level, v
   d3dTextureRelease(o);
   d3dTextureLoad(o);
   if (hardware()) d3dTextureLoadDevice(o);
+  reload_handle_if_bound(o);
   return result;
 }
 
-// Bitmaps are not drawn on this device; the raster position still moves.
-void RXP_prl_execute_glBitmap(GLsizei, GLsizei, GLfloat, GLfloat, GLfloat xmove, GLfloat ymove,
-                              const GLubyte *) {
-  PrlCurrentState *c = &prlGc->a.current;
-  if (c->raster_valid) {
-    c->raster_pos[0] += xmove;
-    c->raster_pos[1] += ymove;
-  }
-}

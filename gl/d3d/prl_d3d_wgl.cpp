@@ -59,7 +59,18 @@ const D3dProcRow d3d_proc_table[] = {
     {"prlVideoModeInq", entry(prlVideoModeInq)},
 };
 
-bool live(GlContext *gc) { return gc && gc->magic == PRL_CONTEXT_MAGIC; }
+// A context is looked up in the context list before anything of it is read:
+// a deleted context's memory is gone.
+bool live(GlContext *gc) {
+  if (!gc) return false;
+  for (GlContext *c = prl_first_context; c; c = c->next)
+    if (c == gc) return gc->magic == PRL_CONTEXT_MAGIC;
+  return false;
+}
+
+// A swap's result as the swap exports give it: a flip still under way is
+// not a failure.
+BOOL swap_result(int r) { return r == DD_OK || r == DDERR_WASSTILLDRAWING ? TRUE : FALSE; }
 
 }  // namespace
 
@@ -82,7 +93,14 @@ BOOL wglDeleteContext(HGLRC context) {
 BOOL wglMakeCurrent(HDC dc, HGLRC context) {
   GlContext *gc = static_cast<GlContext *>(context);
   if (!live(gc)) return FALSE;
+  bool binds = gc != prlGc;
   if (RXP_prl_context_make_current(gc) != 0) return FALSE;
+  // A device that could not be built (a DC of no window, no driver) leaves
+  // no context current: drawing would go nowhere.
+  if (binds && !d3dInitialised) {
+    RXP_prl_context_make_current(nullptr);
+    return FALSE;
+  }
   d3dUpdateDC(dc);
   gc->hdc = dc;
   return TRUE;
@@ -111,6 +129,38 @@ PROC wglGetDefaultProcAddress(const char *) {
   prlFunctionNotImplemented(PRL_FN_wglGetDefaultProcAddress);
   return nullptr;
 }
+BOOL wglUseFontBitmapsW(HDC, DWORD, DWORD, DWORD) {
+  prlFunctionNotImplemented(PRL_FN_wglUseFontBitmapsW);
+  return FALSE;
+}
+BOOL wglUseFontOutlinesA(HDC, DWORD, DWORD, DWORD, float, float, int, void *) {
+  prlFunctionNotImplemented(PRL_FN_wglUseFontOutlinesA);
+  return FALSE;
+}
+BOOL wglUseFontOutlinesW(HDC, DWORD, DWORD, DWORD, float, float, int, void *) {
+  prlFunctionNotImplemented(PRL_FN_wglUseFontOutlinesW);
+  return FALSE;
+}
+BOOL wglDescribeLayerPlane(HDC, int, int, UINT, void *) {
+  prlFunctionNotImplemented(PRL_FN_wglDescribeLayerPlane);
+  return FALSE;
+}
+int wglSetLayerPaletteEntries(HDC, int, int, int, const COLORREF *) {
+  prlFunctionNotImplemented(PRL_FN_wglSetLayerPaletteEntries);
+  return 0;
+}
+int wglGetLayerPaletteEntries(HDC, int, int, int, COLORREF *) {
+  prlFunctionNotImplemented(PRL_FN_wglGetLayerPaletteEntries);
+  return 0;
+}
+BOOL wglRealizeLayerPalette(HDC, int, BOOL) {
+  prlFunctionNotImplemented(PRL_FN_wglRealizeLayerPalette);
+  return FALSE;
+}
+
+BOOL wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD list_base) {
+  return RXWI_fnt_UseFontBitmaps(dc, int(first), int(count), unsigned(list_base)) ? TRUE : FALSE;
+}
 
 int wglChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR *) { return 1; }
 
@@ -133,14 +183,10 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR *d) {
   return wglSetPixelFormat(dc, format, d);
 }
 
-BOOL wglSwapBuffers(HDC) {
-  RXI_prl_swap_buffers();
-  return TRUE;
-}
+BOOL wglSwapBuffers(HDC) { return swap_result(RXI_prl_swap_buffers()); }
 BOOL SwapBuffers(HDC dc) { return wglSwapBuffers(dc); }
 BOOL wglSwapLayerBuffers(HDC, UINT planes) {
-  if (planes & 1) RXI_prl_swap_buffers();
-  return TRUE;
+  return planes & 1 ? swap_result(RXI_prl_swap_buffers()) : TRUE;
 }
 
 int RX_prl_set_passthru_graphics(int) { return 0; }

@@ -5,6 +5,10 @@
 
 #include "win32.h"
 
+// The toolkit's glyph routine, built into the library: one display list of
+// glBitmap per character of the DC's font; non-zero when every glyph was made.
+int RXWI_fnt_UseFontBitmaps(HDC hdc, int first, int count, unsigned list_base);
+
 typedef void *HGLRC;
 typedef void (*PROC)(void);
 
@@ -50,6 +54,16 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR *descriptor);
 int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR *descriptor);
 int GetPixelFormat(HDC dc);
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR *descriptor);
+BOOL wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD list_base);
+BOOL wglUseFontBitmapsW(HDC dc, DWORD first, DWORD count, DWORD list_base);
+BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD list_base, float deviation,
+                         float extrusion, int format, void *metrics);
+BOOL wglUseFontOutlinesW(HDC dc, DWORD first, DWORD count, DWORD list_base, float deviation,
+                         float extrusion, int format, void *metrics);
+BOOL wglDescribeLayerPlane(HDC dc, int format, int layer, UINT size, void *descriptor);
+int wglSetLayerPaletteEntries(HDC dc, int layer, int start, int count, const COLORREF *entries);
+int wglGetLayerPaletteEntries(HDC dc, int layer, int start, int count, COLORREF *entries);
+BOOL wglRealizeLayerPalette(HDC dc, int layer, BOOL realize);
 BOOL wglSwapBuffers(HDC dc);
 BOOL SwapBuffers(HDC dc);
 BOOL wglSwapLayerBuffers(HDC dc, UINT planes);

@@ -43,6 +43,7 @@ DWORD dev_release(IDirect3DDevice2 *d) {
   if (n > 0) return DWORD(n);
   if (d->target) d->target->Release();
   if (d->viewport) d->viewport->Release();
+  DD_live_count(d->hdr.kind, -1);
   delete d;
   return 0;
 }
@@ -119,14 +120,7 @@ HRESULT dev_setrs(IDirect3DDevice2 *d, uint32_t state, uint32_t value) {
 
 void draw_prims(IDirect3DDevice2 *d, uint32_t prim, const DD_TLVertex *v, const uint16_t *idx,
                 DWORD n) {
-  auto at = [&](DWORD i) { return &v[idx ? idx[i] : i]; };
-  if (prim == 4) {  // triangle list
-    for (DWORD i = 0; i + 2 < n; i += 3) DD_raster_triangle(d, at(i), at(i + 1), at(i + 2));
-  } else if (prim == 2) {  // line list
-    for (DWORD i = 0; i + 1 < n; i += 2) DD_raster_line(d, at(i), at(i + 1));
-  } else if (prim == 1) {  // point list
-    for (DWORD i = 0; i < n; i++) DD_raster_point(d, at(i));
-  }
+  DD_raster_primitives(d, prim, v, idx, n);
 }
 
 HRESULT dev_draw(IDirect3DDevice2 *d, uint32_t prim, uint32_t vt, void *vertices, DWORD count,
@@ -134,6 +128,7 @@ HRESULT dev_draw(IDirect3DDevice2 *d, uint32_t prim, uint32_t vt, void *vertices
   HRESULT r = DD_call("DrawPrimitive", "%u %u %u 0x%x", prim, vt, count, flags);
   if (r != DD_OK) return r;
   if (!vertices || vt != 3) return DDERR_INVALIDPARAMS;
+  if (!d->in_scene) return D3DERR_SCENE_NOT_IN_SCENE;  // drawing happens inside a scene
   if (d->target && d->target->lost) return DDERR_SURFACELOST;
   draw_prims(d, prim, static_cast<const DD_TLVertex *>(vertices), nullptr, count);
   return DD_OK;
@@ -145,6 +140,7 @@ HRESULT dev_draw_indexed(IDirect3DDevice2 *d, uint32_t prim, uint32_t vt, void *
   if (!vertices || !indices || vt != 3) return DDERR_INVALIDPARAMS;
   for (DWORD i = 0; i < icount; i++)
     if (indices[i] >= vcount) return DDERR_INVALIDPARAMS;
+  if (!d->in_scene) return D3DERR_SCENE_NOT_IN_SCENE;
   if (d->target && d->target->lost) return DDERR_SURFACELOST;
   draw_prims(d, prim, static_cast<const DD_TLVertex *>(vertices), indices, icount);
   return DD_OK;
@@ -170,6 +166,7 @@ DWORD IDirect3D2::Release() {
   int n = --hdr.refs;
   if (n > 0) return DWORD(n);
   dd->Release();
+  DD_live_count(this->hdr.kind, -1);
   delete this;
   return 0;
 }
@@ -201,6 +198,7 @@ HRESULT IDirect3D2::CreateDevice(const GUID &guid, IDirectDrawSurface *surface,
   IDirect3DDevice2 *d = new IDirect3DDevice2{};
   d->lpVtbl = &dd_device_vtbl;
   d->hdr = {1, DD_KIND_DEVICE};
+  DD_live_count(DD_KIND_DEVICE, 1);
   d->driver = dd->driver;
   d->target = surface;
   surface->AddRef();
@@ -227,6 +225,7 @@ HRESULT IDirect3D2::CreateViewport(IDirect3DViewport2 **out, void *) {
   if (r != DD_OK) return r;
   IDirect3DViewport2 *v = new IDirect3DViewport2{};
   v->hdr = {1, DD_KIND_VIEWPORT};
+  DD_live_count(DD_KIND_VIEWPORT, 1);
   *out = v;
   return DD_OK;
 }
@@ -238,6 +237,7 @@ HRESULT IDirect3D2::CreateMaterial(IDirect3DMaterial2 **out, void *) {
   if (r != DD_OK) return r;
   IDirect3DMaterial2 *m = new IDirect3DMaterial2{};
   m->hdr = {1, DD_KIND_MATERIAL};
+  DD_live_count(DD_KIND_MATERIAL, 1);
   *out = m;
   return DD_OK;
 }
@@ -247,6 +247,7 @@ DWORD IDirect3DViewport2::Release() {
   DD_call("Viewport.Release");
   int n = --hdr.refs;
   if (n > 0) return DWORD(n);
+  DD_live_count(this->hdr.kind, -1);
   delete this;
   return 0;
 }
@@ -312,6 +313,7 @@ DWORD IDirect3DMaterial2::Release() {
   int n = --hdr.refs;
   if (n > 0) return DWORD(n);
   if (handle) dd.materials[handle - 1] = nullptr;
+  DD_live_count(this->hdr.kind, -1);
   delete this;
   return 0;
 }
@@ -343,6 +345,7 @@ DWORD IDirect3DTexture2::Release() {
   if (n > 0) return DWORD(n);
   if (handle) dd.textures[handle - 1] = nullptr;
   surface->Release();
+  DD_live_count(this->hdr.kind, -1);
   delete this;
   return 0;
 }
@@ -369,6 +372,7 @@ HRESULT IDirect3DTexture2::Load(IDirect3DTexture2 *source) {
         d->desc.lPitch != s->desc.lPitch)
       return D3DERR_TEXTURE_LOAD_FAILED;
     memcpy(d->pixels, s->pixels, size_t(d->desc.lPitch) * d->desc.dwHeight);
+    d->version++;
     d = d->back;
     s = s->back;
   }

@@ -30,6 +30,9 @@ struct DD_Globals {
   std::vector<IDirect3DTexture2 *> textures;       // by handle - 1
   int screen_w, screen_h;
   bool configured;
+  int live[DD_KIND_TEXTURE + 1];  // objects not yet freed, by kind
+  int frames_presented;           // frames shown on a primary surface
+  bool logging;                   // the call log is kept (tests), else calls go unrecorded
 };
 
 extern DD_Globals dd;
@@ -42,6 +45,16 @@ IDirectDrawSurface3 *DD_surface_new(DD_Driver *driver, const DDSURFACEDESC &desc
 IDirect3DTexture2 *DD_texture_of(D3DTEXTUREHANDLE handle);
 IDirect3DMaterial2 *DD_material_of(D3DMATERIALHANDLE handle);
 void DD_surface_forget(IDirectDrawSurface3 *s);
+// Counts an object of the kind made (+1) or freed (-1).
+void DD_live_count(int kind, int change);
+// A frame has reached the primary surface: the frame dump and the display.
+void DD_present(IDirectDrawSurface3 *source, const RECT &rect);
+// Reads the machine the stand-in pretends to be from KROVANE_D3D_PROFILE.
+std::vector<DD_TestDriver> DD_profile_drivers(const char *profile);
+// Draws a list of triangles (prim 4), lines (2) or points (1), by index
+// when idx is given, with the render states read once for the whole list.
+void DD_raster_primitives(IDirect3DDevice2 *dev, uint32_t prim, const DD_TLVertex *v,
+                          const uint16_t *idx, DWORD n);
 // Draws triangles (three vertices each, by index) into the device target.
 void DD_raster_triangle(IDirect3DDevice2 *dev, const DD_TLVertex *a, const DD_TLVertex *b,
                         const DD_TLVertex *c);

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "dd_local.h"
+#include "plat_public.h"
 
-DD_Globals dd = {{}, {}, {}, {}, {}, {}, 1024, 768, false};
+DD_Globals dd = {{}, {}, {}, {}, {}, {}, 1024, 768, false, {}, 0, false};
 
 const IID IID_IDirectDraw2 = {0x4b5a0001, 0, 0, {'K', 'R', 'V', 'D', 'D', 0, 0, 2}};
 const IID IID_IDirect3D2 = {0x4b5a0002, 0, 0, {'K', 'R', 'V', 'D', '3', 'D', 0, 2}};
@@ -97,10 +98,35 @@ void DD_test_set_drivers(const std::vector<DD_TestDriver> &drivers) {
 }
 
 void DD_ensure_configured() {
-  if (!dd.configured) DD_test_set_drivers({DD_test_default_driver()});
+  if (!dd.configured) DD_test_set_drivers(DD_profile_drivers(PLAT_env_get("KROVANE_D3D_PROFILE")));
+}
+
+void DD_live_count(int kind, int change) {
+  if (kind >= 0 && kind <= DD_KIND_TEXTURE) dd.live[kind] += change;
+}
+
+DD_TestLive DD_test_live() {
+  DD_TestLive l;
+  l.direct_draw = dd.live[DD_KIND_DD];
+  l.surfaces = dd.live[DD_KIND_SURFACE];
+  l.clippers = dd.live[DD_KIND_CLIPPER];
+  l.direct3d = dd.live[DD_KIND_D3D];
+  l.devices = dd.live[DD_KIND_DEVICE];
+  l.viewports = dd.live[DD_KIND_VIEWPORT];
+  l.materials = dd.live[DD_KIND_MATERIAL];
+  l.textures = dd.live[DD_KIND_TEXTURE];
+  return l;
+}
+
+int DD_test_live_total() {
+  int n = 0;
+  for (int k = DD_KIND_DD; k <= DD_KIND_TEXTURE; k++) n += dd.live[k];
+  return n;
 }
 
 void DD_test_reset() {
+  dd.frames_presented = 0;
+  dd.logging = true;
   dd.fails.clear();
   dd.log.clear();
   dd.screen_w = 1024;
@@ -126,17 +152,21 @@ void DD_test_set_screen(int width, int height) {
 }
 
 HRESULT DD_call(const char *method, const char *fmt, ...) {
-  std::string line = method;
-  if (fmt) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    line += ' ';
-    line += buf;
+  // An application's calls are not recorded: the log would grow with
+  // every frame. Tests turn it on with DD_test_reset.
+  if (dd.logging) {
+    std::string line = method;
+    if (fmt) {
+      char buf[256];
+      va_list ap;
+      va_start(ap, fmt);
+      vsnprintf(buf, sizeof buf, fmt, ap);
+      va_end(ap);
+      line += ' ';
+      line += buf;
+    }
+    dd.log.push_back(line);
   }
-  dd.log.push_back(line);
   for (size_t i = 0; i < dd.fails.size(); i++) {
     DD_Fail &f = dd.fails[i];
     if (f.method != method) continue;
@@ -186,6 +216,7 @@ HRESULT DirectDrawCreate(GUID *guid, IDirectDraw **out, void *) {
   if (found->cfg.create_fails) return DDERR_GENERIC;
   IDirectDraw2 *o = new IDirectDraw2{};
   o->hdr = {1, DD_KIND_DD};
+  DD_live_count(DD_KIND_DD, 1);
   o->driver = found;
   *out = o;
   return DD_OK;
@@ -205,6 +236,7 @@ HRESULT IDirectDraw2::QueryInterface(const IID &iid, void **out) {
     if (!(driver->cfg.caps & DDCAPS_3D) && driver->cfg.devices.empty()) return E_NOINTERFACE;
     IDirect3D2 *d3 = new IDirect3D2{};
     d3->hdr = {1, DD_KIND_D3D};
+    DD_live_count(DD_KIND_D3D, 1);
     d3->dd = this;
     AddRef();
     *out = d3;
@@ -219,6 +251,7 @@ DWORD IDirectDraw2::Release() {
   int n = --hdr.refs;
   if (n <= 0) {
     if (mode_set) driver->video_used = 0;
+    DD_live_count(this->hdr.kind, -1);
     delete this;
     return 0;
   }
@@ -312,6 +345,7 @@ HRESULT IDirectDraw2::CreateClipper(DWORD flags, IDirectDrawClipper **out, void 
   if (r != DD_OK) return r;
   IDirectDrawClipper *c = new IDirectDrawClipper{};
   c->hdr = {1, DD_KIND_CLIPPER};
+  DD_live_count(DD_KIND_CLIPPER, 1);
   *out = c;
   return DD_OK;
 }
@@ -321,6 +355,7 @@ DWORD IDirectDrawClipper::Release() {
   DD_call("Clipper.Release");
   int n = --hdr.refs;
   if (n <= 0) {
+    DD_live_count(this->hdr.kind, -1);
     delete this;
     return 0;
   }

@@ -1,12 +1,19 @@
 // The software rasteriser of the Direct3D device: transformed-and-lit
 // triangles, lines and points into the RGB565 render target and its 16-bit
-// Z buffer, with Gouraud colour, perspective-correct texturing (point or
-// bilinear), Z test, alpha test, alpha blending and fog as the render
-// states say. Pixel centres are at +0.5; shared triangle edges are drawn
-// once (top-left rule).
+// Z buffer, with Gouraud colour, perspective-correct texturing (point,
+// bilinear and the four mip-map filters), Z test, alpha test, alpha
+// blending and fog as the render states say. Pixel centres are at +0.5;
+// shared triangle edges are drawn once (top-left rule).
+//
+// Speed: the render states are read once per draw call into a set-up
+// record, texture levels are decoded once into RGBA floats (again only when
+// the surface's pixels change), triangles are walked span by span with the
+// attributes stepped along the row, and the span loop is specialised for
+// the combination of depth test, texture, fog, blending and alpha test.
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "dd_local.h"
@@ -18,31 +25,52 @@ namespace {
 struct DD_Attr {
   float z, rhw, r, g, b, a, fog, uw, vw;
 };
+constexpr int DD_ATTR_COUNT = 9;
 
 DD_Attr attr_of(const DD_TLVertex *v) {
+  constexpr float k = 1.0f / 255.0f;
   DD_Attr o;
   o.z = v->sz;
   o.rhw = v->rhw;
-  o.a = float((v->color >> 24) & 255) / 255.0f;
-  o.r = float((v->color >> 16) & 255) / 255.0f;
-  o.g = float((v->color >> 8) & 255) / 255.0f;
-  o.b = float(v->color & 255) / 255.0f;
-  o.fog = float((v->specular >> 24) & 255) / 255.0f;
+  o.a = float((v->color >> 24) & 255) * k;
+  o.r = float((v->color >> 16) & 255) * k;
+  o.g = float((v->color >> 8) & 255) * k;
+  o.b = float(v->color & 255) * k;
+  o.fog = float((v->specular >> 24) & 255) * k;
   o.uw = v->tu * v->rhw;
   o.vw = v->tv * v->rhw;
   return o;
 }
 
-DD_Attr mix3(const DD_Attr &a, const DD_Attr &b, const DD_Attr &c, float l0, float l1, float l2) {
+inline DD_Attr mix3(const DD_Attr &a, const DD_Attr &b, const DD_Attr &c, float l0, float l1,
+                    float l2) {
   DD_Attr o;
   const float *pa = &a.z, *pb = &b.z, *pc = &c.z;
   float *po = &o.z;
-  for (int i = 0; i < 9; i++) po[i] = pa[i] * l0 + pb[i] * l1 + pc[i] * l2;
+  for (int i = 0; i < DD_ATTR_COUNT; i++) po[i] = pa[i] * l0 + pb[i] * l1 + pc[i] * l2;
   return o;
 }
 
 struct DD_Rgba {
   float r, g, b, a;
+};
+
+// ---------------------------------------------------------------------------
+// Textures: each level decoded once into RGBA floats
+// ---------------------------------------------------------------------------
+
+constexpr int DD_MAX_LEVELS = 12;
+
+struct DD_Level {
+  const DD_Rgba *texels;
+  int w, h;
+  float fw, fh;
+  int wmask, hmask;  // size - 1 for a power of two (wrapping by a mask), else -1
+};
+
+struct DD_Texture {
+  DD_Level level[DD_MAX_LEVELS];
+  int levels;
 };
 
 int mask_shift(uint32_t m) {
@@ -55,63 +83,193 @@ int mask_shift(uint32_t m) {
   return s;
 }
 
-float channel(uint32_t texel, uint32_t mask) {
-  if (!mask) return 1.0f;
-  uint32_t v = (texel & mask) >> mask_shift(mask);
-  return float(v) / float(mask >> mask_shift(mask));
+// One channel of a texel as 0..1; a channel without a mask reads as 1.
+struct DD_Channel {
+  uint32_t mask;
+  int shift;
+  float scale;
+};
+
+DD_Channel channel_of(uint32_t mask) {
+  DD_Channel c{mask, mask_shift(mask), 1.0f};
+  if (mask) c.scale = 1.0f / float(mask >> c.shift);
+  return c;
 }
 
-DD_Rgba texel_at(const IDirectDrawSurface3 *s, int x, int y) {
-  const DDPIXELFORMAT &pf = s->desc.ddpfPixelFormat;
-  const uint8_t *row = s->pixels + size_t(y) * size_t(s->desc.lPitch);
-  uint32_t t;
-  if (pf.dwRGBBitCount == 32)
-    memcpy(&t, row + size_t(x) * 4, 4);
-  else if (pf.dwRGBBitCount == 8)
-    t = row[x];
-  else {
-    uint16_t h;
-    memcpy(&h, row + size_t(x) * 2, 2);
-    t = h;
+inline float channel(uint32_t texel, const DD_Channel &c) {
+  if (!c.mask) return 1.0f;
+  return float((texel & c.mask) >> c.shift) * c.scale;
+}
+
+// The level's texels as floats, decoded when the surface changed since.
+const DD_Rgba *decoded_level(IDirectDrawSurface3 *s) {
+  if (s->decoded && s->decoded_version == s->version)
+    return reinterpret_cast<const DD_Rgba *>(s->decoded);
+  int w = int(s->desc.dwWidth), h = int(s->desc.dwHeight);
+  if (!s->decoded) {
+    s->decoded = static_cast<float *>(malloc(sizeof(DD_Rgba) * size_t(w) * size_t(h)));
+    if (!s->decoded) abort();
   }
-  return DD_Rgba{channel(t, pf.dwRBitMask), channel(t, pf.dwGBitMask), channel(t, pf.dwBBitMask),
-                 (pf.dwFlags & DDPF_ALPHAPIXELS) ? channel(t, pf.dwRGBAlphaBitMask) : 1.0f};
+  const DDPIXELFORMAT &pf = s->desc.ddpfPixelFormat;
+  DD_Channel cr = channel_of(pf.dwRBitMask), cg = channel_of(pf.dwGBitMask),
+             cb = channel_of(pf.dwBBitMask),
+             ca = channel_of((pf.dwFlags & DDPF_ALPHAPIXELS) ? pf.dwRGBAlphaBitMask : 0);
+  DD_Rgba *out = reinterpret_cast<DD_Rgba *>(s->decoded);
+  for (int y = 0; y < h; y++) {
+    const uint8_t *row = s->pixels + size_t(y) * size_t(s->desc.lPitch);
+    for (int x = 0; x < w; x++) {
+      uint32_t t;
+      if (pf.dwRGBBitCount == 32) {
+        memcpy(&t, row + size_t(x) * 4, 4);
+      } else if (pf.dwRGBBitCount == 8) {
+        t = row[x];
+      } else {
+        uint16_t hw;
+        memcpy(&hw, row + size_t(x) * 2, 2);
+        t = hw;
+      }
+      out[size_t(y) * size_t(w) + size_t(x)] =
+          DD_Rgba{channel(t, cr), channel(t, cg), channel(t, cb), channel(t, ca)};
+    }
+  }
+  s->decoded_version = s->version;
+  return out;
 }
 
-int address(int i, int n, uint32_t mode) {
-  if (mode == D3DTADDRESS_CLAMP) return std::clamp(i, 0, n - 1);
+bool texture_setup(IDirect3DTexture2 *tex, DD_Texture *out) {
+  out->levels = 0;
+  if (!tex || !tex->surface || !tex->surface->pixels) return false;
+  for (IDirectDrawSurface3 *s = tex->surface; s && out->levels < DD_MAX_LEVELS; s = s->back) {
+    DD_Level &l = out->level[out->levels++];
+    l.texels = decoded_level(s);
+    l.w = int(s->desc.dwWidth);
+    l.h = int(s->desc.dwHeight);
+    l.fw = float(l.w);
+    l.fh = float(l.h);
+    l.wmask = (l.w & (l.w - 1)) == 0 ? l.w - 1 : -1;
+    l.hmask = (l.h & (l.h - 1)) == 0 ? l.h - 1 : -1;
+  }
+  return out->levels > 0;
+}
+
+// A texel index inside the level: clamped, or wrapped (by the mask when
+// the size is a power of two).
+inline int address(int i, int n, int mask, bool clamp) {
+  if (clamp) return i < 0 ? 0 : i >= n ? n - 1 : i;
+  if (mask >= 0) return i & mask;
   int m = i % n;
   return m < 0 ? m + n : m;
 }
 
-DD_Rgba sample(const IDirect3DDevice2 *d, const IDirectDrawSurface3 *s, float u, float v) {
-  int w = int(s->desc.dwWidth), h = int(s->desc.dwHeight);
-  uint32_t au = d->rs[D3DRS_TEXTUREADDRESSU], av = d->rs[D3DRS_TEXTUREADDRESSV];
-  if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
-  u = std::clamp(u, -65536.0f, 65536.0f);
-  v = std::clamp(v, -65536.0f, 65536.0f);
-  float x = u * float(w), y = v * float(h);
-  if (d->rs[D3DRS_TEXTUREMAG] != D3DFILTER_LINEAR) {
-    return texel_at(s, address(int(std::floor(x)), w, au), address(int(std::floor(y)), h, av));
-  }
-  x -= 0.5f;
-  y -= 0.5f;
-  int x0 = int(std::floor(x)), y0 = int(std::floor(y));
-  float fx = x - float(x0), fy = y - float(y0);
-  DD_Rgba t00 = texel_at(s, address(x0, w, au), address(y0, h, av));
-  DD_Rgba t10 = texel_at(s, address(x0 + 1, w, au), address(y0, h, av));
-  DD_Rgba t01 = texel_at(s, address(x0, w, au), address(y0 + 1, h, av));
-  DD_Rgba t11 = texel_at(s, address(x0 + 1, w, au), address(y0 + 1, h, av));
-  auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
-  DD_Rgba o;
-  o.r = lerp(lerp(t00.r, t10.r, fx), lerp(t01.r, t11.r, fx), fy);
-  o.g = lerp(lerp(t00.g, t10.g, fx), lerp(t01.g, t11.g, fx), fy);
-  o.b = lerp(lerp(t00.b, t10.b, fx), lerp(t01.b, t11.b, fx), fy);
-  o.a = lerp(lerp(t00.a, t10.a, fx), lerp(t01.a, t11.a, fx), fy);
-  return o;
+// ---------------------------------------------------------------------------
+// The set-up of one draw call
+// ---------------------------------------------------------------------------
+
+enum : int {
+  DD_F_Z = 1,       // depth test (and write when enabled)
+  DD_F_TEX = 2,     // textured
+  DD_F_FOG = 4,     // fog
+  DD_F_BLEND = 8,   // alpha blending
+  DD_F_ATEST = 16,  // alpha test
+  DD_F_ALL = 31
+};
+
+struct DD_Setup {
+  IDirect3DDevice2 *d;
+  uint8_t *cbuf;
+  size_t cpitch;
+  uint8_t *zbuf;
+  size_t zpitch;
+  int zw, zh;
+  int w, h;
+  int flags;
+  uint32_t zfunc;
+  bool zwrite;
+  DD_Texture tex;
+  bool tex_alpha;
+  uint32_t map_blend;
+  uint32_t mag, min;
+  bool clamp_u, clamp_v;
+  bool need_lod;  // the level of detail decides the filter or the level
+  uint32_t alpha_func;
+  float alpha_ref;
+  bool fog_table;
+  float fog_start, fog_end;
+  float fog_r, fog_g, fog_b;
+  uint32_t sf, df;
+};
+
+float as_float(uint32_t bits) {
+  float f;
+  memcpy(&f, &bits, 4);
+  return f;
 }
 
-bool compare(uint32_t func, float value, float ref) {
+bool setup_draw(IDirect3DDevice2 *d, DD_Setup *s) {
+  IDirectDrawSurface3 *t = d->target;
+  if (!t || !t->pixels || t->desc.ddpfPixelFormat.dwRGBBitCount != 16) return false;
+  const uint32_t *rs = d->rs;
+  s->d = d;
+  s->cbuf = t->pixels;
+  s->cpitch = size_t(t->desc.lPitch);
+  s->w = int(t->desc.dwWidth);
+  s->h = int(t->desc.dwHeight);
+  s->flags = 0;
+  IDirectDrawSurface3 *zs = t->attached;
+  if (rs[D3DRS_ZENABLE] && zs && zs->pixels) {
+    s->flags |= DD_F_Z;
+    s->zbuf = zs->pixels;
+    s->zpitch = size_t(zs->desc.lPitch);
+    s->zw = int(zs->desc.dwWidth);
+    s->zh = int(zs->desc.dwHeight);
+    s->zfunc = rs[D3DRS_ZFUNC];
+    s->zwrite = rs[D3DRS_ZWRITEENABLE] != 0;
+  }
+  IDirect3DTexture2 *tex = DD_texture_of(rs[D3DRS_TEXTUREHANDLE]);
+  if (texture_setup(tex, &s->tex)) {
+    s->flags |= DD_F_TEX;
+    s->tex_alpha = (tex->surface->desc.ddpfPixelFormat.dwFlags & DDPF_ALPHAPIXELS) != 0;
+    s->map_blend = rs[D3DRS_TEXTUREMAPBLEND];
+    s->mag = rs[D3DRS_TEXTUREMAG] == D3DFILTER_LINEAR ? D3DFILTER_LINEAR : D3DFILTER_NEAREST;
+    s->min = rs[D3DRS_TEXTUREMIN] >= 1 && rs[D3DRS_TEXTUREMIN] <= 6 ? rs[D3DRS_TEXTUREMIN] : s->mag;
+    s->clamp_u = rs[D3DRS_TEXTUREADDRESSU] == D3DTADDRESS_CLAMP;
+    s->clamp_v = rs[D3DRS_TEXTUREADDRESSV] == D3DTADDRESS_CLAMP;
+    // The level of detail matters when minifying picks another filter than
+    // magnifying, or when there are levels to choose from.
+    bool mip = s->min >= 3 && s->tex.levels > 1;
+    s->need_lod =
+        mip || (s->min != s->mag && s->min <= 2) ||
+        (s->min >= 3 && s->tex.levels == 1 &&
+         ((s->min == 3 || s->min == 5) ? s->mag != D3DFILTER_NEAREST : s->mag != D3DFILTER_LINEAR));
+  }
+  if (rs[D3DRS_ALPHATESTENABLE]) {
+    s->flags |= DD_F_ATEST;
+    s->alpha_func = rs[D3DRS_ALPHAFUNC];
+    s->alpha_ref = float(rs[D3DRS_ALPHAREF]);
+  }
+  if (rs[D3DRS_FOGENABLE]) {
+    s->flags |= DD_F_FOG;
+    s->fog_table = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE;
+    s->fog_start = as_float(rs[D3DRS_FOGTABLESTART]);
+    s->fog_end = as_float(rs[D3DRS_FOGTABLEEND]);
+    uint32_t fc = rs[D3DRS_FOGCOLOR];
+    s->fog_r = float((fc >> 16) & 255) / 255.0f;
+    s->fog_g = float((fc >> 8) & 255) / 255.0f;
+    s->fog_b = float(fc & 255) / 255.0f;
+  }
+  if (rs[D3DRS_ALPHABLENDENABLE]) {
+    s->flags |= DD_F_BLEND;
+    s->sf = rs[D3DRS_SRCBLEND];
+    s->df = rs[D3DRS_DESTBLEND];
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Per-pixel stages
+// ---------------------------------------------------------------------------
+
+inline bool compare(uint32_t func, float value, float ref) {
   switch (func) {
     case 1: return false;
     case 2: return value < ref;
@@ -124,7 +282,98 @@ bool compare(uint32_t func, float value, float ref) {
   }
 }
 
-float blend_factor(uint32_t f, const DD_Rgba &src, const DD_Rgba &dst, int ch) {
+inline bool compare_int(uint32_t func, uint32_t value, uint32_t ref) {
+  switch (func) {
+    case 1: return false;
+    case 2: return value < ref;
+    case 3: return value == ref;
+    case 4: return value <= ref;
+    case 5: return value > ref;
+    case 6: return value != ref;
+    case 7: return value >= ref;
+    default: return true;
+  }
+}
+
+inline DD_Rgba texel(const DD_Level &l, int x, int y, const DD_Setup &s) {
+  return l.texels[size_t(address(y, l.h, l.hmask, s.clamp_v)) * size_t(l.w) +
+                  size_t(address(x, l.w, l.wmask, s.clamp_u))];
+}
+
+// Four floats in one register, for the texel arithmetic.
+typedef float DD_V4 __attribute__((vector_size(16)));
+
+inline DD_V4 load4(const DD_Rgba &c) {
+  DD_V4 v;
+  memcpy(&v, &c, sizeof v);
+  return v;
+}
+inline DD_Rgba store4(DD_V4 v) {
+  DD_Rgba c;
+  memcpy(&c, &v, sizeof c);
+  return c;
+}
+
+// floor for the clamped coordinate range (|v| well inside int).
+inline int floor_int(float v) {
+  int i = int(v);
+  return v < float(i) ? i - 1 : i;
+}
+
+__attribute__((always_inline)) inline DD_Rgba sample_level(const DD_Setup &s, const DD_Level &l,
+                                                           float u, float v, bool linear) {
+  float x = u * l.fw, y = v * l.fh;
+  if (!linear) return texel(l, floor_int(x), floor_int(y), s);
+  x -= 0.5f;
+  y -= 0.5f;
+  int x0 = floor_int(x), y0 = floor_int(y);
+  float fx = x - float(x0), fy = y - float(y0);
+  size_t xa = size_t(address(x0, l.w, l.wmask, s.clamp_u));
+  size_t xb = size_t(address(x0 + 1, l.w, l.wmask, s.clamp_u));
+  size_t ya = size_t(address(y0, l.h, l.hmask, s.clamp_v)) * size_t(l.w);
+  size_t yb = size_t(address(y0 + 1, l.h, l.hmask, s.clamp_v)) * size_t(l.w);
+  // The four channels at once.
+  DD_V4 t00 = load4(l.texels[ya + xa]), t10 = load4(l.texels[ya + xb]);
+  DD_V4 t01 = load4(l.texels[yb + xa]), t11 = load4(l.texels[yb + xb]);
+  DD_V4 top = t00 + (t10 - t00) * fx, bottom = t01 + (t11 - t01) * fx;
+  return store4(top + (bottom - top) * fy);
+}
+
+// Samples at (u, v) with the level of detail lod (log2 of texels per pixel
+// on level 0): magnification below or at 0, else the minification filter.
+__attribute__((always_inline)) inline DD_Rgba sample(const DD_Setup &s, float u, float v,
+                                                     float lod) {
+  // Far-out and undefined coordinates are brought into range (the same
+  // test turns NaN into 0).
+  if (!(u >= -65536.0f && u <= 65536.0f) || !(v >= -65536.0f && v <= 65536.0f)) {
+    if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
+    u = std::clamp(u, -65536.0f, 65536.0f);
+    v = std::clamp(v, -65536.0f, 65536.0f);
+  }
+  const DD_Texture &t = s.tex;
+  if (!(lod > 0.0f)) return sample_level(s, t.level[0], u, v, s.mag == D3DFILTER_LINEAR);
+  switch (s.min) {
+    case 1: return sample_level(s, t.level[0], u, v, false);
+    case 2: return sample_level(s, t.level[0], u, v, true);
+    case 3:
+    case 4: {  // the nearest level
+      int n = std::min(int(lod + 0.5f), t.levels - 1);
+      return sample_level(s, t.level[n], u, v, s.min == 4);
+    }
+    default: {  // between the two nearest levels
+      bool linear = s.min == 6;
+      int n = int(lod);
+      float f = lod - float(n);
+      if (n >= t.levels - 1) return sample_level(s, t.level[t.levels - 1], u, v, linear);
+      DD_Rgba a = sample_level(s, t.level[n], u, v, linear);
+      if (f == 0.0f) return a;
+      DD_V4 va = load4(a), vb = load4(sample_level(s, t.level[n + 1], u, v, linear));
+      return store4(va + (vb - va) * f);
+    }
+  }
+}
+
+inline float blend_factor(uint32_t f, const DD_Rgba &src, const DD_Rgba &dst, int ch) {
   const float s[4] = {src.r, src.g, src.b, src.a}, d[4] = {dst.r, dst.g, dst.b, dst.a};
   switch (f) {
     case 1: return 0.0f;
@@ -142,141 +391,315 @@ float blend_factor(uint32_t f, const DD_Rgba &src, const DD_Rgba &dst, int ch) {
   }
 }
 
-float as_float(uint32_t bits) {
-  float f;
-  memcpy(&f, &bits, 4);
-  return f;
+inline int quantise(float v, int max) { return int(std::clamp(v, 0.0f, 1.0f) * float(max) + 0.5f); }
+
+// Screen gradients of the attributes, for the level of detail.
+struct DD_Grad {
+  float drhw_dx, drhw_dy, duw_dx, duw_dy, dvw_dx, dvw_dy;
+};
+
+// log2 of a positive finite float, to within a few thousandths: the
+// exponent, and a cubic through the mantissa.
+inline float fast_log2(float v) {
+  uint32_t bits;
+  memcpy(&bits, &v, 4);
+  float e = float(int((bits >> 23) & 255) - 127);
+  uint32_t mbits = (bits & 0x007FFFFFu) | 0x3F800000u;
+  float m;
+  memcpy(&m, &mbits, 4);  // 1 <= m < 2
+  return e + ((0.15392465f * m - 1.02955839f) * m + 3.01085099f) * m - 2.13388663f;
 }
 
-void shade_pixel(IDirect3DDevice2 *d, int x, int y, const DD_Attr &at) {
-  IDirectDrawSurface3 *t = d->target;
-  IDirectDrawSurface3 *zs = t->attached;
+// log2 of the larger texel footprint of a pixel on level 0, at texture
+// coordinates (u, v) with 1/rhw inv.
+inline float level_of_detail(const DD_Setup &s, const DD_Grad &g, float u, float v, float inv) {
+  const DD_Level &l0 = s.tex.level[0];
+  float dudx = (g.duw_dx - u * g.drhw_dx) * inv * l0.fw,
+        dvdx = (g.dvw_dx - v * g.drhw_dx) * inv * l0.fh;
+  float dudy = (g.duw_dy - u * g.drhw_dy) * inv * l0.fw,
+        dvdy = (g.dvw_dy - v * g.drhw_dy) * inv * l0.fh;
+  float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
+  float rho2 = std::max(rx, ry);
+  return rho2 > 0.0f && rho2 < 1e30f ? 0.5f * fast_log2(rho2) : rho2 > 0.0f ? 64.0f : -1.0f;
+}
+
+// One fragment through every stage the flags name, at the level of detail
+// lod (0 where there is none to work out: lines and points).
+template <int F>
+__attribute__((always_inline)) inline void shade(const DD_Setup &s, int x, int y, const DD_Attr &at,
+                                                 float lod) {
   uint16_t *zp = nullptr;
-  uint16_t zval = uint16_t(std::clamp(at.z, 0.0f, 1.0f) * 65535.0f + 0.5f);
-  if (d->rs[D3DRS_ZENABLE] && zs && x < int(zs->desc.dwWidth) && y < int(zs->desc.dwHeight)) {
-    zp = reinterpret_cast<uint16_t *>(zs->pixels + size_t(y) * size_t(zs->desc.lPitch)) + x;
-    if (!compare(d->rs[D3DRS_ZFUNC], float(zval), float(*zp))) return;
+  uint16_t zval = 0;
+  if (F & DD_F_Z) {
+    if (x < s.zw && y < s.zh) {
+      zval = uint16_t(std::clamp(at.z, 0.0f, 1.0f) * 65535.0f + 0.5f);
+      zp = reinterpret_cast<uint16_t *>(s.zbuf + size_t(y) * s.zpitch) + x;
+      if (!compare_int(s.zfunc, zval, *zp)) return;
+    }
   }
   DD_Rgba c{at.r, at.g, at.b, at.a};
-  IDirect3DTexture2 *tex = DD_texture_of(d->rs[D3DRS_TEXTUREHANDLE]);
-  if (tex && tex->surface && at.rhw != 0.0f) {
-    DD_Rgba tx = sample(d, tex->surface, at.uw / at.rhw, at.vw / at.rhw);
-    bool tex_alpha = (tex->surface->desc.ddpfPixelFormat.dwFlags & DDPF_ALPHAPIXELS) != 0;
-    switch (d->rs[D3DRS_TEXTUREMAPBLEND]) {
+  // 1/rhw: the texture coordinates' divisor and the fog table's depth.
+  float inv = ((F & DD_F_TEX) || (F & DD_F_FOG)) && at.rhw != 0.0f ? 1.0f / at.rhw : 0.0f;
+  if ((F & DD_F_TEX) && at.rhw != 0.0f) {
+    DD_Rgba tx = sample(s, at.uw * inv, at.vw * inv, lod);
+    switch (s.map_blend) {
       case 1:  // decal
         c = DD_Rgba{tx.r, tx.g, tx.b, c.a};
         break;
       case 2:  // modulate: the texture's alpha only when it has one
-        c = DD_Rgba{tx.r * c.r, tx.g * c.g, tx.b * c.b, tex_alpha ? tx.a : c.a};
+        c = DD_Rgba{tx.r * c.r, tx.g * c.g, tx.b * c.b, s.tex_alpha ? tx.a : c.a};
         break;
       default:  // modulate alpha
         c = DD_Rgba{tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a};
         break;
     }
   }
-  if (d->rs[D3DRS_ALPHATESTENABLE] &&
-      !compare(d->rs[D3DRS_ALPHAFUNC], c.a * 256.0f, float(d->rs[D3DRS_ALPHAREF])))
-    return;
-  if (d->rs[D3DRS_FOGENABLE]) {
+  if ((F & DD_F_ATEST) && !compare(s.alpha_func, c.a * 256.0f, s.alpha_ref)) return;
+  if (F & DD_F_FOG) {
     float f = at.fog;
-    if (d->rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE) {
-      float start = as_float(d->rs[D3DRS_FOGTABLESTART]), end = as_float(d->rs[D3DRS_FOGTABLEEND]);
-      float depth = at.rhw != 0.0f ? 1.0f / at.rhw : 0.0f;
-      f = end != start ? (end - depth) / (end - start) : 1.0f;
+    if (s.fog_table) {
+      float depth = inv;
+      f = s.fog_end != s.fog_start ? (s.fog_end - depth) / (s.fog_end - s.fog_start) : 1.0f;
     }
     f = std::clamp(f, 0.0f, 1.0f);
-    uint32_t fc = d->rs[D3DRS_FOGCOLOR];
-    float fr = float((fc >> 16) & 255) / 255.0f, fg = float((fc >> 8) & 255) / 255.0f,
-          fb = float(fc & 255) / 255.0f;
-    c.r = c.r * f + fr * (1.0f - f);
-    c.g = c.g * f + fg * (1.0f - f);
-    c.b = c.b * f + fb * (1.0f - f);
+    c.r = c.r * f + s.fog_r * (1.0f - f);
+    c.g = c.g * f + s.fog_g * (1.0f - f);
+    c.b = c.b * f + s.fog_b * (1.0f - f);
   }
-  uint16_t *cp = reinterpret_cast<uint16_t *>(t->pixels + size_t(y) * size_t(t->desc.lPitch)) + x;
-  if (d->rs[D3DRS_ALPHABLENDENABLE]) {
+  uint16_t *cp = reinterpret_cast<uint16_t *>(s.cbuf + size_t(y) * s.cpitch) + x;
+  if (F & DD_F_BLEND) {
     uint16_t p = *cp;
-    DD_Rgba dst{float((p >> 11) & 31) / 31.0f, float((p >> 5) & 63) / 63.0f,
-                float(p & 31) / 31.0f, 1.0f};
-    uint32_t sf = d->rs[D3DRS_SRCBLEND], df = d->rs[D3DRS_DESTBLEND];
+    DD_Rgba dst{float((p >> 11) & 31) / 31.0f, float((p >> 5) & 63) / 63.0f, float(p & 31) / 31.0f,
+                1.0f};
     DD_Rgba o;
-    o.r = c.r * blend_factor(sf, c, dst, 0) + dst.r * blend_factor(df, c, dst, 0);
-    o.g = c.g * blend_factor(sf, c, dst, 1) + dst.g * blend_factor(df, c, dst, 1);
-    o.b = c.b * blend_factor(sf, c, dst, 2) + dst.b * blend_factor(df, c, dst, 2);
+    o.r = c.r * blend_factor(s.sf, c, dst, 0) + dst.r * blend_factor(s.df, c, dst, 0);
+    o.g = c.g * blend_factor(s.sf, c, dst, 1) + dst.g * blend_factor(s.df, c, dst, 1);
+    o.b = c.b * blend_factor(s.sf, c, dst, 2) + dst.b * blend_factor(s.df, c, dst, 2);
     o.a = c.a;
     c = o;
   }
-  auto q = [](float v, int max) { return int(std::clamp(v, 0.0f, 1.0f) * float(max) + 0.5f); };
-  *cp = uint16_t(q(c.r, 31) << 11 | q(c.g, 63) << 5 | q(c.b, 31));
-  if (zp && d->rs[D3DRS_ZWRITEENABLE]) *zp = zval;
+  *cp = uint16_t(quantise(c.r, 31) << 11 | quantise(c.g, 63) << 5 | quantise(c.b, 31));
+  if ((F & DD_F_Z) && zp && s.zwrite) *zp = zval;
 }
 
-bool usable(const IDirect3DDevice2 *d) {
-  return d->target && d->target->pixels && d->target->desc.ddpfPixelFormat.dwRGBBitCount == 16;
+// Any combination of stages, decided at run time (lines and points).
+void shade_any(const DD_Setup &s, int x, int y, const DD_Attr &at) {
+  typedef void (*Fn)(const DD_Setup &, int, int, const DD_Attr &, float);
+  static const Fn table[DD_F_ALL + 1] = {
+#define DD_SHADE(n) \
+  [](const DD_Setup &a, int b, int c, const DD_Attr &d, float e) { shade<n>(a, b, c, d, e); }
+      DD_SHADE(0),  DD_SHADE(1),  DD_SHADE(2),  DD_SHADE(3),  DD_SHADE(4),  DD_SHADE(5),
+      DD_SHADE(6),  DD_SHADE(7),  DD_SHADE(8),  DD_SHADE(9),  DD_SHADE(10), DD_SHADE(11),
+      DD_SHADE(12), DD_SHADE(13), DD_SHADE(14), DD_SHADE(15), DD_SHADE(16), DD_SHADE(17),
+      DD_SHADE(18), DD_SHADE(19), DD_SHADE(20), DD_SHADE(21), DD_SHADE(22), DD_SHADE(23),
+      DD_SHADE(24), DD_SHADE(25), DD_SHADE(26), DD_SHADE(27), DD_SHADE(28), DD_SHADE(29),
+      DD_SHADE(30), DD_SHADE(31),
+#undef DD_SHADE
+  };
+  table[s.flags](s, x, y, at, 0.0f);
 }
 
-bool finite_xy(const DD_TLVertex *v) { return std::isfinite(v->sx) && std::isfinite(v->sy); }
+// ---------------------------------------------------------------------------
+// Triangles
+// ---------------------------------------------------------------------------
 
-}  // namespace
+// One edge of a triangle: inside where (q - p) x (pixel - p) >= 0, an edge
+// that is a top or a left edge owning the pixels exactly on it.
+struct DD_Edge {
+  float px, py, qx, qy;
+  float dy;  // q.y - p.y
+  float inv_dy;
+  bool owns;
+};
 
-void DD_raster_triangle(IDirect3DDevice2 *d, const DD_TLVertex *a, const DD_TLVertex *b,
-                        const DD_TLVertex *c) {
-  if (!usable(d) || !finite_xy(a) || !finite_xy(b) || !finite_xy(c)) return;
-  float area = (b->sx - a->sx) * (c->sy - a->sy) - (c->sx - a->sx) * (b->sy - a->sy);
-  if (area == 0.0f) return;
-  uint32_t cull = d->rs[D3DRS_CULLMODE];
-  // Screen y runs down, so a positive area is a clockwise triangle.
-  if ((cull == 2 && area > 0.0f) || (cull == 3 && area < 0.0f)) return;
-  if (area < 0.0f) std::swap(b, c), area = -area;
-  int w = int(d->target->desc.dwWidth), h = int(d->target->desc.dwHeight);
-  float minx = std::min({a->sx, b->sx, c->sx}), maxx = std::max({a->sx, b->sx, c->sx});
-  float miny = std::min({a->sy, b->sy, c->sy}), maxy = std::max({a->sy, b->sy, c->sy});
-  int x0 = std::max(0, int(std::floor(std::max(minx, -1.0f)))),
-      x1 = std::min(w - 1, int(std::ceil(std::min(maxx, float(w)))));
-  int y0 = std::max(0, int(std::floor(std::max(miny, -1.0f)))),
-      y1 = std::min(h - 1, int(std::ceil(std::min(maxy, float(h)))));
-  DD_Attr aa = attr_of(a), ab = attr_of(b), ac = attr_of(c);
-  const DD_TLVertex *e0a = b, *e0b = c, *e1a = c, *e1b = a, *e2a = a, *e2b = b;
-  // An edge owns its pixels when it is a top edge or a left edge.
-  auto top_left = [](const DD_TLVertex *p, const DD_TLVertex *q) {
-    float dx = q->sx - p->sx, dy = q->sy - p->sy;
-    return (dy == 0.0f && dx > 0.0f) || dy < 0.0f;
-  };
-  bool tl0 = top_left(e0a, e0b), tl1 = top_left(e1a, e1b), tl2 = top_left(e2a, e2b);
-  auto edge = [](const DD_TLVertex *p, const DD_TLVertex *q, float x, float y) {
-    return (q->sx - p->sx) * (y - p->sy) - (q->sy - p->sy) * (x - p->sx);
-  };
+struct DD_Tri {
+  DD_Edge e[3];
+  DD_Attr a0, a1, a2;
+  float area, inv_area;
+  DD_Attr dx;  // attribute change per pixel along a row
+  DD_Grad grad;
+};
+
+// The value of the edge function at a pixel centre of the row whose first
+// term is t1: the same arithmetic for every pixel, so coverage along a span
+// is exactly that of testing each pixel.
+inline float edge_at(const DD_Edge &e, float t1, int x) {
+  return t1 - e.dy * ((float(x) + 0.5f) - e.px);
+}
+
+inline bool inside(const DD_Edge &e, float t1, int x) {
+  float w = edge_at(e, t1, x);
+  return w > 0.0f || (w == 0.0f && e.owns);
+}
+
+constexpr int DD_LOD_RUN = 8;
+
+template <int F>
+void draw_spans(const DD_Setup &s, const DD_Tri &t, int x0, int x1, int y0, int y1) {
   for (int y = y0; y <= y1; y++) {
     float py = float(y) + 0.5f;
-    for (int x = x0; x <= x1; x++) {
-      float px = float(x) + 0.5f;
-      float w0 = edge(e0a, e0b, px, py), w1 = edge(e1a, e1b, px, py), w2 = edge(e2a, e2b, px, py);
-      if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f) continue;
-      if ((w0 == 0.0f && !tl0) || (w1 == 0.0f && !tl1) || (w2 == 0.0f && !tl2)) continue;
-      shade_pixel(d, x, y, mix3(aa, ab, ac, w0 / area, w1 / area, w2 / area));
+    int xl = x0, xr = x1;
+    float t1[3];
+    bool empty = false;
+    for (int i = 0; i < 3 && !empty; i++) {
+      const DD_Edge &e = t.e[i];
+      t1[i] = (e.qx - e.px) * (py - e.py);
+      if (e.dy == 0.0f) {
+        empty = !inside(e, t1[i], xl);
+        continue;
+      }
+      // Where the edge crosses the row, then the exact bound by testing.
+      float cross = e.px + t1[i] * e.inv_dy - 0.5f;
+      if (e.dy > 0.0f) {  // inside to the left of the crossing
+        int b = std::isfinite(cross) ? int(std::clamp(std::floor(cross), float(xl - 1), float(xr)))
+                                     : xr;
+        while (b >= xl && !inside(e, t1[i], b)) b--;
+        while (b + 1 <= xr && inside(e, t1[i], b + 1)) b++;
+        xr = b;
+      } else {  // inside to the right
+        int b =
+            std::isfinite(cross) ? int(std::clamp(std::ceil(cross), float(xl), float(xr + 1))) : xl;
+        while (b <= xr && !inside(e, t1[i], b)) b++;
+        while (b - 1 >= xl && inside(e, t1[i], b - 1)) b--;
+        xl = b;
+      }
+      if (xl > xr) empty = true;
+    }
+    if (empty || xl > xr) continue;
+    // The attributes at the span's first pixel, then stepped along it.
+    float px = float(xl) + 0.5f;
+    float w0 = t1[0] - t.e[0].dy * (px - t.e[0].px);
+    float w1 = t1[1] - t.e[1].dy * (px - t.e[1].px);
+    float w2 = t1[2] - t.e[2].dy * (px - t.e[2].px);
+    DD_Attr at = mix3(t.a0, t.a1, t.a2, w0 * t.inv_area, w1 * t.inv_area, w2 * t.inv_area);
+    float *pa = &at.z;
+    const float *pd = &t.dx.z;
+    // The level of detail changes slowly along a span: it is worked out
+    // for the first pixel of each run of DD_LOD_RUN pixels.
+    float lod = 0.0f;
+    int run = 0;
+    for (int x = xl; x <= xr; x++) {
+      if ((F & DD_F_TEX) && s.need_lod && run-- == 0) {
+        run = DD_LOD_RUN - 1;
+        if (at.rhw != 0.0f) {
+          float inv = 1.0f / at.rhw;
+          lod = level_of_detail(s, t.grad, at.uw * inv, at.vw * inv, inv);
+        }
+      }
+      shade<F>(s, x, y, at, lod);
+      for (int k = 0; k < DD_ATTR_COUNT; k++) pa[k] += pd[k];
     }
   }
 }
 
-void DD_raster_line(IDirect3DDevice2 *d, const DD_TLVertex *a, const DD_TLVertex *b) {
-  if (!usable(d) || !finite_xy(a) || !finite_xy(b)) return;
+typedef void (*DD_SpanFn)(const DD_Setup &, const DD_Tri &, int, int, int, int);
+
+const DD_SpanFn dd_span_table[DD_F_ALL + 1] = {
+    draw_spans<0>,  draw_spans<1>,  draw_spans<2>,  draw_spans<3>,  draw_spans<4>,  draw_spans<5>,
+    draw_spans<6>,  draw_spans<7>,  draw_spans<8>,  draw_spans<9>,  draw_spans<10>, draw_spans<11>,
+    draw_spans<12>, draw_spans<13>, draw_spans<14>, draw_spans<15>, draw_spans<16>, draw_spans<17>,
+    draw_spans<18>, draw_spans<19>, draw_spans<20>, draw_spans<21>, draw_spans<22>, draw_spans<23>,
+    draw_spans<24>, draw_spans<25>, draw_spans<26>, draw_spans<27>, draw_spans<28>, draw_spans<29>,
+    draw_spans<30>, draw_spans<31>,
+};
+
+bool finite_xy(const DD_TLVertex *v) { return std::isfinite(v->sx) && std::isfinite(v->sy); }
+
+void raster_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b,
+                     const DD_TLVertex *c) {
+  if (!finite_xy(a) || !finite_xy(b) || !finite_xy(c)) return;
+  float area = (b->sx - a->sx) * (c->sy - a->sy) - (c->sx - a->sx) * (b->sy - a->sy);
+  if (area == 0.0f) return;
+  uint32_t cull = s.d->rs[D3DRS_CULLMODE];
+  // Screen y runs down, so a positive area is a clockwise triangle.
+  if ((cull == 2 && area > 0.0f) || (cull == 3 && area < 0.0f)) return;
+  if (area < 0.0f) std::swap(b, c), area = -area;
+  float minx = std::min({a->sx, b->sx, c->sx}), maxx = std::max({a->sx, b->sx, c->sx});
+  float miny = std::min({a->sy, b->sy, c->sy}), maxy = std::max({a->sy, b->sy, c->sy});
+  int x0 = std::max(0, int(std::floor(std::max(minx, -1.0f)))),
+      x1 = std::min(s.w - 1, int(std::ceil(std::min(maxx, float(s.w)))));
+  int y0 = std::max(0, int(std::floor(std::max(miny, -1.0f)))),
+      y1 = std::min(s.h - 1, int(std::ceil(std::min(maxy, float(s.h)))));
+  if (x0 > x1 || y0 > y1) return;
+  DD_Tri t;
+  const DD_TLVertex *ends[3][2] = {{b, c}, {c, a}, {a, b}};
+  for (int i = 0; i < 3; i++) {
+    const DD_TLVertex *p = ends[i][0], *q = ends[i][1];
+    DD_Edge &e = t.e[i];
+    e.px = p->sx;
+    e.py = p->sy;
+    e.qx = q->sx;
+    e.qy = q->sy;
+    e.dy = q->sy - p->sy;
+    e.inv_dy = e.dy != 0.0f ? 1.0f / e.dy : 0.0f;
+    float dx = q->sx - p->sx;
+    e.owns = (e.dy == 0.0f && dx > 0.0f) || e.dy < 0.0f;
+  }
+  t.a0 = attr_of(a);
+  t.a1 = attr_of(b);
+  t.a2 = attr_of(c);
+  t.area = area;
+  float ia = t.inv_area = 1.0f / area;
+  // Each weight changes by -dy of its edge per pixel along x and by dx of
+  // its edge per pixel along y.
+  float l0x = -t.e[0].dy * ia, l1x = -t.e[1].dy * ia, l2x = -t.e[2].dy * ia;
+  float l0y = (t.e[0].qx - t.e[0].px) * ia, l1y = (t.e[1].qx - t.e[1].px) * ia,
+        l2y = (t.e[2].qx - t.e[2].px) * ia;
+  t.dx = mix3(t.a0, t.a1, t.a2, l0x, l1x, l2x);
+  DD_Attr dy = mix3(t.a0, t.a1, t.a2, l0y, l1y, l2y);
+  t.grad = DD_Grad{t.dx.rhw, dy.rhw, t.dx.uw, dy.uw, t.dx.vw, dy.vw};
+  dd_span_table[s.flags](s, t, x0, x1, y0, y1);
+}
+
+void raster_line(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b) {
+  if (!finite_xy(a) || !finite_xy(b)) return;
   float dx = b->sx - a->sx, dy = b->sy - a->sy;
   int steps = int(std::ceil(std::min(std::max(std::fabs(dx), std::fabs(dy)), 8192.0f)));
   if (steps < 1) steps = 1;
   DD_Attr aa = attr_of(a), ab = attr_of(b);
-  int w = int(d->target->desc.dwWidth), h = int(d->target->desc.dwHeight);
   for (int i = 0; i < steps; i++) {  // the last pixel is left out
     float t = (float(i) + 0.5f) / float(steps);
     int x = int(std::floor(a->sx + dx * t)), y = int(std::floor(a->sy + dy * t));
-    if (x < 0 || y < 0 || x >= w || y >= h) continue;
-    DD_Attr at = mix3(aa, ab, ab, 1.0f - t, t, 0.0f);
-    shade_pixel(d, x, y, at);
+    if (x < 0 || y < 0 || x >= s.w || y >= s.h) continue;
+    shade_any(s, x, y, mix3(aa, ab, ab, 1.0f - t, t, 0.0f));
   }
 }
 
-void DD_raster_point(IDirect3DDevice2 *d, const DD_TLVertex *a) {
-  if (!usable(d) || !finite_xy(a)) return;
+void raster_point(const DD_Setup &s, const DD_TLVertex *a) {
+  if (!finite_xy(a)) return;
   int x = int(std::floor(a->sx)), y = int(std::floor(a->sy));
-  if (x < 0 || y < 0 || x >= int(d->target->desc.dwWidth) || y >= int(d->target->desc.dwHeight))
-    return;
-  shade_pixel(d, x, y, attr_of(a));
+  if (x < 0 || y < 0 || x >= s.w || y >= s.h) return;
+  shade_any(s, x, y, attr_of(a));
+}
+
+}  // namespace
+
+void DD_raster_primitives(IDirect3DDevice2 *d, uint32_t prim, const DD_TLVertex *v,
+                          const uint16_t *idx, DWORD n) {
+  DD_Setup s;
+  if (!setup_draw(d, &s)) return;
+  auto at = [&](DWORD i) { return &v[idx ? idx[i] : i]; };
+  if (prim == 4) {  // triangle list
+    for (DWORD i = 0; i + 2 < n; i += 3) raster_triangle(s, at(i), at(i + 1), at(i + 2));
+  } else if (prim == 2) {  // line list
+    for (DWORD i = 0; i + 1 < n; i += 2) raster_line(s, at(i), at(i + 1));
+  } else if (prim == 1) {  // point list
+    for (DWORD i = 0; i < n; i++) raster_point(s, at(i));
+  }
+}
+
+void DD_raster_triangle(IDirect3DDevice2 *d, const DD_TLVertex *a, const DD_TLVertex *b,
+                        const DD_TLVertex *c) {
+  DD_Setup s;
+  if (setup_draw(d, &s)) raster_triangle(s, a, b, c);
+}
+
+void DD_raster_line(IDirect3DDevice2 *d, const DD_TLVertex *a, const DD_TLVertex *b) {
+  DD_Setup s;
+  if (setup_draw(d, &s)) raster_line(s, a, b);
+}
+
+void DD_raster_point(IDirect3DDevice2 *d, const DD_TLVertex *a) {
+  DD_Setup s;
+  if (setup_draw(d, &s)) raster_point(s, a);
 }

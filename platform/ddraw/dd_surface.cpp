@@ -25,7 +25,9 @@ void free_surface(IDirectDrawSurface3 *s) {
     s->driver->video_used -= std::min(bytes, s->driver->video_used);
   }
   DD_surface_forget(s);
+  free(s->decoded);
   free(s->pixels);
+  DD_live_count(s->hdr.kind, -1);
   delete s;
 }
 
@@ -38,6 +40,7 @@ void DD_surface_forget(IDirectDrawSurface3 *s) {
 IDirectDrawSurface3 *DD_surface_new(DD_Driver *driver, const DDSURFACEDESC &desc) {
   IDirectDrawSurface3 *s = new IDirectDrawSurface3{};
   s->hdr = {1, DD_KIND_SURFACE};
+  DD_live_count(DD_KIND_SURFACE, 1);
   s->driver = driver;
   s->desc = desc;
   s->desc.dwSize = sizeof(DDSURFACEDESC);
@@ -45,8 +48,11 @@ IDirectDrawSurface3 *DD_surface_new(DD_Driver *driver, const DDSURFACEDESC &desc
   DWORD w = std::max<DWORD>(desc.dwWidth, 1), h = std::max<DWORD>(desc.dwHeight, 1);
   s->desc.dwWidth = w;
   s->desc.dwHeight = h;
-  s->desc.lPitch = LONG(((w * bytes_per_pixel(s->desc)) + 7) & ~7u);
+  // A machine may pad its rows: the pitch is then wider than the texels.
+  DWORD extra = driver ? driver->cfg.pitch_extra : 0;
+  s->desc.lPitch = LONG((((w * bytes_per_pixel(s->desc)) + 7) & ~7u) + extra);
   s->pixels = static_cast<uint8_t *>(calloc(size_t(s->desc.lPitch) * h, 1));
+  s->version = 1;
   dd.surfaces.push_back(s);
   return s;
 }
@@ -102,7 +108,7 @@ HRESULT IDirectDraw2::CreateSurface(DDSURFACEDESC *desc, IDirectDrawSurface **ou
     DWORD bytes = 0;
     for (int i = 0; i < levels; i++) {
       DWORD w = std::max<DWORD>(d.dwWidth >> i, 1), h = std::max<DWORD>(d.dwHeight >> i, 1);
-      bytes += ((w * bytes_per_pixel(d) + 7) & ~7u) * h;
+      bytes += (((w * bytes_per_pixel(d) + 7) & ~7u) + driver->cfg.pitch_extra) * h;
     }
     if (driver->video_used + bytes > driver->cfg.video_memory) return DDERR_OUTOFVIDEOMEMORY;
   }
@@ -140,6 +146,7 @@ HRESULT IDirectDrawSurface3::QueryInterface(const IID &iid, void **out) {
     if (!(desc.ddsCaps.dwCaps & DDSCAPS_TEXTURE)) return E_NOINTERFACE;
     IDirect3DTexture2 *t = new IDirect3DTexture2{};
     t->hdr = {1, DD_KIND_TEXTURE};
+    DD_live_count(DD_KIND_TEXTURE, 1);
     t->surface = this;
     AddRef();
     *out = t;
@@ -216,6 +223,7 @@ HRESULT IDirectDrawSurface3::Unlock(void *) {
   if (r != DD_OK) return r;
   if (!locked) return DDERR_NOTLOCKED;
   locked = 0;
+  version++;
   return DD_OK;
 }
 
@@ -237,6 +245,18 @@ HRESULT IDirectDrawSurface3::Blt(RECT *dest, IDirectDrawSurface3 *src, RECT *src
     return DDERR_INVALIDRECT;
   LONG dw = d.right - d.left, dh = d.bottom - d.top;
   LONG sw = s.right - s.left, sh = s.bottom - s.top;
+  if (dw == sw && dh == sh) {  // no stretching: whole rows at a time
+    LONG x0 = std::max<LONG>(d.left, 0), x1 = std::min<LONG>(d.right, LONG(desc.dwWidth));
+    LONG y1 = std::min<LONG>(d.bottom, LONG(desc.dwHeight));
+    for (LONG y = std::max<LONG>(d.top, 0); x0 < x1 && y < y1; y++) {
+      auto *drow = reinterpret_cast<uint16_t *>(pixels + size_t(y) * size_t(desc.lPitch));
+      auto *srow = reinterpret_cast<const uint16_t *>(
+          src->pixels + size_t(s.top + (y - d.top)) * size_t(src->desc.lPitch));
+      memcpy(drow + x0, srow + s.left + (x0 - d.left), size_t(x1 - x0) * 2);
+    }
+    if (desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) DD_present(src, s);
+    return DD_OK;
+  }
   for (LONG y = std::max<LONG>(d.top, 0); y < std::min<LONG>(d.bottom, LONG(desc.dwHeight)); y++) {
     LONG sy = s.top + (y - d.top) * sh / dh;
     auto *drow = reinterpret_cast<uint16_t *>(pixels + size_t(y) * size_t(desc.lPitch));
@@ -244,6 +264,7 @@ HRESULT IDirectDrawSurface3::Blt(RECT *dest, IDirectDrawSurface3 *src, RECT *src
     for (LONG x = std::max<LONG>(d.left, 0); x < std::min<LONG>(d.right, LONG(desc.dwWidth)); x++)
       drow[x] = srow[s.left + (x - d.left) * sw / dw];
   }
+  if (desc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) DD_present(src, s);
   return DD_OK;
 }
 
@@ -253,6 +274,7 @@ HRESULT IDirectDrawSurface3::Flip(IDirectDrawSurface3 *, DWORD flags) {
   if (!back) return DDERR_NOTFLIPPABLE;
   if (lost || back->lost) return DDERR_SURFACELOST;
   std::swap(pixels, back->pixels);
+  DD_present(this, RECT{0, 0, LONG(desc.dwWidth), LONG(desc.dwHeight)});
   return DD_OK;
 }
 
@@ -265,6 +287,15 @@ HRESULT IDirectDrawSurface3::IsLost() {
 HRESULT IDirectDrawSurface3::Restore() {
   HRESULT r = DD_call("Restore");
   if (r != DD_OK) return r;
+  // A restored surface has its memory again but not what it held.
+  if (lost) {
+    memset(pixels, 0, size_t(desc.lPitch) * desc.dwHeight);
+    version++;
+  }
+  if (back && back->lost) {
+    memset(back->pixels, 0, size_t(back->desc.lPitch) * back->desc.dwHeight);
+    back->version++;
+  }
   lost = 0;
   if (back) back->lost = 0;
   return DD_OK;
@@ -281,7 +312,14 @@ IDirectDrawSurface3 *DD_test_primary() {
 }
 
 void DD_test_lose_surfaces() {
-  for (IDirectDrawSurface3 *s : dd.surfaces) s->lost = 1;
+  for (IDirectDrawSurface3 *s : dd.surfaces) {
+    s->lost = 1;
+    // Video memory is handed to someone else: what it held is gone.
+    if (s->desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY) {
+      memset(s->pixels, 0, size_t(s->desc.lPitch) * s->desc.dwHeight);
+      s->version++;
+    }
+  }
 }
 
 uint16_t DD_test_pixel(IDirectDrawSurface3 *s, int x, int y) {

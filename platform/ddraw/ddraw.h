@@ -337,6 +337,9 @@ struct IDirectDrawSurface3 {
   IDirectDrawSurface3 *attached;  // Z buffer of a render target
   IDirectDrawClipper *clipper;
   IDirectDrawSurface3 *owner;     // chain member owned by another surface
+  uint32_t version;               // bumped whenever the pixels may have changed
+  float *decoded;                 // texels as RGBA floats for the rasteriser
+  uint32_t decoded_version;       // the version the decoded texels are of
   HRESULT QueryInterface(const IID &iid, void **out);
   DWORD AddRef();
   DWORD Release();

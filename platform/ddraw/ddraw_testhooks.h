@@ -36,6 +36,7 @@ struct DD_TestDriver {
   std::vector<DD_TestDevice> devices;
   std::vector<DDPIXELFORMAT> texture_formats;
   DWORD video_memory;       // bytes for video-memory textures
+  DWORD pitch_extra;        // bytes every surface row is padded with (0: none)
 };
 
 // The default machine: one primary display driver with 3D and a Z buffer,
@@ -47,8 +48,30 @@ DD_TestDevice DD_test_software_device();
 DD_TestDevice DD_test_hardware_device(const char *name);
 DDPIXELFORMAT DD_test_rgb_format(DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a);
 
-// Forgets every object, the log and injected failures, and installs the
-// given drivers (none given: the default machine).
+// The machines KROVANE_D3D_PROFILE names, as "<machine>[,padded]":
+//   "default"    the default machine above;
+//   "fogtable"   the same with a hardware device that has the fog-table cap;
+//   "emulation"  one driver offering "RGB Emulation" alone;
+// ",padded" adds 32 bytes to the pitch of every surface of the machine.
+// Unset or unknown: the default machine.
+DD_TestDriver DD_test_profile_driver(const char *profile);
+
+// Objects made and not yet freed, by interface.
+struct DD_TestLive {
+  int direct_draw, surfaces, clippers, direct3d, devices, viewports, materials, textures;
+};
+DD_TestLive DD_test_live();
+int DD_test_live_total();
+
+// Frames that reached a primary surface since the last reset. With
+// KROVANE_FRAME_DUMP naming a directory each is written there as
+// "d3d_frame<NNNNNN>.png" (from 000001): the window's client area for a
+// blit, the whole screen for a flip.
+int DD_test_frames_presented();
+
+// Forgets every object, the log and injected failures, installs the given
+// drivers (none given: the default machine) and turns the call log on (an
+// application's calls are not logged).
 void DD_test_reset();
 void DD_test_set_drivers(const std::vector<DD_TestDriver> &drivers);
 

@@ -2,10 +2,16 @@
 // output, so that our GL library's results can be checked against Mesa's.
 //
 //   krv_refplayer [--size WxH] [--png out.png] [--depth16] trace.txt
+//   krv_refplayer [--size WxH] [--depth16] --scene PREFIX
+//
+// With --scene the reference scene (tests/scene) is drawn instead of a
+// trace: its workload frame with a string of glyphs as PREFIX1.png, its
+// overlay frame as PREFIX2.png.
 //
 // Exit status: 0 played, 1 bad usage, 2 the trace does not parse, 3 a line
 // could not be carried out, 4 OSMesa or the PNG failed.
 #include "gltrace_public.h"
+#include "krv_scene.h"
 
 #include <GL/osmesa.h>
 #if KRV_REFPLAYER_GLU
@@ -24,10 +30,13 @@ struct RP_Options {
   bool depth16 = false;
   std::string png;
   std::string trace;
+  std::string scene;  // prefix of the scene's frames
 };
 
 static void rp_usage() {
-  std::fprintf(stderr, "usage: krv_refplayer [--size WxH] [--png out.png] [--depth16] trace.txt\n");
+  std::fprintf(stderr,
+               "usage: krv_refplayer [--size WxH] [--png out.png] [--depth16] trace.txt\n"
+               "       krv_refplayer [--size WxH] [--depth16] --scene PREFIX\n");
 }
 
 static bool rp_parse_size(const char *s, int *w, int *h) {
@@ -50,6 +59,8 @@ static bool rp_parse_args(int argc, char **argv, RP_Options *o) {
       if (!rp_parse_size(argv[++i], &o->width, &o->height)) return false;
     } else if (!std::strcmp(a, "--png") && i + 1 < argc) {
       o->png = argv[++i];
+    } else if (!std::strcmp(a, "--scene") && i + 1 < argc) {
+      o->scene = argv[++i];
     } else if (!std::strcmp(a, "--depth16")) {
       o->depth16 = true;
     } else if (a[0] == '-' || !o->trace.empty()) {
@@ -58,7 +69,42 @@ static bool rp_parse_args(int argc, char **argv, RP_Options *o) {
       o->trace = a;
     }
   }
-  return !o->trace.empty();
+  return o->trace.empty() != o->scene.empty();
+}
+
+// Writes the OSMesa frame as a PNG: OSMesa keeps the bottom row first.
+static bool rp_write_png(const std::string &path, const std::vector<GLubyte> &frame, int width,
+                         int height, std::string *error) {
+  GLT_Image img;
+  img.width = width;
+  img.height = height;
+  img.rgba.resize(frame.size());
+  size_t row = (size_t)width * 4;
+  for (int y = 0; y < height; y++)
+    std::memcpy(&img.rgba[(size_t)y * row], &frame[(size_t)(height - 1 - y) * row], row);
+  return gltrace_png_write(path, &img, error) == 0;
+}
+
+// The reference scene's two frames.
+static int rp_scene(const RP_Options &o, const std::vector<GLubyte> &frame) {
+  KrvScene scene;
+  std::string error;
+  krv_scene_init(&scene, KRV_SCENE_GRID, o.width, o.height);
+  krv_scene_frame(&scene);
+  krv_scene_text(&scene, "Krovane lanthor 1.1");
+  glFinish();
+  if (!rp_write_png(o.scene + "1.png", frame, o.width, o.height, &error)) {
+    std::fprintf(stderr, "krv_refplayer: %s\n", error.c_str());
+    return 4;
+  }
+  krv_scene_overlay(&scene);
+  glFinish();
+  if (!rp_write_png(o.scene + "2.png", frame, o.width, o.height, &error)) {
+    std::fprintf(stderr, "krv_refplayer: %s\n", error.c_str());
+    return 4;
+  }
+  krv_scene_free(&scene);
+  return 0;
 }
 
 int main(int argc, char **argv) {
@@ -69,7 +115,7 @@ int main(int argc, char **argv) {
   }
   GLT_Trace trace;
   std::string error;
-  if (gltrace_parse_file(opt.trace, &trace, &error) != 0) {
+  if (opt.scene.empty() && gltrace_parse_file(opt.trace, &trace, &error) != 0) {
     std::fprintf(stderr, "krv_refplayer: %s\n", error.c_str());
     return 2;
   }
@@ -84,6 +130,12 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "krv_refplayer: OSMesaMakeCurrent failed\n");
     OSMesaDestroyContext(ctx);
     return 4;
+  }
+
+  if (!opt.scene.empty()) {
+    int src = rp_scene(opt, frame);
+    OSMesaDestroyContext(ctx);
+    return src;
   }
 
 #if KRV_REFPLAYER_GLU

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "r_public.h"
 #include "rx_fnt_local.h"
@@ -106,6 +107,18 @@ void create_gl_bitmap(RXP_GlyphState *s, int advance) {
     return;
   }
   if (!g.bits && g.xmove == 0.0f) return;  // nothing to draw, nothing to move
+  // The cropped rows are padded to 4 bytes; glBitmap reads them padded to
+  // the unpack alignment in force, so other alignments get their own rows.
+  GLint align = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
+  if (g.bits && align != 4 && align > 0) {
+    size_t from = size_t((g.w + 31) / 32 * 4), bytes = size_t((g.w + 7) / 8);
+    size_t to = (bytes + size_t(align) - 1) / size_t(align) * size_t(align);
+    std::vector<uint8_t> rows(to * size_t(g.h), 0);
+    for (int r = 0; r < g.h; r++) memcpy(&rows[size_t(r) * to], g.bits + size_t(r) * from, bytes);
+    glBitmap(g.w, g.h, g.xorig, g.yorig, g.xmove, 0.0f, rows.data());
+    return;
+  }
   glBitmap(g.w, g.h, g.xorig, g.yorig, g.xmove, 0.0f, g.bits);
 }
 

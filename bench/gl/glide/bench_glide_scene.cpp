@@ -11,6 +11,7 @@
 
 #include "glide_local.h"
 #include "glide_testhooks.h"
+#include "krv_scene.h"
 #include "gltrace_public.h"
 #include "plat_public.h"
 #include "prl_local.h"
@@ -177,5 +178,26 @@ void BM_TerrainAndCubes(benchmark::State &state) {
   CloseBoard();
 }
 BENCHMARK(BM_TerrainAndCubes)->Arg(95)->Unit(benchmark::kMillisecond);
+
+// The reference workload from the one C scene source that the reference
+// player and liblanthor's bench draw too.
+void BM_ReferenceScene(benchmark::State &state) {
+  if (!OpenBoard()) {
+    state.SkipWithError("no board");
+    return;
+  }
+  KrvScene scene;
+  krv_scene_init(&scene, KRV_SCENE_GRID, 640, 480);
+  prlSwapIntervalSet(0);  // no waiting for the emulated retrace
+  KRV_glide_counters before = KRV_glide_get_counters(0);
+  for (auto _ : state) {
+    krv_scene_frame(&scene);
+    RXI_prl_swap_buffers();
+  }
+  Report(state, before);
+  krv_scene_free(&scene);
+  CloseBoard();
+}
+BENCHMARK(BM_ReferenceScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace

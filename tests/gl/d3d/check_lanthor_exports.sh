@@ -1,23 +1,21 @@
 #!/bin/sh
-# Checks that the shared library exports every OpenGL 1.1 function of the
-# function-name table, and the wgl and GDI names, unmangled, and nothing
-# with C++ linkage.
-# Usage: check_lanthor_exports.sh LIBRARY TABLE
+# Checks that the shared library exports exactly the names of the committed
+# list: nothing missing, nothing more (no C++ names, no test hooks, no GLU).
+# Usage: check_lanthor_exports.sh LIBRARY LIST
 lib=$1
-table=$2
-nm -D --defined-only "$lib" | awk '{print $3}' | sed 's/@.*//' | sort -u > lanthor_exports.txt
-grep -v '^#' "$table" | cut -d' ' -f1 | grep '^gl' | grep -v '^glDebugEntry$' | sort -u > lanthor_wanted.txt
-for n in wglCreateContext wglMakeCurrent wglDeleteContext wglGetCurrentContext wglGetProcAddress \
-         ChoosePixelFormat DescribePixelFormat GetPixelFormat SetPixelFormat SwapBuffers \
-         glBindTextureEXT glGenTexturesEXT d3dReinit d3dRelease d3dMsgSet; do
-  echo "$n" >> lanthor_wanted.txt
-done
-sort -u -o lanthor_wanted.txt lanthor_wanted.txt
-missing=$(comm -23 lanthor_wanted.txt lanthor_exports.txt)
+list=$2
+out=${TMPDIR:-/tmp}/lanthor_exports.$$
+nm -D --defined-only "$lib" | awk '{print $3}' | sed 's/@.*//' | grep -v '^$' | LC_ALL=C sort -u > "$out.have"
+grep -v '^#' "$list" | grep -v '^$' | LC_ALL=C sort -u > "$out.want"
+missing=$(LC_ALL=C comm -23 "$out.want" "$out.have")
+extra=$(LC_ALL=C comm -13 "$out.want" "$out.have")
+rm -f "$out.have" "$out.want"
+status=0
 if [ -n "$missing" ]; then
-  echo "not exported unmangled:"; echo "$missing"; exit 1
+  echo "not exported:"; echo "$missing"; status=1
 fi
-if grep -q '^_Z' lanthor_exports.txt; then
-  echo "C++ symbols exported:"; grep '^_Z' lanthor_exports.txt | head; exit 1
+if [ -n "$extra" ]; then
+  echo "exported but not in the list:"; echo "$extra"; status=1
 fi
-echo "$(wc -l < lanthor_wanted.txt) names exported unmangled"
+[ $status -eq 0 ] && echo "$(grep -vc '^#' "$list") names exported, exactly the list"
+exit $status

@@ -26,7 +26,10 @@ void d3dClipWindow(int x, int y, int w, int h) {
   sent.push_back("clip " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) +
                  " " + std::to_string(h));
 }
-void d3dSingleBuffer(int on) { sent.push_back("single " + std::to_string(on)); }
+int d3dSingleBuffer(int on) {
+  sent.push_back("single " + std::to_string(on));
+  return -1;
+}
 void d3dBufferClear(int color, int depth) {
   sent.push_back("clear " + std::to_string(color) + " " + std::to_string(depth));
 }

@@ -1,0 +1,83 @@
+// The reference workload through liblanthor.so on one core: the C scene
+// source (tests/scene) on a 640x480 window, each frame presented with
+// SwapBuffers, as an application linked with the library alone runs it.
+// Counters: frames, triangles sent and window pixels per second.
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "krv_scene.h"
+#include "lanthor.h"
+
+namespace {
+
+LRESULT bench_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  d3dMsgSet(hwnd, message, wparam, lparam);
+  return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+struct BenchWindow {
+  HWND window = nullptr;
+  HDC dc = nullptr;
+  HGLRC rc = nullptr;
+};
+
+bool Open(BenchWindow *w, int width, int height) {
+  setenv("KROVANE_DISPLAY", "0", 1);
+  unsetenv("KROVANE_FRAME_DUMP");
+  static bool registered;
+  if (!registered) {
+    WNDCLASSEXA wc;
+    memset(&wc, 0, sizeof wc);
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = bench_proc;
+    wc.lpszClassName = "lanthor_bench";
+    if (!RegisterClassExA(&wc)) return false;
+    registered = true;
+  }
+  RECT r = {0, 0, width, height};
+  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+  w->window =
+      CreateWindowExA(0, "lanthor_bench", "bench", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
+                      r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+  w->dc = GetDC(w->window);
+  w->rc = wglCreateContext(w->dc);
+  return w->rc && wglMakeCurrent(w->dc, w->rc) == TRUE;
+}
+
+void Close(BenchWindow *w) {
+  wglDeleteContext(w->rc);
+  ReleaseDC(w->window, w->dc);
+  DestroyWindow(w->window);
+  d3dRelease();
+}
+
+// The reference workload; the argument is the machine: 0 the fog-table
+// hardware device, 1 "RGB Emulation".
+void BM_LanthorReferenceScene(benchmark::State &state) {
+  setenv("KROVANE_D3D_PROFILE", state.range(0) == 0 ? "fogtable" : "emulation", 1);
+  BenchWindow w;
+  if (!Open(&w, 640, 480)) {
+    state.SkipWithError("no context");
+    return;
+  }
+  KrvScene scene;
+  krv_scene_init(&scene, KRV_SCENE_GRID, 640, 480);
+  for (auto _ : state) {
+    krv_scene_frame(&scene);
+    SwapBuffers(w.dc);
+  }
+  double frames = double(state.iterations());
+  state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["triangles/s"] =
+      benchmark::Counter(frames * double(krv_scene_triangles(&scene)), benchmark::Counter::kIsRate);
+  state.counters["pixels/s"] =
+      benchmark::Counter(frames * 640.0 * 480.0, benchmark::Counter::kIsRate);
+  krv_scene_free(&scene);
+  Close(&w);
+}
+BENCHMARK(BM_LanthorReferenceScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
