@@ -73,3 +73,24 @@ FILE *PLAT_fopen(const char *path, const char *mode);
 // Writes size bytes to path through a temporary file and a rename, so a
 // crash never leaves a half-written file. 0 on success, -1 on failure.
 int PLAT_file_write_atomic(const char *path, const void *data, size_t size);
+
+// ---------------------------------------------------------------------------
+// Frames shown and the game window
+//
+// One count of the frames shown in the game window, whatever shows them
+// (every buffer swap; movie frames and dialog repaints as well): the input
+// script's frame numbers and the frame dump's file names both use it. The
+// window layer registers an event pump that every shown frame runs, so that
+// a window stays responsive in loops that read no messages.
+// ---------------------------------------------------------------------------
+
+int PLAT_frame_count();      // frames shown so far
+int PLAT_frame_shown();      // one more frame shown: its number (from 1); runs the event pump
+void PLAT_frame_reset();     // test hook: back to 0
+typedef void (*PLAT_event_pump_fn)();
+void PLAT_set_event_pump(PLAT_event_pump_fn fn);
+void PLAT_pump_events();
+// The window (a Win32 stand-in handle) the game's frames are shown for:
+// the window board 0 was opened on. Null when none.
+void PLAT_display_set_window(void *window);
+void *PLAT_display_window();

@@ -120,12 +120,15 @@ void GLD_present(GLD_board *b) {
     for (int i = 0; i < gld.board_count; i++)
       if (gld.boards[i] == b) index = i;
     char path[4096];
+    // Numbered as the frames shown in the game window, one sequence for
+    // the whole run (the input script counts frames the same way).
     int n = snprintf(path, sizeof path, "%s/glide_board%d_frame%06d.png", dir, index,
-                     b->frame_count);
+                     PLAT_frame_count() + 1);
     if (n > 0 && (size_t)n < sizeof path)
       GLD_png_write_rgb565(path, b->color[b->front], b->width, b->height, b->pitch);
   }
   if (b->window) GLD_display_present(b);
+  PLAT_frame_shown();
 }
 
 // ---------------------------------------------------------------------------

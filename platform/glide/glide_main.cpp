@@ -227,6 +227,8 @@ void KRV_glide_reset(void) {
   gld.selected = -1;
   gld_profile_set_once = false;
   GLD_log_reset();
+  PLAT_frame_reset();
+  PLAT_display_set_window(nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -407,7 +409,10 @@ FxBool grSstWinOpen(void *hWnd, GrScreenResolution_t resolution, GrScreenRefresh
   }
   GLD_setup_cache_free(b);  // made for the buffers of the window before
   b->open = 1;
-  if (GLD_display_wanted()) GLD_display_open(b, gld.selected);
+  // Board 0's window is the game window: input goes to it.
+  if (gld.selected == 0) PLAT_display_set_window(hWnd);
+  // One window on the display: board 0's frames, the game window's.
+  if (gld.selected == 0 && GLD_display_wanted()) GLD_display_open(b, gld.selected);
   return FXTRUE;
 }
 

@@ -222,6 +222,14 @@ BOOL TranslateMessage(const MSG *msg);
 LRESULT DispatchMessageA(const MSG *msg);
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 void PostQuitMessage(int exit_code);
+// The key state as of the last key message taken from the queue: bit 15
+// while down, bit 0 while a toggle key (Caps Lock) is on.
+int16_t GetKeyState(int virtual_key);
+
+// The US keyboard layout: the scan code of a virtual key (0 when unknown)
+// and the character a key gives (-1 for none), as TranslateMessage makes it.
+int W32_key_scan_code(UINT virtual_key);
+int W32_key_char(UINT virtual_key, bool shift, bool caps_lock, bool control);
 
 // Timers.
 BOOL QueryPerformanceFrequency(LARGE_INTEGER *frequency);
@@ -297,7 +305,7 @@ void W32_test_set_window_proc(HWND hwnd, WNDPROC proc);
 int W32_test_dispatch_count();
 const MSG *W32_test_dispatched(int index);
 int W32_test_translate_count();
-// Windows: the emulated screen size (default 1024 x 768), injected failures
+// Windows: the emulated screen size (default 640 x 480), injected failures
 // of class registration, window creation and destruction, the number of
 // live windows, a window's outer rectangle, style and title, and the last
 // text drawn with TextOutA.

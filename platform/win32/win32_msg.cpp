@@ -4,6 +4,7 @@
 // queue holds nothing else, as the platform does.
 
 #include "win32.h"
+#include "win32_input.h"
 #include "win32_local.h"
 
 #include "plat_public.h"
@@ -69,11 +70,15 @@ MSG w32_make(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 BOOL PeekMessageA(MSG *msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove) {
+  W32P_input_poll();
   for (int i = 0; i < w32q.count; i++) {
     MSG *m = w32_at(i);
     if (!w32_matches(*m, hwnd, filter_min, filter_max)) continue;
     if (msg) *msg = *m;
-    if (remove & PM_REMOVE) w32_remove(i);
+    if (remove & PM_REMOVE) {
+      W32P_key_message_taken(*m);
+      w32_remove(i);
+    }
     return TRUE;
   }
   if (w32q.quit_pending && w32_matches(w32_make(nullptr, WM_QUIT, 0, 0), nullptr, filter_min,
@@ -88,18 +93,11 @@ BOOL PeekMessageA(MSG *msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT re
 BOOL TranslateMessage(const MSG *msg) {
   if (!msg) return FALSE;
   w32q.translate_count++;
-  if (msg->message != WM_KEYDOWN) return FALSE;
-  // Keys that stand for a character post that character, to be read next.
-  UINT vk = UINT(msg->wParam);
-  int ch = -1;
-  if (vk >= 'A' && vk <= 'Z') ch = int(vk - 'A' + 'a');
-  else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE) ch = int(vk);
-  else if (vk == VK_RETURN) ch = '\r';
-  else if (vk == VK_BACK) ch = '\b';
-  else if (vk == VK_TAB) ch = '\t';
-  else if (vk == VK_ESCAPE) ch = 27;
-  if (ch < 0) return FALSE;
-  return w32_insert(0, w32_make(msg->hwnd, WM_CHAR, WPARAM(ch), msg->lParam)) ? TRUE : FALSE;
+  // Keys that stand for a character post that character, to be read next,
+  // with Shift, Caps Lock and Control as the key state has them.
+  MSG ch;
+  if (!W32P_translate_key(msg, &ch)) return FALSE;
+  return w32_insert(0, ch) ? TRUE : FALSE;
 }
 
 LRESULT DispatchMessageA(const MSG *msg) {
@@ -123,7 +121,12 @@ void PostQuitMessage(int exit_code) {
   w32q.quit_code = exit_code;
 }
 
-void W32_test_reset() { w32q = W32_Queue{}; }
+void W32_test_reset() {
+  w32q = W32_Queue{};
+  W32P_key_state_reset();
+  W32P_input_reset();
+  W32_input_script_reset();
+}
 
 int W32_test_queue_count() { return w32q.count + (w32q.quit_pending ? 1 : 0); }
 

@@ -1,7 +1,7 @@
 // Windows and window classes, headless. A window is a record with its
 // class's procedure, its outer rectangle, style and title; messages sent to
 // it (creation, destruction, focus moves) call the procedure, posted ones go
-// through the queue. The emulated screen is 1024 x 768 unless a test sets
+// through the queue. The emulated screen is 640 x 480 unless a test sets
 // another size.
 
 #include <cstring>
@@ -43,7 +43,7 @@ struct W32_WindowState {
   HWND focus;
 };
 
-W32_WindowState w32w = {{}, {}, 1024, 768, false, false, false, 0, nullptr, nullptr};
+W32_WindowState w32w = {{}, {}, 640, 480, false, false, false, 0, nullptr, nullptr};
 
 W32_Window *w32_live(HWND hwnd) {
   for (W32_Window &w : w32w.windows)
@@ -315,5 +315,5 @@ void W32_test_set_focus(HWND hwnd) {
 }
 
 void W32_test_reset_windows() {
-  w32w = W32_WindowState{{}, {}, 1024, 768, false, false, false, 0, nullptr, nullptr};
+  w32w = W32_WindowState{{}, {}, 640, 480, false, false, false, 0, nullptr, nullptr};
 }

@@ -262,6 +262,9 @@ struct RX_SCN {
   uint32_t fog_id;  // as a light node's id
   RX_SCN *next, *prev;
   void *spl_data;
+  // The node a walk of this scene goes on with; removing that node moves it
+  // on, so callbacks run by the walk may remove any instance of the scene.
+  RX_SCNNode *walk_next;
 };
 
 // ---------------------------------------------------------------------------

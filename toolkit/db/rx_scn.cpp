@@ -286,6 +286,7 @@ int RXI_scn_remove_node(RX_SCN *s, RX_SCNNode *node) {
   // The remove hook pairs with the add hook run for this node, whatever the
   // instance's mark says now (freeing clears the mark before the removal).
   if (node->managed == 1 && RXI_spl_scn_object_remove(s, obi) != 0) return -1;
+  if (s->walk_next == node) s->walk_next = node->next;
   if (node->prev)
     node->prev->next = node->next;
   else

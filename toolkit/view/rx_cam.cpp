@@ -95,14 +95,24 @@ void rxp_parent_frame(RXP_CamItem *last, float *m) {
 }
 
 // Angles of a frame whose forward axis is dir (the object faces -z), with
-// up close to up_ref.
+// up close to up_ref. angles holds the item's present angles: looking along
+// the up reference (straight up or down) leaves the side axis open, and the
+// present heading decides it.
 void rxp_angles_facing(const float *dir, const float *up_ref, float *angles) {
   float side[3], up[3], back[3] = {-dir[0], -dir[1], -dir[2]};
   RX_vec_cross(up_ref, back, side);
-  RXI_vec_normalize(side, side);
-  if (side[0] == 0.0f && side[1] == 0.0f && side[2] == 0.0f) {
-    const float alt[3] = {0.0f, 0.0f, 1.0f};
-    RX_vec_cross(alt, back, side);
+  float len = 0.0f;
+  RX_vec_length(side, &len);
+  float ref_len = 0.0f;
+  RX_vec_length(up_ref, &ref_len);
+  if (len <= 1e-5f * (ref_len > 0.0f ? ref_len : 1.0f)) {
+    const float heading_only[3] = {0.0f, angles[1], 0.0f};
+    float rows[9];
+    RX_mat3_from_euler(heading_only, rows);
+    side[0] = rows[0];
+    side[1] = rows[1];
+    side[2] = rows[2];
+  } else {
     RXI_vec_normalize(side, side);
   }
   RX_vec_cross(back, side, up);

@@ -201,7 +201,10 @@ float RXP_chn_effective_far(RX_CHN *c) {
   RX_Fog *fog = RXP_chn_fog(c);
   int system_on = 0;
   RX_fog_inq_state_system(&system_on);
-  if (fog && system_on == 1) {
+  int fog_on = 0;
+  if (fog) RX_fog_inq_state(fog, &fog_on);
+  // A fog that is switched off hides nothing: it leaves the far clip alone.
+  if (fog && system_on == 1 && fog_on == 1) {
     float end = 0.0f;
     int valid = 0;
     if (RXI_fog_inq_effective_end(fog, &end, &valid) == 0 && valid && end > c->near_clip &&
@@ -237,6 +240,7 @@ int RXI_chn_update_view(RX_CHN *c, int view) {
   }
   RXP_mat_mul(vc->view, vc->projection, vc->view_projection);
   memcpy(vc->app_view, vc->view, sizeof vc->view);
+  vc->inverse_valid = 0;
   c->view_valid[view] = 1;
   c->planes_valid[view] = 0;
   return 0;
@@ -286,6 +290,22 @@ int RX_chn_inq_matrix(RX_CHN *c, float *m) {
     return -1;
   }
   memcpy(m, c->views[0].app_view, 16 * sizeof(float));
+  return 0;
+}
+
+int RX_chn_inq_matrix(RX_CHN *c, int view, float *m) {
+  return rxp_inq(c, view, m, &RXP_ViewCache::app_view);
+}
+
+int RX_chn_inq_matrix_inverse(RX_CHN *c, int view, float *m) {
+  if (!m) return -1;
+  RXP_ViewCache *vc = rxp_view(c, view);
+  if (vc && !vc->inverse_valid && RXP_mat_invert(vc->view, vc->inverse) == 0) vc->inverse_valid = 1;
+  if (!vc || !vc->inverse_valid) {
+    memset(m, 0, 16 * sizeof(float));
+    return -1;
+  }
+  memcpy(m, vc->inverse, 16 * sizeof(float));
   return 0;
 }
 

@@ -336,6 +336,9 @@ int RXI_chn_frame() {
   for (RX_FBF *f = RXI_fbf_inq_first(); f; f = RXI_fbf_inq_next(f)) {
     if (!f->first_chn) continue;
     if (!f->unit_claimed) RXI_fbf_claim_unit(f, -1);
+    // Without a unit of its own a frame buffer would draw into (and swap)
+    // whatever unit is selected: it draws nothing.
+    if (!f->unit_claimed || f->unit < 0) continue;
     rxp_draw.fbf_current = f;
     RXP_prl_set_unit(f->unit);
     if (!f->aspect_valid) RXI_fbf_update_aspect(f);

@@ -61,6 +61,8 @@ struct RXP_ViewCache {
   float projection[16];
   float app_view[16];
   float planes[24];
+  float inverse[16];  // of view, while inverse_valid
+  int32_t inverse_valid;
 };
 
 struct RX_CHN {

@@ -65,6 +65,9 @@ int RXI_fbf_update_aspect(RX_FBF *fbf);
 int RXI_fbf_inq_unit_count(int *count);
 // The current frame buffer's unit made current (unit 0 when none).
 int RXI_fbf_make_current();
+// RX_ENV_FBF_RESOLUTION's value: two positive numbers (decimal, 0x or 0
+// octal) separated by x, "," or ":". -1 (and -1, -1) for anything else.
+int RXI_fbf_parse_resolution(const char *text, int *width, int *height);
 
 // ---------------------------------------------------------------------------
 // Channels
@@ -133,6 +136,13 @@ int RX_chn_inq_view_matrix(RX_CHN *chn, int view, float *m);
 int RX_chn_inq_view_projection_matrix(RX_CHN *chn, int view, float *m);
 int RX_chn_inq_projection_matrix(RX_CHN *chn, int view, float *m);
 int RX_chn_inq_matrix(RX_CHN *chn, float *m);
+// The application copy of a view index's view matrix (index 0: the view of
+// the channel's camera), recomputed first when stale.
+int RX_chn_inq_matrix(RX_CHN *chn, int view, float *m);
+// The inverse of a view index's view matrix (the eye's placement in the
+// world for view 0), the view recomputed first when stale. -1 (and zeros)
+// for a bad handle or index, or a view matrix without an inverse.
+int RX_chn_inq_matrix_inverse(RX_CHN *chn, int view, float *m);
 float *RXI_chn_matrix_pointer(RX_CHN *chn);
 int RX_chn_inq_clear_count(RX_CHN *chn, int *out);
 int RX_chn_inq_stats(RX_CHN *chn, RX_DrawStats *out);
@@ -230,6 +240,13 @@ typedef int (*RXL_MsgHookFn)(void *window, unsigned message, uintptr_t wparam, i
                              int *handled, intptr_t *result);
 
 int RXL_chn_lid_set_hook(RXL_MsgHookFn fn);
+// RX_ENV_CHN_MA_POSITION and RX_ENV_CHN_MA_SIZE: an optional leading letter
+// ("c": the client area), an optional "," or ":", then "default" (x or width
+// CW_USEDEFAULT), "full" (size only: the screen) or two numbers. A size
+// that is not two positive numbers is the screen's. -1 for empty text.
+int RXL_chn_lid_parse_position(const char *text, int *client, int *x, int *y);
+int RXL_chn_lid_parse_size(const char *text, int screen_w, int screen_h, int *client, int *w,
+                           int *h);
 int RXL_chn_lid_open();
 int RXL_chn_lid_register_class();
 int RXL_chn_lid_create_window();

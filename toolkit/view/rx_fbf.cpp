@@ -20,16 +20,6 @@ struct RXP_FbfState {
 
 RXP_FbfState rxp_fbf;
 
-// "800x600", "800,600", "800:600"; each number decimal, 0x hexadecimal or
-// 0 octal. A number that is missing reads as 0.
-void rxp_parse_pair(const char *text, int *a, int *b) {
-  char *end = nullptr;
-  *a = int(strtol(text, &end, 0));
-  *b = 0;
-  if (end && (*end == 'x' || *end == 'X' || *end == ',' || *end == ':'))
-    *b = int(strtol(end + 1, nullptr, 0));
-}
-
 void rxp_release_slot(RX_FBF *f) {
   if (f->unit >= 0 && f->unit < rxp_fbf.units && rxp_fbf.owner[f->unit] == f)
     rxp_fbf.owner[f->unit] = nullptr;
@@ -74,8 +64,14 @@ int RX_fbf_create(RX_FBF **out) {
   const char *res = PLAT_env_get("RX_ENV_FBF_RESOLUTION");
   if (res && *res && strcasecmp(res, "default") != 0) {
     int w = 0, h = 0;
-    rxp_parse_pair(res, &w, &h);
-    if (RX_fbf_set_resolution(f, w, h) != 0) return -1;
+    // A value that is not a size is reported and left aside: handing the
+    // back end 0 x 0 would fail the creation.
+    if (RXI_fbf_parse_resolution(res, &w, &h) != 0)
+      R_msg_print(stderr, R_MSG_SEV_WARNING, 0,
+                  "RX_fbf_create: RX_ENV_FBF_RESOLUTION \"%s\" is not a width and a height; ignored\n",
+                  res);
+    else if (RX_fbf_set_resolution(f, w, h) != 0)
+      return -1;
   }
   const char *unit = PLAT_env_get("RX_ENV_FBF_UNIT");
   if (unit && *unit) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "r_public.h"
 #include "rx_db_local.h"
@@ -47,6 +48,7 @@ struct RXP_Context {
 struct RXP_WalkState {
   float scale;
   int inside;
+  int rotated;  // the instance or an ancestor turns its frame
   int alpha_state;
   int alpha_method;
   float alpha_value;
@@ -216,10 +218,19 @@ int draw_view_volume_test(RX_OBI *o, const float *m) {
     if (all_low || all_high) return 0;
   }
   if (!o->parent) {
-    for (int i = 0; i < 8; i++) {
-      float iw = c[i][3] != 0.0f ? 1.0f / c[i][3] : 1.0f;
-      float e[4] = {c[i][0] * iw, c[i][0] * iw, c[i][1] * iw, c[i][1] * iw};
-      rxp_widen(e);
+    // A corner at or behind the eye plane has no place on the screen (x/w
+    // flips over): the box may cover any of it, so the extent is the whole
+    // channel.
+    bool behind = false;
+    for (int i = 0; i < 8; i++) behind = behind || !(c[i][3] > 0.0f);
+    if (behind) {
+      rxp_widen(kFullExtent);
+    } else {
+      for (int i = 0; i < 8; i++) {
+        float iw = 1.0f / c[i][3];
+        float e[4] = {c[i][0] * iw, c[i][0] * iw, c[i][1] * iw, c[i][1] * iw};
+        rxp_widen(e);
+      }
     }
   }
   if (o->child || RXI_obd_inq_clip_state_fn()) {
@@ -319,6 +330,54 @@ bool rxp_template(RX_OBI *o, const float *modelview, float *t) {
   return true;
 }
 
+// The rotation a billboard shares with every other unturned one of its
+// mode in this channel draw, built from view 0 once per draw: point
+// billboards turn square to the screen, axial ones about the world's y axis
+// toward the eye's back axis. False when none can be built (looking straight
+// down the axis).
+bool rxp_shared_template(int mode, float *t) {
+  RX_CHN *c = rxp_walk.chn;
+  if (!RXP_chn_ok(c) || mode < 1 || mode > 2) return false;
+  if (c->template_stamp[mode] == c->draw_count) {
+    memcpy(t, c->template_matrix[mode], 16 * sizeof(float));
+    return true;
+  }
+  if (!c->view_valid[0]) RXI_chn_update_view(c, 0);
+  const float *v = c->views[0].view;
+  // Columns of the view's rotation are the eye's axes in the world.
+  float x[3] = {v[0], v[4], v[8]}, y[3] = {v[1], v[5], v[9]}, z[3] = {v[2], v[6], v[10]};
+  if (mode == 1) {
+    float len = std::sqrt(z[0] * z[0] + z[2] * z[2]);
+    if (len < 1e-6f) return false;
+    z[0] /= len;
+    z[1] = 0.0f;
+    z[2] /= len;
+    y[0] = 0.0f;
+    y[1] = 1.0f;
+    y[2] = 0.0f;
+    RX_vec_cross(y, z, x);
+  } else {
+    for (float *a : {x, y, z}) {
+      float len = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+      if (len < 1e-6f) return false;
+      for (int i = 0; i < 3; i++) a[i] /= len;
+    }
+  }
+  float r[16] = {x[0], x[1], x[2], 0, y[0], y[1], y[2], 0, z[0], z[1], z[2], 0, 0, 0, 0, 1};
+  memcpy(c->template_matrix[mode], r, sizeof r);
+  c->template_stamp[mode] = c->draw_count;
+  memcpy(t, r, sizeof r);
+  return true;
+}
+
+// Whether an instance's own matrix turns its frame (any term off the
+// diagonal of its rotation-and-scale part).
+bool rxp_turns(const RX_OBI *o, const float *local) {
+  if (o->identity) return false;
+  return local[1] != 0.0f || local[2] != 0.0f || local[4] != 0.0f || local[6] != 0.0f ||
+         local[8] != 0.0f || local[9] != 0.0f;
+}
+
 float rxp_distance_scale(const RX_OBI *o, float d) {
   float a = o->fade_range[0], b = o->fade_range[1], c = o->fade_range[2];
   float r;
@@ -344,6 +403,7 @@ void rxp_draw_one(RX_OBI *o, RXP_Context *ctx, const float *parent_place, const 
 
   float place[16];
   const float *local = RXP_obi_local_matrix(o);
+  st.rotated = in->rotated || rxp_turns(o, local);
   if (o->identity) memcpy(place, parent_place, sizeof place);
   else RXP_mat_mul(local, parent_place, place);
 
@@ -365,7 +425,9 @@ void rxp_draw_one(RX_OBI *o, RXP_Context *ctx, const float *parent_place, const 
   RXI_obd_inq_template_switches(&template_state, nullptr);
   if ((o->template_mode == 1 || o->template_mode == 2) && template_state) {
     float t[16];
-    if (rxp_template(o, place, t)) RXP_mat_mul(t, place, place);
+    o->shared_template_use =
+        o->shared_template_flag && !st.rotated && rxp_shared_template(o->template_mode, t);
+    if (o->shared_template_use || rxp_template(o, place, t)) RXP_mat_mul(t, place, place);
   }
 
   RX_CAM *cam = RXP_chn_camera(rxp_walk.chn);
@@ -487,6 +549,7 @@ void draw_instance(RX_OBI *first, RXP_Context *ctx, const float *parent_place,
   bool lod_drawn = false;
   int n = 0;
   for (RX_OBI *o = first; o; n++) {
+    uint32_t id = o->id;
     RX_OBI *next = siblings ? o->next : nullptr;
     uint32_t next_id = next ? next->id : 0;
     bool process = true;
@@ -495,7 +558,11 @@ void draw_instance(RX_OBI *first, RXP_Context *ctx, const float *parent_place,
       process = (mask[n / 32] >> (n % 32)) & 1u;
     }
     if (process) rxp_draw_one(o, ctx, parent_place, in, &lod_drawn);
-    o = (next && rxp_alive(next, next_id)) ? next : nullptr;
+    // A callback may have freed or moved siblings: the instance's own link
+    // is current while it lives; else the sibling noted before it.
+    if (!siblings) break;
+    if (rxp_alive(o, id)) o = o->next;
+    else o = (next && rxp_alive(next, next_id)) ? next : nullptr;
   }
 }
 
@@ -547,11 +614,13 @@ int draw_scene_list(RX_SCN *scn) {
   ctx.view = -1;
   RX_SCNNode *node = scn->first;
   while (node) {
-    RX_SCNNode *next = node->next;
+    // The scene keeps the walk's next node: a callback that removes it (or
+    // any run of nodes) moves it on to the first node still listed.
+    scn->walk_next = node->next;
     RX_OBI *o = node->instance;
     if (!rxp_alive(o, node->instance_id)) {
       RXI_scn_remove_node(scn, node);
-      node = next;
+      node = scn->walk_next;
       continue;
     }
     if (o->state == 1 && o->draw_state == 1) {
@@ -565,15 +634,15 @@ int draw_scene_list(RX_SCN *scn) {
         memcpy(ctx.projection, c->views[view].projection, sizeof ctx.projection);
       }
       ctx.size_factor = -1.0f;
-      RXP_WalkState st{1.0f, 0, 2, 0, 0.0f};
+      RXP_WalkState st{1.0f, 0, 0, 2, 0, 0.0f};
       uint32_t id = o->id;
       draw_instance(o, &ctx, ctx.view_matrix, &st, false);
       if (rxp_alive(o, id)) RXP_stats_add(7, &o->total_counts[1], 6);
     }
-    // The walk's callbacks may have changed the scene list; a node that was
-    // removed is not followed.
-    node = next;
+    // The walk's callbacks may have changed the scene list.
+    node = RXP_scn_ok(scn) ? scn->walk_next : nullptr;
   }
+  if (RXP_scn_ok(scn)) scn->walk_next = nullptr;
   chn_set_rect(c, rxp_walk.extent);
 
   // Deferred records, first in first out.

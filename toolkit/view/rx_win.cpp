@@ -39,29 +39,6 @@ RXP_WinState rxp_win;
 
 bool rxp_starts_with_0(const char *v) { return v && v[0] == '0'; }
 
-// An optional leading letter ("c": client area), an optional "," or ":",
-// then the rest.
-const char *rxp_client_prefix(const char *v, int *client) {
-  *client = 0;
-  if ((v[0] >= 'a' && v[0] <= 'z') || (v[0] >= 'A' && v[0] <= 'Z')) {
-    bool is_keyword = strncasecmp(v, "default", 7) == 0 || strncasecmp(v, "full", 4) == 0;
-    if (!is_keyword) {
-      *client = (v[0] == 'c' || v[0] == 'C') ? 1 : 0;
-      v++;
-    }
-  }
-  if (*v == ',' || *v == ':') v++;
-  return v;
-}
-
-// Two numbers separated by a non-digit; 0 for one that is missing.
-void rxp_two_numbers(const char *v, int *a, int *b) {
-  char *end = nullptr;
-  *a = int(strtol(v, &end, 0));
-  *b = 0;
-  if (end && *end) *b = int(strtol(end + 1, nullptr, 0));
-}
-
 void rxp_settings() {
   const char *border = PLAT_env_get("RX_ENV_CHN_MA_BORDER");
   const char *dual = PLAT_env_get("SST_DUALHEAD");
@@ -78,27 +55,20 @@ void rxp_settings() {
 
   const char *pos = PLAT_env_get("RX_ENV_CHN_MA_POSITION");
   if (pos && *pos) {
-    const char *v = rxp_client_prefix(pos, &rxp_win.position_client);
-    if (strncasecmp(v, "default", 7) == 0) rxp_win.x = CW_USEDEFAULT;
-    else rxp_two_numbers(v, &rxp_win.x, &rxp_win.y);
+    int x = 0, y = 0;
+    RXL_chn_lid_parse_position(pos, &rxp_win.position_client, &x, &y);
+    rxp_win.x = x;
+    if (x != CW_USEDEFAULT) rxp_win.y = y;
   } else if (rxp_win.borderless || single_head) {
     rxp_win.x = rxp_win.y = 0;
   }
 
   const char *size = PLAT_env_get("RX_ENV_CHN_MA_SIZE");
   if (size && *size) {
-    const char *v = rxp_client_prefix(size, &rxp_win.size_client);
-    if (strncasecmp(v, "default", 7) == 0) {
-      rxp_win.width = CW_USEDEFAULT;
-    } else if (strncasecmp(v, "full", 4) == 0) {
-      rxp_win.width = sw;
-      rxp_win.height = sh;
-    } else {
-      int w = 0, h = 0;
-      rxp_two_numbers(v, &w, &h);
-      rxp_win.width = w > 0 && h > 0 ? w : sw;
-      rxp_win.height = w > 0 && h > 0 ? h : sh;
-    }
+    int w = 0, h = 0;
+    RXL_chn_lid_parse_size(size, sw, sh, &rxp_win.size_client, &w, &h);
+    rxp_win.width = w;
+    rxp_win.height = h;
   } else if (rxp_win.borderless || single_head) {
     rxp_win.width = sw;
     rxp_win.height = sh;
@@ -186,9 +156,13 @@ LRESULT rxp_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       RXP_prl_set_passthru_mode(1);
       return 0;
     case WM_CLOSE:
+      // The close button: the quit that follows shuts the toolkit down and
+      // closes the window with the channels, as after Escape. Destroying it
+      // here would leave the class to be unregistered while it still has
+      // the window.
       if (rxp_win.foreground) SetForegroundWindow(rxp_win.foreground);
       rxp_win.exists = 0;
-      break;
+      return 0;
     case WM_QUIT:
       RXP_chn_lid_win_close();
       break;
@@ -201,7 +175,8 @@ LRESULT rxp_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CHAR: {
       if (uint32_t(lparam) & ((1u << 31) | (1u << 29))) return 0;
       int repeat = uint16_t(rxp_lo(lparam));
-      signed char ch = static_cast<signed char>(wparam & 0xff);
+      // The character as the byte it is: 0xE9 is entry 233, not -23.
+      int ch = int(wparam & 0xff);
       for (int i = 0; i < repeat; i++) {
         RX_kbd_dispatch(ch);
         RX_kbd_call_hook(RX_KEY_CHARACTER, ch);

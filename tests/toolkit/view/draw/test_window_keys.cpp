@@ -96,11 +96,11 @@ TEST_F(DrawTest, KeyAndMouseMessagesReachTheHookAndTable) {
   PostMessageA(w, WM_LBUTTONUP, 0, 0);
   PostMessageA(w, WM_RBUTTONDOWN, 0, 0);
   PostMessageA(w, WM_MBUTTONUP, 0, 0);
-  PostMessageA(w, WM_KEYDOWN, VK_DIVIDE, 1);  // no toolkit key
+  PostMessageA(w, WM_KEYDOWN, VK_DIVIDE, 1);  // no toolkit key, but a character
   RXI_sys_pump();
   // The Return key down also gives its character through TranslateMessage.
   const std::vector<int> expect = {82, 1, 513, 13, 51, 0, 513, 'x', 513, 'x', 513, 'x',
-                                   103, 1, 103, 0, 101, 1, 102, 0};
+                                   103, 1, 103, 0, 101, 1, 102, 0, 513, '/'};
   EXPECT_EQ(tk_seam::App().raw_keys, expect);
   EXPECT_EQ(Events(), (std::vector<std::string>{"key 120", "key 120", "key 120"}));
   // Escape typed in the window ends the toolkit loop.

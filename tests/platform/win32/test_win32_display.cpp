@@ -1,0 +1,148 @@
+// The game window's SDL events as Windows messages, with SDL's dummy video
+// driver: events pushed into SDL's queue come out of the Win32 queue as the
+// messages Windows would send - keys with scan codes and the extended bit,
+// the mouse with its buttons, focus moves, and the close button as WM_CLOSE
+// followed by the quit.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "plat_public.h"
+#include "win32.h"
+#include "win32_input.h"
+
+namespace {
+
+LRESULT Quiet(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+class Win32Display : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    W32_test_reset();
+    W32_test_reset_windows();
+    PLAT_env_set("KROVANE_INPUT_SCRIPT", nullptr);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Quiet;
+    wc.lpszClassName = "game";
+    RegisterClassExA(&wc);
+    game = CreateWindowExA(0, "game", "g", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                           nullptr);
+    ShowWindow(game, SW_SHOWNORMAL);
+    PLAT_display_set_window(game);
+    Take();
+  }
+  void TearDown() override {
+    PLAT_display_set_window(nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    W32_test_reset();
+    W32_test_reset_windows();
+  }
+  std::vector<MSG> Take() {
+    std::vector<MSG> out;
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      out.push_back(m);
+      if (m.message == WM_QUIT) break;
+    }
+    return out;
+  }
+  HWND game = nullptr;
+};
+
+SDL_Event Key(Uint32 type, SDL_Keycode k) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.sym = k;
+  return e;
+}
+
+}  // namespace
+
+TEST_F(Win32Display, KeysBecomeKeyMessages) {
+  struct Case {
+    SDL_Keycode key;
+    bool down;
+    UINT vk;
+    uint32_t lparam;
+  };
+  const Case cases[] = {
+      {SDLK_a, true, 'A', 1u | (0x1Eu << 16)},
+      {SDLK_a, true, 'A', 1u | (0x1Eu << 16) | (1u << 30)},  // held: auto-repeat
+      {SDLK_a, false, 'A', 1u | (0x1Eu << 16) | (1u << 30) | (1u << 31)},
+      {SDLK_KP_ENTER, true, VK_RETURN, 1u | (0x1Cu << 16) | (1u << 24)},
+      {SDLK_RETURN, true, VK_RETURN, 1u | (0x1Cu << 16) | (1u << 30)},
+      {SDLK_RCTRL, true, VK_CONTROL, 1u | (0x1Du << 16) | (1u << 24)},
+      {SDLK_LEFT, true, VK_LEFT, 1u | (0x4Bu << 16) | (1u << 24)},
+      {SDLK_F12, true, VK_F1 + 11, 1u | (0x58u << 16)},
+      {SDLK_ESCAPE, true, VK_ESCAPE, 1u | (0x01u << 16)},
+  };
+  for (const Case &c : cases) {
+    SDL_Event e = Key(c.down ? SDL_KEYDOWN : SDL_KEYUP, c.key);
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    std::vector<MSG> m = Take();
+    ASSERT_EQ(m.size(), 1u) << c.key;
+    EXPECT_EQ(m[0].hwnd, game);
+    EXPECT_EQ(m[0].message, c.down ? WM_KEYDOWN : WM_KEYUP) << c.key;
+    EXPECT_EQ(m[0].wParam, WPARAM(c.vk)) << c.key;
+    EXPECT_EQ(uint32_t(m[0].lParam), c.lparam) << c.key;
+  }
+}
+
+TEST_F(Win32Display, MouseFocusAndTheCloseButton) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = 100;
+  e.motion.y = 200;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_RIGHT;
+  e.button.x = 101;
+  e.button.y = 202;
+  SDL_PushEvent(&e);
+  std::vector<MSG> m = Take();
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0].message, WM_MOUSEMOVE);
+  EXPECT_EQ(m[0].lParam, LPARAM(100 | (200 << 16)));
+  EXPECT_EQ(m[1].message, WM_MOUSEMOVE);
+  EXPECT_EQ(m[2].message, WM_RBUTTONDOWN);
+  EXPECT_EQ(m[2].wParam, 0x0002u);
+  EXPECT_EQ(m[2].lParam, LPARAM(101 | (202 << 16)));
+
+  e = SDL_Event{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&e);
+  m = Take();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].message, WM_KILLFOCUS);
+  e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  SDL_PushEvent(&e);
+  m = Take();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].message, WM_SETFOCUS);
+  EXPECT_EQ(m[0].hwnd, game);
+
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&e);
+  m = Take();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].message, WM_CLOSE);
+  EXPECT_EQ(m[0].hwnd, game);
+  EXPECT_EQ(m[1].message, WM_QUIT);
+}
+
+TEST_F(Win32Display, AFrameShownReadsTheEventsToo) {
+  SDL_Event e = Key(SDL_KEYDOWN, SDLK_SPACE);
+  SDL_PushEvent(&e);
+  EXPECT_EQ(W32_test_queue_count(), 0);
+  PLAT_frame_shown();  // a loop that swaps but reads no messages
+  EXPECT_EQ(W32_test_queue_count(), 1);
+  PLAT_frame_reset();
+}

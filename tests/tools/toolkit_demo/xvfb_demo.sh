@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The toolkit demo in a real X window on Xvfb, driven by xdotool: a click in
+# the window reaches the raw key hook as (103, 1) and (103, 0), a key as its
+# code, a screenshot of the window with the camera stopped equals the frame
+# dumped for it, and Escape ends the demo through its shutdown with status 0.
+# Skipped (status 77) where Xvfb, xdotool or ImageMagick is missing, unless
+# CI is set: then that is a failure.
+#   xvfb_demo.sh DEMO_PROGRAM
+set -uo pipefail
+demo=$1
+need() {
+  if ! command -v "$1" >/dev/null 2>&1; then
+    echo "xvfb_demo: $1 is not installed"
+    [ -n "${CI:-}" ] && exit 1
+    exit 77
+  fi
+}
+need Xvfb
+need xdotool
+need import
+need compare
+
+work=$(mktemp -d)
+xvfb_pid=
+demo_pid=
+cleanup() {
+  if [ -n "$demo_pid" ]; then
+    kill "$demo_pid" 2>/dev/null
+    wait "$demo_pid" 2>/dev/null
+  fi
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "xvfb_demo: $*"
+  echo "--- demo output"; cat "$work/out.txt" 2>/dev/null
+  echo "--- demo errors"; cat "$work/err.txt" 2>/dev/null
+  exit 1
+}
+
+# A display number Xvfb picks itself.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
+export DISPLAY=":$(head -1 "$work/display")"
+unset KROVANE_DISPLAY KROVANE_INPUT_SCRIPT KROVANE_MAX_FRAMES WAYLAND_DISPLAY
+
+mkdir -p "$work/frames"
+KROVANE_FRAME_DUMP="$work/frames" "$demo" >"$work/out.txt" 2>"$work/err.txt" &
+demo_pid=$!
+
+wait_for() {  # a line in the demo's output, for up to 60 seconds
+  for _ in $(seq 600); do
+    grep -q -- "$1" "$work/out.txt" && return 0
+    kill -0 "$demo_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+wait_for "toolkit demo ready" || fail "the demo did not start"
+# The board's window (the one shown once the toolkit is ready).
+win=$(timeout 60 xdotool search --sync --onlyvisible --name "Krovane \(board 0\)" | tail -1)
+[ -n "$win" ] || fail "no demo window"
+xdotool windowfocus --sync "$win" || fail "cannot focus the demo window"
+
+# Keys go to the focused window through the XTEST extension, as typed.
+# Space stops the camera.
+xdotool key space
+wait_for "key table 32" || fail "Space did not reach the key table"
+# A click in the window.
+xdotool mousemove --window "$win" 100 100 click 1
+wait_for "hook 103 1" || fail "the button press did not reach the hook"
+wait_for "hook 103 0" || fail "the button release did not reach the hook"
+# A key: B is toolkit key 36, its character 98.
+xdotool key b
+wait_for "hook 36 1" || fail "B did not reach the hook"
+wait_for "key table 98" || fail "b did not reach the key table"
+
+# The camera stands still: the window shows the last frame dumped. Wait for
+# two more frames so that the one on the screen is the newest.
+sleep 1
+import -window "$win" "$work/shot.png" || fail "no screenshot"
+sleep 0.5
+last=$(ls "$work/frames" | sort | tail -1)
+[ -n "$last" ] || fail "no frame dumped"
+# Both show the board's RGB 565 pixels; the window and the PNG writer widen
+# 5 and 6 bits to 8 each their own way (v * 255 / 31 against v << 3 | v >> 2),
+# which differ by at most 1: every pixel must match within that.
+diff=$(compare -metric AE -fuzz 1% "$work/shot.png" "$work/frames/$last" null: 2>&1)
+[ -n "${XVFB_DEMO_KEEP:-}" ] && cp "$work/shot.png" "$work/frames/$last" "$XVFB_DEMO_KEEP"/
+[ "$diff" = "0" ] || fail "screenshot differs from $last in $diff pixels"
+
+xdotool key Escape
+for _ in $(seq 300); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$demo_pid"
+status=$?
+demo_pid=
+[ "$status" = "0" ] || fail "the demo ended with status $status"
+grep -q "shutdown" "$work/out.txt" || fail "no shutdown"
+grep -q "hook 7 1" "$work/out.txt" || fail "Escape did not reach the hook"
+echo "xvfb_demo: passed"
