@@ -1,7 +1,7 @@
-// Force feedback, the motion platform and network play as the game core
-// calls them. None of these devices exists on this platform yet: each call
-// does nothing and returns what the device's absence means (no network
-// game, no force effects). CD music and the mixer are in svc_cd.cpp.
+// Force feedback and network play as the game core calls them (the motion
+// platform is in svc_motion.cpp). Neither device exists on this platform
+// yet: each call does nothing and returns what the device's absence means
+// (no network game, no force effects). CD music and the mixer are in svc_cd.cpp.
 
 #include <cstdio>
 
@@ -32,13 +32,6 @@ int ForceEffectPlay(int slot, float gain) {
 }
 int SetForceStrength(int) { return 0; }
 int ForceActivate(void *, unsigned, uintptr_t, intptr_t) { return 0; }
-
-int MotionPortOpen() {
-  GAME_trace("MotionPortOpen");
-  std::fprintf(stderr, "Krovane: motion platform: no serial port on this platform (base 0x%X)\n",
-               unsigned(MotionPortBase));
-  return 0;
-}
 
 int NetUpdate() { return 0; }
 int NetCleanup() {

@@ -79,8 +79,21 @@ int ForceEffectPlay(int slot, float gain);
 int SetForceStrength(int level);
 int ForceActivate(void *window, unsigned message, uintptr_t wparam, intptr_t lparam);
 
-// Motion platform
+// Motion platform: a 16550 UART at MotionPortBase, used when ArcadeMode
+// is set. The held angles are the last sent; each byte waits at most
+// MOTION_BYTE_WAIT of the clock for the transmitter, and a byte that is not
+// taken drops the rest of its packet (the send returns -1).
+constexpr uint64_t MOTION_BYTE_WAIT = 2000000;  // clock ticks: 2 ms
+extern float MotionHeld[3];
 int MotionPortOpen();
+int MotionSendByte(int b);
+int MotionSend16(int v);
+// Refresh set: the held values become a1..a3; else each decays by 0.98.
+// Then the packet "BRNC" and the three held values × 49152 (low 16 bits,
+// little-endian) is sent. x, y and z are not sent.
+int MotionSendAxes(float x, float y, float z, float a1, float a2, float a3, int refresh);
+// With ArcadeMode: the player's position and orientation angles.
+int SendPlayerMotion(int refresh);
 
 // Network play
 extern int NetGameActive;
