@@ -68,16 +68,31 @@ int InitKeyNames();
 int GameKeyHandler(int code, int down);
 int SetKeyHandler(int (*fn)(int code, int down));
 
-// Force feedback: every call does nothing when no device exists.
+// Force feedback: a DirectInput joystick with effects in 32 slots, made
+// from a project file by name. Every effect call does nothing when no
+// device was opened, and skips a slot outside 0..31 or without an effect.
+constexpr int FORCE_SLOTS = 32;
+constexpr unsigned FORCE_WM_REAPPLY = 0x43C;  // posted after a window move ends
+extern int ForceDevicePresent;
+extern float ForceStrength;
+extern int ForceActive;  // the device is acquired while the window is active
+// 1 when a force-feedback joystick is ready; else 0, after printing the
+// failing step's message, with ForceStrength and ForceDevicePresent 0.
 int ForceFeedbackInit();
 int ForceLoadProject(const char *path);
 int ForceCreateEffect(const char *name, int slot);
 int ForceReleaseProject();
 int ForceFeedbackShutdown();
 int ForceEffectStart(int slot);
-int ForceEffectPlay(int slot, float gain);
-int SetForceStrength(int level);
+int ForceEffectPlay(int slot, float amount);
+int ForceEffectGain(int slot, float amount);
+int ForceEffectDirection(int slot, float angle);
+// -1 (nothing changed) when no device is present and s > 0.
+int SetForceStrength(float s);
+// Follows activation and window moves (the last argument is not used).
 int ForceActivate(void *window, unsigned message, uintptr_t wparam, intptr_t lparam);
+// Tests: everything released and the start values back.
+void ForceTestReset();
 
 // Motion platform: a 16550 UART at MotionPortBase, used when ArcadeMode
 // is set. The held angles are the last sent; each byte waits at most

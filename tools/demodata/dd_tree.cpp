@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dd_public.h"
+#include "gd_force.h"
 #include "gd_write.h"
 
 namespace {
@@ -80,5 +81,11 @@ int DD_write_tree(const char *dir) {
   if (dd_save(root + "/junk/kv_eng.lgn", bytes) != 0) return -1;
   DD_common_bank(&bytes);
   if (dd_save(root + "/junk/junk.t97", bytes) != 0) return -1;
+  int effects = 0;
+  const GD_ForceEffect *list = GD_demo_force_effects(&effects);
+  std::string project;
+  GD_write_ifr(list, effects, &project);  // the demo's names fit: it cannot fail
+  if (dd_save(root + "/junk/krovane.ifr", std::vector<uint8_t>(project.begin(), project.end())) != 0)
+    return -1;
   return DD_write_sound(root, dd_save);
 }
