@@ -32,12 +32,6 @@ struct FrameAverage {
   int64_t created_counter;  // the performance counter at creation
 };
 
-int InitKeyNames() {
-  GAME_trace("InitKeyNames");
-  GAME_not_built("key names: not built yet, keys have no names");
-  return 0;
-}
-
 int GameKeyHandler(int, int) {
   GAME_not_built("game keys: not built yet, the game's own keys do nothing");
   return 0;

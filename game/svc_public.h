@@ -64,7 +64,20 @@ constexpr int CONTROL_FIRE_PRIMARY = 0x1;
 constexpr int CONTROL_FIRE_SECONDARY = 0x2;
 constexpr int CONTROL_HALF_FOV = 0x4;    // also the roll kick +1 of the free mode
 constexpr int CONTROL_DOUBLE_FOV = 0x8;
+// Key codes 0..169: a bit each while the key is down, and a name of at
+// most 8 characters (svc_keys.cpp).
+constexpr int KEY_CODES = 170;
+constexpr int KEY_NAME_MAX = 8;
+extern int LastKeyDown;  // the last key pressed; 0 after any release
+int SetKeyDown(int code, int down);
+int IsKeyDown(int code);  // 0 outside 0..169
+// For 0 < code < 170: *out = the code's name (empty when it has none), 1.
+int GetKeyName(int code, const char **out);
+// For 0 < code < 170: the name (its first 8 characters) becomes the code's,
+// and its length plus one is returned; else 0.
+int SetKeyName(const char *name, int code);
 int InitKeyNames();
+void KeyTestReset();
 int GameKeyHandler(int code, int down);
 int SetKeyHandler(int (*fn)(int code, int down));
 
