@@ -78,6 +78,44 @@ int GetKeyName(int code, const char **out);
 int SetKeyName(const char *name, int code);
 int InitKeyNames();
 void KeyTestReset();
+
+// The mouse buttons held: bit 0 left, bit 1 middle, bit 2 right.
+extern int MouseButtons;
+// Set while the typed text is a code rather than a message.
+extern int CodeEntryActive;
+// Text entry (svc_text.cpp): upper-case letters, digits, space, '"' and
+// '-' from their keys, keypad digits, backspace and a newline for return;
+// at most 253 characters, with a '-' cursor mark after them when asked.
+constexpr int TEXT_ENTRY_MAX = 253;
+int BeginTextEntry(int cursor, int max_length);
+int EndTextEntry();
+int TextEntryActive();
+const char *GetTextEntry();
+int GetTextEntryLength();
+int TextEntryKey(int code);  // 0 for a key release
+void TextEntryTestReset();
+
+// What the player's controls read.
+struct ControlStateRecord {
+  int32_t axis1, axis2, axis3, axis4, axis5, axis6;  // -32765..32765, 0 at rest
+  int32_t buttons;
+  int32_t viewRequest;  // 0 none, 2, 4 or 6
+};
+extern ControlStateRecord ControlState;
+// Binding kinds of the control profiles.
+enum {
+  BIND_NONE = 0,
+  BIND_KEY = 1,
+  BIND_BUTTON_JOY0 = 2,  // +1 for joystick 1
+  BIND_AXIS_JOY0 = 4,
+  BIND_HAT_JOY0 = 6,
+};
+// The first active input of a joystick as a binding kind and code (axis
+// direction 1..12, lowest button index, hat direction 0/2/4/6); both 0 when
+// nothing is active or the joystick does not answer.
+int PollJoystickBinding(int joystick, int buttons_only, int *out_kind, int *out_code);
+// Menu navigation: axis1, axis2 and buttons from joysticks 0 and 1.
+int PollMenuJoysticks();
 int GameKeyHandler(int code, int down);
 int SetKeyHandler(int (*fn)(int code, int down));
 
