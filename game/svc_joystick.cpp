@@ -1,7 +1,8 @@
 // Joystick reads that need no control profile: the control-configuration
-// screens' "press what you want to bind" poll, and menu navigation from
-// both joysticks.
+// screens' "press what you want to bind" poll, menu navigation from both
+// joysticks, and the input update's arcade stick and dead zones.
 
+#include "game_start_public.h"
 #include "svc_public.h"
 #include "winmm.h"
 
@@ -84,4 +85,70 @@ int PollMenuJoysticks() {
     ControlState.buttons |= int32_t(j.dwButtons);
   }
   return 0;
+}
+
+float ArcadeStickGain = 40.0f;
+
+namespace {
+
+int previous_buttons;
+
+// The arcade stick on the second joystick: its six axes around the centre
+// and its raw button word. A stick that does not answer reads centred with
+// no button down.
+void read_arcade_stick() {
+  JOYINFOEX j;
+  if (!read_joystick(1, &j)) {
+    j.dwXpos = j.dwYpos = j.dwZpos = j.dwRpos = j.dwUpos = j.dwVpos = DWORD(JOY_CENTRE);
+    j.dwButtons = 0;
+  }
+  ControlStateRecord &c = ControlState;
+  c.axis4 = int32_t(long(j.dwUpos) - JOY_CENTRE);
+  c.axis5 = int32_t(long(j.dwVpos) - JOY_CENTRE);
+  c.axis6 = int32_t(JOY_CENTRE - long(j.dwZpos));
+  c.axis1 = int32_t(long(j.dwYpos) - JOY_CENTRE);
+  c.axis2 = int32_t(long(j.dwRpos) - JOY_CENTRE);
+  c.axis3 = int32_t(JOY_CENTRE - long(j.dwXpos));
+  c.buttons = int32_t(j.dwButtons);
+  if (StickFlip) {
+    c.axis4 = -c.axis4;
+    c.axis6 = -c.axis6;
+    c.axis1 = -c.axis1;
+    c.axis3 = -c.axis3;
+  }
+  if (c.buttons != previous_buttons) {
+    if (c.buttons & 0x8) ArcadeStickGain *= 2;
+    if (c.buttons & 0x10) ArcadeStickGain *= 0.5f;
+  }
+}
+
+int32_t dead_zone(int32_t v, int32_t zone) { return v >= -zone && v <= zone ? 0 : v; }
+
+}  // namespace
+
+int UpdateInput() {
+  if (InputKind == 0 || InputKind == 3) return ReadJoystick();
+  ControlState.viewRequest = 0;
+  if (InputKind == 1) read_arcade_stick();
+  previous_buttons = ControlState.buttons;
+  ControlStateRecord &c = ControlState;
+  c.axis1 = dead_zone(c.axis1, 1299);
+  c.axis2 = dead_zone(c.axis2, 1299);
+  c.axis4 = dead_zone(c.axis4, 1299);
+  c.axis5 = dead_zone(c.axis5, 1299);
+  c.axis6 = dead_zone(c.axis6, 1299);
+  c.axis3 = dead_zone(c.axis3, 1349);
+  return InputKind;
+}
+
+// The control profiles' slots are not built yet: the state stays as it is.
+int ReadJoystick() {
+  GAME_not_built("control profiles: not built yet, joysticks and keys do not steer");
+  return 0;
+}
+
+void InputTestReset() {
+  ControlState = ControlStateRecord{};
+  ArcadeStickGain = 40.0f;
+  previous_buttons = 0;
 }

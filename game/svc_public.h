@@ -116,6 +116,15 @@ enum {
 int PollJoystickBinding(int joystick, int buttons_only, int *out_kind, int *out_code);
 // Menu navigation: axis1, axis2 and buttons from joysticks 0 and 1.
 int PollMenuJoysticks();
+// The arcade stick's gain, doubled and halved by its buttons 4 and 5.
+extern float ArcadeStickGain;
+// The frame's control state by InputKind: 1 the arcade stick on joystick 1
+// (centred with no buttons when it does not answer), 2 no device; then the
+// dead zones. Kinds 0 and 3 go to ReadJoystick. Returns InputKind for 1
+// and 2.
+int UpdateInput();
+int ReadJoystick();
+void InputTestReset();
 int GameKeyHandler(int code, int down);
 int SetKeyHandler(int (*fn)(int code, int down));
 

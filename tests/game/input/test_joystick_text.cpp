@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_start_public.h"
 #include "plat_public.h"
 #include "rx_public.h"
 #include "svc_public.h"
@@ -188,6 +189,64 @@ TEST_F(JoyPoll, MenusAddBothJoysticksAroundTheirOwnCentre) {
   PollMenuJoysticks();
   EXPECT_EQ(ControlState.axis1, 0);
   EXPECT_EQ(ControlState.buttons, 0);
+}
+
+TEST_F(JoyPoll, ArcadeStickAxesFlipGainAndDeadZones) {
+  InputTestReset();
+  InputKind = 1;
+  struct Case {
+    const char *lines;
+    int flip;
+    int axis[6];  // axis1..axis6
+    int buttons;
+    float gain;
+  };
+  const Case cases[] = {
+      // Y R X are axis1 2 3 (X reversed), U V Z are axis4 5 6 (Z reversed).
+      {"0 joy 1 axis Y 40000\n0 joy 1 axis R 30000\n0 joy 1 axis X 40000\n"
+       "0 joy 1 axis U 34065\n0 joy 1 axis V 0\n0 joy 1 axis Z 65535\n",
+       0, {7235, -2765, -7235, 1300, -32765, -32770}, 0, 40},
+      {"0 joy 1 axis Y 40000\n0 joy 1 axis X 40000\n0 joy 1 axis U 34065\n0 joy 1 axis Z 65535\n",
+       1, {-7235, 0, 7235, -1300, 0, 32770}, 0, 40},  // sbflip: axis4, 6, 1 and 3
+      // Dead zones: 1299 (1349 for axis3) reads 0, one more does not.
+      {"0 joy 1 axis Y 34064\n0 joy 1 axis X 31416\n0 joy 1 axis R 34065\n0 joy 1 axis Z 34064\n",
+       0, {0, 1300, 0, 0, 0, 0}, 0, 40},
+      {"0 joy 1 axis X 31415\n", 0, {0, 0, 1350, 0, 0, 0}, 0, 40},
+      // Button 4 (bit 3) doubles the gain on the frame the word changes.
+      {"0 joy 1 button 4 down\n", 0, {0, 0, 0, 0, 0, 0}, 0x8, 80},
+      {"0 joy 1 button 4 down\n0 joy 1 button 5 down\n", 0, {0, 0, 0, 0, 0, 0}, 0x18, 80},
+      {"0 joy 1 button 5 down\n", 0, {0, 0, 0, 0, 0, 0}, 0x10, 40},
+      // Not answering: centred, no buttons (not full deflection).
+      {"0 joy 1 unplug\n", 0, {0, 0, 0, 0, 0, 0}, 0, 40},
+  };
+  for (const Case &c : cases) {
+    Script(c.lines);
+    StickFlip = c.flip;
+    ControlState.viewRequest = 4;
+    EXPECT_EQ(UpdateInput(), 1);
+    const int got[6] = {ControlState.axis1, ControlState.axis2, ControlState.axis3,
+                        ControlState.axis4, ControlState.axis5, ControlState.axis6};
+    for (int a = 0; a < 6; a++) EXPECT_EQ(got[a], c.axis[a]) << c.lines << " axis" << a + 1;
+    EXPECT_EQ(ControlState.buttons, c.buttons) << c.lines;
+    EXPECT_EQ(ArcadeStickGain, c.gain) << c.lines;
+    EXPECT_EQ(ControlState.viewRequest, 0);
+  }
+  // The same word on the next frame changes the gain no more.
+  Script("0 joy 1 button 4 down\n");
+  UpdateInput();
+  UpdateInput();
+  EXPECT_EQ(ArcadeStickGain, 80);
+  // Kind 2 reads no device; the dead zones still apply.
+  InputKind = 2;
+  ControlState.axis1 = 1299;
+  ControlState.axis3 = 1350;
+  EXPECT_EQ(UpdateInput(), 2);
+  EXPECT_EQ(ControlState.axis1, 0);
+  EXPECT_EQ(ControlState.axis3, 1350);
+  EXPECT_EQ(ControlState.buttons, 0x8);
+  InputKind = 0;
+  StickFlip = 0;
+  InputTestReset();
 }
 
 }  // namespace
