@@ -53,26 +53,35 @@ __attribute__((format(printf, 1, 2))) void di_line(const char *format, ...) {
   fflush(f);
 }
 
+// Appends to out (size bytes, n used); text past the end is cut.
+__attribute__((format(printf, 4, 5))) void di_append(char *out, size_t size, size_t *n,
+                                                     const char *format, ...) {
+  if (*n >= size) return;
+  va_list ap;
+  va_start(ap, format);
+  int w = vsnprintf(out + *n, size - *n, format, ap);
+  va_end(ap);
+  if (w > 0) *n += size_t(w);
+}
+
 // The parts of an effect's parameters that the flags name, as log words.
 void di_params(char *out, size_t size, const DIEFFECT *p, DWORD flags) {
   size_t n = 0;
   out[0] = '\0';
-  auto add = [&](const char *format, auto... args) {
-    if (n < size) n += size_t(snprintf(out + n, size - n, format, args...));
-  };
-  if (flags & DIEP_GAIN) add(" gain=%u", unsigned(p->dwGain));
+  if (flags & DIEP_GAIN) di_append(out, size, &n, " gain=%u", unsigned(p->dwGain));
   if ((flags & DIEP_DIRECTION) && p->rglDirection) {
-    add(" dir=");
-    for (DWORD a = 0; a < p->cAxes && a < 2; a++) add(a ? ",%d" : "%d", int(p->rglDirection[a]));
+    di_append(out, size, &n, " dir=");
+    for (DWORD a = 0; a < p->cAxes && a < 2; a++)
+      di_append(out, size, &n, a ? ",%d" : "%d", int(p->rglDirection[a]));
   }
   if ((flags & DIEP_TYPESPECIFICPARAMS) && p->lpvTypeSpecificParams) {
     const DICONDITION *c = static_cast<const DICONDITION *>(p->lpvTypeSpecificParams);
     DWORD count = p->cbTypeSpecificParams / sizeof(DICONDITION);
     for (DWORD a = 0; a < count && a < 2; a++)
-      add(" cond%u=%d,%d,%d,%u,%u,%d", unsigned(a), int(c[a].lOffset),
-          int(c[a].lPositiveCoefficient), int(c[a].lNegativeCoefficient),
-          unsigned(c[a].dwPositiveSaturation), unsigned(c[a].dwNegativeSaturation),
-          int(c[a].lDeadBand));
+      di_append(out, size, &n, " cond%u=%d,%d,%d,%u,%u,%d", unsigned(a), int(c[a].lOffset),
+                int(c[a].lPositiveCoefficient), int(c[a].lNegativeCoefficient),
+                unsigned(c[a].dwPositiveSaturation), unsigned(c[a].dwNegativeSaturation),
+                int(c[a].lDeadBand));
   }
 }
 
