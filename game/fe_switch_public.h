@@ -10,7 +10,6 @@ constexpr int SWITCH_UNLOCK = 3;
 constexpr int SWITCH_TOGGLE = -1;
 
 extern int HudShown;
-extern int CheatFlag3Value;
 
 int SetPause(int kind);
 int LockPauseSwitch(int lock);
@@ -25,7 +24,7 @@ int LockTexturingSwitch(int value, int lock);
 int ToggleStatsOverlay();
 int SetInputKind(int kind);
 int QuitRequest(int set, int value);
-int CheatFlag3();
+int CheatFlag3();  // the third typed code's flag (svc_keyhandler.cpp)
 
 // What the switches' side effects reach, replaceable by tests: the shared
 // counter's reset, the HUD's layout and the toolkit's texture system.

@@ -8,7 +8,6 @@
 #include "rx_public.h"
 
 int HudShown;
-int CheatFlag3Value;
 
 namespace {
 
@@ -109,13 +108,11 @@ int QuitRequest(int set, int value) {
   return sw.quit;
 }
 
-int CheatFlag3() { return CheatFlag3Value; }
-
 void SwitchSetHooks(const SwitchHooks *hooks) { sw_hooks = hooks ? *hooks : kGameHooks; }
 
 void SwitchTestReset() {
   sw = SwitchState{};
   sw_hooks = kGameHooks;
-  HudShown = CheatFlag3Value = 0;
+  HudShown = 0;
   PauseFlag = BehaviourFreeze = StatsOverlayOn = 0;
 }

@@ -32,11 +32,6 @@ struct FrameAverage {
   int64_t created_counter;  // the performance counter at creation
 };
 
-int GameKeyHandler(int, int) {
-  GAME_not_built("game keys: not built yet, the game's own keys do nothing");
-  return 0;
-}
-
 int SetKeyHandler(int (*fn)(int code, int down)) {
   svc_key_handler = fn;
   return 0;
@@ -46,6 +41,7 @@ int RawKeyCallback(int code, int down) {
   // While a message is typed the key bits stand still; while a code is
   // typed they follow the keys, so the vehicle stays under control.
   if (!TextEntryActive() || CodeEntryActive) SetKeyDown(code, down);
+  else KeyHoldEvent(code, down);
   // Mouse buttons: 103 left, 102 middle, 101 right.
   static const struct {
     int code, bit;

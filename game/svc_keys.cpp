@@ -12,6 +12,8 @@ int LastKeyDown;
 namespace {
 
 uint32_t svc_key_bits[(KEY_CODES + 31) / 32];
+// Keys released while a message was typed: they read up once it ends.
+uint32_t svc_key_released[(KEY_CODES + 31) / 32];
 // Room for an 8-character name and its end.
 char svc_key_names[KEY_CODES][KEY_NAME_MAX + 1];
 
@@ -156,8 +158,22 @@ int InitKeyNames() {
   return 0;
 }
 
+void KeyHoldEvent(int code, int down) {
+  if (code < 0 || code >= KEY_CODES) return;
+  uint32_t bit = 1u << (code & 31);
+  if (down) svc_key_released[code >> 5] &= ~bit;
+  else svc_key_released[code >> 5] |= bit;
+}
+
+void KeyReleaseHeld() {
+  for (int code = 0; code < KEY_CODES; code++)
+    if ((svc_key_released[code >> 5] >> (code & 31)) & 1) SetKeyDown(code, 0);
+  memset(svc_key_released, 0, sizeof svc_key_released);
+}
+
 void KeyTestReset() {
   memset(svc_key_bits, 0, sizeof svc_key_bits);
+  memset(svc_key_released, 0, sizeof svc_key_released);
   memset(svc_key_names, 0, sizeof svc_key_names);
   LastKeyDown = 0;
 }

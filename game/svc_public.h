@@ -77,6 +77,11 @@ int GetKeyName(int code, const char **out);
 // and its length plus one is returned; else 0.
 int SetKeyName(const char *name, int code);
 int InitKeyNames();
+// While a message is typed the key bits stand still: the hook notes each
+// event here instead, and the keys released meanwhile read up when the
+// entry ends (a key pressed again before that stays down).
+void KeyHoldEvent(int code, int down);
+void KeyReleaseHeld();
 void KeyTestReset();
 
 // The mouse buttons held: bit 0 left, bit 1 middle, bit 2 right.
@@ -125,7 +130,27 @@ extern float ArcadeStickGain;
 int UpdateInput();
 int ReadJoystick();
 void InputTestReset();
+// The game's own keys (svc_keyhandler.cpp); always 0.
 int GameKeyHandler(int code, int down);
+extern int ArrowKeyBits;   // bits 0-3 while up, down, left, right are held
+extern int SelectKeyBits;  // bit 0 while return or space is held
+extern int ChatRecipient;  // picked chat recipient (8: everyone), -1 none
+extern float ChatRecipientTime;
+extern int CodeFlagHidden;
+// The control profile in use (0..4) and the unlock of every level, until
+// the options and the level menu that own them are built.
+constexpr int CONTROL_PROFILES = 5;
+extern int ControlProfileInUse;
+extern int AllLevelsUnlocked;
+int SelectControlProfile(int profile);
+int UnlockAllLevels();
+// What the chat keys send in a network game; network play sets them.
+struct KeyChatHooks {
+  int (*send_preset)(int message, int recipient);
+  int (*chat_prompt)(int recipient);
+};
+void KeySetChatHooks(const KeyChatHooks *hooks);
+void KeyHandlerTestReset();
 int SetKeyHandler(int (*fn)(int code, int down));
 
 // Force feedback: a DirectInput joystick with effects in 32 slots, made

@@ -57,6 +57,7 @@ int BeginTextEntry(int cursor, int max_length) {
 
 int EndTextEntry() {
   te.active = 0;
+  KeyReleaseHeld();
   return 0;
 }
 

@@ -82,6 +82,23 @@ TEST(RawKeys, BitsStandStillDuringAMessageAndFollowDuringACode) {
   EXPECT_EQ(IsKeyDown(16), 0);
   EXPECT_EQ(IsKeyDown(17), 1);
   EXPECT_EQ(g_chained.size(), 5u);  // every event reaches the handler
+  EndTextEntry();
+  CodeEntryActive = 0;
+  // A key released during a message reads up once the message ends; one
+  // pressed again before the end stays down.
+  SetKeyDown(20, 1);
+  SetKeyDown(21, 1);
+  BeginTextEntry(0, 10);
+  RawKeyCallback(20, 0);
+  RawKeyCallback(21, 0);
+  RawKeyCallback(21, 1);
+  RawKeyCallback(22, 1);
+  EXPECT_EQ(IsKeyDown(20), 1);
+  EndTextEntry();
+  EXPECT_EQ(IsKeyDown(20), 0);
+  EXPECT_EQ(IsKeyDown(21), 1);
+  EXPECT_EQ(IsKeyDown(22), 0);  // pressed during the message: not seen
+  EXPECT_EQ(IsKeyDown(17), 1);  // untouched
   // Mouse buttons.
   EndTextEntry();
   CodeEntryActive = 0;

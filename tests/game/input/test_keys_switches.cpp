@@ -187,4 +187,135 @@ TEST_F(Switches, TexturingLockStatsInputKindAndQuit) {
   EXPECT_EQ(CheatFlag3(), 0);
 }
 
+// The game key handler behind the raw hook, as a player presses keys.
+class GameKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KeyTestReset();
+    TextEntryTestReset();
+    KeyHandlerTestReset();
+    SwitchTestReset();
+    SwitchHooks h = {CounterReset, ApplyLayout, Texturing};
+    SwitchSetHooks(&h);
+    SetKeyHandler(GameKeyHandler);
+    NetGameActive = 0;
+    GameClock = 100;
+    sent.clear();
+    KeyChatHooks chat = {Send, Prompt};
+    KeySetChatHooks(&chat);
+  }
+  void TearDown() override {
+    SetKeyHandler(nullptr);
+    KeyTestReset();
+    TextEntryTestReset();
+    KeyHandlerTestReset();
+    SwitchTestReset();
+    NetGameActive = 0;
+    InputKind = 0;
+  }
+  void Press(int code) {
+    RawKeyCallback(code, 1);
+    RawKeyCallback(code, 0);
+  }
+  static int Send(int message, int recipient) {
+    sent.push_back("send " + std::to_string(message) + " to " + std::to_string(recipient));
+    return 0;
+  }
+  static int Prompt(int recipient) {
+    sent.push_back("prompt " + std::to_string(recipient));
+    return 0;
+  }
+  static std::vector<std::string> sent;
+};
+std::vector<std::string> GameKeys::sent;
+
+TEST_F(GameKeys, TypedCodesSetTheirFlags) {
+  Press(44);  // "m"
+  EXPECT_EQ(TextEntryActive(), 1);
+  EXPECT_EQ(CodeEntryActive, 1);
+  RawKeyCallback(10, 1);  // "Q", held while the code goes on
+  EXPECT_EQ(IsKeyDown(10), 1);  // the key bits keep following the keys
+  RawKeyCallback(20, 1);  // "Z"
+  RawKeyCallback(10, 0);
+  EXPECT_EQ(IsKeyDown(10), 0);
+  EXPECT_EQ(CodeFlagHidden, 0);
+  Press(29);  // "V"
+  EXPECT_EQ(CodeFlagHidden, 1);
+  EXPECT_EQ(CheatFlag3(), 1);
+  EXPECT_EQ(TextEntryActive(), 0);
+  EXPECT_EQ(CodeEntryActive, 0);
+  EXPECT_EQ(AllLevelsUnlocked, 0);
+}
+
+TEST_F(GameKeys, AKeyThatStartsNoCodeEndsTheEntryAndActs) {
+  Press(44);
+  Press(48);  // "p": "P" begins no code
+  EXPECT_EQ(TextEntryActive(), 0);
+  EXPECT_EQ(PauseFlag, 1);  // and "p" pauses as usual
+  Press(44);
+  Press(44);  // "m" again, typed: "M" begins the first code
+  EXPECT_EQ(TextEntryActive(), 1);
+  for (int k : {11, 24, 36, 42, 17, 27, 41, 33, 12, 17, 12}) Press(k);  // ARBLEHOUSES
+  EXPECT_EQ(AllLevelsUnlocked, 1);
+  EXPECT_EQ(TextEntryActive(), 0);
+  // A key that adds nothing (F2) ends the entry and still acts.
+  Press(44);
+  Press(148);
+  EXPECT_EQ(TextEntryActive(), 0);
+  EXPECT_EQ(ControlProfileInUse, 1);
+}
+
+TEST_F(GameKeys, MenuBitsPauseStatsAndProfiles) {
+  RawKeyCallback(81, 1);
+  RawKeyCallback(80, 1);
+  RawKeyCallback(83, 1);
+  EXPECT_EQ(ArrowKeyBits, 0x9);
+  EXPECT_EQ(SelectKeyBits, 1);
+  RawKeyCallback(81, 0);
+  RawKeyCallback(83, 0);
+  EXPECT_EQ(ArrowKeyBits, 0x8);
+  EXPECT_EQ(SelectKeyBits, 0);
+  // During a code the menu bits keep still; they follow again afterwards.
+  Press(44);
+  RawKeyCallback(74, 1);  // ends the entry ("down" types nothing), then sets its bit
+  EXPECT_EQ(ArrowKeyBits, 0xA);
+  Press(9);
+  EXPECT_EQ(StatsOverlayOn, 1);
+  Press(48);
+  Press(48);
+  EXPECT_EQ(PauseFlag, 0);
+  struct Case {
+    int code, kind, profile;
+  };
+  const Case cases[] = {{147, 0, 0}, {151, 0, 4}, {152, 3, 4}, {149, 0, 2}};
+  for (const Case &c : cases) {
+    InputKind = 2;
+    Press(c.code);
+    EXPECT_EQ(InputKind, c.kind) << c.code;
+    EXPECT_EQ(ControlProfileInUse, c.profile) << c.code;
+  }
+}
+
+TEST_F(GameKeys, ChatKeysInANetworkGame) {
+  Press(15);  // "3" outside a network game: nothing
+  EXPECT_EQ(ChatRecipient, -1);
+  NetGameActive = 1;
+  Press(48);
+  EXPECT_EQ(PauseFlag, 0);  // no pause in a network game
+  Press(15);  // "3": recipient 2
+  GameClock += 4.9f;
+  Press(23);  // "5": preset 4 to 2
+  EXPECT_EQ(ChatRecipient, -1);
+  Press(15);
+  GameClock += 6;
+  Press(23);  // too late: "5" picks 4 instead
+  EXPECT_EQ(ChatRecipient, 4);
+  Press(39);  // "9": preset 8 to 4
+  Press(46);  // "0": everyone
+  EXPECT_EQ(ChatRecipient, 8);
+  Press(146);  // F1: a free line to everyone
+  Press(146);  // no recipient: nothing
+  EXPECT_EQ(sent, (std::vector<std::string>{"send 4 to 2", "send 8 to 4", "prompt 8"}));
+}
+
 }  // namespace
