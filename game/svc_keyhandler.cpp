@@ -13,7 +13,6 @@ int SelectKeyBits;
 int ChatRecipient = -1;
 float ChatRecipientTime;
 int CodeFlagHidden;
-int ControlProfileInUse;
 int AllLevelsUnlocked;
 
 namespace {
@@ -68,11 +67,6 @@ void select_profile(int kind, int profile) {
 }
 
 }  // namespace
-
-int SelectControlProfile(int profile) {
-  if (profile >= 0 && profile < CONTROL_PROFILES) ControlProfileInUse = profile;
-  return ControlProfileInUse;
-}
 
 int UnlockAllLevels() {
   AllLevelsUnlocked = 1;

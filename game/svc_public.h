@@ -137,13 +137,39 @@ extern int SelectKeyBits;  // bit 0 while return or space is held
 extern int ChatRecipient;  // picked chat recipient (8: everyone), -1 none
 extern float ChatRecipientTime;
 extern int CodeFlagHidden;
-// The control profile in use (0..4) and the unlock of every level, until
-// the options and the level menu that own them are built.
-constexpr int CONTROL_PROFILES = 5;
-extern int ControlProfileInUse;
+// The unlock of every level (the first typed code), until the level menu
+// that owns the unlock mask is built.
 extern int AllLevelsUnlocked;
-int SelectControlProfile(int profile);
 int UnlockAllLevels();
+
+// Control profiles (fe_profiles.cpp): 21 slots each, with the options
+// file's layout (172 bytes).
+constexpr int CONTROL_PROFILES = 5;
+constexpr int CONTROL_SLOTS = 21;
+struct ControlProfileRecord {
+  uint8_t kind[CONTROL_SLOTS];
+  uint8_t padding[3];
+  int32_t value[CONTROL_SLOTS];
+  uint8_t dead_zone[CONTROL_SLOTS];    // × 1000 joystick units
+  uint8_t mode[CONTROL_SLOTS];         // AxisResponse's power argument
+  uint8_t sensitivity[CONTROL_SLOTS];  // gain (v + 3) / 3
+  uint8_t trailing;
+};
+static_assert(sizeof(ControlProfileRecord) == 172);
+extern ControlProfileRecord ControlProfiles[CONTROL_PROFILES];
+extern int ControlProfileInUse;
+int SelectControlProfile(int profile);
+// all: every profile back to its default; else only the one in use.
+void ResetControlProfiles(int all);
+// Which joysticks the first 20 bindings of the profile in use name: bit
+// value 1 joystick 0, 2 joystick 1. rescan 0 gives the last result.
+int ScanBindingDevices(int rescan);
+struct ControlBinding {
+  int kind, value, dead_zone, mode;
+  float gain;
+};
+// One slot of the profile in use; -1 (and zeros) outside 0..20.
+int GetJoystickAxisSettings(int slot, ControlBinding *out);
 // What the chat keys send in a network game; network play sets them.
 struct KeyChatHooks {
   int (*send_preset)(int message, int recipient);

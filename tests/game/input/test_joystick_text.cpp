@@ -2,10 +2,12 @@
 // joystick polls of the control screens and menus on scripted joysticks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fe_switch_public.h"
 #include "game_start_public.h"
 #include "plat_public.h"
 #include "rx_public.h"
@@ -264,6 +266,165 @@ TEST_F(JoyPoll, ArcadeStickAxesFlipGainAndDeadZones) {
   InputKind = 0;
   StickFlip = 0;
   InputTestReset();
+}
+
+// The axis response written out: the magnitude past the dead zone,
+// normalised, to the power mode + 1, times 32765 and the gain, capped.
+int Response(long deviation, int dead, int mode, float gain) {
+  long m = deviation < 0 ? -deviation : deviation;
+  if (m <= dead) return 0;
+  double v = std::pow(double(m - dead) / double(32765 - dead), mode + 1) * 32765.0 * gain;
+  if (v > 32765) v = 32765;
+  return int(deviation < 0 ? -v : v);
+}
+
+class Profiles : public JoyPoll {
+ protected:
+  void SetUp() override {
+    JoyPoll::SetUp();
+    InputTestReset();
+    KeyTestReset();
+    ResetControlProfiles(1);
+    InputKind = 0;
+  }
+  void TearDown() override {
+    ResetControlProfiles(1);
+    SelectControlProfile(0);
+    KeyTestReset();
+    InputTestReset();
+    JoyPoll::TearDown();
+  }
+  const int32_t *Axes() {
+    axes[0] = ControlState.axis1;
+    axes[1] = ControlState.axis2;
+    axes[2] = ControlState.axis3;
+    axes[3] = ControlState.axis4;
+    axes[4] = ControlState.axis5;
+    axes[5] = ControlState.axis6;
+    return axes;
+  }
+  int32_t axes[6];
+};
+
+TEST_F(Profiles, DefaultsAndTheDevicesTheyUse) {
+  struct Case {
+    int profile, devices;
+  };
+  for (const Case &c : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{4, 0}}) {
+    SelectControlProfile(c.profile);
+    EXPECT_EQ(ScanBindingDevices(1), c.devices) << c.profile;
+  }
+  SelectControlProfile(4);
+  ControlProfiles[4].kind[20] = 3;  // the 21st binding is not scanned
+  EXPECT_EQ(ScanBindingDevices(1), 0);
+  ControlProfiles[4].kind[19] = 7;
+  ScanBindingDevices(1);
+  EXPECT_EQ(ScanBindingDevices(0), 2);  // the last result
+  SelectControlProfile(2);
+  ControlBinding b;
+  ASSERT_EQ(GetJoystickAxisSettings(4, &b), 0);
+  EXPECT_EQ(b.kind, 6);  // profile 2's hat
+  ASSERT_EQ(GetJoystickAxisSettings(0, &b), 0);
+  EXPECT_EQ(b.dead_zone, 8000);
+  EXPECT_EQ(b.mode, 1);
+  EXPECT_FLOAT_EQ(b.gain, 4.0f / 3.0f);
+  EXPECT_EQ(GetJoystickAxisSettings(21, &b), -1);
+  EXPECT_EQ(SelectControlProfile(9), 2);  // out of range: unchanged
+}
+
+TEST_F(Profiles, KeySlotsOfProfileZero) {
+  SelectControlProfile(0);
+  struct Case {
+    std::vector<int> keys;
+    int32_t axis[6];
+    int buttons, view;
+  };
+  const Case cases[] = {
+      {{}, {0, 0, 0, 0, 0, 0}, 0, 0},
+      {{0x46}, {0, -21843, 0, 0, 0, 0}, 0, 0},        // slot 6: turning keys at 32765 / 1.5
+      {{0x46, 0x3f}, {0, 21843, 0, 0, 0, 0}, 0, 0},   // the positive slot wins
+      {{0x44}, {21843, 0, 0, 0, 0, 0}, 0, 0},         // slot 9
+      {{0x35, 0x2c}, {0, 0, 0, 0, 0, 32765}, 0, 0},   // slots 0 and 1: full
+      {{0x34}, {0, 0, 0, -32765, 0, 0}, 0, 0},        // slot 2
+      {{0xa1}, {0, 0, 0, 0, -32765, 0}, 0, 0},        // slot 4
+      {{0x3b, 0x52, 0xa2, 0xa4, 0xa3, 0xa5}, {0, 0, 0, 0, 0, 0}, 0xCF, 0},
+      {{0x50}, {0, 0, 0, 0, 0, 0}, 0, 2},
+      {{0x50, 0x4a}, {0, 0, 0, 0, 0, 0}, 0, 4},       // slot 17 after 15
+      {{0x50, 0x49}, {0, 0, 0, 0, 0, 0}, 0, 6},
+      {{0x49, 0x4a}, {0, 0, 0, 0, 0, 0}, 0, 4},
+  };
+  for (const Case &c : cases) {
+    KeyTestReset();
+    for (int k : c.keys) SetKeyDown(k, 1);
+    EXPECT_EQ(UpdateInput(), 0);
+    const int32_t *a = Axes();
+    for (int i = 0; i < 6; i++) EXPECT_EQ(a[i], c.axis[i]) << c.keys.size() << " axis" << i + 1;
+    EXPECT_EQ(ControlState.buttons, c.buttons) << c.keys.size();
+    EXPECT_EQ(ControlState.viewRequest, c.view) << c.keys.size();
+  }
+}
+
+TEST_F(Profiles, JoystickAxesHatsAndButtons) {
+  SelectControlProfile(3);  // six axes of joystick 0
+  Script("0 joy 0 axis Y 16383\n0 joy 0 axis R 60000\n0 joy 0 axis X 0\n"
+         "0 joy 0 button 1 down\n0 joy 0 button 4 down\n");
+  UpdateInput();
+  // Slot 8 (Y+) then slot 9 (Y-): an axis binding always sets the axis.
+  EXPECT_EQ(ControlState.axis1, Response(32765 - 16383, 1000, 1, 4.0f / 3));
+  EXPECT_EQ(ControlState.axis2, Response(32765 - 60000, 1000, 1, 4.0f / 3));  // slot 7: R-
+  EXPECT_EQ(ControlState.axis5, 0);  // V at the centre; X is bound to no slot
+  EXPECT_EQ(ControlState.buttons, 0x1 | 0x80);  // slot 10 button 0, slot 20 button 3
+  // A joystick that does not answer reads centred.
+  Script("0 joy 0 unplug\n");
+  UpdateInput();
+  for (int i = 0; i < 6; i++) EXPECT_EQ(Axes()[i], 0) << i;
+
+  SelectControlProfile(2);  // the hat of joystick 0 on slots 4 (code 0) and 5 (code 4)
+  struct Case {
+    const char *hat;
+    int32_t axis5;
+  };
+  const Case hats[] = {{"0", -32765},     {"4500", -32765}, {"31500", -32765}, {"18000", 32765},
+                       {"13500", 32765}, {"22500", 32765}, {"9000", 0},       {"centre", 0}};
+  for (const Case &h : hats) {
+    Script(std::string("0 joy 0 hat ") + h.hat + "\n");
+    UpdateInput();
+    EXPECT_EQ(ControlState.axis5, h.axis5) << h.hat;
+  }
+  // Joystick 1's hat counts only at its exact angle.
+  SelectControlProfile(4);
+  ControlProfiles[4].kind[4] = 7;
+  ControlProfiles[4].value[4] = 0;
+  ControlProfiles[4].kind[13] = 7;
+  ControlProfiles[4].value[13] = 2;
+  for (const Case &h : {Case{"0", -32765}, Case{"4500", 0}, Case{"31500", 0}}) {
+    Script(std::string("0 joy 1 hat ") + h.hat + "\n");
+    UpdateInput();
+    EXPECT_EQ(ControlState.axis5, h.axis5) << h.hat;
+  }
+  Script("0 joy 1 hat 9000\n");
+  ControlState.buttons = 0x30;  // bits no slot of this profile touches
+  UpdateInput();
+  EXPECT_EQ(ControlState.buttons, 0x34);  // slot 13's hat sets bit 2; unbound slots leave theirs
+  Script("0 joy 1 hat 4500\n");
+  UpdateInput();
+  EXPECT_EQ(ControlState.buttons, 0x30);
+}
+
+TEST_F(Profiles, HudSlotStepsOnItsRisingFrame) {
+  SelectControlProfile(0);
+  SwitchTestReset();
+  SetHudLayout(0);
+  SetKeyDown(0x1b, 1);
+  UpdateInput();
+  UpdateInput();
+  EXPECT_EQ(GetHudLayout(), 1);  // once, held over two frames
+  SetKeyDown(0x1b, 0);
+  UpdateInput();
+  SetKeyDown(0x1b, 1);
+  UpdateInput();
+  EXPECT_EQ(GetHudLayout(), 2);
+  SwitchTestReset();
 }
 
 }  // namespace
