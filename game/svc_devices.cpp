@@ -1,7 +1,7 @@
-// Force feedback, the motion platform and network play as the game core
-// calls them. None of these devices exists on this platform yet: each call
-// does nothing and returns what the device's absence means (no network
-// game, no force effects). CD music and the mixer are in svc_cd.cpp.
+// Network play as the game core calls it (force feedback is in
+// svc_force.cpp, the motion platform in svc_motion.cpp). It does not exist
+// on this platform yet: each call does nothing and returns what its absence
+// means (no network game). CD music and the mixer are in svc_cd.cpp.
 
 #include <cstdio>
 
@@ -10,35 +10,6 @@
 
 int NetGameActive;
 void *MainWindow;
-
-int ForceFeedbackInit() {
-  GAME_trace("ForceFeedbackInit");
-  GAME_not_built("force feedback: not built yet, no effect is felt");
-  return 0;
-}
-int ForceLoadProject(const char *) { return 0; }
-int ForceCreateEffect(const char *, int) { return 0; }
-int ForceReleaseProject() { return 0; }
-int ForceFeedbackShutdown() {
-  GAME_trace("ForceFeedbackShutdown");
-  return 0;
-}
-int ForceEffectStart(int) { return 0; }
-int ForceEffectPlay(int slot, float gain) {
-  char text[48];
-  std::snprintf(text, sizeof text, "ForceEffectPlay %d %.1f", slot, double(gain));
-  GAME_trace(text);
-  return 0;
-}
-int SetForceStrength(int) { return 0; }
-int ForceActivate(void *, unsigned, uintptr_t, intptr_t) { return 0; }
-
-int MotionPortOpen() {
-  GAME_trace("MotionPortOpen");
-  std::fprintf(stderr, "Krovane: motion platform: no serial port on this platform (base 0x%X)\n",
-               unsigned(MotionPortBase));
-  return 0;
-}
 
 int NetUpdate() { return 0; }
 int NetCleanup() {

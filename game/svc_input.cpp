@@ -1,6 +1,6 @@
 // The game's key hook and the running frame-time averages. The key hook the toolkit
-// calls for every key event hands the event to the handler that the game's
-// init chose; before that it does nothing.
+// calls for every key event keeps the key bits and mouse buttons, then hands
+// the event to the handler that the game's init chose.
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,23 +32,27 @@ struct FrameAverage {
   int64_t created_counter;  // the performance counter at creation
 };
 
-int InitKeyNames() {
-  GAME_trace("InitKeyNames");
-  GAME_not_built("key names: not built yet, keys have no names");
-  return 0;
-}
-
-int GameKeyHandler(int, int) {
-  GAME_not_built("game keys: not built yet, the game's own keys do nothing");
-  return 0;
-}
-
 int SetKeyHandler(int (*fn)(int code, int down)) {
   svc_key_handler = fn;
   return 0;
 }
 
-int RawKeyCallback(int code, int value) { return svc_key_handler ? svc_key_handler(code, value) : 0; }
+int RawKeyCallback(int code, int down) {
+  // While a message is typed the key bits stand still; while a code is
+  // typed they follow the keys, so the vehicle stays under control.
+  if (!TextEntryActive() || CodeEntryActive) SetKeyDown(code, down);
+  else KeyHoldEvent(code, down);
+  // Mouse buttons: 103 left, 102 middle, 101 right.
+  static const struct {
+    int code, bit;
+  } kMouse[] = {{103, 1}, {102, 2}, {101, 4}};
+  for (const auto &m : kMouse) {
+    if (m.code != code) continue;
+    if (down) MouseButtons |= m.bit;
+    else MouseButtons &= ~m.bit;
+  }
+  return svc_key_handler ? svc_key_handler(code, down) : 0;
+}
 
 FrameAverage *FrameAverageCreate(int samples, float initial) {
   if (svc_fail_average || samples <= 0 || samples > 100000) return nullptr;

@@ -118,3 +118,68 @@ MMRESULT mixerGetLineInfoA(HMIXEROBJ mixer, MIXERLINEA *line, DWORD flags);
 MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA *controls, DWORD flags);
 MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS *details, DWORD flags);
 MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS *details, DWORD flags);
+
+// Joysticks 0 and 1: SDL2's first two joysticks when a display is open (or
+// a test selects them), else the input script's joystick lines (see
+// winmm_joy.cpp). Axes read 0..65535; the hat in hundredths of a degree,
+// JOY_POVCENTERED when centred.
+typedef uint16_t WORD;
+
+constexpr UINT JOYSTICKID1 = 0;
+constexpr UINT JOYSTICKID2 = 1;
+constexpr MMRESULT JOYERR_NOERROR = 0;
+constexpr MMRESULT JOYERR_PARMS = 165;
+constexpr MMRESULT JOYERR_UNPLUGGED = 167;
+
+constexpr DWORD JOY_RETURNX = 0x01;
+constexpr DWORD JOY_RETURNY = 0x02;
+constexpr DWORD JOY_RETURNZ = 0x04;
+constexpr DWORD JOY_RETURNR = 0x08;
+constexpr DWORD JOY_RETURNU = 0x10;
+constexpr DWORD JOY_RETURNV = 0x20;
+constexpr DWORD JOY_RETURNPOV = 0x40;
+constexpr DWORD JOY_RETURNBUTTONS = 0x80;
+constexpr DWORD JOY_RETURNALL = 0xFF;
+constexpr DWORD JOY_POVCENTERED = 0xFFFF;
+constexpr DWORD JOY_POVFORWARD = 0;
+constexpr DWORD JOY_POVRIGHT = 9000;
+constexpr DWORD JOY_POVBACKWARD = 18000;
+constexpr DWORD JOY_POVLEFT = 27000;
+
+constexpr UINT JOYCAPS_HASZ = 0x01;
+constexpr UINT JOYCAPS_HASR = 0x02;
+constexpr UINT JOYCAPS_HASU = 0x04;
+constexpr UINT JOYCAPS_HASV = 0x08;
+constexpr UINT JOYCAPS_HASPOV = 0x10;
+constexpr UINT JOYCAPS_POV4DIR = 0x20;
+constexpr UINT JOYCAPS_POVCTS = 0x40;
+
+// 52 bytes.
+struct JOYINFOEX {
+  DWORD dwSize;
+  DWORD dwFlags;
+  DWORD dwXpos, dwYpos, dwZpos, dwRpos, dwUpos, dwVpos;
+  DWORD dwButtons;       // bit n: button n+1 held
+  DWORD dwButtonNumber;  // buttons held
+  DWORD dwPOV;
+  DWORD dwReserved1, dwReserved2;
+};
+
+struct JOYCAPSA {
+  WORD wMid, wPid;
+  char szPname[32];
+  UINT wXmin, wXmax, wYmin, wYmax, wZmin, wZmax;
+  UINT wNumButtons;
+  UINT wPeriodMin, wPeriodMax;
+  UINT wRmin, wRmax, wUmin, wUmax, wVmin, wVmax;
+  UINT wCaps;
+  UINT wMaxAxes, wNumAxes, wMaxButtons;
+  char szRegKey[32];
+  char szOEMVxD[260];
+};
+
+// dwSize must be sizeof(JOYINFOEX); the fields dwFlags names are filled.
+MMRESULT joyGetPosEx(UINT id, JOYINFOEX *info);
+// size must be sizeof(JOYCAPSA).
+MMRESULT joyGetDevCapsA(UINT id, JOYCAPSA *caps, UINT size);
+UINT joyGetNumDevs();

@@ -27,3 +27,15 @@ void WMM_test_clear_mci_log();
 int WMM_test_cd_track();
 // Stops the disc, closes the device and forgets the log: a fresh process.
 void WMM_test_reset();
+
+// Where joysticks are read from: SDL2 when a display is open, else the
+// input script (auto); or either one, chosen by a test.
+enum WMM_JoySource {
+  WMM_JOY_AUTO = 0,
+  WMM_JOY_SDL = 1,
+  WMM_JOY_SCRIPT = 2,
+};
+void WMM_test_joy_source(WMM_JoySource source);
+// Both scripted joysticks unplugged and at rest; SDL joysticks closed and
+// the joystick subsystem this stand-in started quit.
+void WMM_test_joy_reset();

@@ -4,6 +4,7 @@
 //   <dir>/junk/kv_eng.lgn     the English texts, scrambled
 //   <dir>/junk/junk.t97       the common texture bank (generated patterns)
 //   <dir>/junk/junk.s97, load.s97, eastern.s97   the common sound banks (synthesised)
+//   <dir>/junk/krovane.ifr    the force-feedback project (the nine effects)
 //   <dir>/cd/trackNN.wav      the CD's music tracks 2 to 8 (track 1 is the data track)
 //   <dir>/junk/rx_trail.rgb   the weapons' trail and smoke textures (SGI,
 //   <dir>/junk/rx_smoke.rgb   RGBA, generated)

@@ -10,6 +10,7 @@
 
 #include "dd_public.h"
 #include "gd_sgi.h"
+#include "gd_force.h"
 #include "gd_write.h"
 
 namespace {
@@ -110,5 +111,11 @@ int DD_write_tree(const char *dir) {
   DD_smoke_texture(&pixels);
   GD_write_sgi(pixels.data(), DD_EFFECT_SIZE, DD_EFFECT_SIZE, 4, &bytes);
   if (dd_save(root + "/junk/rx_smoke.rgb", bytes) != 0) return -1;
+  int effects = 0;
+  const GD_ForceEffect *list = GD_demo_force_effects(&effects);
+  std::string project;
+  GD_write_ifr(list, effects, &project);  // the demo's names fit: it cannot fail
+  if (dd_save(root + "/junk/krovane.ifr", std::vector<uint8_t>(project.begin(), project.end())) != 0)
+    return -1;
   return DD_write_sound(root, dd_save);
 }
