@@ -15,6 +15,9 @@ struct PrlReplayRecord {
   uint32_t len;
 };
 
+// Blend, hint, scissor and viewport records keep their enums and integers as
+// floats; a damaged list's NaN or huge value reaches them through
+// prl_float_to_int, never through a bare conversion.
 float f32(const PrlReplayRecord &r, uint32_t off) { return prl_get_f32(r.p + off); }
 uint32_t u32(const PrlReplayRecord &r, uint32_t off) { return prl_get_u32(r.p + off); }
 int32_t i32(const PrlReplayRecord &r, uint32_t off) { return int32_t(prl_get_u32(r.p + off)); }
@@ -95,7 +98,7 @@ bool rp_bitmap(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_blend_func(const PrlReplayRecord &r) {
-  glBlendFunc(GLenum(f32(r, 8)), GLenum(f32(r, 12)));
+  glBlendFunc(GLenum(prl_float_to_int(f32(r, 8))), GLenum(prl_float_to_int(f32(r, 12))));
   return true;
 }
 bool rp_call_list(const PrlReplayRecord &r) {
@@ -205,7 +208,7 @@ bool rp_front_face(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_hint(const PrlReplayRecord &r) {
-  glHint(GLenum(f32(r, 8)), GLenum(f32(r, 12)));
+  glHint(GLenum(prl_float_to_int(f32(r, 8))), GLenum(prl_float_to_int(f32(r, 12))));
   return true;
 }
 bool rp_light_model(const PrlReplayRecord &r) {
@@ -309,8 +312,8 @@ bool rp_scale(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_scissor(const PrlReplayRecord &r) {
-  RXP_prl_execute_glScissor(prlGc, GLint(f32(r, 8)), GLint(f32(r, 12)), GLsizei(f32(r, 16)),
-                            GLsizei(f32(r, 20)));
+  RXP_prl_execute_glScissor(prlGc, prl_float_to_int(f32(r, 8)), prl_float_to_int(f32(r, 12)),
+                            prl_float_to_int(f32(r, 16)), prl_float_to_int(f32(r, 20)));
   return true;
 }
 bool rp_select_coord_set(const PrlReplayRecord &r) {
@@ -359,8 +362,8 @@ bool rp_translate(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_viewport(const PrlReplayRecord &r) {
-  RXP_prl_execute_glViewport(prlGc, GLint(f32(r, 8)), GLint(f32(r, 12)), GLsizei(f32(r, 16)),
-                             GLsizei(f32(r, 20)));
+  RXP_prl_execute_glViewport(prlGc, prl_float_to_int(f32(r, 8)), prl_float_to_int(f32(r, 12)),
+                             prl_float_to_int(f32(r, 16)), prl_float_to_int(f32(r, 20)));
   return true;
 }
 bool rp_clear_index(const PrlReplayRecord &r) {

@@ -1,5 +1,8 @@
 // Replay of records the interpreter used to stop at, and damaged lists.
 
+#include <cmath>
+#include <cstring>
+
 #include "gl_test_util.h"
 
 TEST_F(GlTest, ReplayCarriesOutClearIndexLineStippleAndTexSubImage) {
@@ -57,6 +60,52 @@ TEST_F(GlTest, BadRecordLengthsEndTheReplay) {
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(0, gc->list_depth);
   }
+}
+
+// Blend, hint, viewport and scissor records keep enums and integers as
+// floats. A damaged list's NaN or huge float is taken as 0 or saturated (an
+// invalid enum, a negative size) and refused by the call, never converted
+// bare.
+TEST_F(GlTest, WildFloatsInIntegerFieldsAreRefusedByTheCall) {
+  const float nan = std::nanf("");
+  struct Case {
+    const char *what;
+    void (*record)();
+    uint32_t op;
+    uint32_t field;  // byte offset in the record
+    float value;
+    GLenum error;
+  } cases[] = {
+      {"hint target NaN", [] { glHint(GL_FOG_HINT, GL_NICEST); }, RXK_PRL_OP_glHint, 8, nan,
+       GL_INVALID_ENUM},
+      {"blend factor huge", [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE); }, RXK_PRL_OP_glBlendFunc, 8,
+       1e30f, GL_INVALID_ENUM},
+      {"viewport width far below zero", [] { glViewport(1, 2, 30, 40); }, RXK_PRL_OP_glViewport,
+       16, -1e30f, GL_INVALID_VALUE},
+      {"scissor height NaN", [] { glScissor(1, 2, 30, 40); }, RXK_PRL_OP_glScissor, 20, nan,
+       GL_NO_ERROR},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    glNewList(1, GL_COMPILE);
+    c.record();
+    glEndList();
+    void *p = nullptr;
+    ASSERT_EQ(0, RXK_prl_inq_list_pointer_temp(1, 16, &p));
+    ASSERT_EQ(c.op, prl_get_u32((const uint8_t *)p));
+    memcpy((uint8_t *)p + c.field, &c.value, 4);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glCallList(1);
+    EXPECT_EQ(c.error, glGetError());
+  }
+  GLint box[4];
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ(30, box[2]);
+  EXPECT_EQ(0, box[3]);  // NaN taken as 0
+  GLint view[4];
+  glGetIntegerv(GL_VIEWPORT, view);
+  EXPECT_NE(30, view[2]);  // the refused viewport left the old one
 }
 
 TEST_F(GlTest, ShortPayloadIsRefused) {
