@@ -55,6 +55,34 @@ const uint8_t *aligned(const uint8_t *p, uint64_t bytes, uint8_t **tmp) {
   return *tmp;
 }
 
+// Bytes a width x height image (or bitmap, bits_per_pixel 1) takes in the
+// current unpack layout; 0 for an empty image.
+uint64_t unpacked_bytes(int32_t width, int32_t height, uint64_t bits_per_pixel) {
+  if (width <= 0 || height <= 0) return 0;
+  uint64_t align = prlGc->unpack.alignment >= 1 ? uint64_t(prlGc->unpack.alignment) : 1;
+  uint64_t row = (uint64_t(width) * bits_per_pixel + 7) / 8;
+  return (row + align - 1) / align * align * uint64_t(height);
+}
+
+// The pixels a texture image record carries after its 40-byte head (width
+// and height at width_at, format and type at 32 and 36): null for an empty
+// image, false when the format or type is unknown or the
+// record holds fewer bytes than its size asks for (a damaged list must not
+// make the call read past the record).
+bool image_pixels(const PrlReplayRecord &r, uint32_t width_at, const uint8_t **pixels,
+                  uint8_t **tmp) {
+  *pixels = nullptr;
+  *tmp = nullptr;
+  int comps = prl_format_components(u32(r, 32));
+  int bytes = prl_type_bytes(u32(r, 36));
+  if (comps <= 0 || bytes <= 0) return false;
+  uint64_t need =
+      unpacked_bytes(i32(r, width_at), i32(r, width_at + 4), uint64_t(comps) * bytes * 8);
+  if (need > r.len - 40u) return false;
+  if (need > 0) *pixels = aligned(r.p + 40, r.len - 40, tmp);
+  return true;
+}
+
 void bad_record(const PrlReplayRecord &r) {
   fprintf(stderr, "display list record type = %u has an inconsistent payload (length %u)\n",
           u32(r, 0), r.len);
@@ -92,9 +120,12 @@ bool rp_bind_texture(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_bitmap(const PrlReplayRecord &r) {
-  // The bitmap bytes are read bytewise, so they need no alignment.
+  // The bitmap bytes are read bytewise, so they need no alignment; the
+  // record must hold as many as its size asks for.
+  uint64_t need = unpacked_bytes(i32(r, 8), i32(r, 12), 1);
+  if (need > r.len - 32u) return false;
   glBitmap(i32(r, 8), i32(r, 12), f32(r, 16), f32(r, 20), f32(r, 24), f32(r, 28),
-           r.len > 32 ? r.p + 32 : nullptr);
+           need > 0 ? r.p + 32 : nullptr);
   return true;
 }
 bool rp_blend_func(const PrlReplayRecord &r) {
@@ -345,7 +376,8 @@ bool rp_tex_env(const PrlReplayRecord &r) {
 }
 bool rp_tex_image(const PrlReplayRecord &r) {
   uint8_t *tmp;
-  const uint8_t *pixels = aligned(r.p + 40, r.len - 40, &tmp);
+  const uint8_t *pixels;
+  if (!image_pixels(r, 20, &pixels, &tmp)) return false;
   __glhd_TexImage2D(u32(r, 8), i32(r, 12), i32(r, 16), i32(r, 20), i32(r, 24), i32(r, 28),
                     u32(r, 32), u32(r, 36), pixels);
   R_free(tmp);
@@ -398,7 +430,8 @@ bool rp_tex_gen(const PrlReplayRecord &r) {
 }
 bool rp_tex_sub_image(const PrlReplayRecord &r) {
   uint8_t *tmp;
-  const uint8_t *pixels = aligned(r.p + 40, r.len - 40, &tmp);
+  const uint8_t *pixels;
+  if (!image_pixels(r, 24, &pixels, &tmp)) return false;
   __glim_TexSubImage2D(u32(r, 8), i32(r, 12), i32(r, 16), i32(r, 20), i32(r, 24), i32(r, 28),
                        u32(r, 32), u32(r, 36), pixels);
   R_free(tmp);

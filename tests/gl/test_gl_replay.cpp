@@ -108,6 +108,44 @@ TEST_F(GlTest, WildFloatsInIntegerFieldsAreRefusedByTheCall) {
   EXPECT_NE(30, view[2]);  // the refused viewport left the old one
 }
 
+// Image and bitmap records whose size asks for more bytes than they carry
+// (a damaged list) are refused before the call could read past them.
+TEST_F(GlTest, ImageRecordsShorterThanTheirSizeAreRefused) {
+  const GLubyte px[4] = {42, 0, 0, 0};
+  struct Case {
+    const char *what;
+    void (*record)(const GLubyte *);
+    uint32_t op;
+    uint32_t field;  // the width's byte offset
+    const char *call;
+  } cases[] = {
+      {"sub image", [](const GLubyte *p) {
+         glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+       }, RXK_PRL_OP_glTexSubImage2D, 24, "tex_sub_image"},
+      {"image", [](const GLubyte *p) {
+         glTexImage2D(GL_TEXTURE_2D, 0, 4, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, p);
+       }, RXK_PRL_OP_glTexImage2D, 20, "tex_image"},
+      {"bitmap", [](const GLubyte *p) { glBitmap(8, 1, 0, 0, 0, 0, p); }, RXK_PRL_OP_glBitmap, 8,
+       "bitmap"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    glNewList(1, GL_COMPILE);
+    c.record(px);
+    glEndList();
+    void *p = nullptr;
+    ASSERT_EQ(0, RXK_prl_inq_list_pointer_temp(1, 16, &p));
+    ASSERT_EQ(c.op, prl_get_u32((const uint8_t *)p));
+    prl_put_u32((uint8_t *)p + c.field, 100000);  // far more than the record holds
+    PRL_rec_clear();
+    krv_test::CaptureStreams cap(false, true);
+    glCallList(1);
+    cap.Stop();
+    EXPECT_NE(std::string::npos, cap.Err().find("inconsistent payload")) << cap.Err();
+    EXPECT_TRUE(PRL_rec_find(c.call).empty());
+  }
+}
+
 TEST_F(GlTest, ShortPayloadIsRefused) {
   glNewList(1, GL_COMPILE);
   glLoadIdentity();
