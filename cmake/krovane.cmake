@@ -104,8 +104,9 @@ function(krv_add_fuzzer)
 endfunction()
 
 # After every directory is read: the list of fuzz targets (one a line:
-# name|max_len|source|source...) for scripts/fuzz and the check, and the test that each fuzz source is built by krv_add_fuzzer, each target
-# has seeds and a replay, and no corpus folder names a target that is gone.
+# name|max_len|source|source...) for scripts/fuzz and the check, and the
+# test that each fuzz source is built by krv_add_fuzzer, each target has
+# seeds and a replay, and no corpus folder names a target that is gone.
 function(_krv_fuzz_registry)
   get_property(_fuzzers GLOBAL PROPERTY KROVANE_FUZZERS)
   set(_text "")
