@@ -36,19 +36,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   RXP_prl_resize_dl_tab(1);
   prl_list_set_entry(1, uintptr_t(list));
 
-  // The toolkit's walk: every record from the first to the end.
+  // The toolkit's walk: every record from the first to the end. It also
+  // counts the list calls: a list that calls lists more than once can call
+  // itself 2^64 times within GL's nesting limit, in this library as in any
+  // GL, so such inputs are walked but not replayed.
+  int calls = 0;
   int offset = int(PRL_LIST_HEADER_BYTES);
   for (int steps = 0; steps < 100000; steps++) {
     void *record = nullptr;
     if (RXK_prl_inq_list_pointer_temp(1, offset, &record) != 0) break;
     const uint8_t *r = static_cast<const uint8_t *>(record);
     if (r < list || r + 8 > list + used) __builtin_trap();
+    uint32_t op = prl_get_u32(r), len = prl_get_u32(r + 4);
+    if (op == RXK_PRL_OP_glCallList || op == RXK_PRL_OP_CALL_VIA_POINTER) calls++;
+    if (op == RXK_PRL_OP_glCallLists) {
+      uint32_t n = len >= 12 ? prl_get_u32(r + 8) : 2;  // the walk checked len fits
+      calls += n > 1 ? 2 : int(n);
+    }
     int next = 0;
     if (RXK_prl_inq_list_offset_next_temp(1, offset, &next) != 0) break;
     if (next <= offset || uint32_t(next) > used) __builtin_trap();
     offset = next;
   }
 
+  if (calls > 1) {
+    RXP_prl_library_shutdown();
+    return 0;
+  }
   glCallList(1);
   if (prlGc == gc) {
     glNewList(2, GL_COMPILE_AND_EXECUTE);
