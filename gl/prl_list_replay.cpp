@@ -15,6 +15,9 @@ struct PrlReplayRecord {
   uint32_t len;
 };
 
+// Blend, hint, scissor and viewport records keep their enums and integers as
+// floats; a damaged list's NaN or huge value reaches them through
+// prl_float_to_int, never through a bare conversion.
 float f32(const PrlReplayRecord &r, uint32_t off) { return prl_get_f32(r.p + off); }
 uint32_t u32(const PrlReplayRecord &r, uint32_t off) { return prl_get_u32(r.p + off); }
 int32_t i32(const PrlReplayRecord &r, uint32_t off) { return int32_t(prl_get_u32(r.p + off)); }
@@ -50,6 +53,34 @@ const uint8_t *aligned(const uint8_t *p, uint64_t bytes, uint8_t **tmp) {
   *tmp = (uint8_t *)R_malloc(bytes ? size_t(bytes) : 1);
   memcpy(*tmp, p, size_t(bytes));
   return *tmp;
+}
+
+// Bytes a width x height image (or bitmap, bits_per_pixel 1) takes in the
+// current unpack layout; 0 for an empty image.
+uint64_t unpacked_bytes(int32_t width, int32_t height, uint64_t bits_per_pixel) {
+  if (width <= 0 || height <= 0) return 0;
+  uint64_t align = prlGc->unpack.alignment >= 1 ? uint64_t(prlGc->unpack.alignment) : 1;
+  uint64_t row = (uint64_t(width) * bits_per_pixel + 7) / 8;
+  return (row + align - 1) / align * align * uint64_t(height);
+}
+
+// The pixels a texture image record carries after its 40-byte head (width
+// and height at width_at, format and type at 32 and 36): null for an empty
+// image, false when the format or type is unknown or the
+// record holds fewer bytes than its size asks for (a damaged list must not
+// make the call read past the record).
+bool image_pixels(const PrlReplayRecord &r, uint32_t width_at, const uint8_t **pixels,
+                  uint8_t **tmp) {
+  *pixels = nullptr;
+  *tmp = nullptr;
+  int comps = prl_format_components(u32(r, 32));
+  int bytes = prl_type_bytes(u32(r, 36));
+  if (comps <= 0 || bytes <= 0) return false;
+  uint64_t need =
+      unpacked_bytes(i32(r, width_at), i32(r, width_at + 4), uint64_t(comps) * bytes * 8);
+  if (need > r.len - 40u) return false;
+  if (need > 0) *pixels = aligned(r.p + 40, r.len - 40, tmp);
+  return true;
 }
 
 void bad_record(const PrlReplayRecord &r) {
@@ -89,13 +120,16 @@ bool rp_bind_texture(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_bitmap(const PrlReplayRecord &r) {
-  // The bitmap bytes are read bytewise, so they need no alignment.
+  // The bitmap bytes are read bytewise, so they need no alignment; the
+  // record must hold as many as its size asks for.
+  uint64_t need = unpacked_bytes(i32(r, 8), i32(r, 12), 1);
+  if (need > r.len - 32u) return false;
   glBitmap(i32(r, 8), i32(r, 12), f32(r, 16), f32(r, 20), f32(r, 24), f32(r, 28),
-           r.len > 32 ? r.p + 32 : nullptr);
+           need > 0 ? r.p + 32 : nullptr);
   return true;
 }
 bool rp_blend_func(const PrlReplayRecord &r) {
-  glBlendFunc(GLenum(f32(r, 8)), GLenum(f32(r, 12)));
+  glBlendFunc(GLenum(prl_float_to_int(f32(r, 8))), GLenum(prl_float_to_int(f32(r, 12))));
   return true;
 }
 bool rp_call_list(const PrlReplayRecord &r) {
@@ -205,7 +239,7 @@ bool rp_front_face(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_hint(const PrlReplayRecord &r) {
-  glHint(GLenum(f32(r, 8)), GLenum(f32(r, 12)));
+  glHint(GLenum(prl_float_to_int(f32(r, 8))), GLenum(prl_float_to_int(f32(r, 12))));
   return true;
 }
 bool rp_light_model(const PrlReplayRecord &r) {
@@ -309,8 +343,8 @@ bool rp_scale(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_scissor(const PrlReplayRecord &r) {
-  RXP_prl_execute_glScissor(prlGc, GLint(f32(r, 8)), GLint(f32(r, 12)), GLsizei(f32(r, 16)),
-                            GLsizei(f32(r, 20)));
+  RXP_prl_execute_glScissor(prlGc, prl_float_to_int(f32(r, 8)), prl_float_to_int(f32(r, 12)),
+                            prl_float_to_int(f32(r, 16)), prl_float_to_int(f32(r, 20)));
   return true;
 }
 bool rp_select_coord_set(const PrlReplayRecord &r) {
@@ -342,7 +376,8 @@ bool rp_tex_env(const PrlReplayRecord &r) {
 }
 bool rp_tex_image(const PrlReplayRecord &r) {
   uint8_t *tmp;
-  const uint8_t *pixels = aligned(r.p + 40, r.len - 40, &tmp);
+  const uint8_t *pixels;
+  if (!image_pixels(r, 20, &pixels, &tmp)) return false;
   __glhd_TexImage2D(u32(r, 8), i32(r, 12), i32(r, 16), i32(r, 20), i32(r, 24), i32(r, 28),
                     u32(r, 32), u32(r, 36), pixels);
   R_free(tmp);
@@ -359,8 +394,8 @@ bool rp_translate(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_viewport(const PrlReplayRecord &r) {
-  RXP_prl_execute_glViewport(prlGc, GLint(f32(r, 8)), GLint(f32(r, 12)), GLsizei(f32(r, 16)),
-                             GLsizei(f32(r, 20)));
+  RXP_prl_execute_glViewport(prlGc, prl_float_to_int(f32(r, 8)), prl_float_to_int(f32(r, 12)),
+                             prl_float_to_int(f32(r, 16)), prl_float_to_int(f32(r, 20)));
   return true;
 }
 bool rp_clear_index(const PrlReplayRecord &r) {
@@ -395,7 +430,8 @@ bool rp_tex_gen(const PrlReplayRecord &r) {
 }
 bool rp_tex_sub_image(const PrlReplayRecord &r) {
   uint8_t *tmp;
-  const uint8_t *pixels = aligned(r.p + 40, r.len - 40, &tmp);
+  const uint8_t *pixels;
+  if (!image_pixels(r, 24, &pixels, &tmp)) return false;
   __glim_TexSubImage2D(u32(r, 8), i32(r, 12), i32(r, 16), i32(r, 20), i32(r, 24), i32(r, 28),
                        u32(r, 32), u32(r, 36), pixels);
   R_free(tmp);

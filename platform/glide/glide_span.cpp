@@ -473,7 +473,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
           if (!gld_cmp_bits(alpha_func, ca, alpha_ref)) break;
         }
         if constexpr (FG != GLD_FG_NONE) {
-          int fa = FG == GLD_FG_TABLE ? fog_lut[wdepth] : _mm_extract_epi16(it, 3);
+          int fa = FG == GLD_FG_ITERATED ? _mm_extract_epi16(it, 3) : fog_lut[wdepth];
           c = gld_toward8(c, fog_color, gld_weight_pair(fa));
         }
         if constexpr (BL != GLD_BL_NONE) {

@@ -56,6 +56,15 @@ bool rxp_geo_clip(double s, double d, double lo, double hi, double *t0, double *
   return *t0 <= *t1;
 }
 
+// Cell index along one axis of the point `offset` from the grid's low side.
+// A side of zero width (far from the origin a flat surface's bounds padding
+// is lost to float rounding) and a NaN both give the first cell.
+int rxp_geo_cell_index(double offset, double width, int count) {
+  double f = width > 0.0 ? std::floor(offset / width) : 0.0;
+  if (!(f >= 0.0)) return 0;
+  return f >= count ? count - 1 : int(f);
+}
+
 }  // namespace
 
 int RX_geo_inq_segment_hit(RX_Geo *surface, const float *start, const float *end,
@@ -87,18 +96,17 @@ int RX_geo_inq_segment_hit(RX_Geo *surface, const float *start, const float *end
   const int cols = s->columns, rows = s->rows;
   const double w = (double(b[1]) - b[0]) / cols, h = (double(b[5]) - b[4]) / rows;
   double px = g.s[0] + t0 * g.d[0], pz = g.s[2] + t0 * g.d[2];
-  int c = int(std::floor((px - b[0]) / w)), r = int(std::floor((pz - b[4]) / h));
-  c = c < 0 ? 0 : c >= cols ? cols - 1 : c;
-  r = r < 0 ? 0 : r >= rows ? rows - 1 : r;
-  // Parameters of the next column and row boundaries, and their steps.
+  int c = rxp_geo_cell_index(px - b[0], w, cols), r = rxp_geo_cell_index(pz - b[4], h, rows);
+  // Parameters of the next column and row boundaries, and their steps. A
+  // side of zero width has one cell and no boundary to cross.
   const int step_c = g.d[0] > 0 ? 1 : -1, step_r = g.d[2] > 0 ? 1 : -1;
   double next_c = HUGE_VAL, next_r = HUGE_VAL, dt_c = HUGE_VAL, dt_r = HUGE_VAL;
-  if (g.d[0] != 0.0) {
+  if (g.d[0] != 0.0 && w > 0.0) {
     double edge = b[0] + (c + (step_c > 0 ? 1 : 0)) * w;
     next_c = (edge - g.s[0]) / g.d[0];
     dt_c = w / std::fabs(g.d[0]);
   }
-  if (g.d[2] != 0.0) {
+  if (g.d[2] != 0.0 && h > 0.0) {
     double edge = b[4] + (r + (step_r > 0 ? 1 : 0)) * h;
     next_r = (edge - g.s[2]) / g.d[2];
     dt_r = h / std::fabs(g.d[2]);

@@ -299,6 +299,13 @@ int sgi_open_read(RXI_ImgFile *image, uint32_t option) {
     RXI_sgi_error("iopen: image size is zero: %s\n", image->path);
     return -1;
   }
+  // Only verbatim (0) and run-length (1) storage can be read; refuse any
+  // other code here, before the sides can ask for a large buffer.
+  if ((image->type >> 8) > 1) {
+    RXI_sgi_error("iopen: unknown storage code %d in image file: %s\n", int(image->type >> 8),
+                  image->path);
+    return -1;
+  }
   if ((image->type >> 8) == 1) {
     size_t rows = size_t(image->ysize) * image->zsize;
     // Both tables must be in the file before they are allocated.

@@ -61,12 +61,17 @@ int GD_write_t97(const GD_T97Entry *entries, int count, std::vector<uint8_t> *ou
 }
 
 void GD_write_screen_bin(const uint16_t *pixels, std::vector<uint8_t> *out) {
-  out->clear();
-  // Uncompressed true-colour TGA, 640 x 480, 16 bits, origin lower left.
+  // Uncompressed true-colour TGA, 640 x 480, 16 bits, origin lower left:
+  // the file's size is fixed, so it is sized once and filled in place.
   const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x02, 0xE0, 0x01, 16, 0};
-  out->insert(out->end(), header, header + 18);
+  out->assign(sizeof header + size_t(640 * 480 * 2), 0);
+  memcpy(out->data(), header, sizeof header);
+  uint8_t *p = out->data() + sizeof header;
   for (int y = 479; y >= 0; y--)
-    for (int x = 0; x < 640; x++) gd_put16(out, pixels[y * 640 + x]);
+    for (int x = 0; x < 640; x++, p += 2) {
+      p[0] = uint8_t(pixels[y * 640 + x]);
+      p[1] = uint8_t(pixels[y * 640 + x] >> 8);
+    }
 }
 
 int GD_save(const char *path, const std::vector<uint8_t> &bytes) {

@@ -36,10 +36,10 @@ struct Mode {
   // Trilinear over two TMUs: 0 for one TMU, else the factor TMU 0 blends
   // with (GR_COMBINE_FACTOR_LOD_FRACTION or its inverse); TMU 0 holds the
   // even levels, TMU 1 the odd ones.
-  int pair_factor;
+  int pair_factor = 0;
   // TMU 1 on TMU 0's coordinates, as the GL back end gives them (the spans
   // then divide and choose the level of detail once for both).
-  int shared_coords;
+  int shared_coords = 0;
 };
 
 const Mode kModes[] = {

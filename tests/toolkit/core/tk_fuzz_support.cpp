@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_scratch.h"
 #include "image_public.h"
 #include "r_public.h"
 #include "rx_cmd_local.h"
@@ -25,7 +26,7 @@ std::vector<std::string> &StartEnvironment() {
 
 void KeepAlive(int) {}
 
-char work_dir[] = "/tmp/krv_fuzz_cmd_XXXXXX";
+std::string work_dir;
 char start_dir[4096];
 
 }  // namespace
@@ -35,7 +36,9 @@ void Setup() {
   if (!done) {
     done = true;
     if (!getcwd(start_dir, sizeof start_dir)) start_dir[0] = '\0';
-    if (mkdtemp(work_dir) && chdir(work_dir) == 0) {
+    // Commands may write files: they go to a scratch folder removed at exit.
+    work_dir = fuzz_scratch::Dir();
+    if (!work_dir.empty() && chdir(work_dir.c_str()) == 0) {
       // Files for "exists", "source" and "import file=" to find.
       if (FILE *f = fopen("a.flt", "w")) fclose(f);
       if (FILE *f = fopen("b.rxc", "w")) {
@@ -50,7 +53,7 @@ void Setup() {
   }
   // The fuzzer reads its corpus by relative paths: work elsewhere only
   // while an input runs.
-  if (chdir(work_dir) != 0) abort();
+  if (work_dir.empty() || chdir(work_dir.c_str()) != 0) abort();
 }
 
 void Restore() {

@@ -106,6 +106,40 @@ TEST_F(Hit, SegmentsAgainstGroundAndBridge) {
   }
 }
 
+// A surface lying entirely in one plane x = c or z = c: far from the origin
+// its bounds have no width along that axis (the padding rounds away), and the
+// segment test still finds the wall.
+TEST_F(Hit, FlatWallFarFromTheOrigin) {
+  struct Case {
+    const char *what;
+    bool along_x;  // the wall is the plane x = c, else z = c
+    float c;
+  } cases[] = {
+      {"x = 3000", true, 3000},     {"x = -4096", true, -4096},   {"x = 2048", true, 2048},
+      {"z = 2048", false, 2048},    {"z = -100000", false, -1e5f}, {"x = 40 (padded)", true, 40},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    auto at = [&](float across, float y, float along) {
+      return k.along_x ? P3{across, y, along} : P3{along, y, across};
+    };
+    RX_Geo *s = MakeSurface({Poly{at(k.c, 0, 0), at(k.c, 10, 0), at(k.c, 10, 10), at(k.c, 0, 10)}});
+    P3 a = at(k.c - 8, 5, 5), b = at(k.c + 8, 5, 5);
+    RX_GeoFace *f = nullptr;
+    float p[3], t = 0;
+    ASSERT_EQ(RX_geo_inq_segment_hit(s, a.data(), b.data(), &f, p, &t), 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(t, 0.5f, 1e-6);
+    EXPECT_EQ(p[k.along_x ? 0 : 2], k.c);
+    // Along the wall inside its plane, and past its end: no crossing.
+    P3 in0 = at(k.c, 5, -3), in1 = at(k.c, 5, 13);
+    ASSERT_EQ(RX_geo_inq_segment_hit(s, in0.data(), in1.data(), &f, p, &t), 0);
+    P3 past0 = at(k.c - 8, 5, 20), past1 = at(k.c + 8, 5, 20);
+    ASSERT_EQ(RX_geo_inq_segment_hit(s, past0.data(), past1.data(), &f, p, &t), 0);
+    EXPECT_EQ(f, nullptr);
+  }
+}
+
 TEST_F(Hit, BadArgumentsAndNoGrid) {
   RX_Geo *s = MakeSurface({Quad(0, 0, 10, 10, 0)}, false);
   const float a[3] = {1, 1, 1}, b[3] = {1, -1, 1};

@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
-#include <unistd.h>
-
+#include "fuzz_scratch.h"
 #include "image_public.h"
 #include "fuzz_img_touch.h"
 #include "r_public.h"
@@ -16,32 +16,15 @@ namespace {
 
 void fuzz_quiet(const char *) {}
 
-char fuzz_name[] = "/tmp/fuzz_sgi_XXXXXX";
-
-void fuzz_remove() { unlink(fuzz_name); }
-
-const char *fuzz_path() {
-  static bool made = [] {
-    int fd = mkstemp(fuzz_name);
-    if (fd >= 0) close(fd);
-    atexit(fuzz_remove);
-    return true;
-  }();
-  (void)made;
-  return fuzz_name;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool quiet = (R_msg_set_verbosity(R_MSG_SEV_FATAL), true);
   (void)quiet;
-  FILE *f = fopen(fuzz_path(), "wb");
-  if (!f) return 0;
-  fwrite(data, 1, size, f);
-  fclose(f);
+  std::string file = fuzz_scratch::WriteFile("input.rgb", data, size);
+  if (file.empty()) return 0;
   for (int flags : {0, 6, 9}) {
-    RX_ImageRequest request = {sizeof(RX_ImageRequest), fuzz_path(), flags};
+    RX_ImageRequest request = {sizeof(RX_ImageRequest), file.c_str(), flags};
     RX_Image image = {};
     image.size = sizeof(RX_Image);
     if (RXI_img_import_sgi(&request, &image) == 0) {
@@ -51,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   // The library's own reads, messages discarded.
   img_set_error_handler(fuzz_quiet);
-  RXI_ImgFile *img = RXI_img_open_read(fuzz_path(), "r", RXI_IMG_OPT_SCRAMBLED);
+  RXI_ImgFile *img = RXI_img_open_read(file.c_str(), "r", RXI_IMG_OPT_SCRAMBLED);
   if (img) {
     uint16_t row[65536];
     img_getrow_with_offset(img, row, 0, 0, 0, 65535);

@@ -67,7 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{RXI_IMG_VERBATIM, 2, 7, 5, 4, 0}, RoundTrip{RXI_IMG_RLE, 2, 300, 3, 1, 0},
                       RoundTrip{RXI_IMG_RLE, 1, 1, 1, 1, 0},
                       RoundTrip{RXI_IMG_RLE, 1, 7, 5, 3, RXI_IMG_OPT_SCRAMBLED},
-                      RoundTrip{RXI_IMG_VERBATIM, 2, 9, 2, 1, RXI_IMG_OPT_SCRAMBLED}));
+                      RoundTrip{RXI_IMG_VERBATIM, 2, 9, 2, 1, RXI_IMG_OPT_SCRAMBLED}),
+    [](const ::testing::TestParamInfo<RoundTrip> &info) {
+      const RoundTrip &c = info.param;
+      return std::string(c.storage == RXI_IMG_RLE ? "rle" : "verbatim") + "_" +
+             std::to_string(c.bpc * 8) + "bit_" + std::to_string(c.x) + "x" + std::to_string(c.y) +
+             "x" + std::to_string(c.z) + (c.option ? "_scrambled" : "");
+    });
 
 TEST(Sgi, ContainerHeaderIsWrittenAndNeeded) {
   krv_test::ScratchDir dir;
@@ -239,6 +245,25 @@ TEST(Sgi, BrokenFilesFail) {
     EXPECT_EQ(image.status, RX_IMG_STATUS_FAILED);
     EXPECT_EQ(image.pixels, nullptr);
     EXPECT_NE(capture.Err().find("RXI_img_import_sgi"), std::string::npos) << capture.Err();
+  }
+}
+
+// Storage codes other than verbatim and run-length are refused when the
+// header is read, whatever the sides ask for.
+TEST(Sgi, UnknownStorageCodeIsRefusedAtOpen) {
+  krv_test::ScratchDir dir;
+  for (int storage : {2, 0x80, 0xFF}) {
+    SCOPED_TRACE(storage);
+    dir.Write("s.rgb", SgiHeader(storage, 1, 3, 65535, 65535, 4).substr(0, 108));
+    std::string path = dir.File("s.rgb");
+    krv_test::CaptureStreams capture;
+    EXPECT_EQ(RXI_img_open_read(path.c_str(), "r", 0), nullptr);
+    RX_ImageRequest request = {sizeof(RX_ImageRequest), path.c_str(), 0};
+    RX_Image image = {};
+    EXPECT_EQ(RXI_img_import_sgi(&request, &image), -1);
+    capture.Stop();
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_NE(capture.Err().find("iopen: unknown storage code"), std::string::npos) << capture.Err();
   }
 }
 
