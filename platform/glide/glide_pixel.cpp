@@ -64,7 +64,7 @@ static uint32_t gld_filter(const GLD_tmu_setup &T, const GLD_level &lv, float u,
   u -= 0.5f;
   v -= 0.5f;
   int x0 = gld_ifloor(u), y0 = gld_ifloor(v);
-  uint32_t fx = (uint32_t)((u - (float)x0) * 256.0f), fy = (uint32_t)((v - (float)y0) * 256.0f);
+  uint32_t fx = gld_frac256(u - (float)x0), fy = gld_frac256(v - (float)y0);
   int x1 = x0 + 1, y1 = y0 + 1;
   if (st.clamp_s) {
     x0 = x0 < 0 ? 0 : (x0 > lv.wmask ? lv.wmask : x0);

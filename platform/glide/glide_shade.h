@@ -38,6 +38,17 @@ inline int gld_ifloor(float f) {
   return i - (f < (float)i);
 }
 
+// The blend weight of a bilinear sample, 0..255, from the coordinate's
+// fraction; a coordinate that was NaN or past the clamp of gld_ifloor gives
+// a fraction outside 0..1, which is held to the range so the conversion is
+// defined.
+inline uint32_t gld_frac256(float f) {
+  f *= 256.0f;
+  f = f > 0.0f ? f : 0.0f;
+  f = f < 255.0f ? f : 255.0f;
+  return (uint32_t)f;
+}
+
 // log2 from the float's bits: exact at powers of two, within 0.09 between.
 inline float gld_fast_log2(float x) {
   uint32_t bits;
