@@ -63,3 +63,30 @@ void TKD_place_camera(TKD_Objects *o, float angle);
 GLuint TKD_make_texture();
 int TKD_emit_terrain(GLuint texture);
 int TKD_emit_cube();
+
+// The effects added over the scene: a smoke rising from a spot on the
+// ground, an explosion sprite (a texture animation of frames made in
+// memory, one frame an update, endless) and a trail behind one more cube
+// flying a circle. Places in world units; the sprite's frames are a yellow
+// core in an orange ring, the trail is cyan, the smoke dark grey.
+constexpr float TKD_SMOKE_AT[3] = {-14.0f, 3.0f, -40.0f};
+constexpr float TKD_EXPLOSION_AT[3] = {14.0f, 9.0f, -40.0f};
+constexpr float TKD_EXPLOSION_SIZE = 8.0f;
+constexpr int TKD_EXPLOSION_FRAMES = 8;
+constexpr float TKD_FLYER_CENTRE[3] = {0.0f, 9.0f, -35.0f};
+constexpr float TKD_FLYER_RADIUS = 8.0f;
+constexpr float TKD_FLYER_STEP = 0.08f;  // radians a frame
+constexpr int TKD_TRAIL_POINTS = 40;
+constexpr float TKD_TRAIL_WIDTH = 2.0f;
+constexpr float TKD_TRAIL_COLOR[3] = {0.0f, 1.0f, 1.0f};
+
+struct RX_OBI;
+struct TKD_Effects {
+  RX_OBI *smoke, *explosion, *flyer, *trail;
+  RX_OBD *explosion_def;
+};
+// Made after TKD_build, in the toolkit's init; 0 on success.
+int TKD_add_effects(TKD_Objects *o, TKD_Effects *e);
+// The flyer at its place for the frame count, the sprite turned to face a
+// camera at the given angle of its circle.
+void TKD_move_effects(TKD_Effects *e, int frame, float camera_angle);

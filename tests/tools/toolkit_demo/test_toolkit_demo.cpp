@@ -119,3 +119,13 @@ TEST(ToolkitDemo, CommittedHeadlessScriptReadsCleanly) {
   EXPECT_EQ(rc, 0) << err;
   EXPECT_EQ(err.find("KROVANE_INPUT_SCRIPT"), std::string::npos) << err;
 }
+
+TEST(ToolkitDemo, UnknownArgumentEndsBeforeTheWindowOpens) {
+  krv_test::ScratchDir dir;
+  std::string err_file = dir.File("err.txt");
+  int rc = RunShell("env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=3 '" KRV_TOOLKIT_DEMO
+                    "' --no-smoke >/dev/null 2>'" + err_file + "'");
+  std::string err = krv_test::ReadFile(err_file);
+  EXPECT_EQ(rc, 2) << err;
+  EXPECT_NE(err.find("unknown argument --no-smoke (known: --no-effects)"), std::string::npos) << err;
+}

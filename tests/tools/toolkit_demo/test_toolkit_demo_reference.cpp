@@ -1,5 +1,6 @@
 // A frame of the toolkit demo against Mesa: the demo runs headless with its
-// camera stopped at the start of its circle and dumps its frames; the
+// camera stopped at the start of its circle, without its effects (those are
+// checked on their own), and dumps its frames; the
 // reference player draws the same scene as plain GL calls - the camera by
 // gluPerspective and gluLookAt, the sun and the haze by glLight and glFog as
 // the toolkit's defaults have them (light ambient 0.3, diffuse 0.7,
@@ -101,7 +102,7 @@ TEST(ToolkitDemoReference, DumpedFrameMatchesMesaDrawingTheSameScene) {
   ASSERT_EQ(RunReferenceShell("mkdir -p '" + frames + "'"), 0);
   std::string err_file = dir.File("err.txt");
   int rc = RunReferenceShell("env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=6 KROVANE_INPUT_SCRIPT='" + script +
-                    "' KROVANE_FRAME_DUMP='" + frames + "' '" KRV_TOOLKIT_DEMO "' >/dev/null 2>'" +
+                    "' KROVANE_FRAME_DUMP='" + frames + "' '" KRV_TOOLKIT_DEMO "' --no-effects >/dev/null 2>'" +
                     err_file + "'");
   ASSERT_EQ(rc, 0) << krv_test::ReadFile(err_file);
   GLT_Image ours, mesa;

@@ -49,7 +49,9 @@ export DISPLAY=":$(head -1 "$work/display")"
 unset KROVANE_DISPLAY KROVANE_INPUT_SCRIPT KROVANE_MAX_FRAMES WAYLAND_DISPLAY
 
 mkdir -p "$work/frames"
-KROVANE_FRAME_DUMP="$work/frames" "$demo" >"$work/out.txt" 2>"$work/err.txt" &
+# Without the effects, which would change the picture between the
+# screenshot and the frame dumped for it.
+KROVANE_FRAME_DUMP="$work/frames" "$demo" --no-effects >"$work/out.txt" 2>"$work/err.txt" &
 demo_pid=$!
 
 wait_for() {  # a line in the demo's output, for up to 60 seconds
