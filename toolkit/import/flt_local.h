@@ -458,7 +458,8 @@ struct MGL_LTS {
   float azim[2], elev[2];  // sectors in degrees, {0, 0} all round
   float size;              // actual size, 0: drawn at the minimum
   float pix_min, pix_max;
-  float fog_burn;
+  float fog_burn;  // 0 fogged as drawn, 1 through any fog; between, the fog thins
+  float falloff;   // degrees inside a lobe's edge over which a light fades out
   float phase;
   int pulse_rgba, pulse_count;
   float *pulses;  // count x {r, g, b, a, duration}
@@ -474,6 +475,7 @@ struct MGL_LTG {
   uint32_t tag, id;
   char name[64];
   int state;
+  int anim_state;      // 0: pulses hold still (the lights keep their own colour)
   RX_OBD *definition;  // the group's definition, with its id
   uint32_t definition_id;
   MGL_LTS *first;
