@@ -312,7 +312,10 @@ RX_OBD *mgl_def_open(const char *name) {
 
 void mgl_def_close(RX_OBD *d) {
   mgl_poly_flush();
-  if (d && RXI_obd_inq_open(1) == d) RX_obd_close(d);
+  if (d && RXI_obd_inq_open(1) == d) {
+    mgl_outline_flush_def(d);
+    RX_obd_close(d);
+  }
 }
 
 void mgl_record_directives(const char *text, MglLinkState *own) {

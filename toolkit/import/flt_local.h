@@ -370,6 +370,7 @@ struct MglState {
   // placed corners, drawn in a definition of their own after the subtree.
   float *outline_xyz;
   int *outline_loops;  // corners per loop
+  RX_OBD **outline_loop_defs;  // the definition each loop's face is drawn in
   int outline_corners, outline_loop_count, outline_corner_cap, outline_loop_cap;
   int outline_counter;
   RX_ImportRequest *request;
@@ -503,6 +504,8 @@ void mgl_outline_add(const float *xyz, int count);
 // Draws the loops kept since mark (a loop count) into an outline
 // definition under the open one, and forgets them.
 void mgl_outline_flush(int mark);
+// Outlines the loops of faces drawn in the definition about to close.
+void mgl_outline_flush_def(RX_OBD *d);
 // Frees the outline buffers (end of an import).
 void mgl_outline_free();
 

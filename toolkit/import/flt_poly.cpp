@@ -654,10 +654,22 @@ void mgl_outline_add(const float *xyz, int count) {
     mgl.outline_loop_cap = mgl.outline_loop_cap ? mgl.outline_loop_cap * 2 : 16;
     mgl.outline_loops = static_cast<int *>(
         R_realloc(mgl.outline_loops, size_t(mgl.outline_loop_cap) * sizeof(int)));
+    mgl.outline_loop_defs = static_cast<RX_OBD **>(
+        R_realloc(mgl.outline_loop_defs, size_t(mgl.outline_loop_cap) * sizeof(RX_OBD *)));
   }
   memcpy(mgl.outline_xyz + mgl.outline_corners * 3, xyz, size_t(count) * 3 * sizeof(float));
   mgl.outline_corners += count;
+  mgl.outline_loop_defs[mgl.outline_loop_count] = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
   mgl.outline_loops[mgl.outline_loop_count++] = count;
+}
+
+// The loops of faces drawn in a definition about to close are the last
+// ones (those of its child definitions went when these closed): their
+// outline goes into it, in the frame its faces are drawn in.
+void mgl_outline_flush_def(RX_OBD *d) {
+  int first = mgl.outline_loop_count;
+  while (first > 0 && mgl.outline_loop_defs[first - 1] == d) first--;
+  if (first < mgl.outline_loop_count) mgl_outline_flush(first);
 }
 
 void mgl_outline_flush(int mark) {
@@ -703,8 +715,10 @@ void mgl_outline_flush(int mark) {
 void mgl_outline_free() {
   R_free(mgl.outline_xyz);
   R_free(mgl.outline_loops);
+  R_free(mgl.outline_loop_defs);
   mgl.outline_xyz = nullptr;
   mgl.outline_loops = nullptr;
+  mgl.outline_loop_defs = nullptr;
   mgl.outline_corners = mgl.outline_loop_count = 0;
   mgl.outline_corner_cap = mgl.outline_loop_cap = 0;
 }
