@@ -504,6 +504,9 @@ void mgl_outline_add(const float *xyz, int count);
 // Draws the loops kept since mark (a loop count) into an outline
 // definition under the open one, and forgets them.
 void mgl_outline_flush(int mark);
+// Gives a closed template definition its level of detail by the template
+// level-of-detail setting (none when it is 0).
+void mgl_template_lod(RX_OBD *t);
 // Outlines the loops of faces drawn in the definition about to close.
 void mgl_outline_flush_def(RX_OBD *d);
 // Frees the outline buffers (end of an import).

@@ -316,6 +316,27 @@ RX_Geo *named_surface(const char *name) {
   return g;
 }
 
+}  // namespace
+
+// With a template level-of-detail value v, a template definition is drawn
+// only while it looks at least v wide (radians): out to the distance of its
+// turning box's half width over v.
+void mgl_template_lod(RX_OBD *t) {
+  float v = mgl.set.template_lod;
+  if (!(v > 0.0f) || !t) return;
+  float box[6];
+  int state = 0;
+  if (RX_obd_inq_bound(t, box, &state) != 0) return;
+  float r = 0.0f;
+  for (float b : box) r = std::fmax(r, std::fabs(b));
+  float far_distance = r / v;
+  if (!(r > 0.0f) || !std::isfinite(far_distance)) return;
+  RX_obd_set_lod_range(t, 0.0f, far_distance);
+  RX_obd_set_lod_state(t, 1);
+}
+
+namespace {
+
 // A billboard face (template 2 turns about the up axis, 4 about its
 // centre) gets a template definition of its own, placed at the face's
 // centre, with the face drawn about that centre.
@@ -348,6 +369,7 @@ void billboard_face(const PolyLook &look, MglPoly *poly, int mode, const char *n
   memcpy(mgl.place, saved, sizeof saved);
   mgl.place_on = saved_on;
   mgl_def_close(t);
+  mgl_template_lod(t);
 }
 
 int process_one(int subface_level) {
