@@ -161,6 +161,18 @@ void q_pixel_store(GlContext *gc, GLenum p, PrlQueryValue *q) {
                  double(s->skip_rows), double(s->skip_pixels), double(s->alignment)};
   put1(q, PRL_Q_INT, v[p - base]);
 }
+// Fog parameters as glFog stored them; the colour converts like other colours.
+void q_fog(GlContext *gc, GLenum p, PrlQueryValue *q) {
+  const PrlFogState *f = &gc->a.fog;
+  switch (p) {
+    case GL_FOG_COLOR: put(q, PRL_Q_COLOR, 4, f->color); break;
+    case GL_FOG_INDEX: put1(q, PRL_Q_INT, f->index); break;
+    case GL_FOG_DENSITY: put1(q, PRL_Q_FLOAT, f->density); break;
+    case GL_FOG_START: put1(q, PRL_Q_FLOAT, f->start); break;
+    case GL_FOG_END: put1(q, PRL_Q_FLOAT, f->end); break;
+    default: put1(q, PRL_Q_INT, f->mode); break;
+  }
+}
 void q_constant(GlContext *, GLenum p, PrlQueryValue *q) {
   double v = 0;
   switch (p) {
@@ -197,6 +209,12 @@ const PrlQuery prl_queries[] = {
     {GL_LIGHTING, 0, q_enable},
     {GL_COLOR_MATERIAL, 0, q_enable},
     {GL_FOG, 0, q_enable},
+    {GL_FOG_COLOR, 0, q_fog},
+    {GL_FOG_INDEX, 0, q_fog},
+    {GL_FOG_DENSITY, 0, q_fog},
+    {GL_FOG_START, 0, q_fog},
+    {GL_FOG_END, 0, q_fog},
+    {GL_FOG_MODE, 0, q_fog},
     {GL_DEPTH_TEST, 0, q_enable},
     {GL_STENCIL_TEST, 0, q_enable},
     {GL_ALPHA_TEST, 0, q_enable},

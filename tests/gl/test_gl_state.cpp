@@ -80,6 +80,49 @@ TEST_F(GlTest, FogFlagsFollowTheMode) {
   EXPECT_EQ(2u, PRL_rec_find("fog_state").size());
 }
 
+// Fog state reads back through every query kind, the defaults first.
+TEST_F(GlTest, FogParametersReadBack) {
+  GLfloat f[4] = {-1, -1, -1, -1};
+  glGetFloatv(GL_FOG_END, f);
+  EXPECT_EQ(1.0f, f[0]);
+  GLint mode = 0;
+  glGetIntegerv(GL_FOG_MODE, &mode);
+  EXPECT_EQ(GL_EXP, mode);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, 10.5f);
+  glFogf(GL_FOG_END, 110.0f);
+  glFogf(GL_FOG_DENSITY, 0.25f);
+  glFogi(GL_FOG_INDEX, 3);
+  const GLfloat color[4] = {0.5f, 0.25f, 1.0f, 0.0f};
+  glFogfv(GL_FOG_COLOR, color);
+  struct Case {
+    GLenum pname;
+    float value;
+  } cases[] = {{GL_FOG_MODE, float(GL_LINEAR)}, {GL_FOG_START, 10.5f}, {GL_FOG_END, 110.0f},
+               {GL_FOG_DENSITY, 0.25f},         {GL_FOG_INDEX, 3.0f}};
+  for (const Case &c : cases) {
+    GLfloat fv = -1;
+    GLdouble dv = -1;
+    GLint iv = -1;
+    GLboolean bv = 9;
+    glGetFloatv(c.pname, &fv);
+    glGetDoublev(c.pname, &dv);
+    glGetIntegerv(c.pname, &iv);
+    glGetBooleanv(c.pname, &bv);
+    EXPECT_EQ(c.value, fv) << c.pname;
+    EXPECT_EQ(double(c.value), dv) << c.pname;
+    EXPECT_EQ(GLint(c.value), iv) << c.pname;
+    EXPECT_EQ(GL_TRUE, bv) << c.pname;
+  }
+  glGetFloatv(GL_FOG_COLOR, f);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(color[i], f[i]) << i;
+  GLint ic[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_FOG_COLOR, ic);
+  EXPECT_EQ(2147483647, ic[2]);  // colours map 1.0 to the largest integer
+  EXPECT_EQ(0, ic[3]);
+  EXPECT_EQ(GL_NO_ERROR, glGetError());
+}
+
 TEST_F(GlTest, TexEnvModesAndSelection) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);

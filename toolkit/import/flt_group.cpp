@@ -312,7 +312,10 @@ RX_OBD *mgl_def_open(const char *name) {
 
 void mgl_def_close(RX_OBD *d) {
   mgl_poly_flush();
-  if (d && RXI_obd_inq_open(1) == d) RX_obd_close(d);
+  if (d && RXI_obd_inq_open(1) == d) {
+    mgl_outline_flush_def(d);
+    RX_obd_close(d);
+  }
 }
 
 void mgl_record_directives(const char *text, MglLinkState *own) {
@@ -423,6 +426,7 @@ int mgl_group_process() {
     }
     mgl.link = &merged;
     RX_OBD *opened[5] = {};
+    RX_OBD *template_def = nullptr;
     int nopened = 0;
     char gname[RX_NAME_SIZE];
     bool artic = own_artic && merged.this_word[MGL_CODE_ARTICULATE] == MGL_WORD_ON &&
@@ -515,6 +519,7 @@ int mgl_group_process() {
       generated_name(gname, "template", &mgl.template_counter);
       RX_OBD *t = mgl_def_open(gname);
       opened[nopened++] = t;
+      template_def = t;
       RX_obd_set_template_position(t, 0, 0, 0);
       RX_obd_set_template_mode(t, merged.tmpl.mode);
       if (merged.tmpl.axis_given)
@@ -538,6 +543,7 @@ int mgl_group_process() {
     if (own_outline && rc == 0) mgl_outline_flush(outline_mark);
     mgl.child_defs = 0;
     for (int i = nopened - 1; i >= 0; i--) mgl_def_close(opened[i]);
+    if (rc == 0) mgl_template_lod(template_def);
     if (xform && rc == 0) {
       // The original stays where it is; copy k, moved k times by the
       // matrix, stands beside it.

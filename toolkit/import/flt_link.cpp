@@ -153,7 +153,11 @@ void mgl_link_record(MglLinkState *out, const MglLinkState *own, const MglLinkSt
     } else if (own->own[code]) {
       from_parent = false;
     } else {
-      result.this_word[code] = uint8_t(passed_word(parent, code));
+      // A parent's depth byte (0: no limit) is the deepest level its
+      // children word reaches; deeper records take its this word.
+      bool beyond = parent->depth[code] != 0 && own->state_depth > parent->depth[code];
+      result.this_word[code] =
+          uint8_t(beyond ? parent->this_word[code] : passed_word(parent, code));
       from_parent = true;
     }
     if (own->own[code]) {

@@ -370,6 +370,7 @@ struct MglState {
   // placed corners, drawn in a definition of their own after the subtree.
   float *outline_xyz;
   int *outline_loops;  // corners per loop
+  RX_OBD **outline_loop_defs;  // the definition each loop's face is drawn in
   int outline_corners, outline_loop_count, outline_corner_cap, outline_loop_cap;
   int outline_counter;
   RX_ImportRequest *request;
@@ -458,7 +459,8 @@ struct MGL_LTS {
   float azim[2], elev[2];  // sectors in degrees, {0, 0} all round
   float size;              // actual size, 0: drawn at the minimum
   float pix_min, pix_max;
-  float fog_burn;
+  float fog_burn;  // 0 fogged as drawn, 1 through any fog; between, the fog thins
+  float falloff;   // degrees inside a lobe's edge over which a light fades out
   float phase;
   int pulse_rgba, pulse_count;
   float *pulses;  // count x {r, g, b, a, duration}
@@ -474,6 +476,7 @@ struct MGL_LTG {
   uint32_t tag, id;
   char name[64];
   int state;
+  int anim_state;      // 0: pulses hold still (the lights keep their own colour)
   RX_OBD *definition;  // the group's definition, with its id
   uint32_t definition_id;
   MGL_LTS *first;
@@ -501,6 +504,11 @@ void mgl_outline_add(const float *xyz, int count);
 // Draws the loops kept since mark (a loop count) into an outline
 // definition under the open one, and forgets them.
 void mgl_outline_flush(int mark);
+// Gives a closed template definition its level of detail by the template
+// level-of-detail setting (none when it is 0).
+void mgl_template_lod(RX_OBD *t);
+// Outlines the loops of faces drawn in the definition about to close.
+void mgl_outline_flush_def(RX_OBD *d);
 // Frees the outline buffers (end of an import).
 void mgl_outline_free();
 

@@ -19,30 +19,67 @@ MGL_LTG *ltg_head;
 
 constexpr float MGL_PI_F = 3.14159265358979f;
 
-// Whether a directional light is seen along d (light to eye): within half
-// its lobes of its direction, in azimuth about the up axis and in
-// elevation; a bidirectional one also of the opposite direction.
-bool in_lobe(const MGL_LTS *s, const float *n, const float *d) {
-  if (s->directionality == 0 || (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f)) return true;
+// How much of a directional light is seen along d (light to eye): all of
+// it well within half its lobes of its direction (in azimuth about the up
+// axis and in elevation; a bidirectional one also of the opposite
+// direction), fading to none over the falloff angle inside the lobe's edge,
+// none outside.
+float lobe_share(const MGL_LTS *s, const float *n, const float *d) {
+  if (s->directionality == 0 || (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f)) return 1.0f;
   auto angles = [](const float *v, float *azim, float *elev) {
     *azim = std::atan2(v[0], -v[2]) * 180.0f / MGL_PI_F;
     *elev = std::atan2(v[1], std::sqrt(v[0] * v[0] + v[2] * v[2])) * 180.0f / MGL_PI_F;
   };
   float da, de;
   angles(d, &da, &de);
+  float best = 0.0f;
   for (int side = 0; side < (s->directionality == 2 ? 2 : 1); side++) {
     float m[3] = {side ? -n[0] : n[0], side ? -n[1] : n[1], side ? -n[2] : n[2]};
     float na, ne;
     angles(m, &na, &ne);
     float a = std::fabs(std::remainder(da - na, 360.0f)), e = std::fabs(de - ne);
-    if (a <= s->lobe_h * 0.5f && e <= s->lobe_v * 0.5f) return true;
+    // Degrees left to each edge; the nearer edge decides.
+    float left = std::fmin(s->lobe_h * 0.5f - a, s->lobe_v * 0.5f - e);
+    if (left < 0.0f) continue;
+    float share = s->falloff > 0.0f ? std::fmin(1.0f, left / s->falloff) : 1.0f;
+    best = std::fmax(best, share);
   }
-  return false;
+  return best;
 }
 
 bool in_range(float v, const float *range) {
   if (range[0] == 0.0f && range[1] == 0.0f) return true;  // not given: all round
   return v >= range[0] && v <= range[1];
+}
+
+// The scene's fog as the GL library holds it.
+struct Fog {
+  GLint mode;
+  float start, end, density;
+  float color[4];
+};
+
+Fog fog_now() {
+  Fog f{};
+  glGetIntegerv(GL_FOG_MODE, &f.mode);
+  glGetFloatv(GL_FOG_START, &f.start);
+  glGetFloatv(GL_FOG_END, &f.end);
+  glGetFloatv(GL_FOG_DENSITY, &f.density);
+  glGetFloatv(GL_FOG_COLOR, f.color);
+  return f;
+}
+
+// The share of a colour that fog leaves at an eye depth (1 clear, 0 all fog).
+float fog_share(const Fog &f, float depth) {
+  float share = 1.0f;
+  if (f.mode == GL_LINEAR)
+    share = f.end > f.start ? (f.end - depth) / (f.end - f.start) : 1.0f;
+  else if (f.mode == GL_EXP)
+    share = std::exp(-f.density * depth);
+  else if (f.mode == GL_EXP2)
+    share = std::exp(-(f.density * depth) * (f.density * depth));
+  if (!(share >= 0.0f)) return 0.0f;
+  return share > 1.0f ? 1.0f : share;
 }
 
 // The pulse colour at a time: the light's own colour times an intensity,
@@ -90,6 +127,7 @@ MGL_LTG *mgl_ltg_create(const char *name) {
   RXI_rec_register(g);
   snprintf(g->name, sizeof g->name, "%s", name ? name : "");
   g->state = 1;
+  g->anim_state = 1;
   g->next = ltg_head;
   ltg_head = g;
   return g;
@@ -169,10 +207,16 @@ int mgl_ltg_draw(RX_OBI *, void *data) {
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_2D);
   float pixels_per_unit = float(vp[3]) * 0.5f * std::fabs(pr[5]);
+  // A light that burns through the fog even part way is drawn without the
+  // library's fog: its colour is fogged here as if it stood nearer the eye
+  // by its burn-through share.
+  Fog scene_fog{};
+  if (fog) scene_fog = fog_now();
   for (MGL_LTS *s = g->first; s; s = s->next) {
     if (!s->state) continue;
-    // Fog: a light that burns through it fully is drawn without.
-    if (fog && s->fog_burn >= 1.0f) glDisable(GL_FOG);
+    bool burns = fog && s->fog_burn > 0.0f;
+    float burn = std::fmin(s->fog_burn, 1.0f);
+    if (burns) glDisable(GL_FOG);
     for (int i = 0; i < s->count; i++) {
       const float *p = s->points + i * 3;
       float d[3] = {eye[0] - p[0], eye[1] - p[1], eye[2] - p[2]};
@@ -183,21 +227,32 @@ int mgl_ltg_draw(RX_OBI *, void *data) {
       float azim = std::atan2(d[0], -d[2]) * 180.0f / MGL_PI_F;
       float elev = std::atan2(d[1], std::sqrt(d[0] * d[0] + d[2] * d[2])) * 180.0f / MGL_PI_F;
       if (!in_range(azim, s->azim) || !in_range(elev, s->elev)) continue;
-      if (!in_lobe(s, s->normals + i * 3, d)) continue;
+      float seen = lobe_share(s, s->normals + i * 3, d);
+      if (!(seen > 0.0f)) continue;
       float size = s->pix_min;
       if (s->size > 0.0f && dist > 0.0f) size = s->size * pixels_per_unit / dist;
       if (size < s->pix_min) size = s->pix_min;
       if (s->pix_max > 0.0f && size > s->pix_max) size = s->pix_max;
       if (!(size >= 1.0f)) size = 1.0f;
       float c[4];
-      pulse_at(s, now, s->colors + i * 4, c);
+      if (g->anim_state)
+        pulse_at(s, now, s->colors + i * 4, c);
+      else
+        memcpy(c, s->colors + i * 4, sizeof c);
+      for (int k = 0; k < 3; k++) c[k] *= seen;
+      if (burns) {
+        // Eye depth, as the library fogs by it.
+        float depth = -(mv[2] * p[0] + mv[6] * p[1] + mv[10] * p[2] + mv[14]);
+        float share = fog_share(scene_fog, std::fmax(depth, 0.0f) * (1.0f - burn));
+        for (int k = 0; k < 3; k++) c[k] = c[k] * share + scene_fog.color[k] * (1.0f - share);
+      }
       glPointSize(size);
       glBegin(GL_POINTS);
       glColor4fv(c);
       glVertex3fv(p);
       glEnd();
     }
-    if (fog && s->fog_burn >= 1.0f) glEnable(GL_FOG);
+    if (burns) glEnable(GL_FOG);
   }
   glPointSize(1.0f);
   if (lighting) glEnable(GL_LIGHTING);
@@ -236,6 +291,7 @@ void lts_settings(MGL_LTS *s, const FLT_Rec *rec, const MglLinkState *m) {
   if (on(MGL_CODE_LTS_AZIM_SECTORS)) memcpy(s->azim, m->azim, sizeof s->azim);
   if (on(MGL_CODE_LTS_ELEV_SECTORS)) memcpy(s->elev, m->elev, sizeof s->elev);
   if (on(MGL_CODE_LTS_FOG_BURN_THRU)) s->fog_burn = finite_or(m->fog_burn, 0.0f);
+  if (on(MGL_CODE_LTS_FALLOFF_ANGLE)) s->falloff = std::fmax(finite_or(m->falloff, 0.0f), 0.0f);
   if (on(MGL_CODE_LTS_PHASE_SHIFT)) s->phase = finite_or(m->phase_shift, 0.0f);
   if (on(MGL_CODE_LTS_PULSES) && m->pulses && m->pulse_count > 0) {
     s->pulse_count = m->pulse_count;
@@ -315,6 +371,7 @@ int mgl_lpt_process() {
     g->definition = d;
     g->definition_id = d ? d->id : 0;
     g->state = mgl_link_on(&merged, MGL_CODE_LTS_GROUP_STATE, 1);
+    g->anim_state = mgl_link_on(&merged, MGL_CODE_LTS_GROUP_ANIM_STATE, 1);
     s = mgl_lts_add(g, string_name);
     lts_settings(s, &rec, &merged);
     // The instances' data: the group with its id, copied to each.

@@ -316,6 +316,27 @@ RX_Geo *named_surface(const char *name) {
   return g;
 }
 
+}  // namespace
+
+// With a template level-of-detail value v, a template definition is drawn
+// only while it looks at least v wide (radians): out to the distance of its
+// turning box's half width over v.
+void mgl_template_lod(RX_OBD *t) {
+  float v = mgl.set.template_lod;
+  if (!(v > 0.0f) || !t) return;
+  float box[6];
+  int state = 0;
+  if (RX_obd_inq_bound(t, box, &state) != 0) return;
+  float r = 0.0f;
+  for (float b : box) r = std::fmax(r, std::fabs(b));
+  float far_distance = r / v;
+  if (!(r > 0.0f) || !std::isfinite(far_distance)) return;
+  RX_obd_set_lod_range(t, 0.0f, far_distance);
+  RX_obd_set_lod_state(t, 1);
+}
+
+namespace {
+
 // A billboard face (template 2 turns about the up axis, 4 about its
 // centre) gets a template definition of its own, placed at the face's
 // centre, with the face drawn about that centre.
@@ -348,6 +369,7 @@ void billboard_face(const PolyLook &look, MglPoly *poly, int mode, const char *n
   memcpy(mgl.place, saved, sizeof saved);
   mgl.place_on = saved_on;
   mgl_def_close(t);
+  mgl_template_lod(t);
 }
 
 int process_one(int subface_level) {
@@ -654,10 +676,22 @@ void mgl_outline_add(const float *xyz, int count) {
     mgl.outline_loop_cap = mgl.outline_loop_cap ? mgl.outline_loop_cap * 2 : 16;
     mgl.outline_loops = static_cast<int *>(
         R_realloc(mgl.outline_loops, size_t(mgl.outline_loop_cap) * sizeof(int)));
+    mgl.outline_loop_defs = static_cast<RX_OBD **>(
+        R_realloc(mgl.outline_loop_defs, size_t(mgl.outline_loop_cap) * sizeof(RX_OBD *)));
   }
   memcpy(mgl.outline_xyz + mgl.outline_corners * 3, xyz, size_t(count) * 3 * sizeof(float));
   mgl.outline_corners += count;
+  mgl.outline_loop_defs[mgl.outline_loop_count] = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
   mgl.outline_loops[mgl.outline_loop_count++] = count;
+}
+
+// The loops of faces drawn in a definition about to close are the last
+// ones (those of its child definitions went when these closed): their
+// outline goes into it, in the frame its faces are drawn in.
+void mgl_outline_flush_def(RX_OBD *d) {
+  int first = mgl.outline_loop_count;
+  while (first > 0 && mgl.outline_loop_defs[first - 1] == d) first--;
+  if (first < mgl.outline_loop_count) mgl_outline_flush(first);
 }
 
 void mgl_outline_flush(int mark) {
@@ -703,8 +737,10 @@ void mgl_outline_flush(int mark) {
 void mgl_outline_free() {
   R_free(mgl.outline_xyz);
   R_free(mgl.outline_loops);
+  R_free(mgl.outline_loop_defs);
   mgl.outline_xyz = nullptr;
   mgl.outline_loops = nullptr;
+  mgl.outline_loop_defs = nullptr;
   mgl.outline_corners = mgl.outline_loop_count = 0;
   mgl.outline_corner_cap = mgl.outline_loop_cap = 0;
 }

@@ -6,6 +6,9 @@
 
 #include <GL/gl.h>
 
+#include <array>
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,78 @@ TEST_F(FltDirectives, OutlineDrawsTheSubtreesEdgesInADefinitionOfTheirOwn) {
   bool blended = false;
   for (const std::string &l : PRL_rec_log()) blended = blended || l == "blend_enable 1";
   EXPECT_TRUE(blended);
+  RXI_env_set_value(RX_ENV_CODE_OUTLINE_FOR_AA, 0);
+}
+
+// Positions (rounded to a thousandth) of the vertices a definition's list
+// draws as blocks of one type.
+std::set<std::array<long, 3>> ListPositions(RX_OBD *d, uint32_t type, int *count) {
+  std::set<std::array<long, 3>> out;
+  uint32_t list = 0;
+  RXI_obd_inq_current_item(d, &list);
+  if (!list) return out;
+  PRL_rec_clear();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glCallList(list);
+  glFinish();
+  for (const PrlRecBlock &b : PRL_rec_blocks()) {
+    if (b.header.type != type) continue;
+    for (int v = 0; v < b.header.vertex_count; v++) {
+      const float *p = &b.vertices[size_t(v) * size_t(b.header.stride) + size_t(b.header.off_pos)];
+      out.insert({std::lround(p[0] * 1000), std::lround(p[1] * 1000), std::lround(p[2] * 1000)});
+      if (count) (*count)++;
+    }
+  }
+  return out;
+}
+
+void Outlines(RX_OBD *d, std::vector<RX_OBD *> *out) {
+  for (RX_OBD *c = d->child; c; c = c->next) {
+    if (std::string(c->name).rfind("__mgl_outline_", 0) == 0) out->push_back(c);
+    Outlines(c, out);
+  }
+}
+
+// Faces in child definitions with placements of their own (here a degree
+// of freedom's frame at its origin) are outlined in those definitions, on
+// their corners as drawn there.
+TEST_F(FltDirectives, OutlinesFollowFacesIntoPlacedChildDefinitions) {
+  ASSERT_EQ(RXI_env_set_value(RX_ENV_CODE_OUTLINE_FOR_AA, 1), 0);
+  FLTW_Model m;
+  m.name = "arms";
+  FLTW_Node &g = fltw_add_node(&m.nodes, FLTW_GROUP, "edged");
+  g.comment = "#outline";
+  Tri(&fltw_add_node(&g.children, FLTW_OBJECT, "o"), 0);
+  FLTW_Node &arm = fltw_add_node(&g.children, FLTW_DOF, "arm");
+  arm.dof.origin[0] = 10;
+  arm.dof.origin[1] = 2;
+  arm.dof.point_x[0] = 10;  // the frame turned a quarter about z
+  arm.dof.point_x[1] = 3;
+  arm.dof.point_xy[0] = 9;
+  arm.dof.point_xy[1] = 2;
+  Tri(&fltw_add_node(&arm.children, FLTW_OBJECT, "o2"), 10);
+  RX_OBD *d = Import(m, "name=ARMS");
+  ASSERT_NE(d, nullptr);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-100, 100, -100, 100, -100, 100);
+  std::vector<RX_OBD *> outlines;
+  Outlines(d, &outlines);
+  ASSERT_EQ(outlines.size(), 2u);
+  std::set<std::string> parents;
+  for (RX_OBD *o : outlines) {
+    ASSERT_NE(o->parent, nullptr);
+    parents.insert(o->parent->name);
+    int lines = 0, faces = 0;
+    std::set<std::array<long, 3>> edge = ListPositions(o, PRL_BLOCK_LINES, &lines);
+    std::set<std::array<long, 3>> face = ListPositions(o->parent, PRL_BLOCK_FACES, &faces);
+    EXPECT_EQ(lines, 6) << o->parent->name;  // three segments
+    EXPECT_EQ(edge.size(), 3u) << o->parent->name;
+    EXPECT_EQ(faces, 3) << o->parent->name;  // one triangle in each
+    EXPECT_EQ(edge, face) << o->parent->name;  // the loop is on its face's corners
+  }
+  EXPECT_EQ(parents.count("edged"), 1u);
   RXI_env_set_value(RX_ENV_CODE_OUTLINE_FOR_AA, 0);
 }
 

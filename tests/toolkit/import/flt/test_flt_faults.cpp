@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -594,6 +595,61 @@ TEST_F(FltFaults, BillboardFacesBecomeTemplatesAtTheirCentres) {
   unsetenv("RX_ENV_MGL_NO_TEMPLATES");
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(Find(e, "__mgl_template_000"), nullptr);
+}
+
+// The template level-of-detail setting: each template is drawn out to the
+// distance where its turning box's half width looks that many radians.
+TEST_F(FltFaults, TemplateLevelOfDetailSetting) {
+  FLTW_Model m;
+  m.name = "grove";
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "o");
+  FLTW_Face &f = fltw_add_face(&o, "tree");
+  f.billboard = FLTW_BILLBOARD_AXIAL;
+  // A standing quad 4 wide and 2 high: half widths 2 (across) and 1 (up).
+  fltw_face_vertex(&f, 10, 0, 0);
+  fltw_face_vertex(&f, 14, 0, 0);
+  fltw_face_vertex(&f, 14, 0, 2);
+  fltw_face_vertex(&f, 10, 0, 2);
+  FLTW_Node &g = fltw_add_node(&m.nodes, FLTW_GROUP, "sign");
+  g.comment = "#template type=point position=(20,0,0)";
+  Tri(&g, "plate", 20, 0, 0);  // corners 0 and 1 from the position
+  struct Case {
+    const char *value;  // null: unset
+    int state;
+    float tree_far, sign_far;  // file units
+  };
+  const Case cases[] = {
+      {nullptr, 0, 0, 0},     // off unless set
+      {"", 1, 100, 50},       // set empty: 0.02
+      {"0.5", 1, 4, 2},
+      {"0", 0, 0, 0},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    if (c.value) setenv("RX_ENV_MGL_TEMPLATE_LOD", c.value, 1);
+    int rc = -1;
+    std::string file = "grove" + std::to_string(n++) + ".flt";
+    RX_OBD *d = Import(m, file.c_str(), ("name=GROVE" + std::to_string(n)).c_str(), &rc);
+    unsetenv("RX_ENV_MGL_TEMPLATE_LOD");
+    ASSERT_EQ(rc, 0) << err_;
+    std::vector<RX_OBD *> templates;
+    std::function<void(RX_OBD *)> walk = [&](RX_OBD *x) {
+      if (std::string(x->name).rfind("__mgl_template_", 0) == 0) templates.push_back(x);
+      for (RX_OBD *k = x->child; k; k = k->next) walk(k);
+    };
+    walk(d);
+    ASSERT_EQ(templates.size(), 2u) << (c.value ? c.value : "unset");
+    for (RX_OBD *t : templates) {
+      int mode = 0, state = -1;
+      RX_obd_inq_template_mode(t, &mode);
+      RX_obd_inq_lod_state(t, &state);
+      EXPECT_EQ(state, c.state) << (c.value ? c.value : "unset");
+      float lo = -1, hi = -1;
+      RX_obd_inq_lod_range(t, &lo, &hi);
+      EXPECT_EQ(lo, 0.0f);
+      EXPECT_NEAR(hi, (mode == 1 ? c.tree_far : c.sign_far) * kU, 1e-3 * kU) << mode;
+    }
+  }
 }
 
 TEST_F(FltFaults, AnimationStepsWithTheFrameNumberForEveryInstance) {

@@ -56,11 +56,11 @@ RX_OBD *Find(RX_OBD *d, const std::string &name) {
 }
 
 // Points drawn by the draw callbacks of groups, each given the data an
-// instance of the group's definition holds.: their count and the
-// red of the first.
+// instance of the group's definition holds: their count and the red and
+// blue of the first.
 struct Drawn {
   int points = 0;
-  float red = -1;
+  float red = -1, blue = -1;
 };
 
 Drawn Draw(const std::vector<RX_OBD *> &groups) {
@@ -78,8 +78,10 @@ Drawn Draw(const std::vector<RX_OBD *> &groups) {
   Drawn out;
   for (const PrlRecBlock &b : PRL_rec_blocks()) {
     if (b.header.type != PRL_BLOCK_POINTS) continue;
-    if (out.red < 0 && b.header.off_color > 0 && b.header.vertex_count > 0)
+    if (out.red < 0 && b.header.off_color > 0 && b.header.vertex_count > 0) {
       out.red = b.vertices[size_t(b.header.off_color)];
+      out.blue = b.vertices[size_t(b.header.off_color) + 2];
+    }
     out.points += b.header.vertex_count;
   }
   return out;
@@ -212,13 +214,94 @@ TEST_F(FltLights, RecordsNamingOneGroupShareIt) {
   EXPECT_EQ(points, 5);
 }
 
+// Directional lights fade over the falloff angle inside their lobes' edges.
+TEST_F(FltLights, FalloffAngleFadesTowardTheLobeEdge) {
+  FLTW_Model m;
+  m.name = "fading";
+  // A red light at the origin facing file +x, lobes 90 degrees wide (45 each
+  // side), fading over the outer 30 degrees.
+  FLTW_Node &l = Lights(&m, "beam", "#lts_falloff_angle=30", 1, 0);
+  l.light.directionality = 1;
+  l.light.horizontal_lobe = 90;
+  l.light.vertical_lobe = 90;
+  l.points[0].has_normal = true;
+  l.points[0].normal[0] = 1;
+  l.points[0].normal[1] = l.points[0].normal[2] = 0;
+  std::string path = dir_.Path() + "/fading.flt", error;
+  ASSERT_EQ(fltw_write_file(&m, path.c_str(), &error), 0) << error;
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(path, &rc, "name=FADING");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  RX_OBD *beam = Find(d, "beam");
+  ASSERT_TRUE(beam);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-200, 200, -200, 200, -400, 400);
+  glMatrixMode(GL_MODELVIEW);
+  struct View {
+    float off;  // degrees of the eye off the light's direction
+    int points;
+    float red;
+  };
+  // 45 - off degrees left to the edge, over 30 degrees of falloff.
+  const View views[] = {{0, 1, 1.0f}, {10, 1, 1.0f}, {30, 1, 0.5f}, {40, 1, 1.0f / 6}, {50, 0, -1}};
+  for (const View &v : views) {
+    glLoadIdentity();
+    glTranslatef(0, 0, -50);
+    glRotatef(-90 + v.off, 0, 1, 0);
+    Drawn got = Draw({beam});
+    EXPECT_EQ(got.points, v.points) << v.off;
+    EXPECT_NEAR(got.red, v.red, 2e-3) << v.off;
+  }
+}
+
+// A group whose animation is off shows its lights steady in their own
+// colour; the pulses of an animated one run on the clock.
+TEST_F(FltLights, GroupAnimationStateHoldsThePulses) {
+  FLTW_Model m;
+  m.name = "signals";
+  const char *pulses = "#lts_pulses=((0,0.5),(1,0.5))";
+  Lights(&m, "pulsing", (std::string("#lts_group_name=pulsing;") + pulses).c_str(), 1, 0);
+  Lights(&m, "steady",
+         (std::string("#lts_group_name=steady;#lts_group_anim_state=off;") + pulses).c_str(), 1, 0);
+  std::string path = dir_.Path() + "/signals.flt", error;
+  ASSERT_EQ(fltw_write_file(&m, path.c_str(), &error), 0) << error;
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportFile(path, &rc, "name=SIGNALS");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  RX_OBD *pulsing = Find(d, "pulsing"), *steady = Find(d, "steady");
+  ASSERT_TRUE(pulsing && steady);
+  EXPECT_EQ(static_cast<const MglLtgRef *>(pulsing->user_data)->group->anim_state, 1);
+  EXPECT_EQ(static_cast<const MglLtgRef *>(steady->user_data)->group->anim_state, 0);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-200, 200, -200, 200, -400, 400);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(0, 0, -50);
+  const struct {
+    int quarters;  // clock time in quarter seconds
+    float pulsing;
+  } times[] = {{1, 0.0f}, {3, 1.0f}, {5, 0.0f}};
+  int at = 0;
+  for (const auto &t : times) {
+    PLAT_clock_advance(PLAT_CLOCK_FREQUENCY / 4 * (t.quarters - at));
+    at = t.quarters;
+    EXPECT_FLOAT_EQ(Draw({pulsing}).red, t.pulsing) << t.quarters;
+    EXPECT_FLOAT_EQ(Draw({steady}).red, 1.0f) << t.quarters;
+  }
+}
+
 TEST_F(FltLights, FogBurnThrough) {
   FLTW_Model m;
   m.name = "fogged";
   Lights(&m, "full", "#lts_fog_burn_thru=1", 1, 0);
   Lights(&m, "half", "#lts_fog_burn_thru=0.5", 1, 0);
-  // (The GL library cannot report the fog's parameters, so a share of
-  // burn-through cannot thin the fog for one light and restore it.)
+  Lights(&m, "none", "", 1, 0);
   std::string path = dir_.Path() + "/fogged.flt", error;
   ASSERT_EQ(fltw_write_file(&m, path.c_str(), &error), 0) << error;
   int rc = -1;
@@ -231,23 +314,41 @@ TEST_F(FltLights, FogBurnThrough) {
   glOrtho(-200, 200, -200, 200, -400, 400);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glTranslatef(0, 0, -60);  // the lights 60 units deep
+  const GLfloat blue[4] = {0, 0, 1, 1};
+  glFogfv(GL_FOG_COLOR, blue);
+  glEnable(GL_FOG);
+  // The red light's colour after the fog it sees: red r, fog blue 1 - r,
+  // the library's fog off while it is drawn; without burn-through it is
+  // left to the library (red 1, fog on).
+  struct Case {
+    const char *name;
+    GLenum mode;
+    float red;  // share the fog leaves at the depth the light burns to
+    bool fog_off;
+  };
+  const Case cases[] = {
+      {"full", GL_LINEAR, 1.0f, true},
+      {"half", GL_LINEAR, (110.0f - 30.0f) / 100.0f, true},  // as if 30 deep
+      {"none", GL_LINEAR, 1.0f, false},
+      {"half", GL_EXP, 0.548811636f, true},    // e^-(0.02 x 30)
+      {"half", GL_EXP2, 0.697676326f, true},   // e^-(0.02 x 30)^2
+  };
   glFogf(GL_FOG_START, 10);
   glFogf(GL_FOG_END, 110);
-  glEnable(GL_FOG);
-  // Burning through fully: drawn without fog, which comes back after.
-  PRL_rec_clear();
-  Draw({Find(d, "full")});
-  bool off = false;
-  for (const std::string &l : PRL_rec_log()) off = off || l.rfind("fog_state on=0", 0) == 0;
-  EXPECT_TRUE(off);
-  EXPECT_TRUE(glIsEnabled(GL_FOG));
-  // Burning through part way: drawn in the fog.
-  PRL_rec_clear();
-  EXPECT_EQ(Draw({Find(d, "half")}).points, 1);
-  off = false;
-  for (const std::string &l : PRL_rec_log()) off = off || l.rfind("fog_state on=0", 0) == 0;
-  EXPECT_FALSE(off);
+  glFogf(GL_FOG_DENSITY, 0.02f);
+  for (const Case &c : cases) {
+    glFogi(GL_FOG_MODE, GLint(c.mode));
+    PRL_rec_clear();
+    Drawn got = Draw({Find(d, c.name)});
+    bool off = false;
+    for (const std::string &l : PRL_rec_log()) off = off || l.rfind("fog_state on=0", 0) == 0;
+    EXPECT_EQ(got.points, 1) << c.name << c.mode;
+    EXPECT_NEAR(got.red, c.red, 1e-5) << c.name << c.mode;
+    EXPECT_NEAR(got.blue, c.fog_off ? 1.0f - c.red : 0.0f, 1e-5) << c.name << c.mode;
+    EXPECT_EQ(off, c.fog_off) << c.name << c.mode;
+    EXPECT_TRUE(glIsEnabled(GL_FOG));  // the fog comes back after
+  }
   glDisable(GL_FOG);
 }
 

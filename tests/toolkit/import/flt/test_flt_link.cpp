@@ -132,4 +132,43 @@ TEST_F(Link, MergeWithParent) {
   mgl_link_state_free(&merged);
 }
 
+// A parent's depth byte bounds how deep its children word reaches: records
+// below it take the parent's own word; 0 sets no bound. The byte passes on
+// with the word.
+TEST_F(Link, MergeHonoursTheParentsDepthByte) {
+  mgl_link_text("#lighting=this_one_on;#lighting=off_for_children", 0, &parent, &parent);
+  ASSERT_EQ(parent.children_word[MGL_CODE_LIGHTING], MGL_WORD_OFF);
+  parent.this_word[MGL_CODE_LIGHTING] = MGL_WORD_ON;
+  const struct {
+    int depth_byte;
+    int record_depth;
+    int word;
+  } cases[] = {
+      {0, 1, MGL_WORD_OFF},  {0, 200, MGL_WORD_OFF},  // no bound
+      {2, 1, MGL_WORD_OFF},  {2, 2, MGL_WORD_OFF},    // within it
+      {2, 3, MGL_WORD_ON},   {2, 9, MGL_WORD_ON},     // beyond: the parent's this word
+  };
+  for (const auto &c : cases) {
+    parent.depth[MGL_CODE_LIGHTING] = uint8_t(c.depth_byte);
+    MglLinkState child, merged;
+    mgl_link_state(&child, c.record_depth);
+    mgl_link_state(&merged, c.record_depth);
+    mgl_link_record(&merged, &child, &parent);
+    EXPECT_EQ(merged.this_word[MGL_CODE_LIGHTING], c.word) << c.depth_byte << " " << c.record_depth;
+    EXPECT_EQ(merged.depth[MGL_CODE_LIGHTING], c.depth_byte);  // passed on
+    // The next record down: past the bound it takes the word its parent
+    // has, so the chain goes on as the record at the bound left it.
+    MglLinkState grandchild, below;
+    mgl_link_state(&grandchild, c.record_depth + 1);
+    mgl_link_state(&below, c.record_depth + 1);
+    mgl_link_record(&below, &grandchild, &merged);
+    EXPECT_EQ(below.this_word[MGL_CODE_LIGHTING], c.word) << c.depth_byte << " " << c.record_depth;
+    // A word the record sets itself still wins.
+    mgl_link_text("#lighting=off", 0, &parent, &child);
+    mgl_link_record(&merged, &child, &parent);
+    EXPECT_EQ(merged.this_word[MGL_CODE_LIGHTING], MGL_WORD_OFF);
+    for (MglLinkState *x : {&child, &merged, &grandchild, &below}) mgl_link_state_free(x);
+  }
+}
+
 }  // namespace
