@@ -7,6 +7,7 @@
 //   <dir>/cd/trackNN.wav      the CD's music tracks 2 to 8 (track 1 is the data track)
 //   <dir>/junk/rx_trail.rgb   the weapons' trail and smoke textures (SGI,
 //   <dir>/junk/rx_smoke.rgb   RGBA, generated)
+//   <dir>/junk/*.flt         the shared models (OpenFlight, generated)
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -36,6 +37,13 @@ int DD_write_sound(const std::string &root,
 constexpr int DD_EFFECT_SIZE = 32;
 void DD_trail_texture(std::vector<uint8_t> *out);
 void DD_smoke_texture(std::vector<uint8_t> *out);
+
+// The shared models (OpenFlight files in junk/), each built from
+// procedural solids with the parts the game looks up by name.
+int DD_model_count();
+const char *DD_model_file(int index);  // "tank.flt" ...; null outside the table
+int DD_write_models(const std::string &junk,
+                    int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.

@@ -110,5 +110,6 @@ int DD_write_tree(const char *dir) {
   DD_smoke_texture(&pixels);
   GD_write_sgi(pixels.data(), DD_EFFECT_SIZE, DD_EFFECT_SIZE, 4, &bytes);
   if (dd_save(root + "/junk/rx_smoke.rgb", bytes) != 0) return -1;
+  if (DD_write_models(root + "/junk", dd_save) != 0) return -1;
   return DD_write_sound(root, dd_save);
 }
