@@ -135,8 +135,21 @@ void add_frustum(FLTW_Node *node, const Place &p, double r0, double r1, double l
 }
 
 // A flat plate from a convex outline in the local xy plane, thickness t.
-void add_plate(FLTW_Node *node, const Place &p, const double (*outline)[2], int n, double t,
+// The outline may turn either way: it is taken counter-clockwise, so that
+// every face looks outwards.
+void add_plate(FLTW_Node *node, const Place &p, const double (*given)[2], int n, double t,
                Rgb c) {
+  double area = 0;
+  for (int i = 0; i < n; i++) {
+    int j = (i + 1) % n;
+    area += given[i][0] * given[j][1] - given[j][0] * given[i][1];
+  }
+  double outline[8][2];
+  for (int i = 0; i < n; i++) {
+    int k = area < 0 ? n - 1 - i : i;
+    outline[i][0] = given[k][0];
+    outline[i][1] = given[k][1];
+  }
   double top[8][3], bottom[8][3];
   for (int i = 0; i < n; i++) {
     top[i][0] = outline[i][0];
