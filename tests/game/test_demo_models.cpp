@@ -14,6 +14,11 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "g_t97.h"
+#include "glide.h"
+#include "plat_public.h"
+#include "r_public.h"
+#include "rx_txr_public.h"
 #include "game_start_public.h"
 #include "game_test_support.h"
 #include "krv_oracle.h"
@@ -180,6 +185,48 @@ TEST_F(DemoModels, EveryWrittenFileIsImported) {
   }
   EXPECT_EQ(DD_model_file(DD_model_count()), nullptr);
   EXPECT_EQ(DD_model_file(-1), nullptr);
+}
+
+// The bank's converted entry becomes a texture whose image holds the
+// pixels of its texels: the camouflage picture, bottom row first as the
+// toolkit keeps images, every value exact because the picture was chosen
+// to be exact in 5-6-5.
+TEST_F(DemoModels, ConvertedBankEntryHoldsThePixelsOfItsTexels) {
+  EXPECT_EQ(DD_CAMO_LOD, GR_LOD_32);
+  EXPECT_EQ(DD_CAMO_ASPECT, GR_ASPECT_1x1);
+  EXPECT_EQ(DD_CAMO_FORMAT, GR_TEXFMT_RGB_565);
+  PLAT_env_set("RX_ENV_TEXTURE_RETAIN", "1");
+  game_test::StartToolkit();
+  krv_test::CaptureStreams quiet;
+  ASSERT_EQ(LoadTextureBank((dir_ + "/junk/junk.t97").c_str()), 1);
+  quiet.Stop();
+  EXPECT_EQ(quiet.Err(), "");
+  RX_Txr *t = nullptr;
+  ASSERT_EQ(RX_txr_inq_by_name("camo", &t), 0);
+  ASSERT_NE(t, nullptr);
+  RX_Image im{};
+  im.size = int32_t(sizeof im);
+  ASSERT_EQ(RX_txr_inq_image(t, &im), 0);
+  ASSERT_NE(im.pixels, nullptr);
+  EXPECT_EQ(im.width, DD_CAMO_SIZE);
+  EXPECT_EQ(im.height, DD_CAMO_SIZE);
+  EXPECT_EQ(im.format, 3);
+  std::vector<uint8_t> picture;
+  DD_camo_picture(&picture);
+  const int row = DD_CAMO_SIZE * 3;  // a multiple of 4: no padding
+  ASSERT_EQ(im.byte_count, row * DD_CAMO_SIZE);
+  const uint8_t *px = static_cast<const uint8_t *>(im.pixels);
+  int wrong = 0;
+  for (int y = 0; y < DD_CAMO_SIZE; y++)
+    for (int i = 0; i < row; i++)
+      wrong += px[(DD_CAMO_SIZE - 1 - y) * row + i] != picture[size_t(y * row + i)];
+  EXPECT_EQ(wrong, 0);
+  // The picture is not one colour: a decoder that lost the texels fails.
+  EXPECT_NE(std::vector<uint8_t>(picture.begin(), picture.begin() + 3),
+            std::vector<uint8_t>(picture.end() - 3, picture.end()));
+  R_free(im.pixels);
+  game_test::StopToolkit();
+  PLAT_env_set("RX_ENV_TEXTURE_RETAIN", nullptr);
 }
 
 }  // namespace

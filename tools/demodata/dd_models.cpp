@@ -251,7 +251,7 @@ FLTW_Model model_racer() {
 FLTW_Model model_tank() {
   FLTW_Model m;
   m.name = "tank";
-  int checker = fltw_add_texture(&m, "checker.rgb");
+  int checker = fltw_add_texture(&m, "camo.3df");  // the bank's converted entry
   FLTW_Node &hull = object(&m.nodes, "hull");
   add_box(&hull, at(0, 0, 55), 120, 190, 30, OLIVE, checker);
   for (int side = -1; side <= 1; side += 2) add_box(&hull, at(side * 140, 0, 35), 25, 210, 35, DARK);
@@ -315,15 +315,16 @@ FLTW_Model model_heli() {
 FLTW_Model model_patriot() {
   FLTW_Model m;
   m.name = "patr";
+  int camo = fltw_add_texture(&m, "camo.3df");
   FLTW_Node &truck = object(&m.nodes, "truck");
-  add_box(&truck, at(0, 0, 60), 110, 260, 30, OLIVE);
-  add_box(&truck, at(0, -220, 140), 100, 50, 50, OLIVE);
+  add_box(&truck, at(0, 0, 60), 110, 260, 30, OLIVE, camo);
+  add_box(&truck, at(0, -220, 140), 100, 50, 50, OLIVE, camo);
   for (int side = -1; side <= 1; side += 2)
     for (int axle = -1; axle <= 1; axle++)
       add_frustum(&truck, at(side * 110 - 10, axle * 170, 35, DD_PI / 2, DD_PI / 2), 35, 35, 20, 8, DARK);
   FLTW_Node &launcher = object(&m.nodes, "launcher");
   Place tilt = at(0, 60, 170, 0.5);
-  add_box(&launcher, tilt, 100, 180, 60, OLIVE);
+  add_box(&launcher, tilt, 100, 180, 60, OLIVE, camo);
   for (int i = 0; i < 4; i++) {
     Place tube = at((i % 2) ? 45 : -45, -120, 200 + (i / 2) * 55, FORWARD + 0.5);
     add_frustum(&launcher, tube, 18, 0, 60, 8, WHITE);
@@ -353,11 +354,12 @@ FLTW_Model model_parabola() {
 FLTW_Model model_korvate() {
   FLTW_Model m;
   m.name = "6misl";
-  add_box(&object(&m.nodes, "base"), at(0, 0, 40), 180, 180, 40, OLIVE);
+  int camo = fltw_add_texture(&m, "camo.3df");
+  add_box(&object(&m.nodes, "base"), at(0, 0, 40), 180, 180, 40, OLIVE, camo);
   FLTW_Node &topbase = part(&m.nodes, "topbase");
   add_frustum(&object(&topbase.children, "ring"), at(0, 0, 80), 140, 130, 40, 12, STEEL);
   FLTW_Node &top = part(&topbase.children, "top");
-  add_box(&object(&top.children, "block"), at(0, 0, 190), 130, 120, 70, OLIVE);
+  add_box(&object(&top.children, "block"), at(0, 0, 190), 130, 120, 70, OLIVE, camo);
   FLTW_Node &holes = part(&top.children, "topholes");
   FLTW_Node &tubes = object(&holes.children, "tubes");
   for (int i = 0; i < 6; i++)

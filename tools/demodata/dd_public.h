@@ -26,8 +26,18 @@ void DD_scramble_language(const std::string &plain, std::vector<uint8_t> *out);
 std::string DD_english_text();
 int DD_english_text_count();
 
-// The common texture bank: plain RGBA entries with generated patterns.
+// The common texture bank: plain entries with generated patterns
+// ("checker.rgb", "ramp.rgb") and a converted one ("camo.3df": 32 x 32
+// texels of 5-6-5, the camouflage picture).
 void DD_common_bank(std::vector<uint8_t> *out);
+constexpr int DD_CAMO_SIZE = 32;
+// The converted entry's description: one level of 32 (the Glide level
+// code 3), square (aspect code 3), RGB 5-6-5 (format code 0xA).
+constexpr int DD_CAMO_LOD = 3, DD_CAMO_ASPECT = 3, DD_CAMO_FORMAT = 0xA;
+// The camouflage picture, RGB, top row first, each value exact in 5-6-5.
+void DD_camo_picture(std::vector<uint8_t> *out);
+// A picture packed as little-endian 5-6-5 texels, two bytes a pixel.
+void DD_pack_565(const std::vector<uint8_t> &rgb, std::vector<uint8_t> *texels);
 
 // The sound banks and CD tracks, each written with save (0 or -1).
 int DD_write_sound(const std::string &root,

@@ -76,9 +76,9 @@ TEST(DemoTree, GameReadsTheLanguageAndTheBank) {
                       },
                       &seen);
   fclose(f);
-  EXPECT_EQ(n, 2);
-  EXPECT_EQ(seen.names.size(), 2u);
-  EXPECT_EQ(seen.sizes, (std::vector<int>{64 * 64, 64 * 64}));
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(seen.names, (std::vector<std::string>{"checker", "ramp", "camo"}));
+  EXPECT_EQ(seen.sizes, (std::vector<int>{64 * 64, 64 * 64, 32 * 32}));
 }
 
 TEST(DemoTree, UnwritablePlaceIsReported) {
