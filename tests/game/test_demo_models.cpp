@@ -81,6 +81,20 @@ bool HasContent(RX_OBD *d) {
   return false;
 }
 
+// The names of every definition and texture the toolkit holds.
+std::set<std::string> Held() {
+  std::set<std::string> out;
+  RX_OBD *d = nullptr;
+  for (RX_obd_inq_first(&d); d; RX_obd_inq_next(d, &d)) out.insert(std::string("obd ") + d->name);
+  RX_Txr *t = nullptr;
+  for (RX_txr_inq_first(&t); t; RX_txr_inq_next(t, &t)) {
+    char name[RX_NAME_SIZE + 1] = {};
+    RX_txr_inq_name(t, name);
+    out.insert(std::string("txr ") + name);
+  }
+  return out;
+}
+
 class DemoModels : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,6 +114,7 @@ class DemoModels : public ::testing::Test {
 TEST_F(DemoModels, CommonLoadImportsEveryModelWithItsParts) {
   game_test::StartToolkit();
   ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+  const std::set<std::string> before = Held();
   krv_test::CaptureStreams cap;
   ASSERT_EQ(LoadCommonJunk(), 1);
   cap.Stop();
@@ -143,6 +158,13 @@ TEST_F(DemoModels, CommonLoadImportsEveryModelWithItsParts) {
   for (const Model &m : Models()) EXPECT_EQ(Find(m.definition), nullptr) << m.definition;
   for (const char *name : {"PATRIOT_HIGH", "KORVATE_HIGH", "TRL"})
     EXPECT_EQ(Find(name), nullptr) << name;
+  // Nothing the load made is left but the bank's textures and the
+  // materials, which stay the common ones until the toolkit shuts down (and
+  // the leak checker sees that shutdown).
+  std::set<std::string> after = Held();
+  const std::set<std::string> common = {"txr checker", "txr ramp", "txr camo"};
+  for (const std::string &name : after)
+    EXPECT_TRUE(before.count(name) || common.count(name)) << name << " remains";
   game_test::StopToolkit();
 }
 
