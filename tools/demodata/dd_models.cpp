@@ -401,6 +401,8 @@ FLTW_Model model_ball() {
 // The HUD: the compass with its four letters, the two cross-hairs, the
 // left and right panels, the speed and throttle bars and a frame. Flat in
 // the file's xz plane, facing -y; the import scales it down.
+constexpr int HUD_SEGMENTS = 20;
+
 FLTW_Model model_hud() {
   FLTW_Model m;
   m.name = "hud";
@@ -423,6 +425,28 @@ FLTW_Model model_hud() {
     double q[4][3] = {{p.x - p.hx, 0, p.z - p.hz}, {p.x + p.hx, 0, p.z - p.hz},
                       {p.x + p.hx, 0, p.z + p.hz}, {p.x - p.hx, 0, p.z + p.hz}};
     add_face(&o, nullptr, Place(), q, 4, p.c, -1, true);
+    // The side panels carry the bars' segments, each corner with its own
+    // colour, which the HUD recolours one by one.
+    if (p.c.r == STEEL.r && (p.name[0] == 'l' || p.name[0] == 'r')) {
+      FLTW_Node &bars = object(&g.children, (std::string(p.name) + "_bar").c_str());
+      for (int i = 0; i < HUD_SEGMENTS; i++) {
+        double z0 = p.z - p.hz + 10 + i * (2 * p.hz - 20) / HUD_SEGMENTS;
+        double z1 = z0 + (2 * p.hz - 20) / HUD_SEGMENTS - 3;
+        double x0 = p.x - p.hx + 30, x1 = p.x + p.hx - 10;
+        FLTW_Face &f = fltw_add_face(&bars, nullptr);
+        fltw_face_packed_color(&f, 128, 255, 0);
+        f.light_mode = FLTW_LIGHT_GOURAUD;
+        f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
+        const double c[4][2] = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}};
+        for (const auto &k : c) {
+          FLTW_Vertex &v = fltw_face_vertex(&f, k[0], -1, k[1]);
+          v.color.kind = FLTW_COLOR_PACKED;
+          v.color.rgb[0] = uint8_t(128);
+          v.color.rgb[1] = uint8_t(255);
+          v.color.rgb[2] = 0;
+        }
+      }
+    }
   }
   return m;
 }
