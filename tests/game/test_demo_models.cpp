@@ -138,7 +138,8 @@ TEST_F(DemoModels, CommonLoadImportsEveryModelWithItsParts) {
     const char *name, *high, *far_name;
     float near_distance;
   };
-  for (const Lod &l : {Lod{"PATRIOT", "PATRIOT_HIGH", "box", 17000}, Lod{"KORVATE", "KORVATE_HIGH", "mov2", 15000}}) {
+  for (const Lod &l : {Lod{"PATRIOT", "PATRIOT_HIGH", "box", 17000},
+                       Lod{"KORVATE", "KORVATE_HIGH", "mov2", 15000}}) {
     RX_OBD *high = Find(l.name)->child;
     ASSERT_NE(high, nullptr) << l.name;
     ASSERT_NE(high->next, nullptr) << l.name;

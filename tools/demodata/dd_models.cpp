@@ -251,12 +251,13 @@ FLTW_Model model_racer() {
 FLTW_Model model_tank() {
   FLTW_Model m;
   m.name = "tank";
-  int checker = fltw_add_texture(&m, "camo.3df");  // the bank's converted entry
+  int camo = fltw_add_texture(&m, "camo.3df");  // the bank's converted entry
   FLTW_Node &hull = object(&m.nodes, "hull");
-  add_box(&hull, at(0, 0, 55), 120, 190, 30, OLIVE, checker);
-  for (int side = -1; side <= 1; side += 2) add_box(&hull, at(side * 140, 0, 35), 25, 210, 35, DARK);
+  add_box(&hull, at(0, 0, 55), 120, 190, 30, OLIVE, camo);
+  for (int side = -1; side <= 1; side += 2)
+    add_box(&hull, at(side * 140, 0, 35), 25, 210, 35, DARK);
   FLTW_Node &trt = part(&m.nodes, "trt");
-  add_box(&object(&trt.children, "turret"), at(0, 20, 110), 75, 90, 25, OLIVE, checker);
+  add_box(&object(&trt.children, "turret"), at(0, 20, 110), 75, 90, 25, OLIVE, camo);
   FLTW_Node &barrel = part(&trt.children, "barrel");
   add_frustum(&object(&barrel.children, "tube"), at(0, -60, 110, FORWARD), 12, 9, 260, 8, DARK);
   return m;
@@ -321,7 +322,8 @@ FLTW_Model model_patriot() {
   add_box(&truck, at(0, -220, 140), 100, 50, 50, OLIVE, camo);
   for (int side = -1; side <= 1; side += 2)
     for (int axle = -1; axle <= 1; axle++)
-      add_frustum(&truck, at(side * 110 - 10, axle * 170, 35, DD_PI / 2, DD_PI / 2), 35, 35, 20, 8, DARK);
+      add_frustum(&truck, at(side * 110 - 10, axle * 170, 35, DD_PI / 2, DD_PI / 2), 35, 35, 20,
+                  8, DARK);
   FLTW_Node &launcher = object(&m.nodes, "launcher");
   Place tilt = at(0, 60, 170, 0.5);
   add_box(&launcher, tilt, 100, 180, 60, OLIVE, camo);
@@ -505,12 +507,14 @@ FLTW_Model model_misl() { return model_missile("misl", 120, RED); }
 FLTW_Model model_patrmisl() { return model_missile("patrmisl", 260, WHITE); }
 
 const ModelFile kModels[] = {
-    {"racep.flt", model_racer},    {"tank.flt", model_tank},         {"f22.flt", model_f22},
-    {"heli.flt", model_heli},      {"patr.flt", model_patriot},      {"patrmisl.flt", model_patrmisl},
-    {"parab.flt", model_parabola}, {"6misl.flt", model_korvate},     {"misl.flt", model_misl},
-    {"bul.flt", model_bullet},     {"mfb.flt", model_ball},          {"hud.flt", model_hud},
-    {"burn.flt", model_burn},      {"portals.flt", model_portal},    {"splsmall.flt", model_splash},
-    {"laserpov.flt", model_laser},
+    {"racep.flt", model_racer},       {"tank.flt", model_tank},
+    {"f22.flt", model_f22},           {"heli.flt", model_heli},
+    {"patr.flt", model_patriot},      {"patrmisl.flt", model_patrmisl},
+    {"parab.flt", model_parabola},    {"6misl.flt", model_korvate},
+    {"misl.flt", model_misl},         {"bul.flt", model_bullet},
+    {"mfb.flt", model_ball},          {"hud.flt", model_hud},
+    {"burn.flt", model_burn},         {"portals.flt", model_portal},
+    {"splsmall.flt", model_splash},   {"laserpov.flt", model_laser},
 };
 
 }  // namespace
