@@ -195,8 +195,9 @@ TEST_F(DemoModels, OsgconvFindsThePartNames) {
 }
 
 // The builder's table and the load's list agree: every model file the
-// builder writes is one the load imports.
-TEST_F(DemoModels, EveryWrittenFileIsImported) {
+// builder writes is one the load imports; the same run writes the same
+// bytes.
+TEST_F(DemoModels, EveryWrittenFileIsImportedAndTheSameEachRun) {
   std::set<std::string> imported;
   for (const Model &m : Models()) imported.insert(m.file);
   EXPECT_EQ(size_t(DD_model_count()), imported.size());
@@ -208,6 +209,16 @@ TEST_F(DemoModels, EveryWrittenFileIsImported) {
   }
   EXPECT_EQ(DD_model_file(DD_model_count()), nullptr);
   EXPECT_EQ(DD_model_file(-1), nullptr);
+  // The builder is deterministic: a second tree has the same model bytes.
+  std::string again = root_.File("again");
+  krv_test::CaptureStreams quiet;
+  ASSERT_EQ(DD_write_tree(again.c_str()), 0);
+  quiet.Stop();
+  for (int i = 0; i < DD_model_count(); i++) {
+    std::string a = krv_test::ReadFile(dir_ + "/junk/" + DD_model_file(i));
+    EXPECT_FALSE(a.empty()) << DD_model_file(i);
+    EXPECT_EQ(a, krv_test::ReadFile(again + "/junk/" + DD_model_file(i))) << DD_model_file(i);
+  }
 }
 
 // The bank's converted entry becomes a texture whose image holds the
