@@ -8,6 +8,7 @@
 //   <dir>/cd/trackNN.wav      the CD's music tracks 2 to 8 (track 1 is the data track)
 //   <dir>/junk/rx_trail.rgb   the weapons' trail and smoke textures (SGI,
 //   <dir>/junk/rx_smoke.rgb   RGBA, generated)
+//   <dir>/junk/*.flt         the shared models (OpenFlight, generated)
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -26,8 +27,18 @@ void DD_scramble_language(const std::string &plain, std::vector<uint8_t> *out);
 std::string DD_english_text();
 int DD_english_text_count();
 
-// The common texture bank: plain RGBA entries with generated patterns.
+// The common texture bank: plain entries with generated patterns
+// ("checker.rgb", "ramp.rgb") and a converted one ("camo.3df": 32 x 32
+// texels of 5-6-5, the camouflage picture).
 void DD_common_bank(std::vector<uint8_t> *out);
+constexpr int DD_CAMO_SIZE = 32;
+// The converted entry's description: one level of 32 (the Glide level
+// code 3), square (aspect code 3), RGB 5-6-5 (format code 0xA).
+constexpr int DD_CAMO_LOD = 3, DD_CAMO_ASPECT = 3, DD_CAMO_FORMAT = 0xA;
+// The camouflage picture, RGB, top row first, each value exact in 5-6-5.
+void DD_camo_picture(std::vector<uint8_t> *out);
+// A picture packed as little-endian 5-6-5 texels, two bytes a pixel.
+void DD_pack_565(const std::vector<uint8_t> &rgb, std::vector<uint8_t> *texels);
 
 // The sound banks and CD tracks, each written with save (0 or -1).
 int DD_write_sound(const std::string &root,
@@ -37,6 +48,13 @@ int DD_write_sound(const std::string &root,
 constexpr int DD_EFFECT_SIZE = 32;
 void DD_trail_texture(std::vector<uint8_t> *out);
 void DD_smoke_texture(std::vector<uint8_t> *out);
+
+// The shared models (OpenFlight files in junk/), each built from
+// procedural solids with the parts the game looks up by name.
+int DD_model_count();
+const char *DD_model_file(int index);  // "tank.flt" ...; null outside the table
+int DD_write_models(const std::string &junk,
+                    int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.

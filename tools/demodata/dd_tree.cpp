@@ -71,11 +71,37 @@ void DD_smoke_texture(std::vector<uint8_t> *p) {
     }
 }
 
+// Camouflage blots of four colours, each exact in 5-6-5 (red and blue
+// multiples of 8, green of 4) so that the converted entry loses nothing.
+void DD_camo_picture(std::vector<uint8_t> *p) {
+  static const uint8_t colours[4][3] = {{88, 104, 56}, {48, 64, 32}, {136, 120, 80}, {24, 28, 16}};
+  p->clear();
+  for (int y = 0; y < DD_CAMO_SIZE; y++)
+    for (int x = 0; x < DD_CAMO_SIZE; x++) {
+      // Two slow waves crossing give blots rather than stripes.
+      int v = (x * 7 + y * 3 + ((x * y) >> 3)) / 9 + ((x >> 2) ^ (y >> 3));
+      const uint8_t *c = colours[v & 3];
+      p->insert(p->end(), {c[0], c[1], c[2]});
+    }
+}
+
+// A picture (RGB, top row first) packed as little-endian 5-6-5 texels.
+void DD_pack_565(const std::vector<uint8_t> &rgb, std::vector<uint8_t> *texels) {
+  texels->clear();
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    unsigned v = unsigned(rgb[i] >> 3) << 11 | unsigned(rgb[i + 1] >> 2) << 5 | (rgb[i + 2] >> 3);
+    texels->push_back(uint8_t(v & 0xFF));
+    texels->push_back(uint8_t(v >> 8));
+  }
+}
+
 void DD_common_bank(std::vector<uint8_t> *out) {
-  std::vector<uint8_t> checker, ramp;
+  std::vector<uint8_t> checker, ramp, camo, texels;
   dd_checker(&checker);
   dd_ramp(&ramp);
-  GD_T97Entry entries[2] = {};
+  DD_camo_picture(&camo);
+  DD_pack_565(camo, &texels);
+  GD_T97Entry entries[3] = {};
   entries[0].name = "checker.rgb";
   entries[0].width = entries[0].height = DD_PATTERN_SIZE;
   entries[0].bpp = 4;
@@ -86,7 +112,14 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   entries[1].bpp = 3;
   entries[1].pixels = ramp.data();
   entries[1].pixel_bytes = ramp.size();
-  GD_write_t97(entries, 2, out);  // the names fit: it cannot fail
+  // A converted entry: one 32 x 32 level of 5-6-5 texels.
+  entries[2].name = "camo.3df";
+  const int32_t words[6] = {DD_CAMO_SIZE, DD_CAMO_SIZE, DD_CAMO_LOD, DD_CAMO_LOD,
+                            DD_CAMO_ASPECT, DD_CAMO_FORMAT};
+  for (int i = 0; i < 6; i++) entries[2].info_words[i] = words[i];
+  entries[2].texels = texels.data();
+  entries[2].texel_bytes = texels.size();
+  GD_write_t97(entries, 3, out);  // the names fit: it cannot fail
 }
 
 int DD_write_tree(const char *dir) {
@@ -117,5 +150,6 @@ int DD_write_tree(const char *dir) {
   GD_write_ifr(list, effects, &project);  // the demo's names fit: it cannot fail
   if (dd_save(root + "/junk/krovane.ifr", std::vector<uint8_t>(project.begin(), project.end())) != 0)
     return -1;
+  if (DD_write_models(root + "/junk", dd_save) != 0) return -1;
   return DD_write_sound(root, dd_save);
 }

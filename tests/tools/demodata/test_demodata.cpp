@@ -76,9 +76,9 @@ TEST(DemoTree, GameReadsTheLanguageAndTheBank) {
                       },
                       &seen);
   fclose(f);
-  EXPECT_EQ(n, 2);
-  EXPECT_EQ(seen.names.size(), 2u);
-  EXPECT_EQ(seen.sizes, (std::vector<int>{64 * 64, 64 * 64}));
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(seen.names, (std::vector<std::string>{"checker", "ramp", "camo"}));
+  EXPECT_EQ(seen.sizes, (std::vector<int>{64 * 64, 64 * 64, 32 * 32}));
 }
 
 TEST(DemoTree, UnwritablePlaceIsReported) {
@@ -112,6 +112,28 @@ TEST(DemoTree, GameProgramRunsOnTheTree) {
   EXPECT_EQ(err.find("kvchoice.lgn is missing"), std::string::npos) << err;
   EXPECT_EQ(err.find("kv_eng.lgn is missing"), std::string::npos) << err;
   EXPECT_EQ(err.find("junk.t97"), std::string::npos) << err;  // the bank loads
+}
+
+// The game program with "-debug" on the tree: the common load runs through
+// the bank and every shared model, and nothing is named missing.
+TEST(DemoTree, DebugRunLoadsTheCommonData) {
+  krv_test::ScratchDir root;
+  std::string dir = root.File("data");
+  ASSERT_EQ(RunShell("'" KRV_MAKE_DEMO_DATA "' '" + dir + "' >/dev/null"), 0);
+  std::string out_file = root.File("stdout.txt"), err_file = root.File("stderr.txt");
+  int rc = RunShell("cd '" + dir + "/run' && env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=2 '"
+                    KRV_GAME_PROGRAM "' -debug >'" + out_file + "' 2>'" + err_file + "'");
+  std::string out = krv_test::ReadFile(out_file), err = krv_test::ReadFile(err_file);
+  EXPECT_EQ(rc, 0) << err;
+  size_t load = out.find("LOAD COMMON JUNK"), bank = out.find("BANK junk.t97"),
+         ok = out.find("LoadCommon OK");
+  ASSERT_NE(load, std::string::npos) << out;
+  ASSERT_NE(bank, std::string::npos) << out;
+  ASSERT_NE(ok, std::string::npos) << out << err;
+  EXPECT_LT(load, bank);
+  EXPECT_LT(bank, ok);
+  for (const char *bad : {"could not import", "is missing", "has no part", "cannot be"})
+    EXPECT_EQ(err.find(bad), std::string::npos) << bad << "\n" << err;
 }
 
 TEST(DemoTool, NoDirectoryIsAUsageError) {

@@ -1,0 +1,541 @@
+// The shared models of the demo tree, built from procedural solids and
+// written through the OpenFlight writer. Each model carries the parts the
+// game looks up by path (".../trt", ".../hblade", ".../box" ...) as named
+// nodes, so that a structured import keeps them as child definitions.
+//
+// Coordinates are the file's: z up, the model's nose along -y (the game's
+// forward), sizes in the game's units. Lit faces carry normals, so the
+// game's import with retained materials names them "<model>/<n>".
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "dd_public.h"
+#include "fltw_public.h"
+
+namespace {
+
+constexpr double DD_PI = 3.14159265358979323846;
+
+// Where a solid's local points go: a pitch about x then a heading about z,
+// then the offset. Local z is the solid's axis.
+struct Place {
+  double at[3] = {0, 0, 0};
+  double pitch = 0, heading = 0;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+void place_point(const Place &p, const double in[3], double out[3]) {
+  double cp = std::cos(p.pitch), sp = std::sin(p.pitch);
+  double ch = std::cos(p.heading), sh = std::sin(p.heading);
+  double y = in[1] * cp - in[2] * sp, z = in[1] * sp + in[2] * cp;
+  double x = in[0] * ch - y * sh;
+  y = in[0] * sh + y * ch;
+  out[0] = x + p.at[0];
+  out[1] = y + p.at[1];
+  out[2] = z + p.at[2];
+}
+
+void place_dir(const Place &p, const double in[3], float out[3]) {
+  Place turn = p;
+  turn.at[0] = turn.at[1] = turn.at[2] = 0;
+  double o[3];
+  place_point(turn, in, o);
+  double l = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
+  for (int a = 0; a < 3; a++) out[a] = float(l > 0 ? o[a] / l : 0);
+}
+
+// One lit face of corners given in local coordinates, with a flat normal
+// from its first three corners; texture coordinates from x and y when a
+// texture is given.
+void add_face(FLTW_Node *node, const char *name, const Place &p, const double (*corners)[3],
+              int count, Rgb c, int texture, bool two_sided = false) {
+  FLTW_Face &f = fltw_add_face(node, name);
+  fltw_face_color(&f, c.r, c.g, c.b);
+  f.light_mode = FLTW_LIGHT_LIT;
+  f.texture = texture;
+  f.draw_type = two_sided ? FLTW_DRAW_SOLID_TWO_SIDED : FLTW_DRAW_SOLID;
+  const double *a = corners[0], *b = corners[1], *d = corners[2];
+  double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  double v[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+  double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  float normal[3];
+  place_dir(p, n, normal);
+  for (int i = 0; i < count; i++) {
+    double w[3];
+    place_point(p, corners[i], w);
+    FLTW_Vertex &vx = fltw_face_vertex(&f, w[0], w[1], w[2]);
+    vx.has_normal = true;
+    for (int k = 0; k < 3; k++) vx.normal[k] = normal[k];
+    if (texture >= 0) {
+      vx.has_uv = true;
+      vx.uv[0] = float((corners[i][0] + corners[i][2]) / 64.0);
+      vx.uv[1] = float((corners[i][1] + corners[i][2]) / 64.0);
+    }
+  }
+}
+
+// A box of half sizes h about the placed centre, six outward faces.
+void add_box(FLTW_Node *node, const Place &p, double hx, double hy, double hz, Rgb c,
+             int texture = -1) {
+  static const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                  {2, 3, 7, 6}, {1, 2, 6, 5}, {3, 0, 4, 7}};
+  double k[8][3];
+  for (int i = 0; i < 8; i++) {
+    k[i][0] = ((i & 1) ^ ((i >> 1) & 1)) ? hx : -hx;
+    k[i][1] = (i & 2) ? hy : -hy;
+    k[i][2] = (i & 4) ? hz : -hz;
+  }
+  for (const auto &q : quads) {
+    double f[4][3];
+    for (int i = 0; i < 4; i++)
+      for (int a = 0; a < 3; a++) f[i][a] = k[q[i]][a];
+    add_face(node, nullptr, p, f, 4, c, texture);
+  }
+}
+
+// A frustum along local z from radius r0 at z = 0 to r1 at z = length,
+// with caps; a radius of 0 closes that end in a point.
+void add_frustum(FLTW_Node *node, const Place &p, double r0, double r1, double length, int sides,
+                 Rgb c, int texture = -1) {
+  for (int i = 0; i < sides; i++) {
+    double a0 = 2 * DD_PI * i / sides, a1 = 2 * DD_PI * (i + 1) / sides;
+    double q[4][3] = {{r0 * std::cos(a0), r0 * std::sin(a0), 0},
+                      {r0 * std::cos(a1), r0 * std::sin(a1), 0},
+                      {r1 * std::cos(a1), r1 * std::sin(a1), length},
+                      {r1 * std::cos(a0), r1 * std::sin(a0), length}};
+    if (r1 == 0) {
+      add_face(node, nullptr, p, q, 3, c, texture);
+    } else if (r0 == 0) {
+      double t[3][3] = {{q[0][0], q[0][1], q[0][2]}, {q[2][0], q[2][1], q[2][2]},
+                        {q[3][0], q[3][1], q[3][2]}};
+      add_face(node, nullptr, p, t, 3, c, texture);
+    } else {
+      add_face(node, nullptr, p, q, 4, c, texture);
+    }
+  }
+  for (int end = 0; end < 2; end++) {
+    double r = end ? r1 : r0;
+    if (r == 0) continue;
+    double cap[32][3];
+    int n = sides < 32 ? sides : 32;
+    for (int i = 0; i < n; i++) {
+      int j = end ? i : n - 1 - i;  // outward: counter-clockwise seen from outside
+      double a = 2 * DD_PI * j / n;
+      cap[i][0] = r * std::cos(a);
+      cap[i][1] = r * std::sin(a);
+      cap[i][2] = end ? length : 0;
+    }
+    add_face(node, nullptr, p, cap, n, c, texture);
+  }
+}
+
+// A flat plate from a convex outline in the local xy plane, thickness t.
+// The outline may turn either way: it is taken counter-clockwise, so that
+// every face looks outwards.
+void add_plate(FLTW_Node *node, const Place &p, const double (*given)[2], int n, double t,
+               Rgb c) {
+  double area = 0;
+  for (int i = 0; i < n; i++) {
+    int j = (i + 1) % n;
+    area += given[i][0] * given[j][1] - given[j][0] * given[i][1];
+  }
+  double outline[8][2];
+  for (int i = 0; i < n; i++) {
+    int k = area < 0 ? n - 1 - i : i;
+    outline[i][0] = given[k][0];
+    outline[i][1] = given[k][1];
+  }
+  double top[8][3], bottom[8][3];
+  for (int i = 0; i < n; i++) {
+    top[i][0] = outline[i][0];
+    top[i][1] = outline[i][1];
+    top[i][2] = t / 2;
+    bottom[i][0] = outline[n - 1 - i][0];
+    bottom[i][1] = outline[n - 1 - i][1];
+    bottom[i][2] = -t / 2;
+  }
+  add_face(node, nullptr, p, top, n, c, -1);
+  add_face(node, nullptr, p, bottom, n, c, -1);
+  for (int i = 0; i < n; i++) {
+    int j = (i + 1) % n;
+    double s[4][3] = {{outline[i][0], outline[i][1], -t / 2},
+                      {outline[j][0], outline[j][1], -t / 2},
+                      {outline[j][0], outline[j][1], t / 2},
+                      {outline[i][0], outline[i][1], t / 2}};
+    add_face(node, nullptr, p, s, 4, c, -1);
+  }
+}
+
+// A ball of rings x segments quads.
+void add_ball(FLTW_Node *node, const Place &p, double r, int rings, int segments, Rgb c) {
+  for (int i = 0; i < rings; i++) {
+    double t0 = DD_PI * i / rings - DD_PI / 2, t1 = DD_PI * (i + 1) / rings - DD_PI / 2;
+    for (int j = 0; j < segments; j++) {
+      double a0 = 2 * DD_PI * j / segments, a1 = 2 * DD_PI * (j + 1) / segments;
+      double q[4][3] = {
+          {r * std::cos(t0) * std::cos(a0), r * std::cos(t0) * std::sin(a0), r * std::sin(t0)},
+          {r * std::cos(t0) * std::cos(a1), r * std::cos(t0) * std::sin(a1), r * std::sin(t0)},
+          {r * std::cos(t1) * std::cos(a1), r * std::cos(t1) * std::sin(a1), r * std::sin(t1)},
+          {r * std::cos(t1) * std::cos(a0), r * std::cos(t1) * std::sin(a0), r * std::sin(t1)}};
+      if (i == 0) {  // the south pole's corners coincide
+        double tri[3][3] = {{q[0][0], q[0][1], q[0][2]}, {q[2][0], q[2][1], q[2][2]},
+                            {q[3][0], q[3][1], q[3][2]}};
+        add_face(node, nullptr, p, tri, 3, c, -1);
+      } else if (i == rings - 1) {
+        add_face(node, nullptr, p, q, 3, c, -1);
+      } else {
+        add_face(node, nullptr, p, q, 4, c, -1);
+      }
+    }
+  }
+}
+
+Place at(double x, double y, double z, double pitch = 0, double heading = 0) {
+  Place p;
+  p.at[0] = x;
+  p.at[1] = y;
+  p.at[2] = z;
+  p.pitch = pitch;
+  p.heading = heading;
+  return p;
+}
+
+// Local z turned to the file's -y (forward) or +x.
+constexpr double FORWARD = DD_PI / 2;
+
+FLTW_Node &part(std::vector<FLTW_Node> *list, const char *name) {
+  return fltw_add_node(list, FLTW_GROUP, name);
+}
+FLTW_Node &object(std::vector<FLTW_Node> *list, const char *name) {
+  return fltw_add_node(list, FLTW_OBJECT, name);
+}
+
+const Rgb OLIVE{90, 110, 60}, DARK{40, 40, 40}, GREY{150, 150, 160}, STEEL{110, 115, 125},
+    RED{200, 40, 30}, YELLOW{230, 200, 40}, BLUE{60, 90, 200}, WHITE{235, 235, 235},
+    ORANGE{240, 130, 30}, CYAN{80, 220, 240}, GREEN{60, 220, 80};
+
+// A missile along -y: body, nose cone and crossed tail fins.
+void missile(FLTW_Node *n, double length, double radius, Rgb body, Rgb nose) {
+  add_frustum(n, at(0, length / 2, 0, FORWARD), radius, radius, length * 0.8, 8, body);
+  add_frustum(n, at(0, -length * 0.3, 0, FORWARD), radius, 0, length * 0.2, 8, nose);
+  add_box(n, at(0, length * 0.4, 0), radius * 2.5, length * 0.08, radius * 0.12, DARK);
+  add_box(n, at(0, length * 0.4, 0), radius * 0.12, length * 0.08, radius * 2.5, DARK);
+}
+
+// The player's hover racer: a textured hull, a wedge nose, a canopy, two
+// side pods and a tail fin.
+FLTW_Model model_racer() {
+  FLTW_Model m;
+  m.name = "racep";
+  int checker = fltw_add_texture(&m, "checker.rgb");
+  FLTW_Node &body = object(&m.nodes, "hull");
+  add_box(&body, at(0, 40, 30), 80, 140, 25, RED, checker);
+  const double nose[4][2] = {{-80, 0}, {80, 0}, {40, -90}, {-40, -90}};
+  add_plate(&body, at(0, -100, 25), nose, 4, 30, RED);
+  add_box(&body, at(0, -10, 70), 40, 50, 18, BLUE);
+  FLTW_Node &pods = object(&m.nodes, "pods");
+  for (int side = -1; side <= 1; side += 2)
+    add_frustum(&pods, at(side * 110, 170, 20, FORWARD), 30, 22, 300, 10, STEEL);
+  const double fin[3][2] = {{0, 0}, {0, 70}, {-60, 70}};
+  FLTW_Node &tail = object(&m.nodes, "fin");
+  add_plate(&tail, at(0, 180, 55, DD_PI / 2, DD_PI / 2), fin, 3, 8, WHITE);
+  return m;
+}
+
+// The tank: hull and tracks, the turret ".../trt" carrying ".../barrel".
+FLTW_Model model_tank() {
+  FLTW_Model m;
+  m.name = "tank";
+  int camo = fltw_add_texture(&m, "camo.3df");  // the bank's converted entry
+  FLTW_Node &hull = object(&m.nodes, "hull");
+  add_box(&hull, at(0, 0, 55), 120, 190, 30, OLIVE, camo);
+  for (int side = -1; side <= 1; side += 2)
+    add_box(&hull, at(side * 140, 0, 35), 25, 210, 35, DARK);
+  FLTW_Node &trt = part(&m.nodes, "trt");
+  add_box(&object(&trt.children, "turret"), at(0, 20, 110), 75, 90, 25, OLIVE, camo);
+  FLTW_Node &barrel = part(&trt.children, "barrel");
+  add_frustum(&object(&barrel.children, "tube"), at(0, -60, 110, FORWARD), 12, 9, 260, 8, DARK);
+  return m;
+}
+
+// The fighter: fuselage, nose cone, swept wings, tailplanes, two fins.
+FLTW_Model model_f22() {
+  FLTW_Model m;
+  m.name = "f22";
+  FLTW_Node &body = object(&m.nodes, "fuselage");
+  add_frustum(&body, at(0, 250, 0, FORWARD), 45, 60, 400, 10, GREY);
+  add_frustum(&body, at(0, -150, 0, FORWARD), 60, 0, 200, 10, GREY);
+  add_box(&body, at(0, -120, 50), 25, 60, 20, BLUE);
+  const double wing[4][2] = {{0, -100}, {330, 120}, {330, 170}, {0, 170}};
+  const double tail[4][2] = {{0, 190}, {150, 250}, {150, 280}, {0, 280}};
+  FLTW_Node &wings = object(&m.nodes, "wings");
+  for (int side = -1; side <= 1; side += 2) {
+    double w[4][2], t[4][2];
+    for (int i = 0; i < 4; i++) {
+      int j = side > 0 ? i : 3 - i;  // mirrored outlines keep their turn
+      w[i][0] = side * wing[j][0];
+      w[i][1] = wing[j][1];
+      t[i][0] = side * tail[j][0];
+      t[i][1] = tail[j][1];
+    }
+    add_plate(&wings, at(0, 0, 0), w, 4, 10, GREY);
+    add_plate(&wings, at(0, 0, 0), t, 4, 8, GREY);
+  }
+  const double fin[4][2] = {{0, 0}, {0, 120}, {-90, 120}, {-120, 0}};
+  for (int side = -1; side <= 1; side += 2)
+    add_plate(&object(&m.nodes, side < 0 ? "finl" : "finr"),
+              at(side * 45, 270, 30, DD_PI / 2 + side * 0.3, DD_PI / 2), fin, 4, 8, GREY);
+  return m;
+}
+
+// The helicopter: cabin, tail boom, skids and the rotor ".../hblade".
+FLTW_Model model_heli() {
+  FLTW_Model m;
+  m.name = "heli";
+  FLTW_Node &body = object(&m.nodes, "cabin");
+  add_box(&body, at(0, 0, 110), 70, 120, 60, OLIVE);
+  add_box(&body, at(0, -125, 100), 55, 25, 45, CYAN);
+  add_frustum(&body, at(0, 110, 130, -FORWARD), 35, 12, 380, 8, OLIVE);
+  add_box(&body, at(0, 490, 170), 5, 30, 60, OLIVE);
+  for (int side = -1; side <= 1; side += 2) add_box(&body, at(side * 70, 0, 20), 6, 150, 6, DARK);
+  add_frustum(&body, at(0, 0, 170), 10, 10, 30, 6, DARK);
+  FLTW_Node &rotor = part(&m.nodes, "hblade");
+  FLTW_Node &blades = object(&rotor.children, "blades");
+  add_box(&blades, at(0, 0, 205), 420, 14, 3, DARK);
+  add_box(&blades, at(0, 0, 205), 14, 420, 3, DARK);
+  return m;
+}
+
+// The Patriot launcher: a truck with a tilted box of four missiles, and
+// the simple ".../box" that stands for it far away.
+FLTW_Model model_patriot() {
+  FLTW_Model m;
+  m.name = "patr";
+  int camo = fltw_add_texture(&m, "camo.3df");
+  FLTW_Node &truck = object(&m.nodes, "truck");
+  add_box(&truck, at(0, 0, 60), 110, 260, 30, OLIVE, camo);
+  add_box(&truck, at(0, -220, 140), 100, 50, 50, OLIVE, camo);
+  for (int side = -1; side <= 1; side += 2)
+    for (int axle = -1; axle <= 1; axle++)
+      add_frustum(&truck, at(side * 110 - 10, axle * 170, 35, DD_PI / 2, DD_PI / 2), 35, 35, 20,
+                  8, DARK);
+  FLTW_Node &launcher = object(&m.nodes, "launcher");
+  Place tilt = at(0, 60, 170, 0.5);
+  add_box(&launcher, tilt, 100, 180, 60, OLIVE, camo);
+  for (int i = 0; i < 4; i++) {
+    Place tube = at((i % 2) ? 45 : -45, -120, 200 + (i / 2) * 55, FORWARD + 0.5);
+    add_frustum(&launcher, tube, 18, 0, 60, 8, WHITE);
+  }
+  add_box(&object(&m.nodes, "box"), at(0, 0, 130), 110, 270, 100, OLIVE);
+  return m;
+}
+
+// The parabola: a base, the mast turning in heading (".../yrot") and the
+// dish pitching on it (".../xrot").
+FLTW_Model model_parabola() {
+  FLTW_Model m;
+  m.name = "parab";
+  add_frustum(&object(&m.nodes, "base"), at(0, 0, 0), 160, 120, 60, 12, STEEL);
+  FLTW_Node &yrot = part(&m.nodes, "yrot");
+  add_box(&object(&yrot.children, "mast"), at(0, 0, 250), 30, 30, 190, STEEL);
+  FLTW_Node &xrot = part(&yrot.children, "xrot");
+  FLTW_Node &dish = object(&xrot.children, "dish");
+  add_frustum(&dish, at(0, -20, 480, FORWARD), 60, 380, 140, 16, WHITE);
+  add_frustum(&dish, at(0, -160, 480, FORWARD), 12, 12, 300, 6, DARK);
+  return m;
+}
+
+// The Korvate: a base and turntable (".../topbase"), the launcher block
+// (".../top"), its six tubes (".../topholes"), a hatch (".../mov2") and
+// the far ".../box".
+FLTW_Model model_korvate() {
+  FLTW_Model m;
+  m.name = "6misl";
+  int camo = fltw_add_texture(&m, "camo.3df");
+  add_box(&object(&m.nodes, "base"), at(0, 0, 40), 180, 180, 40, OLIVE, camo);
+  FLTW_Node &topbase = part(&m.nodes, "topbase");
+  add_frustum(&object(&topbase.children, "ring"), at(0, 0, 80), 140, 130, 40, 12, STEEL);
+  FLTW_Node &top = part(&topbase.children, "top");
+  add_box(&object(&top.children, "block"), at(0, 0, 190), 130, 120, 70, OLIVE, camo);
+  FLTW_Node &holes = part(&top.children, "topholes");
+  FLTW_Node &tubes = object(&holes.children, "tubes");
+  for (int i = 0; i < 6; i++)
+    add_frustum(&tubes, at(-80 + (i % 3) * 80, -120, 160 + (i / 3) * 60, FORWARD), 22, 22, 20, 8,
+                DARK);
+  FLTW_Node &hatch = part(&top.children, "mov2");
+  add_box(&object(&hatch.children, "lid"), at(0, 60, 265), 60, 40, 6, STEEL);
+  add_box(&object(&m.nodes, "box"), at(0, 0, 130), 180, 180, 130, OLIVE);
+  return m;
+}
+
+// The weapons: missile, bullet and the plasma ball (".../spin" turning
+// ".../mfb", and ".../mfbrev" the other way).
+FLTW_Model model_missile(const char *name, double length, Rgb nose) {
+  FLTW_Model m;
+  m.name = name;
+  missile(&object(&m.nodes, "missile"), length, length / 14, WHITE, nose);
+  return m;
+}
+FLTW_Model model_bullet() {
+  FLTW_Model m;
+  m.name = "bul";
+  add_box(&object(&m.nodes, "bullet"), at(0, 0, 0), 1.5, 8, 1.5, YELLOW);
+  return m;
+}
+FLTW_Model model_ball() {
+  FLTW_Model m;
+  m.name = "mfb";
+  FLTW_Node &spin = part(&m.nodes, "spin");
+  FLTW_Node &core = part(&spin.children, "mfb");
+  add_ball(&object(&core.children, "core"), at(0, 0, 0), 30, 6, 8, CYAN);
+  FLTW_Node &rev = part(&spin.children, "mfbrev");
+  FLTW_Node &shell = object(&rev.children, "shell");
+  add_box(&shell, at(0, 0, 0), 45, 6, 6, BLUE);
+  add_box(&shell, at(0, 0, 0), 6, 6, 45, BLUE);
+  return m;
+}
+
+// The HUD: the compass with its four letters, the two cross-hairs, the
+// left and right panels, the speed and throttle bars and a frame. Flat in
+// the file's xz plane, facing -y; the import scales it down.
+constexpr int HUD_SEGMENTS = 20;
+
+FLTW_Model model_hud() {
+  FLTW_Model m;
+  m.name = "hud";
+  struct Piece {
+    const char *name;
+    double x, z, hx, hz;
+    Rgb c;
+  };
+  static const Piece pieces[] = {
+      {"compass", 0, 420, 120, 12, GREEN},  {"n", 0, 450, 10, 14, GREEN},
+      {"e", 100, 450, 10, 14, GREEN},       {"s", 0, 390, 10, 14, GREEN},
+      {"w", -100, 450, 10, 14, GREEN},      {"cross", 0, 0, 40, 4, GREEN},
+      {"cross2", 0, 0, 4, 40, YELLOW},      {"left", -520, -300, 60, 110, STEEL},
+      {"right", 520, -300, 60, 110, STEEL}, {"speed", -520, -300, 16, 90, GREEN},
+      {"throt", 520, -300, 16, 90, ORANGE}, {"misc", 0, -420, 200, 20, STEEL},
+  };
+  for (const Piece &p : pieces) {
+    FLTW_Node &g = part(&m.nodes, p.name);
+    FLTW_Node &o = object(&g.children, (std::string(p.name) + "_f").c_str());
+    double q[4][3] = {{p.x - p.hx, 0, p.z - p.hz}, {p.x + p.hx, 0, p.z - p.hz},
+                      {p.x + p.hx, 0, p.z + p.hz}, {p.x - p.hx, 0, p.z + p.hz}};
+    add_face(&o, nullptr, Place(), q, 4, p.c, -1, true);
+    // The side panels carry the bars' segments, each corner with its own
+    // colour, which the HUD recolours one by one.
+    if (p.c.r == STEEL.r && (p.name[0] == 'l' || p.name[0] == 'r')) {
+      FLTW_Node &bars = object(&g.children, (std::string(p.name) + "_bar").c_str());
+      for (int i = 0; i < HUD_SEGMENTS; i++) {
+        double z0 = p.z - p.hz + 10 + i * (2 * p.hz - 20) / HUD_SEGMENTS;
+        double z1 = z0 + (2 * p.hz - 20) / HUD_SEGMENTS - 3;
+        double x0 = p.x - p.hx + 30, x1 = p.x + p.hx - 10;
+        FLTW_Face &f = fltw_add_face(&bars, nullptr);
+        fltw_face_packed_color(&f, 128, 255, 0);
+        f.light_mode = FLTW_LIGHT_GOURAUD;
+        f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
+        const double c[4][2] = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}};
+        for (const auto &k : c) {
+          FLTW_Vertex &v = fltw_face_vertex(&f, k[0], -1, k[1]);
+          v.color.kind = FLTW_COLOR_PACKED;
+          v.color.rgb[0] = uint8_t(128);
+          v.color.rgb[1] = uint8_t(255);
+          v.color.rgb[2] = 0;
+        }
+      }
+    }
+  }
+  return m;
+}
+
+// Effects and props: burning wreckage, the exit portal, a small splash and
+// the player's laser beam.
+FLTW_Model model_burn() {
+  FLTW_Model m;
+  m.name = "burn";
+  FLTW_Node &o = object(&m.nodes, "wreck");
+  add_box(&o, at(0, 0, 15), 40, 30, 15, DARK);
+  add_frustum(&o, at(0, 0, 30), 30, 0, 90, 6, ORANGE);
+  add_frustum(&o, at(20, 10, 30), 15, 0, 60, 6, YELLOW);
+  return m;
+}
+FLTW_Model model_portal() {
+  FLTW_Model m;
+  m.name = "portals";
+  FLTW_Node &o = object(&m.nodes, "ring");
+  for (int i = 0; i < 16; i++) {
+    double a = 2 * DD_PI * i / 16;
+    add_box(&o, at(300 * std::cos(a), 0, 300 + 300 * std::sin(a), 0, 0), 40, 30, 40, CYAN);
+  }
+  const double disc[8][2] = {{260, 0},    {184, 184},   {0, 260},  {-184, 184},
+                             {-260, 0},   {-184, -184}, {0, -260}, {184, -184}};
+  add_plate(&o, at(0, 0, 300, DD_PI / 2), disc, 8, 4, BLUE);
+  return m;
+}
+FLTW_Model model_splash() {
+  FLTW_Model m;
+  m.name = "splsmall";
+  FLTW_Node &o = object(&m.nodes, "splash");
+  for (int i = 0; i < 3; i++) {
+    double a = DD_PI * i / 3;
+    double q[4][3] = {{-60 * std::cos(a), -60 * std::sin(a), 0},
+                      {60 * std::cos(a), 60 * std::sin(a), 0},
+                      {30 * std::cos(a), 30 * std::sin(a), 120},
+                      {-30 * std::cos(a), -30 * std::sin(a), 120}};
+    add_face(&o, nullptr, Place(), q, 4, WHITE, -1, true);
+  }
+  return m;
+}
+FLTW_Model model_laser() {
+  FLTW_Model m;
+  m.name = "laserpov";
+  add_box(&object(&m.nodes, "beam"), at(0, -500, 0), 3, 500, 3, RED);
+  return m;
+}
+
+struct ModelFile {
+  const char *file;
+  FLTW_Model (*build)();
+};
+
+FLTW_Model model_misl() { return model_missile("misl", 120, RED); }
+FLTW_Model model_patrmisl() { return model_missile("patrmisl", 260, WHITE); }
+
+const ModelFile kModels[] = {
+    {"racep.flt", model_racer},       {"tank.flt", model_tank},
+    {"f22.flt", model_f22},           {"heli.flt", model_heli},
+    {"patr.flt", model_patriot},      {"patrmisl.flt", model_patrmisl},
+    {"parab.flt", model_parabola},    {"6misl.flt", model_korvate},
+    {"misl.flt", model_misl},         {"bul.flt", model_bullet},
+    {"mfb.flt", model_ball},          {"hud.flt", model_hud},
+    {"burn.flt", model_burn},         {"portals.flt", model_portal},
+    {"splsmall.flt", model_splash},   {"laserpov.flt", model_laser},
+};
+
+}  // namespace
+
+int DD_model_count() { return int(sizeof kModels / sizeof kModels[0]); }
+
+const char *DD_model_file(int index) {
+  return index >= 0 && index < DD_model_count() ? kModels[index].file : nullptr;
+}
+
+int DD_write_models(const std::string &junk,
+                    int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
+  for (const ModelFile &f : kModels) {
+    FLTW_Model m = f.build();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (fltw_write(&m, &bytes, &error) != 0) {
+      std::fprintf(stderr, "krv_make_demo_data: %s: %s\n", f.file, error.c_str());
+      return -1;
+    }
+    if (save(junk + "/" + f.file, bytes) != 0) return -1;
+  }
+  return 0;
+}
