@@ -63,9 +63,12 @@ int UpdateFieldOfView(int force);
 
 // World objects, triggers, collision events, paths
 int RemoveObject(RX_OBI *obi);
-int FreeWorldObjects();
-int FreeAllTriggers();
+// The level's registry and triggers go whole when it is left.
+int ClearObjectRegistry();
+int ClearTriggers();
 int UpdateTriggers();
+// Drops the object's pending collision event, if it has one.
+int CollisionEventRemove(RX_OBI *obi);
 int CollisionEventsClear();
 int CollisionEventsUpdate();
 int UpdatePaths();
