@@ -63,7 +63,8 @@ void bound_centre(RX_OBI *obi, float *centre) {
   float box[6] = {0, 0, 0, 0, 0, 0};
   int state = 0;
   RX_obi_inq_bound_world(obi, box, &state);
-  for (int k = 0; k < 3; k++) centre[k] = 0.5f * (box[k] + box[k + 3]);
+  // The box is x min, x max, y min, y max, z min, z max.
+  for (int k = 0; k < 3; k++) centre[k] = 0.5f * (box[2 * k] + box[2 * k + 1]);
 }
 
 int eval_proximity(TriggerRecord *t, int i) {

@@ -438,6 +438,30 @@ TEST_F(Registry_, ObjectProximityAndGoneObjects) {
   EXPECT_EQ(TriggerCount, 1);  // the removal of a gone object is dropped
 }
 
+// Kind 3 takes its point from the centre of the object's world box.
+TEST_F(Registry_, ObjectProximityUsesTheBoxCentre) {
+  fired = 0;
+  RX_OBI *o = Instance();
+  const float box[6] = {100, 200, 0, 10, -50, -30};  // x, y and z ranges
+  RX_obi_set_bound(o, box);
+  TriggerRecord near{};
+  near.Type = 1;
+  near.Kind = 0x80000003u;
+  near.End = 1e6f;
+  near.Extent[0] = 1.0f;
+  near.Object = o;
+  near.Callback = Count;
+  AddTrigger(&near);
+  PlayerState.Position[0] = 150.5f;
+  PlayerState.Position[1] = 5.0f;
+  PlayerState.Position[2] = -40.0f;
+  UpdateTriggers();
+  EXPECT_EQ(fired, 1);
+  EXPECT_FLOAT_EQ(Triggers[0].Point[0], 150.0f);
+  EXPECT_FLOAT_EQ(Triggers[0].Point[1], 5.0f);
+  EXPECT_FLOAT_EQ(Triggers[0].Point[2], -40.0f);
+}
+
 // Type 4 kind 2 on a projectile removes it with its record and trails, and
 // the trigger, in one tick; kind 1 frees a smoke emitter.
 TEST_F(Registry_, TimedRemovalTakesTheProjectileAndItsTrails) {
