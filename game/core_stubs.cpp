@@ -47,16 +47,6 @@ int MovePlayer() {
   return 0;
 }
 
-int CollisionEventsClear() {
-  GAME_not_built("delayed hits: not built yet, no hit lands later");
-  return 0;
-}
-// No event is ever queued, so there is none to drop.
-int CollisionEventRemove(RX_OBI *) { return 0; }
-int CollisionEventsUpdate() {
-  GAME_not_built("delayed hits: not built yet, no hit lands later");
-  return 0;
-}
 int UpdatePaths() {
   GAME_not_built("object paths: not built yet, nothing follows a path");
   return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fe_public.h"
+#include "g_collide.h"
 #include "g_trigger.h"
 #include "game_public.h"
 #include "game_start_public.h"
@@ -94,7 +95,7 @@ int remove_steps(RX_OBI *object) {
   }
   if (!GameInstanceLive(object, id)) return 0;
   RemoveObjectTrigger(object);
-  CollisionEventRemove(object);
+  CollisionEventRemove(CollisionEventFind(object));
   StopObjectSounds(object);
   return 1;
 }

@@ -67,8 +67,6 @@ int RemoveObject(RX_OBI *obi);
 int ClearObjectRegistry();
 int ClearTriggers();
 int UpdateTriggers();
-// Drops the object's pending collision event, if it has one.
-int CollisionEventRemove(RX_OBI *obi);
 int CollisionEventsClear();
 int CollisionEventsUpdate();
 int UpdatePaths();
