@@ -46,7 +46,17 @@ int LoadFalls();
 int UnloadFalls();
 int InitFalls();
 int FallsFrame();
+// Zone words: 1 air, 2 under water, 4 inside solid ground or below the
+// playable area, 8 the menu scene. ZoneAt and WaterLevelAt ask the current
+// level's own function (its row below); a level without one gives zone 0
+// (the player's zone word becomes 8 while the menu scene is shown) and no
+// water (-1e6).
+typedef int (*LevelZoneFn)(const float *point);
+typedef float (*LevelWaterFn)(const float *point);
+extern LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS];
+extern LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS];
 int ZoneAt(const float *point);
+float WaterLevelAt(const float *point);
 
 // Player vehicle
 int InitVehicleA();

@@ -134,6 +134,36 @@ TEST_F(Collide, ZoneCellsAndMasks) {
   EXPECT_EQ(tag, 0x10000 | 0x66);  // columns 1..2, rows 0..1; keeps its other bits
 }
 
+int Underwater(const float *p) { return p[1] < 0 ? 2 : 1; }
+float Sea(const float *) { return 0.0f; }
+
+// The zone and water queries go to the current level's row; a level
+// without one is no zone and no water, and the menu scene marks the player.
+TEST_F(Collide, ZoneAndWaterByLevel) {
+  const float deep[3] = {0, -5, 0};
+  LevelZoneFn saved_zone = LevelZoneFns[4];
+  LevelWaterFn saved_water = LevelWaterFns[4];
+  LevelZoneFns[4] = Underwater;
+  LevelWaterFns[4] = Sea;
+  CurrentLevel = 4;
+  EXPECT_EQ(ZoneAt(deep), 2);
+  EXPECT_FLOAT_EQ(WaterLevelAt(deep), 0.0f);
+  CurrentLevel = 0;
+  EXPECT_FLOAT_EQ(WaterLevelAt(deep), -1e6f);  // Prairie has no water
+  CurrentLevel = 5;
+  PlayerState.Zone = 1;
+  MenuSceneShown = 0;
+  EXPECT_EQ(ZoneAt(deep), 0);
+  EXPECT_EQ(PlayerState.Zone, 1);
+  MenuSceneShown = 1;
+  EXPECT_EQ(ZoneAt(deep), 0);
+  EXPECT_EQ(PlayerState.Zone, 8);
+  MenuSceneShown = 0;
+  CurrentLevel = 1;
+  LevelZoneFns[4] = saved_zone;
+  LevelWaterFns[4] = saved_water;
+}
+
 std::vector<RX_OBI *> visited;
 int Visit(RX_OBI *o) {
   visited.push_back(o);
