@@ -208,7 +208,7 @@ int CollideAround(const float *centre, float radius, float edge_delay, float dam
   if (!centre || !(radius > 0.0f)) return 0;
   const float box[6] = {centre[0] - radius,        centre[0] + radius, centre[1] - radius / 2,
                         centre[1] + radius / 2, centre[2] - radius, centre[2] + radius};
-  const int before = HitEventCount;
+  int before = HitEventCount;
   if (CurrentLevel == 3)
     ObjectsInBoxChicago(box, blast_visit);
   else
@@ -218,7 +218,10 @@ int CollideAround(const float *centre, float radius, float edge_delay, float dam
     HitEvent &e = HitEvents[i];
     RX_OBI *obi = event_object(e);
     if (!obi) {
+      // Gone without RemoveObject: its event goes, and the events behind
+      // it keep their place as old or new.
       CollisionEventRemove(i);
+      if (i < before) before--;
       continue;
     }
     float c[3];

@@ -254,6 +254,24 @@ TEST_F(Collide, TwoBlastsAddIntoOneEventAndTopBitsPass) {
   EXPECT_EQ(HitEventCount, 2);
 }
 
+// An object freed behind the queue's back loses its event at the next
+// blast, and the new events behind it are still set up as new.
+TEST_F(Collide, GoneObjectsEventLeavesTheNewOnesNew) {
+  RX_OBI *old = Place("THING", 0, 0, 0);
+  const float at[3] = {0, 0, 0};
+  CollideAround(at, 100.0f, 4.0f, 10.0f, 0, 0, nullptr, 1);
+  ASSERT_EQ(HitEventCount, 1);
+  RX_obi_free(old);
+  RX_OBI *fresh = Place("THING", 50, 0, 0);
+  GameClock = 7.0f;
+  EXPECT_EQ(CollideAround(at, 100.0f, 4.0f, 10.0f, 0, 0, nullptr, 1), 1);
+  ASSERT_EQ(HitEventCount, 1);
+  EXPECT_EQ(HitEvents[0].Object, fresh);
+  EXPECT_FLOAT_EQ(HitEvents[0].Damage, 7.5f);
+  EXPECT_FLOAT_EQ(HitEvents[0].Delay, 2.0f);
+  EXPECT_FLOAT_EQ(HitEvents[0].QueuedAt, 7.0f);
+}
+
 TEST_F(Collide, QueueHoldsSeventyFiveEvents) {
   for (int i = 0; i < 80; i++) Place("THING", float(i), 0, 0, 0.5f);
   const float at[3] = {40, 0, 0};
