@@ -47,33 +47,14 @@ int MovePlayer() {
   return 0;
 }
 
-int RemoveObject(RX_OBI *obi) {
-  GAME_trace("RemoveObject");
-  return obi ? RX_obi_free(obi) : -1;
-}
-int FreeWorldObjects() {
-  GAME_not_built("world-object registry: not built yet, no objects are registered");
-  return 0;
-}
-int UpdateTriggers() {
-  GAME_not_built("triggers: not built yet, none fire");
-  return 0;
-}
-int CollisionEventsClear() {
-  GAME_not_built("delayed hits: not built yet, no hit lands later");
-  return 0;
-}
-int CollisionEventsUpdate() {
-  GAME_not_built("delayed hits: not built yet, no hit lands later");
-  return 0;
-}
 int UpdatePaths() {
   GAME_not_built("object paths: not built yet, nothing follows a path");
   return 0;
 }
+// A trail leaves the world as every object does.
 int TrailDelete(RX_OBI *obi) {
   GAME_trace("TrailDelete");
-  return obi ? RX_obi_free(obi) : -1;
+  return RemoveObject(obi);
 }
 
 // A level's tracks are read by the track module; without it no metatrack

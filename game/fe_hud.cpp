@@ -163,10 +163,6 @@ int UpdateFsmExplosion() {
   GAME_not_built("explosion billboards: not built yet, none is shown");
   return 0;
 }
-int FloaterListFree() {
-  GAME_not_built("floating objects: not built yet, nothing bobs");
-  return 0;
-}
 int AnisListReset() {
   GAME_trace("AnisListReset");
   GAME_not_built("texture animations: not built yet, textures stand still");

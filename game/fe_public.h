@@ -116,6 +116,10 @@ int AddScore(int points);
 int EffectsInit();
 int EffectsUpdate();
 int UpdateFsmExplosion();
+// Floating objects: add 1 lists the instance (mode 0 bobs it in place,
+// other modes leave the values to its own behaviour); add 0 takes it off,
+// 0 when it was not listed.
+int FloaterListAdd(struct RX_OBI *obi, int add, int mode);
 int FloaterListFree();
 int AnisListReset();
 int AnisFreeAll();

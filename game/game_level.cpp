@@ -320,8 +320,8 @@ int ReloadCurrentLevel() {
 int ResetLevelScene() {
   GAME_trace("ResetLevelScene");
   AnisFreeAll();
-  FreeWorldObjects();
-  FreeAllTriggers();
+  ClearObjectRegistry();
+  ClearTriggers();
   FloaterListFree();
   CollisionEventsClear();
   StopLevelVoices();

@@ -46,7 +46,17 @@ int LoadFalls();
 int UnloadFalls();
 int InitFalls();
 int FallsFrame();
+// Zone words: 1 air, 2 under water, 4 inside solid ground or below the
+// playable area, 8 the menu scene. ZoneAt and WaterLevelAt ask the current
+// level's own function (its row below); a level without one gives zone 0
+// (the player's zone word becomes 8 while the menu scene is shown) and no
+// water (-1e6).
+typedef int (*LevelZoneFn)(const float *point);
+typedef float (*LevelWaterFn)(const float *point);
+extern LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS];
+extern LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS];
 int ZoneAt(const float *point);
+float WaterLevelAt(const float *point);
 
 // Player vehicle
 int InitVehicleA();
@@ -63,8 +73,9 @@ int UpdateFieldOfView(int force);
 
 // World objects, triggers, collision events, paths
 int RemoveObject(RX_OBI *obi);
-int FreeWorldObjects();
-int FreeAllTriggers();
+// The level's registry and triggers go whole when it is left.
+int ClearObjectRegistry();
+int ClearTriggers();
 int UpdateTriggers();
 int CollisionEventsClear();
 int CollisionEventsUpdate();

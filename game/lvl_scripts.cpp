@@ -3,6 +3,8 @@
 // own modules, each filling its row here; until then a level has no
 // callbacks and cannot be switched to.
 
+#include "fe_public.h"
+#include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
 
@@ -12,9 +14,34 @@ static_assert(LEVEL_SCRIPT_ROWS == GAME_LEVELS, "one script row per level index"
 // 5 none, 6 Falls.
 LevelScript LevelScripts[LEVEL_SCRIPT_ROWS] = {};
 
-// The per-level zone functions come with the level scripts; until then
-// every point counts as open air.
-int ZoneAt(const float *) {
+// The per-level zone and water functions come with the level scripts;
+// until a level's script sets its row, every point of it is open air
+// without water.
+namespace {
+int open_air(const float *) {
   GAME_not_built("zones: not built yet, every point counts as open air");
   return 1;
+}
+float no_water(const float *) { return -1e6f; }
+}  // namespace
+
+LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {open_air, open_air, open_air, open_air,
+                                               open_air, nullptr,  open_air};
+// Prairie has no water.
+LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  no_water, no_water, no_water,
+                                                 no_water, nullptr,  no_water};
+
+int ZoneAt(const float *point) {
+  LevelZoneFn fn = CurrentLevel >= 0 && CurrentLevel < LEVEL_SCRIPT_ROWS ? LevelZoneFns[CurrentLevel]
+                                                                         : nullptr;
+  if (fn) return fn(point);
+  if (MenuSceneShown) PlayerState.Zone = 8;
+  return 0;
+}
+
+float WaterLevelAt(const float *point) {
+  LevelWaterFn fn = CurrentLevel >= 0 && CurrentLevel < LEVEL_SCRIPT_ROWS
+                        ? LevelWaterFns[CurrentLevel]
+                        : nullptr;
+  return fn ? fn(point) : -1e6f;
 }

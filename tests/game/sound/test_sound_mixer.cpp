@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "game_start_public.h"
+#include "lvl_public.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -19,7 +21,20 @@ class MixerTest : public SoundTest {
     PLAT_env_set("KROVANE_AUDIO_DUMP", dump.c_str());
     ASSERT_EQ(SoundInit(), 0);
     PlayerState.Zone = 1;
+    // In a level whose every point is open air (outside every level no
+    // point has a zone).
+    saved_level = CurrentLevel;
+    saved_zone = LevelZoneFns[0];
+    CurrentLevel = 0;
+    LevelZoneFns[0] = [](const float *) { return 1; };
   }
+  void TearDown() override {
+    CurrentLevel = saved_level;
+    LevelZoneFns[0] = saved_zone;
+    SoundTest::TearDown();
+  }
+  int saved_level = -1;
+  LevelZoneFn saved_zone = nullptr;
   // Closes the stream so the dump is complete.
   void Finish() {
     SoundShutdown();
