@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fe_mission_text.h"
 #include "fe_public.h"
 #include "game_start_public.h"
 
@@ -113,6 +114,7 @@ int EffectsInit() {
 }
 int EffectsUpdate() {
   GAME_not_built("screen effects: not built yet, no effect is shown");
+  if (MissionTextOn()) QueueDisplay2D(MissionTextDraw);
   return 0;
 }
 int UpdateFsmExplosion() {
@@ -121,6 +123,7 @@ int UpdateFsmExplosion() {
 }
 int FloaterListFree() {
   GAME_not_built("floating objects: not built yet, nothing bobs");
+  MissionTextOff();
   return 0;
 }
 int AnisListReset() {
