@@ -50,6 +50,7 @@ int Display2DTextCount();
 // A pending string item: its kind, x, y, width, height and colour; -1 when
 // there is no such item.
 int Display2DStringItem(int index, int *kind, float box[4], float colour[4]);
+const char *Display2DStringText(int index);
 const char *Display2DText(int index);
 // Runs FlushDisplay2D (the prints stay queued).
 int Display2DFlush();

@@ -209,6 +209,10 @@ int Display2DStringItem(int index, int *kind, float box[4], float colour[4]) {
   return 0;
 }
 
+const char *Display2DStringText(int index) {
+  return index >= 0 && index < fe_string_count ? fe_strings[index].text : nullptr;
+}
+
 int Display2DTextCount() {
   int n = 0;
   for (int i = 0; i < fe_print_count; i++) n += fe_prints[i].kind == 0;

@@ -135,8 +135,6 @@ int AnisFreeAll() {
   GAME_not_built("texture animations: not built yet, textures stand still");
   return 0;
 }
-int MessageWindowClear(void *) { return 0; }
-int MessageWindowFree(void *) { return 0; }
 
 void FE_test_fail_effects(int fail) { fe_fail_effects = fail; }
 

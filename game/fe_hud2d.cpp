@@ -2,6 +2,7 @@
 // callback empties the 2D display queue once per drawn frame. It sorts
 // after the scene (class 100000) so the queue draws over the picture.
 
+#include "fe_message_window.h"
 #include "fe_public.h"
 #include "game_start_public.h"
 #include "rx_db_public.h"
@@ -48,8 +49,19 @@ RX_OBI *Hud2DInstance() {
   return RX_obi_inq_by_name("HUD2D", &obi) == 0 ? obi : nullptr;
 }
 
+// The HUD's window of object messages: faint green and red, centred, old
+// lines moving down, 25 characters a second.
+int InitTeleInfoWindow() {
+  if (MessageWindow) return 0;
+  static const float colours[8] = {0.5f, 1.0f, 0.0f, 0.7f, 1.0f, 0.0f, 0.0f, 0.7f};
+  MessageWindow = MessageWindowCreate("ObjectTeleInfo", 0.041f, 0.051f, 0.45f, 0.92f, 2, colours,
+                                      1, 0, 25.0f, 0.75f, 0.1f, 50, 15, "TRANSIT");
+  return MessageWindow ? 0 : -1;
+}
+
 int InitHud3D() {
   GAME_trace("InitHud3D");
   GAME_not_built("HUD: the 3D gauges are not built yet, only the 2D overlay is drawn");
+  InitTeleInfoWindow();
   return InitHud2D();
 }
