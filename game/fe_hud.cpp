@@ -8,6 +8,7 @@
 
 #include "fe_mission_text.h"
 #include "fe_public.h"
+#include "fe_radar.h"
 #include "game_start_public.h"
 
 int OptionScreenMode = 1;
@@ -35,8 +36,12 @@ int fe_fail_effects;
 
 }  // namespace
 
+// The radar draws from the frame's list; the lock-on pass and the lock
+// cursor wait for the vehicle. Both lists are emptied for the next frame.
 int DrawHud() {
   GAME_not_built("HUD: not built yet, nothing is drawn over the view");
+  DrawRadar();
+  ClearTargetLists();
   return 0;
 }
 int DrawTargetReticle() {

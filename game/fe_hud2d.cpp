@@ -4,6 +4,7 @@
 
 #include "fe_message_window.h"
 #include "fe_public.h"
+#include "fe_radar.h"
 #include "game_start_public.h"
 #include "rx_db_public.h"
 
@@ -63,5 +64,6 @@ int InitHud3D() {
   GAME_trace("InitHud3D");
   GAME_not_built("HUD: the 3D gauges are not built yet, only the 2D overlay is drawn");
   InitTeleInfoWindow();
+  ClearTargetLists();
   return InitHud2D();
 }
