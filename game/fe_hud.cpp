@@ -1,4 +1,4 @@
-// The HUD's 2D queue, options, the mission clock and score, effects and the
+// Options, the mission clock and score, effects and the
 // other front-end state the game core reads. The HUD's drawing, the menus
 // and the effects' pictures belong to the front end's own modules; here is
 // the state and the bookkeeping the game core's calls rely on.
@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fe_mission_text.h"
 #include "fe_public.h"
+#include "fe_radar.h"
 #include "game_start_public.h"
 
 int OptionScreenMode = 1;
@@ -27,53 +29,19 @@ void *MessageWindow;
 
 namespace {
 
-constexpr int FE_QUEUE_MAX = 40;
-constexpr int FE_TEXT_ITEMS_MAX = 300;
 constexpr int FE_HUD_OPTIONS = 8;
 
-Display2DFn fe_queue[FE_QUEUE_MAX];
-int fe_queue_count;
-char fe_text_items[FE_TEXT_ITEMS_MAX][64];
-int fe_text_item_count;
 int fe_hud_options[FE_HUD_OPTIONS];
 int fe_fail_effects;
 
 }  // namespace
 
-int QueueDisplay2D(Display2DFn fn) {
-  if (!fn) return -1;
-  if (fe_queue_count >= FE_QUEUE_MAX) {
-    GAME_not_built("2D display queue: not drawn yet, callbacks pile up and later ones are dropped");
-    return -1;
-  }
-  fe_queue[fe_queue_count++] = fn;
-  return 0;
-}
-
-int QueueDisplay2DPrint(float, float, float) { return 0; }
-
-int QueueDisplay2DPrintText(int x, int y, const char *text) {
-  if (fe_text_item_count >= FE_TEXT_ITEMS_MAX) return -1;  // dropped
-  std::snprintf(fe_text_items[fe_text_item_count++], 64, "%d,%d:%s", x, y, text ? text : "");
-  return 0;
-}
-
-int Display2DQueueCount() { return fe_queue_count; }
-int Display2DTextCount() { return fe_text_item_count; }
-const char *Display2DText(int i) {
-  return i >= 0 && i < fe_text_item_count ? fe_text_items[i] : nullptr;
-}
-
-// Runs the queued callbacks once and empties the queue for the next frame.
-int Display2DFlush() {
-  fe_text_item_count = 0;
-  for (int i = 0; i < fe_queue_count; i++) fe_queue[i]();
-  fe_queue_count = 0;
-  return 0;
-}
-
+// The radar draws from the frame's list; the lock-on pass and the lock
+// cursor wait for the vehicle. Both lists are emptied for the next frame.
 int DrawHud() {
   GAME_not_built("HUD: not built yet, nothing is drawn over the view");
+  DrawRadar();
+  ClearTargetLists();
   return 0;
 }
 int DrawTargetReticle() {
@@ -89,12 +57,6 @@ int HudOption(int index, int value) {
 
 int HudOptionValue(int index) {
   return index >= 0 && index < FE_HUD_OPTIONS ? fe_hud_options[index] : 0;
-}
-
-int InitHud3D() {
-  GAME_trace("InitHud3D");
-  GAME_not_built("HUD: not built yet, nothing is drawn over the view");
-  return 0;
 }
 
 int InitCountDownObject() {
@@ -157,6 +119,7 @@ int EffectsInit() {
 }
 int EffectsUpdate() {
   GAME_not_built("screen effects: not built yet, no effect is shown");
+  if (MissionTextOn()) QueueDisplay2D(MissionTextDraw);
   return 0;
 }
 int UpdateFsmExplosion() {
@@ -172,8 +135,6 @@ int AnisFreeAll() {
   GAME_not_built("texture animations: not built yet, textures stand still");
   return 0;
 }
-int MessageWindowClear(void *) { return 0; }
-int MessageWindowFree(void *) { return 0; }
 
 void FE_test_fail_effects(int fail) { fe_fail_effects = fail; }
 
@@ -189,8 +150,7 @@ void FE_reset() {
   MissionTimeLeft = 1.0f;
   ClockWarningVoice = -1;
   RunningScore = 0;
-  fe_queue_count = 0;
-  fe_text_item_count = 0;
+  Display2DReset();
   std::memset(fe_hud_options, 0, sizeof fe_hud_options);
   fe_fail_effects = 0;
   NodeTableReset();

@@ -4,7 +4,10 @@
 // its own modules; what is here serves the game core's calls.
 #pragma once
 
+#include "fe_2d.h"
 #include "rx_draw_public.h"
+
+struct RX_OBI;
 
 // Screen nodes
 struct ScreenNode {
@@ -76,19 +79,16 @@ int HallOfFameSave();
 
 // HUD and the 2D queue
 extern int MenuSceneShown;
-typedef int (*Display2DFn)();
-int QueueDisplay2D(Display2DFn fn);
-int QueueDisplay2DPrint(float red, float green, float blue);
-int QueueDisplay2DPrintText(int x, int y, const char *text);
-int Display2DQueueCount();
-int Display2DTextCount();
-const char *Display2DText(int index);
-int Display2DFlush();
 int DrawHud();
 int DrawTargetReticle();
 int HudOption(int index, int value);
 int HudOptionValue(int index);
+// Builds the HUD; its 2D half is the instance HUD2D in the main scene,
+// whose draw callback DrawHudOverlay empties the 2D queue every frame.
 int InitHud3D();
+int InitHud2D();
+int DrawHudOverlay(RX_OBI *instance, void *data);
+RX_OBI *Hud2DInstance();
 int InitCountDownObject();
 
 // The front end's shared models and pictures, loaded by the common load

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "fe_mission_text.h"
 #include "fe_public.h"
 #include "g_file.h"
 #include "game_public.h"
@@ -64,5 +65,6 @@ int FloaterListFree() {
   R_free(Floaters);
   Floaters = nullptr;
   FloaterCount = 0;
+  MissionTextOff();  // the level's mission text goes with its floaters
   return 0;
 }

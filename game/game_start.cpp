@@ -395,6 +395,7 @@ int UserShutdown() {
   FrameAverages[0] = FrameAverages[1] = nullptr;
   FloaterListFree();
   MessageWindowFree(MessageWindow);
+  MessageWindow = nullptr;
   game_step("UnloadCommonJunk", UnloadCommonJunk);
   AnisFreeAll();
   FreeLanguage();

@@ -692,3 +692,26 @@ TEST(GameProgram, WithoutDataSaysWhatIsMissingAndEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The running game empties the 2D display queue every drawn frame: over
+// many more frames than the queue holds, nothing is dropped.
+TEST(GameProgram, DemoRunDrainsTheTwoDimensionalQueueEveryFrame) {
+  krv_test::ScratchDir root;
+  std::string tree = root.File("demo");
+  ASSERT_EQ(std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null").c_str()), 0);
+  std::string frames = root.File("frames");
+  ASSERT_EQ(system(("mkdir -p '" + frames + "'").c_str()), 0);
+  std::string err, out;
+  EXPECT_EQ(RunProgram(tree + "/run",
+                       {"KROVANE_MAX_FRAMES=90", "KROVANE_DEBUG_OUTPUT=1",
+                        "KROVANE_FRAME_DUMP=" + frames},
+                       &err, {}, &out),
+            0)
+      << err;
+  EXPECT_GE(krv_test::CountGameFrames(frames), 90);
+  EXPECT_EQ(err.find("INCREASE 2D_DISPLAY_QUEUE"), std::string::npos) << err.substr(0, 2000);
+}
+
+}  // namespace

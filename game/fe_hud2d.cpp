@@ -1,0 +1,69 @@
+// The HUD's 2D half: the instance HUD2D, an empty object whose draw
+// callback empties the 2D display queue once per drawn frame. It sorts
+// after the scene (class 100000) so the queue draws over the picture.
+
+#include "fe_message_window.h"
+#include "fe_public.h"
+#include "fe_radar.h"
+#include "game_start_public.h"
+#include "rx_db_public.h"
+
+namespace {
+
+constexpr int FE_HUD_SORT_CLASS = 100000;
+constexpr int FE_HUD2D_RANK = 2;
+constexpr int FE_HUD2D_TAG = 0x80000;
+
+// Makes the empty definition of that name unless it exists.
+int fe_empty_definition(const char *name) {
+  RX_OBD *obd = nullptr;
+  if (RX_obd_inq_by_name(name, &obd) == 0 && obd) return 0;
+  if (RX_obd_open(name, &obd) != 0 || !obd) return -1;
+  return RX_obd_close(obd);
+}
+
+}  // namespace
+
+int DrawHudOverlay(RX_OBI *, void *) {
+  FlushDisplay2D();
+  FlushDisplay2DPrint();
+  return 0;
+}
+
+int InitHud2D() {
+  if (Hud2DInstance()) return 0;  // one overlay: a second would drain the queue twice
+  if (fe_empty_definition("HUD2D") != 0) return -1;
+  RX_OBI *obi = nullptr;
+  if (RX_obi_instance_by_name("HUD2D", &obi) != 0 || !obi) return -1;
+  RX_obi_set_alpha_state(obi, 1);
+  RX_obi_set_sort_class(obi, FE_HUD_SORT_CLASS);
+  RX_obi_set_sort_rank(obi, FE_HUD2D_RANK);
+  RX_obi_set_post_draw_callback(obi, DrawHudOverlay);
+  RX_obi_set_user_tag(obi, FE_HUD2D_TAG);
+  if (MainScene) RX_scn_add_object(MainScene, obi);
+  fe_empty_definition("HUD3D");
+  return 0;
+}
+
+RX_OBI *Hud2DInstance() {
+  RX_OBI *obi = nullptr;
+  return RX_obi_inq_by_name("HUD2D", &obi) == 0 ? obi : nullptr;
+}
+
+// The HUD's window of object messages: faint green and red, centred, old
+// lines moving down, 25 characters a second.
+int InitTeleInfoWindow() {
+  if (MessageWindow) return 0;
+  static const float colours[8] = {0.5f, 1.0f, 0.0f, 0.7f, 1.0f, 0.0f, 0.0f, 0.7f};
+  MessageWindow = MessageWindowCreate("ObjectTeleInfo", 0.041f, 0.051f, 0.45f, 0.92f, 2, colours,
+                                      1, 0, 25.0f, 0.75f, 0.1f, 50, 15, "TRANSIT");
+  return MessageWindow ? 0 : -1;
+}
+
+int InitHud3D() {
+  GAME_trace("InitHud3D");
+  GAME_not_built("HUD: the 3D gauges are not built yet, only the 2D overlay is drawn");
+  InitTeleInfoWindow();
+  ClearTargetLists();
+  return InitHud2D();
+}
