@@ -652,9 +652,11 @@ void mgl_poly_flush() {
 }
 
 void mgl_poly_free_colors() {
-  // The toolkit materials stay: the model's lists call them.
+  // The toolkit materials stay: the model's lists call them, by name, and
+  // now that those lists are closed the materials' own lists are made.
   while (mgl.colors) {
     MglColor *next = mgl.colors->next;
+    if (mgl.colors->mtl) RX_mtl_define(mgl.colors->mtl);
     R_free(mgl.colors);
     mgl.colors = next;
   }
@@ -785,7 +787,8 @@ MglColor *mgl_pack_color(const float *rgba, int lit, int material, const MglMate
       RX_mtl_set_specular(mtl, c->specular);
       RX_mtl_set_emission(mtl, c->emission);
       RX_mtl_set_shininess(mtl, c->shininess);
-      RX_mtl_define(mtl);
+      // Defined when the import ends (mgl_poly_free_colors): a material's
+      // list cannot be made while the model's own list is being recorded.
     }
     c->mtl = mtl;
   }

@@ -151,6 +151,18 @@ TEST_F(FltFaults, MtlRetainNamesOneMaterialPerLitColourEntry) {
   RX_Mtl *surface = nullptr;
   RX_mtl_inq_by_name("SURFACE/0", &surface);
   EXPECT_NE(surface, nullptr);
+  // With the model's list kept open for the import (retain_gfx), as the HUD
+  // is imported, the materials are still made, without a GL error.
+  err_.clear();
+  Import(Coloured("HUD"), "hud.flt", "name=HUD mtl_retain=on retain_gfx=on", &rc);
+  ASSERT_EQ(rc, 0) << err_;
+  EXPECT_EQ(err_.find("invalid operation"), std::string::npos) << err_;
+  RX_Mtl *hud = nullptr;
+  RX_mtl_inq_by_name("HUD/1", &hud);
+  ASSERT_NE(hud, nullptr);
+  float dif[4];
+  RX_mtl_inq_diffuse(hud, dif);
+  EXPECT_FLOAT_EQ(dif[1], 1.0f);
 }
 
 TEST_F(FltFaults, ColourEntriesAreSharedByColourLitFlagAndMaterial) {
