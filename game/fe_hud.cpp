@@ -167,15 +167,6 @@ int FloaterListFree() {
   GAME_not_built("floating objects: not built yet, nothing bobs");
   return 0;
 }
-int AnisListReset() {
-  GAME_trace("AnisListReset");
-  GAME_not_built("texture animations: not built yet, textures stand still");
-  return 0;
-}
-int AnisFreeAll() {
-  GAME_not_built("texture animations: not built yet, textures stand still");
-  return 0;
-}
 int MessageWindowClear(void *) { return 0; }
 int MessageWindowFree(void *) { return 0; }
 
