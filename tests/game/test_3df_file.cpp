@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fe_3df.h"
+#include "gd_3df.h"
 #include "krv_testing.h"
 #include "r_public.h"
 
@@ -213,4 +214,39 @@ TEST(Parse3dfHeader, ChainBytes) {
   EXPECT_EQ(Tdf3dfChainBytes(&h), 8u + 4 + 2 + 1);
   h.small_lod = GR_LOD_16;  // smallest above the largest
   EXPECT_EQ(Tdf3dfChainBytes(&h), 0u);
+}
+
+// Every format row through our writer and back: the texels come back in
+// memory order, the format code and the sides as written.
+TEST(Read3df, EveryFormatRowRoundTripsThroughTheWriter) {
+  struct Row {
+    const char *name;
+    int code, bytes;
+  } rows[] = {
+      {"rgb332", 0, 1},   {"yiq", 1, 1},       {"a8", 2, 1},        {"i8", 3, 1},
+      {"ai44", 4, 1},     {"p8", 5, 1},        {"argb8332", 8, 2},  {"ayiq8422", 9, 2},
+      {"rgb565", 10, 2},  {"argb1555", 11, 2}, {"argb4444", 12, 2}, {"ai88", 13, 2},
+      {"ap88", 14, 2},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint8_t> texels(size_t(4 * 2 * row.bytes));  // 4 x 2 texels
+    for (size_t i = 0; i < texels.size(); i++) texels[i] = uint8_t(0x31 * i + 7);
+    std::vector<uint8_t> file;
+    ASSERT_EQ(GD_write_3df({row.name, 1, 4, 2, 1, texels.data(), texels.size()}, &file), 0);
+    std::string path = WriteFile("row.3df", std::string(file.begin(), file.end()));
+    TdfInfo info = Sentinel();
+    ASSERT_EQ(Read3dfFile(path.c_str(), &info), 0);
+    EXPECT_EQ(info.header.format, row.code);
+    EXPECT_EQ(info.header.width, 4u);
+    EXPECT_EQ(info.header.height, 2u);
+    ASSERT_EQ(info.mem_required, texels.size());
+    const uint8_t *d = static_cast<const uint8_t *>(info.data);
+    EXPECT_EQ(std::vector<uint8_t>(d, d + texels.size()), texels);
+    RX_Image image{};
+    image.size = sizeof image;
+    EXPECT_EQ(Decode3dfImage(&info, nullptr, &image), 0);
+    R_free(image.pixels);
+    R_free(info.data);
+  }
 }

@@ -10,6 +10,7 @@
 
 #include "fe_anis.h"
 #include "fe_public.h"
+#include "gd_3df.h"
 #include "game_start_public.h"
 #include "win32.h"
 
@@ -279,4 +280,28 @@ TEST_F(AnisTest, ActiveListHoldsFifty) {
   for (int i = 0; i < 51; i++) EXPECT_EQ(records[size_t(i)] == nullptr, i != 3) << i;
   records[3]->owner = nullptr;
   AnisFree(records[3]);
+}
+
+// Frames written by our writers load back in memory order.
+TEST_F(AnisTest, WrittenAnimationLoadsBack) {
+  std::vector<std::vector<uint8_t>> frames, texels;
+  for (int i = 0; i < 3; i++) {
+    std::vector<uint8_t> t(size_t((16 + 4 + 1) * 2));  // 4 x 4 rgb565, levels 4 to 1
+    for (size_t k = 0; k < t.size(); k++) t[k] = uint8_t(i * 50 + int(k));
+    std::vector<uint8_t> file;
+    ASSERT_EQ(GD_write_3df({"rgb565", 1, 4, 1, 1, t.data(), t.size()}, &file), 0);
+    frames.push_back(file);
+    texels.push_back(t);
+  }
+  std::vector<uint8_t> file;
+  ASSERT_EQ(GD_write_anis(frames, &file), 0);
+  AnisRecord *r = Load(std::string(file.begin(), file.end()));
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->frames_stored, 3);
+  for (int i = 0; i < 3; i++)
+    EXPECT_EQ(std::vector<uint8_t>(r->frames[i], r->frames[i] + texels[size_t(i)].size()),
+              texels[size_t(i)]);
+  EXPECT_EQ(r->upload.largeLod, GR_LOD_4);
+  EXPECT_EQ(r->upload.smallLod, GR_LOD_1);
+  AnisFree(r);
 }
