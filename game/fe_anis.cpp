@@ -10,6 +10,7 @@
 #include "fe_public.h"
 #include "g_file.h"
 #include "game_start_public.h"
+#include "rx_db_public.h"
 #include "rx_txr_public.h"
 #include "win32.h"
 
@@ -204,6 +205,87 @@ int AnisFreeAll() {
     AnisFree(r);
   }
   return 0;
+}
+
+namespace {
+
+RX_OBI *geo_child(AnisRecord *r, int index) {
+  char path[64];
+  snprintf(path, sizeof path, ".../%s%02d", r->name, index);
+  RX_OBI *child = nullptr;
+  if (RX_obi_find_child(r->parent, path, &child) != 0) return nullptr;
+  return child;
+}
+
+// Shows child frame instead of the current one; nothing when either is
+// missing (the parent lost a child or is gone).
+void geo_show(AnisRecord *r, int frame) {
+  RX_OBI *shown = geo_child(r, r->current_frame), *next = geo_child(r, frame);
+  if (!shown || !next) return;
+  RX_obi_set_state(shown, 0);
+  RX_obi_set_state(next, 1);
+  r->current_frame = frame;
+}
+
+}  // namespace
+
+int GeoAnisCreate(AnisRecord **out, RX_OBI *parent, const char *base) {
+  if (!out) return 0;
+  *out = nullptr;
+  if (!parent || !base || strlen(base) > 28) return 0;
+  AnisRecord probe{};
+  probe.parent = parent;
+  snprintf(probe.name, sizeof probe.name, "%s", base);
+  int count = 0;
+  while (count < 100 && geo_child(&probe, count)) count++;
+  if (count == 0) return 0;
+  for (int k = 0; k < count; k++) RX_obi_set_state(geo_child(&probe, k), k == 0 ? 1 : 0);
+  AnisRecord *r = static_cast<AnisRecord *>(calloc(1, sizeof(AnisRecord)));
+  if (!r) return 0;
+  *r = probe;
+  r->frames_loop = r->frames_stored = count;
+  r->rate = 15.0f;
+  r->start_time = -1.0f;
+  r->loop_limit = 1000000000;
+  r->frame_shown = -1;
+  r->owner = out;
+  AnisListAdd(r);
+  // The registry entry that would free the record with its parent is not
+  // made: the registry is not built yet.
+  GAME_not_built("world-object registry: geometry animations are freed by their owner or a reset");
+  *out = r;
+  return 1;
+}
+
+void GeoAnisUpdate(AnisRecord *r) {
+  if (!r || !r->playing || PauseFlag || r->frames_loop < 1) return;
+  const double elapsed = (double(GameClock) - double(r->start_time)) * double(r->rate);
+  if (!(elapsed >= 0.0) || elapsed > 2e9) return;
+  const long k = long(elapsed);
+  const int frame = int(k % r->frames_loop);
+  if (k / r->frames_loop >= r->loop_limit) {
+    r->playing = 0;
+    return;
+  }
+  if (frame != r->current_frame) geo_show(r, frame);
+}
+
+void GeoAnisSetFrame(AnisRecord *r, int index) {
+  if (!r || index < 0 || index >= r->frames_stored || index == r->current_frame) return;
+  geo_show(r, index);
+}
+
+void GeoAnisSetLoops(AnisRecord *r, int loops) { AnisSetLoops(r, loops); }
+void GeoAnisSetPlaying(AnisRecord *r, int on) { AnisSetPlaying(r, on); }
+void GeoAnisIsPlaying(AnisRecord *r, int *flag) { AnisIsPlaying(r, flag); }
+void GeoAnisSetRate(AnisRecord *r, float frames_per_second) { AnisSetRate(r, frames_per_second); }
+
+void GeoAnisFree(AnisRecord **record) {
+  if (!record || !*record) return;
+  AnisRecord *r = *record;
+  AnisListRemove(r);
+  AnisFree(r);  // clears the pointer given at creation
+  *record = nullptr;
 }
 
 void FE_test_anis_upload(AnisUploadFn fn) { anis_upload = fn ? fn : anis_gl_upload; }

@@ -13,6 +13,8 @@
 
 #include "fe_3df.h"
 
+struct RX_OBI;
+
 constexpr int ANIS_FRAMES_MAX = 500;
 constexpr int ANIS_ENTRY_PREFIX = 14;
 constexpr int ANIS_LIST_SLOTS = 50;
@@ -32,6 +34,7 @@ struct AnisRecord {
   int32_t playing;
   int32_t frame_shown;    // frame image now in the texture, -1 none
   AnisRecord **owner;     // the caller's pointer a list free clears, or null
+  RX_OBI *parent;         // geometry animations: whose children are shown
 };
 
 // Loads an animation for the texture named texture_name. 0 with *out set,
@@ -56,6 +59,22 @@ void AnisSetRate(AnisRecord *record, float frames_per_second);
 void AnisListAdd(AnisRecord *record);
 void AnisListRemove(AnisRecord *record);
 int AnisListCount();
+
+// Geometry animations: the children ".../<base>00", ".../<base>01" ... of
+// parent shown one at a time. GeoAnisCreate gives 1 with *out set (child 0
+// on, the others off; the record joins the active list, which owns it, and
+// remembers out to clear it when freed), or 0 with *out null when the
+// parent has no child <base>00. Every call does nothing on a null record.
+int GeoAnisCreate(AnisRecord **out, RX_OBI *parent, const char *base);
+void GeoAnisUpdate(AnisRecord *record);
+void GeoAnisSetFrame(AnisRecord *record, int index);
+void GeoAnisSetLoops(AnisRecord *record, int loops);
+void GeoAnisSetPlaying(AnisRecord *record, int on);
+void GeoAnisIsPlaying(AnisRecord *record, int *flag);
+void GeoAnisSetRate(AnisRecord *record, float frames_per_second);
+// Takes the record out of the list, frees it and clears *record (and the
+// pointer given at creation).
+void GeoAnisFree(AnisRecord **record);
 
 // Test seam: the texture download of a frame change (by default the GL
 // library's replacement of the named texture's image; 0 when it was

@@ -11,6 +11,9 @@
 #include "fe_anis.h"
 #include "fe_public.h"
 #include "gd_3df.h"
+#include "game_test_support.h"
+#include "krv_testing.h"
+#include "rx_db_public.h"
 #include "game_start_public.h"
 #include "win32.h"
 
@@ -304,4 +307,111 @@ TEST_F(AnisTest, WrittenAnimationLoadsBack) {
   EXPECT_EQ(r->upload.largeLod, GR_LOD_4);
   EXPECT_EQ(r->upload.smallLod, GR_LOD_1);
   AnisFree(r);
+}
+
+namespace {
+
+// A parent whose definition has children NAME00 .. NAME03 (and a stranger).
+class GeoAnis : public AnisTest {
+ protected:
+  void SetUp() override {
+    AnisTest::SetUp();
+    game_test::StartToolkit();
+    RX_OBD *root = nullptr;
+    RX_obd_open("PARENT", &root);
+    RX_obd_close(root);
+    for (const char *name : {"NAME00", "NAME01", "NAME02", "NAME03", "OTHER"}) {
+      RX_OBD *child = nullptr;
+      RX_obd_open(name, &child);
+      RX_obd_close(child);
+      RX_obd_attach_child(root, child);
+    }
+    RX_obi_instance(root, &parent_);
+    ASSERT_NE(parent_, nullptr);
+  }
+  void TearDown() override {
+    AnisTest::TearDown();
+    game_test::StopToolkit();
+  }
+  int State(int k) {
+    char path[32];
+    snprintf(path, sizeof path, ".../NAME%02d", k);
+    RX_OBI *child = nullptr;
+    RX_obi_find_child(parent_, path, &child);
+    int state = -1;
+    if (child) RX_obi_inq_state(child, &state);
+    return state;
+  }
+  // The one child on, or -1 when not exactly one is.
+  int Shown() {
+    int shown = -1, on = 0;
+    for (int k = 0; k < 4; k++)
+      if (State(k) == 1) shown = k, on++;
+    return on == 1 ? shown : -1;
+  }
+  RX_OBI *parent_ = nullptr;
+  krv_test::CaptureStreams quiet_;
+};
+
+}  // namespace
+
+// Four children at 15 fps: child 2 shows from 2/15 s to 3/15 s.
+TEST_F(GeoAnis, ChildrenShownOneAtATimeByTheClock) {
+  AnisRecord *r = nullptr;
+  ASSERT_EQ(GeoAnisCreate(&r, parent_, "NAME"), 1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->frames_loop, 4);
+  EXPECT_EQ(Shown(), 0);
+  EXPECT_EQ(AnisListCount(), 1);
+  GameClock = 1.0f;
+  GeoAnisSetPlaying(r, 1);
+  struct Step {
+    float t;
+    int shown;
+  } steps[] = {{0.0f, 0}, {1.5f / 15, 1}, {2.05f / 15, 2}, {2.95f / 15, 2}, {3.05f / 15, 3},
+               {4.05f / 15, 0}, {6.5f / 15, 2}};
+  for (const Step &s : steps) {
+    GameClock = 1.0f + s.t;
+    GeoAnisUpdate(r);
+    EXPECT_EQ(Shown(), s.shown) << s.t;
+  }
+  GeoAnisSetFrame(r, 9);  // outside: nothing
+  EXPECT_EQ(Shown(), 2);
+  GeoAnisSetFrame(r, 1);
+  EXPECT_EQ(Shown(), 1);
+  GeoAnisFree(&r);
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(AnisListCount(), 0);
+  GeoAnisFree(&r);  // null: nothing
+}
+
+TEST_F(GeoAnis, NoFirstChildNoRecord) {
+  AnisRecord *r = reinterpret_cast<AnisRecord *>(1);
+  EXPECT_EQ(GeoAnisCreate(&r, parent_, "OTHER"), 0);
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(GeoAnisCreate(&r, nullptr, "NAME"), 0);
+  EXPECT_EQ(AnisListCount(), 0);
+  GeoAnisUpdate(nullptr);
+  GeoAnisSetFrame(nullptr, 1);
+  GeoAnisSetPlaying(nullptr, 1);
+}
+
+// The 51st geometry animation is not listed but still animates; the reset
+// frees each listed record once and clears its owner's pointer.
+TEST_F(GeoAnis, FiftyFirstStillAnimates) {
+  std::vector<AnisRecord *> records(51, nullptr);
+  W32_test_reset_debug_output();
+  for (AnisRecord *&r : records) ASSERT_EQ(GeoAnisCreate(&r, parent_, "NAME"), 1);
+  EXPECT_STREQ(W32_test_debug_output(), "!!!!!! ERROR : CurAnis TOO SMALL !!!!!!!");
+  EXPECT_EQ(AnisListCount(), 50);
+  AnisRecord *last = records[50];
+  GeoAnisSetPlaying(last, 1);
+  GameClock = 1.5f / 15;
+  GeoAnisUpdate(last);
+  EXPECT_EQ(Shown(), 1);
+  AnisFreeAll();
+  for (int i = 0; i < 50; i++) EXPECT_EQ(records[size_t(i)], nullptr) << i;
+  ASSERT_EQ(records[50], last);
+  GeoAnisFree(&records[50]);
+  EXPECT_EQ(records[50], nullptr);
 }
