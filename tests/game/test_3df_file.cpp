@@ -250,3 +250,18 @@ TEST(Read3df, EveryFormatRowRoundTripsThroughTheWriter) {
     R_free(info.data);
   }
 }
+
+// A scrambled file (written by the fixture script from the container's
+// format alone): red then green, 2 x 1.
+TEST(Read3df, ScrambledFileDecodes) {
+  const std::string path = krv_test::FixturePath("game/red_green.3df_e");
+  RX_ImageRequest request{sizeof request, path.c_str(), 0};
+  RX_Image image{};
+  image.size = sizeof image;
+  ASSERT_EQ(Read3dfScrambledImage(&request, &image), 0);
+  EXPECT_EQ(image.width, 2);
+  EXPECT_EQ(image.height, 1);
+  const uint8_t *p = static_cast<const uint8_t *>(image.pixels);
+  EXPECT_EQ(std::vector<uint8_t>(p, p + 6), (std::vector<uint8_t>{248, 0, 0, 0, 252, 0}));
+  R_free(image.pixels);
+}
