@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "fe_3df.h"
+#include "plat_public.h"
 #include "r_public.h"
 
 namespace {
@@ -145,7 +146,8 @@ uint32_t Tdf3dfChainBytes(const Gu3dfHeader *h) {
 
 int Read3dfFile(const char *path, TdfInfo *info) {
   if (!path || !info) return -1;
-  FILE *f = fopen(path, "rb");
+  // The game names its files with Windows paths.
+  FILE *f = PLAT_fopen(path, "rb");
   if (!f) return -1;
   R_BIN_READER r{};
   r.stream = f;

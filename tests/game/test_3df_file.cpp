@@ -265,3 +265,15 @@ TEST(Read3df, ScrambledFileDecodes) {
   EXPECT_EQ(std::vector<uint8_t>(p, p + 6), (std::vector<uint8_t>{248, 0, 0, 0, 252, 0}));
   R_free(image.pixels);
 }
+
+// The game's Windows-style names reach the file (separators translated).
+TEST(Read3df, WindowsStylePath) {
+  std::string path = WriteFile("win.3df", Header("rgb332", "1 1", "1 1") + "\x01");
+  std::string windows = path;
+  for (char &c : windows)
+    if (c == '/') c = '\\';
+  TdfInfo info = Sentinel();
+  ASSERT_EQ(Read3dfFile(windows.c_str(), &info), 0);
+  EXPECT_EQ(info.mem_required, 1u);
+  R_free(info.data);
+}
