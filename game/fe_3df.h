@@ -8,6 +8,8 @@
 // format 5, and the toolkit hands them to Convert3dfImage by name.
 #pragma once
 
+#include <cstdint>
+
 #include "glide.h"
 #include "image_public.h"
 
@@ -35,3 +37,27 @@ int Decode3dfImage(const TdfInfo *info, const RX_ImageRequest *request, RX_Image
 // entry a = Y[a >> 4] + I[(a >> 2) & 3] + Q[a & 3] per component, clamped
 // to 0..255.
 void BuildYiqTable(TdfInfo *info);
+
+// Reads a .3df file (plain or scrambled) into info: width and height,
+// small_lod the Glide code of the smallest level, large_lod the largest
+// level's side in texels, aspect and format codes, and a new R_calloc'd
+// buffer of the largest level's texels (data, mem_required), each pair of
+// bytes exchanged from the file's order. 0, or -1 when the file is missing,
+// short, of a version below 1, or names a size, aspect pair or format the
+// reader does not know; then info is left as it was and nothing is kept.
+int Read3dfFile(const char *path, TdfInfo *info);
+
+// The image reader of ".3df_e" files: Read3dfFile, then Decode3dfImage with
+// the request (its alpha flag honoured). 0, or -1 with image->status -1.
+int Read3dfScrambledImage(RX_ImageRequest *request, RX_Image *image);
+
+// Parses the text header of a 3df frame held in memory (length bytes, not
+// NUL-terminated): width, height, LOD and aspect codes, format, and
+// mem_required = the bytes after the header. 1 when the header is valid,
+// else 0 (info may then be partly written).
+int Parse3dfHeader(const char *text, TdfInfo *info, int length);
+
+// Bytes of the texels of every level from the largest down to the smallest
+// that the header names (what a texture download reads), or 0 for codes
+// outside Glide's tables.
+uint32_t Tdf3dfChainBytes(const Gu3dfHeader *header);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fe_fx_screen.h"
 #include "fe_mission_text.h"
 #include "fe_public.h"
 #include "fe_radar.h"
@@ -110,29 +111,16 @@ int AddScore(int points) {
   return RunningScore;
 }
 
-// The start-up of effects has nothing to set up while effects are not
-// built; the game's init goes on (a 0 here would end it).
+// The start-up of effects: every effect stopped, every material flash slot
+// free; the game's init goes on (a 0 here would end it).
 int EffectsInit() {
   GAME_trace("EffectsInit");
-  GAME_not_built("screen effects: not built yet, no effect is shown");
+  EffectsReset();
+  GAME_not_built("flash colour curve and material pulses: not built yet, neither is shown");
   return fe_fail_effects ? 0 : 1;
-}
-int EffectsUpdate() {
-  GAME_not_built("screen effects: not built yet, no effect is shown");
-  if (MissionTextOn()) QueueDisplay2D(MissionTextDraw);
-  return 0;
 }
 int UpdateFsmExplosion() {
   GAME_not_built("explosion billboards: not built yet, none is shown");
-  return 0;
-}
-int AnisListReset() {
-  GAME_trace("AnisListReset");
-  GAME_not_built("texture animations: not built yet, textures stand still");
-  return 0;
-}
-int AnisFreeAll() {
-  GAME_not_built("texture animations: not built yet, textures stand still");
   return 0;
 }
 

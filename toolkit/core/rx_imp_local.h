@@ -35,8 +35,9 @@ int RXI_spl_import(RX_ImportRequest *request, RX_ImportStatus *status);
 // The image readers are declared in image_public.h; the GL back end's .3df
 // importer in glide_public.h.
 
-// The ".3df_e" row until the game registers its scrambled .3df reader.
-int RXI_img_import_3df_e(RX_ImageRequest *request, RX_Image *image);
+// The ".3df_e" row: the game's scrambled .3df reader (game/fe_3df_file.cpp,
+// linked with every program that links the toolkit).
+int Read3dfScrambledImage(RX_ImageRequest *request, RX_Image *image);
 
 // Spatial logic (the ".spl" module).
 int RXI_obd_set_spl_managed(void *definition);

@@ -56,7 +56,7 @@ const RXP_ImageDefault rxp_image_defaults[] = {
     {".inta", RXI_img_import_sgi},  {".inta_e", RXI_img_import_sgi},
     {".rgb", RXI_img_import_sgi},   {".rgb_e", RXI_img_import_sgi},
     {".rgba", RXI_img_import_sgi},  {".rgba_e", RXI_img_import_sgi},
-    {".3df", rxp_img_import_3df}, {".3df_e", RXI_img_import_3df_e},
+    {".3df", rxp_img_import_3df}, {".3df_e", Read3dfScrambledImage},
     {".tga", RXI_img_import_tga},   {".tga_e", RXI_img_import_tga},
     {".gif", RXI_img_import_gif},   {".gif_e", RXI_img_import_gif},
     {".jpg", RXI_img_import_jpg},   {".bmp", RXI_img_import_bmp},
@@ -165,11 +165,3 @@ int RXI_imp_inq_image_importer(const char *file, RX_ImageImporterFn *fn) {
   return 0;
 }
 
-// The ".3df_e" row holds this until the game registers its scrambled .3df
-// reader with RX_imp_set_image_importer(".3df_e", reader), which keeps the
-// row's place in the search order.
-int RXI_img_import_3df_e(RX_ImageRequest *, RX_Image *image) {
-  if (image) image->status = RX_IMG_STATUS_FAILED;
-  R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "no reader registered for scrambled .3df files\n");
-  return -1;
-}

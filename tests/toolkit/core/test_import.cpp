@@ -11,6 +11,7 @@
 
 #include "krv_testing.h"
 #include "rx_db_public.h"
+#include "r_public.h"
 #include "rx_imp_local.h"
 #include "tk_support.h"
 
@@ -589,3 +590,29 @@ TEST_F(Imports, InitialRequestsRunTheQueueAndReport) {
 }
 
 }  // namespace
+
+// The ".3df_e" row reads a .3df file and decodes it: a 2 x 1 rgb565 texture
+// whose file bytes F8 00 and 07 E0 are pure red and pure green.
+TEST_F(Imports, ScrambledThreeDfRowDecodes) {
+  const std::string path = ::testing::TempDir() + "krv_import_red_green.3df_e";
+  const std::string bytes = std::string("3df v1.0\nrgb565\nlod range: 1 2\naspect ratio: 2 1\n") +
+                            std::string("\xF8\x00\x07\xE0", 4);
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  RX_ImageImporterFn fn = nullptr;
+  RXI_imp_inq_image_importer(path.c_str(), &fn);
+  ASSERT_NE(fn, nullptr);
+  RX_ImageRequest request{int32_t(sizeof(RX_ImageRequest)), path.c_str(), 0};
+  RX_Image image{};
+  image.size = sizeof image;
+  ASSERT_EQ(fn(&request, &image), 0);
+  EXPECT_EQ(image.status, 0);
+  EXPECT_EQ(image.width, 2);
+  EXPECT_EQ(image.height, 1);
+  EXPECT_EQ(image.format, 3);
+  const uint8_t *p = static_cast<const uint8_t *>(image.pixels);
+  EXPECT_EQ(std::vector<uint8_t>(p, p + 6), (std::vector<uint8_t>{248, 0, 0, 0, 252, 0}));
+  R_free(image.pixels);
+}

@@ -1,0 +1,58 @@
+// Trails: a ribbon of 16 edge pairs behind a moving object, newest first.
+// The history shifts once per interval of the game clock while its newest
+// entry follows the object every frame; the ribbon is 15 textured quads
+// whose last five segments fade out.
+//
+// This module holds the trail's state and arithmetic. The trail instance
+// (the "TRL" definition, its draw hook, the main scene) is not made here
+// yet: it waits for the world-object registry that deletes an object's
+// trails with it.
+#pragma once
+
+constexpr int TRAIL_HISTORY = 16;
+constexpr int TRAIL_QUADS = TRAIL_HISTORY - 1;
+
+struct TrailState {
+  double header;       // 1e21 (a game state record)
+  float half_width;    // each edge's distance from the centre line; 10
+  float interval;      // seconds between history shifts; 0.03
+  float last_sample;   // game clock of the last shift
+  float roll;          // subtracted from the object's z angle
+  float colour[4];     // RGB used; the alpha is not
+  float offset[3];     // centre line in the object's frame
+  float history[TRAIL_HISTORY][2][3];  // left and right edge, newest first
+};
+
+// Zeroed state with the defaults above and colour (1, 1, 1, 1).
+void TrailStateInit(TrailState *t);
+
+// The edges for an object at position with rotation (Euler angles):
+// left = position + (w + ox) X + oy Y + oz Z, right = position - (w - ox) X
+// + oy Y + oz Z, with X, Y, Z the object's axes after the roll is taken
+// from its z angle.
+void TrailSampleEdges(const TrailState *t, const float position[3], const float rotation[3],
+                      float left[3], float right[3]);
+
+// One draw's step: unless paused, shifts the history (the oldest drops)
+// when more than the interval has passed since the last shift, then sets
+// entry 0 from the present pose. 1 when it shifted.
+int TrailAdvance(TrailState *t, float clock, int paused, const float position[3],
+                 const float rotation[3]);
+
+// Fills every history entry with the present edges.
+void TrailFill(TrailState *t, const float position[3], const float rotation[3]);
+
+// The ribbon as drawn: 15 quads of 4 vertices (left i, right i, right
+// i + 1, left i + 1) with texture coordinates (0,0), (1,0), (1,1), (0,1),
+// the trail's RGB and the alpha of the history entry (1 up to entry 10,
+// then 0.8, 0.6, 0.4, 0.2, 0).
+struct TrailVertex {
+  float xyz[3];
+  float st[2];
+  float rgba[4];
+};
+void TrailQuadVertices(const TrailState *t, TrailVertex out[TRAIL_QUADS * 4]);
+
+// Draws the quads with the GL (the caller binds the texture); culling is
+// off while they are drawn and on afterwards.
+void TrailDrawQuads(const TrailState *t);
