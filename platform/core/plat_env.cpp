@@ -20,3 +20,12 @@ bool PLAT_env_flag(const char *name, bool dflt) {
   if (!v || !*v) return dflt;
   return !(v[0] == '0' && v[1] == '\0');
 }
+
+bool PLAT_devices_wanted() { return PLAT_env_flag("KROVANE_DISPLAY", true); }
+
+bool PLAT_display_wanted() {
+  if (!PLAT_devices_wanted()) return false;
+  const char *x11 = PLAT_env_get("DISPLAY");
+  const char *wayland = PLAT_env_get("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}

@@ -56,6 +56,11 @@ int PLAT_rand();
 const char *PLAT_env_get(const char *name);           // null when unset
 int PLAT_env_set(const char *name, const char *value);  // value null: unset; 0 ok
 bool PLAT_env_flag(const char *name, bool dflt);      // "0" false, other text true
+// Whether windows, input devices and sound output may go to the machine's
+// own devices: not when KROVANE_DISPLAY is "0". PLAT_display_wanted also
+// needs an X or Wayland display to show windows on.
+bool PLAT_devices_wanted();
+bool PLAT_display_wanted();
 
 // ---------------------------------------------------------------------------
 // Paths

@@ -13,10 +13,7 @@ int dd_display_state = -1;  // -1 undecided, 0 headless, 1 shown
 
 bool display_wanted() {
   if (dd_display_state < 0) {
-    const char *x11 = PLAT_env_get("DISPLAY");
-    const char *wl = PLAT_env_get("WAYLAND_DISPLAY");
-    bool has = (x11 && *x11) || (wl && *wl);
-    dd_display_state = PLAT_env_flag("KROVANE_DISPLAY", true) && has ? 1 : 0;
+    dd_display_state = PLAT_display_wanted() ? 1 : 0;
     if (dd_display_state && !SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       dd_display_state = 0;
   }

@@ -97,7 +97,7 @@ void dso_open_dump() {
 // An audio device is tried only where a display is wanted; tests run with
 // KROVANE_DISPLAY=0 and never touch the machine's sound card.
 void dso_open_device() {
-  if (!PLAT_env_flag("KROVANE_DISPLAY", true)) return;
+  if (!PLAT_devices_wanted()) return;
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec want{};
   want.freq = DSO_RATE;

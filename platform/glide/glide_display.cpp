@@ -8,12 +8,7 @@
 #ifdef KRV_GLIDE_HAVE_SDL
 #include <SDL.h>
 
-int GLD_display_wanted() {
-  if (!PLAT_env_flag("KROVANE_DISPLAY", true)) return 0;
-  const char *x11 = PLAT_env_get("DISPLAY");
-  const char *wl = PLAT_env_get("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wl && *wl);
-}
+int GLD_display_wanted() { return PLAT_display_wanted() ? 1 : 0; }
 
 void GLD_display_open(GLD_board *b, int board_index) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstring>
 #include <filesystem>
 
@@ -58,6 +60,35 @@ TEST(PlatEnv, SetGetUnsetAndFlags) {
   EXPECT_EQ(PLAT_env_get("KROVANE_TEST_VAR"), nullptr);
   EXPECT_TRUE(PLAT_env_flag("KROVANE_TEST_VAR", true));
   EXPECT_EQ(PLAT_env_set("", "x"), -1);
+}
+
+// KROVANE_DISPLAY "0" keeps every device of the machine out; windows also
+// need an X or Wayland display.
+TEST(PlatEnv, DevicesAndDisplayFollowKrovaneDisplay) {
+  struct Case {
+    const char *krovane_display, *x11, *wayland;
+    bool devices, display;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, true, false}, {nullptr, ":1", nullptr, true, true},
+      {"1", nullptr, "wayland-0", true, true},  {"0", ":1", "wayland-0", false, false},
+      {"", "", "", true, false},
+  };
+  const char *names[3] = {"KROVANE_DISPLAY", "DISPLAY", "WAYLAND_DISPLAY"};
+  std::string kept[3];
+  bool had[3];
+  for (int i = 0; i < 3; i++) {
+    const char *v = PLAT_env_get(names[i]);
+    had[i] = v != nullptr;
+    kept[i] = v ? v : "";
+  }
+  for (const Case &c : cases) {
+    const char *values[3] = {c.krovane_display, c.x11, c.wayland};
+    for (int i = 0; i < 3; i++) PLAT_env_set(names[i], values[i]);
+    EXPECT_EQ(PLAT_devices_wanted(), c.devices) << (c.krovane_display ? c.krovane_display : "unset");
+    EXPECT_EQ(PLAT_display_wanted(), c.display) << (c.x11 ? c.x11 : "no X");
+  }
+  for (int i = 0; i < 3; i++) PLAT_env_set(names[i], had[i] ? kept[i].c_str() : nullptr);
 }
 
 TEST(PlatPath, WindowsPathsMatchWithoutRegardToCase) {
