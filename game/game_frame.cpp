@@ -12,6 +12,7 @@
 #include "game_start_public.h"
 #include "lvl_public.h"
 #include "g_bank.h"
+#include "game_frame_count.h"
 #include "g_screen.h"
 #include "g_t97.h"
 #include "plat_public.h"
@@ -42,12 +43,8 @@ void game_frame_limit() {
   if (game_max_frames == -2) {
     game_max_frames = -1;
     const char *v = PLAT_env_get("KROVANE_MAX_FRAMES");
-    if (v && *v) {
-      char *end = nullptr;
-      long n = std::strtol(v, &end, 10);
-      if (end && *end == '\0' && n >= 0 && n <= 100000000) game_max_frames = n;
-      else std::fprintf(stderr, "Krovane: KROVANE_MAX_FRAMES=%s is not a frame count; ignored\n", v);
-    }
+    if (v && *v && !GAME_parse_frame_count(v, &game_max_frames))
+      std::fprintf(stderr, "Krovane: KROVANE_MAX_FRAMES=%s is not a frame count; ignored\n", v);
   }
   if (game_max_frames >= 0 && FrameCount >= game_max_frames) PostQuitMessage(0);
 }

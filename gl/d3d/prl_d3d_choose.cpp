@@ -3,6 +3,8 @@
 // win over the built-in defaults. Drivers, devices and modes are
 // enumerated once per process and kept in the device record.
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,17 +27,54 @@ D3dSettings d3d_settings;
 // Copies at most 199 characters: a longer name is cut, never overflows.
 void copy_name(char *dst, const char *src) { snprintf(dst, 200, "%s", src ? src : ""); }
 
+// Reads one decimal number of at most 65535 at *text and moves past it;
+// 0 when there is none or it is out of range. A sides or depth figure
+// beyond that is no display mode, and must not wrap into one.
+int read_figure(const char **text, int *out) {
+  const char *p = *text;
+  if (*p < '0' || *p > '9') return 0;
+  long n = 0;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    n = n * 10 + (*p - '0');
+    if (n > 65535) return 0;
+  }
+  *out = int(n);
+  *text = p;
+  return 1;
+}
+
+// "<width>x<height>x<depth>", nothing else: anything else is ignored and the
+// default mode stays.
+int parse_video_mode(const char *v, int *width, int *height, int *bpp) {
+  int w, h, b;
+  if (!read_figure(&v, &w) || *v++ != 'x' || !read_figure(&v, &h) || *v++ != 'x' ||
+      !read_figure(&v, &b) || *v != '\0')
+    return 0;
+  *width = w;
+  *height = h;
+  *bpp = b;
+  return 1;
+}
+
+// A whole decimal number of the int range; any non-zero one asks for the
+// full screen.
+int parse_flag(const char *v, int *flag) {
+  char *end = nullptr;
+  errno = 0;
+  long n = strtol(v, &end, 10);
+  if (end == v || *end != '\0' || errno == ERANGE || n < INT_MIN || n > INT_MAX) return 0;
+  *flag = n != 0;
+  return 1;
+}
+
 void read_environment() {
   D3dSettings *s = &d3d_settings;
   const char *v;
-  if (!s->given[0] && (v = PLAT_env_get("RX_D3D_VIDEO_MODE"))) {
-    sscanf(v, "%dx%dx%d", &s->width, &s->height, &s->bpp);
+  if (!s->given[0] && (v = PLAT_env_get("RX_D3D_VIDEO_MODE")) &&
+      parse_video_mode(v, &s->width, &s->height, &s->bpp))
     s->given[0] = 1;
-  }
-  if (!s->given[1] && (v = PLAT_env_get("RX_D3D_FULL_SCREEN"))) {
-    sscanf(v, "%d", &s->full_screen);
+  if (!s->given[1] && (v = PLAT_env_get("RX_D3D_FULL_SCREEN")) && parse_flag(v, &s->full_screen))
     s->given[1] = 1;
-  }
   if (!s->given[2] && (v = PLAT_env_get("RX_D3D_DRIVER"))) {
     copy_name(s->driver, v);
     s->given[2] = 1;

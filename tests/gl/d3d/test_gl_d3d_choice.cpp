@@ -130,6 +130,41 @@ TEST_F(D3dChoiceTest, EnvironmentIsReadWhenNothingWasGiven) {
   PLAT_env_set("RX_D3D_VIDEO_MODE", nullptr);
 }
 
+// A mode or flag text that is not a whole, in-range number is ignored:
+// 4294968096 is 800 once cut to 32 bits and must not pick 800x600.
+struct EnvCase {
+  const char *mode;
+  const char *full_screen;
+  int width, height, bpp, full;
+};
+const EnvCase env_cases[] = {
+    {"800x600x16", "1", 800, 600, 16, 1},
+    {"1024x768x16", "0", 1024, 768, 16, 0},
+    {"4294968096x600x16", "4294967296", 640, 480, 16, 0},
+    {"800x4294967896x16", "99999999999999999999", 640, 480, 16, 0},
+    {"800x600", "", 640, 480, 16, 0},
+    {"800x600x16 ", "1x", 640, 480, 16, 0},
+    {"-800x600x16", "yes", 640, 480, 16, 0},
+    {"x600x16", "-2", 640, 480, 16, 1},
+    {"", nullptr, 640, 480, 16, 0},
+};
+
+TEST_F(D3dChoiceTest, EnvironmentTextsThatAreNoNumbersAreIgnored) {
+  for (const EnvCase &c : env_cases) {
+    SCOPED_TRACE(std::string(c.mode) + " / " + (c.full_screen ? c.full_screen : "(unset)"));
+    SetUp();
+    PLAT_env_set("RX_D3D_VIDEO_MODE", c.mode);
+    PLAT_env_set("RX_D3D_FULL_SCREEN", c.full_screen);
+    ASSERT_EQ(Choose(), DD_OK);
+    EXPECT_EQ(d3dContext->mode.width, c.width);
+    EXPECT_EQ(d3dContext->mode.height, c.height);
+    EXPECT_EQ(d3dContext->mode.bpp, c.bpp);
+    EXPECT_EQ(d3dContext->mode.full_screen, c.full);
+    PLAT_env_set("RX_D3D_VIDEO_MODE", nullptr);
+    PLAT_env_set("RX_D3D_FULL_SCREEN", nullptr);
+  }
+}
+
 TEST_F(D3dChoiceTest, SettersAskForARebuildExceptTheVideoMode) {
   ASSERT_EQ(Choose(), DD_OK);
   prlD3dEnvVideoMode(800, 600, 16);
