@@ -80,7 +80,8 @@ FLTW_Model fltw_sample_every_kind(bool for_osg) {
   sw.switch_current = 1;
   sw.masks = {0x1, 0x2, 0x5};
   for (int i = 0; i < 3; i++) {
-    std::string name = "c" + std::to_string(i);
+    std::string name = "c";
+    name += std::to_string(i);
     fltw_sample_square(&fltw_add_node(&sw.children, FLTW_OBJECT, name.c_str()), (name + "f").c_str(), i,
            4, 0);
   }

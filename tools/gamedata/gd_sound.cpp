@@ -13,7 +13,9 @@ void gd_put16(std::vector<uint8_t> *o, uint16_t v) {
   o->push_back(uint8_t(v));
   o->push_back(uint8_t(v >> 8));
 }
-void gd_tag(std::vector<uint8_t> *o, const char *t) { o->insert(o->end(), t, t + 4); }
+void gd_tag(std::vector<uint8_t> *o, const char *t) {
+  for (int i = 0; i < 4; i++) o->push_back(uint8_t(t[i]));
+}
 
 constexpr size_t GD_NAME_FIELD = 14;
 
