@@ -81,17 +81,23 @@ xdotool key b
 wait_for "hook 36 1" || fail "B did not reach the hook"
 wait_for "key table 98" || fail "b did not reach the key table"
 
-# The camera stands still: the window shows the last frame dumped. Wait for
-# two more frames so that the one on the screen is the newest.
-sleep 1
-import -window "$win" "$work/shot.png" || fail "no screenshot"
-sleep 0.5
-last=$(ls "$work/frames" | sort | tail -1)
-[ -n "$last" ] || fail "no frame dumped"
+# The camera stands still: once the window shows a frame drawn after the
+# stop, it shows the last frame dumped. A loaded machine may draw slowly, so
+# the screenshot is taken again (up to 20 times, half a second apart) until
+# a frame after the stop is on the screen.
 # Both show the board's RGB 565 pixels; the window and the PNG writer widen
 # 5 and 6 bits to 8 each their own way (v * 255 / 31 against v << 3 | v >> 2),
 # which differ by at most 1: every pixel must match within that.
-diff=$(compare -metric AE -fuzz 1% "$work/shot.png" "$work/frames/$last" null: 2>&1)
+diff=none
+for _ in $(seq 20); do
+  sleep 0.5
+  import -window "$win" "$work/shot.png" || fail "no screenshot"
+  sleep 0.5
+  last=$(ls "$work/frames" | sort | tail -1)
+  [ -n "$last" ] || fail "no frame dumped"
+  diff=$(compare -metric AE -fuzz 1% "$work/shot.png" "$work/frames/$last" null: 2>&1)
+  [ "$diff" = "0" ] && break
+done
 [ -n "${XVFB_DEMO_KEEP:-}" ] && cp "$work/shot.png" "$work/frames/$last" "$XVFB_DEMO_KEEP"/
 [ "$diff" = "0" ] || fail "screenshot differs from $last in $diff pixels"
 
