@@ -31,6 +31,15 @@ int InitVehicleA() {
   return 0;
 }
 
+int DamagePlayer(PlayerStateRecord *, int, RX_OBI *) {
+  GAME_not_built("player damage: not built yet, the vehicle takes no damage");
+  return 0;
+}
+int DamagePlayerQuiet(PlayerStateRecord *, int, RX_OBI *) {
+  GAME_not_built("player damage: not built yet, the vehicle takes no damage");
+  return 0;
+}
+
 int UpdateCameraShake() {
   GAME_not_built("camera shake: not built yet, the view never shakes");
   return 0;

@@ -99,6 +99,14 @@ int LoadFsmExplosion();
 int FreeFsmExplosion();
 int LoadCountDownDigits();
 int FreeCountDownDigits();
+// The screen pointer: the toolkit's normalised mouse position, read once a
+// frame by UpdatePointer into PointerX and PointerY.
+extern float PointerX;
+extern float PointerY;
+int UpdatePointer();
+int PointerInRect(float x0, float y0, float x1, float y1);
+int DrawPointer();
+
 int InitFontGlyphs();
 int FreeFontGlyphs();
 int FreeHudModel();

@@ -288,6 +288,11 @@ using PlayerStateRecord = PlayerState;
 // The player's vehicle.
 extern PlayerStateRecord PlayerState;
 
+// A hit on the player's vehicle: 1 when it killed. The quiet form counts no
+// hit and neither shakes nor jolts (hazards that drain energy every tick).
+int DamagePlayer(PlayerStateRecord *record, int damage, struct RX_OBI *shooter);
+int DamagePlayerQuiet(PlayerStateRecord *record, int damage, struct RX_OBI *shooter);
+
 // ---------------------------------------------------------------------------
 // Record functions
 // ---------------------------------------------------------------------------
