@@ -245,14 +245,17 @@ int SceneSegmentTest(RX_SCN *scene, const float *origin, const float *second, in
   }
   if (!scene || !origin || !second || !result) return -1;
   if (!finite3(origin) || !finite3(second)) return -1;
-  RX_OBI *obi = nullptr;
-  if (RX_scn_inq_first_object(scene, &obi) != 0 || !obi) return -1;
+  // The scene's nodes are walked directly (asking the scene for the object
+  // after each one would search its list every time); nothing run here
+  // changes the scene. A node whose instance has gone is passed over.
+  RX_SCNNode *node = nullptr;
+  if (RX_scn_inq_first_node(scene, &node) != 0 || !node) return -1;
   Segment s;
   if (!make_segment(origin, second, flags, exclude, &s)) return 0;
   float best = -1.0f;
-  for (RX_OBI *next = nullptr; obi; obi = next) {
-    next = nullptr;
-    RX_scn_inq_next_object(scene, obi, &next);
+  for (; node; node = node->next) {
+    RX_OBI *obi = GameInstanceLive(node->instance, node->instance_id);
+    if (!obi) continue;
     float planes[24], p[3];
     int hit = 0;
     Frame f;

@@ -7,7 +7,6 @@
 #include "g_segment.h"
 #include "rx_db_public.h"
 #include "rx_geo_public.h"
-#include "rx_math_public.h"
 
 namespace {
 
@@ -101,13 +100,20 @@ int CellFacesTest(RX_OBI *instance, RX_OBD *definition, RX_Geo *surface, RX_GeoC
   for (RX_GeoFaceRef *ref = cell->head; ref; ref = ref->next) {
     RX_GeoFace *f = ref->face;
     if (!f || !owns(f, instance, definition, flags)) continue;
-    float plane[4];
-    if (RX_plane_from_points(plane, f->v[0], f->v[1], f->v[2]) != 0) continue;  // degenerate
-    float d0 = plane[0] * start[0] + plane[1] * start[1] + plane[2] * start[2] + plane[3];
-    float d1 = plane[0] * end[0] + plane[1] * end[1] + plane[2] * end[2] + plane[3];
+    // The face's plane with its normal left at full length: the sides of
+    // start and end and the crossing parameter do not need it unit, and
+    // the closeness of the start is compared in squares.
+    const float *v0 = f->v[0], *v1 = f->v[1], *v2 = f->v[2];
+    const float a[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
+    const float b[3] = {v2[0] - v1[0], v2[1] - v1[1], v2[2] - v1[2]};
+    const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const float nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    if (!(nn > 0.0f)) continue;  // degenerate
+    float d0 = n[0] * (start[0] - v0[0]) + n[1] * (start[1] - v0[1]) + n[2] * (start[2] - v0[2]);
+    float d1 = n[0] * (end[0] - v0[0]) + n[1] * (end[1] - v0[1]) + n[2] * (end[2] - v0[2]);
     // A start on the plane, or a segment along it, meets nothing. d0 / (d0
     // - d1) is -d0 / (n . (end - start)) without a zero divisor.
-    if (!(std::fabs(d0) >= ON_PLANE) || d0 == d1) continue;
+    if (d0 == d1 || d0 * d0 < ON_PLANE * ON_PLANE * nn) continue;
     float t = d0 / (d0 - d1);
     if (!(t > 0.0f) || (segment && t > 1.0f) || (best >= 0.0f && !(t < best))) continue;
     float p[3];
