@@ -23,7 +23,6 @@
 #include "prl_local.h"
 #include "r_public.h"
 #include "rx_db_public.h"
-#include "rx_env_local.h"
 #include "rx_geo_public.h"
 #include "rx_imp_local.h"
 #include "rx_math_public.h"
@@ -108,7 +107,6 @@ class SceneSegments : public ::testing::Test {
   void SetUp() override {
     game_test::StartToolkit();
     R_msg_set_verbosity(4);
-    RXI_env_reset();
     RXI_imp_init();
     RXI_mtl_init();
     RXI_geo_init();
@@ -118,13 +116,11 @@ class SceneSegments : public ::testing::Test {
     RX_scn_free(MainScene);
     MainScene = nullptr;
     BankFreeAll();
-    RXI_obd_free_all();
     RXI_geo_free_all();
     RXI_gec_free_all();
-    RX_txr_free_all();
     RX_mtl_free_all();
-    RXI_imp_exit();
     RXI_mgl_exit();
+    game_test::StopToolkit();
   }
 
   // A rolling terrain of cells x cells squares of 10 units, two triangles
