@@ -497,3 +497,115 @@ TEST_F(SceneSegments, CollisionTestLeavesTheTesterOutAndNamesTheClass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flat 4 x 4 grid of squares of 10 at y = 0, two triangles each, on its
+// own surface (owned by the definition given).
+RX_Geo *FlatGrid(RX_OBD *owner) {
+  RX_Geo *g = nullptr;
+  RX_geo_create(&g);
+  RX_geo_set_obd(g, owner);
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++) {
+      const float x0 = 10.0f * float(c), z0 = 10.0f * float(r);
+      const float q[4][3] = {{x0, 0, z0}, {x0, 0, z0 + 10}, {x0 + 10, 0, z0 + 10}, {x0 + 10, 0, z0}};
+      static const int kTris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+      for (const auto &t : kTris) {
+        RXI_geo_begin(g);
+        for (int k : t) RXI_geo_add_vertex(g, q[k]);
+        RXI_geo_end(g);
+      }
+    }
+  RXI_geo_surface_prepare(g);
+  return g;
+}
+
+TEST_F(SceneSegments, NextCellFollowsTheDirectionAcrossRowsAndColumns) {
+  RX_OBD *d = nullptr;
+  RX_obd_open("FLAT", &d);
+  RX_obd_close(d);
+  RX_Geo *g = FlatGrid(d);
+  ASSERT_EQ(g->rows, 4);
+  ASSERT_EQ(g->columns, 4);
+  struct Case {
+    int row, column;
+    float dx, dz;
+    int ok, next_row, next_column;
+  } cases[] = {
+      {1, 1, 1, 0.2f, 0, 1, 2},    {1, 1, 0.2f, 1, 0, 2, 1},   {1, 1, -1, -0.2f, 0, 1, 0},
+      {1, 1, -0.2f, -1, 0, 0, 1},  {1, 1, 1, -0.2f, 0, 1, 2},  {1, 1, -0.2f, 1, 0, 2, 1},
+      {0, 0, -1, 0, -1, 0, 0},     // leaves the grid
+      {3, 3, 0.3f, 1, -1, 3, 3},   // likewise, on the far side
+  };
+  for (const Case &c : cases) {
+    // On the ground: the cells reach no higher than the flat faces.
+    const float start[3] = {10.0f * float(c.column) + 5, 0, 10.0f * float(c.row) + 5};
+    const float end[3] = {start[0] + 30 * c.dx, 0, start[2] + 30 * c.dz};
+    int row = c.row, column = c.column;
+    RX_GeoCell *next = nullptr;
+    float p[3];
+    int rc = NextCellOnSegment(g, &g->cells[c.row * 4 + c.column], SEGMENT_END, start, end, &row, &column, &next, p);
+    EXPECT_EQ(rc, c.ok) << c.dx << "," << c.dz;
+    if (rc != 0) continue;
+    EXPECT_EQ(row, c.next_row) << c.dx << "," << c.dz;
+    EXPECT_EQ(column, c.next_column) << c.dx << "," << c.dz;
+    EXPECT_EQ(next, &g->cells[row * 4 + column]);
+  }
+  // A ray goes the same way.
+  const float start[3] = {15, 0, 15}, dir[3] = {0, 0, -1};
+  int row = 1, column = 1;
+  RX_GeoCell *next = nullptr;
+  float p[3];
+  ASSERT_EQ(NextCellOnSegment(g, &g->cells[5], 0, start, dir, &row, &column, &next, p), 0);
+  EXPECT_EQ(row, 0);
+  EXPECT_FLOAT_EQ(p[2], 10.0f);
+  // Above the cells' height the walk ends.
+  const float high[3] = {15, 1, 15}, high_end[3] = {45, 1, 15};
+  row = column = 1;
+  EXPECT_EQ(NextCellOnSegment(g, &g->cells[5], SEGMENT_END, high, high_end, &row, &column, &next, p), -1);
+}
+
+TEST_F(SceneSegments, CellFacesBelongToTheObjectOrWithoutPartsToItsTree) {
+  RX_OBD *root = nullptr, *child = nullptr;
+  RX_obd_open("ROOT", &root);
+  RX_obd_open("LEAF", &child);
+  RX_obd_close(child);
+  RX_obd_close(root);
+  RX_Geo *g = FlatGrid(child);  // the faces are the child's
+  // A second, higher face in the same cell, the root's own.
+  RX_geo_set_obd(g, root);
+  const float tri[3][3] = {{11, 5, 11}, {11, 5, 19}, {19, 5, 11}};
+  RXI_geo_begin(g);
+  for (const auto &v : tri) RXI_geo_add_vertex(g, v);
+  RXI_geo_end(g);
+  RXI_geo_surface_prepare(g);
+  int row = -1, column = -1;
+  RX_GeoCell *cell = nullptr;
+  ASSERT_EQ(CellAt(g, 12, 12, &cell, &row, &column), 0);
+  const float down_from[3] = {12, 10, 12}, down_to[3] = {12, -10, 12};
+  const float up_from[3] = {12, -10, 12}, up_to[3] = {12, 10, 12};
+  struct Case {
+    const float *a, *b;
+    RX_OBD *definition;
+    int flags;
+    float y;  // -1: no face
+  } cases[] = {
+      {down_from, down_to, root, SEGMENT_END, 5},                  // the tree: the nearer face
+      {up_from, up_to, root, SEGMENT_END, 0},                      // from below
+      {up_from, up_to, root, SEGMENT_END | SEGMENT_PARTS, 5},      // the root's own only
+      {down_from, down_to, child, SEGMENT_END | SEGMENT_PARTS, 0},  // the child's own only
+      {down_from, down_to, child, SEGMENT_END, 0},                 // its tree has no root
+  };
+  for (const Case &c : cases) {
+    RX_GeoFace *face = nullptr;
+    float p[3] = {0, 0, 0};
+    int rc = CellFacesTest(nullptr, c.definition, g, cell, c.a, c.b, c.flags, &face, p);
+    EXPECT_EQ(rc, 0) << c.flags << " " << c.y;
+    EXPECT_NEAR(p[1], c.y, 1e-5) << c.flags;
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->definition, c.y == 5 ? root : child);
+  }
+}
+
+}  // namespace
