@@ -449,6 +449,26 @@ TEST_F(SceneSegments, EdgeCases) {
   RX_obi_set_scale(t, 1, 0, 1);
   SceneSegmentTest(MainScene, from, to, seg, 0, &hit);
   EXPECT_EQ(hit.HitFlag, 0);
+  RX_obi_set_scale(t, 1, 1, 1);
+  // From the arm down: its own tree only, and only what beats the
+  // distance given.
+  RX_OBI *arm = t->child;
+  float m[16];
+  RX_obi_inq_matrix_world(arm, m);
+  const float over_arm[3] = {m[12], 30, m[14]}, under_arm[3] = {m[12], -30, m[14]};
+  RX_GeoFace *face = nullptr;
+  RX_OBI *part = nullptr;
+  float distance = -1, point[3];
+  EXPECT_EQ(PartSegmentTest(arm, over_arm, under_arm, seg, 0, &face, &part, &distance, point), 1);
+  EXPECT_TRUE(part == arm || part == arm->child);
+  EXPECT_NE(face, nullptr);
+  EXPECT_GT(distance, 0.0f);
+  float nearer = distance - 1;
+  part = nullptr;
+  EXPECT_EQ(PartSegmentTest(arm, over_arm, under_arm, seg, 0, &face, &part, &nearer, point), 0);
+  EXPECT_EQ(part, nullptr);
+  distance = -1;
+  EXPECT_EQ(PartSegmentTest(arm, from, to, seg, 0, &face, &part, &distance, point), 0);  // the tower is not the arm's
   // An empty scene.
   RX_SCN *empty = nullptr;
   RX_scn_create(&empty);
