@@ -9,13 +9,11 @@
 
 #include "g_file.h"
 #include "g_math.h"
+#include "g_path_local.h"
 #include "game_public.h"
 #include "rx_db_public.h"
 
 PathFollower *PathFollowers;
-
-// The follower the update walk goes on with: deleting it moves the walk on,
-// so an end callback may delete any follower.
 PathFollower *PathWalkNext;
 
 namespace {

@@ -6,11 +6,10 @@
 #include "fe_public.h"
 #include "g_math.h"
 #include "g_path.h"
+#include "g_path_local.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "rx_db_public.h"
-
-extern PathFollower *PathWalkNext;
 
 namespace {
 
