@@ -14,6 +14,7 @@
 #include "fe_public.h"
 #include "fltw_public.h"
 #include "g_bank.h"
+#include "g_collide.h"
 #include "g_segment.h"
 #include "game_public.h"
 #include "game_start_public.h"
@@ -626,6 +627,42 @@ TEST_F(SceneSegments, CellFacesBelongToTheObjectOrWithoutPartsToItsTree) {
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->definition, c.y == 5 ? root : child);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Zones: a segment skips the objects of zones it does not cross; a ray,
+// which has no far corner, reaches every zone.
+TEST_F(SceneSegments, ZonesSkipObjectsASegmentCannotReachButNotARaysTarget) {
+  const int level = CurrentLevel;
+  CurrentLevel = 1;
+  LevelRecord saved = LevelTable[1];
+  LevelRecord &l = LevelTable[1];
+  l.Min[0] = l.Min[2] = -2000.0f;
+  l.Max[0] = l.Max[2] = 2000.0f;
+  l.ZoneScaleX = l.ZoneScaleZ = 4.0f / 4000.0f;  // cells of 1000
+  RX_OBI *t = Place(Tower(), 1500, 0, 1500, 0);
+  SetZoneMask(t);  // the far corner cell only
+  int tag = 0;
+  RX_obi_inq_user_tag(t, &tag);
+  EXPECT_EQ(tag & 0xFFFF, 0x8000);
+  const float from[3] = {-1500, 0, -1500}, dir[3] = {1, 0, 1}, to[3] = {1600, 0, 1600};
+  SegmentHit hit;
+  SceneSegmentTest(MainScene, from, dir, SEGMENT_PARTS | SEGMENT_SURFACES, 0, &hit);
+  EXPECT_EQ(hit.HitFlag, 1);
+  EXPECT_EQ(hit.Object, t);
+  SceneSegmentTest(MainScene, from, to, SEGMENT_END | SEGMENT_PARTS | SEGMENT_SURFACES, 0, &hit);
+  EXPECT_EQ(hit.HitFlag, 1);
+  // A segment that stays in the first cells passes the object's zone by
+  // even where a stale mask would have it.
+  RX_obi_set_position(t, -1500, 0, -1400);
+  const float near_to[3] = {-1500, 0, -1000};
+  SceneSegmentTest(MainScene, from, near_to, SEGMENT_END | SEGMENT_SURFACES, 0, &hit);
+  EXPECT_EQ(hit.HitFlag, 0);
+  LevelTable[1] = saved;
+  CurrentLevel = level;
 }
 
 }  // namespace
