@@ -64,10 +64,49 @@ bool skipped(RX_OBI *obi, const Segment &s) {
   return false;
 }
 
-// The segment in the object's frame; false when the world matrix cannot be
-// inverted (the object is then skipped).
-bool enter_frame(RX_OBI *obi, const Segment &s, Frame *f) {
+// Whether the segment passes wide of the sphere about the object's whole
+// box in world terms (its radius stretched by the matrix's Frobenius norm,
+// which no direction exceeds): most objects are let go here, before their
+// matrix is inverted.
+bool out_of_reach(const Segment &s, const float *box, const float *m) {
+  if (m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f) return false;
+  float c[3], r2 = 0.0f, frob = 0.0f;
+  for (int k = 0; k < 3; k++) {
+    c[k] = 0.5f * (box[2 * k] + box[2 * k + 1]);
+    float h = 0.5f * (box[2 * k + 1] - box[2 * k]);
+    r2 += h * h;
+  }
+  for (int i = 0; i < 3; i++)
+    for (int k = 0; k < 3; k++) frob += m[4 * i + k] * m[4 * i + k];
+  float w[3], d[3];
+  for (int k = 0; k < 3; k++) {
+    w[k] = c[0] * m[k] + c[1] * m[4 + k] + c[2] * m[8 + k] + m[12 + k] - s.origin[k];
+    d[k] = (s.flags & SEGMENT_END) ? s.second[k] - s.origin[k] : s.second[k];
+  }
+  float dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  float t = dd > 0.0f ? (w[0] * d[0] + w[1] * d[1] + w[2] * d[2]) / dd : 0.0f;
+  if (!(t > 0.0f)) t = 0.0f;
+  if ((s.flags & SEGMENT_END) && t > 1.0f) t = 1.0f;
+  float e2 = 0.0f;
+  for (int k = 0; k < 3; k++) {
+    float e = w[k] - t * d[k];
+    e2 += e * e;
+  }
+  // A margin for rounding: only a clear miss is let go.
+  return std::isfinite(e2) && e2 > r2 * frob * 1.001f + 1e-3f;
+}
+
+// The object's whole box as six planes and the segment in the object's
+// frame; false when the object cannot be met: it has no box, the segment
+// passes wide of it, or its world matrix cannot be inverted (the object is
+// then skipped).
+bool enter_frame(RX_OBI *obi, const Segment &s, float *planes, Frame *f) {
+  float box[6];
+  int state = -1;
+  if (RX_obi_inq_bound(obi, box, &state) != 0 || state != RX_BOUND_VALID) return false;
   if (RX_obi_inq_matrix_world(obi, f->world) != 0) return false;
+  if (out_of_reach(s, box, f->world)) return false;
+  RX_box_to_planes(box, planes);
   f->identity = is_identity(f->world);
   if (f->identity) {
     std::memcpy(f->start, s.origin, sizeof f->start);
@@ -156,7 +195,7 @@ void parts(RX_OBI *obi, const Segment &s, PartResult *r, int depth, bool sibling
     float planes[24], p[3];
     int hit = 0;
     Frame f;
-    if (RX_obi_inq_bound_planes(obi, planes) != 0 || !enter_frame(obi, s, &f)) continue;
+    if (!enter_frame(obi, s, planes, &f)) continue;
     BoxSegmentTest(f.start, f.second, planes, s.flags, p, &hit);
     if (!hit) continue;
     RX_Geo *surface = surface_of(obi);
@@ -259,8 +298,7 @@ int SceneSegmentTest(RX_SCN *scene, const float *origin, const float *second, in
     float planes[24], p[3];
     int hit = 0;
     Frame f;
-    if (skipped(obi, s) || RX_obi_inq_bound_planes(obi, planes) != 0 || !enter_frame(obi, s, &f))
-      continue;
+    if (skipped(obi, s) || !enter_frame(obi, s, planes, &f)) continue;
     BoxSegmentTest(f.start, f.second, planes, flags, p, &hit);
     if (!hit) continue;
     if (flags & SEGMENT_PARTS) {
