@@ -1,6 +1,6 @@
 // The game-core services that the start-up, the frame and the level switch
 // call and that are built with their own modules: the player vehicle's
-// movement, the world-object registry, collision events, object paths,
+// movement, the world-object registry, collision events,
 // tracks, scene operations and the Glide screen. Here each does what those
 // calls need and no more; what cannot happen says so.
 
@@ -56,10 +56,6 @@ int MovePlayer() {
   return 0;
 }
 
-int UpdatePaths() {
-  GAME_not_built("object paths: not built yet, nothing follows a path");
-  return 0;
-}
 // A trail leaves the world as every object does.
 int TrailDelete(RX_OBI *obi) {
   GAME_trace("TrailDelete");

@@ -166,6 +166,8 @@ int ZoneCellOf(float value, float min, float scale) {
 }
 
 int ZoneMaskOfBox(const float *a, const float *b) {
+  // Outside a level (menus, start-up) there is no grid: every zone.
+  if (CurrentLevel < 0 || CurrentLevel >= GAME_LEVELS) return GAME_TAG_ZONE_MASK;
   const LevelRecord &l = LevelTable[CurrentLevel];
   int xa = ZoneCellOf(a[0], l.Min[0], l.ZoneScaleX), xb = ZoneCellOf(b[0], l.Min[0], l.ZoneScaleX);
   int za = ZoneCellOf(a[2], l.Min[2], l.ZoneScaleZ), zb = ZoneCellOf(b[2], l.Min[2], l.ZoneScaleZ);

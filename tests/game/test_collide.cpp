@@ -126,6 +126,13 @@ TEST_F(Collide, ZoneCellsAndMasks) {
   EXPECT_EQ(ZoneMaskOfBox(d, c), 0x6666);
   const float e[3] = {2000, 0, 2000};
   EXPECT_EQ(ZoneMaskOfBox(e, e), 0x8000);
+  // No level (menus, start-up): no grid to read, every zone.
+  const int level = CurrentLevel;
+  for (int outside : {-1, GAME_LEVELS}) {
+    CurrentLevel = outside;
+    EXPECT_EQ(ZoneMaskOfBox(a, b), 0xFFFF) << outside;
+  }
+  CurrentLevel = level;
 
   RX_OBI *o = Place("THING", 0, 0, -1500, 600, 0x10000);
   SetZoneMask(o);
