@@ -127,9 +127,16 @@ int LoadPathKeysBuffer(PathFollower *follower, const uint8_t *bytes, size_t leng
   if (!bytes || length < FILE_HEADER) return refuse(name, "shorter than its 8-byte header");
   uint32_t n = uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 |
                uint32_t(bytes[7]) << 24;
-  // The count is checked against the bytes present before anything is
-  // allocated or appended.
-  if (n > (length - FILE_HEADER) / FILE_KEY) return refuse(name, "its key count runs past its end");
+  // A count that runs past the end (a cut-short file) gives the keys that
+  // lie wholly in the file, and says so; nothing is read beyond the bytes.
+  size_t whole = (length - FILE_HEADER) / FILE_KEY;
+  if (n > whole) {
+    std::fprintf(stderr,
+                 "Krovane: path keys \"%s\": its key count %u runs past its end; the %zu whole keys "
+                 "are read\n",
+                 name ? name : "", n, whole);
+    n = uint32_t(whole);
+  }
   const uint8_t *p = bytes + FILE_HEADER;
   for (uint32_t i = 0; i < n; i++) {
     for (int k = 0; k < 7; k++)

@@ -353,8 +353,6 @@ TEST_F(Paths, KeyFilesRoundTripAndHostileFilesAddNothing) {
     std::vector<uint8_t> bytes;
     const char *message;
   } cases[] = {
-      {"truncated", std::vector<uint8_t>(file.begin(), file.end() - 1), "runs past its end"},
-      {"huge count", with(4, {0xFF, 0xFF, 0xFF, 0xFF}), "runs past its end"},
       {"short header", {0, 0, 0, 0, 1}, "header"},
       {"NaN", with(8 + 28 * 3 + 4, nan_bytes), "not a finite number"},
       {"backwards", with(8 + 28 * 4 + 24, back_bytes), "go backwards"},
@@ -370,6 +368,25 @@ TEST_F(Paths, KeyFilesRoundTripAndHostileFilesAddNothing) {
     capture.Stop();
     EXPECT_NE(capture.Err().find(c.message), std::string::npos) << c.what << ": " << capture.Err();
     EXPECT_EQ(f->Count, 26) << c.what;
+  }
+  // A count past the end gives the keys that lie wholly in the file.
+  struct Short {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    int keys;
+  } shorts[] = {
+      {"one byte short", std::vector<uint8_t>(file.begin(), file.end() - 1), 24},
+      {"huge count", with(4, {0xFF, 0xFF, 0xFF, 0xFF}), 25},
+      {"header only, count 25", std::vector<uint8_t>(file.begin(), file.begin() + 8), 0},
+  };
+  for (const Short &c : shorts) {
+    PathFollower *g = Follower();
+    krv_test::CaptureStreams capture;
+    EXPECT_EQ(LoadPathKeysBuffer(g, c.bytes.data(), c.bytes.size(), c.what), c.keys) << c.what;
+    capture.Stop();
+    EXPECT_NE(capture.Err().find("runs past its end"), std::string::npos) << c.what;
+    ASSERT_EQ(g->Count, c.keys) << c.what;
+    for (int i = 0; i < c.keys; i++) EXPECT_EQ(g->Keys[i].Time, keys[size_t(i)].time) << c.what;
   }
   // Extra bytes after the last key are not keys.
   std::vector<uint8_t> longer = file;
