@@ -98,6 +98,16 @@ int NetSendTarget(RX_OBI *target);
 int InitTeleInfoWindow();
 
 // ---------------------------------------------------------------------------
+// The colour pulse (fe_hud_pulse.cpp)
+// ---------------------------------------------------------------------------
+
+// One frame of the pulse: the colour from one end of the pair toward the
+// other over half a second, then the pair's end and the direction flipped.
+void HudPulseStep(int *direction, float *start, float now);
+// The pulse colour: colour slot 0, or the pulse's own without the HUD.
+void HudPulseColour(float out[4]);
+
+// ---------------------------------------------------------------------------
 // The 2D half's panels (fe_hud_panels.cpp)
 // ---------------------------------------------------------------------------
 
@@ -106,3 +116,8 @@ int HudDrawPanels();
 int HudBlinkOn(float clock);
 // Panel state for tests and for the level scripts.
 void HudPanelsReset();
+// Test hook: the panels' writers (DrawString and DrawStringFixed by
+// default; null restores them).
+typedef int (*HudTextFn)(float width, float height, const char *text, float x, float y,
+                         float red, float green, float blue, float alpha);
+void HudSetTextWriters(HudTextFn proportional, HudTextFn fixed);

@@ -38,9 +38,11 @@ struct HudPanels {
 };
 HudPanels hud;
 
+HudTextFn hud_writer[2] = {DrawString, DrawStringFixed};
+
 void hud_text(bool fixed, float w, float h, const char *text, float x, float y, const float rgb[3],
               float a) {
-  (fixed ? DrawStringFixed : DrawString)(w, h, text, x, y, rgb[0], rgb[1], rgb[2], a);
+  hud_writer[fixed ? 1 : 0](w, h, text, x, y, rgb[0], rgb[1], rgb[2], a);
 }
 
 bool hud_single_low_layout() { return !NetGameActive && GetHudLayout() <= 1; }
@@ -197,8 +199,13 @@ int HudDrawPanels() {
 int DrawNetCounterText() {
   if (!HudShown) return 0;
   const char *text = TextByIndex(67);
-  if (text) DrawStringFixed(0.03f, 0.045f, text, HUD_LEFT, -0.701f, 1.0f, 0.0f, 0.0f, 0.5f);
+  if (text) hud_text(true, 0.03f, 0.045f, text, HUD_LEFT, -0.701f, HUD_RED, 0.5f);
   return 0;
+}
+
+void HudSetTextWriters(HudTextFn proportional, HudTextFn fixed) {
+  hud_writer[0] = proportional ? proportional : DrawString;
+  hud_writer[1] = fixed ? fixed : DrawStringFixed;
 }
 
 void HudPanelsReset() {

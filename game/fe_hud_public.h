@@ -18,6 +18,9 @@ int ReleaseHud3D();
 // one the lock cursor holds (kept across frames by id).
 RX_OBI *HudTarget();
 RX_OBI *HudLockedTarget();
+// Kind 32: the pulse of colour slot 0 that the radar's kind-32 markers
+// take; -1 for another kind or when it cannot start.
+int StartColourPulse(int kind);
 // A 2D queue callback of network play: the network counter's caption.
 int DrawNetCounterText();
 // The level's time limit in seconds (0: none), set by the level scripts.

@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include "fe_hud_local.h"
 #include "fe_switch_public.h"
 #include "fe_view_public.h"
 #include "net_public.h"
@@ -140,6 +141,7 @@ int DrawRadar() {
     ViewToWorld(pos, view);
     if (RadarPlace(view, fe_radar[i].kind, at, &kind) != 0) continue;
     if (RadarMarker(kind, at[0], at[1], corners, colour) != 0) continue;
+    if (kind == 32) HudPulseColour(colour);
     if (kind == 128) {
       const NetTeamRec *team = NetTeamOfObject(fe_radar[i].instance);
       if (!team) {

@@ -19,6 +19,7 @@
 #include "fe_radar.h"
 #include "fe_switch_public.h"
 #include "g_common.h"
+#include "g_items.h"
 #include "g_t97.h"
 #include "game_public.h"
 #include "game_start_public.h"
@@ -28,6 +29,7 @@
 #include "rx_db_public.h"
 #include "rx_fnt_public.h"
 #include "rx_txr_public.h"
+#include "svc_public.h"
 
 namespace {
 
@@ -317,6 +319,261 @@ TEST_F(Hud, FontGlyphsComeFromTheBankAndGoWithTheRelease) {
   RX_txr_inq_by_name("ALPHABET", &t);
   EXPECT_EQ(t, nullptr);
   EXPECT_EQ(FreeFontGlyphs(), 0);  // twice is harmless
+}
+
+}  // namespace
+
+namespace {
+
+// The panels' texts as the writers receive them.
+struct Written {
+  bool fixed;
+  std::string text;
+  float x, y, r, g, b, a;
+};
+std::vector<Written> written;
+
+int WriteProportional(float, float, const char *text, float x, float y, float r, float g, float b,
+                      float a) {
+  written.push_back({false, text, x, y, r, g, b, a});
+  return 0;
+}
+int WriteFixed(float, float, const char *text, float x, float y, float r, float g, float b,
+               float a) {
+  written.push_back({true, text, x, y, r, g, b, a});
+  return 0;
+}
+
+class HudPanels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SwitchTestReset();
+    HudPanelsReset();
+    HudSetTextWriters(WriteProportional, WriteFixed);
+    static const SwitchHooks quiet = {[] { return 0; }, [] { return 0; }, [](int) { return 0; }};
+    SwitchSetHooks(&quiet);
+    ShowHud(1);
+    SetHudLayout(2);
+    RunningScore = 0;
+    MissionStartTime = 5.0f;  // the mission clock runs
+    MissionTimeLeft = 100.0f;
+    NetGameActive = 0;
+    PlayerState = {};
+  }
+  void TearDown() override {
+    HudSetTextWriters(nullptr, nullptr);
+    HudPanelsReset();
+    SwitchTestReset();
+    RunningScore = 0;
+    MissionStartTime = 0;
+    MissionTimeLeft = 1.0f;
+    GameClock = 0;
+  }
+  // The texts of one frame at that clock (valid until the next frame).
+  static const std::vector<Written> &Frame(float now) {
+    GameClock = now;
+    written.clear();
+    HudDrawPanels();
+    return written;
+  }
+  static const Written *Find(const std::vector<Written> &w, const std::string &text) {
+    for (const Written &x : w)
+      if (x.text == text) return &x;
+    return nullptr;
+  }
+};
+
+// A gain of -250 shows in red, blinking, for one second from the frame
+// that takes it up.
+TEST_F(HudPanels, ANegativeGainShowsInRedBlinkingForOneSecond) {
+  AddScore(1000);
+  Frame(9.0f);
+  Frame(9.6f);  // expired
+  AddScore(-1250);
+  EXPECT_EQ(RunningScore, -250);
+  struct Step {
+    float now;
+    bool shown;
+  } steps[] = {{10.05f, false}, {10.3f, true}, {10.55f, false}, {10.8f, true}, {11.3f, false}};
+  float nine = 0;
+  MeasureText(0.05f, "9", &nine);
+  for (const Step &s : steps) {
+    std::vector<Written> w = Frame(s.now);
+    const Written *gain = Find(w, "-1250");
+    EXPECT_EQ(gain != nullptr, s.shown) << s.now;
+    if (!gain) continue;
+    EXPECT_TRUE(gain->fixed);
+    EXPECT_FLOAT_EQ(gain->x, -0.978f + 2 * nine);
+    EXPECT_FLOAT_EQ(gain->y, 0.813f);
+    EXPECT_FLOAT_EQ(gain->r, 1.0f);
+    EXPECT_FLOAT_EQ(gain->g, 0.0f);
+  }
+  const Written *score = Find(Frame(12.0f), "0000250");
+  ASSERT_NE(score, nullptr);
+  EXPECT_FLOAT_EQ(score->y, 0.898f);
+  EXPECT_FLOAT_EQ(score->a, 0.5f);
+}
+
+TEST_F(HudPanels, APositiveGainIsGreenWithItsSign) {
+  AddScore(75);
+  const Written *gain = Find(Frame(10.3f), "+75");
+  ASSERT_NE(gain, nullptr);
+  EXPECT_FLOAT_EQ(gain->r, 0.5f);
+  EXPECT_FLOAT_EQ(gain->g, 1.0f);
+}
+
+// While the mission clock is reset neither gain nor bonus shows; they wait
+// for the first frame of a running clock.
+TEST_F(HudPanels, GainsWaitWhileTheMissionClockIsReset) {
+  MissionStartTime = -10000.0f;
+  AddScore(40);
+  HudTimeBonus(30);
+  EXPECT_EQ(Find(Frame(10.3f), "+40"), nullptr);
+  EXPECT_EQ(Find(Frame(10.3f), "+0:30:00"), nullptr);
+  MissionStartTime = 10.4f;
+  std::vector<Written> w = Frame(10.8f);
+  EXPECT_NE(Find(w, "+40"), nullptr);
+  EXPECT_NE(Find(w, "+0:30:00"), nullptr);
+}
+
+TEST_F(HudPanels, TimeBonusAndLossWithTheirDisplayTimes) {
+  SetHudLayout(1);
+  // 30 s for 1.5 s (15 tenths).
+  HudTimeBonus(30 | (15 << 16));
+  const Written *bonus = Find(Frame(10.3f), "+0:30:00");
+  ASSERT_NE(bonus, nullptr);
+  EXPECT_FLOAT_EQ(bonus->x, -0.978f);
+  EXPECT_FLOAT_EQ(bonus->y, 0.813f);
+  EXPECT_FLOAT_EQ(bonus->g, 1.0f);
+  EXPECT_NE(Find(Frame(11.3f), "+0:30:00"), nullptr);
+  EXPECT_EQ(Find(Frame(11.85f), "+0:30:00"), nullptr);  // a blinking-on frame, past 1.5 s
+  // A loss of 75 s, red, two seconds by default, lower down in layout 2.
+  SetHudLayout(2);
+  HudTimeBonus(75 | 0x8000);
+  const Written *loss = Find(Frame(20.3f), "-1:15:00");
+  ASSERT_NE(loss, nullptr);
+  EXPECT_FLOAT_EQ(loss->r, 1.0f);
+  EXPECT_FLOAT_EQ(loss->x, -0.7059f);
+  EXPECT_FLOAT_EQ(loss->y, -0.567f);
+  EXPECT_NE(Find(Frame(21.8f), "-1:15:00"), nullptr);
+  EXPECT_EQ(Find(Frame(22.8f), "-1:15:00"), nullptr);  // a blinking-on frame, past 2 s
+}
+
+TEST_F(HudPanels, MissionClockOnlyWithATimeLimit) {
+  SetHudLayout(0);
+  MissionTimeLeft = 75.25f;
+  for (float now : {10.05f, 10.3f}) EXPECT_TRUE(Frame(now).empty()) << now;
+  LevelTimeLimit = 120;
+  struct Case {
+    int layout;
+    float left, now;
+    const char *text;
+    float x, y, r;
+  } cases[] = {
+      {0, 75.25f, 10.05f, "01:15:25", -0.978f, 0.898f, 0.5f},  // steady
+      {2, 75.25f, 10.05f, "01:15:25", -0.7059f, -0.485f, 0.5f},
+      {1, 9.5f, 10.3f, "00:09:50", -0.978f, 0.898f, 1.0f},    // red under 10 s
+      {1, 9.5f, 10.05f, nullptr, 0, 0, 0},                      // and blinking
+      {1, 3605.0f, 10.05f, "60:05:00", -0.978f, 0.898f, 0.5f},
+  };
+  for (const Case &c : cases) {
+    SetHudLayout(c.layout);
+    MissionTimeLeft = c.left;
+    std::vector<Written> w = Frame(c.now);
+    const Written *clock = nullptr;
+    for (const Written &x : w)
+      if (x.text.size() == 8 && x.text[2] == ':') clock = &x;
+    if (!c.text) {
+      EXPECT_EQ(clock, nullptr) << c.left;
+      continue;
+    }
+    ASSERT_NE(clock, nullptr) << c.left;
+    EXPECT_EQ(clock->text, c.text);
+    EXPECT_FLOAT_EQ(clock->x, c.x) << c.text;
+    EXPECT_FLOAT_EQ(clock->y, c.y) << c.text;
+    EXPECT_FLOAT_EQ(clock->r, c.r) << c.text;
+  }
+}
+
+TEST_F(HudPanels, NothingWhileTheHudIsHiddenAndNoScoreBelowLayoutTwo) {
+  RunningScore = 1234567;
+  EXPECT_NE(Find(Frame(1.0f), "1234567"), nullptr);
+  SetHudLayout(1);
+  EXPECT_EQ(Find(Frame(1.0f), "1234567"), nullptr);
+  SetHudLayout(3);
+  ShowHud(0);
+  EXPECT_TRUE(Frame(1.0f).empty());
+  written.clear();
+  DrawNetCounterText();
+  EXPECT_TRUE(written.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The weapon panel with the demo's texts: names right-aligned to -0.061,
+// counts in a network game only, and the network's stock lines.
+TEST_F(HudPanels, WeaponPanelNamesAndCounts) {
+  ASSERT_EQ(LoadLanguage((DemoJunk() + "/kv_eng.lgn").c_str()), 1);
+  PlayerState.SelectedItems = ITEM_LASER | ITEM_NUKE;
+  PlayerState.OwnedItems = ITEM_LASER | ITEM_NUKE | ITEM_GUN;
+  PlayerState.Ammo[PLAYER_AMMO_NUKES] = 2;
+  PlayerState.AmmoLimit[PLAYER_AMMO_NUKES] = 3;
+  const std::vector<Written> single = Frame(1.0f);
+  const Written *laser = Find(single, "LASER");
+  const Written *nuke = Find(single, "NUKE");
+  ASSERT_NE(laser, nullptr);
+  ASSERT_NE(nuke, nullptr);
+  float width = 0;
+  MeasureText(0.03f, "LASER", &width);
+  EXPECT_FALSE(laser->fixed);
+  EXPECT_NEAR(laser->x + width, -0.061f, 1e-6f);
+  EXPECT_FLOAT_EQ(laser->y, 0.123f);
+  EXPECT_FLOAT_EQ(nuke->y, -0.147f);
+  EXPECT_FLOAT_EQ(nuke->a, 0.45f);
+  EXPECT_EQ(Find(single, "2"), nullptr);  // no counts outside network play
+  NetGameActive = 1;
+  const std::vector<Written> net = Frame(1.0f);
+  const Written *count = Find(net, "2");
+  ASSERT_NE(count, nullptr);
+  EXPECT_FLOAT_EQ(count->x, 0.061f);
+  EXPECT_FLOAT_EQ(count->y, -0.147f);
+  const Written *stock = Find(net, "NUKE 002 - 003");
+  ASSERT_NE(stock, nullptr);
+  EXPECT_FLOAT_EQ(stock->y, -0.971f);
+  EXPECT_FLOAT_EQ(stock->a, 0.5f);
+  const Written *missiles = Find(net, "MISS 000 - 000");
+  ASSERT_NE(missiles, nullptr);
+  EXPECT_FLOAT_EQ(missiles->a, 0.25f);  // not held
+  EXPECT_EQ(Find(net, "BUOY"), nullptr);
+  written.clear();
+  DrawNetCounterText();
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].text, "KILLS");
+  EXPECT_FLOAT_EQ(written[0].r, 1.0f);
+  FreeLanguage();
+}
+
+// The pulse runs red to blue over half a second, holds the end, flips.
+TEST(HudPulse, BlendsBetweenRedAndBlue) {
+  HudSlotsClear();
+  int direction = 1;
+  float start = 10.0f, c[4];
+  struct Step {
+    float now;
+    float r, b;
+    int direction;
+  } steps[] = {{10.25f, 0.5f, 0.5f, 1}, {10.5f, 0.0f, 1.0f, 1}, {10.6f, 0.0f, 1.0f, 0},
+               {10.85f, 0.5f, 0.5f, 0}, {11.2f, 1.0f, 0.0f, 1}};
+  for (const Step &s : steps) {
+    HudPulseStep(&direction, &start, s.now);
+    HudPulseColour(c);
+    EXPECT_NEAR(c[0], s.r, 1e-5f) << s.now;
+    EXPECT_NEAR(c[2], s.b, 1e-5f) << s.now;
+    EXPECT_FLOAT_EQ(c[3], 0.75f);
+    EXPECT_EQ(direction, s.direction) << s.now;
+  }
 }
 
 }  // namespace
