@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "glide_public.h"
 #include "glide_testhooks.h"
 #include "gltrace_public.h"
+#include "krv_testing.h"
 #include "krv_oracle.h"
 #include "rx_db_public.h"
 #include "rx_draw_public.h"
@@ -264,6 +266,180 @@ TEST_F(HudLock, TheBoxIsCentredWhereMesaProjectsTheCentre) {
     ASSERT_TRUE(MesaProject(centre, &mx, &my, &error)) << error;
     EXPECT_NEAR(sx, mx, 0.5f) << c[0] << " " << c[1] << " " << c[2];
     EXPECT_NEAR(sy, my, 0.5f) << c[0] << " " << c[1] << " " << c[2];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The lock-on pass drawn by our GL library on the Glide board against Mesa
+// drawing the brackets and the locked cursor where it projects the cubes.
+class HudLockImage : public HudLock {
+ protected:
+  void SetUp() override {
+    RXI_prl_shutdown();
+    KRV_glide_reset();
+    const KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2);
+    ASSERT_EQ(KRV_glide_set_profile(1, &board), 0);
+    HudLock::SetUp();
+    ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  }
+  void TearDown() override {
+    HudLock::TearDown();
+    RXI_prl_shutdown();
+    KRV_glide_reset();
+  }
+  static std::string State(int w, int h) {
+    return "glViewport 0 0 " + std::to_string(w) + " " + std::to_string(h) + "\n" +
+           "glDisable GL_DEPTH_TEST\nglDisable GL_LIGHTING\nglDisable GL_CULL_FACE\n"
+           "glDisable GL_TEXTURE_2D\nglEnable GL_BLEND\n"
+           "glBlendFunc GL_SRC_ALPHA GL_ONE_MINUS_SRC_ALPHA\n";
+  }
+  // The 2D frame is normalised: whatever the board's size, it fills it.
+  static void OurState(int w, int h) {
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  static GLT_Image Board() {
+    GLT_Image im;
+    int w = 0, h = 0, pitch = 0;
+    const uint16_t *p = KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &w, &h, &pitch);
+    if (!p) return im;
+    im.width = w;
+    im.height = h;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        uint16_t v = p[y * pitch + x];
+        int r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+        im.rgba.insert(im.rgba.end(), {uint8_t(r * 255 / 31), uint8_t(g * 255 / 63),
+                                       uint8_t(b * 255 / 31), 255});
+      }
+    return im;
+  }
+};
+
+// Pixels of a that are lit but have no pixel of their colour in b at the
+// same place or one step away.
+int Unmatched(const GLT_Image &a, const GLT_Image &b) {
+  int n = 0;
+  auto at = [](const GLT_Image &im, int x, int y) { return &im.rgba[size_t(y * im.width + x) * 4]; };
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++) {
+      const uint8_t *p = at(a, x, y);
+      if (p[0] < 16 && p[1] < 16 && p[2] < 16) continue;
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; dy++)
+        for (int dx = -1; dx <= 1 && !found; dx++) {
+          int u = x + dx, v = y + dy;
+          if (u < 0 || v < 0 || u >= b.width || v >= b.height) continue;
+          const uint8_t *q = at(b, u, v);
+          found = std::abs(p[0] - q[0]) <= 24 && std::abs(p[1] - q[1]) <= 24 &&
+                  std::abs(p[2] - q[2]) <= 24;
+        }
+      n += !found;
+    }
+  return n;
+}
+
+// A line in the 640 x 480 frame as the 2D lines are given to GL.
+void TraceLine(std::ostringstream *t, float x1, float y1, float x2, float y2) {
+  *t << "glVertex2f " << (x1 - 320) / 320 << ' ' << (y1 - 240) / 240 << '\n'
+     << "glVertex2f " << (x2 - 320) / 320 << ' ' << (y2 - 240) / 240 << '\n';
+}
+
+TEST_F(HudLockImage, BoxesAndTheLockedCursorMatchMesa) {
+  KRV_REQUIRE_ORACLE(gltrace_reference_missing());
+  int w = 0, h = 0;
+  ASSERT_NE(KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &w, &h, nullptr), nullptr);
+  ActorRecord a, b;
+  RX_OBI *first = Cube(-40, 10, -3000, &a);
+  RX_OBI *second = Cube(500, -300, -6000, &b);
+  // Boxed long ago: no shrinking box.
+  a.SpawnTime = b.SpawnTime = 2.0f;
+  // Frames until the cursor holds the lock, then the one compared.
+  for (int frame = 0; frame < 60; frame++) {
+    OurState(w, h);
+    MarkTargetable(first);
+    MarkTargetable(second);
+    DrawHud();
+  }
+  ASSERT_EQ(HudLockedTarget(), first);
+  glFinish();
+  GLT_Image ours = Board();
+
+  // Mesa: the two boxes where it projects the centres, with the half-sizes
+  // of their distances, and the locked cursor on the first.
+  std::ostringstream t;
+  t << State(w, h) << "glClearColor 0 0 0 0\nglClear GL_COLOR_BUFFER_BIT\n"
+    << "glColor4f 0.588 1 0 0.4\nglBegin GL_LINES\n";
+  float p[2][2];
+  const float distance[2] = {3000, 6000};
+  RX_OBI *cubes[2] = {first, second};
+  for (int i = 0; i < 2; i++) {
+    float centre[3];
+    Centre(cubes[i], centre);
+    std::string error;
+    ASSERT_TRUE(MesaProject(centre, &p[i][0], &p[i][1], &error)) << error;
+    float half = 300000.0f / distance[i];
+    for (int sx = -1; sx <= 1; sx += 2)
+      for (int sy = -1; sy <= 1; sy += 2) {
+        float cx = p[i][0] + sx * half, cy = p[i][1] + sy * half;
+        TraceLine(&t, cx, cy, cx - sx * 5.0f, cy);
+        TraceLine(&t, cx, cy, cx, cy - sy * 5.0f);
+      }
+  }
+  t << "glEnd\n";
+  float x = p[0][0], y = p[0][1];
+  t << "glColor4f 0.588 1 0 0.5\nglBegin GL_LINES\n";
+  TraceLine(&t, x - 12, y - 20, x - 17, y - 20);
+  TraceLine(&t, x - 17, y - 20, x - 17, y - 10);
+  for (float d : {0.0f, 1.0f}) {
+    if (d > 0) t << "glEnd\nglColor4f 0.294 0.5 0 0.5\nglBegin GL_LINES\n";
+    TraceLine(&t, x + d - 6, y + d, x + d - 30, y + d);
+    TraceLine(&t, x + d, y + d - 6, x + d, y + d - 30);
+    TraceLine(&t, x + d + 6, y + d, x + d + 30, y + d);
+    TraceLine(&t, x + d, y + d + 6, x + d, y + d + 30);
+  }
+  t << "glEnd\nglFinish\n";
+  krv_test::ScratchDir dir;
+  GLT_RefOptions options;
+  options.width = w;
+  options.height = h;
+  options.png_path = dir.File("mesa.png");
+  std::string out, error;
+  ASSERT_EQ(gltrace_run_reference(t.str(), options, &out, &error), 0) << error;
+  GLT_Image mesa;
+  ASSERT_EQ(gltrace_png_read(options.png_path, &mesa, &error), 0) << error;
+  // Lit pixels on each side, so that an empty picture cannot match.
+  auto lit = [](const GLT_Image &im) {
+    long n = 0;
+    for (size_t i = 0; i < im.rgba.size(); i += 4) n += im.rgba[i + 1] > 40;
+    return n;
+  };
+  EXPECT_GT(lit(mesa), 200);
+  EXPECT_GT(lit(ours), 200);
+  // The two rasterisers may put a line lying on a pixel edge one pixel
+  // apart: a lit pixel matches when the other picture has the same colour
+  // (within a few 5-6-5 steps) at it or a neighbour. A box or cursor two
+  // pixels off leaves whole lines unmatched.
+  EXPECT_LE(Unmatched(ours, mesa), 12);
+  EXPECT_LE(Unmatched(mesa, ours), 12);
+  if (HasFailure()) {
+    std::string keep = std::string(::testing::TempDir()) + "hud_lock_";
+    gltrace_png_write(keep + "ours.png", &ours, &error);
+    gltrace_png_write(keep + "mesa.png", &mesa, &error);
   }
 }
 
