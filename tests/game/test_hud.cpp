@@ -20,6 +20,9 @@
 #include "fe_switch_public.h"
 #include "g_common.h"
 #include "g_items.h"
+#include "plat_public.h"
+#include "r_public.h"
+#include "image_public.h"
 #include "g_t97.h"
 #include "game_public.h"
 #include "game_start_public.h"
@@ -574,6 +577,76 @@ TEST(HudPulse, BlendsBetweenRedAndBlue) {
     EXPECT_FLOAT_EQ(c[3], 0.75f);
     EXPECT_EQ(direction, s.direction) << s.now;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The bank's ALPHABET as a texture: a glyph in every cell the text
+// writer's table names (capitals, digits, signs, the two letters and the
+// accent marks, the marks in the lower half of their cells), nothing in
+// the other cells, and the top row of the picture at t = 1.
+TEST_F(Hud, AlphabetHasAGlyphInEveryCellTheWriterUses) {
+  // Textures keep their pixels only when the toolkit starts so told.
+  game_test::StopToolkit();
+  PLAT_env_set("RX_ENV_TEXTURE_RETAIN", "1");
+  game_test::StartToolkit();
+  ASSERT_EQ(LoadTextureBank("junk.t97"), 1);
+  PLAT_env_set("RX_ENV_TEXTURE_RETAIN", nullptr);
+  RX_Txr *t = nullptr;
+  ASSERT_EQ(RX_txr_inq_by_name("ALPHABET", &t), 0);
+  ASSERT_NE(t, nullptr);
+  RX_Image im{};
+  im.size = int32_t(sizeof im);
+  ASSERT_EQ(RX_txr_inq_image(t, &im), 0);
+  ASSERT_EQ(im.width, 128);
+  ASSERT_EQ(im.height, 128);
+  ASSERT_EQ(im.format, 4);
+  ASSERT_NE(im.pixels, nullptr);
+  std::vector<uint8_t> copy(static_cast<const uint8_t *>(im.pixels),
+                            static_cast<const uint8_t *>(im.pixels) + 128 * 128 * 4);
+  R_free(im.pixels);
+  const uint8_t *px = copy.data();
+  // The alpha at a texture coordinate, as GL samples it (row 0 at t = 0).
+  auto alpha = [&](float s, float tc) {
+    int x = int(s * 128), y = int(tc * 128);
+    return px[(size_t(y) * 128 + size_t(x)) * 4 + 3];
+  };
+  // Opaque texels in a cell's part: rows from t0 to t1 of the cell.
+  auto ink = [&](int column, int row, float from, float to) {
+    int n = 0;
+    float top = 1.0f - row * 0.125f;
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < 16; x++) {
+        float tc = top - (y + 0.5f) / 128.0f, s = column * 0.125f + (x + 0.5f) / 128.0f;
+        float part = (top - tc) / 0.125f;  // 0 at the cell's top
+        if (part >= from && part < to) n += alpha(s, tc) > 128;
+      }
+    return n;
+  };
+  bool used[8][8] = {};
+  auto mark = [&](int c, int r) { used[r][c] = true; };
+  for (int i = 0; i < 26; i++) mark(i % 8, i / 8);        // A..Z
+  for (int i = 0; i < 10; i++) mark((i + 2) % 8, 3 + (i + 2) / 8);  // 0..9 from (2, 3)
+  for (auto c : {std::pair{4, 4}, {5, 4}, {6, 4}, {7, 4}, {0, 5}, {1, 5}, {6, 6}, {5, 6}, {1, 6}})
+    mark(c.first, c.second);
+  for (int r = 0; r < 8; r++)
+    for (int c = 0; c < 8; c++) {
+      bool accent = (r == 6 && (c == 2 || c == 3)) || (r == 5 && (c == 6 || c == 7));
+      if (accent) {
+        EXPECT_EQ(ink(c, r, 0.0f, 0.5f), 0) << c << "," << r << ": a mark sits low";
+        EXPECT_GT(ink(c, r, 0.5f, 1.0f), 0) << c << "," << r;
+      } else {
+        EXPECT_EQ(ink(c, r, 0.0f, 1.0f) > 0, used[r][c]) << c << "," << r;
+      }
+    }
+  // The top row of A (" ### ") is at the top of its cell: set in the
+  // middle, clear at the left edge of the glyph.
+  EXPECT_EQ(alpha(6.5f / 128, 1.0f - 1.5f / 128), 255);
+  EXPECT_EQ(alpha(3.5f / 128, 1.0f - 1.5f / 128), 0);
+  // Its bottom row ("#   #") is set at the left edge.
+  EXPECT_EQ(alpha(3.5f / 128, 1.0f - 14.5f / 128), 255);
 }
 
 }  // namespace
