@@ -6,7 +6,11 @@
 
 #include <unistd.h>
 
+#include <GL/gl.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +25,11 @@
 #include "g_common.h"
 #include "g_items.h"
 #include "plat_public.h"
+#include "glide.h"
+#include "glide_public.h"
+#include "glide_testhooks.h"
+#include "gltrace_public.h"
+#include "krv_oracle.h"
 #include "r_public.h"
 #include "image_public.h"
 #include "g_t97.h"
@@ -647,6 +656,174 @@ TEST_F(Hud, AlphabetHasAGlyphInEveryCellTheWriterUses) {
   EXPECT_EQ(alpha(3.5f / 128, 1.0f - 1.5f / 128), 0);
   // Its bottom row ("#   #") is set at the left edge.
   EXPECT_EQ(alpha(3.5f / 128, 1.0f - 14.5f / 128), 255);
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of a that are lit but have no pixel of their colour (within tol)
+// in b at the same place or one step away.
+int Unmatched(const GLT_Image &a, const GLT_Image &b, int tol) {
+  int n = 0;
+  auto at = [](const GLT_Image &im, int x, int y) { return &im.rgba[size_t(y * im.width + x) * 4]; };
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++) {
+      const uint8_t *p = at(a, x, y);
+      if (p[0] < 24 && p[1] < 24 && p[2] < 24) continue;
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; dy++)
+        for (int dx = -1; dx <= 1 && !found; dx++) {
+          int u = x + dx, v = y + dy;
+          if (u < 0 || v < 0 || u >= b.width || v >= b.height) continue;
+          const uint8_t *q = at(b, u, v);
+          found = std::abs(p[0] - q[0]) <= tol && std::abs(p[1] - q[1]) <= tol &&
+                  std::abs(p[2] - q[2]) <= tol;
+        }
+      n += !found;
+    }
+  return n;
+}
+
+GLT_Image BoardImage() {
+  GLT_Image im;
+  int w = 0, h = 0, pitch = 0;
+  const uint16_t *p = KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &w, &h, &pitch);
+  if (!p) return im;
+  im.width = w;
+  im.height = h;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      uint16_t v = p[y * pitch + x];
+      im.rgba.insert(im.rgba.end(), {uint8_t(((v >> 11) & 31) * 255 / 31),
+                                     uint8_t(((v >> 5) & 63) * 255 / 63),
+                                     uint8_t((v & 31) * 255 / 31), 255});
+    }
+  return im;
+}
+
+// Accented capitals, digits and signs drawn with the bank's ALPHABET by our
+// GL library on the Glide board and by Mesa from the same texture bytes
+// and quads, with the filters and blending our library reports it used.
+TEST_F(Hud, AccentedTextOnTheBoardMatchesMesa) {
+  KRV_REQUIRE_ORACLE(gltrace_reference_missing());
+  game_test::StopToolkit();
+  RXI_prl_shutdown();
+  KRV_glide_reset();
+  const KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2);
+  ASSERT_EQ(KRV_glide_set_profile(1, &board), 0);
+  PLAT_env_set("RX_ENV_TEXTURE_RETAIN", "1");
+  game_test::StartToolkit();
+  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  ASSERT_EQ(RXI_prl_txr_set_state_system(1), 0);
+  ASSERT_EQ(LoadTextureBank("junk.t97"), 1);
+  PLAT_env_set("RX_ENV_TEXTURE_RETAIN", nullptr);
+  RX_Txr *font = nullptr;
+  RX_txr_inq_by_name("ALPHABET", &font);
+  ASSERT_NE(font, nullptr);
+  RX_Image im{};
+  im.size = int32_t(sizeof im);
+  ASSERT_EQ(RX_txr_inq_image(font, &im), 0);
+  ASSERT_NE(im.pixels, nullptr);
+  std::string hex;
+  static const char digits[] = "0123456789abcdef";
+  for (int i = 0; i < 128 * 128 * 4; i++) {
+    uint8_t v = static_cast<const uint8_t *>(im.pixels)[i];
+    hex += digits[v >> 4];
+    hex += digits[v & 15];
+  }
+  R_free(im.pixels);
+
+  int w = 0, h = 0;
+  ASSERT_NE(KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &w, &h, nullptr), nullptr);
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  struct Line {
+    int mode;
+    float width, height;
+    const char *text;
+    float x, y, rgba[4];
+  } lines[] = {
+      {0, 0.1f, 0.14f, "\xC0\xC9\xCD\xD1\xD6\xDC\xC7\xDF \xBF?", -0.9f, 0.5f, {1, 1, 1, 1}},
+      {1, 0.08f, 0.11f, "01:23:45 +67", -0.9f, 0.1f, {0.5f, 1, 0, 0.8f}},
+      {0, 0.06f, 0.09f, "MISSILE LOCK, 'HUD'.", -0.9f, -0.3f, {1, 0.5f, 0, 1}},
+  };
+  for (const Line &l : lines)
+    (l.mode ? DrawStringFixed : DrawString)(l.width, l.height, l.text, l.x, l.y, l.rgba[0],
+                                            l.rgba[1], l.rgba[2], l.rgba[3]);
+  glFinish();
+  GLT_Image ours = BoardImage();
+  // What our library drew with: the font bound again to read its state.
+  RX_txr_set_current(font);
+  GLint min_filter = 0, mag_filter = 0, env = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min_filter);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag_filter);
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+  RX_txr_set_current(nullptr);
+
+  std::ostringstream t;
+  t << "glViewport 0 0 " << w << ' ' << h << "\n"
+    << "glDisable GL_DEPTH_TEST\nglDisable GL_LIGHTING\nglDisable GL_CULL_FACE\n"
+    << "glEnable GL_BLEND\nglBlendFunc GL_SRC_ALPHA GL_ONE_MINUS_SRC_ALPHA\n"
+    << "glClearColor 0 0 0 0\nglClear GL_COLOR_BUFFER_BIT\n"
+    << "glBindTexture GL_TEXTURE_2D 1\n";
+  if (min_filter == GL_NEAREST || min_filter == GL_LINEAR)
+    t << "teximage GL_TEXTURE_2D 0 GL_RGBA 128 128 0 GL_RGBA GL_UNSIGNED_BYTE hex " << hex << "\n";
+  else
+    t << "gluBuild2DMipmaps GL_TEXTURE_2D 4 128 128 GL_RGBA GL_UNSIGNED_BYTE hex " << hex << "\n";
+  t << "glTexParameteri GL_TEXTURE_2D GL_TEXTURE_MIN_FILTER " << min_filter << "\n"
+    << "glTexParameteri GL_TEXTURE_2D GL_TEXTURE_MAG_FILTER " << mag_filter << "\n"
+    << "glTexEnvi GL_TEXTURE_ENV GL_TEXTURE_ENV_MODE " << env << "\n"
+    << "glEnable GL_TEXTURE_2D\n";
+  for (const Line &l : lines) {
+    std::vector<FeQuad> q(64);
+    int n = LayoutText(l.mode, l.width, l.height, l.text, l.x, l.y, q.data(), int(q.size()));
+    t << "glColor4f " << l.rgba[0] << ' ' << l.rgba[1] << ' ' << l.rgba[2] << ' ' << l.rgba[3]
+      << "\nglBegin GL_QUADS\n";
+    for (int i = 0; i < n; i++) {
+      const FeQuad &g = q[size_t(i)];
+      t << "glTexCoord2f " << g.s0 << ' ' << g.t0 << "\nglVertex3f " << g.x0 << ' ' << g.y0 << " 0\n"
+        << "glTexCoord2f " << g.s1 << ' ' << g.t0 << "\nglVertex3f " << g.x1 << ' ' << g.y0 << " 0\n"
+        << "glTexCoord2f " << g.s1 << ' ' << g.t1 << "\nglVertex3f " << g.x1 << ' ' << g.y1 << ' '
+        << g.top_z << "\n"
+        << "glTexCoord2f " << g.s0 << ' ' << g.t1 << "\nglVertex3f " << g.x0 << ' ' << g.y1 << ' '
+        << g.top_z << "\n";
+    }
+    t << "glEnd\n";
+  }
+  t << "glFinish\n";
+  krv_test::ScratchDir dir;
+  GLT_RefOptions options;
+  options.width = w;
+  options.height = h;
+  options.png_path = dir.File("mesa.png");
+  std::string out, error;
+  ASSERT_EQ(gltrace_run_reference(t.str(), options, &out, &error), 0) << error;
+  GLT_Image mesa;
+  ASSERT_EQ(gltrace_png_read(options.png_path, &mesa, &error), 0) << error;
+  long lit = 0;
+  for (size_t i = 0; i < ours.rgba.size(); i += 4) lit += ours.rgba[i] > 100;
+  EXPECT_GT(lit, 1000);  // the text is there at all
+  int a = Unmatched(ours, mesa, 40), b = Unmatched(mesa, ours, 40);
+  EXPECT_LE(a, int(lit / 50)) << "of " << lit;
+  EXPECT_LE(b, int(lit / 50)) << "of " << lit;
+  if (HasFailure()) {
+    std::string keep = std::string(::testing::TempDir()) + "hud_text_";
+    gltrace_png_write(keep + "ours.png", &ours, &error);
+    gltrace_png_write(keep + "mesa.png", &mesa, &error);
+  }
+  RXI_prl_shutdown();
+  KRV_glide_reset();
 }
 
 }  // namespace
