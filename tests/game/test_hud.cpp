@@ -401,8 +401,8 @@ TEST_F(HudPanels, ANegativeGainShowsInRedBlinkingForOneSecond) {
   AddScore(1000);
   Frame(9.0f);
   Frame(9.6f);  // expired
-  AddScore(-1250);
-  EXPECT_EQ(RunningScore, -250);
+  AddScore(-250);
+  EXPECT_EQ(RunningScore, 750);
   struct Step {
     float now;
     bool shown;
@@ -411,16 +411,16 @@ TEST_F(HudPanels, ANegativeGainShowsInRedBlinkingForOneSecond) {
   MeasureText(0.05f, "9", &nine);
   for (const Step &s : steps) {
     std::vector<Written> w = Frame(s.now);
-    const Written *gain = Find(w, "-1250");
+    const Written *gain = Find(w, "-250");
     EXPECT_EQ(gain != nullptr, s.shown) << s.now;
     if (!gain) continue;
     EXPECT_TRUE(gain->fixed);
-    EXPECT_FLOAT_EQ(gain->x, -0.978f + 2 * nine);
+    EXPECT_FLOAT_EQ(gain->x, -0.978f + 3 * nine);  // right-aligned in seven digits
     EXPECT_FLOAT_EQ(gain->y, 0.813f);
     EXPECT_FLOAT_EQ(gain->r, 1.0f);
     EXPECT_FLOAT_EQ(gain->g, 0.0f);
   }
-  const Written *score = Find(Frame(12.0f), "0000250");
+  const Written *score = Find(Frame(12.0f), "0000750");
   ASSERT_NE(score, nullptr);
   EXPECT_FLOAT_EQ(score->y, 0.898f);
   EXPECT_FLOAT_EQ(score->a, 0.5f);
@@ -824,6 +824,35 @@ TEST_F(Hud, AccentedTextOnTheBoardMatchesMesa) {
   }
   RXI_prl_shutdown();
   KRV_glide_reset();
+}
+
+}  // namespace
+
+namespace {
+
+int overlay_callbacks;
+int CountCallback() {
+  overlay_callbacks++;
+  return 0;
+}
+
+// With the HUD hidden the queued items still draw and no panel does; shown,
+// the panels follow the queue.
+TEST_F(HudPanels, TheOverlayDrainsTheQueueWhetherOrNotTheHudIsShown) {
+  RunningScore = 42;
+  overlay_callbacks = 0;
+  ShowHud(0);
+  QueueDisplay2D(CountCallback);
+  written.clear();
+  DrawHudOverlay(nullptr, nullptr);
+  EXPECT_EQ(overlay_callbacks, 1);
+  EXPECT_TRUE(written.empty());
+  EXPECT_EQ(Display2DQueueCount(), 0);
+  ShowHud(1);
+  QueueDisplay2D(CountCallback);
+  DrawHudOverlay(nullptr, nullptr);
+  EXPECT_EQ(overlay_callbacks, 2);
+  EXPECT_NE(Find(written, "0000042"), nullptr);
 }
 
 }  // namespace
