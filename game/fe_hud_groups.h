@@ -66,7 +66,8 @@ constexpr int HudFaceSlot(int face) {
   int slot = 0;
   for (int i = 0; i < face; i++) {
     slot += HUD_PANEL_FACES[i].role == HUD_FACE_PANEL ? 1 : 4;
-    bool last_of_side = i + 1 == HUD_PANEL_FACE_COUNT || HUD_PANEL_FACES[i + 1].side != HUD_PANEL_FACES[i].side;
+    bool last_of_side =
+        i + 1 == HUD_PANEL_FACE_COUNT || HUD_PANEL_FACES[i + 1].side != HUD_PANEL_FACES[i].side;
     if (last_of_side) slot += 1;
   }
   return slot;

@@ -66,7 +66,8 @@ void hud_initial_colours() {
   }
   HudGroupRgba(HudFaceGroup(HUD_THROTTLE_RED).slot, 1.0f, 0.0f, 0.0f, HUD_SEGMENT_ALPHA);
   static const float throttle_frames[4] = {0.45f, 0.7f, 0.95f, 0.7f};
-  for (int i = 0; i < 4; i++) HudGroupAlpha(HudFaceGroup(HUD_THROTTLE_FRAMES[i]).slot, throttle_frames[i]);
+  for (int i = 0; i < 4; i++)
+    HudGroupAlpha(HudFaceGroup(HUD_THROTTLE_FRAMES[i]).slot, throttle_frames[i]);
   for (int f : HUD_ENERGY_FRAMES) HudGroupAlpha(HudFaceGroup(f).slot, 0.95f);
   HudGroupAlpha(HudFaceGroup(HUD_THROTTLE_RED).slot, 1.2f);
 }
