@@ -26,9 +26,12 @@ struct HudPulse {
 // Without the HUD's slots the pulse keeps its own colour.
 float hud_pulse_colour[4] = {HUD_PULSE_A[0], HUD_PULSE_A[1], HUD_PULSE_A[2], HUD_PULSE_A[3]};
 
+// Slot 0 while the HUD model lives (its lists hold the slots).
+float *hud_pulse_slot() { return HudStateRecord() ? HudSlot(0) : nullptr; }
+
 void hud_pulse_set(const float c[4]) {
   std::memcpy(hud_pulse_colour, c, sizeof hud_pulse_colour);
-  if (float *slot = HudSlot(0)) std::memcpy(slot, c, sizeof hud_pulse_colour);
+  if (float *slot = hud_pulse_slot()) std::memcpy(slot, c, sizeof hud_pulse_colour);
 }
 
 int hud_pulse_frame(RX_OBI *, void *data) {
@@ -56,7 +59,7 @@ void HudPulseStep(int *direction, float *start, float now) {
 }
 
 void HudPulseColour(float out[4]) {
-  const float *slot = HudSlot(0);
+  const float *slot = hud_pulse_slot();
   std::memcpy(out, slot ? slot : hud_pulse_colour, sizeof hud_pulse_colour);
 }
 

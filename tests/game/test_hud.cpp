@@ -856,3 +856,23 @@ TEST_F(HudPanels, TheOverlayDrainsTheQueueWhetherOrNotTheHudIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pulse writes the HUD's slot 0 while the model lives, and only its own
+// colour once the model is gone (the slots pointed into its lists).
+TEST_F(Hud, PulseWritesSlotZeroOnlyWhileTheModelLives) {
+  InitHud3D();
+  int direction = 1;
+  float start = 0.0f, c[4];
+  HudPulseStep(&direction, &start, 0.25f);
+  EXPECT_NEAR(HudSlot(0)[0], 0.5f, 1e-5f);
+  EXPECT_NEAR(HudSlot(0)[2], 0.5f, 1e-5f);
+  ReleaseHud3D();
+  HudPulseStep(&direction, &start, 0.5f);
+  HudPulseColour(c);
+  EXPECT_NEAR(c[2], 1.0f, 1e-5f);
+  EXPECT_EQ(StartColourPulse(8), -1);
+}
+
+}  // namespace
