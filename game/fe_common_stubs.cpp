@@ -1,5 +1,5 @@
 // The front end's part of the common load: the explosion animations, the
-// big explosion, the countdown digits and the font glyphs come with the
+// big explosion and the countdown digits come with the
 // front end's own modules; until then each says what the player misses.
 
 #include "fe_public.h"
@@ -24,14 +24,6 @@ int LoadCountDownDigits() {
   return 0;
 }
 int FreeCountDownDigits() { return 0; }
-int InitFontGlyphs() {
-  GAME_trace("InitFontGlyphs");
-  GAME_not_built("font glyphs: not built yet, the screens show no 3D text");
-  return 0;
-}
-int FreeFontGlyphs() { return 0; }
-int FreeHudModel() { return FreeObjectDef("NEW_HUD3D"); }
-
 // The screen pointer stays where it was put; it is never inside a box.
 float PointerX;
 float PointerY;

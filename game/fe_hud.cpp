@@ -37,14 +37,6 @@ int fe_fail_effects;
 
 }  // namespace
 
-// The radar draws from the frame's list; the lock-on pass and the lock
-// cursor wait for the vehicle. Both lists are emptied for the next frame.
-int DrawHud() {
-  GAME_not_built("HUD: not built yet, nothing is drawn over the view");
-  DrawRadar();
-  ClearTargetLists();
-  return 0;
-}
 int DrawTargetReticle() {
   GAME_not_built("target reticle: not built yet, no target is marked");
   return 0;
@@ -104,11 +96,6 @@ int UpdateMissionClock(int reset) {
   GAME_not_built("mission clock: not built yet, the mission time never runs out");
   if (reset) MissionStartTime = GameClock;
   return 0;
-}
-
-int AddScore(int points) {
-  RunningScore += points;
-  return RunningScore;
 }
 
 // The start-up of effects: every effect stopped, every material flash slot

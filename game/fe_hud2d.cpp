@@ -2,6 +2,7 @@
 // callback empties the 2D display queue once per drawn frame. It sorts
 // after the scene (class 100000) so the queue draws over the picture.
 
+#include "fe_hud_local.h"
 #include "fe_message_window.h"
 #include "fe_public.h"
 #include "fe_radar.h"
@@ -24,9 +25,12 @@ int fe_empty_definition(const char *name) {
 
 }  // namespace
 
+// Everything queued during the frame draws whether the HUD is shown or
+// not; the panels only while it is.
 int DrawHudOverlay(RX_OBI *, void *) {
   FlushDisplay2D();
   FlushDisplay2DPrint();
+  HudDrawPanels();
   return 0;
 }
 
@@ -60,10 +64,3 @@ int InitTeleInfoWindow() {
   return MessageWindow ? 0 : -1;
 }
 
-int InitHud3D() {
-  GAME_trace("InitHud3D");
-  GAME_not_built("HUD: the 3D gauges are not built yet, only the 2D overlay is drawn");
-  InitTeleInfoWindow();
-  ClearTargetLists();
-  return InitHud2D();
-}

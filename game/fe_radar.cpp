@@ -8,6 +8,8 @@
 
 #include <GL/gl.h>
 
+#include "fe_hud_local.h"
+#include "fe_switch_public.h"
 #include "fe_view_public.h"
 #include "net_public.h"
 #include "rx_db_public.h"
@@ -68,12 +70,16 @@ int MarkTargetable(RX_OBI *instance) {
 }
 
 void *RadarAddObject(RX_OBI *instance, int kind) {
+  if (!HudShown || GetHudLayout() < 2 || GetHudLayout() > 3) return nullptr;
   if (fe_radar_count >= FE_RADAR_MAX) return nullptr;
   fe_radar[fe_radar_count] = {kind, instance};
   return &fe_radar[fe_radar_count++];
 }
 
 int TargetableCount() { return fe_targetable_count; }
+RX_OBI *TargetableAt(int index) {
+  return index >= 0 && index < fe_targetable_count ? fe_targetable[index] : nullptr;
+}
 int RadarCount() { return fe_radar_count; }
 
 void ClearTargetLists() {
@@ -135,6 +141,7 @@ int DrawRadar() {
     ViewToWorld(pos, view);
     if (RadarPlace(view, fe_radar[i].kind, at, &kind) != 0) continue;
     if (RadarMarker(kind, at[0], at[1], corners, colour) != 0) continue;
+    if (kind == 32) HudPulseColour(colour);
     if (kind == 128) {
       const NetTeamRec *team = NetTeamOfObject(fe_radar[i].instance);
       if (!team) {

@@ -10,9 +10,11 @@ constexpr int FE_RADAR_MAX = 160;
 
 // 0; a full list drops the instance.
 int MarkTargetable(RX_OBI *instance);
-// The entry, or null when the list is full.
+// The entry, or null when the list is full or the radar is not shown
+// (the HUD hidden, or a layout below 2).
 void *RadarAddObject(RX_OBI *instance, int kind);
 int TargetableCount();
+RX_OBI *TargetableAt(int index);  // null outside the list
 int RadarCount();
 void ClearTargetLists();
 // which 1: the range value; which 0: the level extent (the scale is its

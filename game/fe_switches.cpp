@@ -2,6 +2,7 @@
 // words the frame and the behaviours already read (fe_hud.cpp); the input
 // kind is the one the command line sets.
 
+#include "fe_hud_public.h"
 #include "fe_public.h"
 #include "fe_switch_public.h"
 #include "game_start_public.h"
@@ -21,12 +22,11 @@ struct SwitchState {
 
 SwitchState sw;
 
-// The shared counter and the HUD's layout are not built yet: nothing to do.
+// The shared counter is not built yet: nothing to do.
 int sw_no_counter() { return 0; }
-int sw_no_layout() { return 0; }
 int sw_texturing(int on) { return RX_sys_set_system_state(1, on ? 1 : 0); }
 
-const SwitchHooks kGameHooks = {sw_no_counter, sw_no_layout, sw_texturing};
+const SwitchHooks kGameHooks = {sw_no_counter, ApplyHudLayout, sw_texturing};
 SwitchHooks sw_hooks = kGameHooks;
 
 }  // namespace

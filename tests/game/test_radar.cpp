@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fe_radar.h"
+#include "fe_switch_public.h"
 #include "game_test_support.h"
 #include "glide_testhooks.h"
 #include "rx_db_public.h"
@@ -61,8 +62,19 @@ TEST(Radar, MarkersBySizeAndShape) {
   EXPECT_EQ(RadarMarker(0, 0, 0, corners, colour), -1);
 }
 
+// The radar is shown with the HUD in layout 2 or 3; the display switches
+// reach the HUD model only through their hook, left out here.
+void ShowRadar(int shown, int layout) {
+  static const SwitchHooks quiet = {[] { return 0; }, [] { return 0; }, [](int) { return 0; }};
+  SwitchSetHooks(&quiet);
+  SetHudLayout(layout);
+  ShowHud(shown);
+  SwitchSetHooks(nullptr);
+}
+
 TEST(Radar, ListsHoldTheirCapacitiesAndDrawHudEmptiesThem) {
   ClearTargetLists();
+  ShowRadar(1, 2);
   RX_OBI *fake = reinterpret_cast<RX_OBI *>(uintptr_t(0x1000));
   for (int i = 0; i < 60; i++) MarkTargetable(fake);
   EXPECT_EQ(TargetableCount(), 50);
@@ -72,6 +84,23 @@ TEST(Radar, ListsHoldTheirCapacitiesAndDrawHudEmptiesThem) {
   ClearTargetLists();
   EXPECT_EQ(TargetableCount(), 0);
   EXPECT_EQ(RadarCount(), 0);
+}
+
+// Nothing is added while the radar is not shown: HUD hidden, or a layout
+// without the radar.
+TEST(Radar, EntriesOnlyWhileTheRadarIsShown) {
+  RX_OBI *fake = reinterpret_cast<RX_OBI *>(uintptr_t(0x1000));
+  const struct {
+    int shown, layout, added;
+  } cases[] = {{0, 2, 0}, {0, 3, 0}, {1, 0, 0}, {1, 1, 0}, {1, 2, 1}, {1, 3, 1}};
+  for (const auto &c : cases) {
+    ClearTargetLists();
+    ShowRadar(c.shown, c.layout);
+    EXPECT_EQ(RadarAddObject(fake, 1) != nullptr, c.added != 0) << c.shown << " " << c.layout;
+    EXPECT_EQ(RadarCount(), c.added);
+  }
+  ClearTargetLists();
+  SwitchTestReset();
 }
 
 TEST(Radar, NetPlayerEntryWithoutAPlayerIsReportedAndSkipped) {
@@ -86,6 +115,7 @@ TEST(Radar, NetPlayerEntryWithoutAPlayerIsReportedAndSkipped) {
   SetRadarScale(1, 1000.0f);
   W32_test_reset_debug_output();
   ClearTargetLists();
+  ShowRadar(1, 3);
   RadarAddObject(obi, 128);
   RadarAddObject(obi, 1);
   EXPECT_EQ(DrawRadar(), 0);

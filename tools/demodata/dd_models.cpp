@@ -9,9 +9,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "dd_public.h"
+#include "fe_hud_groups.h"
 #include "fltw_public.h"
 
 namespace {
@@ -402,8 +404,40 @@ FLTW_Model model_ball() {
 
 // The HUD: the compass with its four letters, the two cross-hairs, the
 // left and right panels, the speed and throttle bars and a frame. Flat in
-// the file's xz plane, facing -y; the import scales it down.
-constexpr int HUD_SEGMENTS = 20;
+// the file's xz plane, facing -y; the import scales it down. The side
+// panels' colour faces come from the HUD's own table, so that the slots the
+// HUD recolours are the ones written here.
+void hud_panel(FLTW_Node *g, int side) {
+  // The panel object first, then the bars: the walk finds them in this
+  // order. Both are made before either is filled (the list may move).
+  object(&g->children, side ? "right_f" : "left_f");
+  object(&g->children, side ? "right_bar" : "left_bar");
+  FLTW_Node &panel = g->children[0], &bars = g->children[1];
+  for (int i = 0; i < HUD_PANEL_FACE_COUNT; i++) {
+    const HudPanelFace &p = HUD_PANEL_FACES[i];
+    if (p.side != side) continue;
+    const double c[4][2] = {{p.x0, p.z0}, {p.x1, p.z0}, {p.x1, p.z1}, {p.x0, p.z1}};
+    if (p.role == HUD_FACE_PANEL) {
+      double q[4][3];
+      for (int k = 0; k < 4; k++) q[k][0] = c[k][0], q[k][1] = 0, q[k][2] = c[k][1];
+      add_face(&panel, nullptr, Place(), q, 4, STEEL, -1, true);
+      continue;
+    }
+    // Four vertex colours that differ in blue (the face's slot number and
+    // the corner), so that a reader can tell the slots apart.
+    FLTW_Face &f = fltw_add_face(&bars, nullptr);
+    fltw_face_packed_color(&f, 128, 255, 0);
+    f.light_mode = FLTW_LIGHT_GOURAUD;
+    f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
+    for (int k = 0; k < 4; k++) {
+      FLTW_Vertex &v = fltw_face_vertex(&f, c[k][0], -1, c[k][1]);
+      v.color.kind = FLTW_COLOR_PACKED;
+      v.color.rgb[0] = 128;
+      v.color.rgb[1] = 255;
+      v.color.rgb[2] = uint8_t(HudFaceSlot(i) + k);
+    }
+  }
+}
 
 FLTW_Model model_hud() {
   FLTW_Model m;
@@ -417,38 +451,20 @@ FLTW_Model model_hud() {
       {"compass", 0, 420, 120, 12, GREEN},  {"n", 0, 450, 10, 14, GREEN},
       {"e", 100, 450, 10, 14, GREEN},       {"s", 0, 390, 10, 14, GREEN},
       {"w", -100, 450, 10, 14, GREEN},      {"cross", 0, 0, 40, 4, GREEN},
-      {"cross2", 0, 0, 4, 40, YELLOW},      {"left", -520, -300, 60, 110, STEEL},
-      {"right", 520, -300, 60, 110, STEEL}, {"speed", -520, -300, 16, 90, GREEN},
-      {"throt", 520, -300, 16, 90, ORANGE}, {"misc", 0, -420, 200, 20, STEEL},
+      {"cross2", 0, 0, 4, 40, YELLOW},      {"left", 0, 0, 0, 0, STEEL},
+      {"right", 0, 0, 0, 0, STEEL},         {"speed", -420, -300, 8, 90, GREEN},
+      {"throt", 420, -300, 8, 90, ORANGE},  {"misc", 0, -420, 200, 20, STEEL},
   };
   for (const Piece &p : pieces) {
     FLTW_Node &g = part(&m.nodes, p.name);
+    if (!std::strcmp(p.name, "left") || !std::strcmp(p.name, "right")) {
+      hud_panel(&g, p.name[0] == 'r');
+      continue;
+    }
     FLTW_Node &o = object(&g.children, (std::string(p.name) + "_f").c_str());
     double q[4][3] = {{p.x - p.hx, 0, p.z - p.hz}, {p.x + p.hx, 0, p.z - p.hz},
                       {p.x + p.hx, 0, p.z + p.hz}, {p.x - p.hx, 0, p.z + p.hz}};
     add_face(&o, nullptr, Place(), q, 4, p.c, -1, true);
-    // The side panels carry the bars' segments, each corner with its own
-    // colour, which the HUD recolours one by one.
-    if (p.c.r == STEEL.r && (p.name[0] == 'l' || p.name[0] == 'r')) {
-      FLTW_Node &bars = object(&g.children, (std::string(p.name) + "_bar").c_str());
-      for (int i = 0; i < HUD_SEGMENTS; i++) {
-        double z0 = p.z - p.hz + 10 + i * (2 * p.hz - 20) / HUD_SEGMENTS;
-        double z1 = z0 + (2 * p.hz - 20) / HUD_SEGMENTS - 3;
-        double x0 = p.x - p.hx + 30, x1 = p.x + p.hx - 10;
-        FLTW_Face &f = fltw_add_face(&bars, nullptr);
-        fltw_face_packed_color(&f, 128, 255, 0);
-        f.light_mode = FLTW_LIGHT_GOURAUD;
-        f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
-        const double c[4][2] = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}};
-        for (const auto &k : c) {
-          FLTW_Vertex &v = fltw_face_vertex(&f, k[0], -1, k[1]);
-          v.color.kind = FLTW_COLOR_PACKED;
-          v.color.rgb[0] = uint8_t(128);
-          v.color.rgb[1] = uint8_t(255);
-          v.color.rgb[2] = 0;
-        }
-      }
-    }
   }
   return m;
 }

@@ -28,7 +28,7 @@ std::string DD_english_text();
 int DD_english_text_count();
 
 // The common texture bank: plain entries with generated patterns
-// ("checker.rgb", "ramp.rgb") and a converted one ("camo.3df": 32 x 32
+// ("checker.rgb", "ramp.rgb", the font "ALPHABET.rgb") and a converted one ("camo.3df": 32 x 32
 // texels of 5-6-5, the camouflage picture).
 void DD_common_bank(std::vector<uint8_t> *out);
 constexpr int DD_CAMO_SIZE = 32;
@@ -48,6 +48,11 @@ int DD_write_sound(const std::string &root,
 constexpr int DD_EFFECT_SIZE = 32;
 void DD_trail_texture(std::vector<uint8_t> *out);
 void DD_smoke_texture(std::vector<uint8_t> *out);
+// The font atlas ALPHABET ("ALPHABET.rgb" in the common bank): an 8 x 8
+// grid of glyph cells, DD_ALPHABET_SIZE square, RGBA, top row first
+// (white, the glyphs' coverage in alpha).
+constexpr int DD_ALPHABET_SIZE = 128;
+void DD_alphabet_texture(std::vector<uint8_t> *out);
 
 // The shared models (OpenFlight files in junk/), each built from
 // procedural solids with the parts the game looks up by name.

@@ -96,12 +96,19 @@ void DD_pack_565(const std::vector<uint8_t> &rgb, std::vector<uint8_t> *texels) 
 }
 
 void DD_common_bank(std::vector<uint8_t> *out) {
-  std::vector<uint8_t> checker, ramp, camo, texels;
+  std::vector<uint8_t> checker, ramp, camo, texels, font, font_rows;
   dd_checker(&checker);
+  // The bank keeps a plain image bottom row first, as textures hold it, so
+  // the atlas's top row lands at t = 1 where the text writer looks for it.
+  DD_alphabet_texture(&font);
+  const size_t font_row = size_t(DD_ALPHABET_SIZE) * 4;
+  for (int y = DD_ALPHABET_SIZE - 1; y >= 0; y--)
+    font_rows.insert(font_rows.end(), font.begin() + long(size_t(y) * font_row),
+                     font.begin() + long(size_t(y + 1) * font_row));
   dd_ramp(&ramp);
   DD_camo_picture(&camo);
   DD_pack_565(camo, &texels);
-  GD_T97Entry entries[3] = {};
+  GD_T97Entry entries[4] = {};
   entries[0].name = "checker.rgb";
   entries[0].width = entries[0].height = DD_PATTERN_SIZE;
   entries[0].bpp = 4;
@@ -119,7 +126,12 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   for (int i = 0; i < 6; i++) entries[2].info_words[i] = words[i];
   entries[2].texels = texels.data();
   entries[2].texel_bytes = texels.size();
-  GD_write_t97(entries, 3, out);  // the names fit: it cannot fail
+  entries[3].name = "ALPHABET.rgb";
+  entries[3].width = entries[3].height = DD_ALPHABET_SIZE;
+  entries[3].bpp = 4;
+  entries[3].pixels = font_rows.data();
+  entries[3].pixel_bytes = font_rows.size();
+  GD_write_t97(entries, 4, out);  // the names fit: it cannot fail
 }
 
 int DD_write_tree(const char *dir) {

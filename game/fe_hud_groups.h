@@ -1,0 +1,93 @@
+// The colour faces of the HUD model's side panels and the slot groups of
+// the gauges, in one table: the demo data builder writes hud.flt from it
+// and the HUD recolours by it, so the two cannot drift apart.
+//
+// Under ".../left" and ".../right" each side has a panel face of one colour
+// (one colour record, one slot) and then a bar object whose faces carry
+// four vertex colours each (one group of four slots). The walk finds the
+// left side first, so the slots are numbered in the order below, with the
+// colour record that ends each bar object after the side's last face.
+#pragma once
+
+#include <cstdint>
+
+enum HudFaceRole : int {
+  HUD_FACE_PANEL,         // the side's background, one colour record
+  HUD_FACE_FRAME,         // a bar frame
+  HUD_FACE_SEGMENT,       // a segment of the energy bar (left) or throttle (right)
+  HUD_FACE_REVERSE,       // a reverse segment of the throttle
+  HUD_FACE_RED,           // the throttle's red mark
+};
+
+// One face in the builder's coordinates (x across, z up, y = -1).
+struct HudPanelFace {
+  int side;  // 0 left, 1 right
+  HudFaceRole role;
+  float x0, z0, x1, z1;
+};
+
+// Left: the energy bar, two frames and twelve segments from the bottom up.
+// Right: the throttle, four frame pieces, three forward segments above the
+// rest mark, two reverse ones below it, and the red mark at the rest.
+constexpr HudPanelFace HUD_PANEL_FACES[] = {
+    {0, HUD_FACE_PANEL, -580, -410, -460, -190},
+    {0, HUD_FACE_FRAME, -556, -400, -550, -200},
+    {0, HUD_FACE_FRAME, -480, -400, -474, -200},
+    {0, HUD_FACE_SEGMENT, -545, -398, -485, -385},
+    {0, HUD_FACE_SEGMENT, -545, -382, -485, -369},
+    {0, HUD_FACE_SEGMENT, -545, -366, -485, -353},
+    {0, HUD_FACE_SEGMENT, -545, -350, -485, -337},
+    {0, HUD_FACE_SEGMENT, -545, -334, -485, -321},
+    {0, HUD_FACE_SEGMENT, -545, -318, -485, -305},
+    {0, HUD_FACE_SEGMENT, -545, -302, -485, -289},
+    {0, HUD_FACE_SEGMENT, -545, -286, -485, -273},
+    {0, HUD_FACE_SEGMENT, -545, -270, -485, -257},
+    {0, HUD_FACE_SEGMENT, -545, -254, -485, -241},
+    {0, HUD_FACE_SEGMENT, -545, -238, -485, -225},
+    {0, HUD_FACE_SEGMENT, -545, -222, -485, -209},
+    {1, HUD_FACE_PANEL, 460, -410, 580, -190},
+    {1, HUD_FACE_FRAME, 474, -400, 480, -200},
+    {1, HUD_FACE_FRAME, 550, -400, 556, -200},
+    {1, HUD_FACE_FRAME, 474, -406, 556, -400},
+    {1, HUD_FACE_FRAME, 474, -200, 556, -194},
+    {1, HUD_FACE_SEGMENT, 485, -290, 545, -262},
+    {1, HUD_FACE_SEGMENT, 485, -258, 545, -230},
+    {1, HUD_FACE_SEGMENT, 485, -226, 545, -204},
+    {1, HUD_FACE_REVERSE, 485, -334, 545, -306},
+    {1, HUD_FACE_REVERSE, 485, -366, 545, -338},
+    {1, HUD_FACE_RED, 485, -302, 545, -294},
+};
+constexpr int HUD_PANEL_FACE_COUNT = int(sizeof HUD_PANEL_FACES / sizeof HUD_PANEL_FACES[0]);
+
+// The first slot of each face: a panel face takes one slot, a bar face
+// four, and each side's bar object ends with one more colour record (the
+// list restores the current colour after the faces).
+constexpr int HudFaceSlot(int face) {
+  int slot = 0;
+  for (int i = 0; i < face; i++) {
+    slot += HUD_PANEL_FACES[i].role == HUD_FACE_PANEL ? 1 : 4;
+    bool last_of_side =
+        i + 1 == HUD_PANEL_FACE_COUNT || HUD_PANEL_FACES[i + 1].side != HUD_PANEL_FACES[i].side;
+    if (last_of_side) slot += 1;
+  }
+  return slot;
+}
+constexpr int HUD_PANEL_SLOTS = HudFaceSlot(HUD_PANEL_FACE_COUNT);
+
+// The group of a bar face: its four vertex slots.
+struct HudGroupRow {
+  int16_t slot[4];
+};
+constexpr HudGroupRow HudFaceGroup(int face) {
+  int s = HudFaceSlot(face);
+  return {{int16_t(s), int16_t(s + 1), int16_t(s + 2), int16_t(s + 3)}};
+}
+
+// The faces the gauges address, by index into HUD_PANEL_FACES.
+constexpr int HUD_ENERGY_FRAMES[2] = {1, 2};
+constexpr int HUD_ENERGY_FIRST_SEGMENT = 3;  // twelve from here
+constexpr int HUD_ENERGY_SEGMENTS = 12;
+constexpr int HUD_THROTTLE_FRAMES[4] = {16, 17, 18, 19};
+constexpr int HUD_THROTTLE_FORWARD[3] = {20, 21, 22};
+constexpr int HUD_THROTTLE_REVERSE[2] = {23, 24};
+constexpr int HUD_THROTTLE_RED = 25;

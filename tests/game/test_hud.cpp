@@ -1,0 +1,878 @@
+// The HUD: the colour slots found in the demo hud.flt against the table the
+// builder wrote it from, the layouts, the gauges' arithmetic and colours,
+// the panels, the lock-on pass and the font set-up.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dd_public.h"
+#include "fe_hud_groups.h"
+#include "fe_hud_local.h"
+#include "fe_hud_public.h"
+#include "fe_public.h"
+#include "fe_radar.h"
+#include "fe_switch_public.h"
+#include "g_common.h"
+#include "g_items.h"
+#include "plat_public.h"
+#include "glide.h"
+#include "glide_public.h"
+#include "glide_testhooks.h"
+#include "gltrace_public.h"
+#include "krv_oracle.h"
+#include "r_public.h"
+#include "image_public.h"
+#include "g_t97.h"
+#include "game_public.h"
+#include "game_start_public.h"
+#include "game_test_support.h"
+#include "krv_testing.h"
+#include "lvl_public.h"
+#include "rx_db_public.h"
+#include "rx_fnt_public.h"
+#include "rx_txr_public.h"
+#include "svc_public.h"
+
+namespace {
+
+// The demo tree once per program: writing it takes a while.
+const std::string &DemoJunk() {
+  static krv_test::ScratchDir *root = new krv_test::ScratchDir();
+  static std::string junk;
+  if (junk.empty()) {
+    std::string dir = root->File("data");
+    krv_test::CaptureStreams quiet;
+    if (DD_write_tree(dir.c_str()) == 0) junk = dir + "/junk";
+  }
+  return junk;
+}
+
+class Hud : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
+    ASSERT_FALSE(DemoJunk().empty());
+    game_test::StartToolkit();
+    SwitchTestReset();
+    HudPanelsReset();
+    HudLockReset();
+    ASSERT_EQ(chdir(DemoJunk().c_str()), 0);
+    krv_test::CaptureStreams quiet;
+    ASSERT_EQ(ImportHudModel(), 1);
+  }
+  void TearDown() override {
+    ReleaseHud3D();
+    SwitchTestReset();
+    if (MessageWindow) MessageWindowFree(MessageWindow);
+    MessageWindow = nullptr;
+    EXPECT_EQ(chdir(cwd_), 0);
+    game_test::StopToolkit();
+  }
+  // The draw state of a part of the HUD model.
+  static int Drawn(RX_OBI *part) {
+    int state = -1;
+    RX_obi_inq_draw_state(part, &state);
+    return state;
+  }
+  char cwd_[4096];
+};
+
+// Every slot found in the file is the one the builder's table says: the
+// panels' steel colour, the bar faces' vertex colours whose blue is their
+// slot number, and the colour record that ends each bar object.
+TEST_F(Hud, ColourSlotsFoundInTheModelEqualTheBuildersTable) {
+  RX_OBI *hud = nullptr;
+  ASSERT_EQ(RX_obi_instance_by_name("NEW_HUD3D", &hud), 0);
+  HudSlotsClear();
+  RX_OBI *left = nullptr, *right = nullptr;
+  RX_obi_find_child(hud, ".../left", &left);
+  RX_obi_find_child(hud, ".../right", &right);
+  int found_left = HudSlotsFill(left);
+  int found_right = HudSlotsFill(right);
+  EXPECT_EQ(found_left, HudFaceSlot(15));
+  EXPECT_EQ(found_left + found_right, HUD_PANEL_SLOTS);
+  ASSERT_EQ(HudSlotCount(), HUD_PANEL_SLOTS);
+  for (int i = 0; i < HUD_PANEL_FACE_COUNT; i++) {
+    int first = HudFaceSlot(i);
+    if (HUD_PANEL_FACES[i].role == HUD_FACE_PANEL) {
+      const float *s = HudSlot(first);
+      EXPECT_NEAR(s[0], 110 / 255.0f, 1e-6f) << i;
+      EXPECT_NEAR(s[2], 125 / 255.0f, 1e-6f) << i;
+      continue;
+    }
+    for (int k = 0; k < 4; k++) {
+      const float *s = HudSlot(first + k);
+      EXPECT_NEAR(s[0], 128 / 255.0f, 1e-6f) << i << " " << k;
+      EXPECT_NEAR(s[1], 1.0f, 1e-6f) << i << " " << k;
+      EXPECT_NEAR(s[2], float(first + k) / 255.0f, 1e-6f) << i << " " << k;
+    }
+  }
+  // The table holds 200 slots: a second and third walk fill it and stop.
+  HudSlotsFill(left);
+  HudSlotsFill(right);
+  HudSlotsFill(left);
+  EXPECT_EQ(HudSlotCount(), HUD_SLOTS_MAX);
+  // The debug cursor wraps both ways.
+  HudSlotsClear();
+  HudSlotsFill(left);
+  EXPECT_EQ(HudSlotCursorPrevious(), found_left - 1);
+  EXPECT_EQ(HudSlotCursorNext(), 0);
+  EXPECT_EQ(HudSlotCursorNext(), 1);
+  RX_obi_free(hud);
+}
+
+// A group writes only its slots, and a slot number outside the table is
+// skipped rather than written.
+TEST_F(Hud, GroupOperationsWriteTheirSlotsOnly) {
+  InitHud3D();
+  ASSERT_EQ(HudSlotCount(), HUD_PANEL_SLOTS);
+  const HudGroup group = {1, 2, -1, 9999};
+  float before5[4];
+  for (int c = 0; c < 4; c++) before5[c] = HudSlot(5)[c];
+  HudGroupRgba(group, 0.1f, 0.2f, 0.3f, 0.4f);
+  HudGroupAlpha(group, 0.9f);
+  HudGroupRgb(group, 0.7f, 0.6f, 0.5f);
+  for (int s : {1, 2}) {
+    EXPECT_FLOAT_EQ(HudSlot(s)[0], 0.7f);
+    EXPECT_FLOAT_EQ(HudSlot(s)[2], 0.5f);
+    EXPECT_FLOAT_EQ(HudSlot(s)[3], 0.9f);
+  }
+  for (int c = 0; c < 4; c++) EXPECT_FLOAT_EQ(HudSlot(5)[c], before5[c]);
+}
+
+// Init builds the instance with its parts and the overlay, and colours the
+// gauges: segments green, the red mark red, frames at their alphas.
+TEST_F(Hud, InitBuildsTheModelItsPartsAndColours) {
+  InitHud3D();
+  HudState *s = HudStateRecord();
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(IsGameStateRecord(s));
+  for (RX_OBI *p : {s->compass_ring, s->letter_n, s->letter_w, s->letter_s, s->letter_e,
+                    s->throttle_needle, s->speed_needle, s->misc, s->left, s->right, s->cross,
+                    s->cross2})
+    EXPECT_NE(p, nullptr);
+  EXPECT_EQ(s->compass, s->compass_ring);
+  EXPECT_EQ(s->throt, s->throttle_needle);
+  EXPECT_NE(Hud2DInstance(), nullptr);
+  RX_OBI *hud = nullptr;
+  RX_obi_inq_by_name("NEW_HUD3D", &hud);
+  ASSERT_NE(hud, nullptr);
+  int tag = 0, sort = 0, rank = 0;
+  RX_obi_inq_user_tag(hud, &tag);
+  RX_obi_inq_sort_class(hud, &sort);
+  RX_obi_inq_sort_rank(hud, &rank);
+  EXPECT_EQ(tag, 0x90000);
+  EXPECT_EQ(sort, 100000);
+  EXPECT_EQ(rank, 4);
+  const float *seg = HudSlot(HudFaceSlot(HUD_ENERGY_FIRST_SEGMENT));
+  EXPECT_FLOAT_EQ(seg[0], 0.5f);
+  EXPECT_FLOAT_EQ(seg[2], 0.0f);
+  EXPECT_FLOAT_EQ(seg[3], 1.05f);
+  const float *red = HudSlot(HudFaceSlot(HUD_THROTTLE_RED) + 3);
+  EXPECT_FLOAT_EQ(red[0], 1.0f);
+  EXPECT_FLOAT_EQ(red[1], 0.0f);
+  EXPECT_FLOAT_EQ(red[3], 1.2f);
+  EXPECT_FLOAT_EQ(HudSlot(HudFaceSlot(HUD_THROTTLE_FRAMES[0]))[3], 0.45f);
+  // A second init keeps the one model; the release removes it.
+  InitHud3D();
+  EXPECT_EQ(HudStateRecord(), s);
+  ReleaseHud3D();
+  EXPECT_EQ(HudStateRecord(), nullptr);
+  EXPECT_EQ(HudSlotCount(), 0);
+  RX_OBD *def = nullptr;
+  RX_obd_inq_by_name("NEW_HUD3D", &def);
+  EXPECT_EQ(def, nullptr);
+}
+
+// Cycling 0, 1, 2, 3, 0: nothing; cross; cross, compass, cross2; all;
+// nothing.
+TEST_F(Hud, LayoutsSwitchTheirParts) {
+  InitHud3D();
+  HudState *s = HudStateRecord();
+  ASSERT_NE(s, nullptr);
+  RX_OBI *parts[8] = {s->cross, s->compass, s->cross2, s->left, s->right, s->misc, s->throt,
+                      s->speed};
+  const int want[5][8] = {{0, 0, 0, 0, 0, 0, 0, 0},
+                          {1, 0, 0, 0, 0, 0, 0, 0},
+                          {1, 1, 1, 0, 0, 0, 0, 0},
+                          {1, 1, 1, 1, 1, 1, 1, 1},
+                          {0, 0, 0, 0, 0, 0, 0, 0}};
+  for (int step = 0; step < 5; step++) {
+    if (step > 0) CycleHudLayout();
+    EXPECT_EQ(GetHudLayout(), step % 4);
+    for (int p = 0; p < 8; p++) EXPECT_EQ(Drawn(parts[p]), want[step][p]) << step << " " << p;
+  }
+}
+
+TEST(HudGauges, NeedlesAtTheirStops) {
+  struct Case {
+    const char *name;
+    float (*fn)(float);
+    float in, angle;
+  } cases[] = {
+      {"throttle rest", HudThrottleAngle, 0, 0.4118977f},
+      {"throttle full", HudThrottleAngle, 32767, 0.4118977f + 0.44331363f},
+      {"throttle past full", HudThrottleAngle, 40000, 1.0334187f},
+      {"throttle full reverse", HudThrottleAngle, -32767, 0.0f},
+      {"speed rest", HudSpeedAngle, 0, 0.4118977f},
+      {"speed 110", HudSpeedAngle, 110, 0.8552113f},
+      {"speed 115 held at 110", HudSpeedAngle, 115, 0.8552113f},
+      {"speed 222.5", HudSpeedAngle, 222.5f, 0.8552113f + 0.5f * 0.17820734f},
+      {"speed top", HudSpeedAngle, 1000, 1.0334187f},
+      {"speed reverse", HudSpeedAngle, -500, 0.0f},
+  };
+  for (const Case &c : cases) EXPECT_NEAR(c.fn(c.in), c.angle, 1e-6f) << c.name;
+}
+
+TEST(HudGauges, ThrottleSegmentsByNeedleTravel) {
+  const float play = 0.08726647f, arc = 0.17453294f;
+  struct Case {
+    float d;
+    int count, changed;
+    float alpha[3];
+  } cases[] = {
+      {play, 3, 0, {}},                                   // 5 degrees: unchanged
+      {play + 0.5f * arc, 3, 1, {0.525f, 0.525f, 0.525f}},  // none whole, half way
+      {play + 1.0f * arc, 3, 1, {0.65f, 0.65f, 0.65f}},
+      {play + 2.5f * arc, 3, 1, {0.65f, 0.9f, 1.025f}},
+      {play + 9.0f * arc, 3, 1, {0.65f, 0.9f, 0.9f + 0.99f * 0.25f}},  // capped at 2.99
+      {play + 9.0f * arc, 2, 1, {0.65f, 0.9f, 0}},         // the reverse set has two
+  };
+  for (const Case &c : cases) {
+    float a[3] = {0, 0, 0};
+    ASSERT_EQ(HudThrottleSegments(c.d, c.count, a), c.changed) << c.d;
+    if (!c.changed) continue;
+    for (int i = 0; i < c.count; i++) EXPECT_NEAR(a[i], c.alpha[i], 1e-4f) << c.d << " " << i;
+  }
+}
+
+// 30 % of the energy (3.6 segments) blinks; 50 % (6 segments) is steady.
+TEST(HudGauges, EnergyBarBlinksWhenLow) {
+  float rgb[3], alpha[12];
+  struct Case {
+    float energy, clock;
+    int lit;
+  } cases[] = {{30, 0.30f, 1}, {30, 0.55f, 0}, {30, 0.80f, 1}, {50, 0.30f, 1}, {50, 0.55f, 1}};
+  for (const Case &c : cases)
+    EXPECT_EQ(HudEnergyBar(c.energy, 100, c.clock, rgb, alpha), c.lit) << c.energy << " " << c.clock;
+  ASSERT_EQ(HudEnergyBar(30, 100, 0.30f, rgb, alpha), 1);
+  for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(alpha[i], 1.05f) << i;
+  EXPECT_NEAR(alpha[3], 0.1f + 0.6f * 0.95f, 1e-5f);
+  EXPECT_FLOAT_EQ(alpha[4], 0.1f);
+  // The colour runs from red to green with the energy.
+  EXPECT_NEAR(rgb[0], 1.0f - 0.3f * 0.5f, 1e-6f);
+  EXPECT_NEAR(rgb[1], 0.3f, 1e-6f);
+  HudEnergyBar(30, 100, 0.55f, rgb, alpha);
+  for (int i = 0; i < 12; i++) EXPECT_FLOAT_EQ(alpha[i], 0.1f) << i;
+  HudEnergyBar(0, 0, 0.30f, rgb, alpha);  // no maximum: empty, not a division by zero
+  EXPECT_FLOAT_EQ(alpha[0], 0.1f);
+}
+
+// The gauges write the model's slots every frame in layout 3 only.
+TEST_F(Hud, UpdateWritesTheEnergyBarInLayoutThree) {
+  InitHud3D();
+  PlayerState.MaxEnergy = 100;
+  PlayerState.Energy = 50;
+  GameClock = 0.55f;
+  const float *seg6 = HudSlot(HudFaceSlot(HUD_ENERGY_FIRST_SEGMENT + 6));
+  SetHudLayout(2);
+  ShowHud(1);
+  UpdateHud3D(nullptr, nullptr);
+  EXPECT_FLOAT_EQ(seg6[3], 1.05f);  // untouched outside layout 3
+  SetHudLayout(3);
+  UpdateHud3D(nullptr, nullptr);
+  EXPECT_FLOAT_EQ(seg6[3], 0.1f);
+  EXPECT_FLOAT_EQ(HudSlot(HudFaceSlot(HUD_ENERGY_FIRST_SEGMENT + 5))[3], 1.05f);
+  PlayerState = {};
+  GameClock = 0;
+}
+
+TEST_F(Hud, CompassTurnsAgainstTheHeadingAndTheLettersStayUpright) {
+  InitHud3D();
+  HudState *s = HudStateRecord();
+  ASSERT_NE(s, nullptr);
+  PlayerState.Orientation[1] = 0.75f;
+  SetHudLayout(2);
+  ShowHud(1);
+  UpdateHud3D(nullptr, nullptr);
+  float r = 0;
+  RX_obi_inq_rotation_z(s->compass_ring, &r);
+  EXPECT_FLOAT_EQ(r, -0.75f);
+  RX_obi_inq_rotation_z(s->letter_e, &r);
+  EXPECT_FLOAT_EQ(r, 0.75f);
+  PlayerState = {};
+}
+
+// The font: the bank's ALPHABET and a toolkit font; the release frees both.
+TEST_F(Hud, FontGlyphsComeFromTheBankAndGoWithTheRelease) {
+  krv_test::CaptureStreams quiet;
+  EXPECT_EQ(InitFontGlyphs(), 0);  // no bank loaded: said, and no font
+  quiet.Stop();
+  EXPECT_NE(quiet.Err().find("ALPHABET is missing"), std::string::npos);
+  EXPECT_EQ(GameFont, nullptr);
+  ASSERT_EQ(LoadTextureBank("junk.t97"), 1);
+  ASSERT_EQ(InitFontGlyphs(), 1);
+  EXPECT_NE(GameFont, nullptr);
+  RX_Txr *t = nullptr;
+  RX_txr_inq_by_name("ALPHABET", &t);
+  EXPECT_NE(t, nullptr);
+  FreeFontGlyphs();
+  EXPECT_EQ(GameFont, nullptr);
+  RX_txr_inq_by_name("ALPHABET", &t);
+  EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(FreeFontGlyphs(), 0);  // twice is harmless
+}
+
+}  // namespace
+
+namespace {
+
+// The panels' texts as the writers receive them.
+struct Written {
+  bool fixed;
+  std::string text;
+  float x, y, r, g, b, a;
+};
+std::vector<Written> written;
+
+int WriteProportional(float, float, const char *text, float x, float y, float r, float g, float b,
+                      float a) {
+  written.push_back({false, text, x, y, r, g, b, a});
+  return 0;
+}
+int WriteFixed(float, float, const char *text, float x, float y, float r, float g, float b,
+               float a) {
+  written.push_back({true, text, x, y, r, g, b, a});
+  return 0;
+}
+
+class HudPanels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SwitchTestReset();
+    HudPanelsReset();
+    HudSetTextWriters(WriteProportional, WriteFixed);
+    static const SwitchHooks quiet = {[] { return 0; }, [] { return 0; }, [](int) { return 0; }};
+    SwitchSetHooks(&quiet);
+    ShowHud(1);
+    SetHudLayout(2);
+    RunningScore = 0;
+    MissionStartTime = 5.0f;  // the mission clock runs
+    MissionTimeLeft = 100.0f;
+    NetGameActive = 0;
+    PlayerState = {};
+  }
+  void TearDown() override {
+    HudSetTextWriters(nullptr, nullptr);
+    HudPanelsReset();
+    SwitchTestReset();
+    RunningScore = 0;
+    MissionStartTime = 0;
+    MissionTimeLeft = 1.0f;
+    GameClock = 0;
+  }
+  // The texts of one frame at that clock (valid until the next frame).
+  static const std::vector<Written> &Frame(float now) {
+    GameClock = now;
+    written.clear();
+    HudDrawPanels();
+    return written;
+  }
+  static const Written *Find(const std::vector<Written> &w, const std::string &text) {
+    for (const Written &x : w)
+      if (x.text == text) return &x;
+    return nullptr;
+  }
+};
+
+// A gain of -250 shows in red, blinking, for one second from the frame
+// that takes it up.
+TEST_F(HudPanels, ANegativeGainShowsInRedBlinkingForOneSecond) {
+  AddScore(1000);
+  Frame(9.0f);
+  Frame(9.6f);  // expired
+  AddScore(-250);
+  EXPECT_EQ(RunningScore, 750);
+  struct Step {
+    float now;
+    bool shown;
+  } steps[] = {{10.05f, false}, {10.3f, true}, {10.55f, false}, {10.8f, true}, {11.3f, false}};
+  float nine = 0;
+  MeasureText(0.05f, "9", &nine);
+  for (const Step &s : steps) {
+    std::vector<Written> w = Frame(s.now);
+    const Written *gain = Find(w, "-250");
+    EXPECT_EQ(gain != nullptr, s.shown) << s.now;
+    if (!gain) continue;
+    EXPECT_TRUE(gain->fixed);
+    EXPECT_FLOAT_EQ(gain->x, -0.978f + 3 * nine);  // right-aligned in seven digits
+    EXPECT_FLOAT_EQ(gain->y, 0.813f);
+    EXPECT_FLOAT_EQ(gain->r, 1.0f);
+    EXPECT_FLOAT_EQ(gain->g, 0.0f);
+  }
+  const Written *score = Find(Frame(12.0f), "0000750");
+  ASSERT_NE(score, nullptr);
+  EXPECT_FLOAT_EQ(score->y, 0.898f);
+  EXPECT_FLOAT_EQ(score->a, 0.5f);
+}
+
+TEST_F(HudPanels, APositiveGainIsGreenWithItsSign) {
+  AddScore(75);
+  const Written *gain = Find(Frame(10.3f), "+75");
+  ASSERT_NE(gain, nullptr);
+  EXPECT_FLOAT_EQ(gain->r, 0.5f);
+  EXPECT_FLOAT_EQ(gain->g, 1.0f);
+}
+
+// While the mission clock is reset neither gain nor bonus shows; they wait
+// for the first frame of a running clock.
+TEST_F(HudPanels, GainsWaitWhileTheMissionClockIsReset) {
+  MissionStartTime = -10000.0f;
+  AddScore(40);
+  HudTimeBonus(30);
+  EXPECT_EQ(Find(Frame(10.3f), "+40"), nullptr);
+  EXPECT_EQ(Find(Frame(10.3f), "+0:30:00"), nullptr);
+  MissionStartTime = 10.4f;
+  std::vector<Written> w = Frame(10.8f);
+  EXPECT_NE(Find(w, "+40"), nullptr);
+  EXPECT_NE(Find(w, "+0:30:00"), nullptr);
+}
+
+TEST_F(HudPanels, TimeBonusAndLossWithTheirDisplayTimes) {
+  SetHudLayout(1);
+  // 30 s for 1.5 s (15 tenths).
+  HudTimeBonus(30 | (15 << 16));
+  const Written *bonus = Find(Frame(10.3f), "+0:30:00");
+  ASSERT_NE(bonus, nullptr);
+  EXPECT_FLOAT_EQ(bonus->x, -0.978f);
+  EXPECT_FLOAT_EQ(bonus->y, 0.813f);
+  EXPECT_FLOAT_EQ(bonus->g, 1.0f);
+  EXPECT_NE(Find(Frame(11.3f), "+0:30:00"), nullptr);
+  EXPECT_EQ(Find(Frame(11.85f), "+0:30:00"), nullptr);  // a blinking-on frame, past 1.5 s
+  // A loss of 75 s, red, two seconds by default, lower down in layout 2.
+  SetHudLayout(2);
+  HudTimeBonus(75 | 0x8000);
+  const Written *loss = Find(Frame(20.3f), "-1:15:00");
+  ASSERT_NE(loss, nullptr);
+  EXPECT_FLOAT_EQ(loss->r, 1.0f);
+  EXPECT_FLOAT_EQ(loss->x, -0.7059f);
+  EXPECT_FLOAT_EQ(loss->y, -0.567f);
+  EXPECT_NE(Find(Frame(21.8f), "-1:15:00"), nullptr);
+  EXPECT_EQ(Find(Frame(22.8f), "-1:15:00"), nullptr);  // a blinking-on frame, past 2 s
+}
+
+TEST_F(HudPanels, MissionClockOnlyWithATimeLimit) {
+  SetHudLayout(0);
+  MissionTimeLeft = 75.25f;
+  for (float now : {10.05f, 10.3f}) EXPECT_TRUE(Frame(now).empty()) << now;
+  LevelTimeLimit = 120;
+  struct Case {
+    int layout;
+    float left, now;
+    const char *text;
+    float x, y, r;
+  } cases[] = {
+      {0, 75.25f, 10.05f, "01:15:25", -0.978f, 0.898f, 0.5f},  // steady
+      {2, 75.25f, 10.05f, "01:15:25", -0.7059f, -0.485f, 0.5f},
+      {1, 9.5f, 10.3f, "00:09:50", -0.978f, 0.898f, 1.0f},    // red under 10 s
+      {1, 9.5f, 10.05f, nullptr, 0, 0, 0},                      // and blinking
+      {1, 3605.0f, 10.05f, "60:05:00", -0.978f, 0.898f, 0.5f},
+  };
+  for (const Case &c : cases) {
+    SetHudLayout(c.layout);
+    MissionTimeLeft = c.left;
+    std::vector<Written> w = Frame(c.now);
+    const Written *clock = nullptr;
+    for (const Written &x : w)
+      if (x.text.size() == 8 && x.text[2] == ':') clock = &x;
+    if (!c.text) {
+      EXPECT_EQ(clock, nullptr) << c.left;
+      continue;
+    }
+    ASSERT_NE(clock, nullptr) << c.left;
+    EXPECT_EQ(clock->text, c.text);
+    EXPECT_FLOAT_EQ(clock->x, c.x) << c.text;
+    EXPECT_FLOAT_EQ(clock->y, c.y) << c.text;
+    EXPECT_FLOAT_EQ(clock->r, c.r) << c.text;
+  }
+}
+
+TEST_F(HudPanels, NothingWhileTheHudIsHiddenAndNoScoreBelowLayoutTwo) {
+  RunningScore = 1234567;
+  EXPECT_NE(Find(Frame(1.0f), "1234567"), nullptr);
+  SetHudLayout(1);
+  EXPECT_EQ(Find(Frame(1.0f), "1234567"), nullptr);
+  SetHudLayout(3);
+  ShowHud(0);
+  EXPECT_TRUE(Frame(1.0f).empty());
+  written.clear();
+  DrawNetCounterText();
+  EXPECT_TRUE(written.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The weapon panel with the demo's texts: names right-aligned to -0.061,
+// counts in a network game only, and the network's stock lines.
+TEST_F(HudPanels, WeaponPanelNamesAndCounts) {
+  ASSERT_EQ(LoadLanguage((DemoJunk() + "/kv_eng.lgn").c_str()), 1);
+  PlayerState.SelectedItems = ITEM_LASER | ITEM_NUKE;
+  PlayerState.OwnedItems = ITEM_LASER | ITEM_NUKE | ITEM_GUN;
+  PlayerState.Ammo[PLAYER_AMMO_NUKES] = 2;
+  PlayerState.AmmoLimit[PLAYER_AMMO_NUKES] = 3;
+  const std::vector<Written> single = Frame(1.0f);
+  const Written *laser = Find(single, "LASER");
+  const Written *nuke = Find(single, "NUKE");
+  ASSERT_NE(laser, nullptr);
+  ASSERT_NE(nuke, nullptr);
+  float width = 0;
+  MeasureText(0.03f, "LASER", &width);
+  EXPECT_FALSE(laser->fixed);
+  EXPECT_NEAR(laser->x + width, -0.061f, 1e-6f);
+  EXPECT_FLOAT_EQ(laser->y, 0.123f);
+  EXPECT_FLOAT_EQ(nuke->y, -0.147f);
+  EXPECT_FLOAT_EQ(nuke->a, 0.45f);
+  EXPECT_EQ(Find(single, "2"), nullptr);  // no counts outside network play
+  NetGameActive = 1;
+  const std::vector<Written> net = Frame(1.0f);
+  const Written *count = Find(net, "2");
+  ASSERT_NE(count, nullptr);
+  EXPECT_FLOAT_EQ(count->x, 0.061f);
+  EXPECT_FLOAT_EQ(count->y, -0.147f);
+  const Written *stock = Find(net, "NUKE 002 - 003");
+  ASSERT_NE(stock, nullptr);
+  EXPECT_FLOAT_EQ(stock->y, -0.971f);
+  EXPECT_FLOAT_EQ(stock->a, 0.5f);
+  const Written *missiles = Find(net, "MISS 000 - 000");
+  ASSERT_NE(missiles, nullptr);
+  EXPECT_FLOAT_EQ(missiles->a, 0.25f);  // not held
+  EXPECT_EQ(Find(net, "BUOY"), nullptr);
+  written.clear();
+  DrawNetCounterText();
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].text, "KILLS");
+  EXPECT_FLOAT_EQ(written[0].r, 1.0f);
+  FreeLanguage();
+}
+
+// The pulse runs red to blue over half a second, holds the end, flips.
+TEST(HudPulse, BlendsBetweenRedAndBlue) {
+  HudSlotsClear();
+  int direction = 1;
+  float start = 10.0f, c[4];
+  struct Step {
+    float now;
+    float r, b;
+    int direction;
+  } steps[] = {{10.25f, 0.5f, 0.5f, 1}, {10.5f, 0.0f, 1.0f, 1}, {10.6f, 0.0f, 1.0f, 0},
+               {10.85f, 0.5f, 0.5f, 0}, {11.2f, 1.0f, 0.0f, 1}};
+  for (const Step &s : steps) {
+    HudPulseStep(&direction, &start, s.now);
+    HudPulseColour(c);
+    EXPECT_NEAR(c[0], s.r, 1e-5f) << s.now;
+    EXPECT_NEAR(c[2], s.b, 1e-5f) << s.now;
+    EXPECT_FLOAT_EQ(c[3], 0.75f);
+    EXPECT_EQ(direction, s.direction) << s.now;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bank's ALPHABET as a texture: a glyph in every cell the text
+// writer's table names (capitals, digits, signs, the two letters and the
+// accent marks, the marks in the lower half of their cells), nothing in
+// the other cells, and the top row of the picture at t = 1.
+TEST_F(Hud, AlphabetHasAGlyphInEveryCellTheWriterUses) {
+  // Textures keep their pixels only when the toolkit starts so told.
+  game_test::StopToolkit();
+  PLAT_env_set("RX_ENV_TEXTURE_RETAIN", "1");
+  game_test::StartToolkit();
+  ASSERT_EQ(LoadTextureBank("junk.t97"), 1);
+  PLAT_env_set("RX_ENV_TEXTURE_RETAIN", nullptr);
+  RX_Txr *t = nullptr;
+  ASSERT_EQ(RX_txr_inq_by_name("ALPHABET", &t), 0);
+  ASSERT_NE(t, nullptr);
+  RX_Image im{};
+  im.size = int32_t(sizeof im);
+  ASSERT_EQ(RX_txr_inq_image(t, &im), 0);
+  ASSERT_EQ(im.width, 128);
+  ASSERT_EQ(im.height, 128);
+  ASSERT_EQ(im.format, 4);
+  ASSERT_NE(im.pixels, nullptr);
+  std::vector<uint8_t> copy(static_cast<const uint8_t *>(im.pixels),
+                            static_cast<const uint8_t *>(im.pixels) + 128 * 128 * 4);
+  R_free(im.pixels);
+  const uint8_t *px = copy.data();
+  // The alpha at a texture coordinate, as GL samples it (row 0 at t = 0).
+  auto alpha = [&](float s, float tc) {
+    int x = int(s * 128), y = int(tc * 128);
+    return px[(size_t(y) * 128 + size_t(x)) * 4 + 3];
+  };
+  // Opaque texels in a cell's part: rows from t0 to t1 of the cell.
+  auto ink = [&](int column, int row, float from, float to) {
+    int n = 0;
+    float top = 1.0f - row * 0.125f;
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < 16; x++) {
+        float tc = top - (y + 0.5f) / 128.0f, s = column * 0.125f + (x + 0.5f) / 128.0f;
+        float part = (top - tc) / 0.125f;  // 0 at the cell's top
+        if (part >= from && part < to) n += alpha(s, tc) > 128;
+      }
+    return n;
+  };
+  bool used[8][8] = {};
+  auto mark = [&](int c, int r) { used[r][c] = true; };
+  for (int i = 0; i < 26; i++) mark(i % 8, i / 8);        // A..Z
+  for (int i = 0; i < 10; i++) mark((i + 2) % 8, 3 + (i + 2) / 8);  // 0..9 from (2, 3)
+  for (auto c : {std::pair{4, 4}, {5, 4}, {6, 4}, {7, 4}, {0, 5}, {1, 5}, {6, 6}, {5, 6}, {1, 6}})
+    mark(c.first, c.second);
+  for (int r = 0; r < 8; r++)
+    for (int c = 0; c < 8; c++) {
+      bool accent = (r == 6 && (c == 2 || c == 3)) || (r == 5 && (c == 6 || c == 7));
+      if (accent) {
+        EXPECT_EQ(ink(c, r, 0.0f, 0.5f), 0) << c << "," << r << ": a mark sits low";
+        EXPECT_GT(ink(c, r, 0.5f, 1.0f), 0) << c << "," << r;
+      } else {
+        EXPECT_EQ(ink(c, r, 0.0f, 1.0f) > 0, used[r][c]) << c << "," << r;
+      }
+    }
+  // The top row of A (" ### ") is at the top of its cell: set in the
+  // middle, clear at the left edge of the glyph.
+  EXPECT_EQ(alpha(6.5f / 128, 1.0f - 1.5f / 128), 255);
+  EXPECT_EQ(alpha(3.5f / 128, 1.0f - 1.5f / 128), 0);
+  // Its bottom row ("#   #") is set at the left edge.
+  EXPECT_EQ(alpha(3.5f / 128, 1.0f - 14.5f / 128), 255);
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of a that are lit but have no pixel of their colour (within tol)
+// in b at the same place or one step away.
+int Unmatched(const GLT_Image &a, const GLT_Image &b, int tol) {
+  int n = 0;
+  auto at = [](const GLT_Image &im, int x, int y) { return &im.rgba[size_t(y * im.width + x) * 4]; };
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++) {
+      const uint8_t *p = at(a, x, y);
+      if (p[0] < 24 && p[1] < 24 && p[2] < 24) continue;
+      bool found = false;
+      for (int dy = -1; dy <= 1 && !found; dy++)
+        for (int dx = -1; dx <= 1 && !found; dx++) {
+          int u = x + dx, v = y + dy;
+          if (u < 0 || v < 0 || u >= b.width || v >= b.height) continue;
+          const uint8_t *q = at(b, u, v);
+          found = std::abs(p[0] - q[0]) <= tol && std::abs(p[1] - q[1]) <= tol &&
+                  std::abs(p[2] - q[2]) <= tol;
+        }
+      n += !found;
+    }
+  return n;
+}
+
+GLT_Image BoardImage() {
+  GLT_Image im;
+  int w = 0, h = 0, pitch = 0;
+  const uint16_t *p = KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &w, &h, &pitch);
+  if (!p) return im;
+  im.width = w;
+  im.height = h;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      uint16_t v = p[y * pitch + x];
+      im.rgba.insert(im.rgba.end(), {uint8_t(((v >> 11) & 31) * 255 / 31),
+                                     uint8_t(((v >> 5) & 63) * 255 / 63),
+                                     uint8_t((v & 31) * 255 / 31), 255});
+    }
+  return im;
+}
+
+// Accented capitals, digits and signs drawn with the bank's ALPHABET by our
+// GL library on the Glide board and by Mesa from the same texture bytes
+// and quads, with the filters and blending our library reports it used.
+TEST_F(Hud, AccentedTextOnTheBoardMatchesMesa) {
+  KRV_REQUIRE_ORACLE(gltrace_reference_missing());
+  game_test::StopToolkit();
+  RXI_prl_shutdown();
+  KRV_glide_reset();
+  const KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2);
+  ASSERT_EQ(KRV_glide_set_profile(1, &board), 0);
+  PLAT_env_set("RX_ENV_TEXTURE_RETAIN", "1");
+  game_test::StartToolkit();
+  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  ASSERT_EQ(RXI_prl_txr_set_state_system(1), 0);
+  ASSERT_EQ(LoadTextureBank("junk.t97"), 1);
+  PLAT_env_set("RX_ENV_TEXTURE_RETAIN", nullptr);
+  RX_Txr *font = nullptr;
+  RX_txr_inq_by_name("ALPHABET", &font);
+  ASSERT_NE(font, nullptr);
+  RX_Image im{};
+  im.size = int32_t(sizeof im);
+  ASSERT_EQ(RX_txr_inq_image(font, &im), 0);
+  ASSERT_NE(im.pixels, nullptr);
+  std::string hex;
+  static const char digits[] = "0123456789abcdef";
+  for (int i = 0; i < 128 * 128 * 4; i++) {
+    uint8_t v = static_cast<const uint8_t *>(im.pixels)[i];
+    hex += digits[v >> 4];
+    hex += digits[v & 15];
+  }
+  R_free(im.pixels);
+
+  int w = 0, h = 0;
+  ASSERT_NE(KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &w, &h, nullptr), nullptr);
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  struct Line {
+    int mode;
+    float width, height;
+    const char *text;
+    float x, y, rgba[4];
+  } lines[] = {
+      {0, 0.1f, 0.14f, "\xC0\xC9\xCD\xD1\xD6\xDC\xC7\xDF \xBF?", -0.9f, 0.5f, {1, 1, 1, 1}},
+      {1, 0.08f, 0.11f, "01:23:45 +67", -0.9f, 0.1f, {0.5f, 1, 0, 0.8f}},
+      {0, 0.06f, 0.09f, "MISSILE LOCK, 'HUD'.", -0.9f, -0.3f, {1, 0.5f, 0, 1}},
+  };
+  for (const Line &l : lines)
+    (l.mode ? DrawStringFixed : DrawString)(l.width, l.height, l.text, l.x, l.y, l.rgba[0],
+                                            l.rgba[1], l.rgba[2], l.rgba[3]);
+  glFinish();
+  GLT_Image ours = BoardImage();
+  // What our library drew with: the font bound again to read its state.
+  RX_txr_set_current(font);
+  GLint min_filter = 0, mag_filter = 0, env = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min_filter);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag_filter);
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+  RX_txr_set_current(nullptr);
+
+  std::ostringstream t;
+  t << "glViewport 0 0 " << w << ' ' << h << "\n"
+    << "glDisable GL_DEPTH_TEST\nglDisable GL_LIGHTING\nglDisable GL_CULL_FACE\n"
+    << "glEnable GL_BLEND\nglBlendFunc GL_SRC_ALPHA GL_ONE_MINUS_SRC_ALPHA\n"
+    << "glClearColor 0 0 0 0\nglClear GL_COLOR_BUFFER_BIT\n"
+    << "glBindTexture GL_TEXTURE_2D 1\n";
+  if (min_filter == GL_NEAREST || min_filter == GL_LINEAR)
+    t << "teximage GL_TEXTURE_2D 0 GL_RGBA 128 128 0 GL_RGBA GL_UNSIGNED_BYTE hex " << hex << "\n";
+  else
+    t << "gluBuild2DMipmaps GL_TEXTURE_2D 4 128 128 GL_RGBA GL_UNSIGNED_BYTE hex " << hex << "\n";
+  t << "glTexParameteri GL_TEXTURE_2D GL_TEXTURE_MIN_FILTER " << min_filter << "\n"
+    << "glTexParameteri GL_TEXTURE_2D GL_TEXTURE_MAG_FILTER " << mag_filter << "\n"
+    << "glTexEnvi GL_TEXTURE_ENV GL_TEXTURE_ENV_MODE " << env << "\n"
+    << "glEnable GL_TEXTURE_2D\n";
+  for (const Line &l : lines) {
+    std::vector<FeQuad> q(64);
+    int n = LayoutText(l.mode, l.width, l.height, l.text, l.x, l.y, q.data(), int(q.size()));
+    t << "glColor4f " << l.rgba[0] << ' ' << l.rgba[1] << ' ' << l.rgba[2] << ' ' << l.rgba[3]
+      << "\nglBegin GL_QUADS\n";
+    for (int i = 0; i < n; i++) {
+      const FeQuad &g = q[size_t(i)];
+      t << "glTexCoord2f " << g.s0 << ' ' << g.t0 << "\nglVertex3f " << g.x0 << ' ' << g.y0 << " 0\n"
+        << "glTexCoord2f " << g.s1 << ' ' << g.t0 << "\nglVertex3f " << g.x1 << ' ' << g.y0 << " 0\n"
+        << "glTexCoord2f " << g.s1 << ' ' << g.t1 << "\nglVertex3f " << g.x1 << ' ' << g.y1 << ' '
+        << g.top_z << "\n"
+        << "glTexCoord2f " << g.s0 << ' ' << g.t1 << "\nglVertex3f " << g.x0 << ' ' << g.y1 << ' '
+        << g.top_z << "\n";
+    }
+    t << "glEnd\n";
+  }
+  t << "glFinish\n";
+  krv_test::ScratchDir dir;
+  GLT_RefOptions options;
+  options.width = w;
+  options.height = h;
+  options.png_path = dir.File("mesa.png");
+  std::string out, error;
+  ASSERT_EQ(gltrace_run_reference(t.str(), options, &out, &error), 0) << error;
+  GLT_Image mesa;
+  ASSERT_EQ(gltrace_png_read(options.png_path, &mesa, &error), 0) << error;
+  long lit = 0;
+  for (size_t i = 0; i < ours.rgba.size(); i += 4) lit += ours.rgba[i] > 100;
+  EXPECT_GT(lit, 1000);  // the text is there at all
+  int a = Unmatched(ours, mesa, 40), b = Unmatched(mesa, ours, 40);
+  EXPECT_LE(a, int(lit / 50)) << "of " << lit;
+  EXPECT_LE(b, int(lit / 50)) << "of " << lit;
+  if (HasFailure()) {
+    std::string keep = std::string(::testing::TempDir()) + "hud_text_";
+    gltrace_png_write(keep + "ours.png", &ours, &error);
+    gltrace_png_write(keep + "mesa.png", &mesa, &error);
+  }
+  RXI_prl_shutdown();
+  KRV_glide_reset();
+}
+
+}  // namespace
+
+namespace {
+
+int overlay_callbacks;
+int CountCallback() {
+  overlay_callbacks++;
+  return 0;
+}
+
+// With the HUD hidden the queued items still draw and no panel does; shown,
+// the panels follow the queue.
+TEST_F(HudPanels, TheOverlayDrainsTheQueueWhetherOrNotTheHudIsShown) {
+  RunningScore = 42;
+  overlay_callbacks = 0;
+  ShowHud(0);
+  QueueDisplay2D(CountCallback);
+  written.clear();
+  DrawHudOverlay(nullptr, nullptr);
+  EXPECT_EQ(overlay_callbacks, 1);
+  EXPECT_TRUE(written.empty());
+  EXPECT_EQ(Display2DQueueCount(), 0);
+  ShowHud(1);
+  QueueDisplay2D(CountCallback);
+  DrawHudOverlay(nullptr, nullptr);
+  EXPECT_EQ(overlay_callbacks, 2);
+  EXPECT_NE(Find(written, "0000042"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The pulse writes the HUD's slot 0 while the model lives, and only its own
+// colour once the model is gone (the slots pointed into its lists).
+TEST_F(Hud, PulseWritesSlotZeroOnlyWhileTheModelLives) {
+  InitHud3D();
+  int direction = 1;
+  float start = 0.0f, c[4];
+  HudPulseStep(&direction, &start, 0.25f);
+  EXPECT_NEAR(HudSlot(0)[0], 0.5f, 1e-5f);
+  EXPECT_NEAR(HudSlot(0)[2], 0.5f, 1e-5f);
+  ReleaseHud3D();
+  HudPulseStep(&direction, &start, 0.5f);
+  HudPulseColour(c);
+  EXPECT_NEAR(c[2], 1.0f, 1e-5f);
+  EXPECT_EQ(StartColourPulse(8), -1);
+}
+
+}  // namespace
