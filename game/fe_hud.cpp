@@ -119,10 +119,6 @@ int EffectsInit() {
   GAME_not_built("flash colour curve and material pulses: not built yet, neither is shown");
   return fe_fail_effects ? 0 : 1;
 }
-int UpdateFsmExplosion() {
-  GAME_not_built("explosion billboards: not built yet, none is shown");
-  return 0;
-}
 
 void FE_test_fail_effects(int fail) { fe_fail_effects = fail; }
 
