@@ -40,8 +40,3 @@ RX_OBI *SpawnBlastOn(const float *, float, float, float) {
   GAME_not_built("blast billboards: not built yet, the underwater blast is not shown");
   return nullptr;
 }
-
-RX_OBI *AttachTrailR(RX_OBI *) {
-  GAME_not_built("debris trails: not built yet, burning debris leaves no trail");
-  return nullptr;
-}
