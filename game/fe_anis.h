@@ -75,6 +75,10 @@ void GeoAnisSetRate(AnisRecord *record, float frames_per_second);
 // Takes the record out of the list, frees it and clears *record (and the
 // pointer given at creation).
 void GeoAnisFree(AnisRecord **record);
+// The registry's destroy callback of a geometry animation's parent: frees
+// the record, clears the caller's pointer and drops the entry.
+struct RegistryEntry;
+int GeoAnisDestroyCallback(RegistryEntry *entry, int index);
 
 // Test seam: the texture download of a frame change (by default the GL
 // library's replacement of the named texture's image; 0 when it was

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "fe_anis.h"
+#include "g_registry.h"
+#include "game_public.h"
+#include "lvl_public.h"
 #include "fe_public.h"
 #include "gd_3df.h"
 #include "game_test_support.h"
@@ -331,6 +334,7 @@ class GeoAnis : public AnisTest {
   }
   void TearDown() override {
     AnisTest::TearDown();
+    ClearObjectRegistry();
     game_test::StopToolkit();
   }
   int State(int k) {
@@ -414,4 +418,27 @@ TEST_F(GeoAnis, FiftyFirstStillAnimates) {
   ASSERT_EQ(records[50], last);
   GeoAnisFree(&records[50]);
   EXPECT_EQ(records[50], nullptr);
+}
+
+// The record is freed once whichever road comes first: the parent's
+// removal (through its registry entry), GeoAnisFree or the reset; each
+// drops the entry and clears the caller's pointer.
+TEST_F(GeoAnis, FreedOnceWhicheverRoadComesFirst) {
+  enum Road { PARENT_REMOVED, OWNER_FREES, RESET };
+  for (Road road : {PARENT_REMOVED, OWNER_FREES, RESET}) {
+    RX_OBI *parent = nullptr;
+    RX_obi_instance_by_name("PARENT", &parent);
+    const uint32_t id = GameInstanceId(parent);
+    AnisRecord *r = nullptr;
+    ASSERT_EQ(GeoAnisCreate(&r, parent, "NAME"), 1);
+    ASSERT_EQ(RegistryCount, 1);
+    EXPECT_STREQ(Registry[0].Name, "GEOANIS");
+    if (road == PARENT_REMOVED) RemoveObject(parent);
+    if (road == OWNER_FREES) GeoAnisFree(&r);
+    if (road == RESET) AnisFreeAll();
+    EXPECT_EQ(r, nullptr) << road;
+    EXPECT_EQ(RegistryCount, 0) << road;
+    EXPECT_EQ(AnisListCount(), 0) << road;
+    if (GameInstanceLive(parent, id)) RemoveObject(parent);  // nothing freed twice
+  }
 }
