@@ -9,6 +9,9 @@
 //   <dir>/junk/rx_trail.rgb   the weapons' trail and smoke textures (SGI,
 //   <dir>/junk/rx_smoke.rgb   RGBA, generated)
 //   <dir>/junk/*.flt         the shared models (OpenFlight, generated)
+//   <dir>/junk/aex000.rgb .. aex017.rgb, fire00.rgb .. fire15.rgb,
+//                             rx_bubl.rgb   the explosion and fire
+//                             billboards' frames and the bubble (SGI, RGBA)
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -48,6 +51,27 @@ int DD_write_sound(const std::string &root,
 constexpr int DD_EFFECT_SIZE = 32;
 void DD_trail_texture(std::vector<uint8_t> *out);
 void DD_smoke_texture(std::vector<uint8_t> *out);
+
+// The explosion billboard's 18 frames, the fire's 16 and the bubble, each
+// DD_EFFECT_SIZE square, RGBA, top row first; written into junk/ by
+// DD_write_effects (0 or -1).
+constexpr int DD_EXPLOSION_FRAMES = 18;
+constexpr int DD_FIRE_FRAMES = 16;
+void DD_explosion_frame(int index, std::vector<uint8_t> *out);
+void DD_fire_frame(int index, std::vector<uint8_t> *out);
+void DD_bubble_texture(std::vector<uint8_t> *out);
+int DD_write_effects(const std::string &junk,
+                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+// The big explosion: fsm.flt, a square textured with DD_FSM_TEXTURE, and
+// fsm.t97, the ANIS animation of DD_FSM_FRAMES 32 x 32 4-4-4-4 frames that
+// plays in that texture (the common bank holds its first frame).
+constexpr int DD_FSM_FRAMES = 12;
+constexpr const char *DD_FSM_TEXTURE = "FSM000";
+constexpr int DD_FSM_LOD = 3, DD_FSM_ASPECT = 3, DD_FSM_FORMAT = 0xC;
+void DD_pack_4444(const std::vector<uint8_t> &rgba, std::vector<uint8_t> *texels);
+void DD_fsm_frame(int index, std::vector<uint8_t> *texels);
+int DD_write_fsm(const std::string &junk,
+                 int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 
 // The shared models (OpenFlight files in junk/), each built from
 // procedural solids with the parts the game looks up by name.

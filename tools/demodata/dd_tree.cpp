@@ -101,7 +101,7 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   dd_ramp(&ramp);
   DD_camo_picture(&camo);
   DD_pack_565(camo, &texels);
-  GD_T97Entry entries[3] = {};
+  GD_T97Entry entries[4] = {};
   entries[0].name = "checker.rgb";
   entries[0].width = entries[0].height = DD_PATTERN_SIZE;
   entries[0].bpp = 4;
@@ -119,7 +119,16 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   for (int i = 0; i < 6; i++) entries[2].info_words[i] = words[i];
   entries[2].texels = texels.data();
   entries[2].texel_bytes = texels.size();
-  GD_write_t97(entries, 3, out);  // the names fit: it cannot fail
+  // The big explosion's texture, holding its animation's first frame.
+  std::vector<uint8_t> fsm;
+  DD_fsm_frame(0, &fsm);
+  entries[3].name = DD_FSM_TEXTURE;
+  const int32_t fsm_words[6] = {DD_EFFECT_SIZE, DD_EFFECT_SIZE, DD_FSM_LOD, DD_FSM_LOD,
+                                DD_FSM_ASPECT, DD_FSM_FORMAT};
+  for (int i = 0; i < 6; i++) entries[3].info_words[i] = fsm_words[i];
+  entries[3].texels = fsm.data();
+  entries[3].texel_bytes = fsm.size();
+  GD_write_t97(entries, 4, out);  // the names fit: it cannot fail
 }
 
 int DD_write_tree(const char *dir) {
@@ -151,5 +160,7 @@ int DD_write_tree(const char *dir) {
   if (dd_save(root + "/junk/krovane.ifr", std::vector<uint8_t>(project.begin(), project.end())) != 0)
     return -1;
   if (DD_write_models(root + "/junk", dd_save) != 0) return -1;
+  if (DD_write_effects(root + "/junk", dd_save) != 0) return -1;
+  if (DD_write_fsm(root + "/junk", dd_save) != 0) return -1;
   return DD_write_sound(root, dd_save);
 }

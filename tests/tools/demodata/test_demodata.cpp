@@ -76,9 +76,9 @@ TEST(DemoTree, GameReadsTheLanguageAndTheBank) {
                       },
                       &seen);
   fclose(f);
-  EXPECT_EQ(n, 3);
-  EXPECT_EQ(seen.names, (std::vector<std::string>{"checker", "ramp", "camo"}));
-  EXPECT_EQ(seen.sizes, (std::vector<int>{64 * 64, 64 * 64, 32 * 32}));
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(seen.names, (std::vector<std::string>{"checker", "ramp", "camo", "FSM000"}));
+  EXPECT_EQ(seen.sizes, (std::vector<int>{64 * 64, 64 * 64, 32 * 32, 32 * 32}));
 }
 
 TEST(DemoTree, UnwritablePlaceIsReported) {
