@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "fe_3df.h"
 #include "fe_anis.h"
 #include "fe_fx_public.h"
 #include "g_t97.h"
@@ -215,6 +216,37 @@ TEST_F(DemoModels, BigExplosionPlaysItsFramesAndGoesOff) {
   MainScene = nullptr;
   GameClock = 0.0f;
   game_test::StopToolkit();
+}
+
+// The countdown's digits: dig000.3df reads back as digit 0, and DIG.t97
+// holds the four digits in order, each frame's texels as drawn.
+TEST_F(DemoModels, CountdownDigitsReadBackAsDrawn) {
+  TdfInfo info{};
+  ASSERT_EQ(Read3dfFile((dir_ + "/junk/dig000.3df").c_str(), &info), 0);
+  std::vector<uint8_t> zero;
+  DD_digit_frame(0, &zero);
+  EXPECT_EQ(info.header.width, uint32_t(DD_EFFECT_SIZE));
+  EXPECT_EQ(info.header.format, GR_TEXFMT_ARGB_4444);
+  ASSERT_EQ(info.mem_required, zero.size());
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t *>(info.data),
+                                 static_cast<uint8_t *>(info.data) + zero.size()),
+            zero);
+  R_free(info.data);
+  AnisRecord *r = nullptr;
+  krv_test::CaptureStreams quiet;
+  AnisLoad(&r, "CNTDOWN", (dir_ + "/junk/DIG.t97").c_str());
+  quiet.Stop();
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->frames_stored, DD_DIGITS);
+  std::vector<uint8_t> before;
+  for (int d = 0; d < DD_DIGITS; d++) {
+    std::vector<uint8_t> want;
+    DD_digit_frame(d, &want);
+    EXPECT_EQ(std::vector<uint8_t>(r->frames[d], r->frames[d] + want.size()), want) << d;
+    EXPECT_NE(want, before) << d;
+    before = want;
+  }
+  AnisFree(r);
 }
 
 std::string MissingOsgconv() {

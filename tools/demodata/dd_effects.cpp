@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "dd_public.h"
 #include "fltw_public.h"
@@ -151,4 +152,46 @@ int DD_write_fsm(const std::string &junk,
   bytes.clear();  // the writer appends
   GD_write_anis(frames, &bytes);
   return save(junk + "/fsm.t97", bytes);
+}
+
+// Digit d (0 to 9) in seven segments, white on clear, DD_EFFECT_SIZE
+// square, as 4-4-4-4 texels.
+void DD_digit_frame(int digit, std::vector<uint8_t> *texels) {
+  // Segments a (top), b, c (right, top to bottom), d (bottom), e, f (left,
+  // bottom to top), g (middle), per digit.
+  static const char *const lit[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
+                                      "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
+  const int n = DD_EFFECT_SIZE;
+  const int x0 = n / 4, x1 = n - n / 4 - 1, y0 = n / 8, ym = n / 2, y1 = n - n / 8 - 1, w = 2;
+  auto on = [&](char seg) { return std::strchr(lit[digit % 10], seg) != nullptr; };
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < n; y++)
+    for (int x = 0; x < n; x++) {
+      const bool top = y >= y0 && y < y0 + w, mid = y >= ym - w / 2 && y < ym + w / 2,
+                 bottom = y > y1 - w && y <= y1, left = x >= x0 && x < x0 + w,
+                 right = x > x1 - w && x <= x1, across = x >= x0 && x <= x1,
+                 upper = y >= y0 && y <= ym, lower = y >= ym && y <= y1;
+      const bool ink = (on('a') && top && across) || (on('g') && mid && across) ||
+                       (on('d') && bottom && across) || (on('b') && right && upper) ||
+                       (on('c') && right && lower) || (on('f') && left && upper) ||
+                       (on('e') && left && lower);
+      const uint8_t a = ink ? 255 : 0;
+      rgba.insert(rgba.end(), {255, 255, 255, a});
+    }
+  DD_pack_4444(rgba, texels);
+}
+
+int DD_write_digits(const std::string &junk,
+                    int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
+  std::vector<std::vector<uint8_t>> frames(DD_DIGITS);
+  for (int d = 0; d < DD_DIGITS; d++) {
+    std::vector<uint8_t> texels;
+    DD_digit_frame(d, &texels);
+    GD_3dfImage image{"argb4444", DD_EFFECT_SIZE, DD_EFFECT_SIZE, 1, 1, texels.data(), texels.size()};
+    GD_write_3df(image, &frames[size_t(d)]);
+  }
+  if (save(junk + "/dig000.3df", frames[0]) != 0) return -1;
+  std::vector<uint8_t> bytes;
+  GD_write_anis(frames, &bytes);
+  return save(junk + "/DIG.t97", bytes);
 }

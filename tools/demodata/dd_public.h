@@ -12,6 +12,8 @@
 //   <dir>/junk/aex000.rgb .. aex017.rgb, fire00.rgb .. fire15.rgb,
 //                             rx_bubl.rgb   the explosion and fire
 //                             billboards' frames and the bubble (SGI, RGBA)
+//   <dir>/junk/fsm.flt, fsm.t97   the big explosion and its animation
+//   <dir>/junk/dig000.3df, DIG.t97  the countdown's digits
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -72,6 +74,12 @@ void DD_pack_4444(const std::vector<uint8_t> &rgba, std::vector<uint8_t> *texels
 void DD_fsm_frame(int index, std::vector<uint8_t> *texels);
 int DD_write_fsm(const std::string &junk,
                  int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+// The countdown's digits 0 to 3: dig000.3df (digit 0) and DIG.t97, the
+// ANIS animation whose frame d shows digit d; 32 x 32 4-4-4-4 each.
+constexpr int DD_DIGITS = 4;
+void DD_digit_frame(int digit, std::vector<uint8_t> *texels);
+int DD_write_digits(const std::string &junk,
+                    int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 
 // The shared models (OpenFlight files in junk/), each built from
 // procedural solids with the parts the game looks up by name.

@@ -162,5 +162,6 @@ int DD_write_tree(const char *dir) {
   if (DD_write_models(root + "/junk", dd_save) != 0) return -1;
   if (DD_write_effects(root + "/junk", dd_save) != 0) return -1;
   if (DD_write_fsm(root + "/junk", dd_save) != 0) return -1;
+  if (DD_write_digits(root + "/junk", dd_save) != 0) return -1;
   return DD_write_sound(root, dd_save);
 }
