@@ -119,3 +119,26 @@ RX_OBI *HudMarkerCreate(RX_Mtl *material, const float colour1[4], const float co
 int HudMarkerSet(RX_OBI *marker, float rate);
 int HudMarkerRemove(RX_OBI *marker);
 int HudMarkerPulse(RX_OBI *marker, void *data);
+
+// A running average over the last n values (n from 1 to 60).
+constexpr int RUNNING_AVERAGE_MAX = 60;
+struct RunningAverage {
+  float values[RUNNING_AVERAGE_MAX];
+  float sum;
+  int n;
+  int index;
+};
+// n outside 1..60 is taken as the nearest end.
+void RunningAverageInit(RunningAverage *ring, float value, int n);
+float RunningAveragePush(RunningAverage *ring, float value);
+
+// An explosion of size 1000 at a random point of box (x min, x max, y min,
+// y max, z min, z max), delay seconds after the mission clock's start. 1
+// when the trigger was added.
+int ScheduleRandomExplosion(const float box[6], float delay, int arg);
+int RandomExplosionTrigger(struct TriggerRecord *trigger, int index);
+
+// Debug lists on the debugger output: "%d : %s\n" a material,
+// "TEXTURE %d : %s\n" a texture.
+int ListMaterials();
+int ListTextures();

@@ -16,6 +16,11 @@
 #include "r_public.h"
 #include "rx_db_public.h"
 #include "rx_mtl_public.h"
+#include "rx_ani_public.h"
+#include "rx_txr_public.h"
+#include "g_trigger.h"
+#include "win32.h"
+#include <string>
 
 namespace {
 
@@ -178,6 +183,73 @@ TEST_F(FxCurve, MarkerPulsesAndRestoresItsMaterial) {
   EXPECT_FLOAT_EQ(d[2], 0.4f);
   EXPECT_EQ(HudMarkerSet(nullptr, 1.0f), -1);
   RX_mtl_free(m);
+}
+
+TEST_F(FxCurve, RunningAverageOverTheLastValues) {
+  RunningAverage ring{};
+  RunningAverageInit(&ring, 2.0f, 3);
+  EXPECT_FLOAT_EQ(ring.sum, 6.0f);
+  struct Step {
+    float value, mean;
+  } steps[] = {{5, 3}, {8, 5}, {1, 14.0f / 3}, {1, 10.0f / 3}, {1, 1}};
+  for (const Step &s : steps) EXPECT_FLOAT_EQ(RunningAveragePush(&ring, s.value), s.mean) << s.value;
+  RunningAverage full{};
+  RunningAverageInit(&full, 1.0f, 100);  // at most 60
+  EXPECT_EQ(full.n, 60);
+  EXPECT_FLOAT_EQ(RunningAveragePush(&full, 61.0f), 2.0f);
+}
+
+// The explosion waits for its delay on the mission clock, lands inside the
+// box, and the trigger goes after it.
+TEST_F(FxCurve, RandomExplosionAfterItsDelayInsideTheBox) {
+  RX_OBD *d = nullptr;
+  ASSERT_EQ(RXU_ani_create(&d), 0);
+  RX_obd_set_name(d, "ANIM_EXP");
+  MissionStartTime = 20.0f;
+  const float box[6] = {100, 200, -50, 50, 1000, 1010};
+  ASSERT_EQ(ScheduleRandomExplosion(box, 2.0f, 0), 1);
+  GameClock = 21.5f;
+  UpdateTriggers();
+  RX_OBI *o = nullptr;
+  RX_scn_inq_first_object(MainScene, &o);
+  EXPECT_EQ(o, nullptr);
+  GameClock = 22.1f;
+  UpdateTriggers();
+  RX_scn_inq_first_object(MainScene, &o);
+  ASSERT_NE(o, nullptr);
+  float at[3], scale[3];
+  RX_obi_inq_position(o, at);
+  RX_obi_inq_scale(o, scale);
+  EXPECT_FLOAT_EQ(scale[0], 1000.0f);
+  for (int a = 0; a < 3; a++) {
+    EXPECT_GE(at[a], box[2 * a]);
+    EXPECT_LE(at[a], box[2 * a + 1]);
+  }
+  EXPECT_EQ(TriggerCount, 0);
+  MissionStartTime = 0.0f;
+  ResetLevelScene();
+  RXU_ani_free(d);
+}
+
+TEST_F(FxCurve, DebugListsNameEveryTextureAndMaterial) {
+  RX_Txr *t = nullptr;
+  RX_txr_create(&t);
+  RX_txr_set_name(t, "ZLAST");
+  W32_test_reset_debug_output();
+  const int textures = ListTextures();
+  EXPECT_GE(textures, 1);
+  const std::string want = "TEXTURE " + std::to_string(textures - 1) + " : ZLAST\n";
+  EXPECT_NE(std::string(W32_test_debug_output()).find(want), std::string::npos)
+      << W32_test_debug_output();
+  RX_Mtl *m = nullptr;
+  RX_mtl_create(&m);
+  RX_mtl_set_name(m, "MLAST");
+  W32_test_reset_debug_output();
+  const int materials = ListMaterials();
+  EXPECT_NE(std::string(W32_test_debug_output()).find(std::to_string(materials - 1) + " : MLAST\n"),
+            std::string::npos);
+  RX_mtl_free(m);
+  RX_txr_free(t);
 }
 
 }  // namespace
