@@ -2,6 +2,7 @@
 // contribution to the player's push with the present one.
 
 #include "fe_fx_zone.h"
+#include "g_registry.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
@@ -24,6 +25,14 @@ State *fx_zone(RX_OBI *obi, RX_ObiCallbackFn callback) {
   return IsGameStateRecord(data) ? static_cast<State *>(data) : nullptr;
 }
 
+// However a zone leaves the world, its last push leaves with it: the
+// registry tells this callback when the zone is removed.
+int fx_zone_gone(RegistryEntry *entry, int index) {
+  if (entry->Owner) ForceZoneWithdraw(static_cast<float *>(entry->Owner), fx_push());
+  UnregisterObjectAt(index);
+  return 1;
+}
+
 template <typename State>
 RX_OBI *fx_zone_instance(State *z, RX_ObiCallbackFn callback) {
   RX_OBI *obi = nullptr;
@@ -35,6 +44,7 @@ RX_OBI *fx_zone_instance(State *z, RX_ObiCallbackFn callback) {
   RX_obi_set_callback(obi, callback);
   RX_obi_set_user_tag(obi, GAME_TAG_NOT_SOLID);
   if (MainScene) RX_scn_add_object(MainScene, obi);
+  if (RegistryEntry *e = RegisterObject(obi, "FORCE_ZONE", fx_zone_gone)) e->Owner = z->last;
   return obi;
 }
 

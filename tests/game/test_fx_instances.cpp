@@ -12,6 +12,7 @@
 #include "fe_fx_bubble.h"
 #include "fe_fx_trail.h"
 #include "fe_fx_zone.h"
+#include "g_registry.h"
 #include "fe_public.h"
 #include "game_public.h"
 #include "game_start_public.h"
@@ -43,6 +44,7 @@ class FxInstances : public ::testing::Test {
   }
   void TearDown() override {
     ResetLevelScene();
+    ClearObjectRegistry();
     BubbleRelease();
     RX_scn_free(MainScene);
     MainScene = nullptr;
@@ -217,6 +219,14 @@ TEST_F(FxInstances, ForceZonesPushAndWithdraw) {
   EXPECT_NEAR(PlayerState.ExternalVelocity[0], 0.5f, 1e-5f);
   EXPECT_EQ(ForceZoneRemove(box), 0);
   EXPECT_NEAR(PlayerState.ExternalVelocity[1], 0.0f, 1e-5f);
+  EXPECT_EQ(RegistryCount, 0);
+  // A zone removed as any other object takes its push with it too.
+  RX_OBI *again = ForceZoneCreateBox(centre, 5000, lo, hi, dir, 1.0f, 0x1);
+  Tick(1.0f / 30.0f);
+  EXPECT_NEAR(PlayerState.ExternalVelocity[1], 1.0f, 1e-5f);
+  RemoveObject(again);
+  EXPECT_NEAR(PlayerState.ExternalVelocity[1], 0.0f, 1e-5f);
+  EXPECT_EQ(RegistryCount, 0);
   RX_OBI *cube = Cube(0, 0, 0);
   EXPECT_EQ(ForceZoneRemove(cube), -1);  // not a zone
   EXPECT_EQ(ForceZoneSetCylinder(cube, 1, 1, 1, 0, 0), -1);
