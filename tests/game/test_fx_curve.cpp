@@ -134,9 +134,7 @@ TEST_F(FxCurve, FloatersBobOrWriteTheirActorRecord) {
   EXPECT_LE(hi, 108.0f);
   EXPECT_GT(hi - lo, 8.0f);  // it went up and down
   EXPECT_NE(r->FloatOffset[1], 0.0f);
-  // The short block is the test's own: taken off before the removal.
-  RX_obi_set_callback_data(odd, 0, nullptr);
-  R_free(stub);
+  // The removal releases the short block without reading past its end.
   RemoveObject(odd);
   RemoveObject(boat);
   RemoveObject(buoy);
