@@ -87,7 +87,8 @@ RX_OBI *fx_explosion(const float point[3], float size, int sound, const char *na
   if (sound) {
     if (ZoneAt(point) == FX_ZONE_WATER) name = "WATEXP";
     else if (!name) name = RandomInt(2) ? "EXP01" : "EXP09";
-    PlaySoundAt(name, point, 8);
+    const int voice = PlaySoundAt(name, point, 8);
+    if (voice >= 0) SetVoiceRange(voice, 35000.0f);
   }
   if (ExplosionLightFadeOn) LightFadeStart(&ExplosionLightFade);
   return obi;

@@ -108,7 +108,8 @@ int SubBoom(RX_OBI *instance, int blast1, int blast2, int remove) {
                            0.5f * (box[4] + box[5])};
   const float size = ((box[1] - box[0]) + (box[3] - box[2]) + (box[5] - box[4])) * 0.0125f;
   SpawnBlastOn(centre, size, float(blast1) * 0.001f, float(blast2) * 0.001f);
-  PlaySoundAt("SUBBOOM", centre, 10);
+  const int voice = PlaySoundAt("SUBBOOM", centre, 10);
+  if (voice >= 0) SetVoiceRange(voice, 100000.0f);
   ForceEffectStart(FX_FORCE_SUB_BOOM);
   if (remove) RemoveObject(instance);
   return 1;

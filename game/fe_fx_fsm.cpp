@@ -66,7 +66,8 @@ int StartFsmExplosion(const float point[3]) {
   AnisSetRate(fsm_anim, 30.0f);
   AnisSetLoops(fsm_anim, 1);
   AnisSetPlaying(fsm_anim, 1);
-  PlaySoundOn("EXP01", obi, 8);
+  const int voice = PlaySoundOn("EXP01", obi, 8);
+  if (voice >= 0) SetVoiceRange(voice, 70000.0f);
   return 1;
 }
 
