@@ -9,6 +9,7 @@
 
 #include "fe_public.h"
 #include "g_file.h"
+#include "g_registry.h"
 #include "game_start_public.h"
 #include "rx_db_public.h"
 #include "rx_txr_public.h"
@@ -196,15 +197,40 @@ int AnisListReset() {
   return 0;
 }
 
+namespace {
+
+// A geometry animation's registry entry goes with its record, so that the
+// parent's removal does not free the record a second time.
+void geo_unregister(AnisRecord *r) {
+  if (!r || !r->parent) return;
+  for (int i = 0; i < RegistryCount; i++)
+    if (Registry[i].Destroy == GeoAnisDestroyCallback && Registry[i].Owner == r) {
+      UnregisterObjectAt(i);
+      return;
+    }
+}
+
+}  // namespace
+
 // The list owns what it holds: each record is freed once and its owner's
 // pointer cleared.
 int AnisFreeAll() {
   for (AnisRecord *&slot : anis_list) {
     AnisRecord *r = slot;
     slot = nullptr;
+    geo_unregister(r);
     AnisFree(r);
   }
   return 0;
+}
+
+int GeoAnisDestroyCallback(RegistryEntry *entry, int index) {
+  AnisRecord *r = entry ? static_cast<AnisRecord *>(entry->Owner) : nullptr;
+  if (!r) return 0;
+  AnisListRemove(r);
+  AnisFree(r);  // clears the caller's pointer
+  UnregisterObjectAt(index);
+  return 1;
 }
 
 namespace {
@@ -250,9 +276,9 @@ int GeoAnisCreate(AnisRecord **out, RX_OBI *parent, const char *base) {
   r->frame_shown = -1;
   r->owner = out;
   AnisListAdd(r);
-  // The registry entry that would free the record with its parent is not
-  // made: the registry is not built yet.
-  GAME_not_built("world-object registry: geometry animations are freed by their owner or a reset");
+  // The parent's removal frees the record; without an entry (the registry
+  // could not grow) the owner or a reset still does.
+  if (RegistryEntry *e = RegisterObject(parent, "GEOANIS", GeoAnisDestroyCallback)) e->Owner = r;
   *out = r;
   return 1;
 }
@@ -284,6 +310,7 @@ void GeoAnisFree(AnisRecord **record) {
   if (!record || !*record) return;
   AnisRecord *r = *record;
   AnisListRemove(r);
+  geo_unregister(r);
   AnisFree(r);  // clears the pointer given at creation
   *record = nullptr;
 }

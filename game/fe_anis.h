@@ -19,6 +19,12 @@ constexpr int ANIS_FRAMES_MAX = 500;
 constexpr int ANIS_ENTRY_PREFIX = 14;
 constexpr int ANIS_LIST_SLOTS = 50;
 
+// A run of frames the talking animation picks by weight (in percent).
+struct AnisSequence {
+  int32_t first, last;
+  int32_t weight;
+};
+
 struct AnisRecord {
   double header;          // 1e21 when attached to an object as its state
   int32_t current_frame;  // geometry animations: the child shown
@@ -34,6 +40,9 @@ struct AnisRecord {
   int32_t playing;
   int32_t frame_shown;    // frame image now in the texture, -1 none
   AnisRecord **owner;     // the caller's pointer a list free clears, or null
+  int32_t sequence_count;    // talking animation: 3
+  int32_t current_sequence;  // talking animation: -1 none, else 0..2
+  const struct AnisSequence *sequences;  // talking animation: the table
   RX_OBI *parent;         // geometry animations: whose children are shown
 };
 
@@ -75,9 +84,23 @@ void GeoAnisSetRate(AnisRecord *record, float frames_per_second);
 // Takes the record out of the list, frees it and clears *record (and the
 // pointer given at creation).
 void GeoAnisFree(AnisRecord **record);
+// The registry's destroy callback of a geometry animation's parent: frees
+// the record, clears the caller's pointer and drops the entry.
+struct RegistryEntry;
+int GeoAnisDestroyCallback(RegistryEntry *entry, int index);
 
 // Test seam: the texture download of a frame change (by default the GL
 // library's replacement of the named texture's image; 0 when it was
 // downloaded). Null restores it.
 typedef int (*AnisUploadFn)(const char *texture, const GrTexInfo *image);
 void FE_test_anis_upload(AnisUploadFn fn);
+
+// The talking head of level Prairie: the level's loaded animation played in
+// weighted sequences while the child ".../hey" of "T" is drawn, the third
+// sequence on a cue (the fire buttons near the screen). 1 when the child
+// was found and took the record (as its user data; the level frees it).
+int InitTalkAnimation(AnisRecord *record);
+int TalkAnimationCallback(RX_OBI *child, void *data);
+// The presenter's voice of the level's bank, played near the screen while
+// the third typed code is on.
+constexpr const char *TALK_VOICE_SOUND = "PRESENT";

@@ -218,6 +218,7 @@ void MaterialFlashStepAll() {
 
 void EffectsReset() {
   ScreenFlash = ScreenFlashRecord{};
+  FlashCurve = FlashCurveRecord{};
   FogFlash = FogFlashRecord{};
   LightFade = LightFadeRecord{};
   LightFadeActive = 0;
@@ -227,8 +228,8 @@ void EffectsReset() {
   }
 }
 
-// One game tick of the effects, in their order. The screen flash is
-// computed but not drawn: the 2D queue that draws it is not built yet.
+// One game tick of the effects, in their order; the flashes queue their
+// quads for the 2D pass.
 int EffectsUpdate() {
   if (FogFlash.active) {
     float colour[4], end = 0.0f;
@@ -239,9 +240,10 @@ int EffectsUpdate() {
     }
   }
   LightFadeStep();
-  if (ScreenFlashStep())
-    GAME_not_built("screen flash: its quad is not queued yet, the flash is not drawn");
-  MaterialFlashStepAll();
   if (MissionTextOn()) QueueDisplay2D(MissionTextDraw);
+  if (ScreenFlashStep()) QueueDisplay2D(DrawScreenFlashQuad);
+  FlashCurveStep();
+  FloatersStep();
+  MaterialFlashStepAll();
   return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 struct RX_Mtl;
+struct RX_OBI;
 
 // Phases of the screen and material flashes.
 enum { FX_FADE_IN = 0, FX_HOLD = 1, FX_FADE_OUT = 2 };
@@ -83,3 +84,61 @@ void MaterialFlashStepAll();
 
 // Frees every slot and stops every effect (start of a game and tests).
 void EffectsReset();
+
+// The flash colour curve: RGBA keys against time keys (seconds from the
+// start; the first 0, the list ended by -1). The lists stay the caller's.
+struct FlashCurveRecord {
+  const float *colours;  // 4 floats a key
+  const float *times;
+  float start;
+  int active;
+  float colour[4];  // the flash colour now
+};
+extern FlashCurveRecord FlashCurve;
+// Each sets its list and switches the curve off.
+void FlashCurveSetColours(const float *colours);
+void FlashCurveSetTimes(const float *times);
+// On: starts now (nothing without both lists). Off: stops.
+void FlashCurveActive(int on);
+void ScreenFlashColour(const float colour[4]);
+// One tick: the colour at the clock; 0 once the curve has switched itself
+// off (its times ran out), 1 while it runs.
+int FlashCurveStep();
+// 2D queue callbacks: a quad over the whole screen in the curve's colour,
+// and in the screen flash's colour with its alpha.
+int DrawFlashQuad();
+int DrawScreenFlashQuad();
+
+// Objects bobbing on water: one tick of every floater (see FloaterListAdd).
+void FloatersStep();
+
+// Material pulses on HUD3D elements: the emission swings between two
+// colours at a rate (radians a second).
+RX_OBI *HudMarkerCreate(RX_Mtl *material, const float colour1[4], const float colour2[4],
+                        const float restore_emission[4], float rate);
+int HudMarkerSet(RX_OBI *marker, float rate);
+int HudMarkerRemove(RX_OBI *marker);
+int HudMarkerPulse(RX_OBI *marker, void *data);
+
+// A running average over the last n values (n from 1 to 60).
+constexpr int RUNNING_AVERAGE_MAX = 60;
+struct RunningAverage {
+  float values[RUNNING_AVERAGE_MAX];
+  float sum;
+  int n;
+  int index;
+};
+// n outside 1..60 is taken as the nearest end.
+void RunningAverageInit(RunningAverage *ring, float value, int n);
+float RunningAveragePush(RunningAverage *ring, float value);
+
+// An explosion of size 1000 at a random point of box (x min, x max, y min,
+// y max, z min, z max), delay seconds after the mission clock's start. 1
+// when the trigger was added.
+int ScheduleRandomExplosion(const float box[6], float delay, int arg);
+int RandomExplosionTrigger(struct TriggerRecord *trigger, int index);
+
+// Debug lists on the debugger output: "%d : %s\n" a material,
+// "TEXTURE %d : %s\n" a texture.
+int ListMaterials();
+int ListTextures();

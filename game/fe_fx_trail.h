@@ -9,6 +9,8 @@
 // trails with it.
 #pragma once
 
+#include <cstdint>
+
 constexpr int TRAIL_HISTORY = 16;
 constexpr int TRAIL_QUADS = TRAIL_HISTORY - 1;
 
@@ -56,3 +58,37 @@ void TrailQuadVertices(const TrailState *t, TrailVertex out[TRAIL_QUADS * 4]);
 // Draws the quads with the GL (the caller binds the texture); culling is
 // off while they are drawn and on afterwards.
 void TrailDrawQuads(const TrailState *t);
+
+// ---------------------------------------------------------------------------
+// Trail instances: "TRL" instances in the main scene whose draw callback
+// advances and draws the ribbon behind the object they follow. The record
+// is the instance's user data and goes with it (TrailDelete).
+// ---------------------------------------------------------------------------
+struct RX_OBI;
+struct RX_Txr;
+
+struct TrailObject {
+  TrailState state;  // first: its header marks the record
+  RX_OBI *object;    // followed; null: not drawn
+  uint32_t object_id;
+  RX_Txr *texture;   // RXU_TRAIL_TEXTURE
+  int32_t actor_offsets;  // take the actor's float offsets out of its pose
+};
+
+// 0 with *out set; -1 when no instance could be made.
+int TrailCreate(RX_OBI **out);
+// Each does nothing on an instance without a trail record.
+void TrailSetFlag(RX_OBI *trail, int actor_offsets);
+void TrailSetHalfWidth(RX_OBI *trail, float half_width);
+void TrailSetRoll(RX_OBI *trail, float roll);
+void TrailSetOffset(RX_OBI *trail, float x, float y, float z);
+void TrailSetColour(RX_OBI *trail, float r, float g, float b, float a);
+void TrailSetInterval(RX_OBI *trail, float seconds);
+// The history is always 16 samples: the length sets nothing.
+void TrailSetLength(RX_OBI *trail, int length);
+void TrailAttach(RX_OBI *trail, RX_OBI *object);
+// Fills the history with the present edges; nothing without an object.
+void TrailReset(RX_OBI *trail);
+TrailObject *TrailObjectOf(RX_OBI *trail);
+// The draw callback.
+int TrailDrawCallback(RX_OBI *trail, void *data);

@@ -58,3 +58,41 @@ struct HaloRingShape {
 };
 // 1 while the halo lives (t up to 1.5 s), 0 once it should remove itself.
 int HaloRingShapes(float t, HaloRingShape rings[2]);
+
+// ---------------------------------------------------------------------------
+// The instances: HUD3D instances in the main scene whose per-frame
+// callbacks run the steps above against the player's push
+// (PlayerState.ExternalVelocity), and the halo rings' draw callback.
+// ---------------------------------------------------------------------------
+struct RX_OBI;
+struct RX_Lsr;
+
+RX_OBI *ForceZoneCreateCylinder(const float centre[3], float low_y, float high_y, float radius,
+                                float strength, int reverse, int mode);
+int ForceZoneSetCylinder(RX_OBI *zone, float inner, float s2, float s3, float sector_start,
+                         float sector_end);
+// Null unless flags & 0x7F is not 0.
+RX_OBI *ForceZoneCreateBox(const float centre[3], float radius, const float min[3],
+                           const float max[3], const float direction[3], float strength, int flags);
+// Takes the zone's last contribution out of the push and removes it.
+int ForceZoneRemove(RX_OBI *zone);
+int CylinderZoneCallback(RX_OBI *zone, void *data);
+int BoxZoneCallback(RX_OBI *zone, void *data);
+
+struct HaloRingState {
+  double header;  // 1e21
+  float start;
+  float colour[4];
+};
+RX_OBI *HaloRingSpawn(const float position[3], const float rotation[3], const float colour[4]);
+int HaloRingDrawCallback(RX_OBI *ring, void *data);
+void DrawHaloRing(const float colour[4], float inner, float outer, int segments);
+void DrawFadeRing(const float colour[4], float radius, int segments);
+
+// Local spot lights: null colours are black (alpha 1); -1 keeps an
+// exponent or attenuation, a cut-off of 1 degree keeps the cut-off.
+RX_Lsr *LocalLightCreate(const float position[3], const float ambient[4], const float diffuse[4],
+                         const float specular[4], float exponent, float cutoff_degrees,
+                         float constant, float linear, float quadratic);
+// Puts local light index at the viewer, pointing along the view.
+int LocalLightPlace(int index);

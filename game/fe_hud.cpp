@@ -103,12 +103,7 @@ int UpdateMissionClock(int reset) {
 int EffectsInit() {
   GAME_trace("EffectsInit");
   EffectsReset();
-  GAME_not_built("flash colour curve and material pulses: not built yet, neither is shown");
   return fe_fail_effects ? 0 : 1;
-}
-int UpdateFsmExplosion() {
-  GAME_not_built("explosion billboards: not built yet, none is shown");
-  return 0;
 }
 
 void FE_test_fail_effects(int fail) { fe_fail_effects = fail; }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fe_fx_public.h"
 #include "fe_public.h"
 #include "g_bank.h"
 #include "g_math.h"
@@ -19,29 +20,18 @@ int HitEventCount;
 
 namespace {
 
-int no_burst_pipe(RX_OBI *, const float *, float) {
-  GAME_not_built("burst pipes: not built yet, a hit pipe does not burst");
-  return 0;
-}
-int no_explode(RX_OBI *, int, int, int, int) {
-  GAME_not_built("explosions: not built yet, a destroyed object does not explode");
-  return 0;
-}
+// The effects a hit starts by default.
+int fx_burst_pipe(RX_OBI *pipe, const float *point, float) { return BurstPipe(pipe, point); }
 int no_glass(RX_OBI *, const float *) {
   GAME_not_built("glass: not built yet, hit glass does not break");
   return 0;
 }
-int no_sub_explosion(RX_OBI *, int, int, int, int) {
-  GAME_not_built("submarine explosions: not built yet, none is shown");
-  return 0;
+RX_OBI *fx_attach_smoke(RX_OBI *obi, int life) { return AttachSmoke(obi, float(life), nullptr); }
+int fx_fire(const float *point, int size, int cycles) {
+  return SpawnFire(point, float(size), cycles) != nullptr;
 }
-RX_OBI *no_smoke(RX_OBI *, int) {
-  GAME_not_built("smoke of damaged objects: not built yet, none rises");
-  return nullptr;
-}
-int no_fire(const float *, int, int) {
-  GAME_not_built("fires: not built yet, a half-destroyed object does not burn");
-  return 0;
+int fx_sub_explosion(RX_OBI *obi, int p1, int p2, int remove, int) {
+  return SubBoom(obi, p1, p2, remove);
 }
 int no_nuke_blast(const float *, float, int) {
   GAME_not_built("the nuke's blast effect: not built yet, the blast is not shown");
@@ -56,9 +46,9 @@ int no_net_report(RX_OBI *, int) {
   return 0;
 }
 
-const CollisionHooks kPlaceholders = {no_burst_pipe, no_explode,  no_glass,
-                                      no_sub_explosion, no_smoke, no_fire,
-                                      no_nuke_blast, no_player_damage, no_net_report};
+const CollisionHooks kPlaceholders = {fx_burst_pipe,    ExplodeObject,    no_glass,
+                                      fx_sub_explosion, fx_attach_smoke,  fx_fire,
+                                      no_nuke_blast,    no_player_damage, no_net_report};
 
 int tag_of(RX_OBI *obi) {
   int tag = 0;

@@ -65,10 +65,13 @@ void release_actor_effects(ActorRecord *r) {
 // Releases one attached block. Only a block the game attached itself
 // (external to the toolkit) is freed here and detached; the toolkit's own
 // copy of its definition's block goes with the instance.
-void release_block(RX_OBI *obi, void *block, int external, bool callback_slot) {
+void release_block(RX_OBI *obi, void *block, int size, int external, bool callback_slot) {
   GameRecordKind kind = GameRecordKindOf(block);
   if (kind == GAME_RECORD_NONE) return;
-  if (kind == GAME_RECORD_ACTOR) release_actor_effects(static_cast<ActorRecord *>(block));
+  // Only a whole actor record owns effects; a shorter block that merely
+  // starts with the mark is released as it is.
+  if (kind == GAME_RECORD_ACTOR && size >= ACTOR_RECORD_SIZE)
+    release_actor_effects(static_cast<ActorRecord *>(block));
   if (!external) return;
   if (callback_slot)
     RX_obi_set_callback_data(obi, 0, nullptr);
@@ -186,21 +189,21 @@ int RemoveObject(RX_OBI *object) {
   // A destroy callback may have removed the object itself.
   if (!remove_steps(object)) return 0;
   void *cb = nullptr, *user = nullptr;
-  int size = 0;
-  int cb_ok = RX_obi_inq_callback_data(object, &size, &cb) == 0 && cb;
+  int cb_size = 0, user_size = 0;
+  int cb_ok = RX_obi_inq_callback_data(object, &cb_size, &cb) == 0 && cb;
   int cb_external = cb_ok && object->cb_data_external && !object->cb_data_is_list;
-  int user_ok = RX_obi_inq_user_data(object, &size, &user) == 0 && user && user != cb;
+  int user_ok = RX_obi_inq_user_data(object, &user_size, &user) == 0 && user && user != cb;
   int user_external = 0;
   RX_obi_inq_user_data_external(object, &user_external);
   if (cb_ok) {
     // A record that is both blocks is released once, and neither slot
     // keeps it.
     if (cb_external && user == cb) RX_obi_set_user_data(object, 0, nullptr);
-    release_block(object, cb, cb_external, true);
+    release_block(object, cb, cb_size, cb_external, true);
   }
   // An attachment's removal may have gone back to this object.
   if (!GameInstanceLive(object, id)) return 0;
-  if (user_ok) release_block(object, user, user_external, false);
+  if (user_ok) release_block(object, user, user_size, user_external, false);
   if (!GameInstanceLive(object, id)) return 0;
   return RX_obi_free(object);
 }

@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "fe_anis.h"
+#include "g_registry.h"
+#include "game_public.h"
+#include "lvl_public.h"
 #include "fe_public.h"
 #include "gd_3df.h"
 #include "game_test_support.h"
 #include "krv_testing.h"
 #include "rx_db_public.h"
 #include "game_start_public.h"
+#include "plat_public.h"
+#include "svc_public.h"
 #include "win32.h"
 
 namespace {
@@ -331,6 +336,7 @@ class GeoAnis : public AnisTest {
   }
   void TearDown() override {
     AnisTest::TearDown();
+    ClearObjectRegistry();
     game_test::StopToolkit();
   }
   int State(int k) {
@@ -414,4 +420,96 @@ TEST_F(GeoAnis, FiftyFirstStillAnimates) {
   ASSERT_EQ(records[50], last);
   GeoAnisFree(&records[50]);
   EXPECT_EQ(records[50], nullptr);
+}
+
+// The record is freed once whichever road comes first: the parent's
+// removal (through its registry entry), GeoAnisFree or the reset; each
+// drops the entry and clears the caller's pointer.
+TEST_F(GeoAnis, FreedOnceWhicheverRoadComesFirst) {
+  enum Road { PARENT_REMOVED, OWNER_FREES, RESET };
+  for (Road road : {PARENT_REMOVED, OWNER_FREES, RESET}) {
+    RX_OBI *parent = nullptr;
+    RX_obi_instance_by_name("PARENT", &parent);
+    const uint32_t id = GameInstanceId(parent);
+    AnisRecord *r = nullptr;
+    ASSERT_EQ(GeoAnisCreate(&r, parent, "NAME"), 1);
+    ASSERT_EQ(RegistryCount, 1);
+    EXPECT_STREQ(Registry[0].Name, "GEOANIS");
+    if (road == PARENT_REMOVED) RemoveObject(parent);
+    if (road == OWNER_FREES) GeoAnisFree(&r);
+    if (road == RESET) AnisFreeAll();
+    EXPECT_EQ(r, nullptr) << road;
+    EXPECT_EQ(RegistryCount, 0) << road;
+    EXPECT_EQ(AnisListCount(), 0) << road;
+    if (GameInstanceLive(parent, id)) RemoveObject(parent);  // nothing freed twice
+  }
+}
+
+// The talking head: it advances only as its screen is drawn, plays a picked
+// sequence at the animation's rate, idles, and plays the third sequence on
+// the cue given by firing near the screen, after which it stops.
+TEST_F(AnisTest, TalkingHeadPlaysSequencesAndTheCue) {
+  game_test::StartToolkit();
+  PLAT_srand(1);
+  RX_OBD *t = nullptr, *hey = nullptr;
+  RX_obd_open("hey", &hey);
+  RX_obd_close(hey);
+  RX_obd_open("T", &t);
+  RX_obd_close(t);
+  RX_obd_attach_child(t, hey);
+  RX_OBI *screen = nullptr, *child = nullptr;
+  RX_obi_instance(t, &screen);
+  RX_obi_find_child(screen, ".../hey", &child);
+  ASSERT_NE(child, nullptr);
+  std::vector<std::string> entries;
+  for (int i = 0; i < 85; i++) entries.push_back(Entry(i % 16));
+  AnisRecord *r = Load(Anis(entries));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(InitTalkAnimation(nullptr), 0);
+  ASSERT_EQ(InitTalkAnimation(r), 1);
+  int tag = 0;
+  RX_obi_inq_user_tag(child, &tag);
+  EXPECT_EQ(tag, 0x100000);
+  EXPECT_TRUE(IsGameStateRecord(r));
+  PlayerState = PlayerStateRecord{};
+  GameClock = 10.0f;
+  TalkAnimationCallback(child, nullptr);  // picks a sequence now
+  ASSERT_GE(r->current_sequence, 0);
+  ASSERT_LE(r->current_sequence, 1);
+  const AnisSequence s = r->sequences[r->current_sequence];
+  EXPECT_EQ(r->frame_shown, s.first);
+  GameClock += 3.5f / 15.0f;
+  TalkAnimationCallback(child, nullptr);
+  EXPECT_EQ(r->frame_shown, s.first + 3);
+  // Past its last frame the sequence ends on that frame.
+  GameClock += 10.0f;
+  TalkAnimationCallback(child, nullptr);
+  EXPECT_EQ(r->frame_shown, s.last);
+  EXPECT_EQ(r->current_sequence, -1);
+  // Firing in front of the screen cues the third sequence; paused, nothing.
+  PlayerState.Position[0] = 32000.0f;
+  PlayerState.Position[2] = -22845.0f;
+  ControlState.buttons = 1;
+  PauseFlag = 1;
+  TalkAnimationCallback(child, nullptr);
+  EXPECT_EQ(r->loop_limit, 0);
+  PauseFlag = 0;
+  TalkAnimationCallback(child, nullptr);
+  ControlState.buttons = 0;
+  if (r->current_sequence == -1) TalkAnimationCallback(child, nullptr);
+  if (r->current_sequence != 2) {  // a new random sequence came first
+    GameClock += 10.0f;
+    TalkAnimationCallback(child, nullptr);
+  }
+  ASSERT_EQ(r->current_sequence, 2);
+  EXPECT_EQ(r->frame_shown, 64);
+  GameClock += 10.0f;
+  TalkAnimationCallback(child, nullptr);
+  EXPECT_EQ(r->frame_shown, 84);
+  EXPECT_EQ(r->playing, 0);
+  // The level frees the record; the screen is let go of first.
+  RX_obi_set_user_data(child, 0, nullptr);
+  AnisFree(r);
+  RX_obi_free(screen);
+  game_test::StopToolkit();
 }

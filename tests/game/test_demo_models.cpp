@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "fe_3df.h"
+#include "fe_anis.h"
+#include "fe_fx_public.h"
 #include "g_t97.h"
 #include "glide.h"
 #include "plat_public.h"
@@ -163,10 +166,87 @@ TEST_F(DemoModels, CommonLoadImportsEveryModelWithItsParts) {
   // materials, which stay the common ones until the toolkit shuts down (and
   // the leak checker sees that shutdown).
   std::set<std::string> after = Held();
-  const std::set<std::string> common = {"txr checker", "txr ramp", "txr camo"};
+  const std::set<std::string> common = {"txr checker", "txr ramp", "txr camo", "txr FSM000"};
   for (const std::string &name : after)
     EXPECT_TRUE(before.count(name) || common.count(name)) << name << " remains";
   game_test::StopToolkit();
+}
+
+int fsm_uploads;
+int CountFsmUpload(const char *texture, const GrTexInfo *) {
+  fsm_uploads += std::string(texture) == "FSM000";
+  return 0;
+}
+
+// The big explosion loads with the common data, plays its twelve frames
+// into its texture at 30 a second facing the player, and switches itself
+// off at the end.
+TEST_F(DemoModels, BigExplosionPlaysItsFramesAndGoesOff) {
+  game_test::StartToolkit();
+  ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+  RX_scn_create(&MainScene);
+  {
+    krv_test::CaptureStreams cap;
+    ASSERT_EQ(LoadCommonJunk(), 1);
+    cap.Stop();
+    EXPECT_EQ(cap.Err().find("fsm"), std::string::npos) << cap.Err();
+    EXPECT_EQ(cap.Out().find("Error loading anis"), std::string::npos) << cap.Out();
+  }
+  EXPECT_TRUE(HasContent(Find("FSM")));
+  FE_test_anis_upload(CountFsmUpload);
+  fsm_uploads = 0;
+  GameClock = 100.0f;
+  EXPECT_EQ(FsmExplosionIdle(), 1);
+  const float at[3] = {1000, 0, 0};
+  EXPECT_EQ(StartFsmExplosion(at), 1);
+  EXPECT_EQ(StartFsmExplosion(at), 0);  // already showing
+  EXPECT_EQ(FsmExplosionIdle(), 0);
+  int ticks = 0;
+  while (!FsmExplosionIdle() && ticks < 100) {
+    GameClock += 1.0f / 60.0f;
+    UpdateFsmExplosion();
+    ticks++;
+  }
+  EXPECT_EQ(fsm_uploads, DD_FSM_FRAMES);
+  EXPECT_NEAR(ticks, 2 * DD_FSM_FRAMES, 2);
+  FE_test_anis_upload(nullptr);
+  krv_test::CaptureStreams quiet;
+  UnloadCommonJunk();
+  RX_scn_free(MainScene);
+  MainScene = nullptr;
+  GameClock = 0.0f;
+  game_test::StopToolkit();
+}
+
+// The countdown's digits: dig000.3df reads back as digit 0, and DIG.t97
+// holds the four digits in order, each frame's texels as drawn.
+TEST_F(DemoModels, CountdownDigitsReadBackAsDrawn) {
+  TdfInfo info{};
+  ASSERT_EQ(Read3dfFile((dir_ + "/junk/dig000.3df").c_str(), &info), 0);
+  std::vector<uint8_t> zero;
+  DD_digit_frame(0, &zero);
+  EXPECT_EQ(info.header.width, uint32_t(DD_EFFECT_SIZE));
+  EXPECT_EQ(info.header.format, GR_TEXFMT_ARGB_4444);
+  ASSERT_EQ(info.mem_required, zero.size());
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t *>(info.data),
+                                 static_cast<uint8_t *>(info.data) + zero.size()),
+            zero);
+  R_free(info.data);
+  AnisRecord *r = nullptr;
+  krv_test::CaptureStreams quiet;
+  AnisLoad(&r, "CNTDOWN", (dir_ + "/junk/DIG.t97").c_str());
+  quiet.Stop();
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->frames_stored, DD_DIGITS);
+  std::vector<uint8_t> before;
+  for (int d = 0; d < DD_DIGITS; d++) {
+    std::vector<uint8_t> want;
+    DD_digit_frame(d, &want);
+    EXPECT_EQ(std::vector<uint8_t>(r->frames[d], r->frames[d] + want.size()), want) << d;
+    EXPECT_NE(want, before) << d;
+    before = want;
+  }
+  AnisFree(r);
 }
 
 std::string MissingOsgconv() {

@@ -9,6 +9,11 @@
 //   <dir>/junk/rx_trail.rgb   the weapons' trail and smoke textures (SGI,
 //   <dir>/junk/rx_smoke.rgb   RGBA, generated)
 //   <dir>/junk/*.flt         the shared models (OpenFlight, generated)
+//   <dir>/junk/aex000.rgb .. aex017.rgb, fire00.rgb .. fire15.rgb,
+//                             rx_bubl.rgb   the explosion and fire
+//                             billboards' frames and the bubble (SGI, RGBA)
+//   <dir>/junk/fsm.flt, fsm.t97   the big explosion and its animation
+//   <dir>/junk/dig000.3df, DIG.t97  the countdown's digits
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -53,6 +58,33 @@ void DD_smoke_texture(std::vector<uint8_t> *out);
 // (white, the glyphs' coverage in alpha).
 constexpr int DD_ALPHABET_SIZE = 128;
 void DD_alphabet_texture(std::vector<uint8_t> *out);
+
+// The explosion billboard's 18 frames, the fire's 16 and the bubble, each
+// DD_EFFECT_SIZE square, RGBA, top row first; written into junk/ by
+// DD_write_effects (0 or -1).
+constexpr int DD_EXPLOSION_FRAMES = 18;
+constexpr int DD_FIRE_FRAMES = 16;
+void DD_explosion_frame(int index, std::vector<uint8_t> *out);
+void DD_fire_frame(int index, std::vector<uint8_t> *out);
+void DD_bubble_texture(std::vector<uint8_t> *out);
+int DD_write_effects(const std::string &junk,
+                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+// The big explosion: fsm.flt, a square textured with DD_FSM_TEXTURE, and
+// fsm.t97, the ANIS animation of DD_FSM_FRAMES 32 x 32 4-4-4-4 frames that
+// plays in that texture (the common bank holds its first frame).
+constexpr int DD_FSM_FRAMES = 12;
+constexpr const char *DD_FSM_TEXTURE = "FSM000";
+constexpr int DD_FSM_LOD = 3, DD_FSM_ASPECT = 3, DD_FSM_FORMAT = 0xC;
+void DD_pack_4444(const std::vector<uint8_t> &rgba, std::vector<uint8_t> *texels);
+void DD_fsm_frame(int index, std::vector<uint8_t> *texels);
+int DD_write_fsm(const std::string &junk,
+                 int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+// The countdown's digits 0 to 3: dig000.3df (digit 0) and DIG.t97, the
+// ANIS animation whose frame d shows digit d; 32 x 32 4-4-4-4 each.
+constexpr int DD_DIGITS = 4;
+void DD_digit_frame(int digit, std::vector<uint8_t> *texels);
+int DD_write_digits(const std::string &junk,
+                    int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 
 // The shared models (OpenFlight files in junk/), each built from
 // procedural solids with the parts the game looks up by name.

@@ -108,7 +108,7 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   dd_ramp(&ramp);
   DD_camo_picture(&camo);
   DD_pack_565(camo, &texels);
-  GD_T97Entry entries[4] = {};
+  GD_T97Entry entries[5] = {};
   entries[0].name = "checker.rgb";
   entries[0].width = entries[0].height = DD_PATTERN_SIZE;
   entries[0].bpp = 4;
@@ -131,7 +131,16 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   entries[3].bpp = 4;
   entries[3].pixels = font_rows.data();
   entries[3].pixel_bytes = font_rows.size();
-  GD_write_t97(entries, 4, out);  // the names fit: it cannot fail
+  // The big explosion's texture, holding its animation's first frame.
+  std::vector<uint8_t> fsm;
+  DD_fsm_frame(0, &fsm);
+  entries[4].name = DD_FSM_TEXTURE;
+  const int32_t fsm_words[6] = {DD_EFFECT_SIZE, DD_EFFECT_SIZE, DD_FSM_LOD, DD_FSM_LOD,
+                                DD_FSM_ASPECT, DD_FSM_FORMAT};
+  for (int i = 0; i < 6; i++) entries[4].info_words[i] = fsm_words[i];
+  entries[4].texels = fsm.data();
+  entries[4].texel_bytes = fsm.size();
+  GD_write_t97(entries, 5, out);  // the names fit: it cannot fail
 }
 
 int DD_write_tree(const char *dir) {
@@ -163,5 +172,8 @@ int DD_write_tree(const char *dir) {
   if (dd_save(root + "/junk/krovane.ifr", std::vector<uint8_t>(project.begin(), project.end())) != 0)
     return -1;
   if (DD_write_models(root + "/junk", dd_save) != 0) return -1;
+  if (DD_write_effects(root + "/junk", dd_save) != 0) return -1;
+  if (DD_write_fsm(root + "/junk", dd_save) != 0) return -1;
+  if (DD_write_digits(root + "/junk", dd_save) != 0) return -1;
   return DD_write_sound(root, dd_save);
 }

@@ -42,4 +42,39 @@ TEST(DemoTree, EffectTexturesEqualImageMagicksReading) {
   }
 }
 
+// The explosion and fire frames and the bubble, as ImageMagick reads them:
+// every frame of both billboards is in the tree and differs from the one
+// before it.
+TEST(DemoTree, BillboardFramesEqualImageMagicksReading) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs ImageMagick";
+  krv_test::ScratchDir root;
+  ASSERT_EQ(DD_write_tree(root.Path().c_str()), 0);
+  struct Case {
+    const char *pattern;
+    int frames;
+    void (*make)(int, std::vector<uint8_t> *);
+  } cases[] = {{"junk/aex%03d.rgb", DD_EXPLOSION_FRAMES, DD_explosion_frame},
+               {"junk/fire%02d.rgb", DD_FIRE_FRAMES, DD_fire_frame}};
+  for (const Case &c : cases) {
+    std::vector<uint8_t> before;
+    for (int i = 0; i < c.frames; i++) {
+      char file[32];
+      std::snprintf(file, sizeof file, c.pattern, i);
+      std::vector<uint8_t> want;
+      c.make(i, &want);
+      ASSERT_EQ(want.size(), size_t(DD_EFFECT_SIZE * DD_EFFECT_SIZE * 4));
+      std::string got = Read("convert sgi:" + root.File(file) + " -depth 8 rgba:- 2>/dev/null");
+      ASSERT_EQ(got.size(), want.size()) << file;
+      EXPECT_EQ(0, std::memcmp(got.data(), want.data(), want.size())) << file;
+      EXPECT_NE(want, before) << file;
+      before = want;
+    }
+  }
+  std::vector<uint8_t> bubble;
+  DD_bubble_texture(&bubble);
+  std::string got = Read("convert sgi:" + root.File("junk/rx_bubl.rgb") + " -depth 8 rgba:- 2>/dev/null");
+  ASSERT_EQ(got.size(), bubble.size());
+  EXPECT_EQ(0, std::memcmp(got.data(), bubble.data(), bubble.size()));
+}
+
 }  // namespace

@@ -76,9 +76,10 @@ TEST(DemoTree, GameReadsTheLanguageAndTheBank) {
                       },
                       &seen);
   fclose(f);
-  EXPECT_EQ(n, 4);
-  EXPECT_EQ(seen.names, (std::vector<std::string>{"checker", "ramp", "camo", "ALPHABET"}));
-  EXPECT_EQ(seen.sizes, (std::vector<int>{64 * 64, 64 * 64, 32 * 32, 128 * 128}));
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(seen.names,
+            (std::vector<std::string>{"checker", "ramp", "camo", "ALPHABET", "FSM000"}));
+  EXPECT_EQ(seen.sizes, (std::vector<int>{64 * 64, 64 * 64, 32 * 32, 128 * 128, 32 * 32}));
 }
 
 TEST(DemoTree, UnwritablePlaceIsReported) {

@@ -1,0 +1,137 @@
+// Halo rings where a shot hits: two flat rings that widen and fade for
+// 1.5 s, drawn in the instance's plane; and the local spot lights that
+// levels put at the viewer.
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "fe_fx_zone.h"
+#include "fe_public.h"
+#include "game_public.h"
+#include "game_start_public.h"
+#include "lvl_public.h"
+#include "r_public.h"
+#include "rx_db_public.h"
+#include "rx_draw_public.h"
+#include "rx_lsr_public.h"
+#include "rx_math_public.h"
+
+namespace {
+
+constexpr float FX_TWO_PI = 6.28318531f;
+
+void fx_vertex(const float c[4], float alpha, float radius, float angle, float z) {
+  glColor4f(c[0], c[1], c[2], alpha);
+  glVertex3f(radius * std::cos(angle), radius * std::sin(angle), z);
+}
+
+}  // namespace
+
+void DrawHaloRing(const float colour[4], float inner, float outer, int segments) {
+  if (segments < 1) return;
+  glDisable(GL_CULL_FACE);
+  glBegin(GL_QUADS);
+  for (int i = 0; i < segments; i++) {
+    const float a0 = FX_TWO_PI * float(i) / float(segments);
+    const float a1 = FX_TWO_PI * float(i + 1) / float(segments);
+    fx_vertex(colour, colour[3], inner, a0, 0.0f);
+    fx_vertex(colour, 0.0f, outer, a0, 0.0f);
+    fx_vertex(colour, 0.0f, outer, a1, 0.0f);
+    fx_vertex(colour, colour[3], inner, a1, 0.0f);
+  }
+  glEnd();
+  glEnable(GL_CULL_FACE);
+}
+
+void DrawFadeRing(const float colour[4], float radius, int segments) {
+  if (segments < 1) return;
+  glDisable(GL_CULL_FACE);
+  glBegin(GL_QUADS);
+  for (int i = 0; i < segments; i++) {
+    const float a0 = FX_TWO_PI * float(i) / float(segments);
+    const float a1 = FX_TWO_PI * float(i + 1) / float(segments);
+    fx_vertex(colour, colour[3], radius, a0, 0.0f);
+    fx_vertex(colour, 0.0f, radius, a0, 70.0f);
+    fx_vertex(colour, 0.0f, radius, a1, 70.0f);
+    fx_vertex(colour, colour[3], radius, a1, 0.0f);
+  }
+  glEnd();
+  glEnable(GL_CULL_FACE);
+}
+
+RX_OBI *HaloRingSpawn(const float position[3], const float rotation[3], const float colour[4]) {
+  if (!position || !rotation || !colour) return nullptr;
+  auto *h = static_cast<HaloRingState *>(NewGameStateRecord(sizeof(HaloRingState)));
+  if (!h) return nullptr;
+  RX_OBI *obi = nullptr;
+  if (RX_obi_instance_by_name("HUD3D", &obi) != 0 || !obi) {
+    R_free(h);
+    return nullptr;
+  }
+  h->start = GameClock;
+  std::memcpy(h->colour, colour, sizeof h->colour);
+  RX_obi_set_position(obi, position[0], position[1], position[2]);
+  RX_obi_set_rotation(obi, rotation[0], rotation[1], rotation[2]);
+  RX_obi_set_alpha_state(obi, 1);
+  RX_obi_set_sort_class(obi, 100000);
+  RX_obi_set_user_tag(obi, GAME_TAG_NOT_SOLID);
+  RX_obi_set_user_data(obi, int(sizeof(HaloRingState)), h);
+  RX_obi_set_draw_callback(obi, HaloRingDrawCallback);
+  if (MainScene) RX_scn_add_object(MainScene, obi);
+  return obi;
+}
+
+// Drawn while the game runs; frozen, the rings hold still and are not drawn.
+int HaloRingDrawCallback(RX_OBI *ring, void *) {
+  void *data = nullptr;
+  RX_obi_inq_user_data(ring, nullptr, &data);
+  if (BehaviourFreeze || !IsGameStateRecord(data)) return 0;
+  const HaloRingState *h = static_cast<const HaloRingState *>(data);
+  HaloRingShape shapes[2];
+  if (!HaloRingShapes(GameClock - h->start, shapes)) {
+    RemoveObject(ring);  // the state went with it
+    return 0;
+  }
+  for (const HaloRingShape &s : shapes) {
+    if (!s.drawn) continue;
+    const float c[4] = {h->colour[0], h->colour[1], h->colour[2], s.alpha};
+    DrawHaloRing(c, s.inner, s.outer, 16);
+    DrawHaloRing(c, 0.0f, 30.0f, 16);
+  }
+  return 0;
+}
+
+RX_Lsr *LocalLightCreate(const float position[3], const float ambient[4], const float diffuse[4],
+                         const float specular[4], float exponent, float cutoff_degrees,
+                         float constant, float linear, float quadratic) {
+  static const float black[4] = {0, 0, 0, 1};
+  RX_Lsr *l = nullptr;
+  if (RX_lsr_create(&l) != 0 || !l) return nullptr;
+  if (position) RX_lsr_set_position(l, position);
+  RX_lsr_set_ambient(l, ambient ? ambient : black);
+  RX_lsr_set_diffuse(l, diffuse ? diffuse : black);
+  RX_lsr_set_specular(l, specular ? specular : black);
+  if (exponent != -1.0f) RX_lsr_set_spot_exponent(l, exponent);
+  if (cutoff_degrees != 1.0f)
+    RX_lsr_set_spot_cutoff(l, float(double(cutoff_degrees) * 0.017453292519943295));
+  const float attenuation[3] = {constant, linear, quadratic};
+  for (unsigned k = 0; k < 3; k++)
+    if (attenuation[k] != -1.0f) RX_lsr_set_attenuation(l, k, attenuation[k]);
+  if (MainScene) RX_scn_add_light(MainScene, l);
+  return l;
+}
+
+int LocalLightPlace(int index) {
+  if (index < 0 || index >= LocalLightCount || !LocalLights[index] || !ViewerCamera) return -1;
+  float at[3] = {0, 0, 0}, angles[3] = {0, 0, 0};
+  RX_cam_inq_item(ViewerCamera, 0, at, angles);
+  const float pitch = angles[0], yaw = angles[1];
+  float dir[3] = {-100.0f * std::cos(pitch) * std::sin(yaw), 100.0f * std::sin(pitch),
+                  -100.0f * std::cos(pitch) * std::cos(yaw)};
+  RX_vec_normalize(dir, dir);
+  RX_lsr_set_position(LocalLights[index], at);
+  RX_lsr_set_spot_direction(LocalLights[index], dir);
+  return 0;
+}
