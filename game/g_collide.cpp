@@ -9,6 +9,7 @@
 #include "g_bank.h"
 #include "g_math.h"
 #include "g_registry.h"
+#include "g_weapon.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "rx_db_public.h"
@@ -43,10 +44,6 @@ int no_fire(const float *, int, int) {
   GAME_not_built("fires: not built yet, a half-destroyed object does not burn");
   return 0;
 }
-int no_nuke_blast(const float *, float, int) {
-  GAME_not_built("the nuke's blast effect: not built yet, the blast is not shown");
-  return 0;
-}
 int no_player_damage(int, RX_OBI *) {
   GAME_not_built("player damage: not built yet, the player takes no blast damage");
   return 0;
@@ -58,7 +55,7 @@ int no_net_report(RX_OBI *, int) {
 
 const CollisionHooks kPlaceholders = {no_burst_pipe, no_explode,  no_glass,
                                       no_sub_explosion, no_smoke, no_fire,
-                                      no_nuke_blast, no_player_damage, no_net_report};
+                                      DetonateNuke, no_player_damage, no_net_report};
 
 int tag_of(RX_OBI *obi) {
   int tag = 0;
