@@ -1,6 +1,7 @@
 // The weapons' module state and the default entries of their hook table.
 
 #include "g_weapon.h"
+#include "g_launcher.h"
 #include "g_weapon_local.h"
 
 #include "g_weapon_callees.h"
@@ -70,4 +71,5 @@ void WeaponsGameStart() {
   MissileLaunchSide = 1;
   NukeLaunchSide = 1;
   WeaponsResetPresses();
+  LaunchersGameStart();
 }
