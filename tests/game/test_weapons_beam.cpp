@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "fe_public.h"
@@ -10,6 +13,8 @@
 #include "g_registry.h"
 #include "game_public.h"
 #include "game_start_public.h"
+#include "krv_testing.h"
+#include "lvl_public.h"
 #include "svc_public.h"
 #include "weapon_test_support.h"
 
@@ -246,6 +251,60 @@ TEST_F(Beam, AreaBlastWithEffectFlagsDetonates) {
   CollideAround(point, 1000, 1.5f, 100, 0, 3, nullptr, 1);
   EXPECT_EQ(wlog.Count("blast:NUKE_TEX/0"), 1);
   EXPECT_EQ(CountInstances("NUKE"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class CwdKeeper {
+ public:
+  CwdKeeper() { saved_ = getcwd(buffer_, sizeof buffer_) != nullptr; }
+  ~CwdKeeper() {
+    if (saved_) {
+      EXPECT_EQ(chdir(buffer_), 0);
+    }
+  }
+
+ private:
+  char buffer_[4096];
+  bool saved_;
+};
+
+// Without the junk folder the game cannot go on; with it and no files the
+// nuke is missing and says so.
+TEST_F(Beam, LoadNukeNeedsTheJunkFolder) {
+  krv_test::ScratchDir root;
+  CwdKeeper keep;
+  ASSERT_EQ(mkdir((root.Path() + "/work").c_str(), 0755), 0);
+  ASSERT_EQ(chdir((root.Path() + "/work").c_str()), 0);
+  static int status = 1;
+  GAME_set_exit([](int s) { status = s; });
+  krv_test::CaptureStreams cap;
+  EXPECT_EQ(LoadNuke(), 0);
+  cap.Stop();
+  EXPECT_EQ(status, -1);
+  EXPECT_NE(cap.Out().find("LoadNuke"), std::string::npos);
+  status = 1;
+  ASSERT_EQ(mkdir((root.Path() + "/junk").c_str(), 0755), 0);
+  krv_test::CaptureStreams cap2;
+  EXPECT_EQ(LoadNuke(), 0);  // nothing to import: not loaded
+  cap2.Stop();
+  GAME_set_exit(nullptr);
+  EXPECT_EQ(status, 1);  // not fatal
+  EXPECT_EQ(NukeAnimation, nullptr);
+}
+
+TEST_F(Beam, UnloadNukeFreesItsDefinitions) {
+  RX_OBD *d = nullptr;
+  RX_obd_open("NUKE_TEX", &d);
+  RX_obd_close(d);
+  UnloadNuke();
+  for (const char *name : {"NUKE", "MISLNUKE", "NUKE_TEX"}) {
+    RX_OBD *left = nullptr;
+    RX_obd_inq_by_name(name, &left);
+    EXPECT_EQ(left, nullptr) << name;
+  }
 }
 
 }  // namespace
