@@ -66,6 +66,11 @@ RX_OBI *LaunchPatriotMissile(RX_OBI *missile, RX_OBI *launcher, int damage, floa
                              float yaw_turn) {
   if (!GameInstanceId(missile) || !WeaponMayFire(launcher)) return nullptr;
   if (GameClock - g_last_patriot < 0.2f) return nullptr;
+  // A missile already in flight is not launched again (its record and its
+  // water trigger would be lost).
+  RX_ObiCallbackFn flight = nullptr;
+  RX_obi_inq_callback(missile, &flight);
+  if (flight == ShotFlight) return nullptr;
   float at[3], rot[3];
   RX_obi_inq_world_placement(missile, rot, at);
   ActorRecord *r = NewShotRecord(ACTOR_KIND_HOMING_MISSILE, launcher, 6000.0f, 25000.0f, damage, at);

@@ -47,6 +47,8 @@ TEST_F(Launchers, PatriotLaunchesAtMostOnceInAFifthOfASecond) {
   EXPECT_EQ(RecordOf(m2), nullptr);  // still standing
   GameClock += 0.125f;
   EXPECT_EQ(LaunchPatriotMissile(m2, launcher, 400, 0.5f, 0), m2);
+  GameClock += 0.25f;
+  EXPECT_EQ(LaunchPatriotMissile(m1, launcher, 400, 0, 0), nullptr);  // already flying
   ActorRecord *r = RecordOf(m1);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->Behaviour.Shot.Kind, ACTOR_KIND_HOMING_MISSILE);

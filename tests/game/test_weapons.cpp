@@ -298,6 +298,21 @@ TEST_F(Shots, NearMissOddsAndDamage) {
     EXPECT_EQ(wlog.player_damage[0], c.damage) << c.distance;
     EXPECT_EQ(CountInstances("BULET"), 0);
   }
+  // One chance in ten per frame, from the seeded generator.
+  PLAT_srand(77);
+  int hits = 0;
+  const float near[3] = {0, 1500, 0};
+  const float up[3] = {1.5707964f, 0, 0};
+  for (int i = 0; i < 1000; i++) {
+    RX_OBI *b = SpawnBullet(near, up, enemy, 1, 0, 100, nullptr, 0);
+    GameClock += 0.01f;
+    size_t before = wlog.player_damage.size();
+    ShotFlight(b, RecordOf(b));
+    if (wlog.player_damage.size() > before) hits++;
+    else RemoveObject(b);
+  }
+  EXPECT_GT(hits, 70);
+  EXPECT_LT(hits, 130);
   // Beyond 2000, with the billboard busy, or the player's own bullet: never.
   wlog.player_damage.clear();
   const float far[3] = {0, 3001, 0};
