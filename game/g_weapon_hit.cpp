@@ -42,7 +42,7 @@ RX_OBI *WeaponContactObject(const CollisionClass *cls, const SegmentHit &hit) {
 }
 
 CollisionClass *WeaponContact(const float *from, const float *to, RX_OBI *tester, RX_OBI *shooter,
-                              int exclude_mask, int maskable, SegmentHit *hit) {
+                              int exclude_mask, int maskable, uint32_t pass_mask, SegmentHit *hit) {
   CollisionClass *cls = nullptr;
   Masked masked[kMaxMasked];
   int n_masked = 0;
@@ -52,8 +52,9 @@ CollisionClass *WeaponContact(const float *from, const float *to, RX_OBI *tester
     if (!cls) break;
     RX_OBI *met = WeaponContactObject(cls, *hit);
     const bool own = shooter && (hit->Object == shooter || met == shooter);
-    const bool skip = own || (maskable && (cls->Flags & kClassMaskable) && met &&
-                              (!switched_on(met) || (tag_of(met) & GAME_TAG_NOT_SOLID)));
+    const bool skip = own || (cls->Flags & pass_mask) ||
+                      (maskable && (cls->Flags & kClassMaskable) && met &&
+                       (!switched_on(met) || (tag_of(met) & GAME_TAG_NOT_SOLID)));
     if (!skip) break;
     RX_OBI *mask = own && hit->Object == shooter ? hit->Object : met;
     if (!mask || n_masked == kMaxMasked || (tag_of(mask) & GAME_TAG_NOT_SOLID)) {
@@ -75,7 +76,9 @@ int ProjectileHitTest(const float *from, const float *to, RX_OBI *shot, ActorRec
   ActorShotBlock &s = record->Behaviour.Shot;
   RX_OBI *shooter = GameInstanceLive(s.Shooter, s.ShooterId);
   SegmentHit hit{};
-  CollisionClass *cls = WeaponContact(from, to, shot, shooter, 0, 1, &hit);
+  // Classes named by the shot's top kind bits let it pass.
+  CollisionClass *cls =
+      WeaponContact(from, to, shot, shooter, 0, 1, s.Kind & ACTOR_KIND_PASS_MASK, &hit);
   if (!cls) return 0;
 
   float contact[3] = {to[0], to[1], to[2]};
@@ -99,9 +102,6 @@ int ProjectileHitTest(const float *from, const float *to, RX_OBI *shot, ActorRec
     }
     return 0;
   }
-
-  // Classes named by the shot's top kind bits let it pass.
-  if (cls->Flags & (s.Kind & ACTOR_KIND_PASS_MASK)) return 0;
 
   if (s.BlastRadius > 0.0f) {
     if (CollideAround(contact, s.BlastRadius, 1.5f, float(record->Damage), s.Kind, 3, shooter, 1) &&

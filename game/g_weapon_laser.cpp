@@ -91,9 +91,9 @@ float LaserHitTest(RX_OBI *beam, ActorRecord *r, const float *from, const float 
   ActorBeamBlock &b = lb->Beam;
   RX_OBI *shooter = GameInstanceLive(b.Shooter, b.ShooterId);
   SegmentHit hit{};
-  CollisionClass *cls = WeaponContact(from, to, beam, shooter, kLaserExclude, 0, &hit);
+  CollisionClass *cls =
+      WeaponContact(from, to, beam, shooter, kLaserExclude, 0, b.Kind & ACTOR_KIND_PASS_MASK, &hit);
   if (!cls) return length;
-  if (cls->Flags & (b.Kind & ACTOR_KIND_PASS_MASK)) return length;
   float contact[3] = {to[0], to[1], to[2]};
   if (hit.HitFlag)
     for (int k = 0; k < 3; k++) contact[k] = hit.Point[k];

@@ -24,11 +24,13 @@ void WeaponTurnToward(float *angle, float wanted, float limit);
 // The player's vehicle, live, or null.
 RX_OBI *PlayerVehicle();
 
-// The contact of a segment with the main scene, the shooter (and, with
-// maskable set, switched-off or not-solid objects of classes 0x100000)
-// masked out and the test repeated. The class, or null for no contact.
+// The contact of a segment with the main scene. Objects that must not stop
+// it are masked out and the test repeated: the shooter, objects of classes
+// that share a bit with pass_mask (the shot's top kind bits), and, with
+// maskable set, switched-off or not-solid objects of classes 0x100000. The
+// class, or null for no contact.
 CollisionClass *WeaponContact(const float *from, const float *to, RX_OBI *tester, RX_OBI *shooter,
-                              int exclude_mask, int maskable, SegmentHit *hit);
+                              int exclude_mask, int maskable, uint32_t pass_mask, SegmentHit *hit);
 // The object a contact refers to under its class.
 RX_OBI *WeaponContactObject(const CollisionClass *cls, const SegmentHit &hit);
 

@@ -251,7 +251,14 @@ TEST_F(Shots, ShooterPassThroughAndMaskedClassesDoNotStopTheShot) {
   // A missile (kind 0x20000001) passes GHOST (flag 0x20000000) too.
   RX_OBI *m = FireMissile(kAt, kLevel, enemy, nullptr, 1000, 0, 5, 0, 0);
   EXPECT_EQ(ProjectileHitTest(from, to, m, RecordOf(m), 0), 0);
-  (void)ghost;
+  // What lies behind them is hit.
+  RX_OBI *behind = Place("THING", 0, 5000, -990, 5);
+  EXPECT_EQ(ProjectileHitTest(from, to, b, r, 0), 1);
+  EXPECT_NEAR(wlog.Last("explosion")->point[2], -985.0f, 0.01f);
+  int ghost_tag = -1;
+  RX_obi_inq_user_tag(ghost, &ghost_tag);
+  EXPECT_EQ(ghost_tag, 0);
+  (void)behind;
 }
 
 TEST_F(Shots, RecordDamageOnArmourAndThePlayer) {
