@@ -118,6 +118,8 @@ void launch(MissileStage *st, RX_OBI *m) {
   s.LastStepTime = GameClock;
   GameKeepInstance(&s.Target, &s.TargetId, PlayerVehicle());
   RX_obi_inq_position(m, r->LastPosition);
+  for (int k = 0; k < 3; k++) r->ProbeStart[k] = r->LastPosition[k];
+  r->ProbeCount = 1;
   r->Zone = r->PreviousZone = ZoneAt(r->LastPosition);
   RX_obi_set_callback(m, ShotFlight);
   AttachTrail(m);

@@ -130,7 +130,8 @@ int ShotFlight(RX_OBI *obi, void *data) {
   RX_obi_set_position(obi, at[0], at[1], at[2]);
   RX_obi_set_rotation(obi, rot[0], rot[1], rot[2]);
 
-  // A hit test every second frame, over the way since the last one.
+  // A hit test every second frame, over the way since the last one (the
+  // first from the muzzle).
   if (r->ProbeCount == 2) {
     r->ProbeCount = 0;
     const float from[3] = {r->ProbeStart[0], r->ProbeStart[1], r->ProbeStart[2]};

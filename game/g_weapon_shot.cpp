@@ -48,7 +48,10 @@ ActorRecord *NewShotRecord(uint32_t kind, RX_OBI *shooter, float speed, float ra
   s.Range = range != 0.0f ? range : ACTOR_DEFAULT_RANGE;
   GameKeepInstance(&s.Shooter, &s.ShooterId, shooter);
   s.LastStepTime = GameClock;
-  for (int k = 0; k < 3; k++) r->LastPosition[k] = position[k];
+  for (int k = 0; k < 3; k++) r->LastPosition[k] = r->ProbeStart[k] = position[k];
+  // The first hit test starts at the muzzle, so that nothing close in front
+  // of it is flown through.
+  r->ProbeCount = 1;
   // The zone the shot starts in: its first zone change is a real one.
   r->Zone = r->PreviousZone = ZoneAt(position);
   return r;

@@ -209,10 +209,11 @@ TEST_F(Shots, TurnsAreLimitedAndATargetOnTheShotKeepsTheHeading) {
 }
 
 TEST_F(Shots, HitTestEverySecondFrameCoversTheWholeWay) {
-  RX_OBI *b = SpawnBullet(kAt, kLevel, vehicle_, 1000, 100000, 5, nullptr, 0);
+  const float clear[3] = {0, 5000, 0};  // away from the vehicle
+  RX_OBI *b = SpawnBullet(clear, kLevel, vehicle_, 1000, 100000, 5, nullptr, 0);
   ASSERT_NE(b, nullptr);
   for (int i = 0; i < 7; i++) Frame(0.1f);
-  // Frames 1, 3, 5 and 7 test; frame 0's position starts the first.
+  // Frames 1, 3 and 5 of 0..6 test; the muzzle starts the first.
   ASSERT_EQ(wlog.tests, 3);
   for (size_t i = 1; i < wlog.segments.size(); i++)
     for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(wlog.segments[i][k], wlog.segments[i - 1][3 + k]);
