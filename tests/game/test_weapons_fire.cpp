@@ -11,6 +11,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "svc_public.h"
+#include "krv_testing.h"
 #include "weapon_test_support.h"
 
 using weapon_test::RecordOf;
@@ -242,6 +243,36 @@ TEST_F(Fire, RemotePlayerShots) {
   EXPECT_FLOAT_EQ(e->Period, 0.15f);
   EXPECT_FLOAT_EQ(e->BoltLife, 2.5f);
   EXPECT_FLOAT_EQ(e->Duration, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// With the services that are not built yet, shots still fly and leave the
+// world cleanly, and each missing service says so.
+TEST_F(Fire, MissingServicesSayWhatIsMissing) {
+  WeaponHooksReset();
+  krv_test::CaptureStreams cap(false, true);
+  Own(ITEM_GUN | ITEM_MISSILE);
+  ActivateItem(ITEM_GUN);
+  ActivateItem(ITEM_MISSILE);
+  FireGroup(1, 1);
+  FireGroup(0, 1);
+  EXPECT_EQ(CountInstances("BULET"), 1);
+  EXPECT_EQ(CountInstances("MISSILE"), 1);
+  for (int i = 0; i < 10; i++) {
+    PreviousGameClock = GameClock;
+    GameClock += 0.1f;
+    RXI_obi_run_callbacks();
+  }
+  const float at[3] = {0, 0, -5000};
+  DetonateNuke(at, 1000, 3);
+  cap.Stop();
+  EXPECT_NE(cap.Err().find("swept collision tests: not built yet"), std::string::npos);
+  EXPECT_NE(cap.Err().find("trails: not built yet"), std::string::npos);
+  EXPECT_NE(cap.Err().find("whiteout: not built yet"), std::string::npos);
+  EXPECT_EQ(PlayerState.Energy, 0);  // nothing claimed a hit
 }
 
 }  // namespace
