@@ -6,13 +6,6 @@
 #include "game_public.h"
 #include "game_start_public.h"
 
-CollisionClass *CollisionTest(SegmentHit *result, const float *, const float *, RX_OBI *, int, int,
-                              int) {
-  GAME_not_built("swept collision tests: not built yet, shots and beams pass through everything");
-  if (result) *result = SegmentHit{};
-  return nullptr;
-}
-
 int SpawnAnimExplosion(const float *, float, int) {
   GAME_not_built("explosion billboards: not built yet, hits show no explosion");
   return 0;
