@@ -78,10 +78,3 @@ int FreeTrackRecorder() {
   GAME_not_built("track recorder: not built yet, nothing was recorded");
   return 0;
 }
-
-int LoadNuke() {
-  GAME_trace("LoadNuke");
-  GAME_not_built("nuke: not built yet, network games have no nuke");
-  return 0;
-}
-int UnloadNuke() { return 0; }

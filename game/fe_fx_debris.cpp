@@ -10,6 +10,7 @@
 #include "fe_fx_explode.h"
 #include "fe_fx_public.h"
 #include "g_file.h"
+#include "g_weapon.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
@@ -96,7 +97,7 @@ void DebrisSplashTest(const float from[3], const float to[3], int from_zone) {
   at[1] -= 1.0f;
   if (!(ZoneAt(at) & FX_ZONE_WATER)) return;
   at[1] += 1.0f;
-  SmallSplash(at);
+  SmallSplash(at, 1.0f);
 }
 
 int HitDebrisCallback(RX_OBI *piece, void *data) {

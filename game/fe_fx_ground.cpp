@@ -31,7 +31,7 @@ float PlaceOnGround(float point[3], float probe) {
   return height;
 }
 
-int SmallSplash(const float *) {
+int SmallSplash(const float *, float) {
   GAME_not_built("water splashes: not built yet, falling debris makes no splash");
   return 0;
 }

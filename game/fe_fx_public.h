@@ -69,11 +69,10 @@ int UpdateFsmExplosion();
 // looks from far above, else from the point's own height. Sets point[1].
 float PlaceOnGround(float point[3], float probe);
 // A small splash on the water at point (the water level's effect).
-int SmallSplash(const float point[3]);
+int SmallSplash(const float point[3], float size);
 // A blast billboard (the water level's oil rig and the sub explosion).
 RX_OBI *SpawnBlastOn(const float point[3], float size, float delay, float duration);
 // The debris trail of burning fragments.
-RX_OBI *AttachTrailR(RX_OBI *object);
 
 // Test hook: every explosion counter and the shared smoke colour back to
 // their start.

@@ -119,13 +119,3 @@ int TrailDrawCallback(RX_OBI *trail, void *) {
 }
 
 // The trail of burning debris: a thin ribbon, glowing orange.
-RX_OBI *AttachTrailR(RX_OBI *object) {
-  RX_OBI *trail = nullptr;
-  if (!GameInstanceId(object) || TrailCreate(&trail) != 0) return nullptr;
-  RX_obi_set_name(trail, "TRAIL_R");
-  TrailSetLength(trail, 11);
-  TrailSetHalfWidth(trail, 1.25f);
-  TrailSetColour(trail, 1.0f, 0.55f, 0.2f, 1.0f);
-  TrailAttach(trail, object);
-  return trail;
-}

@@ -10,6 +10,7 @@
 #include "g_bank.h"
 #include "g_math.h"
 #include "g_registry.h"
+#include "g_weapon.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "rx_db_public.h"
@@ -33,10 +34,6 @@ int fx_fire(const float *point, int size, int cycles) {
 int fx_sub_explosion(RX_OBI *obi, int p1, int p2, int remove, int) {
   return SubBoom(obi, p1, p2, remove);
 }
-int no_nuke_blast(const float *, float, int) {
-  GAME_not_built("the nuke's blast effect: not built yet, the blast is not shown");
-  return 0;
-}
 int no_player_damage(int, RX_OBI *) {
   GAME_not_built("player damage: not built yet, the player takes no blast damage");
   return 0;
@@ -48,7 +45,7 @@ int no_net_report(RX_OBI *, int) {
 
 const CollisionHooks kPlaceholders = {fx_burst_pipe,    ExplodeObject,    no_glass,
                                       fx_sub_explosion, fx_attach_smoke,  fx_fire,
-                                      no_nuke_blast,    no_player_damage, no_net_report};
+                                      DetonateNuke,     no_player_damage, no_net_report};
 
 int tag_of(RX_OBI *obi) {
   int tag = 0;

@@ -1,0 +1,36 @@
+// Services of other modules that the weapons call, and placeholders of those
+// not built yet: the blast billboard, the big splash, the nuke's whiteout,
+// the camera's impact shake, the boost, the network records of firing and
+// the detail option. Each placeholder says once
+// that it is missing and reports nothing done; the module that builds the
+// service replaces its placeholder here.
+#pragma once
+
+#include "fe_fx_bubble.h"
+#include "fe_fx_public.h"
+#include "fe_fx_trail.h"
+#include "fe_hud_public.h"
+#include "g_segment.h"
+
+struct RX_OBI;
+struct PlayerState;
+struct CollisionClass;
+struct SegmentHit;
+
+int SpawnBlastAt(const char *template_name, const float *point, float size, float t1, float t2);
+int BigSplash(const float *point);
+
+int NukeWhiteout(float strength);
+int ShakeCameraImpact(struct PlayerState *player, float a, float b, float c, float d, float e, float f,
+                      int axis);
+int SetBoost(struct PlayerState *player, int on);
+
+int NetSendFireBullet(RX_OBI *target);
+int NetSendFireLaser();
+int NetSendFireMissile(RX_OBI *target);
+int NetSendFirePlasma();
+int NetSendFireNuke(RX_OBI *target);
+int NetSendDropBuoy();
+int NetReportHit(RX_OBI *obi, int damage);
+
+int GetDetailLevel();
