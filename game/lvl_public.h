@@ -87,8 +87,9 @@ int LoadNuke();
 int UnloadNuke();
 
 // Tracks
-int LoadMetatracks(int level);
-int FreeMetatracks(int level);
+// LoadLevelMetatracks and FreeLevelMetatracks: g_track.h.
+int LoadLevelMetatracks(int level);
+int FreeLevelMetatracks(int level);
 int ImportPlayerModel();
 int FreePlayerModel();
 int FreeTrackRecorder();

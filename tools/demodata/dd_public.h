@@ -9,6 +9,7 @@
 //   <dir>/junk/rx_trail.rgb   the weapons' trail and smoke textures (SGI,
 //   <dir>/junk/rx_smoke.rgb   RGBA, generated)
 //   <dir>/junk/*.flt         the shared models (OpenFlight, generated)
+//   <dir>/track/PRATRK00.mtk  Prairie's tour (a camera and one PLAYER track)
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -55,6 +56,12 @@ int DD_model_count();
 const char *DD_model_file(int index);  // "tank.flt" ...; null outside the table
 int DD_write_models(const std::string &junk,
                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+
+// Prairie's tour: level 0, two tracks of DD_TOUR_SAMPLES samples (three
+// seconds), the camera and a PLAYER actor that fires once a second.
+constexpr uint32_t DD_TOUR_LEVEL = 0;
+constexpr int DD_TOUR_SAMPLES = 96;
+void DD_prairie_tour(std::vector<uint8_t> *out);
 
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.
