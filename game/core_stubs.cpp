@@ -66,11 +66,6 @@ int TrailDelete(RX_OBI *obi) {
   return RemoveObject(obi);
 }
 
-int FreeTrackRecorder() {
-  GAME_not_built("track recorder: not built yet, nothing was recorded");
-  return 0;
-}
-
 int LoadNuke() {
   GAME_trace("LoadNuke");
   GAME_not_built("nuke: not built yet, network games have no nuke");

@@ -92,6 +92,7 @@ int LoadLevelMetatracks(int level);
 int FreeLevelMetatracks(int level);
 int ImportPlayerModel();
 int FreePlayerModel();
+// FreeTrackRecorder: g_editor.h.
 int FreeTrackRecorder();
 
 // Scene operations
