@@ -171,6 +171,52 @@ TEST_F(Editor, DelCopyPasteAndTheOutClamp) {
   }
 }
 
+// The same Del through the toolkit window, the pointer and the buttons given
+// by an input script's mouse lines.
+TEST_F(Editor, InputScriptSelectsATrackAndDeletes) {
+  PLAT_env_set("KROVANE_INPUT_SCRIPT", nullptr);
+  W32_test_reset();
+  W32_test_reset_windows();
+  PLAT_frame_reset();
+  RX_chn_set_pick_lock(1);
+  ASSERT_EQ(RXL_chn_lid_open(), 0);
+  HWND w = static_cast<HWND>(RXL_chn_lid_inq_window());
+  ASSERT_NE(w, nullptr);
+  RECT rc{};
+  GetClientRect(w, &rc);
+  const int cw = rc.right, ch = rc.bottom;
+  ASSERT_GT(cw, 100);
+  // A widget's centre in client pixels (rows from the top).
+  auto at = [&](const Widget *wid) {
+    float sx = (wid->Rect[0] + wid->Rect[2]) * 0.5f, sy = (wid->Rect[1] + wid->Rect[3]) * 0.5f;
+    int x = int((sx * 0.5f + 0.5f) * float(cw - 1) + 0.5f);
+    int y = (ch - 1) - int((sy * 0.5f + 0.5f) * float(ch - 1) + 0.5f);
+    return std::to_string(x) + " " + std::to_string(y);
+  };
+  SetTrack(&M().Tracks[3], Samples(100));
+  TrackEditor.Time.In = 1.0f;
+  TrackEditor.Time.Out = 2.0f;
+  std::string text = "1 move " + at(TrackWidget(3)) + "\n2 button left down\n3 button left up\n" +
+                     "4 move " + at(WidgetFind(&TrackEditor.Vcr, "Cut")) +
+                     "\n5 button left down\n6 button left up\n";
+  ASSERT_EQ(W32_input_script_load_text(text.data(), text.size(), "editor"), 0);
+  for (int f = 0; f < 8; f++) {
+    PLAT_frame_shown();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    TrackEditorFrame();
+  }
+  EXPECT_EQ(M().Selected, 3);
+  EXPECT_EQ(M().Tracks[3].Count, 67);
+  EXPECT_FLOAT_EQ(M().Tracks[3].Samples[32].Position[0], 65.0f);
+  RXP_chn_lid_win_close();
+  W32_test_reset();
+  W32_test_reset_windows();
+}
+
 TEST_F(Editor, PasteTenAtIndexFiveOfTwenty) {
   SetTrack(&M().Tracks[2], Samples(10, 100.0f));
   M().Selected = 2;
