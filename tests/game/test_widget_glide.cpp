@@ -2,7 +2,7 @@
 // software Glide board, against the reference player drawing the same
 // shapes from their description: a widget's bevelled face, an open menu with
 // its highlighted row and sub-menu mark, and the timeline strip with its
-// marks. (Their texts go to the frame-buffer print queue, not to GL.)
+// marks, and the screen pointer's arrow. (Their texts go to the frame-buffer print queue, not to GL.)
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -109,6 +109,9 @@ TEST(PanelsOnGlide, MatchTheReferencePlayer) {
   WidgetListDraw(&list);
   MenuBarDraw(&bar);
   TimelineDraw(&t, 1);
+  PointerX = -0.4013f;
+  PointerY = -0.2017f;
+  DrawPointer();
   glFinish();
   krv_test::ScratchDir dir;
   std::string ours = dir.File("glide.png");
@@ -153,6 +156,15 @@ TEST(PanelsOnGlide, MatchTheReferencePlayer) {
                          (2.0f * 30.0f + origin - 320.0f) / 320.0f, strip[3]};
   trace += Quad(band, band_c);
   trace += mark(1.0f, cur_c);
+  // The pointer: a white arrow with its tip at the pointer, outlined in black.
+  const float px0 = -0.4013f, py0 = -0.2017f;
+  const float tip[3][2] = {{px0, py0}, {px0, py0 - 0.04f}, {px0 + 0.025f, py0 - 0.029f}};
+  trace += "glBegin GL_TRIANGLES\nglColor4f 1 1 1 1\n";
+  for (const auto &v : tip) trace += "glVertex3f " + Num(v[0]) + " " + Num(v[1]) + " -1e-06\n";
+  trace += "glEnd\nglBegin GL_LINES\nglColor4f 0 0 0 1\n";
+  for (int i = 0; i < 3; i++)
+    trace += Line(tip[i][0], tip[i][1], tip[(i + 1) % 3][0], tip[(i + 1) % 3][1]);
+  trace += "glEnd\n";
 
   WidgetListFree(&list);
   MenuBarFree(&bar);
