@@ -1,8 +1,9 @@
 // The editor panels' shapes drawn through the game's GL library on the
 // software Glide board, against the reference player drawing the same
 // shapes from their description: a widget's bevelled face, an open menu with
-// its highlighted row and sub-menu mark, and the timeline strip with its
-// marks, and the screen pointer's arrow. (Their texts go to the frame-buffer print queue, not to GL.)
+// its highlighted row and sub-menu mark, the timeline strip with its marks,
+// and the screen pointer's arrow. (Their texts go to the frame-buffer print
+// queue, not to GL.)
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
