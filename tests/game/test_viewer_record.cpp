@@ -104,6 +104,27 @@ TEST_F(Viewer, PlaysQuarterStepsThenRestarts) {
   EXPECT_FLOAT_EQ(ViewerPlayPosition(1), 1.0f);
 }
 
+// The per-frame entry plays the current level's slot: levels 0, 1 and 2
+// play slots 0, 2 and 1; other levels play nothing.
+TEST_F(Viewer, EachLevelPlaysItsOwnSlot) {
+  for (int slot = 0; slot < VIEWER_SLOTS; slot++) {
+    const float s[2][6] = {{float(10 * (slot + 1)), 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
+    ViewerSetSlot(slot, s, 2);
+  }
+  struct Case {
+    int level;
+    float x;
+  };
+  const Case cases[] = {{0, 10}, {1, 30}, {2, 20}, {3, -1}, {-1, -1}};
+  for (const Case &c : cases) {
+    CurrentLevel = c.level;
+    PlayerState.Position[0] = -1;
+    ViewerTrackFrame();
+    EXPECT_FLOAT_EQ(PlayerState.Position[0], c.x) << c.level;
+  }
+  CurrentLevel = -1;
+}
+
 TEST_F(Viewer, FewerThanTwoSamplesPlayNothing) {
   const float s[1][6] = {{5, 5, 5, 0, 0, 0}};
   for (int n : {0, 1}) {
