@@ -84,11 +84,17 @@ class Editor : public ::testing::Test {
   void SetUp() override {
     game_test::StartToolkit();
     RX_scn_create(&MainScene);
-    for (const char *name : {"PLAYER", "HELI", "TANK", "F22"}) {
-      RX_OBD *def = nullptr;
-      RX_obd_open(name, &def);
-      RX_obd_close(def);
+    // The actors' models: the helicopter's rotor, the tank's turret and
+    // barrel, and the tank's box.
+    const char *names[] = {"PLAYER", "HELI", "TANK", "F22", "hblade", "trt", "barrel"};
+    RX_OBD *defs[7] = {};
+    for (int i = 0; i < 7; i++) {
+      RX_obd_open(names[i], &defs[i]);
+      RX_obd_close(defs[i]);
     }
+    RX_obd_attach_child(defs[5], defs[6]);  // the barrel on the turret
+    RX_obd_attach_child(defs[2], defs[5]);  // the turret on the tank
+    RX_obd_attach_child(defs[1], defs[4]);  // the rotor on the helicopter
     ASSERT_NE(getcwd(saved_, sizeof saved_), nullptr);
     dir_.Write("bin/.keep", "");
     dir_.Write("track/.keep", "");
@@ -375,6 +381,37 @@ TEST_F(Editor, TrackSaveAndLoadThroughTheMenus) {
   Click(&TrackEditor.Tracks, "trk02");
   ChooseRow("Track", 1);
   EXPECT_EQ(M().Tracks[2].Count, 6);
+}
+
+TEST_F(Editor, ActorsFindTheirPartsAndTheRotorTurns) {
+  TrackRecord heli{}, tank{};
+  heli.KindLevel = TRACK_KIND_HELI;
+  tank.KindLevel = TRACK_KIND_TANK;
+  ASSERT_EQ(TrackCreateActor(&heli, 0), 1);
+  ASSERT_EQ(TrackCreateActor(&tank, 0), 1);
+  RX_OBI *h = GameInstanceLive(heli.Object, heli.ObjectId);
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(tank.Tank.Turret, nullptr);
+  EXPECT_NE(tank.Tank.Barrel, nullptr);
+  RX_OBI *rotor = nullptr;
+  ASSERT_EQ(RX_obi_find_child(h, ".../hblade", &rotor), 0);
+  ASSERT_NE(rotor, nullptr);
+  // 1 rad a frame, kept within -pi..pi.
+  const float want[] = {1.0f, 2.0f, 3.0f, 4.0f - 6.2831855f};
+  for (float y : want) {
+    TrackActorUpdate(&heli, 0);
+    float r[3];
+    RX_obi_inq_rotation(rotor, r);
+    EXPECT_NEAR(r[1], y, 1e-5f);
+  }
+  // Recording a helicopter turns nothing; a track of no kind makes no actor.
+  TrackActorUpdate(&heli, 1);
+  float r[3];
+  RX_obi_inq_rotation(rotor, r);
+  EXPECT_NEAR(r[1], 4.0f - 6.2831855f, 1e-5f);
+  TrackRecord none{};
+  EXPECT_EQ(TrackCreateActor(&none, 0), 1);
+  EXPECT_EQ(none.Object, nullptr);
 }
 
 // The TANK actor records the player's pose resting on the ground.
