@@ -1,7 +1,7 @@
 // The game-core services that the start-up, the frame and the level switch
 // call and that are built with their own modules: the player vehicle's
-// movement, the world-object registry, collision events,
-// tracks, scene operations and the Glide screen. Here each does what those
+// movement, the world-object registry, collision events, scene operations
+// and the Glide screen. Here each does what those
 // calls need and no more; what cannot happen says so.
 
 #include <cstdio>
@@ -62,19 +62,3 @@ int TrailDelete(RX_OBI *obi) {
   return RemoveObject(obi);
 }
 
-// A level's tracks are read by the track module; without it no metatrack
-// can be loaded, which is a failure of the level change.
-int LoadMetatracks(int level) {
-  GAME_trace("LoadMetatracks");
-  std::fprintf(stderr, "Krovane: the tracks of level %d cannot be loaded: no track reader\n", level);
-  return 0;
-}
-int FreeMetatracks(int) {
-  GAME_trace("FreeMetatracks");
-  return 0;
-}
-
-int FreeTrackRecorder() {
-  GAME_not_built("track recorder: not built yet, nothing was recorded");
-  return 0;
-}

@@ -52,6 +52,10 @@ int Display2DTextCount();
 int Display2DStringItem(int index, int *kind, float box[4], float colour[4]);
 const char *Display2DStringText(int index);
 const char *Display2DText(int index);
+// The colour (components 0..255 as queued) a pending text item takes: the
+// last colour item queued before it, in this frame or an earlier one. -1
+// when there is no such item.
+int Display2DTextColour(int index, float rgb[3]);
 // Runs FlushDisplay2D (the prints stay queued).
 int Display2DFlush();
 void Display2DReset();

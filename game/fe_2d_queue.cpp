@@ -34,6 +34,9 @@ FeStringItem fe_strings[FE_STRINGS_MAX];
 int fe_string_count;
 FePrintItem fe_prints[FE_PRINTS_MAX];
 int fe_print_count;
+// The colour the text items take: the last colour item queued, kept across
+// frames as the writer keeps it (white until the first).
+float fe_print_colour[3] = {255.0f, 255.0f, 255.0f};
 
 const char fe_msg_callbacks[] = "INCREASE 2D_DISPLAY_QUEUE !!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
 const char fe_msg_prints[] = "INCREASE 2D_DISPLAY_QUEUE D3D PRINT !!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
@@ -103,6 +106,9 @@ int QueueDisplay2DPrint(float red, float green, float blue) {
   p->green = green;
   p->blue = blue;
   p->text[0] = '\0';
+  fe_print_colour[0] = red;
+  fe_print_colour[1] = green;
+  fe_print_colour[2] = blue;
   return fe_print_count++;
 }
 
@@ -115,7 +121,9 @@ int QueueDisplay2DPrintText(int x, int y, const char *text) {
   p->kind = 0;
   p->x = float(x);
   p->y = float(y);
-  p->red = p->green = p->blue = 0.0f;
+  p->red = fe_print_colour[0];
+  p->green = fe_print_colour[1];
+  p->blue = fe_print_colour[2];
   fe_copy_text(p->text, text);
   return fe_print_count++;
 }
@@ -230,10 +238,22 @@ const char *Display2DText(int index) {
   return nullptr;
 }
 
+int Display2DTextColour(int index, float rgb[3]) {
+  for (int i = 0; i < fe_print_count; i++) {
+    if (fe_prints[i].kind != 0 || index-- != 0) continue;
+    rgb[0] = fe_prints[i].red;
+    rgb[1] = fe_prints[i].green;
+    rgb[2] = fe_prints[i].blue;
+    return 0;
+  }
+  return -1;
+}
+
 int Display2DFlush() { return FlushDisplay2D(); }
 
 void Display2DReset() {
   fe_callback_count = 0;
   fe_string_count = 0;
   fe_print_count = 0;
+  fe_print_colour[0] = fe_print_colour[1] = fe_print_colour[2] = 255.0f;
 }

@@ -11,15 +11,3 @@ int LoadCountDownDigits() {
   return 0;
 }
 int FreeCountDownDigits() { return 0; }
-// The screen pointer stays where it was put; it is never inside a box.
-float PointerX;
-float PointerY;
-int UpdatePointer() {
-  GAME_not_built("screen pointer: not built yet, the mouse is not read");
-  return 0;
-}
-int PointerInRect(float, float, float, float) { return 0; }
-int DrawPointer() {
-  GAME_not_built("screen pointer: not built yet, it is not drawn");
-  return 0;
-}

@@ -104,8 +104,15 @@ int FreeCountDownDigits();
 extern float PointerX;
 extern float PointerY;
 int UpdatePointer();
+// Nonzero when the pointer lies strictly inside the box.
 int PointerInRect(float x0, float y0, float x1, float y1);
+// A white arrow with a black outline, its tip at the pointer.
 int DrawPointer();
+// The pointer in pixels of a width x height screen (0 at the left and the
+// bottom).
+int PointerToPixels(int width, int height, int *x, int *y);
+// Shows (1) or hides (0) the system's own cursor.
+int ShowPointer(int show);
 
 int InitFontGlyphs();
 int FreeFontGlyphs();

@@ -287,7 +287,7 @@ int SwitchLevel(int level, int with_network) {
     if (LevelRecord *old = game_current()) {
       game_call(old->Reset, "level Reset");
       game_call(old->Unload, "level Unload");
-      FreeMetatracks(CurrentLevel);
+      FreeLevelMetatracks(CurrentLevel);
       GAME_trace("PurgeLevelTextures");
       PurgeLevelTextures();
       GAME_trace("PurgeLevelMaterials");
@@ -299,7 +299,7 @@ int SwitchLevel(int level, int with_network) {
     EmptyHook3();
     CurrentLevel = level;
     game_call(LevelTable[level].Begin, "level Begin");
-    if (!LoadMetatracks(level)) {
+    if (!LoadLevelMetatracks(level)) {
       LevelTable[level].MetatrackCount = 0;
       return 0;
     }

@@ -381,7 +381,7 @@ int UserShutdown() {
   SoundShutdown();
   if (level) {
     game_step("level Unload", LevelTable[CurrentLevel].Unload);
-    FreeMetatracks(CurrentLevel);
+    FreeLevelMetatracks(CurrentLevel);
     game_step("PurgeLevelTextures", PurgeLevelTextures);
     game_step("PurgeLevelMaterials", PurgeLevelMaterials);
   }

@@ -87,10 +87,12 @@ int LoadNuke();
 int UnloadNuke();
 
 // Tracks
-int LoadMetatracks(int level);
-int FreeMetatracks(int level);
+// LoadLevelMetatracks and FreeLevelMetatracks: g_track.h.
+int LoadLevelMetatracks(int level);
+int FreeLevelMetatracks(int level);
 int ImportPlayerModel();
 int FreePlayerModel();
+// FreeTrackRecorder: g_editor.h.
 int FreeTrackRecorder();
 
 // Scene operations

@@ -2,6 +2,7 @@
 // screens' "press what you want to bind" poll, menu navigation from both
 // joysticks, and the input update's arcade stick and dead zones.
 
+#include "fe_public.h"
 #include "fe_switch_public.h"
 #include "g_math.h"
 #include "game_start_public.h"
@@ -231,28 +232,47 @@ bool view_slot_active(int slot) {
   return slot_active(b);
 }
 
+// Mouse and keyboard: the pointer's offset from the screen centre turns and
+// pitches, the left and right buttons fire; the profile's keys add the rest.
+int32_t mouse_axis(float v) {
+  int32_t a = int32_t(v);  // toward zero
+  if (a > -1000 && a < 1000) return 0;
+  return a < -FULL ? -FULL : a > FULL ? FULL : a;
+}
+
+void read_mouse() {
+  ControlStateRecord &c = ControlState;
+  c.axis3 = c.axis4 = c.axis5 = c.axis6 = 0;
+  c.buttons = 0;
+  UpdatePointer();
+  c.axis2 = mouse_axis(PointerX * -20000.0f * MouseSensitivityX);
+  c.axis1 = mouse_axis(PointerY * 20000.0f * MouseYFactor * MouseSensitivityY);
+  if (MouseButtons & 1) c.buttons |= 0x1;
+  if (MouseButtons & 4) c.buttons |= 0x2;
+}
+
 }  // namespace
 
 int ReadJoystick() {
-  if (InputKind == 3) {
-    GAME_not_built("mouse steering: not built yet, the mouse does not steer");
-    return 0;
-  }
   ControlStateRecord &c = ControlState;
-  int devices = ScanBindingDevices(1);
-  for (int j = 0; j < 2; j++) {
-    if (!(devices & (1 << j))) continue;
-    JOYINFOEX &r = joy_records[j];
-    r.dwSize = sizeof r;
-    r.dwFlags = JOY_RETURNALL;
-    if (joyGetPosEx(UINT(j), &r) != JOYERR_NOERROR)
-      r.dwXpos = r.dwYpos = r.dwZpos = r.dwRpos = r.dwUpos = r.dwVpos = DWORD(JOY_CENTRE);
+  if (InputKind == 3) {
+    read_mouse();
+  } else {
+    int devices = ScanBindingDevices(1);
+    for (int j = 0; j < 2; j++) {
+      if (!(devices & (1 << j))) continue;
+      JOYINFOEX &r = joy_records[j];
+      r.dwSize = sizeof r;
+      r.dwFlags = JOY_RETURNALL;
+      if (joyGetPosEx(UINT(j), &r) != JOYERR_NOERROR)
+        r.dwXpos = r.dwYpos = r.dwZpos = r.dwRpos = r.dwUpos = r.dwVpos = DWORD(JOY_CENTRE);
+    }
+    c.axis1 = c.axis2 = c.axis3 = c.axis4 = c.axis5 = c.axis6 = 0;
+    apply_pair(8, 9, &c.axis1);
+    apply_pair(6, 7, &c.axis2);
+    apply_button_slot(10, 0x1);
+    apply_button_slot(11, 0x2);
   }
-  c.axis1 = c.axis2 = c.axis3 = c.axis4 = c.axis5 = c.axis6 = 0;
-  apply_pair(8, 9, &c.axis1);
-  apply_pair(6, 7, &c.axis2);
-  apply_button_slot(10, 0x1);
-  apply_button_slot(11, 0x2);
   apply_pair(0, 1, &c.axis6);
   apply_pair(2, 3, &c.axis4);
   apply_pair(4, 5, &c.axis5);

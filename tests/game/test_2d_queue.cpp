@@ -225,3 +225,35 @@ TEST_F(Queue2D, EmptyTableTakesNoLockAndAFailedLockDropsTheFrame) {
 }
 
 }  // namespace
+
+TEST_F(Queue2D, TextItemsCarryTheColourQueuedBeforeThem) {
+  float rgb[3] = {-1, -1, -1};
+  QueueDisplay2DPrintText(1, 1, "white");  // nothing queued yet
+  QueueDisplay2DPrint(10, 20, 30);
+  QueueDisplay2DPrintText(2, 2, "a");
+  QueueDisplay2DPrintText(3, 3, "b");
+  QueueDisplay2DPrint(100, 150, 200);
+  QueueDisplay2DPrintText(4, 4, "c");
+  struct Case {
+    int index;
+    const char *text;
+    float r, g, b;
+  };
+  const Case cases[] = {{0, "1,1:white", 255, 255, 255},
+                        {1, "2,2:a", 10, 20, 30},
+                        {2, "3,3:b", 10, 20, 30},
+                        {3, "4,4:c", 100, 150, 200}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(Display2DTextColour(c.index, rgb), 0) << c.index;
+    EXPECT_STREQ(Display2DText(c.index), c.text);
+    EXPECT_EQ(rgb[0], c.r);
+    EXPECT_EQ(rgb[1], c.g);
+    EXPECT_EQ(rgb[2], c.b);
+  }
+  EXPECT_EQ(Display2DTextColour(4, rgb), -1);
+  // The next frame's text keeps the last colour.
+  FlushDisplay2DPrint();
+  QueueDisplay2DPrintText(5, 5, "d");
+  ASSERT_EQ(Display2DTextColour(0, rgb), 0);
+  EXPECT_EQ(rgb[1], 150.0f);
+}

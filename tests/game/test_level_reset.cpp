@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "game_public.h"
 #include "game_start_public.h"
 #include "game_test_support.h"
@@ -176,11 +178,20 @@ TEST_F(LevelReset, SameLevelAgainKeepsItsTextures) {
   GAME_reset_level_state();
   InitLevelTable();
   SnapshotTextures();
-  SwitchLevel(3, 0);  // the tracks cannot be loaded: the level stays current
+  // Beside an empty track directory: Chicago has no metatracks.
+  krv_test::ScratchDir root;
+  root.Write("bin/.keep", "");
+  root.Write("track/.keep", "");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(root.File("bin").c_str()), 0);
+  SwitchLevel(3, 0);
   ASSERT_EQ(CurrentLevel, 3);
   EXPECT_EQ(CountTextures("LEVELTEX"), 1);
   SwitchLevel(3, 0);
   EXPECT_EQ(CountTextures("LEVELTEX"), 1);
+  ASSERT_EQ(chdir(cwd), 0);
+  FreeLevelMetatracks(3);
   LevelScripts[3] = saved;
   GAME_reset_level_state();
 }

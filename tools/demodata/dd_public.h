@@ -14,6 +14,7 @@
 //                             billboards' frames and the bubble (SGI, RGBA)
 //   <dir>/junk/fsm.flt, fsm.t97   the big explosion and its animation
 //   <dir>/junk/dig000.3df, DIG.t97  the countdown's digits
+//   <dir>/track/PRATRK00.mtk  Prairie's tour (a camera and one PLAYER track)
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -92,6 +93,12 @@ int DD_model_count();
 const char *DD_model_file(int index);  // "tank.flt" ...; null outside the table
 int DD_write_models(const std::string &junk,
                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+
+// Prairie's tour: level 0, two tracks of DD_TOUR_SAMPLES samples (three
+// seconds), the camera and a PLAYER actor that fires once a second.
+constexpr uint32_t DD_TOUR_LEVEL = 0;
+constexpr int DD_TOUR_SAMPLES = 96;
+void DD_prairie_tour(std::vector<uint8_t> *out);
 
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.

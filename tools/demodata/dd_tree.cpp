@@ -146,11 +146,12 @@ void DD_common_bank(std::vector<uint8_t> *out) {
 int DD_write_tree(const char *dir) {
   std::string root = dir && dir[0] ? dir : ".";
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  // Create every missing level of root, then junk and run below it.
+  // Create every missing level of root, then the directories below it.
   for (size_t at = root.find('/', 1); at != std::string::npos; at = root.find('/', at + 1))
     if (dd_make_dir(root.substr(0, at)) != 0) return -1;
   if (dd_make_dir(root) != 0 || dd_make_dir(root + "/junk") != 0 ||
-      dd_make_dir(root + "/run") != 0 || dd_make_dir(root + "/cd") != 0)
+      dd_make_dir(root + "/run") != 0 || dd_make_dir(root + "/cd") != 0 ||
+      dd_make_dir(root + "/track") != 0)
     return -1;
   std::vector<uint8_t> bytes = {'E', '\r', '\n'};
   if (dd_save(root + "/junk/kvchoice.lgn", bytes) != 0) return -1;
@@ -175,5 +176,7 @@ int DD_write_tree(const char *dir) {
   if (DD_write_effects(root + "/junk", dd_save) != 0) return -1;
   if (DD_write_fsm(root + "/junk", dd_save) != 0) return -1;
   if (DD_write_digits(root + "/junk", dd_save) != 0) return -1;
+  DD_prairie_tour(&bytes);
+  if (dd_save(root + "/track/PRATRK00.mtk", bytes) != 0) return -1;
   return DD_write_sound(root, dd_save);
 }

@@ -37,6 +37,7 @@ std::string Scramble(const std::string &plain) {
 void MakeDataDir(const krv_test::ScratchDir &root, bool with_choice) {
   mkdir(root.File("bin").c_str(), 0755);
   mkdir(root.File("junk").c_str(), 0755);
+  mkdir(root.File("track").c_str(), 0755);
   if (with_choice) root.Write("junk/kvchoice.lgn", "e");
   root.Write("junk/kv_eng.lgn", Scramble("START\r\n//comment\r\n\r\nLINE\\nTWO\n*"));
 }

@@ -19,7 +19,7 @@ int Find(const std::string &name, int from = 0);
 // The language files scrambled as the game stores them.
 std::string Scramble(const std::string &plain);
 // <root>/bin is the working directory; <root>/junk holds the choice file
-// and the English texts.
+// and the English texts; <root>/track is empty.
 void MakeDataDir(const krv_test::ScratchDir &root, bool with_choice = true);
 
 class CwdGuard {

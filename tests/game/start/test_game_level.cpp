@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dd_public.h"
 #include "g_bank.h"
 #include "game_public.h"
 #include "game_start_public.h"
@@ -115,9 +116,13 @@ int FakeUnload() { order += "U"; calls_unload++; return 0; }
 int FakeReset() { order += "R"; calls_reset++; return 0; }
 int FakeInit() { order += "I"; calls_init++; return 0; }
 
+// Runs in <scratch>/bin beside <scratch>/track, where the levels' metatracks
+// are looked for.
 class LevelSwitch : public ::testing::Test {
  protected:
   void SetUp() override {
+    game_test::MakeDataDir(root_);
+    ASSERT_EQ(chdir(root_.File("bin").c_str()), 0);
     GAME_reset_level_state();
     scripts_.Fill(0);
     scripts_.Fill(3);
@@ -125,18 +130,36 @@ class LevelSwitch : public ::testing::Test {
     order.clear();
     calls_reset = calls_init = calls_load = calls_unload = 0;
   }
-  void TearDown() override { GAME_reset_level_state(); }
+  void TearDown() override {
+    for (int l = 0; l < GAME_LEVELS; l++) FreeLevelMetatracks(l);
+    GAME_reset_level_state();
+  }
+  krv_test::ScratchDir root_;
+  game_test::CwdGuard cwd_;
   ScriptRows scripts_;
   krv_test::CaptureStreams quiet_;
 };
 
 TEST_F(LevelSwitch, FailedTracksStopBeforeResetAndInit) {
+  root_.Write("track/PRATRK00.mtk", std::string("\0\0\0\0\x09\0\0\0", 8));
   EXPECT_EQ(CurrentLevel, -1);
   EXPECT_EQ(SwitchLevel(0, 0), 0);
   EXPECT_EQ(CurrentLevel, 0);  // stays current
   EXPECT_EQ(order, "L");
   EXPECT_EQ(LevelTable[0].MetatrackCount, 0);
   EXPECT_EQ(LevelLoadCount, 0);
+}
+
+// The demo tree's tour of Prairie loads, and the switch runs on to the
+// level's Reset and Init.
+TEST_F(LevelSwitch, DemoTourLoadsAndTheSwitchCompletes) {
+  std::vector<uint8_t> tour;
+  DD_prairie_tour(&tour);
+  root_.Write("track/PRATRK00.mtk", std::string(tour.begin(), tour.end()));
+  EXPECT_EQ(SwitchLevel(0, 0), 1);
+  EXPECT_EQ(order, "LRI");
+  EXPECT_EQ(LevelTable[0].MetatrackCount, 1);
+  EXPECT_EQ(LevelLoadCount, 1);
 }
 
 TEST_F(LevelSwitch, SameLevelAgainResetsAndInitialisesWithoutReloading) {
@@ -154,7 +177,7 @@ TEST_F(LevelSwitch, AnotherLevelUnloadsTheCurrentOneFirst) {
   game_test::StartTrace();
   SwitchLevel(3, 0);
   game_test::StopTrace();
-  EXPECT_EQ(order, "RUL");
+  EXPECT_EQ(order, "RULRI");  // Chicago has no metatracks: the switch completes
   EXPECT_EQ(CurrentLevel, 3);
   int purge = game_test::Find("PurgeLevelTextures");
   int begin = game_test::Find("level Begin");

@@ -306,10 +306,10 @@ TEST(GameStart, InitFramesAndShutdownInOrder) {
       "EffectsInit", "AnisListReset", "BuildPcNodes", "InitKeyNames", "UserInit done",
       // first frame
       "SoundInit", "LoadSoundBank", "ForceFeedbackInit", "ForceEffectPlay 8 0.0",
-      "level Begin", "Load Canyon", "LoadMetatracks",
+      "level Begin", "Load Canyon", "LoadLevelMetatracks",
       // shutdown
       "UserShutdown", "level Reset", "Reset Canyon", "ResetLevelScene", "ForceFeedbackShutdown",
-      "StopCd", "SoundShutdown", "level Unload", "Unload Canyon", "FreeMetatracks",
+      "StopCd", "SoundShutdown", "level Unload", "Unload Canyon", "FreeLevelMetatracks",
       "PurgeLevelTextures", "PurgeLevelMaterials", "BankFreeAll", "UnloadCommonJunk",
       "UnloadSoundBanks", "HallOfFameSave", "OptionsFile", "SetCdVolume", "ComEnd",
       "GlideActivate 0"};
@@ -336,7 +336,8 @@ TEST(GameStart, InitFramesAndShutdownInOrder) {
   EXPECT_GT(last_control, query_before);
   EXPECT_GT(query_before, last_swap);
   KRV_glide_log_clear();
-  EXPECT_EQ(game_test::Find("level Init"), -1);  // the tracks could not be loaded
+  // Canyon has no metatracks in the data directory: the switch completes.
+  EXPECT_GE(game_test::Find("level Init"), 0);
   EXPECT_NE(cap.Out().find("Krovane V1.2"), std::string::npos);
   EXPECT_NE(std::string(W32_test_debug_output()).find("Exiting..."), std::string::npos);
   EXPECT_EQ(W32_test_com_depth(), 0);

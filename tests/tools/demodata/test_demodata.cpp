@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "g_track.h"
 #include "fe_public.h"
 #include "g_t97.h"
 #include "krv_testing.h"
@@ -60,6 +61,14 @@ TEST(DemoTree, GameReadsTheLanguageAndTheBank) {
   EXPECT_STREQ(TextByIndex(148), "HALL OF FAME");
   EXPECT_EQ(TextByIndex(149), nullptr);
   FreeLanguage();
+
+  // Prairie's tour: the camera and one PLAYER track.
+  Metatrack *tour = LoadMetatrack("..\\track\\PRATRK00.mtk");
+  ASSERT_NE(tour, nullptr);
+  EXPECT_EQ(tour->TrackCount, 2);
+  EXPECT_EQ(tour->Tracks[1].KindLevel, TRACK_KIND_PLAYER);
+  MetatrackFree(tour);
+  std::free(tour);
 
   struct Seen {
     std::vector<std::string> names;

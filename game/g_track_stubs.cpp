@@ -1,0 +1,69 @@
+// Stand-ins for the callees of the tracks and the editor: see
+// g_track_stubs.h.
+
+#include "g_track_stubs.h"
+
+#include <cmath>
+#include <string>
+
+#include "game_public.h"
+#include "game_start_public.h"
+#include "rx_db_public.h"
+#include "rx_geo_public.h"
+
+int PlacePlayer() {
+  // The vehicle follows the player state: all that placing it means.
+  RX_OBI *v = GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId);
+  if (!v) return 0;
+  const float *p = PlayerState.Position, *r = PlayerState.Orientation;
+  RX_obi_set_position(v, p[0], p[1], p[2]);
+  RX_obi_set_rotation(v, r[0], r[1], r[2]);
+  return 1;
+}
+
+int StartGame(int level, int) {
+  GAME_not_built("game start: not built yet, a restart only switches the level again");
+  PlayerState.Energy = PlayerState.MaxEnergy;
+  return SwitchLevel(level, 0);
+}
+
+int UpdatePlayer() {
+  GAME_not_built("player update: not built yet, the vehicle does not move");
+  return 0;
+}
+
+// The least ground follower: the pose rests on the level ground's face
+// under its own centre (the probes ahead and beside come with the level
+// code). 1 when there was ground under it.
+int TankFollowGround(TrackTankState *, float *position, float *angles, float sine, float cosine) {
+  if (CurrentLevel < 0 || CurrentLevel >= GAME_LEVELS) return 0;
+  RX_Geo *ground = LevelTable[CurrentLevel].Terrain;
+  RX_GeoFace *face = nullptr;
+  if (!ground || RX_geo_inq_face_xz(ground, nullptr, position[0], position[2], &face) != 0 || !face)
+    return 0;
+  float h = 0.0f, pitch = 0.0f, roll = 0.0f;
+  RX_geo_face_inq_height(face, position[0], position[2], &h);
+  RX_geo_face_inq_attitude(face, std::atan2(sine, cosine), &pitch, &roll);
+  position[1] = h;
+  angles[0] = pitch;
+  angles[2] = roll;
+  return 1;
+}
+
+namespace {
+std::string dialog_answer;
+bool dialog_has_answer;
+}  // namespace
+
+void FE_test_file_dialog_answer(const char *name) {
+  dialog_has_answer = name != nullptr;
+  dialog_answer = name ? name : "";
+}
+
+int OpenTrackFileDialog(const char *, const char *, const char *, TrackFileDialogFn callback) {
+  GAME_not_built("file dialog: not built yet, it answers at once");
+  if (callback) callback(dialog_has_answer ? dialog_answer.c_str() : nullptr);
+  return 1;
+}
+int DrawTrackFileDialog() { return 0; }
+int TrackFileDialogKeys(int, int) { return 1; }

@@ -1,0 +1,32 @@
+// What the tracks, the track editor and the transit call in modules that
+// are built elsewhere (the weapons, effects, trails and the HUD's lock, by
+// their own headers) and the stand-ins of those not built yet: the
+// player's placement, restart and update, the tank's ground follower and
+// the file dialog. Each stands in with the least its callers
+// need, says once that the piece is missing, and reports no success it did
+// not have. They go when their modules come.
+#pragma once
+
+#include "fe_fx_public.h"
+#include "fe_fx_trail.h"
+#include "fe_hud_public.h"
+#include "g_weapon.h"
+
+struct RX_OBI;
+struct TrackTankState;
+
+int PlacePlayer();
+int StartGame(int level, int flags);
+int UpdatePlayer();
+int TankFollowGround(TrackTankState *tank, float position[3], float angles[3], float sine,
+                     float cosine);
+
+// The file list dialog: here it answers at once, with the name a test hook
+// set (null: none). Returns 1 when it was shown.
+typedef void (*TrackFileDialogFn)(const char *name);
+int OpenTrackFileDialog(const char *title, const char *directory, const char *extension,
+                        TrackFileDialogFn callback);
+int DrawTrackFileDialog();
+// Nonzero when the dialog has closed.
+int TrackFileDialogKeys(int left, int right);
+void FE_test_file_dialog_answer(const char *name);
