@@ -339,3 +339,19 @@ void NetErrorName(HRESULT code) {
       return;
     }
 }
+
+const char *NetErrorShortName(HRESULT code, char *out, size_t size) {
+  if (!out || size == 0) return nullptr;
+  out[0] = 0;
+  for (const ErrorName &e : kErrorNames)
+    if (e.code == code) {
+      // The first name, without its "DPERR_" and the line end.
+      const char *name = e.name + 6;
+      size_t n = strcspn(name, "\n");
+      if (n > size - 1) n = size - 1;
+      memcpy(out, name, n);
+      out[n] = 0;
+      return out;
+    }
+  return nullptr;
+}

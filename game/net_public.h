@@ -170,6 +170,9 @@ typedef void (*NetSystemMessageFn)(const uint8_t *msg, size_t size);
 void NetReceiveWith(NetGameMessageFn game, NetSystemMessageFn system);
 // Prints a DirectPlay error's name through the debug output.
 void NetErrorName(HRESULT code);
+// The error's name without "DPERR_" (the first of two) into out; null for
+// a code that is no DirectPlay error.
+const char *NetErrorShortName(HRESULT code, char *out, size_t size);
 
 // ---------------------------------------------------------------------------
 // net.dat

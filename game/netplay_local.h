@@ -1,0 +1,19 @@
+// Network play's internals shared by its files.
+#pragma once
+
+#include "netplay_public.h"
+
+extern char NetTeamNames[NET_MAX_PLAYER][30];
+
+// The set-up dialogs: 1 when they ended with success (connected, or Play
+// pressed), else 0.
+int NetConnectionDialog(void *instance);
+int NetMultiplayerDialog(void *instance);
+
+// The game's answers that the set-up and the error boxes give NetHooks.
+void NetDialogRefreshHook();
+void NetDialogDropPlayerHook(DPID id);
+void NetDialogTakeHostHook();
+void NetDialogChatHook(DPID from, const char *text);
+void NetErrorBoxHook(HRESULT code);
+void NetResourceBoxHook(int id);
