@@ -112,11 +112,20 @@ uint8_t *NetRecord(size_t length) {
   return rec;
 }
 
+uint32_t NetSentCount[NET_REC_LAST + 1];
+
 void NetFlush() {
   if (gpDirectPlay3A && NetOutPending) {
     HRESULT hr = gpDirectPlay3A->Send(NetLocalId, DPID_ALLPLAYERS, 0, NetOutBuffer,
                                       DWORD(NetOutPending));
-    if (hr != DP_OK) NetErrorName(hr);
+    if (hr != DP_OK) {
+      NetErrorName(hr);
+    } else {
+      size_t pos = 0;
+      NetRecordView v;
+      while (NetNextRecord(NetOutBuffer, NetOutPending, &pos, &v))
+        if (v.type <= NET_REC_LAST) NetSentCount[v.type]++;
+    }
   }
   // Records in a failed send are lost: the buffer starts again all the same.
   NetOutPending = 0;

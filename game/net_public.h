@@ -107,6 +107,9 @@ uint8_t *NetRecord(size_t length);
 // Sends the pending bytes to all players (nothing without DirectPlay or with
 // nothing pending), prints a failure's name, and empties the buffer.
 void NetFlush();
+// Records sent, by type, since the program started (what the network demo
+// compares with a capture of the wire).
+extern uint32_t NetSentCount[NET_REC_LAST + 1];
 void NetResetOut();
 
 void NetPutKill(DPID killer);

@@ -167,7 +167,6 @@ void show_block(HWND dlg) {
         SendDlgItemMessageA(dlg, kCombos[list], CB_SETCURSEL, WPARAM(i), 0);
   }
   for (const WeaponBox &w : kWeaponBoxes) CheckDlgButton(dlg, w.id, (NetSession.weapons & w.bit) ? 1 : 0);
-  fill_players(dlg);
 }
 
 void enable_controls(HWND dlg) {
@@ -250,6 +249,7 @@ INT_PTR multiplayer_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM) {
     NetDialogOpen();
     enable_controls(dlg);
     show_block(dlg);
+    fill_players(dlg);
     SetTimer(dlg, 1, 100, nullptr);
     return TRUE;
   }
@@ -279,11 +279,11 @@ INT_PTR multiplayer_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM) {
       if (SendDlgItemMessageA(dlg, ID_PLAYERS, LB_GETSEL, WPARAM(i), 0))
         NetDialogMoveToTeam(int(SendDlgItemMessageA(dlg, ID_PLAYERS, LB_GETITEMDATA, WPARAM(i), 0)),
                             id - ID_TEAM0);
-    show_block(dlg);
+    fill_players(dlg);
   } else if (HIWORD(wparam) == EN_CHANGE) {
     for (int i = 0; i < NET_PRESETS; i++)
       if (kPresetEdits[i] == id) edit_preset(dlg, i);
-  } else if (NetIsHost && id != ID_CHAT_EDIT && id != ID_CHAT_LIST) {
+  } else if (NetIsHost && id != ID_CHAT_EDIT && id != ID_CHAT_LIST && id != ID_PLAYERS) {
     read_controls(dlg);
     announce();
     show_block(dlg);
@@ -586,7 +586,10 @@ int NetDialogSetChoice(int list, int value) {
     if (NetSession.mode == 4) split_teams();
   }
   announce();
-  if (mp_dialog) show_block(mp_dialog);
+  if (mp_dialog) {
+    show_block(mp_dialog);
+    fill_players(mp_dialog);
+  }
   return 0;
 }
 
@@ -603,6 +606,7 @@ int NetDialogMoveToTeam(int slot, int team) {
 void NetDialogRefreshHook() {
   if (!mp_dialog) return;
   show_block(mp_dialog);
+  fill_players(mp_dialog);
   enable_controls(mp_dialog);
 }
 

@@ -17,3 +17,10 @@ void NetDialogTakeHostHook();
 void NetDialogChatHook(DPID from, const char *text);
 void NetErrorBoxHook(HRESULT code);
 void NetResourceBoxHook(int id);
+
+// Prints what this process saw of the session (slots, names, teams, poses)
+// and the records it sent, by type.
+void NetReportView();
+// Network play ends: the other players' vehicles and the lock watcher go
+// (the local vehicle stays the player state's).
+void NetRemoveModels();

@@ -17,7 +17,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
-#include "netplay_public.h"
+#include "netplay_local.h"
 #include "rx_db_public.h"
 #include "svc_public.h"
 
@@ -274,4 +274,17 @@ int NetBuoyWatch(RX_OBI *, void *data) {
     }
   }
   return 0;
+}
+
+void NetRemoveModels() {
+  RX_OBI *vehicle = GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId);
+  for (int i = 0; i < NET_MAX_PLAYER; i++) {
+    RX_OBI *model = NetSlotModel(i);
+    if (model && model != vehicle) RemoveObject(model);
+    NetSetSlotModel(i, nullptr);
+  }
+  if (RX_OBI *w = GameInstanceLive(watch_obi, watch_obi_id)) RemoveObject(w);
+  watch_obi = nullptr;
+  watch_obi_id = 0;
+  watch = nullptr;
 }

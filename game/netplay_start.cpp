@@ -126,8 +126,27 @@ int NetSetup(void *instance, void *) {
   return ok;
 }
 
+// What this process saw of the session, for the network demo to compare.
+void NetReportView() {
+  std::printf("Krovane: net view: local id %u host %d\n", unsigned(NetLocalId), NetIsHost);
+  for (int i = 0; i < NET_MAX_PLAYER; i++) {
+    const NetPlayerRec &p = NetPlayer[i];
+    if (!p.active) continue;
+    std::printf("Krovane: net view: slot %d id %u name %s team %d pos %.1f %.1f %.1f\n", i,
+                unsigned(p.id), p.name, p.team, double(p.shown.pos[0]), double(p.shown.pos[1]),
+                double(p.shown.pos[2]));
+  }
+  std::printf("Krovane: net sent:");
+  for (int t = NET_REC_DAMAGE; t <= NET_REC_LAST; t++)
+    if (NetSentCount[t]) std::printf(" %d:%u", t, unsigned(NetSentCount[t]));
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
 int NetCleanup() {
   GAME_trace("NetCleanup");
+  if (gpDirectPlay3A) NetReportView();
+  NetRemoveModels();
   MessageWindowFree(NetMessageWindow);
   NetMessageWindow = nullptr;
   NetReleaseDirectPlay();

@@ -214,12 +214,24 @@ void NetInstallGameHooks() {
 }
 
 int NetUpdate() {
+  static int was_host = -1;
   NetReceive();
+  if (was_host == 0 && NetIsHost) {
+    std::printf("Krovane: this machine hosts the session now\n");
+    std::fflush(stdout);
+  }
+  was_host = NetIsHost;
   if (NetSession.local_state == 4) {
     UpdateMissionClock(0);
     NetCheckGameOver();
   }
   NetPeriodicRecords(GameClock);
+  // Every few seconds of play the process says what it sees.
+  static float last_view = -1e9f;
+  if (NetSession.local_state >= 2 && GameClock - last_view >= 4.0f) {
+    last_view = GameClock;
+    NetReportView();
+  }
   if (NetSession.local_state >= 2 && NetSettings.game_state < 2 && !PauseFlag) {
     NetDeadReckon(GameClock);
     NetPlaceModels();
@@ -261,7 +273,9 @@ int NetSpawnPose(int level, int n, float pos[3], float ori[3]) {
 
 int NetSpawnPoint(int n) {
   float pos[3], ori[3];
-  if (!NetSpawnPose(CurrentLevel, n, pos, ori)) return -1;
+  // A network game that plays without its level still spawns by its table.
+  int level = CurrentLevel >= 0 ? CurrentLevel : NetSettings.level;
+  if (!NetSpawnPose(level, n, pos, ori)) return -1;
   copy3(PlayerState.Position, pos);
   copy3(PlayerState.Orientation, ori);
   place_vehicle();
