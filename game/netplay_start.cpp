@@ -132,9 +132,9 @@ void NetReportView() {
   for (int i = 0; i < NET_MAX_PLAYER; i++) {
     const NetPlayerRec &p = NetPlayer[i];
     if (!p.active) continue;
-    std::printf("Krovane: net view: slot %d id %u name %s team %d pos %.1f %.1f %.1f\n", i,
-                unsigned(p.id), p.name, p.team, double(p.shown.pos[0]), double(p.shown.pos[1]),
-                double(p.shown.pos[2]));
+    std::printf("Krovane: net view: slot %d id %u name %s team %d pos %.1f %.1f %.1f model %d\n",
+                i, unsigned(p.id), p.name, p.team, double(p.shown.pos[0]), double(p.shown.pos[1]),
+                double(p.shown.pos[2]), NetSlotModel(i) ? 1 : 0);
   }
   std::printf("Krovane: net sent:");
   for (int t = NET_REC_DAMAGE; t <= NET_REC_LAST; t++)
