@@ -16,8 +16,10 @@
 #include "game_test_support.h"
 #include "krv_testing.h"
 #include "netplay_local.h"
+#include "plat_public.h"
 #include "rx_db_public.h"
 #include "svc_public.h"
+#include "win32_com.h"
 #include "win32_dialog.h"
 
 namespace {
@@ -278,6 +280,35 @@ TEST_F(NetPlay, ErrorBoxesNameTheError) {
   NetResourceBoxHook(4);
   ASSERT_EQ(W32_message_box_count(), 4);
   EXPECT_STREQ(W32_message_box_log(3), "|Out of memory!|1");
+}
+
+TEST_F(NetPlay, CancellingTheConnectionDialogLeavesNoDirectPlay) {
+  PLAT_clock_use_fake(0);
+  W32_test_com_require_init(false);
+  W32_dialog_script_load_text("102 0 click 2\n");
+  EXPECT_EQ(NetConnectionDialog(nullptr), 0);
+  EXPECT_EQ(gpDirectPlay3A, nullptr);
+  // Nothing scripted: headless, the dialog is cancelled the same way.
+  W32_dialog_script_load_text("");
+  EXPECT_EQ(NetConnectionDialog(nullptr), 0);
+  EXPECT_EQ(gpDirectPlay3A, nullptr);
+  W32_test_com_require_init(true);
+  PLAT_clock_use_real();
+}
+
+TEST_F(NetPlay, PresetsTypedInTheDialogAreKeptInUpperCaseWithTheFontsCharacters) {
+  PLAT_clock_use_fake(0);
+  W32_dialog_script_load_text(
+      "101 0 text 1046 go left!\n"
+      "101 0 text 1055 a~b{c}\n"
+      "101 0 text 1062 an over-long message that does not fit in forty-five characters\n"
+      "101 300 click 2\n");
+  EXPECT_EQ(NetMultiplayerDialog(nullptr), 0);
+  EXPECT_STREQ(NetSaved.presets[0], "GO LEFT!");
+  EXPECT_STREQ(NetSaved.presets[1], "ABC");
+  EXPECT_EQ(std::strlen(NetSaved.presets[8]), 45u);
+  EXPECT_EQ(std::strncmp(NetSaved.presets[8], "AN OVER-LONG MESSAGE", 20), 0);
+  PLAT_clock_use_real();
 }
 
 // A received message of one record, framed.
