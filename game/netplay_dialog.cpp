@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "fe_public.h"
+#include "game_start_public.h"
 #include "net_format.h"
 #include "netplay_local.h"
 #include "svc_public.h"
 #include "win32_dialog.h"
 
 NetAskFn NetAskLoneTeam;
+int NetMemoryWarningsShown;
 
 namespace {
 
@@ -492,9 +494,36 @@ BOOL on_player(DPID id, DWORD type, const DPNAME *name, DWORD, void *) {
   return TRUE;
 }
 
+// The memory warning: the advice, a box that keeps it from showing again.
+bool memory_warning_off;
+
+INT_PTR memory_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    SetDlgItemTextA(dlg, 1092, TextByIndex(140));
+    SetDlgItemTextA(dlg, 1093, TextByIndex(141));
+    CheckDlgButton(dlg, 1094, 0);
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  int id = int(LOWORD(wparam));
+  if (id == IDOK || id == IDCANCEL) {
+    if (IsDlgButtonChecked(dlg, 1094)) memory_warning_off = true;
+    EndDialog(dlg, IDOK);
+  }
+  return TRUE;
+}
+
+constexpr uint64_t kLittleMemory = 50331648;  // 48 MB
+
 }  // namespace
 
+void NetMemoryWarningReset() { memory_warning_off = false; }
+
 int NetConnectionDialog(void *instance) {
+  if (TotalPhysicalMemory <= kLittleMemory && LevelLoadCount >= 2 && !memory_warning_off) {
+    NetMemoryWarningsShown++;
+    DialogBoxParamA(instance, MAKEINTRESOURCEA(127), nullptr, memory_proc, 0);
+  }
   if (gpDirectPlay3A) {
     std::fprintf(stderr, "Krovane: a DirectPlay object is left from before the connection dialog\n");
     NetReleaseDirectPlay();

@@ -24,3 +24,9 @@ void NetReportView();
 // Network play ends: the other players' vehicles and the lock watcher go
 // (the local vehicle stays the player state's).
 void NetRemoveModels();
+
+// The memory warning before the connection dialog (machines of 48 MB or
+// less, after two level loads): how often it showed, and forgetting that
+// the player ticked it off.
+extern int NetMemoryWarningsShown;
+void NetMemoryWarningReset();

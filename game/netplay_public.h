@@ -101,6 +101,10 @@ const char *NetLastPostedLine();
 // 0 when the set-up succeeded (in a session, Play pressed), 1 when
 // cancelled or failed.
 int NetStart();
+// The keys held now into the menu bits: ArrowKeyBits 1 up, 2 down, 4 left,
+// 8 right; SelectKeyBits bit 0 while space or return is held (after the
+// dialogs, and the movie screens).
+int PollSkipKeys();
 // 1 when in a session and Play was pressed.
 int NetSetup(void *instance, void *window);
 // The multiplayer set-up's logic (the dialog's controls call these).

@@ -13,6 +13,7 @@
 #include "netplay_local.h"
 #include "svc_public.h"
 #include "win32.h"
+#include "win32_async.h"
 #include "win32_dialog.h"
 
 char NetTeamNames[NET_MAX_PLAYER][30];
@@ -92,10 +93,23 @@ int NetStart() {
   GlideActivate(0);
   int ok = NetSetup(nullptr, MainWindow);
   GlideActivate(1);
-  // The keys of the dialogs are not the game's.
-  ArrowKeyBits = 0;
-  SelectKeyBits = 0;
+  PollSkipKeys();
   return ok ? 0 : 1;
+}
+
+int PollSkipKeys() {
+  struct ArrowKey {
+    int vk, bit;
+  };
+  static const ArrowKey kArrows[] = {{VK_UP, 1}, {VK_DOWN, 2}, {VK_LEFT, 4}, {VK_RIGHT, 8}};
+  for (const ArrowKey &a : kArrows) {
+    if (GetAsyncKeyState(a.vk) & 0x8000) ArrowKeyBits |= a.bit;
+    else ArrowKeyBits &= ~a.bit;
+  }
+  bool select = (GetAsyncKeyState(VK_SPACE) & 0x8000) || (GetAsyncKeyState(VK_RETURN) & 0x8000);
+  if (select) SelectKeyBits |= 1;
+  else SelectKeyBits &= ~1;
+  return 0;
 }
 
 int NetSetup(void *instance, void *) {

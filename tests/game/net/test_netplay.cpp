@@ -19,6 +19,7 @@
 #include "plat_public.h"
 #include "rx_db_public.h"
 #include "svc_public.h"
+#include "win32_async.h"
 #include "win32_com.h"
 #include "win32_dialog.h"
 
@@ -296,6 +297,39 @@ TEST_F(NetPlay, CancellingTheConnectionDialogLeavesNoDirectPlay) {
   PLAT_clock_use_real();
 }
 
+TEST_F(NetPlay, TheMemoryWarningShowsOnSmallMachinesUntilTickedOff) {
+  PLAT_clock_use_fake(0);
+  W32_test_com_require_init(false);
+  uint64_t memory = TotalPhysicalMemory;
+  int loads = LevelLoadCount;
+  NetMemoryWarningReset();
+  NetMemoryWarningsShown = 0;
+  struct Case {
+    uint64_t memory;
+    int loads;
+    const char *script;
+    int shown;
+  } cases[] = {
+      {64u << 20, 5, "102 0 click 2\n", 0},                          // enough memory
+      {48u << 20, 1, "102 0 click 2\n", 0},                          // one level load
+      {48u << 20, 2, "127 0 click 1\n102 0 click 2\n", 1},           // shown, not ticked
+      {32u << 20, 2, "127 0 check 1094 1\n127 0 click 1\n102 0 click 2\n", 2},  // ticked off
+      {32u << 20, 3, "102 0 click 2\n", 2},                          // not again
+  };
+  for (const Case &c : cases) {
+    TotalPhysicalMemory = c.memory;
+    LevelLoadCount = c.loads;
+    W32_dialog_script_load_text(c.script);
+    EXPECT_EQ(NetConnectionDialog(nullptr), 0);
+    EXPECT_EQ(NetMemoryWarningsShown, c.shown) << c.memory << " " << c.loads;
+  }
+  TotalPhysicalMemory = memory;
+  LevelLoadCount = loads;
+  NetMemoryWarningReset();
+  W32_test_com_require_init(true);
+  PLAT_clock_use_real();
+}
+
 TEST_F(NetPlay, PresetsTypedInTheDialogAreKeptInUpperCaseWithTheFontsCharacters) {
   PLAT_clock_use_fake(0);
   W32_dialog_script_load_text(
@@ -309,6 +343,27 @@ TEST_F(NetPlay, PresetsTypedInTheDialogAreKeptInUpperCaseWithTheFontsCharacters)
   EXPECT_EQ(std::strlen(NetSaved.presets[8]), 45u);
   EXPECT_EQ(std::strncmp(NetSaved.presets[8], "AN OVER-LONG MESSAGE", 20), 0);
   PLAT_clock_use_real();
+}
+
+TEST_F(NetPlay, SkipKeysFollowTheKeysHeldNow) {
+  W32_test_keys_reset();
+  ArrowKeyBits = 0x10 | 2;  // bits of others stay; a released arrow clears
+  SelectKeyBits = 0;
+  W32_key_state_set(VK_UP, true);
+  W32_key_state_set(VK_RIGHT, true);
+  W32_key_state_set(VK_RETURN, true);
+  PollSkipKeys();
+  EXPECT_EQ(ArrowKeyBits, 0x10 | 1 | 8);
+  EXPECT_EQ(SelectKeyBits & 1, 1);
+  W32_key_state_set(VK_RETURN, false);
+  W32_key_state_set(VK_SPACE, true);
+  PollSkipKeys();
+  EXPECT_EQ(SelectKeyBits & 1, 1);
+  W32_test_keys_reset();
+  PollSkipKeys();
+  EXPECT_EQ(ArrowKeyBits, 0x10);
+  EXPECT_EQ(SelectKeyBits & 1, 0);
+  ArrowKeyBits = SelectKeyBits = 0;
 }
 
 // A received message of one record, framed.
