@@ -546,3 +546,33 @@ TEST_F(NetModels, AModelAppearsWithAPoseAndGoesWithItsPlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NetModels, ALocalSlotThatGoesFreeOnlyForgetsTheVehicle) {
+  three_players();
+  RX_OBI *vehicle = nullptr;
+  RX_obi_instance_by_name("FX", &vehicle);
+  ASSERT_NE(vehicle, nullptr);
+  RX_scn_add_object(MainScene, vehicle);
+  GameKeepInstance(&PlayerState.Vehicle, &PlayerState.VehicleId, vehicle);
+  NetSettings.level = 0;
+  NetSyncPlayers(1);
+  NetSyncPlayers(0);  // our slot appears: its model is the vehicle, at spawn point 0
+  EXPECT_EQ(NetSlotModel(0), vehicle);
+  EXPECT_FLOAT_EQ(PlayerState.Position[0], 30981.0f);
+  float p[3];
+  RX_obi_inq_position(vehicle, p);
+  EXPECT_FLOAT_EQ(p[2], 1108.0f);
+  // The block says our entry is free (a hostile or stale block): the
+  // vehicle stays the player state's.
+  NetSession.players[0] = NetSessionPlayer{};
+  NetSession.teams[0].count = 0;
+  NetSyncPlayers(0);
+  EXPECT_EQ(NetSlotModel(0), nullptr);
+  EXPECT_EQ(GameInstanceLive(vehicle, PlayerState.VehicleId), vehicle);
+  RemoveObject(vehicle);
+  PlayerState.Vehicle = nullptr;
+}
+
+}  // namespace
