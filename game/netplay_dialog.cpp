@@ -95,7 +95,11 @@ std::vector<std::vector<uint8_t>> connections;
 std::vector<GUID> sessions;
 GUID remembered_session;
 
-void add_chat_line(const std::string &line) {
+// The chat list's width in characters: longer lines are wrapped at spaces,
+// or inside a word longer than the width.
+constexpr size_t kChatWidth = 40;
+
+void add_list_line(const std::string &line) {
   chat_lines.push_back(line);
   if (chat_lines.size() > kChatLinesMax) chat_lines.erase(chat_lines.begin());
   if (mp_dialog) {
@@ -103,6 +107,21 @@ void add_chat_line(const std::string &line) {
                                     LPARAM(reinterpret_cast<intptr_t>(line.c_str())));
     SendDlgItemMessageA(mp_dialog, ID_CHAT_LIST, LB_SETCURSEL, WPARAM(i), 0);
   }
+}
+
+void add_chat_line(const std::string &line) {
+  std::string rest = line;
+  while (rest.size() > kChatWidth) {
+    size_t cut = rest.rfind(' ', kChatWidth);
+    if (cut == std::string::npos || cut == 0) {
+      add_list_line(rest.substr(0, kChatWidth));
+      rest = rest.substr(kChatWidth);
+    } else {
+      add_list_line(rest.substr(0, cut));
+      rest = rest.substr(cut + 1);
+    }
+  }
+  add_list_line(rest);
   std::printf("Krovane: dialog chat: %s\n", line.c_str());
   std::fflush(stdout);
 }

@@ -408,6 +408,21 @@ TEST_F(NetPlay, ReceivedPositionChatAndDialogChatReachTheGame) {
   NetHandleMessage(200, m.data(), m.size() - 3);
   ASSERT_EQ(NetDialogChatCount(), before + 1);
   EXPECT_STREQ(NetDialogChatLine(before), "<BOB> HI");
+  // Long lines wrap at spaces to the list's 40 characters, and inside a
+  // word longer than that.
+  before = NetDialogChatCount();
+  std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG " + std::string(50, 'Z') + " END";
+  std::vector<uint8_t> long_chat(12 + text.size(), 0);
+  long_chat[0] = NET_REC_DIALOG_CHAT;
+  long_chat[8] = uint8_t(text.size() + 1);
+  std::memcpy(&long_chat[9], text.data(), text.size());
+  m = message(long_chat);
+  NetHandleMessage(200, m.data(), m.size() - 3);
+  ASSERT_EQ(NetDialogChatCount(), before + 4);
+  EXPECT_STREQ(NetDialogChatLine(before), "<BOB> THE QUICK BROWN FOX JUMPS OVER THE");
+  EXPECT_STREQ(NetDialogChatLine(before + 1), "LAZY DOG");
+  EXPECT_EQ(std::string(NetDialogChatLine(before + 2)), std::string(40, 'Z'));
+  EXPECT_EQ(std::string(NetDialogChatLine(before + 3)), std::string(10, 'Z') + " END");
 }
 
 // ---------------------------------------------------------------------------
