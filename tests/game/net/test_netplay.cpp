@@ -22,6 +22,7 @@
 #include "win32_async.h"
 #include "win32_com.h"
 #include "win32_dialog.h"
+#include "win32_thread.h"
 
 namespace {
 
@@ -364,6 +365,18 @@ TEST_F(NetPlay, SkipKeysFollowTheKeysHeldNow) {
   EXPECT_EQ(ArrowKeyBits, 0x10);
   EXPECT_EQ(SelectKeyBits & 1, 0);
   ArrowKeyBits = SelectKeyBits = 0;
+}
+
+TEST_F(NetPlay, APumpThreadThatCannotStartIsReported) {
+  PLAT_clock_use_fake(0);
+  W32_test_fail_create_thread(1);
+  EXPECT_EQ(NetPumpThreadStart([] {}), -1);
+  NetPumpThreadStop();  // nothing to stop
+  EXPECT_EQ(NetPumpThreadStart([] {}), 0);
+  EXPECT_EQ(NetPumpThreadStart([] {}), -1);  // one at a time
+  NetPumpThreadStop();
+  EXPECT_EQ(W32_test_thread_handles(), 0);
+  PLAT_clock_use_real();
 }
 
 // A received message of one record, framed.

@@ -192,3 +192,60 @@ TEST_F(DialogTest, UserAndComputerNamesReportTheRoomTheyNeed) {
 }
 
 }  // namespace
+
+// Threads: a start, a wait with and without a time-out on the clock
+// service, the exit code, a handle released, and a failed start.
+#include <atomic>
+
+#include "win32_thread.h"
+
+namespace {
+
+std::atomic<bool> release_thread;
+
+DWORD wait_then_exit(void *param) {
+  while (!release_thread) PLAT_clock_yield();
+  return DWORD(reinterpret_cast<uintptr_t>(param));
+}
+
+TEST(Win32Thread, StartWaitExitCodeAndClose) {
+  PLAT_clock_use_fake(0);
+  release_thread = false;
+  DWORD id = 0;
+  HANDLE h = CreateThread(nullptr, 0, wait_then_exit, reinterpret_cast<void *>(uintptr_t(7)), 0, &id);
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(id, 0u);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeThread(h, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  // 50 ms of the fake clock pass without the thread ending.
+  EXPECT_EQ(WaitForSingleObject(h, 50), WAIT_TIMEOUT);
+  EXPECT_GE(PLAT_clock_seconds(), 0.05);
+  release_thread = true;
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+  ASSERT_TRUE(GetExitCodeThread(h, &code));
+  EXPECT_EQ(code, 7u);
+  EXPECT_EQ(W32_test_thread_handles(), 1);
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(W32_test_thread_handles(), 0);
+  // The handle is gone.
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_FAILED);
+  EXPECT_FALSE(GetExitCodeThread(h, &code));
+  PLAT_clock_use_real();
+}
+
+TEST(Win32Thread, AHandleClosedWhileItRunsLetsItEndAndStartsCanFail) {
+  release_thread = false;
+  HANDLE h = CreateThread(nullptr, 0, wait_then_exit, nullptr, 0, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(CloseHandle(h));
+  release_thread = true;  // it ends on its own
+  W32_test_fail_create_thread(1);
+  EXPECT_EQ(CreateThread(nullptr, 0, wait_then_exit, nullptr, 0, nullptr), nullptr);
+  EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
+  EXPECT_EQ(CreateThread(nullptr, 0, wait_then_exit, nullptr, 4, nullptr), nullptr);
+  EXPECT_EQ(W32_test_thread_handles(), 0);
+}
+
+}  // namespace
