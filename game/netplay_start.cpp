@@ -150,6 +150,12 @@ void NetReportView() {
                 i, unsigned(p.id), p.name, p.team, double(p.shown.pos[0]), double(p.shown.pos[1]),
                 double(p.shown.pos[2]), NetSlotModel(i) ? 1 : 0);
   }
+  int kills = 0;
+  for (const auto &row : KillTable)
+    for (int8_t k : row) kills += k;
+  std::printf("Krovane: net view: scores %d %d %d %d %d %d %d %d kills %d state %d\n", NetTeam[0].score,
+              NetTeam[1].score, NetTeam[2].score, NetTeam[3].score, NetTeam[4].score, NetTeam[5].score,
+              NetTeam[6].score, NetTeam[7].score, kills, NetSettings.game_state);
   std::printf("Krovane: net sent:");
   for (int t = NET_REC_DAMAGE; t <= NET_REC_LAST; t++)
     if (NetSentCount[t]) std::printf(" %d:%u", t, unsigned(NetSentCount[t]));
