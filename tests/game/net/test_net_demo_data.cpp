@@ -14,9 +14,11 @@
 
 #include "dd_public.h"
 #include "game_start_public.h"
+#include "fe_public.h"
 #include "game_test_support.h"
 #include "krv_oracle.h"
 #include "krv_testing.h"
+#include "netplay_public.h"
 #include "rx_db_public.h"
 
 namespace {
@@ -78,6 +80,30 @@ TEST_F(NetDemoData, TheNetworkLoadFindsEveryVehicleAndPickupWithItsParts) {
     EXPECT_EQ(d, nullptr) << name;
   }
   game_test::StopToolkit();
+}
+
+// The chat echo fills the demo language's formats (texts 12 and 13)
+// through the bounded formatter.
+TEST_F(NetDemoData, ChatEchoesFillTheLanguagesFormats) {
+  ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+  ASSERT_EQ(LoadLanguage("..\\junk\\kv_eng.lgn"), 1);
+  NetResetOut();
+  NetResetTables();
+  NetSession = NetSessionBlock{};
+  NetSession.players[1] = {1, 200, "BOB", 1};
+  NetSession.teams[1] = {1, {1}};
+  NetSyncPlayers(1);
+  NetPlayer[1].active = 1;
+  krv_test::CaptureStreams quiet;
+  NetSendChat("hello", -1, 1);
+  std::string all = NetLastPostedLine();
+  NetSendChat("hi", 1, 1);
+  std::string bob = NetLastPostedLine();
+  quiet.Stop();
+  EXPECT_EQ(all, "TO ALL: HELLO");
+  EXPECT_EQ(bob, "TO BOB: HI");
+  NetResetOut();
+  FreeLanguage();
 }
 
 std::string MissingOsgconv() {
