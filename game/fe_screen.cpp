@@ -10,6 +10,7 @@
 
 #include "fe_public.h"
 #include "game_start_public.h"
+#include "netplay_public.h"
 #include "svc_public.h"
 #include "win32.h"
 
@@ -64,7 +65,10 @@ ScreenNode *BuildPcNodes() {
   NodeTableReset();
   int capacity = 0;
   if (!NodeAdd(&capacity, "PC_PLAY", fe_play_enter, fe_play_frame, fe_play_leave)) return nullptr;
-  return fe_shrink_table();
+  if (!FE_add_network_nodes(&capacity)) return nullptr;
+  if (!fe_shrink_table()) return nullptr;
+  // A lobby start goes the network road.
+  return LobbyStart ? NodeFind("PCG_Nod_Legal") : NodeTable;
 }
 
 // The arcade cabinet's and the VCR's node sets (coin and press-start

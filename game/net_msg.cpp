@@ -112,11 +112,20 @@ uint8_t *NetRecord(size_t length) {
   return rec;
 }
 
+uint32_t NetSentCount[NET_REC_LAST + 1];
+
 void NetFlush() {
   if (gpDirectPlay3A && NetOutPending) {
     HRESULT hr = gpDirectPlay3A->Send(NetLocalId, DPID_ALLPLAYERS, 0, NetOutBuffer,
                                       DWORD(NetOutPending));
-    if (hr != DP_OK) NetErrorName(hr);
+    if (hr != DP_OK) {
+      NetErrorName(hr);
+    } else {
+      size_t pos = 0;
+      NetRecordView v;
+      while (NetNextRecord(NetOutBuffer, NetOutPending, &pos, &v))
+        if (v.type <= NET_REC_LAST) NetSentCount[v.type]++;
+    }
   }
   // Records in a failed send are lost: the buffer starts again all the same.
   NetOutPending = 0;
@@ -338,4 +347,20 @@ void NetErrorName(HRESULT code) {
       OutputDebugStringA(e.name);
       return;
     }
+}
+
+const char *NetErrorShortName(HRESULT code, char *out, size_t size) {
+  if (!out || size == 0) return nullptr;
+  out[0] = 0;
+  for (const ErrorName &e : kErrorNames)
+    if (e.code == code) {
+      // The first name, without its "DPERR_" and the line end.
+      const char *name = e.name + 6;
+      size_t n = strcspn(name, "\n");
+      if (n > size - 1) n = size - 1;
+      memcpy(out, name, n);
+      out[n] = 0;
+      return out;
+    }
+  return nullptr;
 }

@@ -107,6 +107,9 @@ uint8_t *NetRecord(size_t length);
 // Sends the pending bytes to all players (nothing without DirectPlay or with
 // nothing pending), prints a failure's name, and empties the buffer.
 void NetFlush();
+// Records sent, by type, since the program started (what the network demo
+// compares with a capture of the wire).
+extern uint32_t NetSentCount[NET_REC_LAST + 1];
 void NetResetOut();
 
 void NetPutKill(DPID killer);
@@ -170,6 +173,9 @@ typedef void (*NetSystemMessageFn)(const uint8_t *msg, size_t size);
 void NetReceiveWith(NetGameMessageFn game, NetSystemMessageFn system);
 // Prints a DirectPlay error's name through the debug output.
 void NetErrorName(HRESULT code);
+// The error's name without "DPERR_" (the first of two) into out; null for
+// a code that is no DirectPlay error.
+const char *NetErrorShortName(HRESULT code, char *out, size_t size);
 
 // ---------------------------------------------------------------------------
 // net.dat

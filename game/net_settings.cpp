@@ -2,10 +2,10 @@
 // and the pump thread that runs the network update during a level load.
 
 #include <atomic>
-#include <thread>
 
 #include "net_public.h"
 #include "plat_public.h"
+#include "win32_thread.h"
 
 namespace {
 
@@ -43,7 +43,16 @@ float lookup(const ChoiceValue (&table)[N], uint8_t choice, float missing) {
 }
 
 std::atomic<bool> pump_stop;
-std::thread pump;
+HANDLE pump;
+void (*pump_update)();
+
+DWORD pump_main(void *) {
+  while (!pump_stop) {
+    pump_update();
+    PLAT_clock_sleep_ms(50);
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -89,22 +98,17 @@ void NetPeriodicRecords(float clock) {
 void NetReceive() { NetReceiveWith(NetHandleMessage, NetHandleSystem); }
 
 int NetPumpThreadStart(void (*update)()) {
-  if (!update || pump.joinable()) return -1;
+  if (!update || pump) return -1;
   pump_stop = false;
-  try {
-    pump = std::thread([update] {
-      while (!pump_stop) {
-        update();
-        PLAT_clock_sleep_ms(50);
-      }
-    });
-  } catch (...) {
-    return -1;
-  }
-  return 0;
+  pump_update = update;
+  pump = CreateThread(nullptr, 0, pump_main, nullptr, 0, nullptr);
+  return pump ? 0 : -1;
 }
 
 void NetPumpThreadStop() {
   pump_stop = true;
-  if (pump.joinable()) pump.join();
+  if (!pump) return;
+  WaitForSingleObject(pump, INFINITE);
+  CloseHandle(pump);
+  pump = nullptr;
 }

@@ -43,7 +43,6 @@ constexpr DWORD DIEP_AXES = 0x020;
 constexpr DWORD DIEP_DIRECTION = 0x040;
 constexpr DWORD DIEP_TYPESPECIFICPARAMS = 0x100;
 constexpr DWORD DI_FFNOMINALMAX = 10000;
-constexpr DWORD INFINITE = 0xFFFFFFFF;
 
 // One axis of a condition effect: 24 bytes.
 struct DICONDITION {

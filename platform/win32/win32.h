@@ -158,6 +158,8 @@ constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr DWORD ERROR_CLASS_HAS_WINDOWS = 1412;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+// A wait without end (threads, force-feedback effect durations).
+constexpr DWORD INFINITE = 0xFFFFFFFF;
 constexpr UINT WM_USER = 0x0400;
 
 // PeekMessage removal flags.

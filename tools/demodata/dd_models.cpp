@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "dd_public.h"
@@ -514,12 +515,92 @@ FLTW_Model model_laser() {
   return m;
 }
 
+// The network players' vehicles: a hover racer in its team's colour with
+// the three levels of detail the game splits into a level-of-detail
+// definition (".../1" near, ".../2" middle, ".../3" far).
+FLTW_Model model_net_vehicle(const char *name, Rgb colour) {
+  FLTW_Model m;
+  m.name = name;
+  FLTW_Node &near_part = part(&m.nodes, "1");
+  FLTW_Node &hull = object(&near_part.children, "hull");
+  add_box(&hull, at(0, 40, 30), 80, 140, 25, colour);
+  const double nose[4][2] = {{-80, 0}, {80, 0}, {40, -90}, {-40, -90}};
+  add_plate(&hull, at(0, -100, 25), nose, 4, 30, colour);
+  add_box(&hull, at(0, -10, 70), 40, 50, 18, DARK);
+  FLTW_Node &pods = object(&near_part.children, "pods");
+  for (int side = -1; side <= 1; side += 2)
+    add_frustum(&pods, at(side * 110, 170, 20, FORWARD), 30, 22, 300, 10, STEEL);
+  FLTW_Node &middle = part(&m.nodes, "2");
+  FLTW_Node &body = object(&middle.children, "body");
+  add_box(&body, at(0, 20, 30), 80, 160, 25, colour);
+  add_box(&body, at(0, -10, 70), 40, 50, 18, DARK);
+  FLTW_Node &far_part = part(&m.nodes, "3");
+  add_box(&object(&far_part.children, "block"), at(0, 20, 35), 110, 170, 35, colour);
+  return m;
+}
+
+// The team colours of the vehicles: veh00 is team 5's, veh01 team 0's ...
+const Rgb kTeamRgb[8] = {{255, 0, 0},  {0, 173, 255}, {255, 0, 255},  {255, 127, 0},
+                         {114, 255, 0}, {255, 255, 0}, {114, 0, 255}, {0, 255, 216}};
+FLTW_Model model_veh00() { return model_net_vehicle("veh00", kTeamRgb[5]); }
+FLTW_Model model_veh01() { return model_net_vehicle("veh01", kTeamRgb[0]); }
+FLTW_Model model_veh02() { return model_net_vehicle("veh02", kTeamRgb[2]); }
+FLTW_Model model_veh03() { return model_net_vehicle("veh03", kTeamRgb[4]); }
+FLTW_Model model_veh04() { return model_net_vehicle("veh04", kTeamRgb[1]); }
+FLTW_Model model_veh05() { return model_net_vehicle("veh05", kTeamRgb[7]); }
+FLTW_Model model_veh06() { return model_net_vehicle("veh06", kTeamRgb[3]); }
+FLTW_Model model_veh07() { return model_net_vehicle("veh07", kTeamRgb[6]); }
+
+// A network pickup: a small solid with a bright ".../glow" and a dark
+// ".../dark" shell that the pickup's animation shows in turn.
+FLTW_Model model_net_pickup(const char *name, int shape, Rgb colour) {
+  FLTW_Model m;
+  m.name = name;
+  FLTW_Node &core = object(&m.nodes, "core");
+  if (shape == 0) add_box(&core, at(0, 0, 0), 20, 20, 20, colour);
+  else if (shape == 1) add_frustum(&core, at(0, 25, 0, FORWARD), 10, 10, 50, 8, colour);
+  else add_ball(&core, at(0, 0, 0), 18, 6, 8, colour);
+  Rgb dim{colour.r / 3, colour.g / 3, colour.b / 3};
+  add_box(&object(&part(&m.nodes, "glow").children, "shell"), at(0, 0, 0), 28, 28, 28, colour);
+  add_box(&object(&part(&m.nodes, "dark").children, "shell"), at(0, 0, 0), 28, 28, 28, dim);
+  return m;
+}
+
+FLTW_Model model_mislicon() { return model_net_pickup("mislicon", 1, RED); }
+FLTW_Model model_nukeicon() { return model_net_pickup("nukeicon", 1, YELLOW); }
+FLTW_Model model_plas() { return model_net_pickup("plas", 2, CYAN); }
+FLTW_Model model_bsticon() { return model_net_pickup("bsticon", 0, ORANGE); }
+FLTW_Model model_lasgunic() { return model_net_pickup("lasgunic", 1, GREEN); }
+FLTW_Model model_bulamo() { return model_net_pickup("bulamo", 0, GREY); }
+FLTW_Model model_plasamo() { return model_net_pickup("plasamo", 0, CYAN); }
+FLTW_Model model_mislamo() { return model_net_pickup("mislamo", 0, RED); }
+FLTW_Model model_nukeamo() { return model_net_pickup("nukeamo", 0, YELLOW); }
+FLTW_Model model_amoamo() { return model_net_pickup("amoamo", 2, WHITE); }
+FLTW_Model model_stlthico() { return model_net_pickup("stlthico", 2, BLUE); }
+FLTW_Model model_1staid() { return model_net_pickup("1staid", 0, WHITE); }
+
 struct ModelFile {
   const char *file;
   FLTW_Model (*build)();
 };
 
 FLTW_Model model_misl() { return model_missile("misl", 120, RED); }
+
+// The nuke: its missile, the shock wave's sphere (imported at 1/2000 of its
+// size) and the blast billboard's template ".../0".
+FLTW_Model model_mislnuke() { return model_missile("mislnuke", 40, YELLOW); }
+FLTW_Model model_bsw() {
+  FLTW_Model m;
+  m.name = "bsw";
+  add_ball(&object(&m.nodes, "wave"), at(0, 0, 0), 2000000, 8, 12, ORANGE);
+  return m;
+}
+FLTW_Model model_nuke() {
+  FLTW_Model m;
+  m.name = "nuke";
+  add_box(&object(&part(&m.nodes, "0").children, "flash"), at(0, 0, 0), 100, 100, 1, WHITE);
+  return m;
+}
 FLTW_Model model_patrmisl() { return model_missile("patrmisl", 260, WHITE); }
 
 const ModelFile kModels[] = {
@@ -533,9 +614,34 @@ const ModelFile kModels[] = {
     {"splsmall.flt", model_splash},   {"laserpov.flt", model_laser},
 };
 
+// The network players' models and pickups, which the network game loads.
+const ModelFile kNetModels[] = {
+    {"veh00.flt", model_veh00},       {"veh01.flt", model_veh01},
+    {"veh02.flt", model_veh02},       {"veh03.flt", model_veh03},
+    {"veh04.flt", model_veh04},       {"veh05.flt", model_veh05},
+    {"veh06.flt", model_veh06},       {"veh07.flt", model_veh07},
+    {"mislicon.flt", model_mislicon}, {"nukeicon.flt", model_nukeicon},
+    {"plas.flt", model_plas},         {"bsticon.flt", model_bsticon},
+    {"lasgunic.flt", model_lasgunic}, {"bulamo.flt", model_bulamo},
+    {"plasamo.flt", model_plasamo},   {"mislamo.flt", model_mislamo},
+    {"nukeamo.flt", model_nukeamo},   {"amoamo.flt", model_amoamo},
+    {"stlthico.flt", model_stlthico}, {"1staid.flt", model_1staid},
+};
+
+// The nuke's models, which a network game loads with its weapons.
+const ModelFile kNukeModels[] = {
+    {"mislnuke.flt", model_mislnuke}, {"bsw.flt", model_bsw}, {"nuke.flt", model_nuke},
+};
+
 }  // namespace
 
 int DD_model_count() { return int(sizeof kModels / sizeof kModels[0]); }
+
+int DD_net_model_count() { return int(sizeof kNetModels / sizeof kNetModels[0]); }
+
+const char *DD_net_model_file(int index) {
+  return index >= 0 && index < DD_net_model_count() ? kNetModels[index].file : nullptr;
+}
 
 const char *DD_model_file(int index) {
   return index >= 0 && index < DD_model_count() ? kModels[index].file : nullptr;
@@ -543,7 +649,10 @@ const char *DD_model_file(int index) {
 
 int DD_write_models(const std::string &junk,
                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
-  for (const ModelFile &f : kModels) {
+  std::vector<ModelFile> all(std::begin(kModels), std::end(kModels));
+  all.insert(all.end(), std::begin(kNetModels), std::end(kNetModels));
+  all.insert(all.end(), std::begin(kNukeModels), std::end(kNukeModels));
+  for (const ModelFile &f : all) {
     FLTW_Model m = f.build();
     std::vector<uint8_t> bytes;
     std::string error;

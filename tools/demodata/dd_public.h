@@ -91,6 +91,10 @@ int DD_write_digits(const std::string &junk,
 // procedural solids with the parts the game looks up by name.
 int DD_model_count();
 const char *DD_model_file(int index);  // "tank.flt" ...; null outside the table
+// The network game's models (veh00.flt .. veh07.flt and the pickups),
+// written beside them.
+int DD_net_model_count();
+const char *DD_net_model_file(int index);
 int DD_write_models(const std::string &junk,
                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 

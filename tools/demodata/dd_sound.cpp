@@ -29,6 +29,13 @@ const DD_Sound dd_load[] = {
     {"MENUMOVE.WAV", GD_SYNTH_SINE, 0.15},
     {"MENUSEL.WAV", GD_SYNTH_SQUARE, 0.3},
 };
+// The network game's bank (loaded with the network players).
+const DD_Sound dd_multiplayer[] = {
+    {"KILL3.WAV", GD_SYNTH_NOISE, 1.2},
+    {"LOCKED.WAV", GD_SYNTH_SQUARE, 0.25},
+    {"H0.WAV", GD_SYNTH_SWEEP, 1.0},
+    {"BUOY.WAV", GD_SYNTH_SQUARE, 0.4},
+};
 const DD_Sound dd_eastern[] = {
     {"JUSTTESTING.W", GD_SYNTH_NOISE, 0.5},
     {"GONG.WAV", GD_SYNTH_SINE, 2.0},
@@ -88,6 +95,8 @@ int DD_write_sound(const std::string &root, int (*save)(const std::string &, con
   if (save(root + "/junk/load.s97", bytes) != 0) return -1;
   dd_bank(dd_eastern, int(sizeof dd_eastern / sizeof dd_eastern[0]), &bytes);
   if (save(root + "/junk/eastern.s97", bytes) != 0) return -1;
+  dd_bank(dd_multiplayer, int(sizeof dd_multiplayer / sizeof dd_multiplayer[0]), &bytes);
+  if (save(root + "/junk/multipla.s97", bytes) != 0) return -1;
   // Track 1 is the disc's data track: no file.
   for (int n = 2; n <= 8; n++) {
     char name[32];

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fe_public.h"
+#include "game_start_public.h"
 
 namespace {
 
@@ -86,11 +87,19 @@ TEST_F(NodeTableTest, BadNamesAndFailedGrowthLeaveTheTableAsItWas) {
   EXPECT_EQ(NodeFind("LAST"), &NodeTable[10]);
 }
 
-TEST_F(NodeTableTest, PcSetIsOneRowAndResetForgetsIt) {
+TEST_F(NodeTableTest, PcSetIsThePlayNodeAndTheNetworkRoadAndResetForgetsIt) {
+  // A lobby start begins on the network road.
+  LobbyStart = 1;
+  ScreenNode *lobby = BuildPcNodes();
+  LobbyStart = 0;
+  ASSERT_NE(lobby, nullptr);
+  EXPECT_STREQ(lobby->Name, "PCG_Nod_Legal");
   ScreenNode *start = BuildPcNodes();
   ASSERT_NE(start, nullptr);
-  EXPECT_EQ(NodeCount, 1);
+  EXPECT_EQ(NodeCount, 4);
   EXPECT_EQ(start, NodeFind("PC_PLAY"));
+  for (const char *name : {"PCG_Nod_Legal", "PCG_Nod_Load", "PCG_Nod_Game_Network"})
+    EXPECT_NE(NodeFind(name), nullptr) << name;
   CurrentNode = start;
   NodeTableReset();
   EXPECT_EQ(NodeCount, 0);

@@ -29,9 +29,10 @@ TEST(DemoSound, BanksLoadAndEveryNamePlays) {
   EXPECT_EQ(LoadSoundBank("..\\junk\\junk.s97", 2, 1), 1);
   EXPECT_EQ(LoadSoundBank("..\\junk\\load.s97", 2, 0), 1);
   EXPECT_EQ(LoadSoundBank("..\\junk\\eastern.s97", 2, 0), 1);
+  EXPECT_EQ(LoadSoundBank("..\\junk\\multipla.s97", 4, 1), 1);
   float at[3] = {0, 0, 0};
   for (const char *name : {"WATDOWN2", "WATUP2", "TRANSIT", "BUOY", "MENUMOVE", "MENUSEL",
-                           "JUSTTESTING", "GONG"})
+                           "JUSTTESTING", "GONG", "KILL3", "LOCKED", "H0"})
     EXPECT_GE(PlaySoundAt(name, at, 1), 0) << name;
   UnloadSoundBanks(7);
   SoundShutdown();

@@ -1,0 +1,144 @@
+// Network play inside the game: the per-frame network update, the other
+// players' vehicles and their effects, the chat line, spawn points, the
+// start of network play (NetStart, NetSetup, the multiplayer set-up) and
+// its end. The records, framing and session block are net_public.h's.
+#pragma once
+
+#include <cstdint>
+
+#include "net_public.h"
+
+struct RX_OBI;
+
+// ---------------------------------------------------------------------------
+// The update and the game's answers to received records
+// ---------------------------------------------------------------------------
+
+// Fills NetHooks with the game's answers (damage, samples, shots, chat,
+// effects, the clock, the set-up dialog); NetStart does it, tests too.
+void NetInstallGameHooks();
+// Sends the local pose (record 5) when more than the tick interval has
+// passed since the last one: 1 when sent.
+// (NetUpdate, NetCleanup, NetSendPosition are declared in svc_public.h.)
+extern float NetLastPositionTime;
+
+// The network game clock of the settings (the HUD's mission clock).
+void NetSetGameClock(float value);
+float NetGetGameClock();
+// The settings' time limit in seconds, 0 for none.
+float NetGetTimeLimit();
+// Copies spawn point n (0..7) of the current level into the player state
+// and places the vehicle; 0, or -1 when the level has no table.
+int NetSpawnPoint(int n);
+// Spawn point n of a level: 1 with the pose, 0 for a level without a table.
+int NetSpawnPose(int level, int n, float pos[3], float ori[3]);
+
+// ---------------------------------------------------------------------------
+// The other players' vehicles
+// ---------------------------------------------------------------------------
+
+// The model of a remote player of that team ("NET_PLAYER0<team>" named
+// "NET_PLAYER"), in the main scene; null when it cannot be made.
+RX_OBI *NetPlayerModel(int team);
+// The live model of a slot (null when it has none or it went away).
+RX_OBI *NetSlotModel(int slot);
+void NetSetSlotModel(int slot, RX_OBI *model);
+int NetPlayerRadarCallback(RX_OBI *model, void *data);
+int NetPlayerDrawCallback(RX_OBI *model, void *data);
+// Smoke below 75 percent, fires below 56 (record 12).
+void NetPlayerDamageEffects(RX_OBI *model, int percent, const float position[3]);
+void NetPlayerFireOffsets(RX_OBI *model, const float position[3], const float orientation[3]);
+// Places every active slot's model at its displayed pose, making the
+// remote ones on first sight: the in-play part of the update. The score
+// list is queued beside it.
+void NetPlaceModels();
+
+// The effects the remote vehicles use, made by the effects module; a
+// missing one is reported as not built and nothing is shown.
+struct NetEffectHooks {
+  RX_OBI *(*attach_smoke)(RX_OBI *model, float rate);
+  void (*smoke_look)(RX_OBI *smoke, float scale, float density);
+  RX_OBI *(*spawn_fire)(const float position[3], float size);
+  void (*fire_size)(RX_OBI *fire, float size);
+  void (*explode)(RX_OBI *model);  // record 4: the victim's vehicle
+  // A remote player's shot: weapon 0x10000, 0x20000, 1, 0x10 or 8.
+  void (*fire_weapon)(RX_OBI *shooter, RX_OBI *target, uint32_t weapon, const float pos[3],
+                      const float ori[3]);
+};
+extern NetEffectHooks NetEffects;
+
+// The LOCKED warning and the buoy states.
+void NetStartLockWatch();
+void NetLockNotify();
+int NetBuoyWatch(RX_OBI *watcher, void *data);
+extern float NetLastLockTime;
+
+// ---------------------------------------------------------------------------
+// Chat
+// ---------------------------------------------------------------------------
+
+void NetChatPrompt(int list_index);
+void NetChatPoll();
+// direct 0: number is a list index; else a slot (-1 everyone).
+void NetSendChat(const char *text, int number, int direct);
+int NetSendPresetChat(int preset, int list_index);
+extern int NetChatActive;
+extern int NetChatSlot;
+// The preset messages of net.dat and the local name.
+extern NetSavedSettings NetSaved;
+// The network message window ("NetTeleInfo") and its read-back.
+extern struct FeMessageWindow *NetMessageWindow;
+// Posts a line to the network message window in a team's colour (and to
+// the standard output, where the network demo reads what each saw).
+void NetPost(const char *line, int colour);
+// Test hook: the last line posted to the network message window.
+const char *NetLastPostedLine();
+
+// ---------------------------------------------------------------------------
+// Start and end of network play
+// ---------------------------------------------------------------------------
+
+// 0 when the set-up succeeded (in a session, Play pressed), 1 when
+// cancelled or failed.
+int NetStart();
+// The keys held now into the menu bits: ArrowKeyBits 1 up, 2 down, 4 left,
+// 8 right; SelectKeyBits bit 0 while space or return is held (after the
+// dialogs, and the movie screens).
+int PollSkipKeys();
+// 1 when in a session and Play was pressed.
+int NetSetup(void *instance, void *window);
+// The multiplayer set-up's logic (the dialog's controls call these).
+void NetDialogOpen();
+// One 100 ms timer tick: the update, and the guest's session request on
+// every fifth tick while the game has not started.
+void NetDialogTick();
+// The local player presses Play: 1 when the dialog ends (the lone-team
+// question answered yes, or not asked), 0 when it stays open.
+int NetDialogPlay();
+void NetDialogSendChat(const char *text);
+// The chat list's lines (the newest last) and their count.
+int NetDialogChatCount();
+const char *NetDialogChatLine(int index);
+// The session block's choices read from a control: list 0 level .. 5
+// winning (choice numbers), 6 the weapon bits; host only: the sequence
+// byte goes up and record 16 goes out. 0, or -1 when refused.
+int NetDialogSetChoice(int list, int value);
+// Host: the player in slot moves to team. 0, or -1 when refused.
+int NetDialogMoveToTeam(int slot, int team);
+// Lone-team question (text 57, caption 58): 1 yes, 0 no.
+typedef int (*NetAskFn)(const char *text, const char *caption);
+extern NetAskFn NetAskLoneTeam;
+
+// Brings the pump thread around a level load in a network game, then the
+// lock watcher, the network game clock, local state 2 and the players:
+// the network half of starting a network game.
+int NetGameBegin(int level);
+
+// A network game's start (the player vehicle's module builds the whole of
+// it; until then a stand-in runs NetGameBegin and says the vehicle part is
+// missing). The level to load, the start flags.
+int StartNetGame(int level, int flags);
+// The PC node set's network road (PCG_Nod_Legal's lobby branch,
+// PCG_Nod_Load, PCG_Nod_Game_Network): 1 when the rows were added.
+int FE_add_network_nodes(int *capacity);
+extern int NetLevelToLoad;

@@ -1,0 +1,283 @@
+// The network update the channel's top callback runs once per frame in a
+// network game (and the pump thread while a level loads): receive and
+// apply, the periodic records, the other players' motion, the score list
+// and the chat line, then send. Also the game's answers to received
+// records, the local pose record, the network game clock and spawn points.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "fe_message_window.h"
+#include "fe_public.h"
+#include "game_public.h"
+#include "game_start_public.h"
+#include "g_registry.h"
+#include "netplay_local.h"
+#include "rx_db_public.h"
+#include "svc_public.h"
+
+float NetLastPositionTime = -1e9f;
+
+namespace {
+
+struct SpawnPoint {
+  float pos[3];
+  float ori[3];
+};
+
+struct LevelSpawns {
+  int level;
+  SpawnPoint point[NET_MAX_PLAYER];
+};
+
+// Tunnel and the empty slot have no table: a player stays where he is.
+const LevelSpawns kSpawns[] = {
+    {0,
+     {{{30981, -776, 1108}, {-0.09f, 1.69f, 0}},
+      {{5805, -545, 9499}, {-0.15f, 5.53f, 0}},
+      {{-4999, -351, -28593}, {-0.12f, -2.87f, 0}},
+      {{12612, -693, -27601}, {-0.21f, -2.69f, 0}},
+      {{30916, -784, -18248}, {-0.16f, -3.79f, 0}},
+      {{29190, -688, -5466}, {-0.15f, -4.61f, 0}},
+      {{-9800, -625, -9465}, {-0.07f, 5.22f, 0}},
+      {{21678, -203, 9900}, {-0.02f, 0.26f, 0}}}},
+    {2,
+     {{{63540, 3497, -42109}, {0, -3.3f, 0}},
+      {{56797, 2193, -92009}, {-0.1f, 2.9f, 0}},
+      {{21291, 1292, -57325}, {0.11f, 2.34f, 0}},
+      {{13598, 3566, -6104}, {0, 0.54f, 0}},
+      {{53651, 3500, 12796}, {0.33f, -4.97f, 0}},
+      {{-5838, 3323, -94182}, {-0.23f, 2.33f, 0}},
+      {{29434, 535, -33110}, {-0.07f, 0.7f, 0.04f}},
+      {{32783, 1901, -73007}, {-0.05f, 1.5f, 0}}}},
+    {3,
+     {{{10981, -1153, -37677}, {0.07f, -3.96f, 0}},
+      {{-49444, 467, -3149}, {0.24f, -1.56f, 0}},
+      {{-52519, 348, 32837}, {0, 4.7f, 0}},
+      {{5029, 295, 24919}, {0.22f, 0.74f, 0}},
+      {{-5271, 8086, -32924}, {-0.35f, 4.06f, 0}},
+      {{-36970, 2774, -17744}, {-0.22f, 0.48f, 0}},
+      {{-37600, 22570, 15066}, {-1.4f, 1.47f, 0}},
+      {{10257, 451, 7998}, {0.28f, 0.03f, 0}}}},
+    {4,
+     {{{-159295, 7948, -58455}, {-0.39f, -0.28f, 0}},
+      {{-114071, 3432, -50809}, {0.38f, -4.71f, 0}},
+      {{-106846, 5189, -4309}, {-0.03f, -0.26f, 0}},
+      {{-168175, 6066, 234}, {0.11f, -1.59f, 0}},
+      {{-43113, 12350, -47777}, {-0.21f, 1.9f, 0}},
+      {{-179738, 5339, 39232}, {-0.05f, -0.85f, 0}},
+      {{-139771, 7491, 49658}, {0, 0, 0}},
+      {{136264, 6868, 42946}, {0, 5.4f, 0}}}},
+    {6,
+     {{{-38025, 11619, 3728}, {0, -1.34f, 0}},
+      {{34835, 7093, 3695}, {-0.13f, 0.97f, 0}},
+      {{65, 3406, -660}, {0.22f, 4.62f, 0}},
+      {{-1281, 12000, -19300}, {-0.26f, 3.57f, 0}},
+      {{-43580, 11950, -43370}, {-0.12f, -2.55f, 0}},
+      {{26025, 11877, 40555}, {-0.2f, 0.5f, 0}},
+      {{47600, 10970, 28130}, {0.13f, 2.78f, 0}},
+      {{38826, 11793, -35523}, {0, 2.1f, 0}}}},
+};
+
+void copy3(float *to, const float *from) { std::memcpy(to, from, 3 * sizeof(float)); }
+
+// The vehicle shows the player state's pose.
+void place_vehicle() {
+  RX_OBI *v = GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId);
+  if (!v) return;
+  RX_obi_set_position(v, PlayerState.Position[0], PlayerState.Position[1], PlayerState.Position[2]);
+  RX_obi_set_rotation(v, PlayerState.Orientation[0], PlayerState.Orientation[1],
+                      PlayerState.Orientation[2]);
+}
+
+int local_slot() {
+  for (int i = 0; i < NET_MAX_PLAYER; i++)
+    if (NetPlayer[i].active && NetPlayer[i].id == NetLocalId) return i;
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// What received records do in the game
+// ---------------------------------------------------------------------------
+
+void hook_damage_local(int amount) {
+  DamagePlayer(&PlayerState, amount, GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId));
+}
+
+void hook_kill(int victim, DPID) {
+  GAME_not_built("network kill accounting: not built yet, kills change no score");
+  if (NetSession.local_state != 2) return;
+  RX_OBI *model = NetSlotModel(victim);
+  if (!model) return;
+  if (NetEffects.explode) NetEffects.explode(model);
+  int voice = PlaySoundOn("KILL3", model, 8);
+  SetVoiceRange(voice, 200000.0f);
+}
+
+void hook_store_sample(int slot, const float pos[3], const float ori[3]) {
+  NetStoreSample(slot, pos, ori, GameClock);
+}
+
+void hook_fire(int slot, uint32_t weapon, DPID target) {
+  RX_OBI *shooter = NetSlotModel(slot);
+  if (!shooter) return;
+  RX_OBI *aim = nullptr;
+  if (target) {
+    int t = -1;
+    for (int i = 0; i < NET_MAX_PLAYER && t < 0; i++)
+      if (NetPlayer[i].id == target) t = i;
+    if (t >= 0) aim = NetSlotModel(t);
+  }
+  if (!NetEffects.fire_weapon) {
+    GAME_not_built("remote players' shots: not built yet, their weapons fire unseen");
+    return;
+  }
+  NetEffects.fire_weapon(shooter, aim, weapon, NetPlayer[slot].shown.pos, NetPlayer[slot].s3.ori);
+}
+
+void hook_chat(int slot, const char *text) {
+  char line[128];
+  std::snprintf(line, sizeof line, "%s : %s", NetPlayer[slot].name, text);
+  NetPost(line, NetPlayer[slot].team);
+}
+
+void hook_damage_effects(int slot, int percent) {
+  RX_OBI *model = NetSlotModel(slot);
+  if (model) NetPlayerDamageEffects(model, percent, NetPlayer[slot].shown.pos);
+}
+
+void hook_pickup(int, int) {
+  GAME_not_built("network pickups: not built yet, a pickup taken elsewhere stays here");
+}
+
+void hook_local_present(int slot) {
+  NetPlayerRec &p = NetPlayer[slot];
+  p.model = GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId);
+  NetSetSlotModel(slot, static_cast<RX_OBI *>(p.model));
+  NetSpawnPoint(slot);
+  copy3(p.shown.pos, PlayerState.Position);
+  copy3(p.shown.ori, PlayerState.Orientation);
+  copy3(PlayerState.PreviousPose, PlayerState.Position);
+  copy3(PlayerState.PreviousPose + 3, PlayerState.Orientation);
+}
+
+void hook_slot_freed(int slot) {
+  RX_OBI *model = NetSlotModel(slot);
+  // The local vehicle belongs to the player state: only forget it.
+  bool local = model && model == GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId);
+  if (model && !local) RemoveObject(model);
+  NetSetSlotModel(slot, nullptr);
+  std::printf("Krovane: network slot %d left\n", slot);
+}
+
+void hook_dead_ammo(const uint8_t *) {
+  GAME_not_built("dead players' ammunition: not built yet, nothing is dropped");
+}
+
+void hook_pickup_value(int, DPID) {
+  GAME_not_built("dead players' ammunition: not built yet, nothing is dropped");
+}
+
+int hook_mission_started() { return GameClock > MissionStartTime; }
+float hook_mission_remaining() { return MissionTimeLeft; }
+
+void hook_clock_reply(float remaining) {
+  MissionStartTime = remaining - NetGetTimeLimit() + GameClock - PauseOffset + NetSettings.game_clock;
+}
+
+}  // namespace
+
+void NetInstallGameHooks() {
+  NetHooks = NetGameHooks{};
+  NetHooks.damage_local = hook_damage_local;
+  NetHooks.kill = hook_kill;
+  NetHooks.store_sample = hook_store_sample;
+  NetHooks.fire = hook_fire;
+  NetHooks.chat = hook_chat;
+  NetHooks.damage_effects = hook_damage_effects;
+  NetHooks.pickup_taken = hook_pickup;
+  NetHooks.lock_notify = NetLockNotify;
+  NetHooks.local_slot_present = hook_local_present;
+  NetHooks.slot_freed = hook_slot_freed;
+  NetHooks.dialog_refresh = NetDialogRefreshHook;
+  NetHooks.dialog_drop_player = NetDialogDropPlayerHook;
+  NetHooks.dialog_take_host = NetDialogTakeHostHook;
+  NetHooks.dead_ammo = hook_dead_ammo;
+  NetHooks.pickup_value = hook_pickup_value;
+  NetHooks.mission_started = hook_mission_started;
+  NetHooks.mission_remaining = hook_mission_remaining;
+  NetHooks.clock_reply = hook_clock_reply;
+  NetHooks.dialog_chat = NetDialogChatHook;
+  NetHooks.error_box = NetErrorBoxHook;
+  NetHooks.resource_box = NetResourceBoxHook;
+}
+
+int NetUpdate() {
+  static int was_host = -1;
+  NetReceive();
+  if (was_host == 0 && NetIsHost) {
+    std::printf("Krovane: this machine hosts the session now\n");
+    std::fflush(stdout);
+  }
+  was_host = NetIsHost;
+  if (NetSession.local_state == 4) {
+    UpdateMissionClock(0);
+    NetCheckGameOver();
+  }
+  NetPeriodicRecords(GameClock);
+  // Every few seconds of play the process says what it sees.
+  static float last_view = -1e9f;
+  if (NetSession.local_state >= 2 && GameClock - last_view >= 4.0f) {
+    last_view = GameClock;
+    NetReportView();
+  }
+  if (NetSession.local_state >= 2 && NetSettings.game_state < 2 && !PauseFlag) {
+    NetDeadReckon(GameClock);
+    NetPlaceModels();
+    NetChatPoll();
+  }
+  NetFlush();
+  return 0;
+}
+
+int NetSendPosition(const float *position, const float *orientation) {
+  if (!NetGameActive || !position || !orientation) return 0;
+  // The local slot shows where the vehicle is: placing the models never
+  // pulls it back.
+  int me = local_slot();
+  if (me >= 0) {
+    copy3(NetPlayer[me].shown.pos, position);
+    copy3(NetPlayer[me].shown.ori, orientation);
+  }
+  if (!(GameClock - NetLastPositionTime > NetSettings.tick)) return 0;
+  NetPutPosition(position, orientation);
+  NetLastPositionTime = GameClock;
+  return 1;
+}
+
+void NetSetGameClock(float value) { NetSettings.game_clock = value; }
+float NetGetGameClock() { return NetSettings.game_clock; }
+float NetGetTimeLimit() { return NetSettings.time_limit; }
+
+int NetSpawnPose(int level, int n, float pos[3], float ori[3]) {
+  if (n < 0 || n >= NET_MAX_PLAYER) return 0;
+  for (const LevelSpawns &l : kSpawns)
+    if (l.level == level) {
+      copy3(pos, l.point[n].pos);
+      copy3(ori, l.point[n].ori);
+      return 1;
+    }
+  return 0;
+}
+
+int NetSpawnPoint(int n) {
+  float pos[3], ori[3];
+  // A network game that plays without its level still spawns by its table.
+  int level = CurrentLevel >= 0 ? CurrentLevel : NetSettings.level;
+  if (!NetSpawnPose(level, n, pos, ori)) return -1;
+  copy3(PlayerState.Position, pos);
+  copy3(PlayerState.Orientation, ori);
+  place_vehicle();
+  return 0;
+}

@@ -1,0 +1,461 @@
+// Modal dialogs and message boxes driven by the dialog script, the user
+// and computer names, and a thread start. A dialog handle is checked
+// against the dialogs open before it is used, and a control handle against
+// the controls of those dialogs: a stale handle does nothing.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "plat_public.h"
+#include "win32_dialog.h"
+
+namespace {
+
+struct W32_Item {
+  std::string text;
+  LPARAM data = 0;
+  bool selected = false;
+};
+
+struct W32_Control {
+  int id = 0;
+  std::string text;
+  std::vector<W32_Item> items;
+  int cursel = -1;
+  UINT check = 0;
+  bool enabled = true;
+  int limit = 0;
+};
+
+struct W32_Timer {
+  uintptr_t id;
+  uint32_t period_ms;
+  double due;
+};
+
+struct W32_Action {
+  int dialog;
+  uint32_t ms;
+  std::string verb;
+  int control;
+  long number;
+  std::string text;
+};
+
+struct W32_Dialog {
+  int resource;
+  DLGPROC proc;
+  std::vector<std::unique_ptr<W32_Control>> controls;
+  std::vector<W32_Timer> timers;
+  bool ended = false;
+  INT_PTR result = 0;
+  double opened;
+};
+
+std::vector<W32_Dialog *> open_dialogs;
+std::deque<W32_Action> actions;
+std::deque<int> box_answers;
+std::vector<std::string> box_log;
+bool script_read;
+std::string test_user, test_computer;
+bool test_names;
+
+constexpr double kClickWait = 60.0;   // a click waits this long for its control
+constexpr double kIdleCancel = 2.0;   // headless, nothing left to do
+
+W32_Dialog *dialog_of(HWND h) {
+  for (W32_Dialog *d : open_dialogs)
+    if (reinterpret_cast<HWND>(d) == h) return d;
+  return nullptr;
+}
+
+W32_Control *control_of(HWND h, W32_Dialog **owner = nullptr) {
+  for (W32_Dialog *d : open_dialogs)
+    for (auto &c : d->controls)
+      if (reinterpret_cast<HWND>(c.get()) == h) {
+        if (owner) *owner = d;
+        return c.get();
+      }
+  return nullptr;
+}
+
+W32_Control *control(W32_Dialog *d, int id) {
+  for (auto &c : d->controls)
+    if (c->id == id) return c.get();
+  d->controls.push_back(std::make_unique<W32_Control>());
+  d->controls.back()->id = id;
+  return d->controls.back().get();
+}
+
+bool parse_line(char *line, W32_Action *a, int *box) {
+  char *save = nullptr;
+  char *w0 = strtok_r(line, " \t\r\n", &save);
+  if (!w0 || w0[0] == '#') return false;
+  if (strcmp(w0, "box") == 0) {
+    char *v = strtok_r(nullptr, " \t\r\n", &save);
+    if (!v) return false;
+    *box = atoi(v);
+    return true;
+  }
+  char *ms = strtok_r(nullptr, " \t\r\n", &save);
+  char *verb = strtok_r(nullptr, " \t\r\n", &save);
+  char *id = strtok_r(nullptr, " \t\r\n", &save);
+  if (!ms || !verb || !id) return false;
+  a->dialog = atoi(w0);
+  a->ms = uint32_t(strtoul(ms, nullptr, 10));
+  a->verb = verb;
+  a->control = atoi(id);
+  char *rest = strtok_r(nullptr, "\r\n", &save);
+  a->text = rest ? rest : "";
+  a->number = rest ? strtol(rest, nullptr, 0) : 0;
+  static const char *const kVerbs[] = {"click", "check", "select", "pick", "text"};
+  for (const char *v : kVerbs)
+    if (a->verb == v) return true;
+  std::fprintf(stderr, "dialog script: unknown action \"%s\" skipped\n", verb);
+  return false;
+}
+
+void load_text(const char *text) {
+  actions.clear();
+  box_answers.clear();
+  std::string all = text ? text : "";
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t end = all.find('\n', at);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(at, end - at);
+    at = end + 1;
+    if (line.size() > 512) continue;
+    std::vector<char> buf(line.begin(), line.end());
+    buf.push_back(0);
+    W32_Action a{};
+    int box = -1;
+    if (!parse_line(buf.data(), &a, &box)) continue;
+    if (box >= 0) box_answers.push_back(box);
+    else actions.push_back(a);
+  }
+}
+
+void read_script() {
+  if (script_read) return;
+  script_read = true;
+  const char *path = PLAT_env_get("KROVANE_DIALOG_SCRIPT");
+  if (!path || !*path) return;
+  FILE *f = fopen(path, "rb");
+  if (!f) {
+    std::fprintf(stderr, "dialog script: %s cannot be read\n", path);
+    return;
+  }
+  std::string text;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() < (1u << 20)) text.append(chunk, n);
+  fclose(f);
+  load_text(text.c_str());
+}
+
+void command(W32_Dialog *d, int id, UINT code) {
+  W32_Control *c = control(d, id);
+  d->proc(reinterpret_cast<HWND>(d), WM_COMMAND, MAKEWPARAM(UINT(id), code),
+          LPARAM(reinterpret_cast<intptr_t>(c)));
+}
+
+// Runs the dialog's next action when due: 1 when one ran or waits.
+int run_action(W32_Dialog *d, double now) {
+  for (auto it = actions.begin(); it != actions.end(); ++it) {
+    if (it->dialog != d->resource) continue;
+    double due = d->opened + it->ms / 1000.0;
+    if (now < due) return 1;
+    W32_Action a = *it;
+    W32_Control *c = control(d, a.control);
+    if (a.verb == "click" && !c->enabled) {
+      if (now < due + kClickWait) return 1;
+      actions.erase(it);
+      return 1;
+    }
+    actions.erase(it);
+    if (a.verb == "click") {
+      command(d, a.control, BN_CLICKED);
+    } else if (a.verb == "check") {
+      c->check = a.number ? 1 : 0;
+      command(d, a.control, BN_CLICKED);
+    } else if (a.verb == "select" || a.verb == "pick") {
+      int index = -1;
+      for (size_t i = 0; i < c->items.size(); i++) {
+        bool hit = a.verb == "select" ? long(i) == a.number : c->items[i].data == a.number;
+        c->items[i].selected = hit;
+        if (hit) index = int(i);
+      }
+      c->cursel = index;
+      command(d, a.control, LBN_SELCHANGE);
+    } else if (a.verb == "text") {
+      c->text = c->limit > 0 ? a.text.substr(0, size_t(c->limit)) : a.text;
+      command(d, a.control, EN_CHANGE);
+    }
+    return 1;
+  }
+  return 0;
+}
+
+bool has_actions(int resource) {
+  for (const W32_Action &a : actions)
+    if (a.dialog == resource) return true;
+  return false;
+}
+
+LRESULT list_message(W32_Control *c, UINT m, WPARAM w, LPARAM l) {
+  auto valid = [&](WPARAM i) { return i < c->items.size(); };
+  switch (m) {
+    case LB_ADDSTRING:
+    case CB_ADDSTRING:
+      c->items.push_back(W32_Item{l ? reinterpret_cast<const char *>(l) : "", 0, false});
+      return LRESULT(c->items.size() - 1);
+    case LB_RESETCONTENT:
+    case CB_RESETCONTENT:
+      c->items.clear();
+      c->cursel = -1;
+      return 0;
+    case LB_GETCOUNT:
+    case CB_GETCOUNT:
+      return LRESULT(c->items.size());
+    case LB_SETCURSEL:
+    case CB_SETCURSEL:
+      c->cursel = valid(w) ? int(w) : -1;
+      for (size_t i = 0; i < c->items.size(); i++) c->items[i].selected = int(i) == c->cursel;
+      return c->cursel;
+    case LB_GETCURSEL:
+    case CB_GETCURSEL:
+      return c->cursel;
+    case LB_SETSEL:
+      if (valid(WPARAM(l))) c->items[size_t(l)].selected = w != 0;
+      return 0;
+    case LB_GETSEL:
+      return valid(w) && c->items[w].selected ? 1 : 0;
+    case LB_GETITEMDATA:
+    case CB_GETITEMDATA:
+      return valid(w) ? c->items[w].data : LB_ERR;
+    case LB_SETITEMDATA:
+    case CB_SETITEMDATA:
+      if (!valid(w)) return LB_ERR;
+      c->items[w].data = l;
+      return 0;
+    case LB_GETTEXT:
+      if (!valid(w) || !l) return LB_ERR;
+      strcpy(reinterpret_cast<char *>(l), c->items[w].text.c_str());
+      return LRESULT(c->items[w].text.size());
+    case BM_GETCHECK:
+      return c->check;
+    case BM_SETCHECK:
+      c->check = UINT(w);
+      return 0;
+    case EM_LIMITTEXT:
+      c->limit = int(w);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+INT_PTR DialogBoxParamA(HINSTANCE, const char *resource, HWND, DLGPROC proc, LPARAM param) {
+  if (!proc) return -1;
+  read_script();
+  W32_Dialog d{};
+  d.resource = int(reinterpret_cast<uintptr_t>(resource));
+  d.proc = proc;
+  d.opened = PLAT_clock_seconds();
+  open_dialogs.push_back(&d);
+  HWND h = reinterpret_cast<HWND>(&d);
+  proc(h, WM_INITDIALOG, 0, param);
+  double idle_since = PLAT_clock_seconds();
+  while (!d.ended) {
+    double now = PLAT_clock_seconds();
+    bool busy = run_action(&d, now) != 0;
+    for (size_t i = 0; i < d.timers.size() && !d.ended; i++) {
+      if (now < d.timers[i].due) continue;
+      d.timers[i].due = now + d.timers[i].period_ms / 1000.0;
+      proc(h, WM_TIMER, d.timers[i].id, 0);
+    }
+    if (busy || has_actions(d.resource)) idle_since = now;
+    else if (now - idle_since > kIdleCancel && !d.ended) command(&d, IDCANCEL, BN_CLICKED);
+    if (!d.ended) PLAT_clock_sleep_ms(10);
+  }
+  open_dialogs.pop_back();
+  return d.result;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  W32_Dialog *d = dialog_of(dialog);
+  if (!d) return FALSE;
+  d->ended = true;
+  d->result = result;
+  return TRUE;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+  W32_Dialog *d = dialog_of(dialog);
+  return d ? reinterpret_cast<HWND>(control(d, id)) : nullptr;
+}
+
+int GetDlgCtrlID(HWND h) {
+  W32_Control *c = control_of(h);
+  return c ? c->id : 0;
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam) {
+  W32_Dialog *d = dialog_of(dialog);
+  return d ? list_message(control(d, id), message, wparam, lparam) : 0;
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, const char *text) {
+  W32_Dialog *d = dialog_of(dialog);
+  if (!d) return FALSE;
+  control(d, id)->text = text ? text : "";
+  return TRUE;
+}
+
+UINT GetDlgItemTextA(HWND dialog, int id, char *out, int size) {
+  W32_Dialog *d = dialog_of(dialog);
+  if (!d || !out || size <= 0) return 0;
+  const std::string &t = control(d, id)->text;
+  size_t n = t.size() < size_t(size - 1) ? t.size() : size_t(size - 1);
+  memcpy(out, t.data(), n);
+  out[n] = 0;
+  return UINT(n);
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+  W32_Dialog *d = dialog_of(dialog);
+  if (!d) return FALSE;
+  control(d, id)->check = check;
+  return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  W32_Dialog *d = dialog_of(dialog);
+  return d ? control(d, id)->check : 0;
+}
+
+BOOL EnableWindow(HWND window, BOOL enable) {
+  W32_Control *c = control_of(window);
+  if (!c) return FALSE;
+  bool was = !c->enabled;
+  c->enabled = enable != 0;
+  return was ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND window) {
+  W32_Control *c = control_of(window);
+  return c && c->enabled ? TRUE : FALSE;
+}
+
+uintptr_t SetTimer(HWND window, uintptr_t id, UINT ms, TIMERPROC) {
+  W32_Dialog *d = dialog_of(window);
+  if (!d || id == 0) return 0;
+  KillTimer(window, id);
+  d->timers.push_back(W32_Timer{id, ms, PLAT_clock_seconds() + ms / 1000.0});
+  return id;
+}
+
+BOOL KillTimer(HWND window, uintptr_t id) {
+  W32_Dialog *d = dialog_of(window);
+  if (!d) return FALSE;
+  for (size_t i = 0; i < d->timers.size(); i++)
+    if (d->timers[i].id == id) {
+      d->timers.erase(d->timers.begin() + long(i));
+      return TRUE;
+    }
+  return FALSE;
+}
+
+int MessageBoxA(HWND, const char *text, const char *caption, UINT type) {
+  read_script();
+  int answer;
+  if (!box_answers.empty()) {
+    answer = box_answers.front();
+    box_answers.pop_front();
+  } else {
+    answer = (type & 0xF) == MB_YESNO ? IDYES : IDOK;
+  }
+  std::fprintf(stderr, "MessageBox: %s: %s -> %d\n", caption ? caption : "", text ? text : "", answer);
+  char line[512];
+  std::snprintf(line, sizeof line, "%s|%s|%d", caption ? caption : "", text ? text : "", answer);
+  box_log.push_back(line);
+  return answer;
+}
+
+void MessageBeep(UINT) {}
+
+namespace {
+
+BOOL give_name(const std::string &name, char *out, DWORD *size) {
+  if (!size) return FALSE;
+  if (!out || *size < name.size() + 1) {
+    *size = DWORD(name.size() + 1);
+    return FALSE;
+  }
+  memcpy(out, name.c_str(), name.size() + 1);
+  *size = DWORD(name.size());
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL GetUserNameA(char *out, DWORD *size) {
+  std::string name;
+  if (test_names) {
+    name = test_user;
+  } else if (const passwd *pw = getpwuid(getuid())) {
+    name = pw->pw_name ? pw->pw_name : "";
+  }
+  if (name.empty()) return FALSE;
+  BOOL ok = give_name(name, out, size);
+  if (ok) *size = DWORD(name.size() + 1);  // the count includes the NUL
+  return ok;
+}
+
+BOOL GetComputerNameA(char *out, DWORD *size) {
+  std::string name;
+  if (test_names) {
+    name = test_computer;
+  } else {
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) == 0) name = host;
+  }
+  if (name.empty()) return FALSE;
+  return give_name(name, out, size);
+}
+
+int W32_dialog_script_load_text(const char *text) {
+  script_read = text != nullptr;
+  load_text(text);
+  return int(actions.size());
+}
+
+void W32_dialog_reset() {
+  actions.clear();
+  box_answers.clear();
+  box_log.clear();
+  script_read = false;
+  test_names = false;
+}
+
+int W32_message_box_count() { return int(box_log.size()); }
+
+const char *W32_message_box_log(int index) {
+  return index >= 0 && index < int(box_log.size()) ? box_log[size_t(index)].c_str() : nullptr;
+}
+
+void W32_test_set_names(const char *user, const char *computer) {
+  test_names = true;
+  test_user = user ? user : "";
+  test_computer = computer ? computer : "";
+}

@@ -1,0 +1,116 @@
+// Modal dialogs, message boxes, the user and computer names and a thread
+// start, as the game's network set-up uses them.
+//
+// A dialog is a resource number and the controls its procedure fills
+// (edits, buttons, check boxes, list and combo boxes with item data). It
+// runs modally: WM_INITDIALOG, then its timers on the clock service and
+// the player's actions, until EndDialog. Headless, the actions come from
+// the dialog script named by KROVANE_DIALOG_SCRIPT, one per line ("#"
+// starts a comment):
+//   DIALOG MS click ID            a button (WM_COMMAND BN_CLICKED)
+//   DIALOG MS check ID 0|1        a check box set, then clicked
+//   DIALOG MS select ID INDEX     a list or combo item chosen (..._SELCHANGE)
+//   DIALOG MS pick ID DATA        the item whose data is DATA chosen
+//   DIALOG MS text ID WORDS...    an edit's text (EN_CHANGE)
+//   box ANSWER                    the next message box's answer (IDOK 1 ...)
+// DIALOG is the dialog's resource number and MS the milliseconds of the
+// clock service since that dialog opened; each opening takes its dialog's
+// lines in file order. A click on a disabled control waits until it is
+// enabled (at most 60 s). A dialog with no line left for it headless is
+// cancelled (IDCANCEL) once its last line has run and 2 s have passed
+// without a timer keeping it; a message box without a line answers its
+// first button. Every box's caption and text go to standard error.
+#pragma once
+
+#include <cstdint>
+
+#include "win32.h"
+
+typedef intptr_t INT_PTR;
+typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef void (*TIMERPROC)(HWND, UINT, uintptr_t, DWORD);
+
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_TIMER = 0x0113;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+constexpr UINT BN_CLICKED = 0;
+constexpr UINT EN_CHANGE = 0x0300;
+constexpr UINT LBN_SELCHANGE = 1;
+constexpr UINT CBN_SELCHANGE = 1;
+
+// List box and combo box messages.
+constexpr UINT LB_ADDSTRING = 0x0180;
+constexpr UINT LB_RESETCONTENT = 0x0184;
+constexpr UINT LB_SETSEL = 0x0185;
+constexpr UINT LB_SETCURSEL = 0x0186;
+constexpr UINT LB_GETSEL = 0x0187;
+constexpr UINT LB_GETCURSEL = 0x0188;
+constexpr UINT LB_GETTEXT = 0x0189;
+constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr UINT LB_GETITEMDATA = 0x0199;
+constexpr UINT LB_SETITEMDATA = 0x019A;
+constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_GETCOUNT = 0x0146;
+constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_RESETCONTENT = 0x014B;
+constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr UINT CB_GETITEMDATA = 0x0150;
+constexpr UINT CB_SETITEMDATA = 0x0151;
+constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BM_SETCHECK = 0x00F1;
+constexpr UINT EM_LIMITTEXT = 0x00C5;
+constexpr LRESULT LB_ERR = -1;
+constexpr LRESULT CB_ERR = -1;
+
+// Message box types.
+constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_OKCANCEL = 0x1;
+constexpr UINT MB_YESNO = 0x4;
+constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_ICONQUESTION = 0x20;
+
+inline const char *MAKEINTRESOURCEA(int id) { return reinterpret_cast<const char *>(uintptr_t(id)); }
+inline WPARAM MAKEWPARAM(UINT lo, UINT hi) { return WPARAM((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)); }
+inline UINT LOWORD(WPARAM w) { return UINT(w & 0xFFFF); }
+inline UINT HIWORD(WPARAM w) { return UINT((w >> 16) & 0xFFFF); }
+
+// The resource number is the template's MAKEINTRESOURCEA value. Returns
+// EndDialog's result, or -1 when the dialog cannot run.
+INT_PTR DialogBoxParamA(HINSTANCE instance, const char *resource, HWND parent, DLGPROC proc,
+                        LPARAM param);
+BOOL EndDialog(HWND dialog, INT_PTR result);
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND control);
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam);
+BOOL SetDlgItemTextA(HWND dialog, int id, const char *text);
+UINT GetDlgItemTextA(HWND dialog, int id, char *out, int size);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+// Controls (from GetDlgItem) and dialogs.
+BOOL EnableWindow(HWND window, BOOL enable);
+BOOL IsWindowEnabled(HWND window);
+uintptr_t SetTimer(HWND window, uintptr_t id, UINT ms, TIMERPROC proc);
+BOOL KillTimer(HWND window, uintptr_t id);
+
+int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type);
+void MessageBeep(UINT type);
+
+// The login name and the machine's name: FALSE (and *size the room
+// needed with its NUL) when they do not fit.
+BOOL GetUserNameA(char *out, DWORD *size);
+BOOL GetComputerNameA(char *out, DWORD *size);
+
+// Test hooks: a script from memory in place of KROVANE_DIALOG_SCRIPT
+// (null forgets it and reads the variable again), the message boxes shown
+// ("CAPTION|TEXT|ANSWER"), and the user and computer names to answer.
+int W32_dialog_script_load_text(const char *text);
+void W32_dialog_reset();
+int W32_message_box_count();
+const char *W32_message_box_log(int index);
+void W32_test_set_names(const char *user, const char *computer);

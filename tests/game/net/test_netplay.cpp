@@ -1,0 +1,606 @@
+// Network play inside the game: the position record's timing, chat, spawn
+// points, the set-up's rules (Play, teams, choices, the lone-team
+// question, net.dat), the error boxes, what received records do, and the
+// remote players' models with their smoke and fires.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fe_public.h"
+#include "g_registry.h"
+#include "game_public.h"
+#include "game_start_public.h"
+#include "game_test_support.h"
+#include "krv_testing.h"
+#include "netplay_local.h"
+#include "plat_public.h"
+#include "rx_db_public.h"
+#include "svc_public.h"
+#include "win32_async.h"
+#include "win32_com.h"
+#include "win32_dialog.h"
+#include "win32_thread.h"
+
+namespace {
+
+// The records pending in the outgoing buffer, each as its type and bytes.
+std::vector<std::vector<uint8_t>> pending() {
+  std::vector<std::vector<uint8_t>> out;
+  size_t pos = 0;
+  NetRecordView v;
+  while (NetNextRecord(NetOutBuffer, NetOutPending, &pos, &v)) out.emplace_back(v.rec, v.rec + v.size);
+  return out;
+}
+
+void put_player(int slot, DPID id, const char *name, int team, int state = 1) {
+  NetSessionPlayer &p = NetSession.players[slot];
+  p = NetSessionPlayer{};
+  p.state = int8_t(state);
+  p.id = id;
+  std::memcpy(p.name, name, strlen(name));
+  p.team = int8_t(team);
+  NetTeamList &t = NetSession.teams[team];
+  t.slot[t.count++] = uint8_t(slot);
+}
+
+class NetPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gpDirectPlay3A = nullptr;
+    NetResetOut();
+    NetResetTables();
+    NetSession = NetSessionBlock{};
+    NetSettings = NetSettingsRec{};
+    NetSaved = NetSavedSettings{};
+    NetDatDefaults(&NetSaved);
+    NetInstallGameHooks();
+    NetLocalId = 100;
+    NetIsHost = 1;
+    NetGameActive = 1;
+    GameClock = 10.0f;
+    CurrentLevel = -1;
+    NetAskLoneTeam = nullptr;
+    NetDatSetWriter(capture_dat);
+    dat.clear();
+    W32_dialog_reset();
+    PlayerState = PlayerStateRecord{};
+  }
+  void TearDown() override {
+    NetDatSetWriter(nullptr);
+    NetGameActive = 0;
+    NetLocalId = 0;
+    NetResetOut();
+    W32_dialog_reset();
+  }
+  static int capture_dat(const char *, const void *data, size_t size) {
+    const uint8_t *b = static_cast<const uint8_t *>(data);
+    dat.assign(b, b + size);
+    return 0;
+  }
+  // Three players in the block: us (host, slot 0), BOB and CAROL.
+  void three_players() {
+    put_player(0, 100, "ALICE", 0, 2);
+    put_player(1, 200, "BOB", 1);
+    put_player(2, 300, "CAROL", 2);
+    NetSession.mode = 5;
+    NetSession.level = 13;
+  }
+  static std::vector<uint8_t> dat;
+  krv_test::CaptureStreams quiet_{false, true};
+};
+std::vector<uint8_t> NetPlay::dat;
+
+TEST_F(NetPlay, PositionGoesOutOncePerTickAndTheLocalSlotShowsTheVehicle) {
+  three_players();
+  NetSyncPlayers(1);
+  NetPlayer[0].active = 2;
+  NetPlayer[0].id = 100;
+  NetSettings.tick = 0.3f;
+  NetLastPositionTime = -1e9f;
+  const float pos[3] = {1, 2, 3}, ori[3] = {0.1f, 0.2f, 0.3f};
+  struct Step {
+    float clock;
+    int sent;
+  } steps[] = {{10.0f, 1}, {10.2f, 0}, {10.25f, 0}, {10.5f, 1}, {10.75f, 0}, {11.0f, 1}};
+  for (const Step &s : steps) {
+    GameClock = s.clock;
+    EXPECT_EQ(NetSendPosition(pos, ori), s.sent) << s.clock;
+  }
+  auto recs = pending();
+  ASSERT_EQ(recs.size(), 3u);
+  EXPECT_EQ(recs[0][0], NET_REC_POSITION);
+  EXPECT_FLOAT_EQ(NetGetFloat(recs[0].data() + 4), 1.0f);
+  EXPECT_FLOAT_EQ(NetGetFloat(recs[0].data() + 24), 0.3f);
+  EXPECT_FLOAT_EQ(NetPlayer[0].shown.pos[2], 3.0f);
+  EXPECT_FLOAT_EQ(NetPlayer[0].shown.ori[1], 0.2f);
+  // Not in a network game: nothing.
+  NetGameActive = 0;
+  GameClock = 20.0f;
+  EXPECT_EQ(NetSendPosition(pos, ori), 0);
+}
+
+TEST_F(NetPlay, ChatIsUpperCaseToOneOrAllAndPresetsNeedText) {
+  three_players();
+  NetSyncPlayers(1);
+  for (int i = 0; i < 3; i++) NetPlayer[i].active = 1;
+  NetSendChat("hello there", 1, 1);  // slot 1 directly
+  NetSendChat("all of you", 8, 0);   // list index 8: everyone
+  NetSendChat("to carol", 2, 0);     // list index 2: team 2's member
+  auto recs = pending();
+  ASSERT_EQ(recs.size(), 3u);
+  EXPECT_EQ(NetGet32(recs[0].data() + 4), 200u);
+  EXPECT_STREQ(reinterpret_cast<const char *>(recs[0].data() + 9), "HELLO THERE");
+  EXPECT_EQ(recs[0][8], 12);  // 11 characters and the NUL
+  EXPECT_EQ(NetGet32(recs[1].data() + 4), 0u);
+  EXPECT_EQ(NetGet32(recs[2].data() + 4), 300u);
+  NetResetOut();
+  // A preset: nothing when empty or to ourselves.
+  EXPECT_EQ(NetSendPresetChat(0, 8), 0);
+  std::strcpy(NetSaved.presets[3], "GO GO GO");
+  EXPECT_EQ(NetSendPresetChat(3, 0), 0);  // list index 0 is us
+  EXPECT_EQ(NetSendPresetChat(3, 1), 1);
+  EXPECT_EQ(NetSendPresetChat(9, 1), 0);
+  recs = pending();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char *>(recs[0].data() + 9), "GO GO GO");
+}
+
+TEST_F(NetPlay, ChatPromptToOurselvesDoesNothingAndTheLineIsShownWhileTyped) {
+  three_players();
+  NetSyncPlayers(1);
+  for (int i = 0; i < 3; i++) NetPlayer[i].active = 1;
+  NetChatActive = 0;
+  NetChatPrompt(0);
+  EXPECT_EQ(NetChatActive, 0);
+  Display2DReset();
+  NetChatPrompt(1);
+  EXPECT_EQ(NetChatActive, 1);
+  EXPECT_EQ(NetChatSlot, 1);
+  NetChatPoll();
+  EXPECT_EQ(Display2DQueueCount(), 1);
+  EndTextEntry();
+  NetChatActive = 0;
+  Display2DReset();
+}
+
+TEST_F(NetPlay, SpawnPointsByLevelAndTheNetworkLevelWithoutALoadedOne) {
+  float pos[3], ori[3];
+  struct Case {
+    int level, n, found;
+    float x, heading;
+  } cases[] = {{0, 0, 1, 30981, 1.69f}, {2, 6, 1, 29434, 0.7f}, {3, 7, 1, 10257, 0.03f},
+               {4, 1, 1, -114071, -4.71f}, {6, 4, 1, -43580, -2.55f}, {1, 0, 0, 0, 0},
+               {5, 0, 0, 0, 0}, {0, 8, 0, 0, 0}, {0, -1, 0, 0, 0}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(NetSpawnPose(c.level, c.n, pos, ori), c.found) << c.level << " " << c.n;
+    if (!c.found) continue;
+    EXPECT_FLOAT_EQ(pos[0], c.x);
+    EXPECT_FLOAT_EQ(ori[1], c.heading);
+  }
+  CurrentLevel = -1;
+  NetSettings.level = 2;
+  EXPECT_EQ(NetSpawnPoint(3), 0);
+  EXPECT_FLOAT_EQ(PlayerState.Position[2], -6104.0f);
+  NetSettings.level = 1;  // Tunnel: the player stays
+  EXPECT_EQ(NetSpawnPoint(3), -1);
+  EXPECT_FLOAT_EQ(PlayerState.Position[2], -6104.0f);
+}
+
+TEST_F(NetPlay, PlayWaitsForTheHostAndAsksAboutALoneTeam) {
+  three_players();
+  // A guest cannot play before the host did.
+  NetIsHost = 0;
+  EXPECT_EQ(NetDialogPlay(), 0);
+  EXPECT_EQ(NetSession.local_state, 0);
+  NetSession.started = 1;
+  EXPECT_EQ(NetDialogPlay(), 1);
+  EXPECT_EQ(NetSession.local_state, 1);
+  // The host in team play with one team: the question; no stays.
+  NetSession = NetSessionBlock{};
+  three_players();
+  NetIsHost = 1;
+  dat.clear();
+  for (int s = 1; s < 3; s++) ASSERT_EQ(NetDialogMoveToTeam(s, 0), 0);
+  EXPECT_EQ(NetSession.teams[0].count, 3);
+  static int asked;
+  static int answer;
+  asked = 0;
+  answer = 0;
+  NetAskLoneTeam = [](const char *, const char *) {
+    asked++;
+    return answer;
+  };
+  uint8_t seq = NetSession.sequence;
+  EXPECT_EQ(NetDialogPlay(), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(NetSession.local_state, 0);
+  EXPECT_EQ(NetSession.started, 0);
+  EXPECT_TRUE(dat.empty());
+  answer = 1;
+  EXPECT_EQ(NetDialogPlay(), 1);
+  EXPECT_EQ(NetSession.local_state, 1);
+  EXPECT_EQ(NetSession.started, 1);
+  EXPECT_EQ(NetSession.sequence, uint8_t(seq + 1));
+  // net.dat carries the session's choices.
+  ASSERT_EQ(dat.size(), NET_DAT_BYTES);
+  EXPECT_EQ(dat[1], 13);  // level
+  EXPECT_EQ(dat[2], 5);   // team play
+  // Without the hook the question is a message box (its answer: no).
+  NetSession.local_state = 0;
+  NetAskLoneTeam = nullptr;
+  W32_dialog_script_load_text("box 7\n");
+  EXPECT_EQ(NetDialogPlay(), 0);
+  EXPECT_EQ(W32_message_box_count(), 1);
+}
+
+TEST_F(NetPlay, TeamMovesAndChoicesFollowTheModeAndTheHost) {
+  three_players();
+  NetSession.mode = 4;  // death match: one player a team
+  EXPECT_EQ(NetDialogMoveToTeam(1, 0), -1);
+  EXPECT_EQ(NetDialogMoveToTeam(1, 5), 0);
+  EXPECT_EQ(NetSession.teams[1].count, 0);
+  EXPECT_EQ(NetSession.teams[5].count, 1);
+  EXPECT_EQ(NetSession.players[1].team, 5);
+  EXPECT_EQ(NetDialogMoveToTeam(3, 1), -1);   // an empty entry
+  EXPECT_EQ(NetDialogMoveToTeam(1, 8), -1);
+  // Team play, all in team 0; switching to death match splits them.
+  ASSERT_EQ(NetDialogSetChoice(1, 5), 0);
+  ASSERT_EQ(NetDialogMoveToTeam(1, 0), 0);
+  ASSERT_EQ(NetDialogMoveToTeam(2, 0), 0);
+  EXPECT_EQ(NetSession.teams[0].count, 3);
+  ASSERT_EQ(NetDialogSetChoice(1, 4), 0);
+  for (int t = 0; t < NET_MAX_PLAYER; t++) EXPECT_LE(NetSession.teams[t].count, 1) << t;
+  EXPECT_EQ(NetSession.players[0].team, 0);
+  // Choices from their lists only; weapons keep their check-box bits.
+  EXPECT_EQ(NetDialogSetChoice(0, 16), 0);
+  EXPECT_EQ(NetSession.level, 16);
+  EXPECT_EQ(NetDialogSetChoice(0, 17), -1);
+  EXPECT_EQ(NetSession.level, 16);
+  EXPECT_EQ(NetDialogSetChoice(6, 0xFFFF), 0);
+  EXPECT_EQ(NetSession.weapons, 0x7D);
+  // A guest changes nothing.
+  NetIsHost = 0;
+  EXPECT_EQ(NetDialogSetChoice(0, 13), -1);
+  EXPECT_EQ(NetDialogMoveToTeam(1, 7), -1);
+}
+
+TEST_F(NetPlay, ErrorBoxesNameTheError) {
+  NetErrorBoxHook(0);
+  NetErrorBoxHook(DPERR_USERCANCEL);
+  EXPECT_EQ(W32_message_box_count(), 0);
+  NetErrorBoxHook(DPERR_TIMEOUT);
+  NetErrorBoxHook(DPERR_INVALIDPARAMS);
+  NetErrorBoxHook(HRESULT(0x80001234u));
+  ASSERT_EQ(W32_message_box_count(), 3);
+  EXPECT_STREQ(W32_message_box_log(0), "|TIMEOUT|1");
+  EXPECT_STREQ(W32_message_box_log(1), "|INVALIDPARAM|1");
+  EXPECT_STREQ(W32_message_box_log(2), "|Unknown DirectPlay Error|1");
+  NetResourceBoxHook(2);
+  NetResourceBoxHook(4);
+  ASSERT_EQ(W32_message_box_count(), 4);
+  EXPECT_STREQ(W32_message_box_log(3), "|Out of memory!|1");
+}
+
+TEST_F(NetPlay, CancellingTheConnectionDialogLeavesNoDirectPlay) {
+  PLAT_clock_use_fake(0);
+  W32_test_com_require_init(false);
+  W32_dialog_script_load_text("102 0 click 2\n");
+  EXPECT_EQ(NetConnectionDialog(nullptr), 0);
+  EXPECT_EQ(gpDirectPlay3A, nullptr);
+  // Nothing scripted: headless, the dialog is cancelled the same way.
+  W32_dialog_script_load_text("");
+  EXPECT_EQ(NetConnectionDialog(nullptr), 0);
+  EXPECT_EQ(gpDirectPlay3A, nullptr);
+  W32_test_com_require_init(true);
+  PLAT_clock_use_real();
+}
+
+TEST_F(NetPlay, TheMemoryWarningShowsOnSmallMachinesUntilTickedOff) {
+  PLAT_clock_use_fake(0);
+  W32_test_com_require_init(false);
+  uint64_t memory = TotalPhysicalMemory;
+  int loads = LevelLoadCount;
+  NetMemoryWarningReset();
+  NetMemoryWarningsShown = 0;
+  struct Case {
+    uint64_t memory;
+    int loads;
+    const char *script;
+    int shown;
+  } cases[] = {
+      {64u << 20, 5, "102 0 click 2\n", 0},                          // enough memory
+      {48u << 20, 1, "102 0 click 2\n", 0},                          // one level load
+      {48u << 20, 2, "127 0 click 1\n102 0 click 2\n", 1},           // shown, not ticked
+      {32u << 20, 2, "127 0 check 1094 1\n127 0 click 1\n102 0 click 2\n", 2},  // ticked off
+      {32u << 20, 3, "102 0 click 2\n", 2},                          // not again
+  };
+  for (const Case &c : cases) {
+    TotalPhysicalMemory = c.memory;
+    LevelLoadCount = c.loads;
+    W32_dialog_script_load_text(c.script);
+    EXPECT_EQ(NetConnectionDialog(nullptr), 0);
+    EXPECT_EQ(NetMemoryWarningsShown, c.shown) << c.memory << " " << c.loads;
+  }
+  TotalPhysicalMemory = memory;
+  LevelLoadCount = loads;
+  NetMemoryWarningReset();
+  W32_test_com_require_init(true);
+  PLAT_clock_use_real();
+}
+
+TEST_F(NetPlay, PresetsTypedInTheDialogAreKeptInUpperCaseWithTheFontsCharacters) {
+  PLAT_clock_use_fake(0);
+  W32_dialog_script_load_text(
+      "101 0 text 1046 go left!\n"
+      "101 0 text 1055 a~b{c}\n"
+      "101 0 text 1062 an over-long message that does not fit in forty-five characters\n"
+      "101 300 click 2\n");
+  EXPECT_EQ(NetMultiplayerDialog(nullptr), 0);
+  EXPECT_STREQ(NetSaved.presets[0], "GO LEFT!");
+  EXPECT_STREQ(NetSaved.presets[1], "ABC");
+  EXPECT_EQ(std::strlen(NetSaved.presets[8]), 45u);
+  EXPECT_EQ(std::strncmp(NetSaved.presets[8], "AN OVER-LONG MESSAGE", 20), 0);
+  PLAT_clock_use_real();
+}
+
+TEST_F(NetPlay, SkipKeysFollowTheKeysHeldNow) {
+  W32_test_keys_reset();
+  ArrowKeyBits = 0x10 | 2;  // bits of others stay; a released arrow clears
+  SelectKeyBits = 0;
+  W32_key_state_set(VK_UP, true);
+  W32_key_state_set(VK_RIGHT, true);
+  W32_key_state_set(VK_RETURN, true);
+  PollSkipKeys();
+  EXPECT_EQ(ArrowKeyBits, 0x10 | 1 | 8);
+  EXPECT_EQ(SelectKeyBits & 1, 1);
+  W32_key_state_set(VK_RETURN, false);
+  W32_key_state_set(VK_SPACE, true);
+  PollSkipKeys();
+  EXPECT_EQ(SelectKeyBits & 1, 1);
+  W32_test_keys_reset();
+  PollSkipKeys();
+  EXPECT_EQ(ArrowKeyBits, 0x10);
+  EXPECT_EQ(SelectKeyBits & 1, 0);
+  ArrowKeyBits = SelectKeyBits = 0;
+}
+
+TEST_F(NetPlay, APumpThreadThatCannotStartIsReported) {
+  PLAT_clock_use_fake(0);
+  W32_test_fail_create_thread(1);
+  EXPECT_EQ(NetPumpThreadStart([] {}), -1);
+  NetPumpThreadStop();  // nothing to stop
+  EXPECT_EQ(NetPumpThreadStart([] {}), 0);
+  EXPECT_EQ(NetPumpThreadStart([] {}), -1);  // one at a time
+  NetPumpThreadStop();
+  EXPECT_EQ(W32_test_thread_handles(), 0);
+  PLAT_clock_use_real();
+}
+
+// A received message of one record, framed.
+std::vector<uint8_t> message(std::vector<uint8_t> rec) {
+  std::vector<uint8_t> m;
+  m.push_back(uint8_t(rec.size()));
+  m.insert(m.end(), rec.begin(), rec.end());
+  m.insert(m.end(), {0, 0, 0});
+  return m;
+}
+
+TEST_F(NetPlay, ReceivedPositionChatAndDialogChatReachTheGame) {
+  three_players();
+  NetSyncPlayers(1);
+  for (int i = 0; i < 3; i++) NetPlayer[i].active = 1;
+  NetSettings.tick = 0.3f;
+  NetSession.local_state = 2;
+  // Record 5 from BOB: far from the origin, so his pose jumps there.
+  std::vector<uint8_t> pos(28, 0);
+  pos[0] = NET_REC_POSITION;
+  float v[6] = {5805, -545, 9499, -0.15f, 5.53f, 0};
+  for (int i = 0; i < 6; i++) std::memcpy(&pos[4 + 4 * i], &v[i], 4);
+  auto m = message(pos);
+  NetHandleMessage(200, m.data(), m.size() - 3);
+  EXPECT_FLOAT_EQ(NetPlayer[1].shown.pos[0], 5805.0f);
+  EXPECT_FLOAT_EQ(NetPlayer[1].shown.ori[1], 5.53f);
+  EXPECT_FLOAT_EQ(NetPlayer[1].t3, GameClock + 0.3f);
+  // Record 11 to everyone: the sender's name and the text.
+  std::vector<uint8_t> chat(12 + 2, 0);
+  chat[0] = NET_REC_CHAT;
+  chat[8] = 3;
+  chat[9] = 'H';
+  chat[10] = 'I';
+  m = message(chat);
+  NetHandleMessage(300, m.data(), m.size() - 3);
+  EXPECT_STREQ(NetLastPostedLine(), "CAROL : HI");
+  // Record 28 in the set-up: a line of the dialog's chat.
+  NetSession.local_state = 0;
+  int before = NetDialogChatCount();
+  chat[0] = NET_REC_DIALOG_CHAT;
+  m = message(chat);
+  NetHandleMessage(200, m.data(), m.size() - 3);
+  ASSERT_EQ(NetDialogChatCount(), before + 1);
+  EXPECT_STREQ(NetDialogChatLine(before), "<BOB> HI");
+  // Long lines wrap at spaces to the list's 40 characters, and inside a
+  // word longer than that.
+  before = NetDialogChatCount();
+  std::string text = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG " + std::string(50, 'Z') + " END";
+  std::vector<uint8_t> long_chat(12 + text.size(), 0);
+  long_chat[0] = NET_REC_DIALOG_CHAT;
+  long_chat[8] = uint8_t(text.size() + 1);
+  std::memcpy(&long_chat[9], text.data(), text.size());
+  m = message(long_chat);
+  NetHandleMessage(200, m.data(), m.size() - 3);
+  ASSERT_EQ(NetDialogChatCount(), before + 4);
+  EXPECT_STREQ(NetDialogChatLine(before), "<BOB> THE QUICK BROWN FOX JUMPS OVER THE");
+  EXPECT_STREQ(NetDialogChatLine(before + 1), "LAZY DOG");
+  EXPECT_EQ(std::string(NetDialogChatLine(before + 2)), std::string(40, 'Z'));
+  EXPECT_EQ(std::string(NetDialogChatLine(before + 3)), std::string(10, 'Z') + " END");
+}
+
+// ---------------------------------------------------------------------------
+// Remote models in a toolkit scene
+// ---------------------------------------------------------------------------
+
+int smokes, fires, fire_resizes;
+float last_fire_size, last_density;
+
+RX_OBI *make_effect() {
+  RX_OBI *o = nullptr;
+  RX_obi_instance_by_name("FX", &o);
+  if (o) RX_scn_add_object(MainScene, o);
+  return o;
+}
+
+class NetModels : public NetPlay {
+ protected:
+  void SetUp() override {
+    NetPlay::SetUp();
+    game_test::StartToolkit();
+    RX_scn_create(&MainScene);
+    for (const char *name : {"NET_PLAYER00", "NET_PLAYER03", "FX"}) {
+      RX_OBD *d = nullptr;
+      RX_obd_open(name, &d);
+      RX_obd_close(d);
+    }
+    smokes = fires = fire_resizes = 0;
+    NetEffects = NetEffectHooks{};
+    NetEffects.attach_smoke = [](RX_OBI *, float) {
+      smokes++;
+      return make_effect();
+    };
+    NetEffects.smoke_look = [](RX_OBI *, float, float density) { last_density = density; };
+    NetEffects.spawn_fire = [](const float *, float size) {
+      fires++;
+      last_fire_size = size;
+      return make_effect();
+    };
+    NetEffects.fire_size = [](RX_OBI *, float size) {
+      fire_resizes++;
+      last_fire_size = size;
+    };
+  }
+  void TearDown() override {
+    NetRemoveModels();
+    NetEffects = NetEffectHooks{};
+    ResetLevelScene();
+    RX_scn_free(MainScene);
+    MainScene = nullptr;
+    game_test::StopToolkit();
+    NetPlay::TearDown();
+  }
+  static int live_fires(RX_OBI *model) {
+    ActorRecord *r = ActorRecordOf(model);
+    int n = 0;
+    for (int i = 0; i < 4; i++) n += GameInstanceLive(r->Missiles[i], r->MissileIds[i]) != nullptr;
+    return n;
+  }
+};
+
+TEST_F(NetModels, AModelIsTheTeamsVehicleWithItsRecord) {
+  RX_OBI *m = NetPlayerModel(3);
+  ASSERT_NE(m, nullptr);
+  char name[256] = "";
+  RX_obi_inq_name(m, name);
+  EXPECT_STREQ(name, "NET_PLAYER");
+  float scale[3];
+  RX_obi_inq_scale(m, scale);
+  EXPECT_FLOAT_EQ(scale[1], 1.7f);
+  int sort = 0;
+  RX_obi_inq_sort_class(m, &sort);
+  EXPECT_EQ(sort, 99);
+  ActorRecord *r = ActorRecordOf(m);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->HitPoints, 2000000000);
+  EXPECT_EQ(r->MaxHitPoints, 2000000000);
+  EXPECT_EQ(r->Damage, 30);
+  EXPECT_EQ(NetPlayerModel(5), nullptr);  // no such definition
+  EXPECT_EQ(NetPlayerModel(9), nullptr);
+  RemoveObject(m);
+}
+
+TEST_F(NetModels, SmokeBelow75AndFiresBelow56ByEnergy) {
+  RX_OBI *m = NetPlayerModel(0);
+  ASSERT_NE(m, nullptr);
+  const float at[3] = {0, 0, 0};
+  struct Case {
+    int energy, smoke, fires;
+  } cases[] = {{80, 0, 0}, {60, 1, 0}, {40, 1, 1}, {0, 1, 4}, {30, 1, 2}, {75, 0, 0}};
+  for (const Case &c : cases) {
+    NetPlayerDamageEffects(m, c.energy, at);
+    ActorRecord *r = ActorRecordOf(m);
+    EXPECT_EQ(GameInstanceLive(r->Smoke, r->SmokeId) != nullptr, c.smoke != 0) << c.energy;
+    EXPECT_EQ(live_fires(m), c.fires) << c.energy;
+  }
+  // One smoke made while it lasted; the fires grew by 80 + 90 w.
+  EXPECT_EQ(smokes, 1);
+  EXPECT_GE(fires, 4);
+  NetPlayerDamageEffects(m, 0, at);
+  EXPECT_FLOAT_EQ(last_fire_size, 170.0f);
+  EXPECT_FLOAT_EQ(last_density, 1.0f);
+  RemoveObject(m);
+}
+
+TEST_F(NetModels, AModelAppearsWithAPoseAndGoesWithItsPlayer) {
+  three_players();
+  NetSyncPlayers(1);
+  for (int i = 0; i < 3; i++) NetPlayer[i].active = 1;
+  NetSession.local_state = 2;
+  NetPlaceModels();
+  EXPECT_EQ(NetSlotModel(1), nullptr);  // no pose yet
+  NetStoreSample(1, (const float[3]){5805, -545, 9499}, (const float[3]){-0.15f, 5.53f, 0}, GameClock);
+  NetSession.teams[1].count = 1;
+  NetTeam[1].count = 1;
+  NetTeam[1].members[0] = 1;
+  // Team 1 has no definition here; team 0 has.
+  NetPlaceModels();
+  EXPECT_EQ(NetSlotModel(1), nullptr);
+  NetPlayer[1].team = 0;
+  NetTeam[0].count = 2;
+  NetTeam[0].members[1] = 1;
+  NetTeam[1].count = 0;
+  NetPlaceModels();
+  RX_OBI *m = NetSlotModel(1);
+  ASSERT_NE(m, nullptr);
+  float p[3];
+  RX_obi_inq_position(m, p);
+  EXPECT_FLOAT_EQ(p[2], 9499.0f);
+  // BOB leaves: his model goes.
+  NetSession.players[1] = NetSessionPlayer{};
+  NetSession.teams[0].count = 1;
+  NetSyncPlayers(0);
+  EXPECT_EQ(NetSlotModel(1), nullptr);
+  EXPECT_EQ(GameInstanceLive(m, GameInstanceId(m)), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetModels, ALocalSlotThatGoesFreeOnlyForgetsTheVehicle) {
+  three_players();
+  RX_OBI *vehicle = nullptr;
+  RX_obi_instance_by_name("FX", &vehicle);
+  ASSERT_NE(vehicle, nullptr);
+  RX_scn_add_object(MainScene, vehicle);
+  GameKeepInstance(&PlayerState.Vehicle, &PlayerState.VehicleId, vehicle);
+  NetSettings.level = 0;
+  NetSyncPlayers(1);
+  NetSyncPlayers(0);  // our slot appears: its model is the vehicle, at spawn point 0
+  EXPECT_EQ(NetSlotModel(0), vehicle);
+  EXPECT_FLOAT_EQ(PlayerState.Position[0], 30981.0f);
+  float p[3];
+  RX_obi_inq_position(vehicle, p);
+  EXPECT_FLOAT_EQ(p[2], 1108.0f);
+  // The block says our entry is free (a hostile or stale block): the
+  // vehicle stays the player state's.
+  NetSession.players[0] = NetSessionPlayer{};
+  NetSession.teams[0].count = 0;
+  NetSyncPlayers(0);
+  EXPECT_EQ(NetSlotModel(0), nullptr);
+  EXPECT_EQ(GameInstanceLive(vehicle, PlayerState.VehicleId), vehicle);
+  RemoveObject(vehicle);
+  PlayerState.Vehicle = nullptr;
+}
+
+}  // namespace
