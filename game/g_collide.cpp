@@ -47,10 +47,7 @@ int no_nuke_blast(const float *, float, int) {
   GAME_not_built("the nuke's blast effect: not built yet, the blast is not shown");
   return 0;
 }
-int no_player_damage(int, RX_OBI *) {
-  GAME_not_built("player damage: not built yet, the player takes no blast damage");
-  return 0;
-}
+int blast_player(int damage, RX_OBI *source) { return DamagePlayer(&PlayerState, damage, source); }
 int no_net_report(RX_OBI *, int) {
   GAME_not_built("network hit reports: not built yet, the others do not hear of the hit");
   return 0;
@@ -58,7 +55,7 @@ int no_net_report(RX_OBI *, int) {
 
 const CollisionHooks kPlaceholders = {no_burst_pipe, no_explode,  no_glass,
                                       no_sub_explosion, no_smoke, no_fire,
-                                      no_nuke_blast, no_player_damage, no_net_report};
+                                      no_nuke_blast, blast_player, no_net_report};
 
 int tag_of(RX_OBI *obi) {
   int tag = 0;
