@@ -39,6 +39,7 @@ float g_last_contact = -1e9f;
 float g_last_friction = -1e9f;
 float g_last_crash = -1e9f;
 float g_turn_start;
+int g_turning;  // a turn has made its first step
 float g_turn_end = -1e9f;
 
 float dot3(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -100,6 +101,7 @@ void turn_back(float heading, int sign) {
 void end_turn() {
   PlayerState.TurnBackHeading = PLAYER_NO_TURN_BACK;
   g_turn_end = GameClock;
+  g_turning = 0;
 }
 
 void contact_response(const float *start, const float *end, const float *plane, float heading,
@@ -224,7 +226,13 @@ int TurnBackStep() {
   PlayerStateRecord &s = PlayerState;
   if (s.TurnBackHeading == PLAYER_NO_TURN_BACK || GameClock - g_turn_end <= TURN_PAUSE) {
     g_turn_start = GameClock;
+    g_turning = 0;
     return 0;
+  }
+  // The 2 s of a turn count from its first step.
+  if (!g_turning) {
+    g_turning = 1;
+    g_turn_start = GameClock;
   }
   float c = PlayerAngleDelta(s.Orientation[1], s.TurnBackHeading);
   if (c * float(s.TurnBackSign) < 0.0f) {
@@ -318,4 +326,5 @@ void PlayerContactTestReset() {
   g_last_contact = g_last_friction = g_last_crash = -1e9f;
   g_turn_start = 0.0f;
   g_turn_end = -1e9f;
+  g_turning = 0;
 }
