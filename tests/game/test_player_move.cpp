@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "g_bank.h"
 #include "g_items.h"
 #include "g_player_local.h"
 #include "player_fixture.h"
@@ -28,6 +29,7 @@ int SeeFire(int group, int pressed) {
 // below), |x| and |y| within `half`; the segments asked about are kept.
 struct Wall {
   float half = 1000.0f;
+  CollisionClass *cls = nullptr;  // what the wall is, when it is a game object
   RX_GeoFace face{};
   RX_OBI *object = nullptr;
   std::vector<std::vector<float>> asked;
@@ -49,7 +51,7 @@ CollisionClass *WallTest(SegmentHit *hit, const float *from, const float *to, RX
   hit->Object = wall.object;
   hit->Cell = &wall.face;
   for (int k = 0; k < 3; k++) hit->Point[k] = p[k];
-  return nullptr;
+  return wall.cls;
 }
 
 class Move : public Player {
@@ -323,6 +325,46 @@ TEST_F(Move, NoTunnellingTakesTheMoveBack) {
   PlayerState.Position[2] = 560.0f;
   MovePlayer();
   EXPECT_FLOAT_EQ(PlayerState.Position[2], 560.0f);
+}
+
+// A wall that is a game object: one that harms the player costs the
+// record's damage and is no obstacle; one switched off, or not solid, is
+// not touched at all.
+TEST_F(Move, GameObjectContacts) {
+  CollisionClass cls{};
+  wall.cls = &cls;
+  ActorRecord *rec = NewActorRecord();
+  rec->Damage = 300;
+  RX_obi_set_callback_data(wall.object, ACTOR_RECORD_SIZE, rec);
+  struct Case {
+    uint32_t flags;
+    int state, tag;
+    int energy;
+    float z;  // after the step: 300 untouched, 199 pushed out
+    int contact;
+  };
+  const Case cases[] = {
+      {0x20000, 1, 0, 2200, 300.0f, 3},        // harms: damage, no push
+      {0x100000, 0, 0, 2500, 300.0f, 3},       // switched off: no contact
+      {0x100000, 1, 0x10000, 2500, 300.0f, 3}, // not solid: no contact
+      {0x100000, 1, 0, 2500, 199.0f, 3},       // on and solid: a wall
+  };
+  for (const Case &c : cases) {
+    cls.Flags = c.flags;
+    RX_obi_set_draw_state(wall.object, 1);
+    RX_obi_set_state(wall.object, c.state);
+    RX_obi_set_user_tag(wall.object, c.tag);
+    PlayerState.Energy = 2500;
+    PlayerState.ShakeState = 0;
+    PlayerState.Position[2] = 300.0f;
+    PlayerState.Velocity[2] = 0.0f;
+    PlayerContactTestReset();
+    MovePlayer();
+    EXPECT_EQ(PlayerState.Energy, c.energy) << std::hex << c.flags;
+    EXPECT_NEAR(PlayerState.Position[2], c.z, 1e-3f) << std::hex << c.flags;
+    EXPECT_EQ(PlayerState.ContactFlags, c.contact) << std::hex << c.flags;
+  }
+  RemoveObject(wall.object);
 }
 
 TEST_F(Move, SmallFunctions) {
