@@ -8,6 +8,7 @@
 #include "g_player.h"
 #include "g_player_local.h"
 #include "game_start_public.h"
+#include "g_collide.h"
 #include "g_items.h"
 #include "rx_db_public.h"
 #include "svc_public.h"
@@ -51,14 +52,14 @@ int no_penalty_notice(int) {
   GAME_not_built("HUD penalty notice: not built yet, the time penalty is not shown");
   return 0;
 }
-int no_explode(RX_OBI *, int, int, int, int) {
-  GAME_not_built("explosions: not built yet, the vehicle does not explode");
-  return 0;
+// The vehicle explodes as every object does.
+int explode_as_objects_do(RX_OBI *obi, int p1, int p2, int flag, int p3) {
+  return CollideHooks.Explode(obi, p1, p2, flag, p3);
 }
 
 const PlayerServiceHooks kPlayerPlaceholders = {no_collision_test, no_fire_group, no_send_energy,
                                                 no_report_kill,    no_lock_watch, no_penalty_notice,
-                                                no_explode};
+                                                explode_as_objects_do};
 
 }  // namespace
 
