@@ -53,7 +53,7 @@ int SetBoost(PlayerStateRecord *record, int on);
 RX_OBI *StartBoostAdjust(float target, float duration, float far_target);
 int BoostAdjustFrame(RX_OBI *instance, void *data);
 
-// The gauge's record (32 bytes after the header's kind).
+// The gauge's record: a 32-byte game state record.
 struct BoostAdjustRecord {
   double Header;  // GAME_STATE_MARK
   float StartTime;
@@ -63,6 +63,7 @@ struct BoostAdjustRecord {
   float StartFar;
   float FarTarget;
 };
+static_assert(sizeof(BoostAdjustRecord) == 32, "the gauge's record is 32 bytes");
 
 // Camera shake: 1 jolt, 5 death, 6 impact, 7 knock.
 int ShakeCamera(PlayerStateRecord *record, float duration, float amplitude, float period);
