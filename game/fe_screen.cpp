@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "fe_public.h"
+#include "fe_switch_public.h"
+#include "g_player.h"
 #include "game_start_public.h"
 #include "netplay_public.h"
 #include "svc_public.h"
@@ -41,14 +43,16 @@ void fe_end_play(const char *why) {
 }
 
 int fe_play_enter(int, int) {
-  HudOption(1, 0);
-  if (SwitchLevel(StartLevel, 0) != 1)
+  if (StartGame(StartLevel, 0) != 1)
     std::fprintf(stderr, "Krovane: level %d could not be started completely\n", StartLevel);
-  MissionClockStart();
   return 0;
 }
 
+// The vehicle moves on the player's input, the motion seat follows it, then
+// the world ticks.
 int fe_play_frame() {
+  UpdatePlayer();
+  SendPlayerMotion(1);
   int r = GameFrame();
   if (r == 2) fe_end_play("quit requested");
   else if (r == 1) fe_end_play("level finished");
@@ -138,11 +142,11 @@ ScreenNode *NodeFind(const char *name) {
 void FE_test_fail_node_grow(int count) { fe_fail_grow = count; }
 
 int OnEscapeKey(int) {
-  HudOption(0, 1);
+  QuitRequest(1, 1);
   return 0;
 }
 
 int OnEscapeKeyPc(int) {
-  HudOption(0, 1);
+  QuitRequest(1, 1);
   return 0;
 }

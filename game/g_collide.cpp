@@ -34,18 +34,15 @@ int fx_fire(const float *point, int size, int cycles) {
 int fx_sub_explosion(RX_OBI *obi, int p1, int p2, int remove, int) {
   return SubBoom(obi, p1, p2, remove);
 }
-int no_player_damage(int, RX_OBI *) {
-  GAME_not_built("player damage: not built yet, the player takes no blast damage");
-  return 0;
-}
+int blast_player(int damage, RX_OBI *source) { return DamagePlayer(&PlayerState, damage, source); }
 int no_net_report(RX_OBI *, int) {
   GAME_not_built("network hit reports: not built yet, the others do not hear of the hit");
   return 0;
 }
 
-const CollisionHooks kPlaceholders = {fx_burst_pipe,    ExplodeObject,    no_glass,
-                                      fx_sub_explosion, fx_attach_smoke,  fx_fire,
-                                      DetonateNuke,     no_player_damage, no_net_report};
+const CollisionHooks kPlaceholders = {fx_burst_pipe,    ExplodeObject, no_glass,
+                                      fx_sub_explosion, fx_attach_smoke, fx_fire,
+                                      DetonateNuke,     blast_player,  no_net_report};
 
 int tag_of(RX_OBI *obi) {
   int tag = 0;

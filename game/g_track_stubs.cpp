@@ -11,27 +11,6 @@
 #include "rx_db_public.h"
 #include "rx_geo_public.h"
 
-int PlacePlayer() {
-  // The vehicle follows the player state: all that placing it means.
-  RX_OBI *v = GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId);
-  if (!v) return 0;
-  const float *p = PlayerState.Position, *r = PlayerState.Orientation;
-  RX_obi_set_position(v, p[0], p[1], p[2]);
-  RX_obi_set_rotation(v, r[0], r[1], r[2]);
-  return 1;
-}
-
-int StartGame(int level, int) {
-  GAME_not_built("game start: not built yet, a restart only switches the level again");
-  PlayerState.Energy = PlayerState.MaxEnergy;
-  return SwitchLevel(level, 0);
-}
-
-int UpdatePlayer() {
-  GAME_not_built("player update: not built yet, the vehicle does not move");
-  return 0;
-}
-
 // The least ground follower: the pose rests on the level ground's face
 // under its own centre (the probes ahead and beside come with the level
 // code). 1 when there was ground under it.

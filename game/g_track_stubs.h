@@ -10,14 +10,12 @@
 #include "fe_fx_public.h"
 #include "fe_fx_trail.h"
 #include "fe_hud_public.h"
+#include "g_player.h"
 #include "g_weapon.h"
 
 struct RX_OBI;
 struct TrackTankState;
 
-int PlacePlayer();
-int StartGame(int level, int flags);
-int UpdatePlayer();
 int TankFollowGround(TrackTankState *tank, float position[3], float angles[3], float sine,
                      float cosine);
 

@@ -68,8 +68,8 @@ struct WeaponHookTable {
                                    int exclude_tester);
   int (*DamagePlayer)(PlayerStateRecord *player, int damage, RX_OBI *shooter);
   int (*SetBoost)(PlayerStateRecord *player, int on);
-  int (*ShakeCameraImpact)(PlayerStateRecord *player, float a, float b, float c, float d, float e,
-                           float f, int axis);
+  int (*ShakeCameraImpact)(PlayerStateRecord *player, float amplitude, float frequency, float ramp,
+                           float hold, float decay, int noise, int axes);
   // Explosions and debris.
   int (*SpawnAnimExplosion)(const float *point, float size, int flags);
   int (*StartFsmExplosion)(const float *point);

@@ -19,14 +19,6 @@ int NukeWhiteout(float) {
   GAME_not_built("the nuke's whiteout: not built yet, the screen does not flash");
   return 0;
 }
-int ShakeCameraImpact(struct PlayerState *, float, float, float, float, float, float, int) {
-  GAME_not_built("camera impact shake: not built yet, the view does not shake");
-  return 0;
-}
-int SetBoost(struct PlayerState *, int) {
-  GAME_not_built("boost: not built yet, the booster does nothing");
-  return 0;
-}
 
 int NetSendFireBullet(RX_OBI *) {
   GAME_not_built("network fire records: not built yet, the others do not see the shot");

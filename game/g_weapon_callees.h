@@ -1,6 +1,6 @@
 // Services of other modules that the weapons call, and placeholders of those
 // not built yet: the blast billboard, the big splash, the nuke's whiteout,
-// the camera's impact shake, the boost, the network records of firing and
+// the network records of firing and
 // the detail option. Each placeholder says once
 // that it is missing and reports nothing done; the module that builds the
 // service replaces its placeholder here.
@@ -10,6 +10,7 @@
 #include "fe_fx_public.h"
 #include "fe_fx_trail.h"
 #include "fe_hud_public.h"
+#include "g_player.h"
 #include "g_segment.h"
 
 struct RX_OBI;
@@ -21,9 +22,6 @@ int SpawnBlastAt(const char *template_name, const float *point, float size, floa
 int BigSplash(const float *point);
 
 int NukeWhiteout(float strength);
-int ShakeCameraImpact(struct PlayerState *player, float a, float b, float c, float d, float e, float f,
-                      int axis);
-int SetBoost(struct PlayerState *player, int on);
 
 int NetSendFireBullet(RX_OBI *target);
 int NetSendFireLaser();

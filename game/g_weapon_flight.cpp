@@ -42,8 +42,6 @@ bool near_miss(RX_OBI *obi, ActorRecord *r, const float *at) {
 
 }  // namespace
 
-RX_OBI *PlayerVehicle() { return GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId); }
-
 int WeaponBoxCentre(RX_OBI *obi, float *centre) {
   float box[6];
   int state = 0;

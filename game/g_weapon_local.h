@@ -1,6 +1,8 @@
 // Internals shared by the weapon and launcher modules.
 #pragma once
 
+#include "g_player.h"
+
 #include "g_weapon.h"
 #include "rx_db_public.h"
 
@@ -21,8 +23,6 @@ int WeaponBoxCentre(RX_OBI *obi, float *centre);
 int WeaponAimAt(RX_OBI *target, uint32_t target_id, const float *from, float *direction);
 // Turns *angle toward wanted by at most limit (the difference wrapped).
 void WeaponTurnToward(float *angle, float wanted, float limit);
-// The player's vehicle, live, or null.
-RX_OBI *PlayerVehicle();
 
 // The contact of a segment with the main scene. Objects that must not stop
 // it are masked out and the test repeated: the shooter, objects of classes

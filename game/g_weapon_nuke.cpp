@@ -84,7 +84,7 @@ int DetonateNuke(const float *point, float radius, int flags) {
   WeaponHooks.Whiteout(1.0f - d / kFlashReach);
   AnisSetRate(NukeAnimation, 15.0f);
   if (d < 3000.0f)
-    WeaponHooks.ShakeCameraImpact(&PlayerState, 0.09f, 12.0f, 0.1f, 0.1f, 0.7f, 500.0f, kRollAxis);
+    WeaponHooks.ShakeCameraImpact(&PlayerState, 0.09f, 12.0f, 0.1f, 0.1f, 0.7f, 500, kRollAxis);
 
   if (flags & 2) {
     const float box[6] = {point[0] - 10, point[0] + 10, point[1] - 10,

@@ -11,7 +11,9 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
+#include "fe_switch_public.h"
 #include "g_bank.h"
+#include "g_player.h"
 #include "game_frame_count.h"
 #include "g_screen.h"
 #include "g_t97.h"
@@ -95,7 +97,7 @@ void game_tick_common(int mission_clock, int move, int copy_pose) {
   CollisionEventsUpdate();
   EffectsUpdate();
   UpdatePaths();
-  if (move) MovePlayer();
+  if (move) UpdatePlayerMotion();
   if (copy_pose) {
     for (int i = 0; i < 3; i++) {
       PlayerState.PreviousPose[i] = PlayerState.Position[i];
@@ -154,7 +156,7 @@ int TakeEndOfLevel() {
 
 int GameFrame() {
   game_tick_common(1, 1, 1);
-  if (HudOptionValue(0)) return 2;
+  if (QuitRequest(0, 0)) return 2;
   if (MissionTimeLeft == 0.0f) {
     PlayerState.Active = 0;
     PlayerTimeState = -1;

@@ -195,9 +195,3 @@ int NetGameBegin(int level) {
   return switched == 1 ? 1 : 0;
 }
 
-// Stands in for the player vehicle's network start until that module is
-// linked: a definition there takes the place of this one.
-__attribute__((weak)) int StartNetGame(int level, int) {
-  GAME_not_built("the vehicle's network start: not built yet, the weapons and ammunition stay as they were");
-  return NetGameBegin(level);
-}

@@ -117,9 +117,11 @@ int PlayCdTrack(int track) {
   return result;
 }
 
+int CdReplayFlag = 1;
+
 int UpdateCd() {
   if (!CdEnabled) return -1;
-  if (cd_track && GameClock - cd_start >= cd_length) PlayCdTrack(cd_track);
+  if (cd_track && CdReplayFlag && GameClock - cd_start >= cd_length) PlayCdTrack(cd_track);
   return 0;
 }
 

@@ -46,6 +46,9 @@ int UpdateSound();
 
 // CD music and mixer
 extern int CdEnabled;  // 0: every CD operation returns -1 at once
+// 0: the current track is not replayed when its length has passed (a game
+// started to keep the level's state stops the CD and clears it).
+extern int CdReplayFlag;
 int StopCd();
 int PlayCdTrack(int track);
 int UpdateCd();

@@ -112,7 +112,7 @@ int boost(PlayerStateRecord *, int on) {
   wlog.boost_on = on;
   return 0;
 }
-int shake(PlayerStateRecord *, float, float, float, float, float, float, int) {
+int shake(PlayerStateRecord *, float, float, float, float, float, int, int) {
   return ++wlog.shakes;
 }
 int anim_explosion(const float *p, float size, int) {

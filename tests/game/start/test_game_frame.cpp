@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fe_public.h"
+#include "fe_switch_public.h"
+#include "g_player.h"
 #include "game_public.h"
 #include "glide_testhooks.h"
 #include "lvl_public.h"
@@ -19,9 +21,14 @@ class GameFrameTest : public ::testing::Test {
     PlayerState = PlayerStateRecord{};
     PlayerState.Active = 1;
     PlayerState.SpeedCap = 500.0f;
+    PlayerState.MaxEnergy = PlayerState.Energy = 2500;
     FirstFrame = 0;  // the start-up frame needs the main window
   }
-  void TearDown() override { FE_reset(); }
+  void TearDown() override {
+    FE_reset();
+    QuitRequest(1, 0);
+    PlayerTestReset();
+  }
   void At(double seconds) { PLAT_clock_set(uint64_t(seconds * 1e9)); }
   krv_test::FakeClock fake_;
 };
@@ -78,7 +85,7 @@ TEST_F(GameFrameTest, TickResults) {
   };
   for (const Case &c : cases) {
     SetUp();
-    HudOption(0, c.quit);
+    QuitRequest(1, c.quit);
     EndOfLevelReached = c.end;
     MissionTimeLeft = c.time_left;
     PlayerState.Velocity[1] = c.speed;
@@ -115,22 +122,27 @@ TEST_F(GameFrameTest, EndOfLevelScoresAndRecordsTheTime) {
   CurrentLevel = -1;
 }
 
-// The movement step of the tick moves the field of view a step toward the
-// zoom; the VCR tick without movement leaves it.
-TEST_F(GameFrameTest, TickGlidesTheFieldOfView) {
+// The player update moves the field of view a step toward the zoom; the
+// game tick, with or without its movement step, leaves it.
+TEST_F(GameFrameTest, PlayerUpdateGlidesTheFieldOfView) {
   ZoomFactor = 2.0f;
   PlayerState.ViewFactor = 1.0f;
   FieldOfViewFactor = 1.0f;
-  GameFrame();
+  InputKind = 2;  // no device: the control word stays as the test sets it
+  UpdatePlayer();
   EXPECT_FLOAT_EQ(FieldOfViewFactor, 1.1f);
+  GameFrame();
   GameFrameVcr(0);
-  EXPECT_FLOAT_EQ(FieldOfViewFactor, 1.1f);
   GameFrameVcr(1);
+  EXPECT_FLOAT_EQ(FieldOfViewFactor, 1.1f);
+  UpdatePlayer();
   EXPECT_FLOAT_EQ(FieldOfViewFactor, 1.2f);
-  ControlWord = CONTROL_HALF_FOV;  // held: the target is 1.0
-  GameFrame();
+  ControlState.buttons = CONTROL_HALF_FOV;  // held: the target is 1.0
+  UpdatePlayer();
   EXPECT_FLOAT_EQ(FieldOfViewFactor, 1.15f);
+  ControlState.buttons = 0;
   ControlWord = 0;
+  InputKind = 0;
   ZoomFactor = 1.0f;
   FieldOfViewFactor = 0.9f;
 }

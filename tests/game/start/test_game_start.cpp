@@ -677,8 +677,9 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
   EXPECT_EQ(access((frames + "/glide_board0_frame000300.png").c_str(), R_OK), 0);
   EXPECT_NE(out.find("Krovane V1.2"), std::string::npos);  // through the game's shutdown
   // What is not built yet says so, once each.
-  for (const char *piece : {"vehicle movement: not built yet", "options: not built yet",
-                            "hall of fame: not built yet"}) {
+  // The play node starts the game with the vehicle made and placed.
+  EXPECT_EQ(err.find("VEHICLEA could not be made"), std::string::npos) << err;
+  for (const char *piece : {"options: not built yet", "hall of fame: not built yet"}) {
     size_t at = err.find(piece);
     EXPECT_NE(at, std::string::npos) << piece;
     EXPECT_EQ(err.find(piece, at + 1), std::string::npos) << piece << " told twice";

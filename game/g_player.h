@@ -1,0 +1,123 @@
+// The player's vehicle: its instance and placement, energy with damage,
+// death and recovery, the boost item, the camera shake (which also runs the
+// death sequence), the control modes that turn inputs into motion, the
+// contact step that pushes the vehicle out of what it ran into, and the
+// start of a game. All state is in PlayerState (game_public.h).
+#pragma once
+
+#include <cstdint>
+
+#include "game_public.h"
+
+struct RX_OBI;
+struct CollisionClass;
+
+// Level statistics words the player counts into.
+constexpr int GAME_STATS_DEATHS = 8;
+constexpr int GAME_STATS_HITS_TAKEN = 9;
+
+constexpr int PLAYER_NET_ENERGY = 3500;
+constexpr int PLAYER_ENERGY = 2500;       // times the difficulty factor
+constexpr int PLAYER_BOOST_NET_FLOOR = 875;  // a network boost is released at or below this
+constexpr int PLAYER_TAG = 0x80000;
+
+// StartGame's flags: bit 3 keeps the level's statistics and the CD music.
+constexpr int START_KEEP = 0x8;
+
+// 1 from a single-player death until 3 s later.
+extern int PlayerDeadFlag;
+// 1 while the boost item is engaged; the gauge instance that moves the
+// boost offset (null none).
+extern int BoostState;
+extern RX_OBI *BoostGauge;
+extern uint32_t BoostGaugeId;
+// Set by level scripts: a move whose path from the last position meets
+// something is taken back.
+extern int NoTunnelling;
+// The game clock when the level was started, and the flags it was started
+// with.
+extern float LevelStartTime;
+extern int LevelStartFlags;
+// The viewer's look direction (radians) and the requested view index 0..7.
+extern float LookAngle;
+extern int ViewIndex;
+
+// Creation and placement.
+int InitVehicleA();
+// The player's vehicle, live, or null.
+RX_OBI *PlayerVehicle();
+int PlacePlayer();
+int SetPlayerTransform(float x, float y, float z, float pitch, float yaw, float roll);
+
+// Energy.
+int UpdateEnergy();
+int SetBoost(PlayerStateRecord *record, int on);
+RX_OBI *StartBoostAdjust(float target, float duration, float far_target);
+int BoostAdjustFrame(RX_OBI *instance, void *data);
+
+// The gauge's record: a 32-byte game state record.
+struct BoostAdjustRecord {
+  double Header;  // GAME_STATE_MARK
+  float StartTime;
+  float StartValue;
+  float Target;
+  float Duration;
+  float StartFar;
+  float FarTarget;
+};
+static_assert(sizeof(BoostAdjustRecord) == 32, "the gauge's record is 32 bytes");
+
+// Camera shake: 1 jolt, 5 death, 6 impact, 7 knock.
+int ShakeCamera(PlayerStateRecord *record, float duration, float amplitude, float period);
+int ShakeCameraDeath(PlayerStateRecord *record, float duration);
+int ShakeCameraImpact(PlayerStateRecord *record, float amplitude, float frequency, float ramp,
+                      float hold, float decay, int noise, int axes);
+int ShakeCameraKnock(PlayerStateRecord *record, float duration, float factor,
+                     const float *target_position, const float *target_orientation);
+int UpdateCameraShake();
+
+// Control and movement.
+int UpdatePlayer();
+int UpdatePlayerMotion();
+int MovePlayer();
+int PlayerProbe(const float *start, const float *end, float *plane, float *heading);
+int ClampToLevelBounds();
+int TurnBackStep();
+int WrapPlayerAngles();
+int UpdateLookDirection();
+float FallStep();
+float ApproachValue(float target, float current, float a, float b, float c, float d);
+// Recomputes the right, up and forward axes from pitch and yaw.
+void PlayerAxes();
+
+// Starting a game.
+int StartGame(int level, int flags);
+int StartNetGame(int level, int flags);
+
+// The per-level clamp and ground contact, by level index (0 Prairie,
+// 1 Tunnel, 2 Canyon, 3 Chicago, 4 Water, 6 Falls). A level's script sets
+// its row; an empty row is a level without such a function.
+typedef int (*PlayerClampFn)();
+typedef int (*PlayerGroundFn)(const float *front, const float *back);
+extern PlayerClampFn PlayerClampFns[7];
+extern PlayerGroundFn PlayerGroundFns[7];
+
+// The services of other modules that the vehicle calls. Each starts as a
+// placeholder that says what it did not do; the module that builds the
+// service sets its entry.
+struct PlayerServiceHooks {
+  // The swept collision test against the main scene.
+  CollisionClass *(*CollisionTest)(SegmentHit *result, const float *from, const float *to,
+                                   RX_OBI *tester, int exclude_mask, int any_hit,
+                                   int exclude_tester);
+  int (*FireGroup)(int group, int pressed);
+  int (*SendEnergy)(int percent);
+  int (*ReportKill)(RX_OBI *shooter);
+  int (*StartLockWatch)();
+  int (*PenaltyNotice)(int word);
+  int (*ExplodeObject)(RX_OBI *obi, int p1, int p2, int flag, int p3);
+};
+extern PlayerServiceHooks PlayerHooks;
+void PlayerHooksReset();
+// Tests: every player global back to its start value.
+void PlayerTestReset();
