@@ -73,7 +73,7 @@ int BuildBindingLabels();
 int LoadOptions();
 int OptionsFile();
 int GetMusicVolume();
-int GetForceLevel();
+float GetForceLevel();
 int HallOfFameLoad();
 int HallOfFameSave();
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -675,9 +677,13 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
   EXPECT_GE(krv_test::CountGameFrames(frames), 300);
   EXPECT_EQ(access((frames + "/glide_board0_frame000300.png").c_str(), R_OK), 0);
   EXPECT_NE(out.find("Krovane V1.2"), std::string::npos);  // through the game's shutdown
+  // The shutdown saved the options: the whole file.
+  struct stat options {};
+  ASSERT_EQ(stat((tree + "/junk/options.dat").c_str(), &options), 0);
+  EXPECT_EQ(options.st_size, 1048);
   // What is not built yet says so, once each.
   for (const char *piece : {"vehicle movement: not built yet", "HUD: not built yet",
-                            "options: not built yet", "hall of fame: not built yet"}) {
+                            "hall of fame: not built yet"}) {
     size_t at = err.find(piece);
     EXPECT_NE(at, std::string::npos) << piece;
     EXPECT_EQ(err.find(piece, at + 1), std::string::npos) << piece << " told twice";
