@@ -175,3 +175,7 @@ int NodeSetCurrent(const char *name);
 // The load step of the menus: loads the level to load unless it is current.
 int LoadStep(int already);
 void NODES_test_reset();
+
+// The credits file's lines: CR and LF become NULs up to the '*' that ends
+// the text (or the end of the buffer); returns the number of lines.
+int CreditParse(char *text, size_t size);

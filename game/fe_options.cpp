@@ -214,10 +214,11 @@ int BuildBindingLabels() {
   };
   std::snprintf(opt_labels[0], OPT_LABEL_BYTES, "?");
   std::snprintf(opt_labels[1], OPT_LABEL_BYTES, "%s  ", text(106));
-  static const int kKindText[3] = {107, 108, 109};
+  // "JOYSTICK 1 BUTTON  " and the like: buttons, axes and hats.
+  static const int kKindText[3] = {120, 108, 109};
   for (int k = 0; k < 3; k++) {
-    std::snprintf(opt_labels[2 + 2 * k], OPT_LABEL_BYTES, "%s 1 %s  ", text(kKindText[k]), text(120));
-    std::snprintf(opt_labels[3 + 2 * k], OPT_LABEL_BYTES, "%s 2 %s  ", text(kKindText[k]), text(120));
+    std::snprintf(opt_labels[2 + 2 * k], OPT_LABEL_BYTES, "%s 1 %s  ", text(107), text(kKindText[k]));
+    std::snprintf(opt_labels[3 + 2 * k], OPT_LABEL_BYTES, "%s 2 %s  ", text(107), text(kKindText[k]));
   }
   for (int i = 0; i < 5; i++) {
     std::snprintf(opt_mode_labels[i], OPT_LABEL_BYTES, "%s", text(110 + i));

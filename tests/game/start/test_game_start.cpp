@@ -306,13 +306,12 @@ TEST(GameStart, InitFramesAndShutdownInOrder) {
       "ComStart", "UserInit", "channel", "camera", "lights", "InitLevelTable", "BuildBindingLabels",
       "LoadCommonJunk", "InitVehicleA", "InitCountDownObject", "InitHud3D", "UpdateFieldOfView",
       "EffectsInit", "AnisListReset", "BuildPcNodes", "InitKeyNames", "UserInit done",
-      // first frame
+      // first frame: the films, then the main menu (no level is loaded
+      // before one is chosen there)
       "SoundInit", "LoadSoundBank", "ForceFeedbackInit", "ForceEffectPlay 8 0.0",
-      "level Begin", "Load Canyon", "LoadMetatracks",
       // shutdown
-      "UserShutdown", "level Reset", "Reset Canyon", "ResetLevelScene", "ForceFeedbackShutdown",
-      "StopCd", "SoundShutdown", "level Unload", "Unload Canyon", "FreeMetatracks",
-      "PurgeLevelTextures", "PurgeLevelMaterials", "BankFreeAll", "UnloadCommonJunk",
+      "UserShutdown", "ForceFeedbackShutdown", "StopCd", "SoundShutdown", "BankFreeAll",
+      "UnloadCommonJunk",
       "UnloadSoundBanks", "HallOfFameSave", "OptionsFile", "SetCdVolume", "ComEnd",
       "GlideActivate 0"};
   int at = 0;
@@ -669,21 +668,26 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
   ASSERT_EQ(system(("mkdir -p '" + frames + "'").c_str()), 0);
   std::string err, out;
   EXPECT_EQ(RunProgram(tree + "/run",
-                       {"KROVANE_INPUT_SCRIPT=" KRV_DEMO_INPUT, "KROVANE_MAX_FRAMES=320",
+                       {"KROVANE_INPUT_SCRIPT=" KRV_DEMO_INPUT, "KROVANE_MAX_FRAMES=900",
                         "KROVANE_FRAME_DUMP=" + frames},
                        &err, {}, &out),
             0)
       << err;
-  EXPECT_GE(krv_test::CountGameFrames(frames), 300);
-  EXPECT_EQ(access((frames + "/glide_board0_frame000300.png").c_str(), R_OK), 0);
+  // The menus' quit question ended the run, before the script's closing
+  // of the window at frame 700.
+  EXPECT_GE(krv_test::CountGameFrames(frames), 600);
+  EXPECT_EQ(access((frames + "/glide_board0_frame000600.png").c_str(), R_OK), 0);
+  EXPECT_NE(access((frames + "/glide_board0_frame000700.png").c_str(), R_OK), 0);
   EXPECT_NE(out.find("Krovane V1.2"), std::string::npos);  // through the game's shutdown
-  // The shutdown saved the options: the whole file.
-  struct stat options {};
-  ASSERT_EQ(stat((tree + "/junk/options.dat").c_str(), &options), 0);
-  EXPECT_EQ(options.st_size, 1048);
+  EXPECT_NE(out.find("level 0 cannot be played"), std::string::npos);  // the level menu's choice
+  // The shutdown saved the options: the whole file, with the sound volume
+  // the options screen raised from 5 to 6.
+  std::string options = krv_test::ReadFile(tree + "/junk/options.dat");
+  ASSERT_EQ(options.size(), 1048u);
+  EXPECT_EQ(options[21], 6);
+  EXPECT_EQ(options[20], 5);
   // What is not built yet says so, once each.
-  for (const char *piece : {"vehicle movement: not built yet", "HUD: not built yet",
-                            "hall of fame: not built yet"}) {
+  for (const char *piece : {"HUD: not built yet", "hall of fame: not built yet"}) {
     size_t at = err.find(piece);
     EXPECT_NE(at, std::string::npos) << piece;
     EXPECT_EQ(err.find(piece, at + 1), std::string::npos) << piece << " told twice";

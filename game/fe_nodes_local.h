@@ -1,0 +1,44 @@
+// Inside the node sets: the switch groups the nodes set together, the
+// escape nodes and the pieces of other modules the nodes call that are not
+// built yet (fe_nodes_stubs.cpp).
+#pragma once
+
+// HUD hidden and locked, texturing on and locked.
+void MenuSwitches();
+// HUD shown in layout 3, texturing and pause unlocked, pause off.
+void PlaySwitches();
+void PauseLocked();
+
+int PcEscapeEnter(int kind, int unused);
+int PcEscapeFrame();
+int ArcadeEscapeEnter(int a, int b);
+int ArcadeEscapeFrame();
+void NodesEscapeReset();
+
+// The play and after-play nodes of the PC set whose screens are not built
+// yet, and the network nodes.
+int GameNetworkEnter(int level, int restart);
+int GameNetworkFrame();
+int NetworkStatEnter(int from_escape, int from_menu);
+int NetworkStatFrame();
+int GratificationEnter(int unlocked, int unused);
+int GratificationFrame();
+int HallOfFameEnter(int run_table, int data);
+int HallOfFameFrame();
+int WaitToStartEnter(int kind, int unused);
+int WaitToStartFrame();
+int ContinueEnter(int a, int b);
+int ContinueFrame();
+int NodeLeaveNothing();
+
+// Game-core services the nodes call that other parts of the game provide.
+int StartGame(int level, int flags);
+int StartNetGame(int level, int flags);
+int UpdatePlayer();
+int InitPlayLevel(int level);
+int PlayTransit(int level);
+int NetStart();
+int ShowPointer(int show);
+int InitVcrP();
+int TrackEditorFrame(void *node);
+int TrackEditorDraw();
