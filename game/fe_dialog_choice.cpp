@@ -147,8 +147,9 @@ int RunChoiceDialog() {
   if (!dlg.open) return 2;
   UpdateInput();
   dlg.previous_bits = dlg.bits;
+  // After an answer the fire button must be let go before it counts again.
+  if (dlg_release_wait && !(ControlState.buttons & 1)) dlg_release_wait = 0;
   if (dlg_release_wait) {
-    if (!(ControlState.buttons & 1)) dlg_release_wait = 0;
     dlg.bits = 0;
   } else {
     int bits = 0;

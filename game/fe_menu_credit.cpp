@@ -32,8 +32,10 @@ int CreditParse(char *text, size_t size) {
   while (i < size && text[i] != '*' && n < CREDIT_LINES_MAX) {
     credit_lines[n++] = text + i;
     while (i < size && text[i] != '*' && text[i] != '\r' && text[i] != '\n') i++;
-    // The line ends here: its CR LF (and any stray CR or LF) become NULs.
-    while (i < size && (text[i] == '\r' || text[i] == '\n')) text[i++] = '\0';
+    // The line ends here: its CR LF (or a lone CR or LF) becomes NULs, so
+    // that an empty line stays a line.
+    if (i < size && text[i] == '\r') text[i++] = '\0';
+    if (i < size && text[i] == '\n') text[i++] = '\0';
   }
   if (i < size) text[i] = '\0';
   return n;

@@ -175,6 +175,9 @@ int NodeSetCurrent(const char *name);
 // The load step of the menus: loads the level to load unless it is current.
 int LoadStep(int already);
 void NODES_test_reset();
+// Tests: what the quit runs in place of the toolkit's shutdown (null: the
+// toolkit's own).
+void NODES_test_set_shutdown(int (*fn)());
 
 // The credits file's lines: CR and LF become NULs up to the '*' that ends
 // the text (or the end of the buffer); returns the number of lines.

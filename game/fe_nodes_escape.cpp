@@ -26,6 +26,9 @@ int pc_quit_frames;
 ScreenNode *arcade_return;
 int arcade_hud_was;
 
+// The toolkit's shutdown, which tests replace.
+int (*nodes_shutdown)() = RX_sys_shutdown;
+
 int pc_dialog_draw() {
   EscapeState = RunChoiceDialog();
   DrawPointer();
@@ -109,7 +112,7 @@ int PcEscapeFrame() {
         ShowPointer(0);
       } else if (pc_quit_frames == 2) {
         MainMenuScreen(0);
-        RX_sys_shutdown();
+        nodes_shutdown();
         GAME_exit(0);
       }
       break;
@@ -117,6 +120,9 @@ int PcEscapeFrame() {
       EscapeState = -1;
       if (pc_quit_pending) CurrentNode = pc_quit_pending;
       pc_quit_pending = nullptr;
+      // The menu's keys start afresh: the escape it saw before the question
+      // is not taken for a new press.
+      MenuKeys(1);
       break;
   }
   return 0;
@@ -145,7 +151,7 @@ int ArcadeEscapeFrame() {
       break;
     case 0: QueueDisplay2D(arcade_dialog_draw); break;
     case 1:
-      RX_sys_shutdown();
+      nodes_shutdown();
       GAME_exit(0);
       break;
     default:
@@ -160,6 +166,8 @@ int ArcadeEscapeFrame() {
   }
   return 0;
 }
+
+void NODES_test_set_shutdown(int (*fn)()) { nodes_shutdown = fn ? fn : RX_sys_shutdown; }
 
 void NodesEscapeReset() {
   pc_saved = pc_quit_pending = arcade_return = nullptr;

@@ -361,7 +361,10 @@ int load_frame() {
     with_network = 1;
     NetPlayersLoaded = 1;
   }
-  int switched = SwitchLevel(LevelToLoad, with_network);
+  // A level without its script is refused and the current level stays;
+  // one whose tracks cannot be read yet is current all the same.
+  SwitchLevel(LevelToLoad, with_network);
+  int switched = CurrentLevel == LevelToLoad;
   if (NetGameActive) {
     SetMenuScene(0);
     PlaySwitches();
@@ -370,7 +373,7 @@ int load_frame() {
     load_done();
     return 0;
   }
-  if (switched != 1) {
+  if (!switched) {
     // A level that cannot be played yet: back to the choice of levels.
     std::printf("Krovane: level %d cannot be played in this build\n", LevelToLoad);
     StopVoice(engine_voice);
