@@ -2,8 +2,6 @@
 // the keyboard or a joystick, and the response of the selected axis (dead
 // zone, power, gain) with its curve.
 
-#include <GL/gl.h>
-
 #include <cstdio>
 
 #include "fe_2d.h"
@@ -183,13 +181,15 @@ void draw_controls() {
     float x = it.x0 - 0.003f + values[i] * (it.x1 - it.x0 - 0.01f) / 9.0f;
     MenuFillRect(x, it.y0 - 0.003f, x + 0.01f, it.y1 - 0.003f, 0, 0, 0, 1);
   }
-  glColor4f(0, 0, 0, 1);
-  glBegin(GL_LINE_STRIP);
+  // The response curve as a strip of short lines.
+  float px = 0, py = 0;
   for (int i = 0; i <= 60; i++) {
     float r = AxisResponse(i * 32765 / 60, values[0] * 1000, values[1], float(values[2] + 3) / 3.0f);
-    glVertex2f(0.415f + 0.42f * i / 60.0f, 0.113f + 0.565f * r / 32765.0f);
+    float x = 0.415f + 0.42f * i / 60.0f, y = 0.113f + 0.565f * r / 32765.0f;
+    if (i > 0) MenuLine(px, py, x, y, 0, 0, 0, 1);
+    px = x;
+    py = y;
   }
-  glEnd();
   char text[64];
   QueueDisplay2DPrint(0, 0, 0);
   std::snprintf(text, sizeof text, "%d", ControlProfileInUse + 1);

@@ -9,6 +9,9 @@
 //   <dir>/junk/rx_trail.rgb   the weapons' trail and smoke textures (SGI,
 //   <dir>/junk/rx_smoke.rgb   RGBA, generated)
 //   <dir>/junk/*.flt         the shared models (OpenFlight, generated)
+//   <dir>/junk/main.bin, options.bin, controls.bin, solo.bin, level.bin
+//                             the menu screens (screen images, items labelled)
+//   <dir>/junk/cre.cre        the credits text
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -55,6 +58,12 @@ int DD_model_count();
 const char *DD_model_file(int index);  // "tank.flt" ...; null outside the table
 int DD_write_models(const std::string &junk,
                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+
+// The menu screens' images and the credits, each written with save.
+int DD_write_screens(const std::string &junk,
+                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+// The credits: lines ending in CR LF, then '*'.
+std::string DD_credits_text();
 
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.

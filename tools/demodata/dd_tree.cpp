@@ -151,5 +151,6 @@ int DD_write_tree(const char *dir) {
   if (dd_save(root + "/junk/krovane.ifr", std::vector<uint8_t>(project.begin(), project.end())) != 0)
     return -1;
   if (DD_write_models(root + "/junk", dd_save) != 0) return -1;
+  if (DD_write_screens(root + "/junk", dd_save) != 0) return -1;
   return DD_write_sound(root, dd_save);
 }
