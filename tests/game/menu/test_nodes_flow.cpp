@@ -277,4 +277,20 @@ TEST_F(NodeFlow, ChoiceDialogAnswersAndTexts) {
   EXPECT_EQ(ChoiceDialogChoice(), 1);
 }
 
+// The mouse released over a button answers it; the screen pointer is
+// another module's, and the test waits for it.
+TEST_F(NodeFlow, ChoiceDialogAnswersByMouseRelease) {
+  PointerX = PointerY = 0.0f;
+  if (!PointerInRect(-1.0f, -1.0f, 1.0f, 1.0f)) GTEST_SKIP() << "the screen pointer is not built";
+  for (int button : {1, 2}) {
+    OpenChoiceDialog(0, 0, 2, "TITLE", "TEXT", nullptr);
+    PointerX = button == 1 ? -0.1f : 0.1f;
+    PointerY = -0.1f;
+    MouseButtons = 1;
+    EXPECT_EQ(RunChoiceDialog(), 0);
+    MouseButtons = 0;
+    EXPECT_EQ(RunChoiceDialog(), button);
+  }
+}
+
 }  // namespace
