@@ -44,7 +44,7 @@ const int kCellValues[6] = {1, 6, 5, 2, 3, 4};
 
 bool cell_open(int cell) {
   int d = OptionBlock[OPT_DIFFICULTY];
-  return (UnlockMask >> (kCellValues[cell] - 1 + 8 * d)) & 1;
+  return (UnlockMaskInUse() >> (kCellValues[cell] - 1 + 8 * d)) & 1;
 }
 
 void cell_box(int cell, float *box) {

@@ -43,8 +43,11 @@ constexpr uint32_t OPT_DEFAULT_MASK = 0x212121;
 constexpr uint32_t OPT_ALL_LEVELS_MASK = 0x3F3F3F;
 
 extern int8_t OptionBlock[OPT_BLOCK_BYTES];
-extern uint32_t UnlockMask;       // the mask in use
-extern uint32_t UnlockMaskSaved;  // the mask from before the unlock of all levels
+// The unlock mask kept in options.dat. While the first typed code has
+// unlocked every level the mask in use is OPT_ALL_LEVELS_MASK and this one
+// stays aside, so that it is the one saved.
+extern uint32_t UnlockMask;
+uint32_t UnlockMaskInUse();
 extern int DetailLevel;           // 0..4, byte 23 applied
 extern float GammaValue;          // the last SetGamma value the options gave
 

@@ -425,7 +425,6 @@ int game_frame() {
     for (int k = d; k >= 0; k--) {
       uint32_t b = 1u << (CurrentLevel + 8 * k + 1);
       UnlockMask |= b;
-      if (AllLevelsUnlocked) UnlockMaskSaved |= b;
     }
     OptionsFile();
     NodeEnter("PCG_Nod_Gratification", unlocked, 0);

@@ -17,7 +17,6 @@
 
 int8_t OptionBlock[OPT_BLOCK_BYTES];
 uint32_t UnlockMask = OPT_DEFAULT_MASK;
-uint32_t UnlockMaskSaved = OPT_DEFAULT_MASK;
 int DetailLevel = 1;
 float GammaValue = 1.7f;
 int LowResolution;
@@ -149,7 +148,7 @@ void OptionsEncode(uint8_t out[OPT_FILE_BYTES]) {
   for (int p = 0; p < CONTROL_PROFILES; p++)
     encode_profile(ControlProfiles[p], out + OPT_BLOCK_BYTES + p * OPT_PROFILE_BYTES);
   // While every level is unlocked the mask from before is the one kept.
-  put32(out + OPT_BLOCK_BYTES + OPT_PROFILES_BYTES, AllLevelsUnlocked ? UnlockMaskSaved : UnlockMask);
+  put32(out + OPT_BLOCK_BYTES + OPT_PROFILES_BYTES, UnlockMask);
 }
 
 void OptionsDecode(const uint8_t *data, size_t size) {
@@ -201,7 +200,6 @@ void OptionsDefaults() {
   ResetControlProfiles(1);
   SelectControlProfile(0);
   UnlockMask = OPT_DEFAULT_MASK;
-  UnlockMaskSaved = OPT_DEFAULT_MASK;
   AllLevelsUnlocked = 0;
   opt_sync();
 }
@@ -279,12 +277,9 @@ int ApplyOptions() {
   return 0;
 }
 
-int OptionsUnlockAll() {
-  if (!AllLevelsUnlocked) UnlockMaskSaved = UnlockMask;
-  UnlockAllLevels();
-  UnlockMask = OPT_ALL_LEVELS_MASK;
-  return 0;
-}
+int OptionsUnlockAll() { return UnlockAllLevels(); }
+
+uint32_t UnlockMaskInUse() { return AllLevelsUnlocked ? OPT_ALL_LEVELS_MASK : UnlockMask; }
 
 int GetScreenMode() { return OptionBlock[OPT_SCREEN_MODE]; }
 int GetMusicVolume() { return OptionBlock[OPT_MUSIC]; }

@@ -144,6 +144,13 @@ TEST_F(Menus, LevelMenuNeverEntersALockedCellOrLeavesTheGrid) {
   LevelMenuResult = 0;
   Press(KEY_ESCAPE, LevelMenuDraw);
   EXPECT_EQ(LevelMenuResult, 7);
+  // The first typed code opens every cell for this run only.
+  LevelMenuResult = 0;
+  UnlockAllLevels();
+  Press(KEY_RIGHT, LevelMenuDraw);
+  Press(KEY_RIGHT, LevelMenuDraw);
+  EXPECT_EQ(LevelMenuCursor, 2);
+  EXPECT_EQ(UnlockMask, 0x212121u | (1u << (3 - 1 + 8)));
 }
 
 TEST_F(Menus, DifficultySetsTheFactor) {

@@ -124,7 +124,8 @@ TEST_F(Options, MaskSavedWhileAllLevelsAreUnlockedIsTheOneBefore) {
   BuildBindingLabels();
   UnlockMask = 0x232323;
   OptionsUnlockAll();
-  EXPECT_EQ(UnlockMask, OPT_ALL_LEVELS_MASK);
+  EXPECT_EQ(UnlockMaskInUse(), OPT_ALL_LEVELS_MASK);
+  EXPECT_EQ(UnlockMask, 0x232323u);
   OptionsUnlockAll();  // a second unlock keeps the first mask aside
   ASSERT_EQ(OptionsFile(), 0);
   std::vector<uint8_t> f = ReadFile();
