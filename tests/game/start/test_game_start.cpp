@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -686,6 +687,46 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
   ASSERT_EQ(options.size(), 1048u);
   EXPECT_EQ(options[21], 6);
   EXPECT_EQ(options[20], 5);
+  // The screens as the run shows them: the top rows, where no menu draws,
+  // are the screen's image as ImageMagick reads its .bin (within the
+  // 16-bit colour's steps), and the main menu's cursor marks its first item.
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) {
+    if (krv_test::UnderCI()) ADD_FAILURE() << "ImageMagick's convert is missing";
+  } else {
+    struct Shot {
+      int frame;
+      const char *bin;
+    } shots[] = {{45, "main.bin"}, {95, "options.bin"}, {180, "controls.bin"}, {440, "level.bin"}};
+    for (const Shot &shot : shots) {
+      std::string want;
+      FILE *p = popen(("convert tga:'" + tree + "/junk/" + shot.bin +
+                       "' -auto-orient -depth 8 rgb:- 2>/dev/null").c_str(), "r");
+      ASSERT_NE(p, nullptr);
+      char buf[65536];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) want.append(buf, n);
+      pclose(p);
+      ASSERT_EQ(want.size(), size_t(640 * 480 * 3)) << shot.bin;
+      char name[64];
+      std::snprintf(name, sizeof name, "/glide_board0_frame%06d.png", shot.frame);
+      int w = 0, h = 0;
+      std::string got;
+      ASSERT_EQ(krv_test::DecodePng(frames + name, &w, &h, &got), "") << name;
+      ASSERT_EQ(got.size(), want.size()) << name;
+      int off = 0;
+      for (size_t i = 0; i < size_t(640 * 10 * 3); i++)
+        if (std::abs(int(uint8_t(got[i])) - int(uint8_t(want[i]))) > 10) off++;
+      EXPECT_EQ(off, 0) << shot.bin << " against frame " << shot.frame;
+      if (shot.frame == 45) {
+        // Item 0's marker: x -0.302..-0.195, y 0.476..0.561 (pixel 240, 115).
+        const uint8_t *c = reinterpret_cast<const uint8_t *>(got.data()) + (115 * 640 + 240) * 3;
+        EXPECT_GT(c[0], 200);
+        EXPECT_GT(c[1], 90);
+        EXPECT_LT(c[1], 170);
+        EXPECT_LT(c[2], 60);
+      }
+    }
+  }
   // What is not built yet says so, once each.
   for (const char *piece : {"HUD: not built yet", "hall of fame: not built yet"}) {
     size_t at = err.find(piece);
