@@ -19,6 +19,10 @@
 #include "krv_testing.h"
 #include "lvl_public.h"
 #include "svc_public.h"
+#include "plat_public.h"
+#include "win32.h"
+#include "win32_input.h"
+#include "winmm_testhooks.h"
 
 namespace {
 
@@ -290,6 +294,65 @@ TEST_F(Menus, ScreenModeSetsViewportAndNudgesTheFog) {
   RX_fog_inq_color(HazeFog, rgba);
   EXPECT_FLOAT_EQ(end, 1000.0f);  // the nudge alternates
   EXPECT_NEAR(rgba[0], 0.5f, 1e-6);
+}
+
+LRESULT Quiet(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// Axis directions from a scripted joystick: a binding of one slot of a
+// pair gives its partner the opposite direction.
+TEST_F(Menus, AxisBindingsArePaired) {
+  PLAT_env_set("KROVANE_INPUT_SCRIPT", nullptr);
+  W32_test_reset();
+  W32_test_reset_windows();
+  PLAT_frame_reset();
+  WMM_test_joy_reset();
+  WMM_test_joy_source(WMM_JOY_SCRIPT);
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = Quiet;
+  wc.lpszClassName = "menu joystick";
+  RegisterClassExA(&wc);
+  HWND w = CreateWindowExA(0, "menu joystick", "m", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
+                           nullptr, nullptr);
+  ShowWindow(w, SW_SHOWNORMAL);
+  auto joystick = [](const std::string &lines) {
+    std::string text = "0 joy 0 plug\n";
+    for (const char *a : {"X", "Y", "Z", "R", "U", "V"}) text += std::string("0 joy 0 axis ") + a + " 32765\n";
+    text += lines;
+    ASSERT_EQ(W32_input_script_load_text(text.data(), text.size(), "menu"), 0);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  };
+  BuildBindingLabels();
+  ControlMenuScreen(1);
+  struct Case {
+    int row;          // the slot's row
+    const char *axis;  // pushed to one end
+    int slot, code, partner, partner_code;
+  } cases[] = {
+      {21, "X 65535", 0, 1, 1, 2},  // first of a pair: the next slot gets the other way
+      {22, "Y 0", 1, 4, 0, 3},      // second of a pair: the slot before
+      {29, "Z 65535", 8, 5, 9, 6},
+  };
+  for (const Case &c : cases) {
+    joystick("");
+    ControlMenuCursor = c.row;
+    Press(KEY_RETURN, ControlMenuDraw);
+    ASSERT_EQ(ControlMenuEditing, 1);
+    joystick(std::string("0 joy 0 axis ") + c.axis + "\n");
+    ControlMenuDraw();
+    EXPECT_EQ(ControlMenuEditing, 0);
+    const ControlProfileRecord &p = ControlProfiles[0];
+    EXPECT_EQ(p.kind[c.slot], BIND_AXIS_JOY0) << c.row;
+    EXPECT_EQ(p.value[c.slot], c.code) << c.row;
+    EXPECT_EQ(p.kind[c.partner], BIND_AXIS_JOY0) << c.row;
+    EXPECT_EQ(p.value[c.partner], c.partner_code) << c.row;
+  }
+  WMM_test_joy_reset();
+  WMM_test_joy_source(WMM_JOY_AUTO);
+  W32_test_reset();
+  W32_test_reset_windows();
 }
 
 }  // namespace
