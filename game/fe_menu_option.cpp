@@ -160,6 +160,15 @@ int OptionMenuDraw() {
     MenuFillRect(c.x0 - 0.003f, c.y0 - 0.003f, c.x1 - 0.003f, c.y1 - 0.003f, 1.0f, 0.2f, 0.0f, 0.8f);
   else
     MenuFillRect(c.x0 - 0.003f, c.y0 - 0.003f, c.x1 - 0.003f, c.y1 - 0.003f, 1.0f, 0.6f, 0.0f, 0.6f);
+  if (OptionMenuCursor == ROW_BACK) {
+    // Two arrows pointing at the back item from either side.
+    const MenuItem &b = MenuItems[ROW_BACK];
+    float my = (b.y0 + b.y1) / 2.0f;
+    const float left[6] = {b.x0 - 0.06f, my + 0.03f, b.x0 - 0.06f, my - 0.03f, b.x0 - 0.015f, my};
+    const float right[6] = {b.x1 + 0.06f, my + 0.03f, b.x1 + 0.06f, my - 0.03f, b.x1 + 0.015f, my};
+    MenuTriangle(left, 1.0f, 0.5f, 0.0f, 1.0f);
+    MenuTriangle(right, 1.0f, 0.5f, 0.0f, 1.0f);
+  }
   MenuFillRect(0.587f, -0.304f, 0.654f, -0.131f, OptionBlock[OPT_RED] / 20.0f,
                OptionBlock[OPT_GREEN] / 20.0f, OptionBlock[OPT_BLUE] / 20.0f, 1.0f);
   for (int r = 0; r < 20; r++) option_marker(r);

@@ -294,6 +294,26 @@ TEST_F(Menus, ScreenModeSetsViewportAndNudgesTheFog) {
   RX_fog_inq_color(HazeFog, rgba);
   EXPECT_FLOAT_EQ(end, 1000.0f);  // the nudge alternates
   EXPECT_NEAR(rgba[0], 0.5f, 1e-6);
+  // Mode 0 chosen in this run (not read from the file): the file's options
+  // are read back, and the whole screen stays.
+  OPT_test_reset();
+  ASSERT_EQ(LowResolution, 0);
+  SetScreenMode(0);
+  RX_chn_inq_viewport(MainChannel, vp);
+  EXPECT_FLOAT_EQ(vp[0], -1.0f);
+  EXPECT_EQ(GetScreenMode(), 1);
+}
+
+TEST_F(Menus, LeavingScreenModeZeroSetsTheLowResolutionFlag) {
+  BuildBindingLabels();
+  MenuKeys(1);
+  OptionMenuCursor = 19;
+  Press(KEY_RETURN, OptionMenuDraw);
+  Press(KEY_DOWN, OptionMenuDraw);  // 1 to 0
+  EXPECT_EQ(GetScreenMode(), 0);
+  EXPECT_EQ(LowResolution, 0);
+  Press(KEY_RETURN, OptionMenuDraw);
+  EXPECT_EQ(LowResolution, 1);
 }
 
 LRESULT Quiet(HWND, UINT, WPARAM, LPARAM) { return 0; }
