@@ -293,4 +293,52 @@ TEST_F(NodeFlow, ChoiceDialogAnswersByMouseRelease) {
   }
 }
 
+TEST_F(NodeFlow, TheLoadedLevelSkipsTheLoadScreen) {
+  Start();
+  Frame();
+  PlayFromMainMenu();
+  ASSERT_STREQ(Current(), "PCG_Nod_Game");
+  OnEscapeKeyPc(27);
+  Frame();
+  // Up to the single game, then the same level again.
+  for (int i = 0; i < 5; i++) Press(KEY_DOWN);
+  ASSERT_EQ(MainMenuCursor, 3);
+  for (int i = 0; i < 3; i++) Press(KEY_LEFT);
+  ASSERT_EQ(MainMenuCursor, 0);
+  trace_.clear();
+  PlayFromMainMenu();
+  EXPECT_STREQ(Current(), "PCG_Nod_Game");
+  const std::vector<std::string> expected = {"PCG_Nod_Main_Menu", "PCG_Nod_Difficulty_Menu",
+                                             "PCG_Nod_Level_Menu", "PCG_Nod_Wait_To_Start",
+                                             "PCG_Nod_Game"};
+  EXPECT_EQ(trace_, expected);
+  EXPECT_EQ(fixture_loads, 1);
+}
+
+TEST_F(NodeFlow, NetworkChoiceDuringALobbyGameLeavesTheMenu) {
+  Start();
+  Frame();
+  NetGameActive = 1;
+  LobbyStart = 1;
+  Press(KEY_DOWN);
+  Press(KEY_RETURN);
+  Frame();
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  NetGameActive = 0;
+  LobbyStart = 0;
+}
+
+TEST_F(NodeFlow, GoingBackLeavesAHiddenHudHidden) {
+  ScreenNode *start = BuildVcrNodes();
+  ASSERT_NE(start, nullptr);
+  CurrentNode = start;
+  ShowHud(0);
+  OnEscapeKey(27);
+  Frame();
+  Press(KEY_ESCAPE);
+  Frame();
+  EXPECT_EQ(CurrentNode, start);
+  EXPECT_EQ(HudShown, 0);
+}
+
 }  // namespace
