@@ -12,14 +12,9 @@
 #include "fe_radar.h"
 #include "game_start_public.h"
 
-int OptionScreenMode = 1;
-int OptionScreenModeZeroRead;
-int OptionSound = 1;
-float OptionDifficulty = 1.0f;
 int PauseFlag;
 int BehaviourFreeze;
 int StatsOverlayOn;
-int MusicVolume;
 int MenuSceneShown;
 float MissionStartTime;
 // No mission clock runs in this build: time never runs out.
@@ -58,25 +53,7 @@ int InitCountDownObject() {
   return 0;
 }
 
-int BuildBindingLabels() {
-  GAME_trace("BuildBindingLabels");
-  GAME_not_built("control binding labels: not built yet, the controls have no names");
-  return 0;
-}
-
-// Options and the hall of fame live in files this build does not write:
-// the defaults stay in force and nothing is saved.
-int LoadOptions() {
-  GAME_not_built("options: not built yet, the defaults stay in force and nothing is saved");
-  return 0;
-}
-int OptionsFile() {
-  GAME_trace("OptionsFile");
-  GAME_not_built("options: not built yet, the defaults stay in force and nothing is saved");
-  return 0;
-}
-int GetMusicVolume() { return MusicVolume; }
-int GetForceLevel() { return 0; }
+// The hall of fame lives in a file this build does not write yet.
 int HallOfFameLoad() {
   GAME_not_built("hall of fame: not built yet, no scores are kept");
   return 0;

@@ -34,6 +34,9 @@ int NodeTableGrow(int *capacity);
 // (27 characters at most).
 int NodeAdd(int *capacity, const char *name, int (*enter)(int, int), int (*frame)(),
             int (*leave)());
+// Cuts the table to its row count: the first row, or null when it is empty
+// or cannot be cut.
+ScreenNode *NodeShrink();
 // The first row of that exact name, or null.
 ScreenNode *NodeFind(const char *name);
 // Test hook: the next `count` growths of the node table fail.
@@ -73,7 +76,7 @@ int BuildBindingLabels();
 int LoadOptions();
 int OptionsFile();
 int GetMusicVolume();
-int GetForceLevel();
+float GetForceLevel();
 int HallOfFameLoad();
 int HallOfFameSave();
 

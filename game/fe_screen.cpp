@@ -1,8 +1,6 @@
-// Screen nodes. The full front end builds menu, arcade and VCR node sets
-// with their own modules; the set built here is the one the PC program
-// needs to play: a single play node that starts the level chosen on the
-// command line and runs the game tick each frame. Every set is built in
-// one table of rows that grows ten rows at a time.
+// The screen node table: every node set (PC, VCR, arcade) is built in one
+// table of rows that grows ten rows at a time and is then cut to size. The
+// sets themselves are built by fe_nodes_*.cpp.
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +23,11 @@ namespace {
 constexpr int FE_NODE_GROW = 10;  // rows added each time the table is full
 int fe_fail_grow;                 // test hook: growths that fail
 
+}  // namespace
+
 // The rows of a set are appended one by one and the table is then cut to
 // its row count; a failed step leaves the table as it was.
-ScreenNode *fe_shrink_table() {
+ScreenNode *NodeShrink() {
   if (NodeCount == 0) return nullptr;
   void *rows = std::realloc(NodeTable, size_t(NodeCount) * sizeof(ScreenNode));
   if (!rows) return nullptr;
@@ -35,57 +35,11 @@ ScreenNode *fe_shrink_table() {
   return NodeTable;
 }
 
-// The end of play leaves the program through the toolkit's run state: the
-// quit message that the message pump turns into run state 2.
-void fe_end_play(const char *why) {
-  std::printf("Krovane: %s\n", why);
-  PostQuitMessage(0);
-}
-
-int fe_play_enter(int, int) {
-  if (StartGame(StartLevel, 0) != 1)
-    std::fprintf(stderr, "Krovane: level %d could not be started completely\n", StartLevel);
-  return 0;
-}
-
-// The vehicle moves on the player's input, the motion seat follows it, then
-// the world ticks.
-int fe_play_frame() {
-  UpdatePlayer();
-  SendPlayerMotion(1);
-  int r = GameFrame();
-  if (r == 2) fe_end_play("quit requested");
-  else if (r == 1) fe_end_play("level finished");
-  else if (r == -1) fe_end_play("mission time over");
-  return 0;
-}
-
-int fe_play_leave() { return 0; }
-
-}  // namespace
-
-ScreenNode *BuildPcNodes() {
-  GAME_trace("BuildPcNodes");
-  NodeTableReset();
-  int capacity = 0;
-  if (!NodeAdd(&capacity, "PC_PLAY", fe_play_enter, fe_play_frame, fe_play_leave)) return nullptr;
-  if (!FE_add_network_nodes(&capacity)) return nullptr;
-  if (!fe_shrink_table()) return nullptr;
-  // A lobby start goes the network road.
-  return LobbyStart ? NodeFind("PCG_Nod_Legal") : NodeTable;
-}
-
-// The arcade cabinet's and the VCR's node sets (coin and press-start
-// screens, the track editor) are not part of this program.
+// The arcade cabinet's node set (coin and press-start screens) is not part
+// of this program yet.
 ScreenNode *BuildArcadeNodes() {
   GAME_trace("BuildArcadeNodes");
   std::fprintf(stderr, "Krovane: the arcade screens are not available in this build\n");
-  return nullptr;
-}
-
-ScreenNode *BuildVcrNodes() {
-  GAME_trace("BuildVcrNodes");
-  std::fprintf(stderr, "Krovane: the VCR playback screens are not available in this build\n");
   return nullptr;
 }
 
@@ -141,12 +95,3 @@ ScreenNode *NodeFind(const char *name) {
 
 void FE_test_fail_node_grow(int count) { fe_fail_grow = count; }
 
-int OnEscapeKey(int) {
-  QuitRequest(1, 1);
-  return 0;
-}
-
-int OnEscapeKeyPc(int) {
-  QuitRequest(1, 1);
-  return 0;
-}

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fe_menu_public.h"
 #include "fe_public.h"
 #include "fe_switch_public.h"
 #include "g_track_stubs.h"
@@ -233,7 +234,14 @@ void ed_meta_saved(const char *name) {
   if (!SaveMetatrack(m)) ed_bell();
 }
 
-int ed_dialog(const char *title, const char *extension, TrackFileDialogFn done) {
+// The file dialog's completion: the chosen name, or none.
+template <void (*Done)(const char *)>
+int ed_done(const char *name) {
+  Done(name);
+  return 0;
+}
+
+int ed_dialog(const char *title, const char *extension, FileDialogDone done) {
   TrackEditor.DialogOpen = 1;
   return OpenTrackFileDialog(title, "..\\track", extension, done);
 }
@@ -242,9 +250,9 @@ int ed_meta_command(MenuItem *item, int) {
   Metatrack *m = ed_meta();
   switch (item->Key[0]) {
     case '2':
-      return ed_dialog("Load", "mtk", ed_meta_loaded);
+      return ed_dialog("Load", "mtk", ed_done<ed_meta_loaded>);
     case '3':
-      return ed_dialog("Save", "mtk", ed_meta_saved);
+      return ed_dialog("Save", "mtk", ed_done<ed_meta_saved>);
     case '4':
       if (TrackEditor.State != EDITOR_IDLE || !m) return 0;
       ed_enable("Record", 0);
@@ -309,12 +317,12 @@ int ed_track_command(MenuItem *item, int value) {
   Metatrack *m = ed_meta();
   switch (item->Key[0]) {
     case '2':
-      return ed_dialog("Load", "trk", ed_track_loaded);
+      return ed_dialog("Load", "trk", ed_done<ed_track_loaded>);
     case '7':
-      if (t->Count <= 0) return ed_dialog("Load", "trk", ed_track_loaded);
-      return ed_dialog("Append", "trk", ed_track_appended);
+      if (t->Count <= 0) return ed_dialog("Load", "trk", ed_done<ed_track_loaded>);
+      return ed_dialog("Append", "trk", ed_done<ed_track_appended>);
     case '3':
-      return ed_dialog("Save", "trk", ed_track_saved);
+      return ed_dialog("Save", "trk", ed_done<ed_track_saved>);
     case '5': {
       if (TrackEditor.State != EDITOR_IDLE) return 0;
       if (Widget *play = ed_vcr("Play")) WidgetGroupSelect(&TrackEditor.Vcr, play);

@@ -28,21 +28,3 @@ int TankFollowGround(TrackTankState *, float *position, float *angles, float sin
   angles[2] = roll;
   return 1;
 }
-
-namespace {
-std::string dialog_answer;
-bool dialog_has_answer;
-}  // namespace
-
-void FE_test_file_dialog_answer(const char *name) {
-  dialog_has_answer = name != nullptr;
-  dialog_answer = name ? name : "";
-}
-
-int OpenTrackFileDialog(const char *, const char *, const char *, TrackFileDialogFn callback) {
-  GAME_not_built("file dialog: not built yet, it answers at once");
-  if (callback) callback(dialog_has_answer ? dialog_answer.c_str() : nullptr);
-  return 1;
-}
-int DrawTrackFileDialog() { return 0; }
-int TrackFileDialogKeys(int, int) { return 1; }

@@ -18,13 +18,3 @@ struct TrackTankState;
 
 int TankFollowGround(TrackTankState *tank, float position[3], float angles[3], float sine,
                      float cosine);
-
-// The file list dialog: here it answers at once, with the name a test hook
-// set (null: none). Returns 1 when it was shown.
-typedef void (*TrackFileDialogFn)(const char *name);
-int OpenTrackFileDialog(const char *title, const char *directory, const char *extension,
-                        TrackFileDialogFn callback);
-int DrawTrackFileDialog();
-// Nonzero when the dialog has closed.
-int TrackFileDialogKeys(int left, int right);
-void FE_test_file_dialog_answer(const char *name);

@@ -134,11 +134,6 @@ extern NetAskFn NetAskLoneTeam;
 // the network half of starting a network game.
 int NetGameBegin(int level);
 
-// A network game's start (the player vehicle's module builds the whole of
-// it; until then a stand-in runs NetGameBegin and says the vehicle part is
-// missing). The level to load, the start flags.
+// A network game's start, by the player vehicle's module (it runs
+// NetGameBegin): the level to load, the start flags.
 int StartNetGame(int level, int flags);
-// The PC node set's network road (PCG_Nod_Legal's lobby branch,
-// PCG_Nod_Load, PCG_Nod_Game_Network): 1 when the rows were added.
-int FE_add_network_nodes(int *capacity);
-extern int NetLevelToLoad;

@@ -37,6 +37,8 @@ int SetKeyHandler(int (*fn)(int code, int down)) {
   return 0;
 }
 
+KeyHandlerFn GetKeyHandler() { return svc_key_handler; }
+
 int RawKeyCallback(int code, int down) {
   // While a message is typed the key bits stand still; while a code is
   // typed they follow the keys, so the vehicle stays under control.

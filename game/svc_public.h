@@ -181,6 +181,9 @@ struct KeyChatHooks {
 void KeySetChatHooks(const KeyChatHooks *hooks);
 void KeyHandlerTestReset();
 int SetKeyHandler(int (*fn)(int code, int down));
+// The handler in place, so that a dialog can put its own in and back.
+typedef int (*KeyHandlerFn)(int code, int down);
+KeyHandlerFn GetKeyHandler();
 
 // Force feedback: a DirectInput joystick with effects in 32 slots, made
 // from a project file by name. Every effect call does nothing when no

@@ -38,9 +38,9 @@ class Drive : public Player {
     LevelTable[3].Max[0] = LevelTable[3].Max[2] = 1e7f;
     StartLevel = 3;
     ASSERT_NE(BuildPcNodes(), nullptr);
-    node_ = NodeFind("PC_PLAY");
+    node_ = NodeFind("PCG_Nod_Game");
     ASSERT_NE(node_, nullptr);
-    node_->Enter(0, 0);
+    node_->Enter(3, 0);
     PlayerState.Wobble[0] = PlayerState.Wobble[1] = Oscillator{};
   }
   void TearDown() override {
@@ -106,13 +106,12 @@ TEST_F(Drive, TurnKeyTurnsAndFireKeyFires) {
   EXPECT_EQ(primary_presses, 3);
 }
 
-// The quit request ends the play: the escape key sets it, the game start
-// clears it.
-TEST_F(Drive, EscapeQuitsAndAStartClearsTheRequest) {
-  OnEscapeKeyPc(27);
+// The quit request ends the play; the game start clears it.
+TEST_F(Drive, AQuitRequestEndsThePlayAndAStartClearsIt) {
+  QuitRequest(1, 1);
   EXPECT_EQ(QuitRequest(0, 0), 1);
   EXPECT_EQ(GameFrame(), 2);
-  node_->Enter(0, 0);
+  node_->Enter(3, 0);
   EXPECT_EQ(QuitRequest(0, 0), 0);
   EXPECT_EQ(GameFrame(), 0);
 }

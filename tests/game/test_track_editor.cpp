@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fe_public.h"
+#include "fe_menu_public.h"
 #include "g_editor.h"
 #include "g_track_stubs.h"
 #include "game_public.h"

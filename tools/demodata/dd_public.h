@@ -15,6 +15,9 @@
 //   <dir>/junk/fsm.flt, fsm.t97   the big explosion and its animation
 //   <dir>/junk/dig000.3df, DIG.t97  the countdown's digits
 //   <dir>/track/PRATRK00.mtk  Prairie's tour (a camera and one PLAYER track)
+//   <dir>/junk/main.bin, options.bin, controls.bin, solo.bin, level.bin
+//                             the menu screens (screen images, items labelled)
+//   <dir>/junk/cre.cre        the credits text
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -103,6 +106,11 @@ int DD_write_models(const std::string &junk,
 constexpr uint32_t DD_TOUR_LEVEL = 0;
 constexpr int DD_TOUR_SAMPLES = 96;
 void DD_prairie_tour(std::vector<uint8_t> *out);
+// The menu screens' images and the credits, each written with save.
+int DD_write_screens(const std::string &junk,
+                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+// The credits: lines ending in CR LF, then '*'.
+std::string DD_credits_text();
 
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.

@@ -178,5 +178,6 @@ int DD_write_tree(const char *dir) {
   if (DD_write_digits(root + "/junk", dd_save) != 0) return -1;
   DD_prairie_tour(&bytes);
   if (dd_save(root + "/track/PRATRK00.mtk", bytes) != 0) return -1;
+  if (DD_write_screens(root + "/junk", dd_save) != 0) return -1;
   return DD_write_sound(root, dd_save);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "fe_public.h"
@@ -87,27 +88,42 @@ TEST_F(NodeTableTest, BadNamesAndFailedGrowthLeaveTheTableAsItWas) {
   EXPECT_EQ(NodeFind("LAST"), &NodeTable[10]);
 }
 
-TEST_F(NodeTableTest, PcSetIsThePlayNodeAndTheNetworkRoadAndResetForgetsIt) {
-  // A lobby start begins on the network road.
-  LobbyStart = 1;
-  ScreenNode *lobby = BuildPcNodes();
-  LobbyStart = 0;
-  ASSERT_NE(lobby, nullptr);
-  EXPECT_STREQ(lobby->Name, "PCG_Nod_Legal");
+TEST_F(NodeTableTest, PcSetInTableOrderAndResetForgetsIt) {
   ScreenNode *start = BuildPcNodes();
   ASSERT_NE(start, nullptr);
-  EXPECT_EQ(NodeCount, 4);
-  EXPECT_EQ(start, NodeFind("PC_PLAY"));
-  for (const char *name : {"PCG_Nod_Legal", "PCG_Nod_Load", "PCG_Nod_Game_Network"})
-    EXPECT_NE(NodeFind(name), nullptr) << name;
+  const char *const rows[] = {
+      "PCG_Nod_Escape",       "PCG_Nod_Logo",          "PCG_Nod_Legal",
+      "PCG_Nod_Main_Menu",    "PCG_Nod_Option_Menu",   "PCG_Nod_Control_Menu",
+      "PCG_Nod_Difficulty_Menu", "PCG_Nod_Level_Menu", "PCG_Nod_Credit",
+      "PCG_Nod_Load",         "PCG_Nod_Game",          "PCG_Nod_Game_Network",
+      "PCG_Nod_Network_Stat", "PCG_Nod_Gratification", "PCG_Nod_HallOfFame",
+      "PCG_Nod_Wait_To_Start", "PCG_Nod_Continue"};
+  ASSERT_EQ(NodeCount, int(std::size(rows)));
+  for (int i = 0; i < NodeCount; i++) EXPECT_STREQ(NodeTable[i].Name, rows[i]);
+  EXPECT_EQ(start, NodeFind("PCG_Nod_Logo"));
+  // The menu nodes hand over through their own leave callbacks.
+  for (const char *menu : {"PCG_Nod_Main_Menu", "PCG_Nod_Option_Menu", "PCG_Nod_Control_Menu",
+                           "PCG_Nod_Difficulty_Menu", "PCG_Nod_Level_Menu", "PCG_Nod_Credit"})
+    EXPECT_NE(NodeFind(menu)->Leave, nullptr) << menu;
   CurrentNode = start;
   NodeTableReset();
   EXPECT_EQ(NodeCount, 0);
-  EXPECT_EQ(NodeFind("PC_PLAY"), nullptr);
+  EXPECT_EQ(NodeFind("PCG_Nod_Logo"), nullptr);
   EXPECT_EQ(CurrentNode, nullptr);
   // A set whose table cannot grow is no set.
   FE_test_fail_node_grow(1);
   EXPECT_EQ(BuildPcNodes(), nullptr);
+}
+
+TEST_F(NodeTableTest, VcrSetStartsAtPlayback) {
+  ScreenNode *start = BuildVcrNodes();
+  ASSERT_NE(start, nullptr);
+  ASSERT_EQ(NodeCount, 2);
+  EXPECT_STREQ(NodeTable[0].Name, "Nod_Escape");
+  EXPECT_STREQ(NodeTable[1].Name, "Nod_VcrP");
+  EXPECT_EQ(start, &NodeTable[1]);
+  FE_test_fail_node_grow(1);
+  EXPECT_EQ(BuildVcrNodes(), nullptr);
 }
 
 }  // namespace

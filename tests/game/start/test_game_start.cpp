@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -304,13 +307,12 @@ TEST(GameStart, InitFramesAndShutdownInOrder) {
       "ComStart", "UserInit", "channel", "camera", "lights", "InitLevelTable", "BuildBindingLabels",
       "LoadCommonJunk", "InitVehicleA", "InitCountDownObject", "InitHud3D", "UpdateFieldOfView",
       "EffectsInit", "AnisListReset", "BuildPcNodes", "InitKeyNames", "UserInit done",
-      // first frame
+      // first frame: the films, then the main menu (no level is loaded
+      // before one is chosen there)
       "SoundInit", "LoadSoundBank", "ForceFeedbackInit", "ForceEffectPlay 8 0.0",
-      "level Begin", "Load Canyon", "LoadLevelMetatracks",
       // shutdown
-      "UserShutdown", "level Reset", "Reset Canyon", "ResetLevelScene", "ForceFeedbackShutdown",
-      "StopCd", "SoundShutdown", "level Unload", "Unload Canyon", "FreeLevelMetatracks",
-      "PurgeLevelTextures", "PurgeLevelMaterials", "BankFreeAll", "UnloadCommonJunk",
+      "UserShutdown", "ForceFeedbackShutdown", "StopCd", "SoundShutdown", "BankFreeAll",
+      "UnloadCommonJunk",
       "UnloadSoundBanks", "HallOfFameSave", "OptionsFile", "SetCdVolume", "ComEnd",
       "GlideActivate 0"};
   int at = 0;
@@ -336,8 +338,6 @@ TEST(GameStart, InitFramesAndShutdownInOrder) {
   EXPECT_GT(last_control, query_before);
   EXPECT_GT(query_before, last_swap);
   KRV_glide_log_clear();
-  // Canyon has no metatracks in the data directory: the switch completes.
-  EXPECT_GE(game_test::Find("level Init"), 0);
   EXPECT_NE(cap.Out().find("Krovane V1.2"), std::string::npos);
   EXPECT_NE(std::string(W32_test_debug_output()).find("Exiting..."), std::string::npos);
   EXPECT_EQ(W32_test_com_depth(), 0);
@@ -668,18 +668,68 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
   ASSERT_EQ(system(("mkdir -p '" + frames + "'").c_str()), 0);
   std::string err, out;
   EXPECT_EQ(RunProgram(tree + "/run",
-                       {"KROVANE_INPUT_SCRIPT=" KRV_DEMO_INPUT, "KROVANE_MAX_FRAMES=320",
+                       {"KROVANE_INPUT_SCRIPT=" KRV_DEMO_INPUT, "KROVANE_MAX_FRAMES=900",
                         "KROVANE_FRAME_DUMP=" + frames},
                        &err, {}, &out),
             0)
       << err;
-  EXPECT_GE(krv_test::CountGameFrames(frames), 300);
-  EXPECT_EQ(access((frames + "/glide_board0_frame000300.png").c_str(), R_OK), 0);
+  // The menus' quit question ended the run, before the script's closing
+  // of the window at frame 700.
+  EXPECT_GE(krv_test::CountGameFrames(frames), 600);
+  EXPECT_EQ(access((frames + "/glide_board0_frame000600.png").c_str(), R_OK), 0);
+  EXPECT_NE(access((frames + "/glide_board0_frame000700.png").c_str(), R_OK), 0);
   EXPECT_NE(out.find("Krovane V1.2"), std::string::npos);  // through the game's shutdown
+  EXPECT_NE(out.find("level 0 cannot be played"), std::string::npos);  // the level menu's choice
+  // The shutdown saved the options: the whole file, with the sound volume
+  // the options screen raised from 5 to 6.
+  std::string options = krv_test::ReadFile(tree + "/junk/options.dat");
+  ASSERT_EQ(options.size(), 1048u);
+  EXPECT_EQ(options[21], 6);
+  EXPECT_EQ(options[20], 5);
+  // The screens as the run shows them: the top rows, where no menu draws,
+  // are the screen's image as ImageMagick reads its .bin (within the
+  // 16-bit colour's steps), and the main menu's cursor marks its first item.
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) {
+    if (krv_test::UnderCI()) ADD_FAILURE() << "ImageMagick's convert is missing";
+  } else {
+    struct Shot {
+      int frame;
+      const char *bin;
+    } shots[] = {{45, "main.bin"}, {95, "options.bin"}, {180, "controls.bin"}, {440, "level.bin"}};
+    for (const Shot &shot : shots) {
+      std::string want;
+      FILE *p = popen(("convert tga:'" + tree + "/junk/" + shot.bin +
+                       "' -auto-orient -depth 8 rgb:- 2>/dev/null").c_str(), "r");
+      ASSERT_NE(p, nullptr);
+      char buf[65536];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) want.append(buf, n);
+      pclose(p);
+      ASSERT_EQ(want.size(), size_t(640 * 480 * 3)) << shot.bin;
+      char name[64];
+      std::snprintf(name, sizeof name, "/glide_board0_frame%06d.png", shot.frame);
+      int w = 0, h = 0;
+      std::string got;
+      ASSERT_EQ(krv_test::DecodePng(frames + name, &w, &h, &got), "") << name;
+      ASSERT_EQ(got.size(), want.size()) << name;
+      int off = 0;
+      for (size_t i = 0; i < size_t(640 * 10 * 3); i++)
+        if (std::abs(int(uint8_t(got[i])) - int(uint8_t(want[i]))) > 10) off++;
+      EXPECT_EQ(off, 0) << shot.bin << " against frame " << shot.frame;
+      if (shot.frame == 45) {
+        // Item 0's marker: x -0.302..-0.195, y 0.476..0.561 (pixel 240, 115).
+        const uint8_t *c = reinterpret_cast<const uint8_t *>(got.data()) + (115 * 640 + 240) * 3;
+        EXPECT_GT(c[0], 200);
+        EXPECT_GT(c[1], 90);
+        EXPECT_LT(c[1], 170);
+        EXPECT_LT(c[2], 60);
+      }
+    }
+  }
   // What is not built yet says so, once each.
-  // The play node starts the game with the vehicle made and placed.
+  // The vehicle is made at the game's init.
   EXPECT_EQ(err.find("VEHICLEA could not be made"), std::string::npos) << err;
-  for (const char *piece : {"options: not built yet", "hall of fame: not built yet"}) {
+  for (const char *piece : {"hall of fame: not built yet"}) {
     size_t at = err.find(piece);
     EXPECT_NE(at, std::string::npos) << piece;
     EXPECT_EQ(err.find(piece, at + 1), std::string::npos) << piece << " told twice";

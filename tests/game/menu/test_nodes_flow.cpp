@@ -1,0 +1,345 @@
+// The PC node machine driven frame by frame with keys: from the films
+// through the menus into play, the escape to the menu and the resume, the
+// quit question answered both ways; the VCR escape; the choice dialog.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "fe_2d.h"
+#include "fe_menu_public.h"
+#include "fe_public.h"
+#include "fe_switch_public.h"
+#include "game_start_public.h"
+#include "game_test_support.h"
+#include "krv_testing.h"
+#include "lvl_public.h"
+#include "svc_public.h"
+
+namespace {
+
+constexpr int KEY_DOWN = 74, KEY_LEFT = 73, KEY_RIGHT = 80, KEY_RETURN = 51, KEY_ESCAPE = 7;
+
+std::vector<int> exits;
+int shutdowns;
+int fixture_loads;
+
+int FixtureLoad() {
+  fixture_loads++;
+  return 0;
+}
+int FixtureNothing() { return 0; }
+
+class NodeFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_test::StartToolkit();
+    ASSERT_NE(getcwd(saved_, sizeof saved_), nullptr);
+    dir_.Write("run/.keep", "");
+    dir_.Write("junk/.keep", "");
+    dir_.Write("track/.keep", "");
+    ASSERT_EQ(chdir(dir_.File("run").c_str()), 0);
+    GAME_reset_level_state();
+    saved_script_ = LevelScripts[0];
+    LevelScripts[0] = {FixtureLoad, FixtureNothing, FixtureNothing, FixtureNothing, nullptr};
+    InitLevelTable();
+    KeyHandlerTestReset();
+    KeyTestReset();
+    SwitchTestReset();
+    SetKeyHandler(GameKeyHandler);
+    OPT_test_reset();
+    MENU_test_reset();
+    DIALOG_test_reset();
+    NODES_test_reset();
+    Display2DReset();
+    ControlState = ControlStateRecord{};
+    GameClock = 0.0f;
+    exits.clear();
+    shutdowns = fixture_loads = 0;
+    GAME_set_exit([](int status) { exits.push_back(status); });
+    NODES_test_set_shutdown([] {
+      shutdowns++;
+      return 0;
+    });
+  }
+  void TearDown() override {
+    GAME_set_exit(nullptr);
+    NODES_test_set_shutdown(nullptr);
+    MENU_test_reset();
+    DIALOG_test_reset();
+    NODES_test_reset();
+    NodeTableReset();
+    Display2DReset();
+    KeyHandlerTestReset();
+    KeyTestReset();
+    SwitchTestReset();
+    LevelScripts[0] = saved_script_;
+    GAME_reset_level_state();
+    InitLevelTable();
+    ASSERT_EQ(chdir(saved_), 0);
+  }
+  // One frame of the machine: the current node's frame, then the queued 2D
+  // callbacks (where the menus read their keys), as the HUD2D draw runs
+  // them. The node names after each frame make the trace.
+  void Frame() {
+    if (CurrentNode && CurrentNode->Frame) CurrentNode->Frame();
+    Display2DFlush();
+    Display2DReset();
+    GameClock += 1.0f / 30.0f;
+    const char *name = CurrentNode ? CurrentNode->Name : "";
+    if (trace_.empty() || trace_.back() != name) trace_.push_back(name);
+  }
+  void Key(int code, int down) {
+    SetKeyDown(code, down);
+    KeyHandlerFn h = GetKeyHandler();
+    if (h) h(code, down);
+  }
+  void Press(int code) {
+    Key(code, 1);
+    Frame();
+    Key(code, 0);
+    Frame();
+  }
+  void Start() {
+    CurrentNode = BuildPcNodes();
+    ASSERT_NE(CurrentNode, nullptr);
+    CurrentNode->Enter(0, 0);
+    trace_.push_back(CurrentNode->Name);
+  }
+  const char *Current() const { return CurrentNode ? CurrentNode->Name : ""; }
+  // Main menu to play: single game, the difficulty shown, the first cell.
+  void PlayFromMainMenu() {
+    Press(KEY_RETURN);
+    Frame();
+    Press(KEY_RETURN);
+    Frame();
+    Press(KEY_RETURN);
+    for (int i = 0; i < 3; i++) Frame();
+  }
+  krv_test::ScratchDir dir_;
+  char saved_[4096];
+  LevelScript saved_script_;
+  std::vector<std::string> trace_;
+};
+
+TEST_F(NodeFlow, FilmsMenusAndPlay) {
+  Start();
+  Frame();  // the films, then the main menu
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_EQ(PauseFlag, 1);  // the menus hold the game paused
+  PlayFromMainMenu();
+  EXPECT_STREQ(Current(), "PCG_Nod_Game");
+  EXPECT_EQ(CurrentLevel, 0);
+  EXPECT_EQ(fixture_loads, 1);
+  EXPECT_EQ(PauseFlag, 0);
+  const std::vector<std::string> expected = {
+      "PCG_Nod_Logo",       "PCG_Nod_Main_Menu",    "PCG_Nod_Difficulty_Menu",
+      "PCG_Nod_Level_Menu", "PCG_Nod_Load",         "PCG_Nod_Wait_To_Start",
+      "PCG_Nod_Game"};
+  EXPECT_EQ(trace_, expected);
+}
+
+TEST_F(NodeFlow, EscapeIsBlockedInTheMenusAndResumesPlay) {
+  Start();
+  Frame();
+  OnEscapeKeyPc(27);  // blocked before any game
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  PlayFromMainMenu();
+  ASSERT_STREQ(Current(), "PCG_Nod_Game");
+  ScreenNode *play = CurrentNode;
+  OnEscapeKeyPc(27);
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_EQ(PauseFlag, 1);
+  EXPECT_EQ(MainMenuCursor, 5);  // on resume
+  OnEscapeKeyPc(27);  // a second escape keeps the saved node
+  Press(KEY_RETURN);
+  EXPECT_EQ(CurrentNode, play);
+  EXPECT_EQ(PauseFlag, 0);
+  EXPECT_EQ(fixture_loads, 1);  // the level stayed
+}
+
+TEST_F(NodeFlow, ResumeDoesNothingUnlessOpenedFromPlay) {
+  Start();
+  Frame();
+  for (int i = 0; i < 5; i++) Press(KEY_DOWN);
+  ASSERT_EQ(MainMenuCursor, 5);
+  Press(KEY_RETURN);
+  Frame();
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+}
+
+TEST_F(NodeFlow, QuitQuestionCancelThenQuit) {
+  Start();
+  Frame();
+  Press(KEY_ESCAPE);  // back in the main menu: the quit question
+  Frame();
+  EXPECT_STREQ(Current(), "PCG_Nod_Escape");
+  EXPECT_EQ(ChoiceDialogOpen(), 1);
+  EXPECT_EQ(ChoiceDialogChoice(), 2);  // it opens on the second button
+  Press(KEY_RETURN);                   // select: the current choice, cancel
+  Frame();
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_TRUE(exits.empty());
+  Press(KEY_ESCAPE);
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Escape");
+  Press(KEY_LEFT);
+  EXPECT_EQ(ChoiceDialogChoice(), 1);
+  Press(KEY_RETURN);
+  for (int i = 0; i < 3; i++) Frame();
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+TEST_F(NodeFlow, SubMenusReturnToTheMainMenu) {
+  dir_.Write("junk/cre.cre", "KROVANE\r\nTHE END\r\n*");
+  Start();
+  Frame();
+  struct Case {
+    int downs;
+    const char *node;
+  } cases[] = {{2, "PCG_Nod_Control_Menu"}, {1, "PCG_Nod_Option_Menu"}, {1, "PCG_Nod_Credit"}};
+  for (const Case &c : cases) {
+    for (int i = 0; i < c.downs; i++) Press(KEY_DOWN);
+    Press(KEY_RETURN);
+    Frame();
+    EXPECT_STREQ(Current(), c.node);
+    Press(KEY_ESCAPE);
+    Frame();
+    EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu") << c.node;
+  }
+}
+
+TEST_F(NodeFlow, UnplayableLevelGoesBackToTheLevelMenu) {
+  LevelScripts[0] = LevelScript{};
+  InitLevelTable();
+  Start();
+  Frame();
+  PlayFromMainMenu();
+  EXPECT_STREQ(Current(), "PCG_Nod_Level_Menu");
+  EXPECT_EQ(EscapeBlocked, 1);
+}
+
+TEST_F(NodeFlow, VcrEscapeAsksAndGoesBack) {
+  ScreenNode *start = BuildVcrNodes();
+  ASSERT_NE(start, nullptr);
+  CurrentNode = start;  // playback itself is not entered here
+  ShowHud(1);
+  OnEscapeKey(27);
+  EXPECT_STREQ(Current(), "Nod_Escape");
+  EXPECT_EQ(HudShown, 0);
+  OnEscapeKey(27);  // a second escape keeps the first return node
+  Frame();          // the question opens
+  EXPECT_EQ(ChoiceDialogOpen(), 1);
+  Press(KEY_ESCAPE);  // escape released in the dialog: go back
+  Frame();
+  EXPECT_EQ(CurrentNode, start);
+  EXPECT_EQ(HudShown, 1);
+  EXPECT_EQ(PauseFlag, 0);
+  SetPause(1);  // the pause is unlocked again
+  EXPECT_EQ(PauseFlag, 1);
+}
+
+TEST_F(NodeFlow, ChoiceDialogAnswersAndTexts) {
+  EXPECT_EQ(RunChoiceDialog(), 2);  // no dialog
+  std::string long_text(300, 'W');
+  OpenChoiceDialog(0, 0, 2, "TITLE", long_text.c_str(), nullptr);
+  EXPECT_EQ(std::string(ChoiceDialogText(1)).size(), size_t(DIALOG_TEXT_BYTES - 1));
+  EXPECT_EQ(ChoiceDialogText(2), nullptr);
+  EXPECT_EQ(RunChoiceDialog(), 0);
+  Key(KEY_RIGHT, 1);
+  EXPECT_EQ(RunChoiceDialog(), 0);
+  EXPECT_EQ(ChoiceDialogChoice(), 1);
+  EXPECT_EQ(RunChoiceDialog(), 0);  // held: one step only
+  EXPECT_EQ(ChoiceDialogChoice(), 1);
+  Key(KEY_RIGHT, 0);
+  Key(KEY_RETURN, 1);
+  EXPECT_EQ(RunChoiceDialog(), 0);  // answers on release
+  Key(KEY_RETURN, 0);
+  EXPECT_EQ(RunChoiceDialog(), 1);
+  EXPECT_EQ(ChoiceDialogOpen(), 0);
+  EXPECT_EQ(GetKeyHandler(), GameKeyHandler);  // the game's handler is back
+  // Escape held and released answers the second button.
+  OpenChoiceDialog(0, 0, 2, "TITLE", "TEXT", nullptr);
+  RunChoiceDialog();
+  Key(KEY_ESCAPE, 1);
+  EXPECT_EQ(RunChoiceDialog(), 0);
+  Key(KEY_ESCAPE, 0);
+  EXPECT_EQ(RunChoiceDialog(), 2);
+  // One button: choice 1, and the moves change nothing.
+  OpenChoiceDialog(0, 0, 1, "TITLE", nullptr, nullptr);
+  EXPECT_EQ(ChoiceDialogChoice(), 1);
+  Key(KEY_LEFT, 1);
+  RunChoiceDialog();
+  Key(KEY_LEFT, 0);
+  EXPECT_EQ(ChoiceDialogChoice(), 1);
+}
+
+// The mouse released over a button answers it; the screen pointer is
+// another module's, and the test waits for it.
+TEST_F(NodeFlow, ChoiceDialogAnswersByMouseRelease) {
+  PointerX = PointerY = 0.0f;
+  if (!PointerInRect(-1.0f, -1.0f, 1.0f, 1.0f)) GTEST_SKIP() << "the screen pointer is not built";
+  for (int button : {1, 2}) {
+    OpenChoiceDialog(0, 0, 2, "TITLE", "TEXT", nullptr);
+    PointerX = button == 1 ? -0.1f : 0.1f;
+    PointerY = -0.1f;
+    MouseButtons = 1;
+    EXPECT_EQ(RunChoiceDialog(), 0);
+    MouseButtons = 0;
+    EXPECT_EQ(RunChoiceDialog(), button);
+  }
+}
+
+TEST_F(NodeFlow, TheLoadedLevelSkipsTheLoadScreen) {
+  Start();
+  Frame();
+  PlayFromMainMenu();
+  ASSERT_STREQ(Current(), "PCG_Nod_Game");
+  OnEscapeKeyPc(27);
+  Frame();
+  // Up to the single game, then the same level again.
+  for (int i = 0; i < 5; i++) Press(KEY_DOWN);
+  ASSERT_EQ(MainMenuCursor, 3);
+  for (int i = 0; i < 3; i++) Press(KEY_LEFT);
+  ASSERT_EQ(MainMenuCursor, 0);
+  trace_.clear();
+  PlayFromMainMenu();
+  EXPECT_STREQ(Current(), "PCG_Nod_Game");
+  const std::vector<std::string> expected = {"PCG_Nod_Main_Menu", "PCG_Nod_Difficulty_Menu",
+                                             "PCG_Nod_Level_Menu", "PCG_Nod_Wait_To_Start",
+                                             "PCG_Nod_Game"};
+  EXPECT_EQ(trace_, expected);
+  EXPECT_EQ(fixture_loads, 1);
+}
+
+TEST_F(NodeFlow, NetworkChoiceDuringALobbyGameLeavesTheMenu) {
+  Start();
+  Frame();
+  NetGameActive = 1;
+  LobbyStart = 1;
+  Press(KEY_DOWN);
+  Press(KEY_RETURN);
+  Frame();
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  NetGameActive = 0;
+  LobbyStart = 0;
+}
+
+TEST_F(NodeFlow, GoingBackLeavesAHiddenHudHidden) {
+  ScreenNode *start = BuildVcrNodes();
+  ASSERT_NE(start, nullptr);
+  CurrentNode = start;
+  ShowHud(0);
+  OnEscapeKey(27);
+  Frame();
+  Press(KEY_ESCAPE);
+  Frame();
+  EXPECT_EQ(CurrentNode, start);
+  EXPECT_EQ(HudShown, 0);
+}
+
+}  // namespace
