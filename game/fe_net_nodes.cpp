@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "fe_menu_public.h"
 #include "fe_nodes_local.h"
 #include "fe_public.h"
 #include "fe_switch_public.h"
@@ -17,7 +18,9 @@ int GameNetworkEnter(int level, int restart) {
   LockPauseSwitch(0);
   SetPause(0);
   PlaySwitches();
-  StartNetGame(level, restart);
+  // The session's level, also when its switch was refused and no level is
+  // current.
+  StartNetGame(level >= 0 ? level : LevelToLoad, restart);
   return 0;
 }
 

@@ -357,11 +357,9 @@ void load_done() {
 }
 
 int load_frame() {
-  int with_network = 0;
-  if (NetGameActive && !NetPlayersLoaded) {
-    with_network = 1;
-    NetPlayersLoaded = 1;
-  }
+  // The players' models load with the level; their loader notes that they
+  // are loaded, so a refused switch does not pass for one that loaded them.
+  int with_network = NetGameActive && !NetPlayersLoaded;
   // A level without its script is refused and the current level stays;
   // one whose tracks cannot be read yet is current all the same.
   SwitchLevel(LevelToLoad, with_network);
