@@ -13,11 +13,9 @@
 #include "g_player.h"
 #include "g_weapon.h"
 
-struct RX_OBI;
-struct TrackTankState;
+#include "units/unit_public.h"  // TankFollowGround
 
-int TankFollowGround(TrackTankState *tank, float position[3], float angles[3], float sine,
-                     float cosine);
+struct RX_OBI;
 
 // The file list dialog: here it answers at once, with the name a test hook
 // set (null: none). Returns 1 when it was shown.
