@@ -2,6 +2,7 @@
 // steps, aiming, the firing rule, the handler pickers and the draw hooks
 // that only offer a unit as a target.
 #include <cmath>
+#include <cstdio>
 
 #include "fe_public.h"
 #include "fe_fx_public.h"
@@ -11,10 +12,11 @@
 #include "g_weapon.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
+#include "r_public.h"
 #include "rx_db_public.h"
 #include "rx_math_public.h"
 #include "svc_public.h"
-#include "units/unit_public.h"
+#include "units/unit_local.h"
 
 namespace {
 
@@ -60,10 +62,12 @@ int UnitInPlayerZone(const ActorRecord *record) {
   return record && record->Zone == PlayerState.Zone;
 }
 
+UnitExplodeFn UnitExplode = ExplodeObject;
+
 // The kill-all debug switch is the one that makes every shot explode too.
 int UnitKillAll(RX_OBI *instance, int fragments, int debris) {
   if (!ExplodeAllShots) return 0;
-  ExplodeObject(instance, fragments, debris, 1, 0);
+  UnitExplode(instance, fragments, debris, 1, 0);
   return 1;
 }
 
@@ -159,3 +163,73 @@ int UnitBurstShot(UnitGunBlock *b) {
   if (b->BurstLeft == 0) b->BurstEnd = GameClock;
   return b->BurstLeft;
 }
+
+void UnitAimDirection(const float direction[3], const float *mount, float wanted[2]) {
+  const float zero[3] = {0.0f, 0.0f, 0.0f};
+  UnitAimAngles(zero, direction, mount, wanted);
+}
+
+// ---------------------------------------------------------------------------
+// Shared by the families
+// ---------------------------------------------------------------------------
+
+ActorRecord *unit_new_record(int hit_points, int damage_effects) {
+  ActorRecord *r = NewActorRecord();
+  r->MaxHitPoints = hit_points;
+  r->HitPoints = hit_points;
+  r->DamageEffects = damage_effects;
+  return r;
+}
+
+RX_OBI *unit_spawn(const char *definition, ActorRecord *record, const float position[3],
+                   const float rotation[3], RX_ObiCallbackFn behaviour, RX_ObiDrawFn hook) {
+  RX_OBI *obi = nullptr;
+  if (RX_obi_instance_by_name(definition, &obi) != 0 || !obi) {
+    std::fprintf(stderr, "Krovane: no model %s: the unit is not placed\n", definition);
+    R_free(record);
+    return nullptr;
+  }
+  RX_obi_set_position(obi, position[0], position[1], position[2]);
+  RX_obi_set_rotation(obi, rotation[0], rotation[1], rotation[2]);
+  record->Zone = ZoneAt(position);
+  RX_obi_set_callback(obi, behaviour);
+  RX_obi_set_callback_data(obi, ACTOR_RECORD_SIZE, record);
+  if (hook) {
+    RX_obi_set_draw_callback(obi, hook);
+    RX_obi_set_user_data(obi, ACTOR_RECORD_SIZE, record);
+  }
+  if (MainScene) RX_scn_add_object(MainScene, obi);
+  return obi;
+}
+
+RX_OBI *unit_part(RX_OBI *instance, const char *path) {
+  RX_OBI *part = nullptr;
+  if (RX_obi_find_child(instance, path, &part) != 0) return nullptr;
+  return part;
+}
+
+ActorRecord *unit_record(void *data) {
+  return IsActorRecord(data) ? static_cast<ActorRecord *>(data) : nullptr;
+}
+
+void unit_muzzle(RX_OBI *part, const float offset[3], float muzzle[3], float rotation[3]) {
+  float rot[3] = {0, 0, 0}, pos[3] = {0, 0, 0}, m[9];
+  RX_obi_inq_world_placement(part, rot, pos);
+  RX_mat3_from_euler(rot, m);
+  float turned[3];
+  RX_vec_mul_mat3(offset, m, turned);
+  for (int i = 0; i < 3; i++) muzzle[i] = pos[i] + turned[i];
+  if (rotation)
+    for (int i = 0; i < 3; i++) rotation[i] = rot[i];
+}
+
+void unit_mount_matrix(const float angles[3], float m[9]) {
+  float r[9];
+  RX_mat3_from_euler(angles, r);
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) m[i * 3 + j] = r[j * 3 + i];
+}
+
+const float *unit_player() { return PlayerState.Position; }
+
+int unit_may_engage() { return PlayerState.WeaponsEnabled && !EnemyFireHold; }

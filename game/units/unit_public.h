@@ -87,6 +87,11 @@ int UnitInPlayerZone(const ActorRecord *record);
 // 1 while the kill-all switch is on: the unit has been exploded with
 // removal and must not be touched again.
 int UnitKillAll(RX_OBI *instance, int fragments, int debris);
+// The explosion the kill-all switch uses: ExplodeObject, replaceable by
+// tests (it must remove the instance when asked).
+typedef int (*UnitExplodeFn)(RX_OBI *instance, int fragments, int debris, int remove,
+                             int floor_fragments);
+extern UnitExplodeFn UnitExplode;
 // Counts the unit in the shared counter unless the level index is 3.
 void UnitCount();
 // Distance from the point to the player (FastDistance3); sets the far bit
@@ -103,6 +108,8 @@ void UnitOffer(RX_OBI *instance, const ActorRecord *record);
 // With a mount matrix (transposed placement rotation, 9 floats) the wanted
 // angles are turned into the unit's own frame first.
 void UnitAimAngles(const float from[3], const float to[3], const float *mount, float wanted[2]);
+// The same for a direction.
+void UnitAimDirection(const float direction[3], const float *mount, float wanted[2]);
 // Moves current (pitch, heading) toward wanted by each error (wrapped into
 // [-pi, pi]) clamped to rate x dt. The errors before the move go to
 // error[2] when given.
@@ -162,6 +169,8 @@ int PatriotReload(RX_OBI *instance, ActorRecord *record);
 int ParabolaBehaviour(RX_OBI *instance, void *data);
 int ParabolaAim(RX_OBI *instance, void *data);
 int KorvateBehaviour(RX_OBI *instance, void *data);
+// The tube (side and height offsets) of the shot that leaves k in the burst.
+void KorvateTube(int k, float *side, float *up);
 int MachineGunBehaviour(RX_OBI *instance, void *data);
 int BigMachineGunBehaviour(RX_OBI *instance, void *data);
 int LaserGunBehaviour(RX_OBI *instance, void *data);
