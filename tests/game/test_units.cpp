@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -821,6 +823,114 @@ TEST_F(Ground, HoverTankKeepsTheFloatersOffsetsAndTrails) {
   EXPECT_NEAR(Pos(t, 2), -50.0f, 1e-2f);
   RemoveObject(t);
   EXPECT_EQ(CountInstances("TRL") + CountInstances("TRAIL_L"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A small model with a body and a ".../box", written as feet.
+void WriteBoxModel(const std::string &path, const char *name) {
+  FLTW_Model m;
+  m.name = name;
+  m.units = 4;
+  FLTW_Node &g = fltw_add_node(&m.nodes, FLTW_GROUP, "hull");
+  for (const char *part : {"body", "box"}) {
+    FLTW_Node &o = fltw_add_node(&g.children, FLTW_OBJECT, part);
+    FLTW_Face &f = fltw_add_face(&o, "t");
+    fltw_face_vertex(&f, 0, 0, 0);
+    fltw_face_vertex(&f, 10, 0, 0);
+    fltw_face_vertex(&f, 10, 10, 0);
+  }
+  std::string error;
+  ASSERT_EQ(fltw_write_file(&m, path.c_str(), &error), 0) << error;
+}
+
+TEST_F(Units, HoverTankLevelOfDetailAndItsImport) {
+  FreeObjectDef("HOVTNK");  // the fixture's stand-in
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  krv_test::ScratchDir dir;
+  ASSERT_EQ(chdir(dir.File("").c_str()), 0);
+  {
+    krv_test::CaptureStreams err(false, true);
+    EXPECT_EQ(LoadHoverTank(), 0);  // no file yet: the exact command is named
+    err.Stop();
+    EXPECT_NE(err.Err().find("could not import file=hovtnk.flt name=HOVTNK_HIGH geometry=on "
+                             "structure=on\n"),
+              std::string::npos)
+        << err.Err();
+  }
+  WriteBoxModel(dir.File("hovtnk.flt"), "hovtnk");
+  EXPECT_EQ(LoadHoverTank(), 1);
+  ASSERT_EQ(chdir(cwd), 0);
+  RX_OBD *lod = nullptr, *high = nullptr;
+  ASSERT_EQ(RX_obd_inq_by_name("HOVTNK", &lod), 0);
+  ASSERT_NE(lod, nullptr);
+  RX_OBD *kid = nullptr;
+  RX_obd_inq_child(lod, &kid);
+  std::vector<std::pair<float, float>> ranges;
+  std::vector<std::string> names;
+  while (kid) {
+    float n = 0, f = 0;
+    RX_obd_inq_lod_range(kid, &n, &f);
+    ranges.push_back({n, f});
+    char name[256] = "";
+    RX_obd_inq_name(kid, name);
+    names.push_back(name);
+    if (names.size() == 1) high = kid;
+    RX_OBD *next = nullptr;
+    RX_obd_inq_sibling(kid, &next);
+    kid = next;
+  }
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(names[0], "HOVTNK_HIGH");
+  EXPECT_EQ(names[1], "box");
+  EXPECT_FLOAT_EQ(ranges[0].first, 0.0f);
+  EXPECT_FLOAT_EQ(ranges[0].second, 20000.0f);
+  EXPECT_FLOAT_EQ(ranges[1].first, 20000.0f);
+  EXPECT_FLOAT_EQ(ranges[1].second, 65000.0f);
+  (void)high;
+  UnloadHoverTank();
+  lod = nullptr;
+  RX_obd_inq_by_name("HOVTNK", &lod);
+  EXPECT_EQ(lod, nullptr);
+}
+
+// The dish acts in its draw hook: frames without a draw neither aim nor
+// fire; the hook alone does both.
+TEST_F(Units, UndrawnDishNeitherAimsNorFires) {
+  PlayerState.Position[1] = 0;
+  PlayerState.Position[2] = -3000;
+  RX_OBI *dish = CreateParabola(0, 0, 0.0f);  // no ground: far below, then raised
+  ASSERT_NE(dish, nullptr);
+  PlaceUnit(dish, TempVector(0, 95, 0), nullptr, -1);
+  RX_OBI *xrot = Part(dish, ".../xrot");
+  ASSERT_NE(xrot, nullptr);
+  float before[3], after[3];
+  RX_obi_inq_rotation(xrot, before);
+  const int plasma = CountInstances("FIRE_PLASMA") + CountInstances("HUD3D");
+  for (int i = 0; i < 30; i++) Frame(0.1f);
+  RX_obi_inq_rotation(xrot, after);
+  EXPECT_EQ(before[1], after[1]);
+  EXPECT_EQ(CountInstances("FIRE_PLASMA") + CountInstances("HUD3D"), plasma);
+  EXPECT_EQ(SharedCounter(0), 30);  // it still counts itself
+  for (int i = 0; i < 30; i++) {
+    Frame(0.1f);
+    ParabolaAim(dish, RecordOf(dish));
+  }
+  RX_obi_inq_rotation(xrot, after);
+  EXPECT_NE(before[1], after[1]);
+  EXPECT_GT(RecordOf(dish)->Behaviour.Gun.LastShot, 0.0f);
+  // The kill-all inside the hook removes the dish and touches it no more.
+  ExplodeAllShots = 1;
+  Frame(0.1f);
+  ParabolaAim(dish, RecordOf(dish));
+  ExplodeAllShots = 0;
+  ASSERT_EQ(blasts.size(), 1u);
+  EXPECT_EQ(blasts[0].fragments, 4);
+  EXPECT_EQ(blasts[0].debris, 8);
+  EXPECT_EQ(CountInstances("PARABOLA"), 0);
 }
 
 }  // namespace
