@@ -15,6 +15,7 @@
 #include "fe_public.h"
 #include "fe_radar.h"
 #include "fltw_public.h"
+#include "g_collide.h"
 #include "g_math.h"
 #include "g_registry.h"
 #include "g_scene.h"
@@ -931,6 +932,36 @@ TEST_F(Units, UndrawnDishNeitherAimsNorFires) {
   EXPECT_EQ(blasts[0].fragments, 4);
   EXPECT_EQ(blasts[0].debris, 8);
   EXPECT_EQ(CountInstances("PARABOLA"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Damage through the collision code: smoke at the first hit, a stop at
+// half strength (the tank then stays on its waypoint), death at zero; the
+// removal frees the record, the smoke and the trail (LeakSanitizer).
+TEST_F(Ground, TankDamagedStopsThenDies) {
+  RX_Geo *g = WritePlane("FLAT6", 0, {0, 0}, -8000, -8000, 16000);
+  LevelTable[CurrentLevel].Terrain = g;
+  const float start[3] = {0, 0, 0}, r[3] = {0, 0, 0};
+  RX_OBI *t = CreateTank(start, r, 800.0f);
+  RX_OBI *h = CreateHoverTank(start, r, 800.0f);
+  Waypoint w[2] = {Wp(WP_KIND_TRAVEL | WP_ADVANCE, 0, 0, -2000), Wp(WP_KIND_TRAVEL, 0, 0, -9000)};
+  SetTankWaypoints(t, w, 2);
+  ActorRecord *rec = RecordOf(t);
+  SegmentHit hit{};
+  EXPECT_EQ(CollisionDamage(nullptr, t, &hit, rec, 900, nullptr), 0);
+  EXPECT_FLOAT_EQ(rec->Speed, 800.0f);
+  EXPECT_EQ(CollisionDamage(nullptr, t, &hit, rec, 200, nullptr), 0);
+  EXPECT_FLOAT_EQ(rec->Speed, 0.0f);  // half strength: stopped
+  RX_obi_set_position(t, 0, 0, -1900);  // within 300 of its target
+  for (int i = 0; i < 5; i++) Frame(0.1f);
+  EXPECT_EQ(rec->Behaviour.Tank.WaypointIndex, 0);
+  EXPECT_EQ(CollisionDamage(nullptr, t, &hit, rec, 900, nullptr), 1);
+  RemoveObject(t);
+  RemoveObject(h);
+  EXPECT_EQ(CountInstances("TANK") + CountInstances("HOVTNK"), 0);
 }
 
 }  // namespace
