@@ -1,8 +1,8 @@
 // What the tracks, the track editor and the transit call in modules that
 // are built elsewhere (the weapons, effects, trails and the HUD's lock, by
 // their own headers) and the stand-ins of those not built yet: the
-// player's placement, restart and update, the tank's ground follower and
-// the file dialog. Each stands in with the least its callers
+// player's placement, restart and update and the file dialog (the tank's
+// ground follower is the units'). Each stands in with the least its callers
 // need, says once that the piece is missing, and reports no success it did
 // not have. They go when their modules come.
 #pragma once

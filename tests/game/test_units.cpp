@@ -965,3 +965,29 @@ TEST_F(Ground, TankDamagedStopsThenDies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Units, FacePlayerTurnsTheObjectTowardThePlayer) {
+  struct Case {
+    float x, z, px, pz, heading;
+  } cases[] = {{0, -1000, 0, 0, 0.0f},          // the player ahead along +z: facing +z
+               {1000, 0, 0, 0, -kPi / 2},       // the player to the -x side
+               {0, 1000, 0, 0, kPi},            // behind
+               {500, 500, 1000, 1000, kPi / 4}};
+  for (const Case &c : cases) {
+    RX_OBI *o = Place("THING", 0, 0, 0);
+    RX_obi_set_position(o, c.x, 0, c.z);
+    RX_obi_set_rotation(o, 0.3f, 0, 0.2f);
+    PlayerState.Position[0] = c.px;
+    PlayerState.Position[2] = c.pz;
+    EXPECT_EQ(FacePlayerCallback(o, nullptr), 0);
+    float r[3];
+    RX_obi_inq_rotation(o, r);
+    EXPECT_NEAR(std::remainder(r[1] - c.heading, 2 * kPi), 0.0f, 1e-5f) << c.x << " " << c.z;
+    EXPECT_FLOAT_EQ(r[0], 0.3f);
+    EXPECT_FLOAT_EQ(r[2], 0.2f);
+  }
+}
+
+}  // namespace
