@@ -193,7 +193,7 @@ int TankBehaviour(RX_OBI *instance, void *data);
 int TankDrawHook(RX_OBI *instance, void *data);
 int TankDrive(RX_OBI *instance, ActorRecord *record, void *block, float *rotation,
               float *position, float dt);
-// 1, or 0 when the list has ended.
+// 1, or 0 when the list has ended (a tank without waypoints holds: 1).
 int UpdateTankWaypoint(RX_OBI *instance, ActorRecord *record, UnitTankBlock *b, int advance);
 // Sets the height (mean of three probes plus the Extent height), pitch and
 // roll from the ground under the tank; a probe without a face does not

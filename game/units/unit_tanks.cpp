@@ -162,8 +162,10 @@ int TankDrawHook(RX_OBI *instance, void *data) {
 }
 
 int UpdateTankWaypoint(RX_OBI *instance, ActorRecord *r, UnitTankBlock *b, int advance) {
-  if (b->WaypointCount <= 0 || b->WaypointIndex < 0 || b->WaypointIndex >= b->WaypointCount)
-    return 0;
+  // A tank given no waypoints holds its place (its empty first waypoint has
+  // no kind); it has no list that could end.
+  if (b->WaypointCount <= 0) return 1;
+  if (b->WaypointIndex < 0 || b->WaypointIndex >= b->WaypointCount) return 0;
   if (!advance && (b->Waypoints[b->WaypointIndex].Flags & WP_ROAM)) return 1;
   if (!UnitWaypointSequence(b->Waypoints, &b->WaypointIndex, b->WaypointCount, advance,
                             tank_leave, tank_enter))

@@ -991,3 +991,18 @@ TEST_F(Units, FacePlayerTurnsTheObjectTowardThePlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Ground, TankWithoutWaypointsHoldsItsPlace) {
+  RX_Geo *g = WritePlane("FLAT7", 0, {0, 0}, -8000, -8000, 16000);
+  LevelTable[CurrentLevel].Terrain = g;
+  const float start[3] = {100, 0, 200}, r[3] = {0, 0, 0};
+  RX_OBI *t = CreateTank(start, r, 800.0f);
+  for (int i = 0; i < 5; i++) Frame(0.1f);
+  ASSERT_NE(RecordOf(t), nullptr);
+  EXPECT_FLOAT_EQ(Pos(t, 0), 100.0f);
+  EXPECT_FLOAT_EQ(Pos(t, 2), 200.0f);
+}
+
+}  // namespace
