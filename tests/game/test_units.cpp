@@ -1006,3 +1006,67 @@ TEST_F(Ground, TankWithoutWaypointsHoldsItsPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rule bits of the tanks' waypoint update under a seeded generator:
+// box points by the formula, chase and hunt in and out of the player's
+// zone with their retarget period, the roam rule only with advance.
+TEST_F(Units, TankWaypointRulesTable) {
+  const float start[3] = {0, 100, 0}, rot[3] = {0, 0, 0};
+  RX_OBI *t = CreateTank(start, rot, 100.0f);
+  ActorRecord *r = RecordOf(t);
+  UnitTankBlock *b = &r->Behaviour.Tank;
+  PlayerState.Position[0] = 3000;
+  PlayerState.Position[2] = -4000;
+  enum Expect { SAME, BOX, PLAYER, NEAR_PLAYER };
+  struct Case {
+    const char *what;
+    uint32_t rule;
+    int advance, in_zone;
+    float since_retarget;  // seconds since the last retarget (period 5)
+    Expect expect;
+    bool stamps;
+  } cases[] = {
+      {"roam without advance", WP_ROAM, 0, 1, 9, SAME, false},
+      {"roam with advance", WP_ROAM, 1, 1, 9, BOX, false},
+      {"chase in the zone", WP_CHASE, 0, 1, 1, PLAYER, false},
+      {"chase elsewhere, not due", WP_CHASE, 0, 0, 1, SAME, false},
+      {"chase elsewhere, due", WP_CHASE, 0, 0, 6, BOX, true},
+      {"hunt in the zone, due", WP_HUNT, 0, 1, 6, NEAR_PLAYER, true},
+      {"hunt in the zone, not due", WP_HUNT, 0, 1, 4, SAME, false},
+      {"hunt elsewhere, due", WP_HUNT, 1, 0, 6, BOX, true},
+  };
+  for (const Case &c : cases) {
+    Waypoint w = Wp(WP_KIND_TRAVEL | c.rule, 0, 111, 222);
+    w.BoxMin[0] = -500;
+    w.BoxMin[2] = 1000;
+    w.BoxMax[0] = 1500;
+    w.BoxMax[2] = 5000;
+    w.RetargetPeriod = 5.0f;
+    w.RetargetTime = GameClock - c.since_retarget;
+    SetTankWaypoints(t, &w, 1);
+    r->Zone = c.in_zone ? PlayerState.Zone : PlayerState.Zone + 1;
+    PLAT_srand(77);
+    const int r1 = PLAT_rand(), r2 = PLAT_rand();
+    PLAT_srand(77);
+    ASSERT_EQ(UpdateTankWaypoint(t, r, b, c.advance), 1) << c.what;
+    const Waypoint &now = b->Waypoints[0];
+    float x = 111, z = 222;
+    if (c.expect == BOX) {
+      x = -500 + 2000 * float(r1) / 32767.0f;
+      z = 1000 + 4000 * float(r2) / 32767.0f;
+    } else if (c.expect == PLAYER) {
+      x = 3000;
+      z = -4000;
+    } else if (c.expect == NEAR_PLAYER) {
+      x = 3000 + float(r1 % 2001 - 1000);
+      z = -4000 + float(r2 % 2001 - 1000);
+    }
+    EXPECT_NEAR(now.Target[0], x, 1e-2f) << c.what;
+    EXPECT_NEAR(now.Target[2], z, 1e-2f) << c.what;
+    EXPECT_EQ(now.RetargetTime == GameClock, c.stamps) << c.what;
+  }
+}
+
+}  // namespace
