@@ -1070,3 +1070,36 @@ TEST_F(Units, TankWaypointRulesTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Units, TankWanderAroundItsHome) {
+  const float start[3] = {0, 100, 0}, rot[3] = {0, 0, 0};
+  RX_OBI *t = CreateTank(start, rot, 100.0f);
+  ActorRecord *r = RecordOf(t);
+  UnitTankBlock *b = &r->Behaviour.Tank;
+  Waypoint w = Wp(WP_KIND_TRAVEL | WP_WANDER, 0, 8000, 0);
+  w.BoxMin[0] = 2.0f;   // shortest interval
+  w.BoxMin[1] = 10.0f;  // longest
+  SetTankWaypoints(t, &w, 1);
+  Waypoint &now = b->Waypoints[0];
+  ASSERT_EQ(UpdateTankWaypoint(t, r, b, 0), 1);
+  EXPECT_FLOAT_EQ(now.BoxMin[2], GameClock);  // the wander clock starts
+  EXPECT_FLOAT_EQ(now.BoxMax[0], 8000.0f);    // home is the target
+  // Far from the target, past the longest interval: a new point near home.
+  GameClock += 11.0f;
+  PLAT_srand(5);
+  const int r1 = PLAT_rand() % 2000, r2 = PLAT_rand() % 2000;
+  PLAT_srand(5);
+  ASSERT_EQ(UpdateTankWaypoint(t, r, b, 0), 1);
+  EXPECT_FLOAT_EQ(now.Target[0], 8000.0f + float(r1 - 1000));
+  EXPECT_FLOAT_EQ(now.Target[2], float(r2 - 1000));
+  EXPECT_FLOAT_EQ(now.BoxMin[2], GameClock);
+  // Within 3000 of the target: back to home.
+  RX_obi_set_position(t, now.Target[0], 100, now.Target[2]);
+  ASSERT_EQ(UpdateTankWaypoint(t, r, b, 0), 1);
+  EXPECT_FLOAT_EQ(now.Target[0], 8000.0f);
+  EXPECT_FLOAT_EQ(now.Target[2], 0.0f);
+}
+
+}  // namespace
