@@ -11,7 +11,7 @@
 #include "fe_menu_public.h"
 #include "fe_public.h"
 #include "fe_switch_public.h"
-#include "g_track_stubs.h"
+#include "g_track_callees.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"

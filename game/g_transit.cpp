@@ -6,7 +6,7 @@
 #include "fe_public.h"
 #include "g_editor.h"
 #include "g_record.h"
-#include "g_track_stubs.h"
+#include "g_track_callees.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"

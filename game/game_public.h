@@ -133,6 +133,74 @@ struct ActorBeamBlock {
   int32_t Voice;             // -1: none
 };
 
+// ---------------------------------------------------------------------------
+// Enemy units: waypoints and the family blocks (game/units/unit_public.h)
+// ---------------------------------------------------------------------------
+
+// One waypoint of a moving unit: eighteen 32-bit words, so that levels can
+// give their tables as literal data of this layout.
+struct Waypoint {
+  uint32_t Flags;        // WP_* kind, rule and sequencing bits
+  float HoldTime;        // WP_TIMED: seconds; WP_JUMP: the next index
+  float ArrivalTime;     // clock on entry (WP_TIMED)
+  float RetargetTime;    // clock of the last retarget (WP_CHASE, WP_HUNT)
+  float RetargetPeriod;  // seconds between retargets
+  int32_t Stage;         // an aircraft's attack stage, 0..4
+  float Target[3];       // where the unit heads
+  int32_t Reserved[3];
+  float BoxMin[3];       // WP_WANDER: shortest, longest interval, wander clock
+  float BoxMax[3];       // WP_WANDER: the home point
+};
+static_assert(sizeof(Waypoint) == 72, "a waypoint is eighteen 32-bit words");
+
+constexpr int UNIT_WAYPOINTS_MAX = 50;
+
+typedef int (*UnitGunFn)(RX_OBI *gun);
+
+// Machine guns, laser gun, heavy gun, parabola dish and KORVATE.
+struct UnitGunBlock {
+  RX_OBI *AimPart;   // the part that pitches and turns
+  RX_OBI *TopPart;   // KORVATE ".../top"
+  RX_OBI *SidePart;  // dish ".../yrot", KORVATE ".../topholes", gun ".../mov2"
+  RX_OBI *Flash;     // gun ".../flash", KORVATE ".../mov2", laser gun: its live beam
+  uint32_t FlashId;  // the beam's id beside its handle
+  float ShotInterval;
+  float LastShot;
+  float ReloadTime;  // dish, KORVATE: between bursts; machine gun: muzzle drop
+  float BurstEnd;    // dish, KORVATE: end of the last burst; machine gun: muzzle reach
+  int32_t BurstLeft;
+  float FlashOff;    // machine gun: clock when the flash goes off (0: off)
+  float PitchRate;
+  float YawRate;
+  float MountMatrix[9];  // transposed rotation of the placement
+  float MuzzleOffset[3];
+  UnitGunFn LevelFn;     // stored by SetGunState for the level's own use
+};
+
+struct UnitPatriotBlock {
+  float Heading;
+  float Step[3];      // per-frame rise of a reloading missile
+  float LastLaunch;
+  int32_t ReloadCount;  // -1 when loaded
+};
+
+struct UnitTankBlock {
+  float LastDrawn;
+  float LastShot;
+  float Created;
+  float TurnRate;
+  float BarrelRate;
+  float TurretRate;
+  float Extent[3];
+  RX_GeoFace *GroundFace;  // search hint
+  RX_OBI *Turret;
+  RX_OBI *Barrel;
+  Waypoint Waypoints[UNIT_WAYPOINTS_MAX];
+  int32_t WaypointIndex;
+  int32_t WaypointCount;
+  int32_t Hover;
+};
+
 // Room for the behaviour blocks of every kind (pickups, enemy units with
 // their waypoints, level actors). All kinds share one allocation size, as
 // the original 5864-byte record did.
@@ -171,6 +239,9 @@ struct ActorRecord {
   union {
     ActorShotBlock Shot;
     ActorBeamBlock Beam;
+    UnitGunBlock Gun;
+    UnitPatriotBlock Patriot;
+    UnitTankBlock Tank;
     unsigned char Bytes[ACTOR_BEHAVIOUR_BYTES];
   } Behaviour;
 };

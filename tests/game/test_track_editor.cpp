@@ -14,7 +14,7 @@
 #include "fe_public.h"
 #include "fe_menu_public.h"
 #include "g_editor.h"
-#include "g_track_stubs.h"
+#include "g_track_callees.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "game_test_support.h"
