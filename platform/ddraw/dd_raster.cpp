@@ -16,9 +16,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "dd_local.h"
+#include "ddraw_testhooks.h"
 
 namespace {
+
+// Test hooks: every triangle through the general spans, and the number of
+// triangles the fast spans drew.
+bool dd_reference_spans = false;
+uint64_t dd_fast_triangles = 0;
 
 // Attributes interpolated across a primitive; u and v are premultiplied by
 // rhw so that they interpolate linearly in screen space.
@@ -174,7 +182,12 @@ enum : int {
   DD_F_ALL = 31
 };
 
+struct DD_Setup;
+struct DD_Tri;
+typedef void (*DD_SpanFn)(const DD_Setup &, const DD_Tri &, int, int, int, int);
+
 struct DD_Setup {
+  DD_SpanFn span;  // the fast span for these modes, or null
   IDirect3DDevice2 *d;
   uint8_t *cbuf;
   size_t cpitch;
@@ -204,6 +217,8 @@ float as_float(uint32_t bits) {
   memcpy(&f, &bits, 4);
   return f;
 }
+
+DD_SpanFn fast_span(const DD_Setup &s);
 
 bool setup_draw(IDirect3DDevice2 *d, DD_Setup *s) {
   IDirectDrawSurface3 *t = d->target;
@@ -262,6 +277,7 @@ bool setup_draw(IDirect3DDevice2 *d, DD_Setup *s) {
     s->sf = rs[D3DRS_SRCBLEND];
     s->df = rs[D3DRS_DESTBLEND];
   }
+  s->span = dd_reference_spans ? nullptr : fast_span(*s);
   return true;
 }
 
@@ -534,38 +550,46 @@ inline bool inside(const DD_Edge &e, float t1, int x) {
 
 constexpr int DD_LOD_RUN = 8;
 
+// Pixel centre coverage of one row: the span [*xl, *xr] inside all three
+// edges, false when empty. t1 receives each edge's row term.
+inline bool row_bounds(const DD_Tri &t, int y, int x0, int x1, float t1[3], int *pxl, int *pxr) {
+  float py = float(y) + 0.5f;
+  int xl = x0, xr = x1;
+  for (int i = 0; i < 3; i++) {
+    const DD_Edge &e = t.e[i];
+    t1[i] = (e.qx - e.px) * (py - e.py);
+    if (e.dy == 0.0f) {
+      if (!inside(e, t1[i], xl)) return false;
+      continue;
+    }
+    float cross = e.px + t1[i] * e.inv_dy - 0.5f;
+    if (e.dy > 0.0f) {
+      int b = std::isfinite(cross) ? int(std::clamp(std::floor(cross), float(xl - 1), float(xr)))
+                                   : xr;
+      while (b >= xl && !inside(e, t1[i], b)) b--;
+      while (b + 1 <= xr && inside(e, t1[i], b + 1)) b++;
+      xr = b;
+    } else {
+      int b =
+          std::isfinite(cross) ? int(std::clamp(std::ceil(cross), float(xl), float(xr + 1))) : xl;
+      while (b <= xr && !inside(e, t1[i], b)) b++;
+      while (b - 1 >= xl && inside(e, t1[i], b - 1)) b--;
+      xl = b;
+    }
+    if (xl > xr) return false;
+  }
+  *pxl = xl;
+  *pxr = xr;
+  return true;
+}
+
+
 template <int F>
 void draw_spans(const DD_Setup &s, const DD_Tri &t, int x0, int x1, int y0, int y1) {
   for (int y = y0; y <= y1; y++) {
-    float py = float(y) + 0.5f;
-    int xl = x0, xr = x1;
+    int xl, xr;
     float t1[3];
-    bool empty = false;
-    for (int i = 0; i < 3 && !empty; i++) {
-      const DD_Edge &e = t.e[i];
-      t1[i] = (e.qx - e.px) * (py - e.py);
-      if (e.dy == 0.0f) {
-        empty = !inside(e, t1[i], xl);
-        continue;
-      }
-      // Where the edge crosses the row, then the exact bound by testing.
-      float cross = e.px + t1[i] * e.inv_dy - 0.5f;
-      if (e.dy > 0.0f) {  // inside to the left of the crossing
-        int b = std::isfinite(cross) ? int(std::clamp(std::floor(cross), float(xl - 1), float(xr)))
-                                     : xr;
-        while (b >= xl && !inside(e, t1[i], b)) b--;
-        while (b + 1 <= xr && inside(e, t1[i], b + 1)) b++;
-        xr = b;
-      } else {  // inside to the right
-        int b =
-            std::isfinite(cross) ? int(std::clamp(std::ceil(cross), float(xl), float(xr + 1))) : xl;
-        while (b <= xr && !inside(e, t1[i], b)) b++;
-        while (b - 1 >= xl && inside(e, t1[i], b - 1)) b--;
-        xl = b;
-      }
-      if (xl > xr) empty = true;
-    }
-    if (empty || xl > xr) continue;
+    if (!row_bounds(t, y, x0, x1, t1, &xl, &xr)) continue;
     // The attributes at the span's first pixel, then stepped along it.
     float px = float(xl) + 0.5f;
     float w0 = t1[0] - t.e[0].dy * (px - t.e[0].px);
@@ -592,8 +616,6 @@ void draw_spans(const DD_Setup &s, const DD_Tri &t, int x0, int x1, int y0, int 
   }
 }
 
-typedef void (*DD_SpanFn)(const DD_Setup &, const DD_Tri &, int, int, int, int);
-
 const DD_SpanFn dd_span_table[DD_F_ALL + 1] = {
     draw_spans<0>,  draw_spans<1>,  draw_spans<2>,  draw_spans<3>,  draw_spans<4>,  draw_spans<5>,
     draw_spans<6>,  draw_spans<7>,  draw_spans<8>,  draw_spans<9>,  draw_spans<10>, draw_spans<11>,
@@ -602,6 +624,195 @@ const DD_SpanFn dd_span_table[DD_F_ALL + 1] = {
     draw_spans<24>, draw_spans<25>, draw_spans<26>, draw_spans<27>, draw_spans<28>, draw_spans<29>,
     draw_spans<30>, draw_spans<31>,
 };
+
+// ---------------------------------------------------------------------------
+// Fast spans for the scenes drawn most: depth-tested (less or less-equal),
+// fogged, Gouraud or textured with trilinear (or plain bilinear) filtering
+// from repeating power-of-two levels, no blending nor alpha test. Every
+// mode decision is made at compile time, the attributes stay in registers
+// and the texel coordinates of both levels are floored four lanes at a
+// time; the operations on each value are those of shade<F> and sample() in
+// the same order, so the pixels are the ones the general spans give.
+// ---------------------------------------------------------------------------
+
+// floor_int of four lanes at once.
+inline __m128i floor4(__m128 v) {
+  __m128i i = _mm_cvttps_epi32(v);
+  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(i))));
+}
+
+inline DD_V4 as_v4(__m128 v) {
+  DD_V4 o;
+  memcpy(&o, &v, sizeof o);
+  return o;
+}
+
+// sample_level(..., linear) of a repeating power-of-two level, with the
+// texel coordinates x = u * fw - 0.5 and y = v * fh - 0.5 already formed:
+// xy holds x in lane lx and y in lane lx + 1, fl = floor4(xy).
+__attribute__((always_inline)) inline DD_V4 bilinear_pow2(const DD_Level &l, __m128 xy,
+                                                          __m128i fl, int lane) {
+  alignas(16) int ix[4];
+  alignas(16) float fr[4];
+  _mm_store_si128(reinterpret_cast<__m128i *>(ix), fl);
+  _mm_store_ps(fr, _mm_sub_ps(xy, _mm_cvtepi32_ps(fl)));
+  int x0 = ix[lane], y0 = ix[lane + 1];
+  float fx = fr[lane], fy = fr[lane + 1];
+  size_t xa = size_t(x0 & l.wmask), xb = size_t((x0 + 1) & l.wmask);
+  size_t ya = size_t(y0 & l.hmask) * size_t(l.w), yb = size_t((y0 + 1) & l.hmask) * size_t(l.w);
+  DD_V4 t00 = load4(l.texels[ya + xa]), t10 = load4(l.texels[ya + xb]);
+  DD_V4 t01 = load4(l.texels[yb + xa]), t11 = load4(l.texels[yb + xb]);
+  DD_V4 top = t00 + (t10 - t00) * fx, bottom = t01 + (t11 - t01) * fx;
+  return top + (bottom - top) * fy;
+}
+
+// The levels a run of pixels sharing one level of detail samples with
+// min 6 (linear between linear levels) and mag linear: level la, and when
+// two, lb = la + 1 weighted by f.
+struct DD_TriRun {
+  const DD_Level *la, *lb;
+  bool two;
+  float f;
+  __m128 scale;  // la's size in lanes 0, 1, lb's in 2, 3
+};
+
+inline void trilinear_run(const DD_Texture &t, float lod, DD_TriRun *r) {
+  int n = 0;
+  r->f = 0.0f;
+  r->two = false;
+  if (lod > 0.0f) {
+    n = int(lod);
+    r->f = lod - float(n);
+    if (n >= t.levels - 1)
+      n = t.levels - 1;
+    else
+      r->two = r->f != 0.0f;
+  }
+  r->la = &t.level[n];
+  r->lb = &t.level[r->two ? n + 1 : n];
+  r->scale = _mm_setr_ps(r->la->fw, r->la->fh, r->lb->fw, r->lb->fh);
+}
+
+// sample() for min 6 and mag linear at the run's level of detail.
+__attribute__((always_inline)) inline DD_V4 sample_trilinear(const DD_TriRun &r, float u, float v) {
+  if (!(u >= -65536.0f && u <= 65536.0f) || !(v >= -65536.0f && v <= 65536.0f)) {
+    if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
+    u = std::clamp(u, -65536.0f, 65536.0f);
+    v = std::clamp(v, -65536.0f, 65536.0f);
+  }
+  __m128 uv = _mm_setr_ps(u, v, u, v);
+  __m128 xy = _mm_sub_ps(_mm_mul_ps(uv, r.scale), _mm_set1_ps(0.5f));
+  __m128i fl = floor4(xy);
+  DD_V4 a = bilinear_pow2(*r.la, xy, fl, 0);
+  if (!r.two) return a;
+  DD_V4 b = bilinear_pow2(*r.lb, xy, fl, 2);
+  return a + (b - a) * r.f;
+}
+
+template <int ZF>
+inline bool z_pass(uint32_t v, uint32_t ref) {
+  return ZF == 2 ? v < ref : v <= ref;
+}
+
+// TEX: textured (trilinear, map blend MB); ZF: 2 less, 4 less-equal;
+// FOGT: fog by the table on 1/rhw, else by the vertices' fog.
+template <bool TEX, int ZF, int MB, bool FOGT>
+void draw_spans_fast(const DD_Setup &s, const DD_Tri &t, int x0, int x1, int y0, int y1) {
+  const __m128 fogc = _mm_setr_ps(s.fog_r, s.fog_g, s.fog_b, 0.0f);
+  const __m128 qmax = _mm_setr_ps(31.0f, 63.0f, 31.0f, 0.0f);
+  const float fog_span = s.fog_end - s.fog_start;
+  const __m128 dcol = _mm_setr_ps(t.dx.r, t.dx.g, t.dx.b, t.dx.a);
+  DD_TriRun tr{};
+  for (int y = y0; y <= y1; y++) {
+    int xl, xr;
+    float t1[3];
+    if (!row_bounds(t, y, x0, x1, t1, &xl, &xr)) continue;
+    float px = float(xl) + 0.5f;
+    float w0 = t1[0] - t.e[0].dy * (px - t.e[0].px);
+    float w1 = t1[1] - t.e[1].dy * (px - t.e[1].px);
+    float w2 = t1[2] - t.e[2].dy * (px - t.e[2].px);
+    DD_Attr at = mix3(t.a0, t.a1, t.a2, w0 * t.inv_area, w1 * t.inv_area, w2 * t.inv_area);
+    // The attributes in registers, each stepped by its own delta as the
+    // general spans step them.
+    float z = at.z, rhw = at.rhw, fog = at.fog, uw = at.uw, vw = at.vw;
+    __m128 col = _mm_setr_ps(at.r, at.g, at.b, at.a);
+    uint16_t *zp = reinterpret_cast<uint16_t *>(s.zbuf + size_t(y) * s.zpitch) + xl;
+    uint16_t *cp = reinterpret_cast<uint16_t *>(s.cbuf + size_t(y) * s.cpitch) + xl;
+    float lod = 0.0f;
+    int run = 0;
+    for (int x = xl; x <= xr; x++, zp++, cp++) {
+      if (TEX && run-- == 0) {
+        run = DD_LOD_RUN - 1;
+        if (s.need_lod && rhw != 0.0f) {
+          float inv = 1.0f / rhw;
+          lod = level_of_detail(s, t.grad, uw * inv, vw * inv, inv);
+        }
+        trilinear_run(s.tex, lod, &tr);
+      }
+      uint16_t zval = uint16_t(std::clamp(z, 0.0f, 1.0f) * 65535.0f + 0.5f);
+      if (z_pass<ZF>(zval, *zp)) {
+        float inv = rhw != 0.0f ? 1.0f / rhw : 0.0f;
+        __m128 vc = col;
+        if (TEX && rhw != 0.0f) {
+          DD_V4 tx = sample_trilinear(tr, uw * inv, vw * inv);
+          DD_V4 c = as_v4(col);
+          if (MB == 1) {
+            c = DD_V4{tx[0], tx[1], tx[2], c[3]};
+          } else {
+            DD_V4 m = tx * c;
+            c = DD_V4{m[0], m[1], m[2], MB == 2 ? (s.tex_alpha ? tx[3] : c[3]) : m[3]};
+          }
+          memcpy(&vc, &c, sizeof vc);
+        }
+        float f = fog;
+        if (FOGT) f = s.fog_end != s.fog_start ? (s.fog_end - inv) / fog_span : 1.0f;
+        f = std::clamp(f, 0.0f, 1.0f);
+        __m128 vf = _mm_set1_ps(f), vg = _mm_set1_ps(1.0f - f);
+        vc = _mm_add_ps(_mm_mul_ps(vc, vf), _mm_mul_ps(fogc, vg));
+        vc = _mm_min_ps(_mm_max_ps(vc, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        __m128i q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(vc, qmax), _mm_set1_ps(0.5f)));
+        int qr = _mm_cvtsi128_si32(q), qg = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 0x55)),
+            qb = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 0xaa));
+        *cp = uint16_t(qr << 11 | qg << 5 | qb);
+        if (s.zwrite) *zp = zval;
+      }
+      z += t.dx.z;
+      rhw += t.dx.rhw;
+      col = _mm_add_ps(col, dcol);
+      fog += t.dx.fog;
+      uw += t.dx.uw;
+      vw += t.dx.vw;
+    }
+  }
+}
+
+// The fast span for the set-up, or null when its modes have none.
+DD_SpanFn fast_span(const DD_Setup &s) {
+  if ((s.flags & ~DD_F_TEX) != (DD_F_Z | DD_F_FOG)) return nullptr;
+  if (s.zw < s.w || s.zh < s.h || (s.zfunc != 2 && s.zfunc != 4)) return nullptr;
+  bool less = s.zfunc == 2;
+  if (!(s.flags & DD_F_TEX)) {
+    static const DD_SpanFn plain[2][2] = {
+        {draw_spans_fast<false, 4, 0, false>, draw_spans_fast<false, 4, 0, true>},
+        {draw_spans_fast<false, 2, 0, false>, draw_spans_fast<false, 2, 0, true>}};
+    return plain[less][s.fog_table];
+  }
+  // Linear between linear levels, or bilinear from level 0 alone (minifying
+  // as magnifying: the level of detail stays 0).
+  if ((s.min != 6 && s.min != 2) || s.mag != D3DFILTER_LINEAR || s.clamp_u || s.clamp_v)
+    return nullptr;
+  for (int i = 0; i < s.tex.levels; i++)
+    if (s.tex.level[i].wmask < 0 || s.tex.level[i].hmask < 0) return nullptr;
+  int mb = s.map_blend == 1 ? 0 : s.map_blend == 2 ? 1 : 2;
+  static const DD_SpanFn textured[2][3][2] = {
+      {{draw_spans_fast<true, 4, 1, false>, draw_spans_fast<true, 4, 1, true>},
+       {draw_spans_fast<true, 4, 2, false>, draw_spans_fast<true, 4, 2, true>},
+       {draw_spans_fast<true, 4, 4, false>, draw_spans_fast<true, 4, 4, true>}},
+      {{draw_spans_fast<true, 2, 1, false>, draw_spans_fast<true, 2, 1, true>},
+       {draw_spans_fast<true, 2, 2, false>, draw_spans_fast<true, 2, 2, true>},
+       {draw_spans_fast<true, 2, 4, false>, draw_spans_fast<true, 2, 4, true>}}};
+  return textured[less][mb][s.fog_table];
+}
 
 bool finite_xy(const DD_TLVertex *v) { return std::isfinite(v->sx) && std::isfinite(v->sy); }
 
@@ -648,7 +859,12 @@ void raster_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex 
   t.dx = mix3(t.a0, t.a1, t.a2, l0x, l1x, l2x);
   DD_Attr dy = mix3(t.a0, t.a1, t.a2, l0y, l1y, l2y);
   t.grad = DD_Grad{t.dx.rhw, dy.rhw, t.dx.uw, dy.uw, t.dx.vw, dy.vw};
-  dd_span_table[s.flags](s, t, x0, x1, y0, y1);
+  if (s.span) {
+    dd_fast_triangles++;
+    s.span(s, t, x0, x1, y0, y1);
+  } else {
+    dd_span_table[s.flags](s, t, x0, x1, y0, y1);
+  }
 }
 
 void raster_line(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b) {
@@ -673,6 +889,9 @@ void raster_point(const DD_Setup &s, const DD_TLVertex *a) {
 }
 
 }  // namespace
+
+void DD_test_set_reference_spans(bool on) { dd_reference_spans = on; }
+uint64_t DD_test_fast_triangles() { return dd_fast_triangles; }
 
 void DD_raster_primitives(IDirect3DDevice2 *d, uint32_t prim, const DD_TLVertex *v,
                           const uint16_t *idx, DWORD n) {

@@ -84,6 +84,12 @@ const std::vector<std::string> &DD_test_log();
 void DD_test_clear_log();
 int DD_test_count(const char *method);
 
+// The rasteriser: with on, every triangle goes through the general span
+// loops (the fast spans for the common modes must give the same pixels);
+// the number of triangles the fast spans drew since the program started.
+void DD_test_set_reference_spans(bool on);
+uint64_t DD_test_fast_triangles();
+
 // Surfaces.
 IDirectDrawSurface3 *DD_test_primary();  // the live primary surface, or null
 // Marks every live surface lost (as a mode switch by another program does).

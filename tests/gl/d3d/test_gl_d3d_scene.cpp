@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "d3d_test_util.h"
 #include "gltrace_public.h"
@@ -176,6 +177,85 @@ TEST_P(D3dSceneTest, MatchesTheReferencePlayer) {
     gltrace_png_write(d + "_ours.png", &a, &error);
     gltrace_png_write(d + "_reference.png", &b, &error);
     printf("%s: %s\n", scene.name.c_str(), result.report.c_str());
+  }
+}
+
+// A fogged, depth-tested perspective scene: a receding floor with a
+// mip-mapped texture (trilinear, modulated and decal), untextured boxes
+// in front of it, under less-equal and less depth tests.
+std::string FastModesScene() {
+  std::string s =
+      "glViewport 0 0 128 96\nglClearColor 0 0 0 1\nglClear GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT\n"
+      "glMatrixMode GL_PROJECTION\nglLoadIdentity\nglFrustum -1 1 -0.75 0.75 1 100\n"
+      "glMatrixMode GL_MODELVIEW\nglLoadIdentity\n"
+      "glFogi GL_FOG_MODE GL_LINEAR\nglFogf GL_FOG_START 2\nglFogf GL_FOG_END 40\n"
+      "glFogfv GL_FOG_COLOR 0.2 0.4 1 1\nglEnable GL_FOG\n"
+      "glEnable GL_DEPTH_TEST\nglDepthFunc GL_LEQUAL\nglShadeModel GL_SMOOTH\n"
+      "glBindTexture GL_TEXTURE_2D 1\n"
+      "teximage GL_TEXTURE_2D 0 GL_RGB 16 16 0 GL_RGB GL_UNSIGNED_BYTE checker 2 f02010 10c0f0\n"
+      "teximage GL_TEXTURE_2D 1 GL_RGB 8 8 0 GL_RGB GL_UNSIGNED_BYTE checker 1 20f020 f0f010\n"
+      "teximage GL_TEXTURE_2D 2 GL_RGB 4 4 0 GL_RGB GL_UNSIGNED_BYTE checker 1 ffffff 101010\n"
+      "teximage GL_TEXTURE_2D 3 GL_RGB 2 2 0 GL_RGB GL_UNSIGNED_BYTE checker 1 ff00ff 00ffff\n"
+      "teximage GL_TEXTURE_2D 4 GL_RGB 1 1 0 GL_RGB GL_UNSIGNED_BYTE solid 808080\n"
+      "glTexParameteri GL_TEXTURE_2D GL_TEXTURE_MIN_FILTER GL_LINEAR_MIPMAP_LINEAR\n"
+      "glTexParameteri GL_TEXTURE_2D GL_TEXTURE_MAG_FILTER GL_LINEAR\n"
+      "glEnable GL_TEXTURE_2D\nglTexEnvi GL_TEXTURE_ENV GL_TEXTURE_ENV_MODE GL_MODULATE\n"
+      "glBegin GL_QUADS\n";
+  auto v = [](float x, float y, float z, float u, float t) {
+    return "glTexCoord2f " + std::to_string(u) + " " + std::to_string(t) + "\nglVertex3f " +
+           std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
+  };
+  for (int i = 0; i < 12; i++) {
+    float z0 = -1.2f * std::pow(40.0f, float(i) / 12), z1 = -1.2f * std::pow(40.0f, float(i + 1) / 12);
+    s += "glColor4f 1 " + std::to_string(0.5 + 0.04 * i) + " 0.8 1\n";
+    s += v(-30, -1, z0, -7.5f, z0 / 4) + v(30, -1, z0, 7.5f, z0 / 4) + v(30, -1, z1, 7.5f, z1 / 4) +
+         v(-30, -1, z1, -7.5f, z1 / 4);
+  }
+  s += "glEnd\nglTexEnvi GL_TEXTURE_ENV GL_TEXTURE_ENV_MODE GL_DECAL\nglBegin GL_TRIANGLES\n" +
+       v(-3, -1, -4, 0, 0) + v(-1, 2, -9, 3, 0) + v(-4, 1.5, -20, 0, 5) + "glEnd\n";
+  s += "glDisable GL_TEXTURE_2D\nglDepthFunc GL_LESS\nglBegin GL_QUADS\n";
+  for (int i = 0; i < 4; i++) {
+    float x = -3.0f + 2.0f * float(i), z = -3.0f - 4.0f * float(i);
+    s += "glColor4f 0.9 0.3 " + std::to_string(0.2 * i) + " 1\n";
+    s += v(x, -1, z, 0, 0) + v(x + 1, -1, z - 1, 0, 0) + v(x + 1, 0.5f, z - 1.5f, 0, 0) +
+         v(x, 0.8f, z, 0, 0);
+  }
+  return s + "glEnd\n";
+}
+
+// The fast spans of the common modes and the general spans give the same
+// pixels, on each machine (vertex fog, the fog table, the emulation
+// device), and the fast spans draw the scene's triangles.
+TEST_F(D3dTest, FastSpansGiveTheGeneralSpansPixels) {
+  const std::string scene = FastModesScene();
+  for (const char *profile : {"default", "fogtable", "emulation"}) {
+    SCOPED_TRACE(profile);
+    SetUp();
+    DD_test_set_drivers({DD_test_profile_driver(profile)});
+    MakeCurrent(kWidth, kHeight);
+    std::string out, error;
+    std::vector<uint16_t> frames[2];
+    uint64_t fast[2];
+    for (int reference = 1; reference >= 0; reference--) {
+      DD_test_set_reference_spans(reference != 0);
+      uint64_t before = DD_test_fast_triangles();
+      ASSERT_EQ(gltrace_run_text(scene, &out, &error), 0) << error;
+      fast[reference] = DD_test_fast_triangles() - before;
+      for (int y = 0; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++)
+          frames[reference].push_back(DD_test_pixel(d3dContext->back, x, y));
+    }
+    DD_test_set_reference_spans(false);
+    EXPECT_EQ(fast[1], 0u);
+    EXPECT_GE(fast[0], 24u);
+    int differ = 0, lit = 0;
+    for (size_t i = 0; i < frames[0].size(); i++) {
+      differ += frames[0][i] != frames[1][i];
+      lit += frames[0][i] != 0;
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(lit, kWidth * kHeight / 3);
+    TearDown();
   }
 }
 
