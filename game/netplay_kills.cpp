@@ -76,7 +76,7 @@ void NetKillAccount(int victim, int killer) {
 int NetRespawn() {
   int n = RandomInt(NET_MAX_PLAYER);
   // Every point is tried once; when all are blocked the last one tried stays.
-  for (int tried = 0; tried < NET_MAX_PLAYER; tried++, n = (n + 1) % NET_MAX_PLAYER) {
+  for (int tried = 1;; tried++) {
     if (NetSpawnPoint(n) != 0) return -1;  // no table: the player stays where he died
     bool blocked = false;
     for (const NetPlayerRec &p : NetPlayer) {
@@ -85,7 +85,8 @@ int NetRespawn() {
                               PlayerState.Position[2] - p.shown.pos[2]);
       if (d < kSpawnClearance) blocked = true;
     }
-    if (!blocked) break;
+    if (!blocked || tried == NET_MAX_PLAYER) break;
+    n = (n + 1) % NET_MAX_PLAYER;
   }
   int me = NetLocalSlot();
   if (me >= 0) {
