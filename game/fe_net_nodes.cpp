@@ -89,7 +89,8 @@ int game_network_frame() {
     SetPause(0);
     LockPauseSwitch(1);
     std::printf("Krovane: network game over\n");
-    PostQuitMessage(0);
+    std::fflush(stdout);
+    enter_node("PCG_Nod_Network_Stat", 0, 0);
   }
   return 0;
 }
@@ -102,5 +103,6 @@ int FE_add_network_nodes(int *capacity) {
   return NodeAdd(capacity, "PCG_Nod_Legal", legal_enter, legal_frame, nullptr) &&
          NodeAdd(capacity, "PCG_Nod_Load", load_enter, load_frame, nullptr) &&
          NodeAdd(capacity, "PCG_Nod_Game_Network", game_network_enter, game_network_frame,
-                 game_network_leave);
+                 game_network_leave) &&
+         FE_add_network_stat_node(capacity);
 }

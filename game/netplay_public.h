@@ -142,6 +142,10 @@ int StartNetGame(int level, int flags);
 // PCG_Nod_Load, PCG_Nod_Game_Network): 1 when the rows were added.
 int FE_add_network_nodes(int *capacity);
 extern int NetLevelToLoad;
+// PCG_Nod_Network_Stat, the results after a network game (fe_net_stat.cpp),
+// and its exchange state: 1 waiting, 2 statistics due, 3 network play ended.
+int FE_add_network_stat_node(int *capacity);
+int NetStatExchangeState();
 
 // ---------------------------------------------------------------------------
 // Pickups (the kinds and the replacement names are net_public.h's)

@@ -20,6 +20,7 @@
 #include "netplay_local.h"
 #include "plat_public.h"
 #include "svc_public.h"
+#include "win32.h"
 
 namespace {
 
@@ -432,6 +433,57 @@ TEST_F(NetKills, TheWinnerLineByModeStateAndTie) {
     int last = Display2DStringCount() - 1;
     EXPECT_STREQ(Display2DStringText(last), c.line);
   }
+}
+
+}  // namespace
+
+namespace {
+
+bool quit_posted(int *code) {
+  MSG m{};
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+    if (m.message == WM_QUIT) {
+      *code = int(m.wParam);
+      return true;
+    }
+  return false;
+}
+
+TEST_F(NetKills, TheResultsScreenWaitsForTheEndThenALobbyGameLeavesWithStatusZero) {
+  W32_test_reset();
+  NodeTableReset();
+  int capacity = 0;
+  ASSERT_TRUE(FE_add_network_stat_node(&capacity));
+  ScreenNode *node = NodeFind("PCG_Nod_Network_Stat");
+  ASSERT_NE(node, nullptr);
+  NetIsHost = 0;
+  LobbyStart = 1;
+  ControlState = ControlStateRecord{};
+  node->Enter(0, 0);
+  EXPECT_EQ(NetStatExchangeState(), 1);
+  node->Frame();
+  EXPECT_EQ(NetStatExchangeState(), 0);  // the game still runs
+  EXPECT_GE(Display2DQueueCount(), 1);   // the table is drawn meanwhile
+  EXPECT_EQ(NetGameActive, 1);
+  // The host's record 26 arrives: the statistics are due, network play ends.
+  uint8_t msg[80] = {};
+  msg[0] = 65;
+  msg[1] = NET_REC_GAME_OVER;
+  NetHandleMessage(200, msg, 66);
+  node->Frame();
+  EXPECT_EQ(NetStatExchangeState(), 3);
+  EXPECT_EQ(NetGameActive, 0);
+  int code = -1;
+  node->Frame();
+  EXPECT_FALSE(quit_posted(&code));  // no press yet
+  ControlState.buttons = 1;
+  node->Frame();
+  ASSERT_TRUE(quit_posted(&code));
+  EXPECT_EQ(code, 0);
+  ControlState = ControlStateRecord{};
+  LobbyStart = 0;
+  NodeTableReset();
+  W32_test_reset();
 }
 
 }  // namespace
