@@ -6,6 +6,7 @@
 // with the PC menus.
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "fe_2d.h"
 #include "fe_public.h"
@@ -15,6 +16,7 @@
 #include "netplay_public.h"
 #include "svc_public.h"
 #include "win32.h"
+#include "win32_input.h"
 
 namespace {
 
@@ -78,7 +80,7 @@ int stat_frame() {
   if (g_stat.exchange <= 1 && !g_stat.from_escape) return 0;
   if (g_stat.exchange == 2) {
     std::printf("Krovane: network statistics shown\n");
-    std::fflush(stdout);
+    NetReportResult();
     NetCleanup();
     NetGameActive = 0;
     g_stat.exchange = 3;
@@ -97,9 +99,34 @@ int stat_frame() {
   return 0;
 }
 
+// The network demos' input scripts die on cue: "netkill SLOT" reports the
+// local player killed by that slot's player, as a death in play does.
+int parse_netkill(int argc, char **argv, int *arg, const char **reason) {
+  char *end = nullptr;
+  long slot = argc == 1 ? std::strtol(argv[0], &end, 10) : -1;
+  if (argc != 1 || *end || slot < 0 || slot >= NET_MAX_PLAYER) {
+    *reason = "netkill wants a slot 0..7";
+    return -1;
+  }
+  arg[0] = int(slot);
+  return 0;
+}
+
+void post_netkill(HWND, const int *arg) {
+  if (!NetGameActive || NetSession.local_state != 2) return;
+  std::printf("Krovane: scripted death by slot %d\n", arg[0]);
+  std::fflush(stdout);
+  NetSendKillBySlot(arg[0]);
+}
+
+// The script must know the line before it reads its file: the kind is
+// added when the program starts.
+const bool netkill_kind_added = W32_input_script_add_kind("netkill", parse_netkill, post_netkill) == 0;
+
 }  // namespace
 
 int FE_add_network_stat_node(int *capacity) {
+  (void)netkill_kind_added;
   return NodeAdd(capacity, "PCG_Nod_Network_Stat", stat_enter, stat_frame, nullptr);
 }
 

@@ -98,14 +98,13 @@ int NetRespawn() {
   return n;
 }
 
-int NetSendKill(RX_OBI *killer) {
+int NetSendKillBySlot(int killer) {
   if (NetSettings.game_state >= 2) return 0;
   int v = NetLocalSlot();
   // Dropped from the session: nobody to count or tell, the player only moves.
   if (v >= 0) {
     NetSendDeadAmmo();
-    int k = NetSlotOfModel(killer);
-    if (k < 0) k = v;
+    int k = slot_ok(killer) && NetPlayer[killer].active ? killer : v;
     NetKillAccount(v, k);
     NetPutKill(NetPlayer[k].id);
     RX_OBI *vehicle = GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId);
@@ -113,6 +112,18 @@ int NetSendKill(RX_OBI *killer) {
   }
   NetRespawn();
   return 1;
+}
+
+int NetSendKill(RX_OBI *killer) { return NetSendKillBySlot(NetSlotOfModel(killer)); }
+
+void NetReportResult() {
+  std::printf("Krovane: net result: scores");
+  for (const NetTeamRec &t : NetTeam) std::printf(" %d", t.score);
+  std::printf(" kills");
+  for (auto &row : KillTable)
+    for (int8_t k : row) std::printf(" %d", k);
+  std::printf("\n");
+  std::fflush(stdout);
 }
 
 int NetCheckGameOver() {

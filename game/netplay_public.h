@@ -204,6 +204,10 @@ int NetLocalSlot();
 void NetKillAccount(int victim, int killer);
 // The local player died, killed by that model or by none.
 int NetSendKill(RX_OBI *killer);
+// The same with the killer's slot (-1 or an empty slot: none).
+int NetSendKillBySlot(int killer);
+// Prints the team scores and the kill table (what the network demos compare).
+void NetReportResult();
 // A free spawn point for the local player: the point taken, or -1 on a
 // level without spawn points (the player stays).
 int NetRespawn();
