@@ -14,6 +14,7 @@
 #include "fe_2d.h"
 #include "fe_public.h"
 #include "g_file.h"
+#include "g_weapon_callees.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "krv_testing.h"
@@ -484,6 +485,50 @@ TEST_F(NetKills, TheResultsScreenWaitsForTheEndThenALobbyGameLeavesWithStatusZer
   LobbyStart = 0;
   NodeTableReset();
   W32_test_reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetKills, ShotRecordsNameTheTargetsPlayerAndTheBuoyHidesFromRadar) {
+  NetPlayer[1].model = reinterpret_cast<void *>(uintptr_t(0x2000));
+  RX_OBI *bob = static_cast<RX_OBI *>(NetPlayer[1].model);
+  RX_OBI *other = reinterpret_cast<RX_OBI *>(uintptr_t(0x3000));
+  struct Case {
+    int (*send)(RX_OBI *);
+    RX_OBI *target;
+    uint8_t type;
+    DPID id;  // the target field, or none for the one-byte records
+    bool has_target;
+  } cases[] = {
+      {NetSendFireBullet, bob, NET_REC_FIRE_BULLET, 200, true},
+      {NetSendFireBullet, other, NET_REC_FIRE_BULLET, 0, true},
+      {NetSendFireMissile, bob, NET_REC_FIRE_MISSILE, 200, true},
+      {NetSendFireNuke, nullptr, NET_REC_FIRE_NUKE, 0, true},
+      {[](RX_OBI *) { return NetSendFireLaser(); }, nullptr, NET_REC_FIRE_LASER, 0, false},
+      {[](RX_OBI *) { return NetSendFirePlasma(); }, nullptr, NET_REC_FIRE_PLASMA, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(int(c.type));
+    NetResetOut();
+    EXPECT_EQ(c.send(c.target), 1);
+    auto recs = pending();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0][0], c.type);
+    EXPECT_EQ(recs[0].size(), c.has_target ? 8u : 1u);
+    if (c.has_target) { EXPECT_EQ(NetGet32(recs[0].data() + 4), c.id); }
+  }
+  NetResetOut();
+  EXPECT_EQ(NetSendDropBuoy(), 1);
+  EXPECT_EQ(count_type(NET_REC_DROP_BUOY), 1);
+  EXPECT_EQ(NetGetRadarHide(0), 4);
+  // Outside a network game nothing goes out.
+  NetGameActive = 0;
+  NetResetOut();
+  EXPECT_EQ(NetSendFireBullet(bob), 0);
+  EXPECT_EQ(NetSendDropBuoy(), 0);
+  EXPECT_EQ(NetOutPending, 0u);
 }
 
 }  // namespace
