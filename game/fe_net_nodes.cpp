@@ -1,6 +1,6 @@
 // The PC node set's network play row, PCG_Nod_Game_Network: the game start
-// of a network game and its frame, which ends the program when the network
-// game is over. The road to it (the lobby start, the menu's network item
+// of a network game and its frame, which goes to the results when the
+// network game is over. The road to it (the lobby start, the menu's network item
 // and the load step) is the node set's own.
 
 #include <cstdio>
@@ -29,7 +29,8 @@ int GameNetworkFrame() {
     SetPause(0);
     LockPauseSwitch(1);
     std::printf("Krovane: network game over\n");
-    PostQuitMessage(0);
+    std::fflush(stdout);
+    NodeGo("PCG_Nod_Network_Stat", 0, 0);
   }
   return 0;
 }

@@ -13,14 +13,6 @@
 // The play and after-play screens still to come: each passes on to the
 // next node at once, the way its key press would.
 int NodeLeaveNothing() { return 0; }
-int NetworkStatEnter(int, int) {
-  GAME_not_built("network results screen: not built yet");
-  return 0;
-}
-int NetworkStatFrame() {
-  NodeGo("PCG_Nod_Main_Menu", 0, 0);
-  return 0;
-}
 int GratificationEnter(int, int) {
   GAME_not_built("results screen: not built yet, no score code is shown");
   return 0;

@@ -36,10 +36,8 @@ int send_energy(int percent) {
   NetPutEnergy(percent);
   return 0;
 }
-int no_report_kill(RX_OBI *) {
-  GAME_not_built("network kill records: not built yet, the others do not hear of the kill");
-  return 0;
-}
+// The network's kill record, the dropped ammunition and the respawn.
+int report_kill(RX_OBI *killer) { return NetSendKill(killer); }
 int start_lock_watch() {
   NetStartLockWatch();
   return 0;
@@ -50,7 +48,7 @@ int explode_as_objects_do(RX_OBI *obi, int p1, int p2, int flag, int p3) {
 }
 
 const PlayerServiceHooks kPlayerPlaceholders = {CollisionTest,  FireGroup,        send_energy,
-                                                no_report_kill, start_lock_watch, HudTimeBonus,
+                                                report_kill,    start_lock_watch, HudTimeBonus,
                                                 explode_as_objects_do};
 
 }  // namespace

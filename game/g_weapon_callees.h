@@ -1,7 +1,6 @@
 // Services of other modules that the weapons call, and placeholders of those
-// not built yet: the blast billboard, the big splash, the nuke's whiteout,
-// the network records of firing and
-// the detail option. Each placeholder says once
+// not built yet: the blast billboard, the big splash, the nuke's whiteout
+// and the detail option; the network records of firing are sent here. Each placeholder says once
 // that it is missing and reports nothing done; the module that builds the
 // service replaces its placeholder here.
 #pragma once

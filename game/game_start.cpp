@@ -370,12 +370,15 @@ int UserShutdown() {
   std::printf("\n\n\nKrovane V1.2\n");
   std::printf("Varnel scene toolkit, Prismel GL library\n");
 
-  if (NetGameActive) {
-    NetCleanup();
-    UnloadNetPlayers();
-  }
+  // Network play may have ended already (the results screen), its models
+  // still loaded.
+  if (NetGameActive) NetCleanup();
+  if (NetPlayersLoaded) UnloadNetPlayers();
   bool level = CurrentLevel >= 0 && CurrentLevel < GAME_LEVELS;
   if (level) game_step("level Reset", LevelTable[CurrentLevel].Reset);
+  // A game played without its level leaves its objects (effects, pickups)
+  // with their records: they go as a level's would.
+  else ResetLevelScene();
   ForceFeedbackShutdown();
   StopCd();
   SoundShutdown();

@@ -349,3 +349,33 @@ void NetDeadReckon(float clock);
 // second while a time limit runs, the game is on and the mission started.
 void NetPeriodicRecords(float clock);
 extern float NetHeartbeatTime, NetKillTableTime;  // when each was last sent
+
+// ---------------------------------------------------------------------------
+// Network pickups: the kinds (a pickup's touch trigger value) and the
+// replacement of the weapons the set-up switched off.
+// ---------------------------------------------------------------------------
+
+enum NetPickupKind {
+  NET_PICKUP_MISSILE_LAUNCHER = 1,
+  NET_PICKUP_PLASMA_GUN = 2,
+  NET_PICKUP_LASER = 3,
+  NET_PICKUP_NUKE_LAUNCHER = 4,
+  NET_PICKUP_BOOSTER = 5,
+  NET_PICKUP_MISSILES = 10,
+  NET_PICKUP_CELLS = 11,
+  NET_PICKUP_NUKES = 12,
+  NET_PICKUP_BULLETS = 13,
+  NET_PICKUP_DEAD_PLAYER = 14,
+  NET_PICKUP_ENERGY = 20,
+  NET_PICKUP_BUOY = 21,
+};
+constexpr int NET_PICKUPS = 250;       // indexes 0..249 that the levels give
+constexpr int NET_DEAD_PICKUPS = 100;  // dead players' ammunition
+constexpr size_t NET_DEAD_AMMO_BYTES = 24;  // record 21 with its type byte
+
+// With no name: rebuilds the lists of enabled weapons and ammunition from
+// the settings' weapon bits and restarts the turn (NetApplySettings does).
+// With a name buffer of size bytes: the kind to use for a level's pickup of
+// that kind; a switched-off weapon or its ammunition is replaced by the
+// next enabled one in turn, its definition name written into the buffer.
+int NetPickups(char *name, size_t size, int kind);

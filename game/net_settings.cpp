@@ -69,6 +69,7 @@ void NetApplySettings() {
   NetSettings.weapons = 0x10000;  // the machine gun, always
   for (const WeaponBit &w : kWeapons)
     if (s.weapons & w.choice) NetSettings.weapons |= w.bit;
+  NetPickups(nullptr, 0, 0);
 }
 
 float NetHeartbeatTime, NetKillTableTime;

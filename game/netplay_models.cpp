@@ -235,7 +235,7 @@ void NetStartLockWatch() {
   watch_obi_id = 0;
   watch = nullptr;
   NetLastLockTime = -30.0f;
-  GAME_not_built("dead players' ammunition: not built yet, there is none to clear");
+  NetClearDeadAmmo();
   RX_OBI *obi = CreateSceneObject("HUD3D");
   if (!obi) return;
   watch = static_cast<LockWatch *>(NewGameStateRecord(sizeof(LockWatch)));

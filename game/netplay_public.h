@@ -137,3 +137,73 @@ int NetGameBegin(int level);
 // A network game's start, by the player vehicle's module (it runs
 // NetGameBegin): the level to load, the start flags.
 int StartNetGame(int level, int flags);
+// The exchange state of PCG_Nod_Network_Stat, the results after a network
+// game (fe_net_stat.cpp): 1 waiting, 2 statistics due, 3 network play ended.
+int NetStatExchangeState();
+
+// ---------------------------------------------------------------------------
+// Pickups (the kinds and the replacement names are net_public.h's)
+// ---------------------------------------------------------------------------
+
+struct TriggerRecord;
+typedef int (*TriggerFn)(TriggerRecord *trigger, int index);
+
+// Whether taking a pickup posts its texts to the message window.
+extern int NetPickupMessages;
+// A level's pickup under a shared index (0..249): the definition (or the
+// enabled weapon replacing it), spinning, bobbing and growing to full size
+// in a second, with a touch trigger of radius 400. Null when the index is
+// outside 0..249 or it cannot be made.
+RX_OBI *CreateNetPickup(const char *name, int index, const float pos[3], const float rot[3],
+                        TriggerFn touch, int kind);
+// A dead player's ammunition in the first free of the 100 entries, keeping
+// the record copy (owned from then on), the dropper's index (-1: the entry
+// number) and id. The entry, or -1 when the table is full or it cannot be
+// made (the record then stays the caller's).
+int CreateDeadAmmoPickup(const char *name, int index, const float pos[3], const float rot[3],
+                         TriggerFn touch, int kind, uint8_t *record, DPID owner);
+// The touch callback of both kinds: 0 when taken, 1 when it stays.
+int OnNetPickup(TriggerRecord *trigger, int index);
+// Another player took it (records 14 and 22): 1 when one went here.
+int NetPickupTakenBy(RX_OBI *model, int index);
+int NetDeadAmmoTakenBy(RX_OBI *model, int index, DPID owner);
+// The local player died: half his ammunition (record 21 and the local
+// pickup); 0 when he carried none.
+int NetSendDeadAmmo();
+// A record 21 from another player (24 bytes from its type byte): the entry
+// made, or -1 when refused (an absent or local owner, a place that is no
+// number, a drop already here) or it could not be made.
+int NetDeadAmmoReceived(const uint8_t *rec);
+int NetPickupAnimate(RX_OBI *obi, void *data);
+// Dead players' records freed (a game's start, the network clean-up); the
+// reset also forgets the level's pickups (tests).
+void NetClearDeadAmmo();
+void NetFreeDeadAmmo();
+void NetResetPickups();
+// Read-back: a level pickup's presence and instance; a dead player's
+// entry (1 with its dropper's index, id and instance when present).
+int NetPickupPresent(int index);
+RX_OBI *NetPickupInstance(int index);
+int NetDeadAmmoEntry(int entry, int *index, DPID *owner, RX_OBI **obi);
+
+// ---------------------------------------------------------------------------
+// Kills, respawn, game end and statistics
+// ---------------------------------------------------------------------------
+
+// The local player's slot, -1 when he has none (dropped from the session).
+int NetLocalSlot();
+// Scores and kill table for a kill of victim by killer (slots; the same
+// for a player killed by himself or by a fall), and the message.
+// Scores and counts stop at -128 and 127.
+void NetKillAccount(int victim, int killer);
+// The local player died, killed by that model or by none.
+int NetSendKill(RX_OBI *killer);
+// The same with the killer's slot (-1 or an empty slot: none).
+int NetSendKillBySlot(int killer);
+// Prints the team scores and the kill table (what the network demos compare).
+void NetReportResult();
+// A free spawn point for the local player: the point taken, or -1 on a
+// level without spawn points (the player stays).
+int NetRespawn();
+// The statistics screen for one frame through the 2D display queue.
+int DrawNetStats();

@@ -167,6 +167,7 @@ int NetCleanup() {
   GAME_trace("NetCleanup");
   if (gpDirectPlay3A) NetReportView();
   NetRemoveModels();
+  NetFreeDeadAmmo();
   MessageWindowFree(NetMessageWindow);
   NetMessageWindow = nullptr;
   NetReleaseDirectPlay();

@@ -105,8 +105,10 @@ void hook_damage_local(int amount) {
   DamagePlayer(&PlayerState, amount, GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId));
 }
 
-void hook_kill(int victim, DPID) {
-  GAME_not_built("network kill accounting: not built yet, kills change no score");
+void hook_kill(int victim, DPID killer) {
+  // A killer who is no active player changes nothing.
+  int k = NetSlotOfId(killer);
+  if (k >= 0) NetKillAccount(victim, k);
   if (NetSession.local_state != 2) return;
   RX_OBI *model = NetSlotModel(victim);
   if (!model) return;
@@ -147,9 +149,7 @@ void hook_damage_effects(int slot, int percent) {
   if (model) NetPlayerDamageEffects(model, percent, NetPlayer[slot].shown.pos);
 }
 
-void hook_pickup(int, int) {
-  GAME_not_built("network pickups: not built yet, a pickup taken elsewhere stays here");
-}
+void hook_pickup(int slot, int index) { NetPickupTakenBy(slot >= 0 ? NetSlotModel(slot) : nullptr, index); }
 
 void hook_local_present(int slot) {
   NetPlayerRec &p = NetPlayer[slot];
@@ -171,13 +171,9 @@ void hook_slot_freed(int slot) {
   std::printf("Krovane: network slot %d left\n", slot);
 }
 
-void hook_dead_ammo(const uint8_t *) {
-  GAME_not_built("dead players' ammunition: not built yet, nothing is dropped");
-}
+void hook_dead_ammo(const uint8_t *rec) { NetDeadAmmoReceived(rec); }
 
-void hook_pickup_value(int, DPID) {
-  GAME_not_built("dead players' ammunition: not built yet, nothing is dropped");
-}
+void hook_pickup_value(int index, DPID dropper) { NetDeadAmmoTakenBy(nullptr, index, dropper); }
 
 int hook_mission_started() { return GameClock > MissionStartTime; }
 float hook_mission_remaining() { return MissionTimeLeft; }

@@ -1,7 +1,7 @@
 // Network play as the game core calls it (force feedback is in
 // svc_force.cpp, the motion platform in svc_motion.cpp). The update, the
-// position record and the clean-up are the network modules' (netplay_*);
-// the game-over test is still missing: it reports that the game goes on.
+// position record, the clean-up and the game-over test are the network
+// modules' (netplay_*).
 // CD music and the mixer are in svc_cd.cpp.
 
 #include <cstdio>
@@ -12,4 +12,3 @@
 int NetGameActive;
 void *MainWindow;
 
-int NetCheckGameOver() { return 0; }

@@ -1,5 +1,6 @@
 // NetHandleMessage with the game's answers installed (chat lines, position
-// samples, shots, energy, the set-up's chat and refresh) on a fixed state:
+// samples, shots, energy, kills, pickups taken, dead players' ammunition,
+// the game's end, the set-up's chat and refresh) on a fixed state:
 // a guest and the host in play, then a guest in the set-up, with arbitrary
 // message bytes. The session block stays valid and the tables in bounds.
 #include <cstdint>
@@ -27,6 +28,7 @@ static void fixed_state(int host, int state) {
   NetLocalId = host ? 0x100 : 0x101;
   NetIsHost = host;
   NetResetTables();
+  NetResetPickups();
   NetApplySettings();
   NetInstallGameHooks();
   NetSyncPlayers(1);
@@ -51,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!NetSessionValid(block)) abort();
     if (NetOutPending > NET_OUT_BUFFER) abort();
     if (NetDialogChatCount() > 200) abort();
+    // Kills from absent players count nowhere: only slots 0..2 play.
+    for (int v = 0; v < NET_MAX_PLAYER; v++)
+      for (int k = 3; k < NET_MAX_PLAYER; k++)
+        if (KillTable[v][k] != 0 && NetIsHost) abort();
   }
   return 0;
 }

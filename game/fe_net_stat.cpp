@@ -1,0 +1,133 @@
+// The network results screen (PCG_Nod_Network_Stat): the kill table and
+// the winner while the host's game-over wait runs and the statistics
+// exchange completes; then network play ends, and a game started by a
+// lobby leaves the program once a fire, start or enter press comes.
+// The menu's background image and the road back to the main menu come
+// with the PC menus.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "fe_2d.h"
+#include "fe_nodes_local.h"
+#include "fe_public.h"
+#include "fe_switch_public.h"
+#include "game_start_public.h"
+#include "lvl_public.h"
+#include "netplay_public.h"
+#include "svc_public.h"
+#include "win32.h"
+#include "win32_input.h"
+
+namespace {
+
+struct NetStatScreen {
+  int exchange;     // NetCheckGameOver's answer; 3 once network play ended
+  int from_escape;  // opened by the escape key during play
+  int from_menu;
+  float start;
+  int last_buttons;  // the input state, for rising presses
+  int last_select;
+  int ended;         // the program was told to end
+};
+
+NetStatScreen g_stat;
+
+const float kPressColour[4] = {1.0f, 0.1f, 0.0f, 1.0f};
+
+int results_draw() {
+  DrawNetStats();
+  bool blink = (long long)(GameClock * 4.0f) % 2 != 0;
+  if ((g_stat.exchange >= 2 || g_stat.from_escape) && blink)
+    QueueDisplay2DStringCentered(0.06f, 0.08f, TextByIndex(76), 0.0f, -0.95f, kPressColour);
+  return 0;
+}
+
+bool rising_press() {
+  int buttons = ControlState.buttons & (3 | 0x400);
+  int select = SelectKeyBits & 1;
+  bool rising = (buttons & ~g_stat.last_buttons) != 0 || (select && !g_stat.last_select);
+  g_stat.last_buttons = buttons;
+  g_stat.last_select = select;
+  return rising;
+}
+
+}  // namespace
+
+int NetworkStatEnter(int from_escape, int from_menu) {
+  SetMenuScene(1);
+  ShowHud(0);
+  LockHudSwitch(1);
+  LockTexturingSwitch(1, 1);
+  SetPause(0);
+  LockPauseSwitch(1);
+  g_stat = NetStatScreen{};
+  g_stat.from_escape = from_escape;
+  g_stat.from_menu = from_menu;
+  g_stat.start = GameClock;
+  if (from_escape) NetSetPlayerState(3);
+  g_stat.last_buttons = ControlState.buttons & (3 | 0x400);
+  g_stat.last_select = SelectKeyBits & 1;
+  g_stat.exchange = 1;
+  return 0;
+}
+
+int NetworkStatFrame() {
+  PollSkipKeys();
+  QueueDisplay2D(results_draw);
+  if (g_stat.from_escape) UpdateMissionClock(0);
+  if (g_stat.exchange < 2) {
+    g_stat.exchange = NetCheckGameOver();
+    if (g_stat.exchange) g_stat.from_escape = 0;
+  }
+  if (g_stat.exchange <= 1 && !g_stat.from_escape) return 0;
+  if (g_stat.exchange == 2) {
+    std::printf("Krovane: network statistics shown\n");
+    NetReportResult();
+    NetCleanup();
+    NetGameActive = 0;
+    g_stat.exchange = 3;
+    g_stat.from_escape = g_stat.from_menu = 0;
+  }
+  bool press = rising_press();
+  if (g_stat.from_menu && !g_stat.from_escape) return 0;
+  if (!press || g_stat.exchange != 3 || g_stat.ended) return 0;
+  if (LobbyStart) {
+    // A lobby's game ends with the program, successfully.
+    g_stat.ended = 1;
+    PostQuitMessage(0);
+    return 0;
+  }
+  GAME_not_built("the main menu after network play: not built yet, the results stay");
+  return 0;
+}
+
+namespace {
+
+// The network demos' input scripts die on cue: "netkill SLOT" reports the
+// local player killed by that slot's player, as a death in play does.
+int parse_netkill(int argc, char **argv, int *arg, const char **reason) {
+  char *end = nullptr;
+  long slot = argc == 1 ? std::strtol(argv[0], &end, 10) : -1;
+  if (argc != 1 || *end || slot < 0 || slot >= NET_MAX_PLAYER) {
+    *reason = "netkill wants a slot 0..7";
+    return -1;
+  }
+  arg[0] = int(slot);
+  return 0;
+}
+
+void post_netkill(HWND, const int *arg) {
+  if (!NetGameActive || NetSession.local_state != 2) return;
+  std::printf("Krovane: scripted death by slot %d\n", arg[0]);
+  std::fflush(stdout);
+  NetSendKillBySlot(arg[0]);
+}
+
+// The script must know the line before it reads its file: the kind is
+// added when the program starts.
+const bool netkill_kind_added = W32_input_script_add_kind("netkill", parse_netkill, post_netkill) == 0;
+
+}  // namespace
+
+int NetStatExchangeState() { return g_stat.exchange; }

@@ -1,0 +1,436 @@
+// Network pickups: the weapon, ammunition, energy and buoy pickups that a
+// network level places under indexes every player shares, and the
+// ammunition a dead player drops. Taking one tells the others (records 14
+// and 22) so that it vanishes everywhere; the level's pickups come back
+// after the bonus interval of the settings.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "g_file.h"
+#include "g_items.h"
+#include "g_path.h"
+#include "g_pickup.h"
+#include "g_trigger.h"
+#include "g_registry.h"
+#include "game_public.h"
+#include "game_start_public.h"
+#include "fe_public.h"
+#include "netplay_local.h"
+#include "r_public.h"
+#include "rx_db_public.h"
+#include "svc_public.h"
+
+int NetPickupMessages = 1;
+
+namespace {
+
+constexpr float kTouchRadius = 400.0f;
+constexpr float kForever = 1000000.0f;
+constexpr float kFullScale = 4.0f;
+constexpr int kPickupTag = 0x10000;
+
+struct NetPickupEntry {
+  int present;
+  RX_OBI *obi;
+  uint32_t obi_id;
+};
+
+struct DeadAmmoEntry {
+  int present;
+  RX_OBI *obi;
+  uint32_t obi_id;
+  uint8_t *record;  // the owned copy of the record 21 that made it
+  int index;        // the dropper's index
+  DPID owner;
+};
+
+// The animation block in the actor record's behaviour bytes.
+struct PickupAnim {
+  float spawn_time;
+  int growing;
+  float start;
+  float phase;
+  float base_height;
+};
+static_assert(sizeof(PickupAnim) <= ACTOR_BEHAVIOUR_BYTES, "fits the behaviour block");
+
+NetPickupEntry g_pickups[NET_PICKUPS];
+DeadAmmoEntry g_dead[NET_DEAD_PICKUPS];
+
+RX_OBI *vehicle() { return GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId); }
+
+void play_taken() { PlaySoundOn("BUOY", vehicle(), 8); }
+
+// The trigger keeps the pickup's place in User[2..4]: its Point follows
+// the bobbing instance.
+void store_place(TriggerRecord *t, const float pos[3]) { std::memcpy(&t->User[2], pos, 3 * sizeof(float)); }
+void load_place(const TriggerRecord &t, float pos[3]) { std::memcpy(pos, &t.User[2], 3 * sizeof(float)); }
+
+void copy_name(char *to, size_t size, const char *from) {
+  std::memset(to, 0, size);
+  std::memcpy(to, from, strnlen(from, size - 1));
+}
+
+int respawn(TriggerRecord *t, int) {
+  char name[sizeof t->Name + 1] = {};
+  std::memcpy(name, t->Name, sizeof t->Name);
+  float pos[3];
+  load_place(*t, pos);
+  const float zero[3] = {0, 0, 0};
+  CreateNetPickup(name, int(t->User[1]), pos, zero, OnNetPickup, int(t->User[0]));
+  return 0;
+}
+
+// The timed trigger that brings a level's pickup back after the bonus
+// interval of mission time.
+int add_respawn(const TriggerRecord &touch) {
+  TriggerRecord t{};
+  t.Type = 2;
+  t.Start = GameClock - MissionStartTime + NetSettings.bonus;
+  t.End = kForever;
+  t.Callback = respawn;
+  t.User[0] = touch.User[0];
+  t.User[1] = touch.User[1];
+  std::memcpy(&t.User[2], &touch.User[2], 3 * sizeof(uint32_t));
+  std::memcpy(t.Name, touch.Name, sizeof t.Name);
+  return AddTrigger(&t);
+}
+
+RX_OBI *make_instance(const char *name, const float pos[3], const float rot[3]) {
+  RX_OBI *obi = nullptr;
+  if (RX_obi_instance_by_name(name, &obi) != 0 || !obi) return nullptr;
+  RX_obi_set_position(obi, pos[0], pos[1], pos[2]);
+  RX_obi_set_rotation(obi, rot[0], rot[1], rot[2]);
+  RX_obi_set_user_tag(obi, kPickupTag);
+  RX_obi_set_callback(obi, NetPickupAnimate);
+  RX_scn_add_object(MainScene, obi);
+  return obi;
+}
+
+// The actor record with its animation block, as the instance's callback
+// data; false when it cannot be allocated.
+bool attach_record(RX_OBI *obi, float base_height) {
+  ActorRecord *record = NewActorRecord();
+  if (!record) return false;
+  PickupAnim *a = reinterpret_cast<PickupAnim *>(record->Behaviour.Bytes);
+  a->spawn_time = GameClock;
+  a->growing = 1;
+  a->start = GameClock;
+  a->phase = float(RandomInt(601)) * 0.01f;
+  a->base_height = base_height;
+  RX_obi_set_callback_data(obi, ACTOR_RECORD_SIZE, record);
+  return true;
+}
+
+int add_touch(RX_OBI *obi, const char *name, int index, const float pos[3], TriggerFn touch, int kind) {
+  TriggerRecord t{};
+  t.Type = 1;
+  t.Kind = 3;  // around the object's bound centre
+  t.Start = 0.0f;
+  t.End = kForever;
+  t.WithObject = 1;
+  t.Object = obi;
+  t.Callback = touch;
+  t.User[0] = uint32_t(kind);
+  t.User[1] = uint32_t(index);
+  store_place(&t, pos);
+  copy_name(t.Name, sizeof t.Name, name);
+  std::memcpy(t.Point, pos, sizeof t.Point);
+  t.Extent[0] = kTouchRadius;
+  return AddTrigger(&t);
+}
+
+void post_text(int index) {
+  if (!NetPickupMessages) return;
+  const char *text = TextByIndex(index);
+  if (text) NetPost(text, 1);
+}
+
+// What touching a kind gives: ammunition (-1 none) by amount up to its
+// maximum, and a weapon or item bit not yet owned, with their texts.
+struct Gain {
+  int kind;
+  int ammo;
+  int amount;
+  int item;
+  int ammo_text;
+  int item_text[2];
+};
+
+const Gain kGains[] = {
+    {NET_PICKUP_MISSILE_LAUNCHER, PLAYER_AMMO_MISSILES, 10, ITEM_MISSILE, 14, {4, 0}},
+    {NET_PICKUP_PLASMA_GUN, PLAYER_AMMO_PLASMA, 40, ITEM_PLASMA, 5, {4, 0}},
+    {NET_PICKUP_LASER, -1, 0, ITEM_LASER, 0, {15, 3}},
+    {NET_PICKUP_NUKE_LAUNCHER, PLAYER_AMMO_NUKES, 2, ITEM_NUKE, 16, {4, 0}},
+    {NET_PICKUP_BOOSTER, -1, 0, ITEM_BOOST, 0, {17, 3}},
+    {NET_PICKUP_MISSILES, PLAYER_AMMO_MISSILES, 10, 0, 19, {0, 0}},
+    {NET_PICKUP_CELLS, PLAYER_AMMO_PLASMA, 40, 0, 20, {0, 0}},
+    {NET_PICKUP_NUKES, PLAYER_AMMO_NUKES, 2, 0, 21, {0, 0}},
+    {NET_PICKUP_BULLETS, PLAYER_AMMO_BULLETS, 30, 0, 18, {0, 0}},
+    {NET_PICKUP_BUOY, PLAYER_AMMO_BUOYS, 1, ITEM_BUOY, 23, {3, 0}},
+};
+
+bool add_ammo(int kind, int amount) {
+  int32_t &n = PlayerState.Ammo[kind];
+  int32_t limit = PlayerState.AmmoLimit[kind];
+  if (n >= limit) return false;
+  n = n + amount > limit ? limit : n + amount;
+  return true;
+}
+
+bool apply_gain(const Gain &g) {
+  bool ammo = g.ammo >= 0 && add_ammo(g.ammo, g.amount);
+  if (ammo && g.ammo_text) post_text(g.ammo_text);
+  bool item = g.item && !(PlayerState.OwnedItems & g.item);
+  if (item) {
+    PlayerState.OwnedItems |= g.item;
+    for (int text : g.item_text)
+      if (text) post_text(text);
+    ActivateItem(g.item);
+  }
+  return ammo || item;
+}
+
+bool gain_energy() {
+  if (PlayerState.Energy >= PlayerState.MaxEnergy || PlayerState.MaxEnergy <= 0) return false;
+  int e = PlayerState.Energy + 650;
+  PlayerState.Energy = e > PlayerState.MaxEnergy ? PlayerState.MaxEnergy : e;
+  post_text(22);
+  NetPutEnergy(int(int64_t(PlayerState.Energy) * 100 / PlayerState.MaxEnergy));
+  return true;
+}
+
+void gain_dead_ammo(const uint8_t *record) {
+  static const int kOrder[4] = {PLAYER_AMMO_BULLETS, PLAYER_AMMO_MISSILES, PLAYER_AMMO_PLASMA,
+                                PLAYER_AMMO_NUKES};
+  for (int i = 0; i < 4; i++)
+    if (record[8 + i]) add_ammo(kOrder[i], record[8 + i]);
+  post_text(24);
+}
+
+bool entry_ok(int e) { return e >= 0 && e < NET_DEAD_PICKUPS; }
+
+void clear_dead(DeadAmmoEntry &d) {
+  R_free(d.record);
+  d = DeadAmmoEntry{};
+}
+
+int find_dead(int index, DPID owner) {
+  for (int e = 0; e < NET_DEAD_PICKUPS; e++)
+    if (g_dead[e].present && g_dead[e].index == index && g_dead[e].owner == owner) return e;
+  return -1;
+}
+
+bool finite_place(const uint8_t *rec) {
+  for (int i = 0; i < 3; i++)
+    if (!std::isfinite(NetGetFloat(rec + 12 + 4 * i))) return false;
+  return true;
+}
+
+}  // namespace
+
+int NetPickupAnimate(RX_OBI *obi, void *data) {
+  ActorRecord *record = IsActorRecord(data) ? static_cast<ActorRecord *>(data) : nullptr;
+  if (!record) return 0;
+  float dt = GameClock - PreviousGameClock;
+  if (dt == 0.0f) return 0;
+  PickupAnim *a = reinterpret_cast<PickupAnim *>(record->Behaviour.Bytes);
+  float rot[3] = {0, 0, 0};
+  RX_obi_inq_rotation(obi, rot);
+  RX_obi_set_rotation_y(obi, rot[1] + 3.5f * dt);
+  RX_obi_set_position_y(obi, a->base_height + 50.0f * TimeCurve(a->phase, 2.0f, a->start));
+  int glow = (long long)(GameClock * 4.0f) % 2 != 0;
+  RX_OBI *part = nullptr;
+  if (RX_obi_find_child(obi, ".../glow", &part) == 0 && part) RX_obi_set_state(part, glow);
+  part = nullptr;
+  if (RX_obi_find_child(obi, ".../dark", &part) == 0 && part) RX_obi_set_state(part, !glow);
+  if (!a->growing) return 0;
+  float t = GameClock - a->spawn_time;
+  if (t <= 1.0f) {
+    float s = CosineBlend(0.0f, kFullScale, t);
+    RX_obi_set_scale(obi, s, s, s);
+    return 0;
+  }
+  // Grown: from now on the pickup moves only while it is drawn.
+  RX_obi_set_scale(obi, kFullScale, kFullScale, kFullScale);
+  a->growing = 0;
+  RX_obi_set_callback(obi, nullptr);
+  RX_obi_set_user_data(obi, ACTOR_RECORD_SIZE, record);
+  RX_obi_set_draw_callback(obi, NetPickupAnimate);
+  return 0;
+}
+
+RX_OBI *CreateNetPickup(const char *name, int index, const float pos[3], const float rot[3],
+                        TriggerFn touch, int kind) {
+  if (!name || !pos || !rot || index < 0 || index >= NET_PICKUPS) return nullptr;
+  char def[32];
+  copy_name(def, sizeof def, name);
+  kind = NetPickups(def, sizeof def, kind);
+  RX_OBI *obi = make_instance(def, pos, rot);
+  if (!obi) return nullptr;
+  if (!attach_record(obi, pos[1])) return nullptr;  // the instance stays, without a record
+  g_pickups[index] = NetPickupEntry{1, obi, GameInstanceId(obi)};
+  add_touch(obi, def, index, pos, touch, kind);
+  return obi;
+}
+
+int CreateDeadAmmoPickup(const char *name, int index, const float pos[3], const float rot[3],
+                         TriggerFn touch, int kind, uint8_t *record, DPID owner) {
+  if (!name || !pos || !rot) return -1;
+  int e = 0;
+  while (e < NET_DEAD_PICKUPS && g_dead[e].present) e++;
+  if (e == NET_DEAD_PICKUPS) return -1;
+  RX_OBI *obi = make_instance(name, pos, rot);
+  if (!obi) return -1;
+  if (!attach_record(obi, pos[1])) {
+    RemoveObject(obi);
+    return -1;
+  }
+  if (index < 0) index = e;
+  g_dead[e] = DeadAmmoEntry{1, obi, GameInstanceId(obi), record, index, owner};
+  add_touch(obi, name, e, pos, touch, kind);
+  return e;
+}
+
+int OnNetPickup(TriggerRecord *t, int) {
+  if (!t) return 1;
+  int kind = int(t->User[0]);
+  int index = int(t->User[1]);
+  bool gained = false;
+  if (kind == NET_PICKUP_DEAD_PLAYER) {
+    if (!entry_ok(index) || !g_dead[index].present) return 0;  // already gone
+    if (g_dead[index].record) gain_dead_ammo(g_dead[index].record);
+    gained = true;
+  } else if (kind == NET_PICKUP_ENERGY) {
+    gained = gain_energy();
+  } else {
+    for (const Gain &g : kGains)
+      if (g.kind == kind) gained = apply_gain(g);
+  }
+  if (!gained) return 1;
+  RX_OBI *obi = GameInstanceLive(t->Object, t->ObjectId);
+  if (kind == NET_PICKUP_DEAD_PLAYER) {
+    DeadAmmoEntry &d = g_dead[index];
+    NetPutPickupValue(d.index, d.owner);
+    clear_dead(d);
+  } else {
+    if (index >= 0 && index < NET_PICKUPS) g_pickups[index] = NetPickupEntry{};
+    NetPutPickupTaken(index);
+  }
+  TriggerRecord touch = *t;
+  if (obi) RemoveObject(obi);
+  if (kind != NET_PICKUP_DEAD_PLAYER) add_respawn(touch);
+  play_taken();
+  return 0;
+}
+
+int NetPickupTakenBy(RX_OBI *, int index) {
+  if (index < 0 || index >= NET_PICKUPS || !g_pickups[index].present) return 0;
+  RX_OBI *obi = GameInstanceLive(g_pickups[index].obi, g_pickups[index].obi_id);
+  g_pickups[index] = NetPickupEntry{};
+  int at = -1;
+  if (obi && FindTriggerByObject(obi, &at)) {
+    TriggerRecord touch = Triggers[at];
+    RemoveTriggerAt(at);
+    add_respawn(touch);
+  }
+  // Without its trigger the pickup just goes: there is nothing to bring back.
+  if (obi) RemoveObject(obi);
+  play_taken();
+  return 1;
+}
+
+int NetDeadAmmoTakenBy(RX_OBI *, int index, DPID owner) {
+  int e = find_dead(index, owner);
+  if (e < 0) return 0;
+  RX_OBI *obi = GameInstanceLive(g_dead[e].obi, g_dead[e].obi_id);
+  if (obi) {
+    RemoveTrigger(obi, nullptr);
+    RemoveObject(obi);
+  }
+  clear_dead(g_dead[e]);
+  play_taken();
+  return 1;
+}
+
+int NetSendDeadAmmo() {
+  const int32_t *a = PlayerState.Ammo;
+  const int kinds[4] = {PLAYER_AMMO_BULLETS, PLAYER_AMMO_MISSILES, PLAYER_AMMO_PLASMA,
+                        PLAYER_AMMO_NUKES};
+  uint8_t counts[4];
+  bool any = false;
+  for (int i = 0; i < 4; i++) {
+    int half = a[kinds[i]] > 0 ? a[kinds[i]] / 2 : 0;
+    counts[i] = uint8_t(half > 255 ? 255 : half);
+    any = any || counts[i];
+  }
+  if (!any) return 0;
+  const float *pos = PlayerState.Position;
+  uint8_t *copy = static_cast<uint8_t *>(R_calloc(1, NET_DEAD_AMMO_BYTES));
+  int entry = -1;
+  if (copy) {
+    copy[0] = NET_REC_DEAD_AMMO;
+    copy[1] = 0xFF;
+    std::memcpy(copy + 4, &NetLocalId, 4);
+    std::memcpy(copy + 8, counts, 4);
+    std::memcpy(copy + 12, pos, 12);
+    const float zero[3] = {0, 0, 0};
+    entry = CreateDeadAmmoPickup("NET_DEAD_PLAYER_AMO", -1, pos, zero, OnNetPickup,
+                                 NET_PICKUP_DEAD_PLAYER, copy, NetLocalId);
+    if (entry < 0) R_free(copy);
+    else copy[1] = uint8_t(entry);
+  }
+  NetPutDeadAmmo(entry, NetLocalId, counts, pos);
+  return 1;
+}
+
+int NetDeadAmmoReceived(const uint8_t *rec) {
+  if (!rec) return -1;
+  DPID owner = NetGet32(rec + 4);
+  int index = rec[1];
+  // Only a present player's drop, once, at a real place.
+  if (NetSlotOfId(owner) < 0 || owner == NetLocalId || !finite_place(rec) ||
+      find_dead(index, owner) >= 0)
+    return -1;
+  uint8_t *copy = static_cast<uint8_t *>(R_malloc(NET_DEAD_AMMO_BYTES));
+  if (!copy) return -1;
+  std::memcpy(copy, rec, NET_DEAD_AMMO_BYTES);
+  float pos[3];
+  for (int i = 0; i < 3; i++) pos[i] = NetGetFloat(rec + 12 + 4 * i);
+  const float zero[3] = {0, 0, 0};
+  int e = CreateDeadAmmoPickup("NET_DEAD_PLAYER_AMO", index, pos, zero, OnNetPickup,
+                               NET_PICKUP_DEAD_PLAYER, copy, owner);
+  if (e < 0) R_free(copy);
+  return e;
+}
+
+// A new game's level has none of the old game's drops: their records go.
+void NetClearDeadAmmo() { NetFreeDeadAmmo(); }
+
+void NetFreeDeadAmmo() {
+  for (DeadAmmoEntry &d : g_dead) clear_dead(d);
+}
+
+void NetResetPickups() {
+  NetFreeDeadAmmo();
+  for (NetPickupEntry &p : g_pickups) p = NetPickupEntry{};
+}
+
+int NetPickupPresent(int index) {
+  return index >= 0 && index < NET_PICKUPS && g_pickups[index].present;
+}
+
+RX_OBI *NetPickupInstance(int index) {
+  if (!NetPickupPresent(index)) return nullptr;
+  return GameInstanceLive(g_pickups[index].obi, g_pickups[index].obi_id);
+}
+
+int NetDeadAmmoEntry(int entry, int *index, DPID *owner, RX_OBI **obi) {
+  if (!entry_ok(entry) || !g_dead[entry].present) return 0;
+  if (index) *index = g_dead[entry].index;
+  if (owner) *owner = g_dead[entry].owner;
+  if (obi) *obi = GameInstanceLive(g_dead[entry].obi, g_dead[entry].obi_id);
+  return 1;
+}

@@ -1,0 +1,489 @@
+// Network pickups: the replacement of switched-off weapons, what each kind
+// gives and says, taking one (records 14 and 22) and its return after the
+// bonus interval, the dead player's ammunition, the animation, and hostile
+// pickup records. A test level of its own places the pickups on the demo
+// tree's models.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dd_public.h"
+#include "fe_public.h"
+#include "g_file.h"
+#include "g_items.h"
+#include "g_trigger.h"
+#include "game_public.h"
+#include "game_start_public.h"
+#include "game_test_support.h"
+#include "krv_testing.h"
+#include "netplay_local.h"
+#include "plat_public.h"
+#include "rx_db_public.h"
+#include "svc_public.h"
+
+namespace {
+
+std::vector<std::vector<uint8_t>> pending() {
+  std::vector<std::vector<uint8_t>> out;
+  size_t pos = 0;
+  NetRecordView v;
+  while (NetNextRecord(NetOutBuffer, NetOutPending, &pos, &v)) out.emplace_back(v.rec, v.rec + v.size);
+  return out;
+}
+
+std::vector<uint8_t> first_of(uint8_t type) {
+  for (const auto &r : pending())
+    if (r[0] == type) return r;
+  return {};
+}
+
+// The lines the network message window got, from the output.
+std::vector<std::string> posted(const std::string &out) {
+  std::vector<std::string> lines;
+  const std::string mark = "Krovane: net message: ";
+  for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+    size_t end = out.find('\n', at);
+    lines.push_back(out.substr(at + mark.size(), end - at - mark.size()));
+  }
+  return lines;
+}
+
+struct Replacement {
+  uint32_t weapons;  // the settings' bits besides the gun
+  int kind;
+  const char *name;
+  int result;
+};
+
+TEST(NetPickupNames, SwitchedOffWeaponsGiveWayInTurn) {
+  const Replacement cases[] = {
+      // Missiles, plasma and laser off, nukes on.
+      {0x8, 1, "NET_NUKE_WEAP", 4},
+      // Every weapon off: the bullets.
+      {0, 1, "NET_BULL_AMO", 13},
+      {0, 3, "NET_BULL_AMO", 13},
+      {0, 10, "NET_BULL_AMO", 13},
+      // Enabled ones and the other kinds stay.
+      {0x1, 1, "KEEP", 1},
+      {0, 13, "KEEP", 13},
+      {0, 20, "KEEP", 20},
+      {0, 5, "KEEP", 5},
+  };
+  for (const Replacement &c : cases) {
+    NetSettings.weapons = 0x10000 | c.weapons;
+    NetPickups(nullptr, 0, 0);
+    char name[32] = "KEEP";
+    EXPECT_EQ(NetPickups(name, sizeof name, c.kind), c.result) << c.kind;
+    EXPECT_STREQ(name, c.name) << c.kind;
+  }
+  // Missile and nuke off: weapons cycle plasma, laser; ammunition the
+  // bullets, then the plasma cells; one turn counter for both.
+  NetSettings.weapons = 0x10000 | 0x10 | 0x20000;
+  NetPickups(nullptr, 0, 0);
+  const struct {
+    int kind;
+    const char *name;
+  } turn[] = {{1, "NET_PLAS_WEAP"}, {4, "NET_LASE_WEAP"}, {10, "NET_BULL_AMO"},
+              {12, "NET_CELL_AMO"}, {1, "NET_PLAS_WEAP"}, {10, "NET_CELL_AMO"}};
+  for (auto t : turn) {
+    char name[32] = "";
+    NetPickups(name, sizeof name, t.kind);
+    EXPECT_STREQ(name, t.name);
+  }
+  // Every weapon on except the missile: the order missile, plasma, laser, nuke.
+  NetSettings.weapons = 0x10000 | 0x10 | 0x20000 | 0x8;
+  NetPickups(nullptr, 0, 0);
+  const char *order[] = {"NET_PLAS_WEAP", "NET_LASE_WEAP", "NET_NUKE_WEAP", "NET_PLAS_WEAP"};
+  for (const char *want : order) {
+    char name[32] = "";
+    NetPickups(name, sizeof name, 1);
+    EXPECT_STREQ(name, want);
+  }
+}
+
+class NetPickupsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new krv_test::ScratchDir;
+    krv_test::CaptureStreams quiet;
+    ASSERT_EQ(DD_write_tree(root_->File("data").c_str()), 0);
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
+    ASSERT_EQ(chdir(root_->File("data/run").c_str()), 0);
+    ASSERT_EQ(LoadLanguage("../junk/kv_eng.lgn"), 1);
+    game_test::StartToolkit();
+    RX_scn_create(&MainScene);
+    NetPlayersLoaded = 0;
+    {
+      krv_test::CaptureStreams quiet;
+      LoadNetPlayers();
+    }
+    gpDirectPlay3A = nullptr;
+    NetResetOut();
+    NetResetTables();
+    NetResetPickups();
+    NetSession = NetSessionBlock{};
+    NetSettings = NetSettingsRec{};
+    NetSettings.weapons = 0xFFFFFFFF;
+    NetSettings.bonus = 15.0f;
+    NetPickups(nullptr, 0, 0);
+    NetInstallGameHooks();
+    NetLocalId = 100;
+    NetIsHost = 1;
+    NetGameActive = 1;
+    NetPickupMessages = 1;
+    GameClock = PreviousGameClock = 10.0f;
+    MissionStartTime = 0.0f;
+    PlayerState = PlayerStateRecord{};
+    for (int k = 0; k < PLAYER_AMMO_KINDS; k++) PlayerState.AmmoLimit[k] = 100;
+    PlayerState.MaxEnergy = 1000;
+    PlayerState.Energy = 1000;
+    PlayerState.Position[1] = 1e6f;  // far from everything
+    NetSession.players[0] = NetSessionPlayer{2, 100, "ANN", 0};
+    NetSession.players[1] = NetSessionPlayer{1, 200, "BOB", 1};
+    NetSession.teams[0] = NetTeamList{1, {0}};
+    NetSession.teams[1] = NetTeamList{1, {1}};
+    NetSession.local_state = 2;
+    NetSyncPlayers(1);
+    NetSyncPlayers(0);
+  }
+  void TearDown() override {
+    ClearTriggers();
+    NetResetPickups();
+    ResetLevelScene();
+    UnloadNetPlayers();
+    RX_scn_free(MainScene);
+    MainScene = nullptr;
+    game_test::StopToolkit();
+    NetGameActive = 0;
+    NetLocalId = 0;
+    NetResetOut();
+    EXPECT_EQ(chdir(cwd_), 0);
+  }
+  // Walks the player onto the pickup and lets the triggers run once.
+  void touch(RX_OBI *obi) {
+    float pos[3];
+    RX_obi_inq_position(obi, pos);
+    std::memcpy(PlayerState.Position, pos, sizeof pos);
+    UpdateTriggers();
+    PlayerState.Position[1] = 1e6f;
+  }
+  void run_to(float clock) {
+    PreviousGameClock = GameClock;
+    GameClock = clock;
+    UpdateTriggers();
+  }
+  RX_OBI *place(int index, int kind, const char *name = "NET_BULL_AMO") {
+    const float pos[3] = {1000.0f * float(index), 50.0f, 0.0f}, rot[3] = {0, 0, 0};
+    return CreateNetPickup(name, index, pos, rot, OnNetPickup, kind);
+  }
+  static krv_test::ScratchDir *root_;
+  char cwd_[4096];
+};
+
+krv_test::ScratchDir *NetPickupsTest::root_;
+
+struct GainCase {
+  int kind;
+  int ammo;        // -1 none
+  int before;      // the count before (limit 100)
+  int after;
+  int item;        // the bit that comes with it (0 none)
+  bool owned;      // the item is owned before
+  int taken;       // 0 taken, 1 stays
+  std::vector<std::string> texts;
+};
+
+TEST_F(NetPickupsTest, EveryKindsGainAndTextsAsATable) {
+  const GainCase cases[] = {
+      {1, PLAYER_AMMO_MISSILES, 0, 10, ITEM_MISSILE, false, 0, {"MISSILE LAUNCHER", "NEW WEAPON"}},
+      {1, PLAYER_AMMO_MISSILES, 95, 100, ITEM_MISSILE, true, 0, {"MISSILE LAUNCHER"}},
+      {1, PLAYER_AMMO_MISSILES, 100, 100, ITEM_MISSILE, true, 1, {}},
+      {2, PLAYER_AMMO_PLASMA, 0, 40, ITEM_PLASMA, false, 0, {"PLASMA GUN", "NEW WEAPON"}},
+      {3, -1, 0, 0, ITEM_LASER, false, 0, {"LASER", "NEW ITEM"}},
+      {3, -1, 0, 0, ITEM_LASER, true, 1, {}},
+      {4, PLAYER_AMMO_NUKES, 0, 2, ITEM_NUKE, false, 0, {"NUKE LAUNCHER", "NEW WEAPON"}},
+      {5, -1, 0, 0, ITEM_BOOST, false, 0, {"BOOSTER", "NEW ITEM"}},
+      {10, PLAYER_AMMO_MISSILES, 3, 13, 0, false, 0, {"MISSILES"}},
+      {11, PLAYER_AMMO_PLASMA, 70, 100, 0, false, 0, {"PLASMA CELLS"}},
+      {12, PLAYER_AMMO_NUKES, 1, 3, 0, false, 0, {"NUKES"}},
+      {13, PLAYER_AMMO_BULLETS, 50, 80, 0, false, 0, {"BULLETS"}},
+      {13, PLAYER_AMMO_BULLETS, 100, 100, 0, false, 1, {}},  // a full count leaves it
+      {21, PLAYER_AMMO_BUOYS, 0, 1, ITEM_BUOY, false, 0, {"BUOY", "NEW ITEM"}},
+      {21, PLAYER_AMMO_BUOYS, 100, 100, ITEM_BUOY, true, 1, {}},
+      {99, -1, 0, 0, 0, false, 1, {}},
+  };
+  for (const GainCase &c : cases) {
+    SCOPED_TRACE(c.kind * 1000 + c.before);
+    NetResetOut();
+    PlayerState.OwnedItems = ITEM_GUN | (c.owned ? c.item : 0);
+    if (c.ammo >= 0) PlayerState.Ammo[c.ammo] = c.before;
+    TriggerRecord t{};
+    t.User[0] = uint32_t(c.kind);
+    t.User[1] = 17;
+    krv_test::CaptureStreams cap;
+    EXPECT_EQ(OnNetPickup(&t, 0), c.taken);
+    cap.Stop();
+    EXPECT_EQ(posted(cap.Out()), c.texts);
+    if (c.ammo >= 0) { EXPECT_EQ(PlayerState.Ammo[c.ammo], c.after); }
+    if (c.item) { EXPECT_NE(PlayerState.OwnedItems & c.item, 0); }
+    std::vector<uint8_t> rec = first_of(NET_REC_PICKUP_TAKEN);
+    if (c.taken == 0) {
+      ASSERT_EQ(rec.size(), 4u);
+      EXPECT_EQ(NetGet16(rec.data() + 2), 17);
+    } else {
+      EXPECT_TRUE(rec.empty());
+    }
+  }
+}
+
+TEST_F(NetPickupsTest, EnergySendsTheNewPercentage) {
+  PlayerState.Energy = 200;
+  TriggerRecord t{};
+  t.User[0] = NET_PICKUP_ENERGY;
+  EXPECT_EQ(OnNetPickup(&t, 0), 0);
+  EXPECT_EQ(PlayerState.Energy, 850);
+  std::vector<uint8_t> rec = first_of(NET_REC_ENERGY);
+  ASSERT_FALSE(rec.empty());
+  EXPECT_EQ(int8_t(rec[1]), 85);
+  PlayerState.Energy = 1000;
+  EXPECT_EQ(OnNetPickup(&t, 0), 1);  // full: it stays
+}
+
+TEST_F(NetPickupsTest, ATakenPickupReturnsAfterTheBonusInterval) {
+  for (float bonus : {30.0f, 15.0f, 5.0f}) {
+    SCOPED_TRACE(bonus);
+    NetSettings.bonus = bonus;
+    GameClock = PreviousGameClock = 10.0f;
+    RX_OBI *obi = place(3, NET_PICKUP_BULLETS);
+    ASSERT_NE(obi, nullptr);
+    ASSERT_TRUE(NetPickupPresent(3));
+    touch(obi);
+    EXPECT_FALSE(NetPickupPresent(3));
+    EXPECT_EQ(NetPickupInstance(3), nullptr);
+    run_to(10.0f + bonus - 0.1f);
+    EXPECT_FALSE(NetPickupPresent(3));
+    run_to(10.0f + bonus + 0.1f);
+    EXPECT_TRUE(NetPickupPresent(3));
+    RX_OBI *back = NetPickupInstance(3);
+    ASSERT_NE(back, nullptr);
+    float pos[3];
+    RX_obi_inq_position(back, pos);
+    EXPECT_EQ(pos[0], 3000.0f);
+    // Gone again for the next round.
+    ASSERT_EQ(NetPickupTakenBy(nullptr, 3), 1);
+    ClearTriggers();
+  }
+}
+
+TEST_F(NetPickupsTest, APickupTakenElsewhereVanishesHereAndReturns) {
+  RX_OBI *obi = place(249, NET_PICKUP_BULLETS);
+  ASSERT_NE(obi, nullptr);
+  uint8_t msg[8] = {4, NET_REC_PICKUP_TAKEN, 0, 249, 0};
+  NetHandleMessage(200, msg, 5);
+  EXPECT_FALSE(NetPickupPresent(249));
+  run_to(10.0f + 15.0f + 0.1f);
+  EXPECT_TRUE(NetPickupPresent(249));
+}
+
+TEST_F(NetPickupsTest, IndexesOutsideTheTableAreRefused) {
+  EXPECT_EQ(place(250, NET_PICKUP_BULLETS), nullptr);
+  EXPECT_EQ(place(-1, NET_PICKUP_BULLETS), nullptr);
+  ASSERT_NE(place(0, NET_PICKUP_BULLETS), nullptr);
+  int triggers = TriggerCount;
+  for (int index : {250, 251, 1000, 32767, 65535}) {
+    uint8_t msg[8] = {4, NET_REC_PICKUP_TAKEN, 0, uint8_t(index), uint8_t(index >> 8)};
+    NetHandleMessage(200, msg, 5);
+  }
+  EXPECT_TRUE(NetPickupPresent(0));
+  EXPECT_EQ(TriggerCount, triggers);
+}
+
+TEST_F(NetPickupsTest, APickupWhoseTriggerWentIsRemovedWithoutReturning) {
+  RX_OBI *obi = place(5, NET_PICKUP_BULLETS);
+  ASSERT_NE(obi, nullptr);
+  ClearTriggers();
+  EXPECT_EQ(NetPickupTakenBy(nullptr, 5), 1);
+  EXPECT_FALSE(NetPickupPresent(5));
+  EXPECT_EQ(TriggerCount, 0);
+}
+
+TEST_F(NetPickupsTest, NineBulletsDropAPickupWorthFour) {
+  PlayerState.Ammo[PLAYER_AMMO_BULLETS] = 9;
+  PlayerState.Position[0] = 77.0f;
+  EXPECT_EQ(NetSendDeadAmmo(), 1);
+  std::vector<uint8_t> rec = first_of(NET_REC_DEAD_AMMO);
+  ASSERT_EQ(rec.size(), NET_DEAD_AMMO_BYTES);
+  EXPECT_EQ(rec[1], 0);  // the local entry
+  EXPECT_EQ(NetGet32(rec.data() + 4), 100u);
+  EXPECT_EQ(rec[8], 4);
+  EXPECT_EQ(rec[9] | rec[10] | rec[11], 0);
+  EXPECT_EQ(NetGetFloat(rec.data() + 12), 77.0f);
+  int index;
+  DPID owner;
+  RX_OBI *obi;
+  ASSERT_EQ(NetDeadAmmoEntry(0, &index, &owner, &obi), 1);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(owner, 100u);
+  ASSERT_NE(obi, nullptr);
+  // Another player takes it: record 22 removes it here.
+  uint8_t msg[12] = {8, NET_REC_PICKUP_VALUE, 0, 0, 0, 100, 0, 0, 0};
+  NetHandleMessage(200, msg, 9);
+  EXPECT_EQ(NetDeadAmmoEntry(0, nullptr, nullptr, nullptr), 0);
+  // Nothing carried: nothing dropped.
+  NetResetOut();
+  PlayerState.Ammo[PLAYER_AMMO_BULLETS] = 1;
+  EXPECT_EQ(NetSendDeadAmmo(), 0);
+  EXPECT_TRUE(first_of(NET_REC_DEAD_AMMO).empty());
+}
+
+TEST_F(NetPickupsTest, AFullDeadPlayerTableSendsIndexFF) {
+  PlayerState.Ammo[PLAYER_AMMO_MISSILES] = 600;
+  for (int i = 0; i < NET_DEAD_PICKUPS; i++) ASSERT_EQ(NetSendDeadAmmo(), 1);
+  NetResetOut();
+  EXPECT_EQ(NetSendDeadAmmo(), 1);
+  std::vector<uint8_t> rec = first_of(NET_REC_DEAD_AMMO);
+  ASSERT_FALSE(rec.empty());
+  EXPECT_EQ(rec[1], 0xFF);
+  EXPECT_EQ(rec[9], 255);  // half of 600, capped
+}
+
+TEST_F(NetPickupsTest, TakingADeadPlayersAmmunitionAddsItsCountsAndSendsRecord22) {
+  uint8_t rec[32] = {};
+  rec[0] = 24;
+  rec[1] = NET_REC_DEAD_AMMO;
+  rec[2] = 7;  // the dropper's index
+  DPID bob = 200;
+  std::memcpy(rec + 5, &bob, 4);
+  rec[9] = 4;
+  rec[10] = 90;
+  rec[11] = 1;
+  rec[12] = 2;
+  NetHandleMessage(200, rec, 25);
+  int index;
+  DPID owner;
+  RX_OBI *obi = nullptr;
+  ASSERT_EQ(NetDeadAmmoEntry(0, &index, &owner, &obi), 1);
+  EXPECT_EQ(index, 7);
+  EXPECT_EQ(owner, 200u);
+  PlayerState.Ammo[PLAYER_AMMO_MISSILES] = 50;
+  touch(obi);
+  EXPECT_EQ(PlayerState.Ammo[PLAYER_AMMO_BULLETS], 4);
+  EXPECT_EQ(PlayerState.Ammo[PLAYER_AMMO_MISSILES], 100);
+  EXPECT_EQ(PlayerState.Ammo[PLAYER_AMMO_PLASMA], 1);
+  EXPECT_EQ(PlayerState.Ammo[PLAYER_AMMO_NUKES], 2);
+  EXPECT_EQ(NetDeadAmmoEntry(0, nullptr, nullptr, nullptr), 0);
+  std::vector<uint8_t> value = first_of(NET_REC_PICKUP_VALUE);
+  ASSERT_EQ(value.size(), 8u);
+  EXPECT_EQ(NetGet16(value.data() + 2), 7);
+  EXPECT_EQ(NetGet32(value.data() + 4), 200u);
+  // No respawn for a dead player's drop.
+  run_to(100.0f);
+  EXPECT_EQ(NetDeadAmmoEntry(0, nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(NetPickupsTest, AHostileSendersDropsAndTakesChangeNothing) {
+  uint8_t rec[32] = {};
+  rec[0] = 24;
+  rec[1] = NET_REC_DEAD_AMMO;
+  rec[9] = 4;
+  // Absent owners, our own id, a place that is no number.
+  for (DPID owner : {0u, 999u, 100u}) {
+    std::memcpy(rec + 5, &owner, 4);
+    NetHandleMessage(200, rec, 25);
+  }
+  DPID bob = 200;
+  std::memcpy(rec + 5, &bob, 4);
+  const float nan = std::nanf("");
+  std::memcpy(rec + 13, &nan, 4);
+  NetHandleMessage(200, rec, 25);
+  for (int e = 0; e < NET_DEAD_PICKUPS; e++) EXPECT_EQ(NetDeadAmmoEntry(e, nullptr, nullptr, nullptr), 0);
+  // A real one, then takes naming wrong owners and indexes.
+  std::memset(rec + 13, 0, 4);
+  NetHandleMessage(200, rec, 25);
+  NetHandleMessage(200, rec, 25);  // the same drop twice makes one
+  EXPECT_EQ(NetDeadAmmoEntry(1, nullptr, nullptr, nullptr), 0);
+  for (int index : {1, 255, 65535}) {
+    for (DPID owner : {200u, 300u}) {
+      uint8_t msg[12] = {8, NET_REC_PICKUP_VALUE, 0, uint8_t(index), uint8_t(index >> 8)};
+      std::memcpy(msg + 5, &owner, 4);
+      NetHandleMessage(200, msg, 9);
+    }
+  }
+  EXPECT_EQ(NetDeadAmmoEntry(0, nullptr, nullptr, nullptr), 1);
+}
+
+TEST_F(NetPickupsTest, TheAnimationSpinsBobsBlinksAndGrowsToFourInASecond) {
+  PLAT_srand(5);
+  const float phase = float(RandomInt(601)) * 0.01f;
+  PLAT_srand(5);
+  RX_OBI *obi = place(9, NET_PICKUP_BULLETS);
+  ASSERT_NE(obi, nullptr);
+  RX_ObiCallbackFn fn = nullptr;
+  RX_obi_inq_callback(obi, &fn);
+  EXPECT_EQ(fn, NetPickupAnimate);
+  int tag = 0;
+  RX_obi_inq_user_tag(obi, &tag);
+  EXPECT_EQ(tag & 0x10000, 0x10000);
+  void *data = nullptr;
+  RX_obi_inq_callback_data(obi, nullptr, &data);
+  ASSERT_NE(data, nullptr);
+  struct Step {
+    float clock;
+    float scale;
+  } steps[] = {{10.25f, 4.0f * (1.0f - std::cos(0.25f * 3.14159265f)) / 2.0f},
+               {10.5f, 2.0f},
+               {10.75f, 4.0f * (1.0f - std::cos(0.75f * 3.14159265f)) / 2.0f},
+               {11.25f, 4.0f}};
+  float yaw = 0.0f;
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.clock);
+    PreviousGameClock = GameClock;
+    GameClock = s.clock;
+    NetPickupAnimate(obi, data);
+    float scale[3], rot[3], pos[3];
+    RX_obi_inq_scale(obi, scale);
+    RX_obi_inq_rotation(obi, rot);
+    RX_obi_inq_position(obi, pos);
+    EXPECT_NEAR(scale[0], s.scale, 1e-3f);
+    EXPECT_NEAR(scale[1], s.scale, 1e-3f);
+    yaw += 3.5f * (GameClock - PreviousGameClock);
+    EXPECT_NEAR(rot[1], yaw, 1e-4f);
+    // The bob: 50 x sin((clock - start - phase) x 2) about the base height.
+    EXPECT_NEAR(pos[1], 50.0f + 50.0f * std::sin((s.clock - 10.0f - phase) * 2.0f), 1e-2f);
+    int glow = int(GameClock * 4.0f) % 2;
+    RX_OBI *g = nullptr, *d = nullptr;
+    RX_obi_find_child(obi, ".../glow", &g);
+    RX_obi_find_child(obi, ".../dark", &d);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(d, nullptr);
+    int gs = -1, ds = -1;
+    RX_obi_inq_state(g, &gs);
+    RX_obi_inq_state(d, &ds);
+    EXPECT_EQ(gs != 0, glow != 0);
+    EXPECT_EQ(ds != 0, glow == 0);
+  }
+  // Grown: it moves only while drawn from now on.
+  RX_obi_inq_callback(obi, &fn);
+  EXPECT_EQ(fn, nullptr);
+  // A frame whose clock did not move changes nothing.
+  float before[3], after[3];
+  RX_obi_inq_rotation(obi, before);
+  PreviousGameClock = GameClock;
+  NetPickupAnimate(obi, data);
+  RX_obi_inq_rotation(obi, after);
+  EXPECT_EQ(before[1], after[1]);
+}
+
+}  // namespace
