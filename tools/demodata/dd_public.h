@@ -104,6 +104,15 @@ constexpr uint32_t DD_TOUR_LEVEL = 0;
 constexpr int DD_TOUR_SAMPLES = 96;
 void DD_prairie_tour(std::vector<uint8_t> *out);
 
+// The tunnel level under <root>/tunnel: its 91 models and gear10.flt, the
+// bank "tunnel.t97" (S10000 .. S10006 and the animations' first frames),
+// the animations (FIL.t97 ...), "tunnel.s97", "tun_hint.s97", and the tour
+// <root>/track/TUNTRK00.mtk.
+int DD_tunnel_model_count();
+const char *DD_tunnel_model_file(int index);
+int DD_write_tunnel(const std::string &root,
+                    int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.
 int DD_write_tree(const char *dir);
