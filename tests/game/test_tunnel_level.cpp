@@ -1,0 +1,134 @@
+// Level Tunnel on the generated data: the load imports the level's models,
+// the init lays the course, the frames switch the sections, and the unload
+// frees what the load made.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "dd_public.h"
+#include "g_bank.h"
+#include "game_public.h"
+#include "game_start_public.h"
+#include "game_test_support.h"
+#include "krv_testing.h"
+#include "levels/tunnel/tun_local.h"
+#include "lvl_public.h"
+#include "rx_db_public.h"
+#include "rx_mtl_public.h"
+
+namespace {
+
+class TunnelLevel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
+    dir_ = root_.File("data");
+    krv_test::CaptureStreams quiet;
+    ASSERT_EQ(DD_write_tree(dir_.c_str()), 0);
+    game_test::StartToolkit();
+    ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+    saved_level_ = CurrentLevel;
+    CurrentLevel = 1;
+    InitLevelTable();
+  }
+  void TearDown() override {
+    CurrentLevel = saved_level_;
+    game_test::StopToolkit();
+    EXPECT_EQ(chdir(cwd_), 0);
+  }
+  bool Shown(int segment) {
+    int state = -1;
+    RX_obi_inq_state(TunnelSegments[segment], &state);
+    return state != 0;
+  }
+  krv_test::ScratchDir root_;
+  std::string dir_;
+  char cwd_[4096];
+  int saved_level_ = 0;
+};
+
+TEST_F(TunnelLevel, LoadInitFramesAndUnload) {
+  krv_test::CaptureStreams cap;
+  // The overlays' container, the HUD's empty shared definition.
+  RX_OBD *hud3d = nullptr;
+  ASSERT_EQ(RX_obd_open("HUD3D", &hud3d), 0);
+  RX_obd_close(hud3d);
+  ASSERT_EQ(LoadTunnel(), 1);
+  cap.Stop();
+  EXPECT_NE(cap.Out().find("INIT TUNNEL---"), std::string::npos);
+  EXPECT_EQ(cap.Err().find("could not"), std::string::npos) << cap.Err();
+  for (const char *name : {"TSML", "TUNL5R", "CRUSHCON", "TWAREH", "LASGUNIC", "TSMLSA2", "000"}) {
+    RX_OBD *d = nullptr;
+    RX_obd_inq_by_name(name, &d);
+    EXPECT_NE(d, nullptr) << name;
+  }
+  // The lamps the crushers light are the model's retained materials.
+  for (const char *name : {"CRUSHCON/47", "CRUSHCON/56", "CRUSHTWO/17", "GASTANK/29"}) {
+    RX_Mtl *m = nullptr;
+    RX_mtl_inq_by_name(name, &m);
+    EXPECT_NE(m, nullptr) << name;
+  }
+
+  krv_test::CaptureStreams quiet;
+  GameClock = PreviousGameClock = 100.0f;
+  ASSERT_EQ(InitTunnel(), 1);
+  EXPECT_EQ(TunnelSegmentCount, TUNNEL_SEGMENTS);
+  for (int s = 0; s < TUNNEL_SEGMENTS; s++) ASSERT_NE(TunnelSegments[s], nullptr) << s;
+  // One overlay container per ten overlaid segments.
+  int overlaid = 0;
+  for (int s = 0; s < TUNNEL_SEGMENTS; s++) overlaid += TunnelOverlayFor(TunnelSequence[s]) != nullptr;
+  EXPECT_EQ(TunnelOverlayContainers, (overlaid + 9) / 10);
+  EXPECT_EQ(TunnelWaterHeight, 0.0f);
+  EXPECT_EQ(TunnelLastZone, 1);
+
+  // The first frame shows section 0 (the start override) with margin 6.
+  TunnelFrame();
+  EXPECT_EQ(TunnelSection, 0);
+  EXPECT_TRUE(Shown(0));
+  EXPECT_TRUE(Shown(15));
+  EXPECT_FALSE(Shown(16));
+  // In section 8 (segments 340..367) the margin is 10; not before 0.5 s.
+  float p[3];
+  RX_obi_inq_position(TunnelSegments[350], p);
+  PlayerState.Position[0] = p[0];
+  PlayerState.Position[2] = p[2];
+  PlayerState.Position[1] = 782;
+  GameClock += 0.4f;
+  TunnelFrame();
+  EXPECT_EQ(TunnelSection, 0);
+  GameClock += 0.2f;
+  TunnelFrame();
+  EXPECT_EQ(TunnelSection, 8);
+  EXPECT_FALSE(Shown(330));
+  EXPECT_TRUE(Shown(331));
+  EXPECT_TRUE(Shown(376));
+  EXPECT_FALSE(Shown(377));
+  EXPECT_FALSE(Shown(0));
+  // The height clamp: the level's bounds in the tunnel, the end room's
+  // below its entry.
+  PlayerState.Position[1] = 1e6f;
+  TunnelFrame();
+  EXPECT_EQ(PlayerState.Position[1], LevelTable[1].Max[1]);
+  PlayerState.Position[2] = -1280000.0f;
+  PlayerState.Position[1] = 1e6f;
+  TunnelFrame();
+  EXPECT_EQ(PlayerState.Position[1], 3823.0f);
+  PlayerState.Position[1] = -1e6f;
+  TunnelFrame();
+  EXPECT_EQ(PlayerState.Position[1], -1455.0f);
+
+  TunnelReset();
+  UnloadTunnel();
+  quiet.Stop();
+  for (const char *name : {"TSML", "CRUSHCON", "LASGUNIC", "CRUSHTWA"}) {
+    RX_OBD *d = nullptr;
+    RX_obd_inq_by_name(name, &d);
+    EXPECT_EQ(d, nullptr) << name;
+  }
+  BankDelete("ITC_BANK");
+}
+
+}  // namespace
