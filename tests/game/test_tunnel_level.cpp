@@ -10,6 +10,7 @@
 
 #include "dd_public.h"
 #include "g_bank.h"
+#include "g_track.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "game_test_support.h"
@@ -129,6 +130,39 @@ TEST_F(TunnelLevel, LoadInitFramesAndUnload) {
     EXPECT_EQ(d, nullptr) << name;
   }
   BankDelete("ITC_BANK");
+}
+
+// The level switch reaches Tunnel: its load, reset and init run on the
+// generated data, frames play, and leaving it again unloads it.
+TEST_F(TunnelLevel, SwitchPlaysFramesAndLeaves) {
+  RX_OBD *hud3d = nullptr;
+  ASSERT_EQ(RX_obd_open("HUD3D", &hud3d), 0);
+  RX_obd_close(hud3d);
+  krv_test::CaptureStreams quiet;
+  CurrentLevel = -1;
+  GAME_reset_level_state();
+  InitLevelTable();
+  ASSERT_NE(LevelTable[1].Begin, nullptr);
+  SwitchLevel(1, 0);
+  ASSERT_EQ(CurrentLevel, 1);
+  EXPECT_EQ(TunnelSegmentCount, TUNNEL_SEGMENTS);
+  GameClock = PreviousGameClock = 5.0f;
+  for (int frame = 0; frame < 60; frame++) {
+    PreviousGameClock = GameClock;
+    GameClock += 1.0f / 30.0f;
+    PlayerState.Position[2] -= 100.0f;  // driving forward from the start
+    ASSERT_EQ(LevelTable[1].PerFrame(), 1);
+  }
+  EXPECT_EQ(TunnelSection, 0) << PlayerState.Position[0] << " " << PlayerState.Position[2] << " "
+                              << (GameInstanceLive(TunnelSegments[0], TunnelSegmentIds[0]) != nullptr);
+  LevelTable[1].Reset();
+  LevelTable[1].Unload();
+  FreeLevelMetatracks(1);
+  quiet.Stop();
+  RX_OBD *d = nullptr;
+  RX_obd_inq_by_name("TSML", &d);
+  EXPECT_EQ(d, nullptr);
+  GAME_reset_level_state();
 }
 
 }  // namespace

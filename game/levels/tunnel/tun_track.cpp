@@ -142,7 +142,8 @@ bool segment_z(int s, float *z) {
 }  // namespace
 
 int UpdateTunnelVisibility() {
-  if (GameClock - TunnelSectionCheckTime < 0.5f) return 0;
+  // A clock that went back (a restarted level) makes the update due.
+  if (GameClock >= TunnelSectionCheckTime && GameClock - TunnelSectionCheckTime < 0.5f) return 0;
   TunnelSectionCheckTime = GameClock;
   const float x = PlayerState.Position[0], z = PlayerState.Position[2];
   int section = -1;
