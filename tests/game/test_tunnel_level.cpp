@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "dd_public.h"
 #include "g_bank.h"
+#include "g_registry.h"
 #include "g_track.h"
 #include "game_public.h"
 #include "game_start_public.h"
@@ -163,6 +165,109 @@ TEST_F(TunnelLevel, SwitchPlaysFramesAndLeaves) {
   RX_obd_inq_by_name("TSML", &d);
   EXPECT_EQ(d, nullptr);
   GAME_reset_level_state();
+}
+
+// The dressing: the counters' roles along the course, the same dressing on
+// a second build, and the doors' timelines.
+TEST_F(TunnelLevel, DressingRolesAndDoors) {
+  RX_OBD *hud3d = nullptr;
+  ASSERT_EQ(RX_obd_open("HUD3D", &hud3d), 0);
+  RX_obd_close(hud3d);
+  krv_test::CaptureStreams quiet;
+  ASSERT_EQ(LoadTunnel(), 1);
+  GameClock = PreviousGameClock = 200.0f;
+  for (int build = 0; build < 2; build++) {
+    if (build) ResetLevelScene();
+    ASSERT_EQ(InitTunnel(), 1);
+    EXPECT_EQ(SrtDoorCount, 0);
+    EXPECT_EQ(EndDoorCount, 0);
+    EXPECT_EQ(FanCount, 0);
+    EXPECT_EQ(HillCount, 0);
+    EXPECT_EQ(BreakableDoorCount, 0);
+    EXPECT_EQ(CanCount, 0);
+    // The TSMLSRT doors in course order: flood door, two-stage, plain.
+    std::vector<int> srt, end;
+    for (int s = 0; s < TUNNEL_SEGMENTS; s++) {
+      if (TunnelSequence[s] == 10) srt.push_back(s);
+      if (TunnelSequence[s] == 9) end.push_back(s);
+    }
+    ASSERT_EQ(srt.size(), 20u);
+    int size = 0;
+    void *data = nullptr;
+    RX_obi_inq_user_data(TunnelSegments[srt[0]], &size, &data);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(static_cast<DoorRecord *>(data)->Flood, 1) << build;
+    data = nullptr;
+    RX_obi_inq_user_data(TunnelSegments[srt[2]], &size, &data);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(static_cast<DoorRecord *>(data)->Flood, 0);
+    data = nullptr;
+    RX_obi_inq_user_data(TunnelSegments[srt[3]], &size, &data);
+    EXPECT_EQ(data, nullptr);  // the fourth along has no door
+    // The second TSMLEND closes behind the player.
+    RX_ObiCallbackFn fn = nullptr;
+    RX_obi_inq_callback(TunnelSegments[end[1]], &fn);
+    EXPECT_EQ(fn, ClosingDoorFrame);
+    // The sprays are registered and off until the flood.
+    int index = -1;
+    EXPECT_NE(FindObjectByNameNext("WAT_SPRAY", &index), nullptr);
+  }
+
+  // The flood door: far away nothing; within 5000 the flood starts and the
+  // halves open by 50 a second up to 468.
+  int first_srt = 0;
+  while (TunnelSequence[first_srt] != 10) first_srt++;
+  RX_OBI *door = TunnelSegments[first_srt];
+  int size = 0;
+  void *data = nullptr;
+  RX_obi_inq_user_data(door, &size, &data);
+  float p[3];
+  RX_obi_inq_position(door, p);
+  PlayerState.Position[0] = p[0];
+  PlayerState.Position[1] = p[1];
+  PlayerState.Position[2] = p[2] + 6000.0f;
+  ProximityDoorDraw(door, data);
+  EXPECT_EQ(TunnelWaterHeight, 0.0f);
+  PlayerState.Position[2] = p[2] + 4000.0f;
+  ProximityDoorDraw(door, data);
+  EXPECT_EQ(TunnelWaterHeight, 1.0f);
+  GameClock += 2.0f;
+  ProximityDoorDraw(door, data);
+  RX_OBI *dnd = nullptr;
+  ASSERT_EQ(RX_obi_find_child(door, ".../dnd", &dnd), 0);
+  float y = 0;
+  RX_obi_inq_position_y(dnd, &y);
+  EXPECT_NEAR(y, 100.0f, 1e-3f);
+  GameClock += 20.0f;
+  ProximityDoorDraw(door, data);
+  RX_obi_inq_position_y(dnd, &y);
+  EXPECT_FLOAT_EQ(y, 468.00003f);
+
+  // The closing door: idle until the player passes its z, then closes at
+  // 100 a second and stays shut.
+  DoorRecord closing{};
+  closing.LimitZ = -255435.0f;
+  closing.Voice = -1;
+  PlayerState.Position[2] = -250000.0f;
+  ClosingDoorFrame(door, &closing);
+  EXPECT_EQ(closing.Start, 0.0f);
+  PlayerState.Position[2] = -256000.0f;
+  ClosingDoorFrame(door, &closing);
+  EXPECT_EQ(closing.Start, GameClock);
+  GameClock += 1.0f;
+  ClosingDoorFrame(door, &closing);
+  RX_obi_inq_position_y(dnd, &y);
+  EXPECT_NEAR(y, 368.00003f, 1e-3f);
+  GameClock += 10.0f;
+  ClosingDoorFrame(door, &closing);
+  RX_obi_inq_position_y(dnd, &y);
+  EXPECT_FLOAT_EQ(y, 0.0f);
+  EXPECT_EQ(closing.Start, -1.0f);
+
+  TunnelWaterHeight = 0;
+  TunnelReset();
+  UnloadTunnel();
+  BankDelete("ITC_BANK");
 }
 
 }  // namespace

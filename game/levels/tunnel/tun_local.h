@@ -65,6 +65,30 @@ int UpdateTunnelFlood(int force);
 int PlayTunnelDoppler();
 int UpdateTunnelMagma();
 
+// The dressing (by the segment's definition name) and its machinery.
+struct DoorRecord {
+  double Header;  // the state record's mark
+  float Start;    // 0 idle, -1 finished
+  float LimitZ;
+  int32_t Mode;
+  int32_t Flood;
+  int32_t Voice;
+};
+extern int SrtDoorCount, EndDoorCount, FanCount, HillCount, BreakableDoorCount, CanCount;
+extern const float FanPlacement[7][3];
+extern const float HillPlacement[7][2];
+extern AnisRecord *FanAnims[3];
+int DressTunnelSegment(RX_OBI *segment);
+int ProximityDoorDraw(RX_OBI *obi, void *record);
+int ClosingDoorFrame(RX_OBI *obi, void *record);
+int SetSprayHeight(float height);
+int SetSpraysOn(int on);
+int ImportGear();
+int FreeGear();
+int LoadFanAnims();
+int FreeFanAnims();
+int UpdateFanAnims();
+
 int TunnelZoneAt(const float *point);
 float TunnelWaterLevelAt(const float *point);
 int TunnelClampPlayer();

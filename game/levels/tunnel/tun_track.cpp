@@ -86,7 +86,7 @@ int BuildTunnelTrack() {
     RX_OBI *obi = place(TunnelKinds[kind].Name, poses[s]);
     if (obi) {
       if (MainScene) RX_scn_add_object(MainScene, obi);
-      DressTunnelSegment(obi, kind);
+      DressTunnelSegment(obi);
       SetZoneMaskTree(obi);
       GameKeepInstance(&TunnelSegments[s], &TunnelSegmentIds[s], obi);
     }

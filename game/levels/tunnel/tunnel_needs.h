@@ -5,18 +5,10 @@
 
 struct RX_OBI;
 
-int DressTunnelSegment(RX_OBI *segment, int kind);
 int CreateTunnelEnd();
 int BuildSpotCone();
 int FreeSpotCone();
 int BuildIncineratorPath();
 int DeleteIncineratorPath();
-int ImportGear();
-int FreeGear();
-int LoadFanAnims();
-int FreeFanAnims();
-int UpdateFanAnims();
 int BuildSparkAnim();
 int FreeSparkAnim();
-int SetSprayHeight(float height);
-int SetSpraysOn(int on);
