@@ -6,11 +6,13 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "dd_public.h"
 #include "g_bank.h"
+#include "g_player.h"
 #include "g_registry.h"
 #include "g_track.h"
 #include "game_public.h"
@@ -18,6 +20,8 @@
 #include "game_test_support.h"
 #include "krv_testing.h"
 #include "levels/tunnel/tun_local.h"
+#include "fe_public.h"
+#include "levels/tunnel/tunnel_needs.h"
 #include "lvl_public.h"
 #include "rx_db_public.h"
 #include "rx_mtl_public.h"
@@ -265,6 +269,150 @@ TEST_F(TunnelLevel, DressingRolesAndDoors) {
   EXPECT_EQ(closing.Start, -1.0f);
 
   TunnelWaterHeight = 0;
+  TunnelReset();
+  UnloadTunnel();
+  BankDelete("ITC_BANK");
+}
+
+int FirstOfKind(int kind) {
+  for (int s = 0; s < TUNNEL_SEGMENTS; s++)
+    if (TunnelSequence[s] == kind) return s;
+  return -1;
+}
+
+// The machinery: a crusher piston resting on the vehicle, the gears' turn
+// per draw, a fan's push inside its box only, the two-stage door.
+TEST_F(TunnelLevel, Machinery) {
+  RX_OBD *hud3d = nullptr;
+  ASSERT_EQ(RX_obd_open("HUD3D", &hud3d), 0);
+  RX_obd_close(hud3d);
+  krv_test::CaptureStreams quiet;
+  ASSERT_EQ(LoadTunnel(), 1);
+  const float saved_difficulty = OptionDifficulty;
+  OptionDifficulty = 1.0f;
+  GameClock = PreviousGameClock = 300.0f;
+  ASSERT_EQ(InitTunnel(), 1);
+
+  // Crusher: piston 0 of the four stands above 160 and would come down.
+  RX_OBI *crusher = TunnelSegments[FirstOfKind(24)];
+  ASSERT_EQ(crusher->pre_draw_cb, CrusherDraw);
+  float p[3], r[3];
+  RX_obi_inq_position(crusher, p);
+  RX_obi_inq_rotation(crusher, r);
+  const float gx = p[0] + 1530.0f * std::cos(r[1]) - 1000.0f * std::sin(r[1]);
+  const float gz = p[2] - 1530.0f * std::sin(r[1]) - 1000.0f * std::cos(r[1]);
+  RX_OBI *piston = nullptr;
+  ASSERT_EQ(RX_obi_find_child(crusher, ".../0sm", &piston), 0);
+  // Find a clock where piston 0 goes from above 160 to below 180.
+  float t = 0;
+  for (t = 0; t < 10; t += 0.01f)
+    if (450.0f * std::sin(2.0f * t + 3) < 170.0f && 450.0f * std::sin(2.0f * (t - 0.05f) + 3) > 200.0f)
+      break;
+  ASSERT_LT(t, 10.0f);
+  PlayerState.Position[0] = gx;
+  PlayerState.Position[2] = gz;
+  PlayerState.Energy = PlayerState.MaxEnergy = 100000;
+  PlayerState.Active = 1;
+  PlayerDeadFlag = 0;
+  GameClock = t - 0.05f;
+  CrusherDraw(crusher, nullptr);
+  float y = 0;
+  RX_obi_inq_position_y(piston, &y);
+  EXPECT_GT(y, 200.0f);
+  PreviousGameClock = GameClock;
+  GameClock = t;
+  CrusherCrackTime = -1e9f;
+  const int energy = PlayerState.Energy;
+  CrusherDraw(crusher, nullptr);
+  RX_obi_inq_position_y(piston, &y);
+  EXPECT_EQ(y, 180.0f);
+  EXPECT_EQ(PlayerSpeedCap, 10.0f);
+  EXPECT_EQ(CrusherCrackTime, t);
+  EXPECT_LT(PlayerState.Energy, energy);  // 500 a second
+  CrusherDraw(crusher, nullptr);
+  EXPECT_EQ(CrusherCrackTime, t);  // "CRACK" at most every 3 s
+  // Away from it the piston goes down and nothing is capped.
+  PlayerState.Position[0] = gx + 5000.0f;
+  CrusherDraw(crusher, nullptr);
+  RX_obi_inq_position_y(piston, &y);
+  EXPECT_LT(y, 180.0f);
+  EXPECT_EQ(PlayerSpeedCap, -1.0f);
+
+  // Gears turn by their spin each draw.
+  RX_OBI *gear = nullptr;
+  for (RX_obi_inq_first(&gear); gear; RX_obi_inq_next(gear, &gear)) {
+    if (gear->pre_draw_cb == GearDraw) break;
+  }
+  ASSERT_NE(gear, nullptr);
+  int size = 0;
+  void *data = nullptr;
+  RX_obi_inq_user_data(gear, &size, &data);
+  RX_obi_inq_rotation(gear, r);
+  GearDraw(gear, data);
+  float r2[3];
+  RX_obi_inq_rotation(gear, r2);
+  EXPECT_NEAR(r2[2] - r[2], -0.09f, 1e-5f);
+
+  // A fan pushes while the vehicle is inside its box, and lets go the
+  // next frame after it left.
+  int fan_at = -1;
+  for (int s = 0; s < TUNNEL_SEGMENTS && fan_at < 0; s++)
+    if (TunnelSequence[s] == 43 || TunnelSequence[s] == 55) fan_at = s;  // up or down
+  ASSERT_GE(fan_at, 0);
+  RX_OBI *fan = TunnelSegments[fan_at];
+  RX_obi_set_state(fan, 1);
+  void *fan_data = nullptr;
+  RX_obi_inq_callback_data(fan, &size, &fan_data);
+  ASSERT_NE(fan_data, nullptr);
+  float lo[3], hi[3];
+  ASSERT_TRUE(TunnelFanBounds(fan, lo, hi));
+  for (int a = 0; a < 3; a++) PlayerState.Position[a] = (lo[a] + hi[a]) / 2;
+  PlayerPush[0] = PlayerPush[1] = PlayerPush[2] = 0;
+  FanFrame(fan, fan_data);
+  const float strength = static_cast<FanRecord *>(fan_data)->Strength;
+  EXPECT_EQ(std::fabs(PlayerPush[1]), strength);
+  EXPECT_EQ(PlayerPush[1], TunnelSequence[fan_at] == 43 ? -strength : strength);
+  FanFrame(fan, fan_data);  // the same push, not twice
+  EXPECT_EQ(std::fabs(PlayerPush[1]), strength);
+  PlayerState.Position[1] = hi[1] + 1.0f;
+  FanFrame(fan, fan_data);
+  EXPECT_EQ(PlayerPush[1], 0.0f);
+
+  // The two-stage door: closes at 50/3 a second past z -210766, opens at
+  // 100 a second past its limit even before it has shut.
+  DoorRecord two{};
+  two.LimitZ = -212521.0f;
+  two.Voice = -1;
+  RX_OBI *door = TunnelSegments[FirstOfKind(10)];
+  RX_OBI *dnd = nullptr;
+  ASSERT_EQ(RX_obi_find_child(door, ".../dnd", &dnd), 0);
+  GameClock = 400.0f;
+  PlayerState.Position[2] = -200000.0f;
+  TwoStageDoorFrame(door, &two);
+  EXPECT_EQ(two.Mode, 0);
+  PlayerState.Position[2] = -211000.0f;
+  TwoStageDoorFrame(door, &two);
+  EXPECT_EQ(two.Mode, 1);
+  GameClock += 3.0f;
+  TwoStageDoorFrame(door, &two);
+  RX_obi_inq_position_y(dnd, &y);
+  EXPECT_NEAR(y, 468.00003f - 50.0f, 1e-2f);
+  PlayerState.Position[2] = -213000.0f;
+  TwoStageDoorFrame(door, &two);
+  EXPECT_EQ(two.Mode, 2);
+  GameClock += 1.0f;
+  TwoStageDoorFrame(door, &two);
+  RX_obi_inq_position_y(dnd, &y);
+  EXPECT_NEAR(y, 100.0f, 1e-2f);
+  GameClock += 10.0f;
+  TwoStageDoorFrame(door, &two);
+  EXPECT_EQ(two.Start, -1.0f);
+  RX_obi_inq_position_y(dnd, &y);
+  EXPECT_FLOAT_EQ(y, 468.00003f);
+
+  OptionDifficulty = saved_difficulty;
+  PlayerPush[0] = PlayerPush[1] = PlayerPush[2] = 0;
+  PlayerSpeedCap = -1.0f;
   TunnelReset();
   UnloadTunnel();
   BankDelete("ITC_BANK");

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "fe_anis.h"
 #include "fe_public.h"
@@ -148,6 +149,12 @@ int DressTunnelSegment(RX_OBI *obi) {
   char name[RX_NAME_SIZE + 1] = {};
   RX_obi_inq_name(obi, name);
   const Pose p = pose_of(obi);
+  if (!std::strcmp(name, "CRUSHCON") || !std::strcmp(name, "CRUSHTWO")) {
+    RX_obi_set_draw_callback(obi, CrusherDraw);
+    const float at[3] = {p.x + 1530.0f * std::cos(p.h) - 2200.0f * std::sin(p.h), p.y - 2300.0f,
+                         p.z - 1530.0f * std::sin(p.h) - 2200.0f * std::cos(p.h)};
+    LoopSoundAt("PISTON0", at, 2);
+  }
   if (!std::strcmp(name, "TSMLSRT")) {
     const int c = SrtDoorCount;
     SrtDoorCount = (SrtDoorCount + 1) % 20;
@@ -158,7 +165,7 @@ int DressTunnelSegment(RX_OBI *obi) {
       if (d) {
         d->LimitZ = -212521.0f;
         RX_obi_set_callback_data(obi, int(sizeof(DoorRecord)), d);
-        GAME_not_built("tunnel two-stage door: it stays open");
+        RX_obi_set_callback(obi, TwoStageDoorFrame);
       }
       halves(obi, DOOR_OPEN);
     } else if (c == 17) {
@@ -184,6 +191,18 @@ int DressTunnelSegment(RX_OBI *obi) {
     }
   }
   if (!std::strcmp(name, "TWAT")) RX_obi_set_user_tag(obi, 0x10000);
+  if (!std::strcmp(name, "TDWNGEAR")) {
+    const float off = OptionDifficulty == 2.0f ? -210.0f : OptionDifficulty == 1.5f ? 30.0f : 80.0f;
+    const float rot[3] = {0, p.h, 0};
+    const float g1[3] = {p.x - 300.0f * std::sin(p.h) + 1.8f * (off + 100.0f) * std::cos(p.h),
+                         p.y - 4014.0f,
+                         p.z - 300.0f * std::cos(p.h) - 1.8f * (off + 100.0f) * std::sin(p.h)};
+    const float g2[3] = {p.x - 3000.0f * std::sin(p.h) + 1.8f * (1600.0f - off) * std::cos(p.h),
+                         p.y - 4014.0f,
+                         p.z - 3000.0f * std::cos(p.h) - 1.8f * (1600.0f - off) * std::sin(p.h)};
+    for (const float *g : {g1, g2})
+      if (RX_OBI *gear = CreateGear(g, rot, 10, 1.0f, 1.0f, -0.09f)) RX_obi_set_sort_class(gear, 90);
+  }
   if (!std::strcmp(name, "TFANL") || !std::strcmp(name, "TFANR") || !std::strcmp(name, "TFANU") ||
       !std::strcmp(name, "TFAND")) {
     const int k = 6 - FanCount;
@@ -194,6 +213,12 @@ int DressTunnelSegment(RX_OBI *obi) {
     } else {
       move_by(obi, FanPlacement[k][0], FanPlacement[k][1], 0);
     }
+    FanRecord *f = static_cast<FanRecord *>(NewGameStateRecord(sizeof(FanRecord)));
+    f->Kind = name[4] == 'U' ? 1 : name[4] == 'D' ? 2 : name[4] == 'L' ? 3 : 4;
+    RX_obi_find_child(obi, ".../fan", &f->Blade);
+    f->Strength = FanPlacement[k][2];
+    RX_obi_set_callback_data(obi, int(sizeof(FanRecord)), f);
+    RX_obi_set_callback(obi, FanFrame);
     RX_obi_set_sort_class(obi, 120);
     float at[3];
     RX_obi_inq_position(obi, at);

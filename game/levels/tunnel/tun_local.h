@@ -78,7 +78,27 @@ extern int SrtDoorCount, EndDoorCount, FanCount, HillCount, BreakableDoorCount, 
 extern const float FanPlacement[7][3];
 extern const float HillPlacement[7][2];
 extern AnisRecord *FanAnims[3];
+struct GearRecord {
+  double Header;
+  float Spin;  // radians a draw
+};
+struct FanRecord {
+  double Header;
+  int32_t Kind;  // 1 up, 2 down, 3 left, 4 right
+  float Push[3];  // this fan's part of PlayerPush
+  RX_OBI *Blade;
+  float Strength;
+};
+extern float CrusherSoundTime[4];
+extern float CrusherCrackTime;
 int DressTunnelSegment(RX_OBI *segment);
+int TwoStageDoorFrame(RX_OBI *obi, void *record);
+int GearDraw(RX_OBI *obi, void *record);
+RX_OBI *CreateGear(const float *position, const float *rotation, int kind, float width,
+                   float depth, float spin);
+int CrusherDraw(RX_OBI *obi, void *record);
+bool TunnelFanBounds(RX_OBI *obi, float lo[3], float hi[3]);
+int FanFrame(RX_OBI *obi, void *record);
 int ProximityDoorDraw(RX_OBI *obi, void *record);
 int ClosingDoorFrame(RX_OBI *obi, void *record);
 int SetSprayHeight(float height);

@@ -6,6 +6,9 @@
 
 #include "game_start_public.h"
 
+float PlayerPush[3];
+float PlayerSpeedCap = -1.0f;
+
 namespace {
 int missing(const char *what) {
   GAME_not_built(what);

@@ -5,6 +5,11 @@
 
 struct RX_OBI;
 
+// The player's outside push (added to its movement each frame) and its
+// speed cap (-1: none), until the player's code provides them.
+extern float PlayerPush[3];
+extern float PlayerSpeedCap;
+
 int CreateTunnelEnd();
 int BuildSpotCone();
 int FreeSpotCone();
