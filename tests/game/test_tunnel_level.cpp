@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,109 @@ TEST_F(TunnelLevel, Machinery) {
   OptionDifficulty = saved_difficulty;
   PlayerPush[0] = PlayerPush[1] = PlayerPush[2] = 0;
   PlayerSpeedCap = -1.0f;
+  TunnelReset();
+  UnloadTunnel();
+  BankDelete("ITC_BANK");
+}
+
+// The breakable door: holes (none within 216 of another), the break after
+// 10, 6 or 5 of them by the difficulty, once only; the first door along the
+// course rises from the start.
+TEST_F(TunnelLevel, BreakableDoor) {
+  RX_OBD *hud3d = nullptr;
+  ASSERT_EQ(RX_obd_open("HUD3D", &hud3d), 0);
+  RX_obd_close(hud3d);
+  krv_test::CaptureStreams quiet;
+  ASSERT_EQ(LoadTunnel(), 1);
+  const float saved_difficulty = OptionDifficulty;
+  GameClock = PreviousGameClock = 500.0f;
+  ASSERT_EQ(InitTunnel(), 1);
+  std::vector<int> doors;
+  for (int s = 0; s < TUNNEL_SEGMENTS; s++)
+    if (TunnelSequence[s] == 32) doors.push_back(s);
+  ASSERT_EQ(doors.size(), 6u);
+  std::vector<ActorRecord *> records;
+  for (int s : doors) {
+    int size = 0;
+    void *data = nullptr;
+    RX_obi_inq_user_data(TunnelSegments[s], &size, &data);
+    ASSERT_NE(data, nullptr) << s;
+    records.push_back(static_cast<ActorRecord *>(data));
+    EXPECT_EQ(records.back()->DamageHook, BreakableDoorHit);
+    EXPECT_EQ(records.back()->HitPoints, 1);
+  }
+  EXPECT_EQ(BreakableDoorOf(records[0])->Start, 500.0f);
+  for (size_t i = 1; i < records.size(); i++) EXPECT_EQ(BreakableDoorOf(records[i])->Start, 0.0f);
+
+  RX_OBD *shot_def = nullptr;
+  ASSERT_EQ(RX_obd_open("SHOT", &shot_def), 0);
+  RX_obd_close(shot_def);
+  RX_OBI *shot = nullptr;
+  ASSERT_EQ(RX_obi_instance(shot_def, &shot), 0);
+  struct Case {
+    float difficulty;
+    int limit;
+  };
+  int which = 1;
+  for (Case c : {Case{1.0f, 10}, Case{1.5f, 6}, Case{2.0f, 5}}) {
+    OptionDifficulty = c.difficulty;
+    EXPECT_EQ(BreakableDoorLimit(), c.limit);
+    RX_OBI *seg = TunnelSegments[doors[size_t(which)]];
+    BreakableDoorState *d = BreakableDoorOf(records[size_t(which)]);
+    which++;
+    float p[3];
+    RX_obi_inq_position(seg, p);
+    // Two shots at nearly the same spot make one hole.
+    RX_obi_set_position(shot, p[0], p[1] + 100.0f, p[2]);
+    BreakableDoorHit(seg, nullptr, records[size_t(which - 1)], nullptr, 10, shot);
+    RX_obi_set_position(shot, p[0] + 100.0f, p[1] + 100.0f, p[2]);
+    BreakableDoorHit(seg, nullptr, records[size_t(which - 1)], nullptr, 10, shot);
+    EXPECT_EQ(d->HoleCount, 1);
+    // Without a hitter nothing happens.
+    BreakableDoorHit(seg, nullptr, records[size_t(which - 1)], nullptr, 10, nullptr);
+    EXPECT_EQ(d->HoleCount, 1);
+    for (int k = 1; k < c.limit; k++) {
+      RX_obi_set_position(shot, p[0], p[1] + 100.0f + 300.0f * float(k), p[2]);
+      BreakableDoorHit(seg, nullptr, records[size_t(which - 1)], nullptr, 10, shot);
+    }
+    EXPECT_EQ(d->HoleCount, c.limit);
+    EXPECT_EQ(d->Broken, 0);
+    BreakableDoorHit(seg, nullptr, records[size_t(which - 1)], nullptr, 10, shot);
+    EXPECT_EQ(d->Broken, 1);
+    RX_OBI *wrecks = nullptr;
+    int count = 0;
+    for (RX_obi_inq_first(&wrecks); wrecks; RX_obi_inq_next(wrecks, &wrecks)) {
+      char name[RX_NAME_SIZE + 1] = {};
+      RX_obi_inq_name(wrecks, name);
+      count += std::strcmp(name, "TDWNDEXP") == 0;
+    }
+    // A later hit breaks nothing more.
+    BreakableDoorHit(seg, nullptr, records[size_t(which - 1)], nullptr, 10, shot);
+    int again = 0;
+    for (RX_obi_inq_first(&wrecks); wrecks; RX_obi_inq_next(wrecks, &wrecks)) {
+      char name[RX_NAME_SIZE + 1] = {};
+      RX_obi_inq_name(wrecks, name);
+      again += std::strcmp(name, "TDWNDEXP") == 0;
+    }
+    EXPECT_EQ(again, count);
+    EXPECT_GE(count, 1);
+  }
+  // The rise: 1000 a second at difficulty 1, up to 2520.
+  OptionDifficulty = 1.0f;
+  RX_OBI *first = TunnelSegments[doors[0]];
+  RX_OBI *door = nullptr;
+  ASSERT_EQ(RX_obi_find_child(first, ".../door", &door), 0);
+  GameClock = 501.0f;
+  BreakableDoorDraw(first, records[0]);
+  float y = 0;
+  RX_obi_inq_position_y(door, &y);
+  EXPECT_NEAR(y, -1000.0f, 1e-2f);
+  GameClock = 510.0f;
+  BreakableDoorDraw(first, records[0]);
+  RX_obi_inq_position_y(door, &y);
+  EXPECT_FLOAT_EQ(y, -2520.0f);
+
+  OptionDifficulty = saved_difficulty;
   TunnelReset();
   UnloadTunnel();
   BankDelete("ITC_BANK");

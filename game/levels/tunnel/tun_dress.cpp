@@ -233,7 +233,10 @@ int DressTunnelSegment(RX_OBI *obi) {
     const float at[3] = {p.x, p.y + 1000.0f, p.z};
     LoopSoundAt("SPRAY", at, 5);
   }
-  if (!std::strcmp(name, "TDWNDOOR")) BreakableDoorCount = (BreakableDoorCount + 1) % 6;
+  if (!std::strcmp(name, "TDWNDOOR")) {
+    DressBreakableDoor(obi, 5 - BreakableDoorCount == 0);
+    BreakableDoorCount = (BreakableDoorCount + 1) % 6;
+  }
   if (!std::strcmp(name, "TUNL2CAN")) CanCount = (CanCount + 1) % 3;
   if (!std::strcmp(name, "HILLRT") || !std::strcmp(name, "HILLLT")) {
     const int k = 6 - HillCount;

@@ -91,6 +91,28 @@ struct FanRecord {
 };
 extern float CrusherSoundTime[4];
 extern float CrusherCrackTime;
+// The breakable door's block in its actor record. Rise and Risen and Broken
+// keep what the frame needs to move the holes and end the sound once, and
+// to break the door once.
+struct BreakableDoorState {
+  float Start;
+  int32_t HoleCount;
+  int32_t Voice;
+  float Holes[10][3];  // in the door's local frame
+  float HoleTimes[10];
+  float Rise;
+  int32_t Risen;
+  int32_t Broken;
+};
+struct ActorRecord;
+struct CollisionClass;
+struct SegmentHit;
+BreakableDoorState *BreakableDoorOf(ActorRecord *record);
+int BreakableDoorLimit();  // holes before the break: 10, 6 or 5 by the difficulty
+int BreakableDoorDraw(RX_OBI *obi, void *record);
+int BreakableDoorHit(RX_OBI *obi, CollisionClass *cls, void *record, SegmentHit *hit, int damage,
+                     RX_OBI *source);
+int DressBreakableDoor(RX_OBI *obi, int first);
 int DressTunnelSegment(RX_OBI *segment);
 int TwoStageDoorFrame(RX_OBI *obi, void *record);
 int GearDraw(RX_OBI *obi, void *record);
