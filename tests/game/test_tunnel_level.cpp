@@ -522,4 +522,60 @@ TEST_F(TunnelLevel, BreakableDoor) {
   BankDelete("ITC_BANK");
 }
 
+// The crane's stages and the warehouse doors' fog blend.
+TEST_F(TunnelLevel, CraneStagesAndFog) {
+  RX_OBD *hud3d = nullptr;
+  ASSERT_EQ(RX_obd_open("HUD3D", &hud3d), 0);
+  RX_obd_close(hud3d);
+  krv_test::CaptureStreams quiet;
+  ASSERT_EQ(LoadTunnel(), 1);
+  GameClock = PreviousGameClock = 600.0f;
+  ASSERT_EQ(InitTunnel(), 1);
+  RX_OBI *hall = TunnelSegments[FirstOfKind(49)];
+  int size = 0;
+  void *data = nullptr;
+  RX_obi_inq_callback_data(hall, &size, &data);
+  ASSERT_NE(data, nullptr);
+  CraneRecord *c = static_cast<CraneRecord *>(data);
+  ASSERT_NE(c->Hook, nullptr);
+  ASSERT_NE(c->Carriage, nullptr);
+  // Outside [-257000, -21000] the crane rests.
+  PlayerState.Position[2] = -10000.0f;
+  CraneFrame(hall, c);
+  EXPECT_EQ(c->StageTime, 0.0f);
+  PlayerState.Position[0] = 0;
+  PlayerState.Position[2] = -100000.0f;
+  CraneFrame(hall, c);  // stage 0 begins now
+  GameClock += 2.1f;
+  CraneFrame(hall, c);
+  EXPECT_EQ(c->Stage, 1);
+  GameClock += 2.0f;
+  CraneFrame(hall, c);
+  float y = 0;
+  RX_obi_inq_position_y(c->Hook, &y);
+  EXPECT_NEAR(y, 1000.0f, 1.0f);  // half way down by the cosine blend
+  GameClock += 2.1f;
+  CraneFrame(hall, c);
+  EXPECT_EQ(c->Stage, 2);
+  GameClock += 10.1f;
+  CraneFrame(hall, c);
+  EXPECT_EQ(c->Stage, 3);
+  EXPECT_FLOAT_EQ(c->CarriageX, -40000.0f);
+  // Door two closes behind the player and the fog goes to the hall's.
+  PlayerState.Position[2] = -214000.0f;
+  CraneFrame(hall, c);
+  EXPECT_EQ(c->DoorTwoStart, GameClock);
+  GameClock += 5.0f;
+  CraneFrame(hall, c);
+  RX_OBI *dndoor2 = nullptr;
+  ASSERT_EQ(RX_obi_find_child(hall, ".../dndoor2", &dndoor2), 0);
+  RX_obi_inq_position_y(dndoor2, &y);
+  EXPECT_FLOAT_EQ(y, 0.0f);
+  EXPECT_FLOAT_EQ(LevelTable[1].Fog[0].Range, 26000.0f);
+  TunnelReset();
+  UnloadTunnel();
+  BankDelete("ITC_BANK");
+  InitLevelTable();
+}
+
 }  // namespace

@@ -244,6 +244,7 @@ int DressTunnelSegment(RX_OBI *obi) {
     HillCount = (HillCount + 1) % 7;
   }
   if (!std::strcmp(name, "TWAREH")) {
+    DressCrane(obi);
     set_child_y(obi, ".../dndoor2", DOOR_OPEN);
     set_child_y(obi, ".../updoor2", -DOOR_OPEN);
   }

@@ -113,6 +113,17 @@ int BreakableDoorDraw(RX_OBI *obi, void *record);
 int BreakableDoorHit(RX_OBI *obi, CollisionClass *cls, void *record, SegmentHit *hit, int damage,
                      RX_OBI *source);
 int DressBreakableDoor(RX_OBI *obi, int first);
+struct CraneRecord {
+  double Header;
+  float DoorTwoStart, DoorOneStart, StageTime;
+  int32_t Stage;  // 0 to 8
+  RX_OBI *Carriage;  // ".../transx"
+  RX_OBI *Hook;      // ".../transxy"
+  int32_t Voice;
+  float CarriageX;
+};
+int CraneFrame(RX_OBI *obi, void *record);
+int DressCrane(RX_OBI *obi);
 int DressTunnelSegment(RX_OBI *segment);
 int TwoStageDoorFrame(RX_OBI *obi, void *record);
 int GearDraw(RX_OBI *obi, void *record);
