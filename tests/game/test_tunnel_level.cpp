@@ -15,6 +15,7 @@
 #include "g_bank.h"
 #include "g_player.h"
 #include "g_registry.h"
+#include "g_trigger.h"
 #include "g_track.h"
 #include "game_public.h"
 #include "game_start_public.h"
@@ -576,6 +577,74 @@ TEST_F(TunnelLevel, CraneStagesAndFog) {
   UnloadTunnel();
   BankDelete("ITC_BANK");
   InitLevelTable();
+}
+
+// The cans: each gets a proximity trigger at its row's point; armed, the
+// door slides, the gun rises after 1.6 s and wakes after 2.5 s.
+TEST_F(TunnelLevel, CanGunRisesAndWakes) {
+  RX_OBD *hud3d = nullptr;
+  ASSERT_EQ(RX_obd_open("HUD3D", &hud3d), 0);
+  RX_obd_close(hud3d);
+  krv_test::CaptureStreams quiet;
+  ASSERT_EQ(LoadTunnel(), 1);
+  ClearTriggers();
+  GameClock = PreviousGameClock = 700.0f;
+  ASSERT_EQ(InitTunnel(), 1);
+  int cans = 0;
+  for (int i = 0; i < TriggerCount; i++)
+    if (Triggers[i].Callback == CanArmed) {
+      cans++;
+      EXPECT_EQ(Triggers[i].Kind, 4u);
+      EXPECT_EQ(Triggers[i].Extent[0] == 3000.0f || Triggers[i].Extent[0] == 1200.0f, true);
+    }
+  EXPECT_EQ(cans, 3);
+  // The first can along the course holds row 0's trigger.
+  RX_OBI *can = TunnelSegments[FirstOfKind(41)];
+  for (int i = 0; i < TriggerCount; i++)
+    if (Triggers[i].Data == can) {
+      EXPECT_EQ(Triggers[i].Point[0], 62930.0f);
+    }
+  // A stand-in gun with its actor record.
+  RX_OBD *gun_def = nullptr;
+  ASSERT_EQ(RX_obd_open("GUNSTANDIN", &gun_def), 0);
+  RX_obd_close(gun_def);
+  RX_OBI *gun = nullptr;
+  ASSERT_EQ(RX_obi_instance(gun_def, &gun), 0);
+  ActorRecord *a = NewActorRecord();
+  a->Passive = 1;
+  RX_obi_set_callback_data(gun, ACTOR_RECORD_SIZE, a);
+  RX_obi_set_position(gun, 0, 0, 0);
+  TriggerRecord t{};
+  t.Data = can;
+  t.Object = gun;
+  EXPECT_EQ(CanArmed(&t, 0), 0);  // the trigger ends
+  RX_ObiCallbackFn fn = nullptr;
+  RX_obi_inq_callback(can, &fn);
+  ASSERT_EQ(fn, CanFrame);
+  int size = 0;
+  void *data = nullptr;
+  RX_obi_inq_callback_data(can, &size, &data);
+  float y = 0;
+  for (int frame = 1; frame <= 90; frame++) {  // three seconds
+    PreviousGameClock = GameClock;
+    GameClock = 700.0f + float(frame) / 30.0f;
+    CanFrame(can, data);
+    RX_obi_inq_position_y(gun, &y);
+    if (frame == 45) {
+      EXPECT_EQ(y, 0.0f);  // 1.5 s: not yet
+    }
+    if (frame == 60) {
+      EXPECT_GT(y, 0.0f);  // 2 s: rising
+      EXPECT_EQ(a->Passive, 1);
+    }
+  }
+  EXPECT_EQ(a->Passive, 0);
+  fn = nullptr;
+  RX_obi_inq_callback(can, &fn);
+  EXPECT_EQ(fn, nullptr);
+  TunnelReset();
+  UnloadTunnel();
+  BankDelete("ITC_BANK");
 }
 
 }  // namespace

@@ -237,7 +237,10 @@ int DressTunnelSegment(RX_OBI *obi) {
     DressBreakableDoor(obi, 5 - BreakableDoorCount == 0);
     BreakableDoorCount = (BreakableDoorCount + 1) % 6;
   }
-  if (!std::strcmp(name, "TUNL2CAN")) CanCount = (CanCount + 1) % 3;
+  if (!std::strcmp(name, "TUNL2CAN")) {
+    PlaceCanGun(obi, 2 - CanCount);
+    CanCount = (CanCount + 1) % 3;
+  }
   if (!std::strcmp(name, "HILLRT") || !std::strcmp(name, "HILLLT")) {
     const int k = 6 - HillCount;
     move_by(obi, HillPlacement[k][0], HillPlacement[k][1], 0);

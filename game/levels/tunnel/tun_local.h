@@ -124,6 +124,17 @@ struct CraneRecord {
 };
 int CraneFrame(RX_OBI *obi, void *record);
 int DressCrane(RX_OBI *obi);
+struct CanRecord {
+  double Header;
+  float Start;
+  RX_OBI *Gun;
+  uint32_t GunId;
+};
+struct TriggerRecord;
+extern const float CanGunPlacement[3][4];
+int PlaceCanGun(RX_OBI *can, int k);
+int CanArmed(TriggerRecord *trigger, int index);
+int CanFrame(RX_OBI *obi, void *record);
 int DressTunnelSegment(RX_OBI *segment);
 int TwoStageDoorFrame(RX_OBI *obi, void *record);
 int GearDraw(RX_OBI *obi, void *record);
