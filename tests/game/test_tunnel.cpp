@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "fe_public.h"
 #include "g_bank.h"
@@ -237,6 +238,28 @@ TEST(TunnelDoppler, CursorAdvancesAndWraps) {
   PlayerState.Position[2] = -1272592.0f;
   PlayTunnelDoppler();
   EXPECT_EQ(DopplerCursor, DopplerPoints);
+}
+
+// The load's import commands: 91 of them, exactly as the import layer
+// takes them, the trailing blanks and the odd scale spacing kept.
+TEST(TunnelLoad, ImportCommandsAreExact) {
+  int n = 0;
+  while (TunnelImportCommand(n)) n++;
+  EXPECT_EQ(n, 91);
+  EXPECT_STREQ(TunnelImportCommand(0),
+               "import file=crushcon.flt name=CRUSHCON structure=on geometry=on shading=on mtl_retain=on");
+  EXPECT_STREQ(TunnelImportCommand(1),
+               "import file=crush3.flt name=CRUSHROOM shading=on structure=on geometry=on");
+  EXPECT_STREQ(TunnelImportCommand(41), "import file=topen.flt name=TSMLOPEN geometry=on shading=on");
+  int trailing = 0, spot = 0;
+  for (int i = 0; i < n; i++) {
+    std::string c = TunnelImportCommand(i);
+    if (c.back() == ' ') trailing++;
+    if (c == "import file=spot2.flt name=SPOT2 geometry=on shading=on scale=(10, 50, 10 )") spot++;
+  }
+  EXPECT_EQ(trailing, 10);  // 000 .. 444 and the five overlays
+  EXPECT_EQ(spot, 1);
+  EXPECT_STREQ(TunnelImportCommand(n - 1), "import file=crushtwa.flt name=CRUSHTWA structure=on geometry=on");
 }
 
 }  // namespace

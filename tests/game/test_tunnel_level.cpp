@@ -116,6 +116,34 @@ TEST_F(TunnelLevel, LoadInitFramesAndUnload) {
   EXPECT_TRUE(Shown(376));
   EXPECT_FALSE(Shown(377));
   EXPECT_FALSE(Shown(0));
+  // The override boxes win over the search: sections 4 and 1.
+  struct Override {
+    float x, z;
+    int section;
+  };
+  for (Override o : {Override{80000, -280000, 4}, Override{50000, -100000, 1},
+                     Override{45000, -66900, 0}}) {
+    PlayerState.Position[0] = o.x;
+    PlayerState.Position[2] = o.z;
+    GameClock += 0.5f;
+    TunnelFrame();
+    EXPECT_EQ(TunnelSection, o.section) << o.x << " " << o.z;
+    const int lo = TunnelSections[o.section], hi = TunnelSections[o.section + 1];
+    EXPECT_TRUE(Shown(lo));
+    EXPECT_TRUE(Shown(hi + 5));
+    EXPECT_FALSE(Shown(hi + 6));
+    if (lo >= 6) {
+      EXPECT_FALSE(Shown(lo - 6));
+    }
+  }
+  // Nowhere: no section and no override keeps the set shown.
+  PlayerState.Position[0] = 45000;
+  PlayerState.Position[2] = -5000000.0f;
+  GameClock += 0.5f;
+  TunnelFrame();
+  EXPECT_EQ(TunnelSection, 0);
+  EXPECT_TRUE(Shown(0));
+  PlayerState.Position[2] = -100000.0f;
   // The height clamp: the level's bounds in the tunnel, the end room's
   // below its entry.
   PlayerState.Position[1] = 1e6f;

@@ -215,6 +215,10 @@ bool detailed() { return EffectsDetailLevel != 0; }
 
 }  // namespace
 
+const char *TunnelImportCommand(int index) {
+  return index >= 0 && index < int(sizeof kImports / sizeof kImports[0]) ? kImports[index] : nullptr;
+}
+
 int TunnelCollisionBank() {
   BankDelete("ITC_BANK");
   CollisionBank *bank = BankCreate("ITC_BANK");

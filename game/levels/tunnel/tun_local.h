@@ -57,6 +57,8 @@ enum TunnelAnim { ANIM_FIL, ANIM_SPR, ANIM_FW4, ANIM_LAV, ANIM_BEM, ANIM_PCP, AN
                   TUNNEL_ANIMS };
 extern AnisRecord *TunnelAnims[TUNNEL_ANIMS];
 
+// The load's model import commands in order (null past the last).
+const char *TunnelImportCommand(int index);
 int TunnelCollisionBank();
 int BuildTunnelTrack();
 int FreeTunnelTrack();
