@@ -26,6 +26,8 @@
 #include "levels/tunnel/tunnel_needs.h"
 #include "lvl_public.h"
 #include "rx_db_public.h"
+#include "fe_fx_screen.h"
+#include "rx_lsr_public.h"
 #include "rx_mtl_public.h"
 
 namespace {
@@ -673,6 +675,41 @@ TEST_F(TunnelLevel, CanGunRisesAndWakes) {
   TunnelReset();
   UnloadTunnel();
   BankDelete("ITC_BANK");
+}
+
+// The light at each zone change and the turning light of the end room.
+TEST_F(TunnelLevel, LightByZone) {
+  RX_Lsr *saved = SunLight;
+  RXI_lsr_init();
+  ASSERT_EQ(RX_lsr_create(&SunLight), 0);
+  TunnelWaterHeight = 0;
+  PlayerState.Position[1] = 782;
+  PlayerState.Position[2] = -80000.0f;
+  GameClock = PreviousGameClock = 10.0f;
+  UpdateTunnelFlood(1);
+  float d[4];
+  RX_lsr_inq_diffuse(SunLight, d);
+  EXPECT_FLOAT_EQ(d[0], 0.45f);
+  EXPECT_FLOAT_EQ(d[2], 0.65f);
+  EXPECT_EQ(LightFadeActive, 1);
+  PlayerState.Position[2] = -1280000.0f;
+  GameClock = 10.25f;
+  UpdateTunnelFlood(0);
+  RX_lsr_inq_diffuse(SunLight, d);
+  EXPECT_FLOAT_EQ(d[0], 1.0f);
+  EXPECT_FLOAT_EQ(d[1], 0.02f);
+  EXPECT_EQ(LightFadeActive, 0);
+  float pos[4];
+  RX_lsr_inq_position(SunLight, pos);
+  const float len = std::sqrt(pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2]);
+  ASSERT_GT(len, 0.0f);
+  // The direction turns with the clock: x : z = cos(3.14 t) : sin(3.14 t).
+  EXPECT_NEAR(std::atan2(pos[2], pos[0]), std::atan2(std::sin(3.14f * 10.25f), std::cos(3.14f * 10.25f)),
+              1e-3f);
+  EXPECT_EQ(pos[3], 0.0f);
+  RX_lsr_free(SunLight);
+  SunLight = saved;
+  LightFadeActive = 0;
 }
 
 }  // namespace
