@@ -12,6 +12,7 @@
 #include "g_player.h"
 #include "g_player_local.h"
 #include "game_start_public.h"
+#include "lvl_public.h"
 #include "rx_db_public.h"
 #include "rx_geo_public.h"
 #include "rx_math_public.h"
@@ -149,7 +150,7 @@ void contact_response(const float *start, const float *end, const float *plane, 
 
 }  // namespace
 
-PlayerClampFn PlayerClampFns[7] = {};
+PlayerClampFn PlayerClampFns[7] = {nullptr, TunnelClampPlayer};
 PlayerGroundFn PlayerGroundFns[7] = {box_only,         nullptr, box_only,        box_and_ceiling,
                                      box_and_ceiling,  nullptr, box_and_ceiling};
 

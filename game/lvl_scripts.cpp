@@ -12,7 +12,8 @@ static_assert(LEVEL_SCRIPT_ROWS == GAME_LEVELS, "one script row per level index"
 
 // By level index: 0 Prairie, 1 Tunnel, 2 Canyon, 3 Chicago, 4 Water,
 // 5 none, 6 Falls.
-LevelScript LevelScripts[LEVEL_SCRIPT_ROWS] = {};
+LevelScript LevelScripts[LEVEL_SCRIPT_ROWS] = {
+    {}, {LoadTunnel, UnloadTunnel, InitTunnel, TunnelReset, TunnelFrame}, {}, {}, {}, {}, {}};
 
 // The per-level zone and water functions come with the level scripts;
 // until a level's script sets its row, every point of it is open air
@@ -25,10 +26,10 @@ int open_air(const float *) {
 float no_water(const float *) { return -1e6f; }
 }  // namespace
 
-LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {open_air, open_air, open_air, open_air,
+LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {open_air, TunnelZoneAt, open_air, open_air,
                                                open_air, nullptr,  open_air};
 // Prairie has no water.
-LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  no_water, no_water, no_water,
+LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  TunnelWaterLevelAt, no_water, no_water,
                                                  no_water, nullptr,  no_water};
 
 int ZoneAt(const float *point) {

@@ -112,6 +112,15 @@ int DD_write_screens(const std::string &junk,
 // The credits: lines ending in CR LF, then '*'.
 std::string DD_credits_text();
 
+// The tunnel level under <root>/tunnel: its 91 models and gear10.flt, the
+// bank "tunnel.t97" (S10000 .. S10006 and the animations' first frames),
+// the animations (FIL.t97 ...), "tunnel.s97", "tun_hint.s97", and the tour
+// <root>/track/TUNTRK00.mtk.
+int DD_tunnel_model_count();
+const char *DD_tunnel_model_file(int index);
+int DD_write_tunnel(const std::string &root,
+                    int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.
 int DD_write_tree(const char *dir);

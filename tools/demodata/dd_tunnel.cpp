@@ -1,0 +1,333 @@
+// The tunnel level's data: the texture bank, the sound banks, the texture
+// animations, the tour and the level's models. Each segment kind with a
+// length is a tube (floor, walls and ceiling, faced inward) from its origin
+// to where the next segment starts, so that the course laid from the kind
+// table is one closed tunnel the vehicle's probes meet; the zero-length
+// kinds are dressing. Models carry the parts the level looks up by name.
+//
+// Coordinates are the file's: z up, forward along -y.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dd_public.h"
+#include "fltw_public.h"
+#include "gd_3df.h"
+#include "gd_sound.h"
+#include "gd_track.h"
+#include "gd_write.h"
+#include "levels/tunnel/tun_kinds.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+// One face from corners, lit, two-sided (seen from inside the tube).
+void face(FLTW_Node *n, const double (*c)[3], int count, Rgb col) {
+  FLTW_Face &f = fltw_add_face(n, nullptr);
+  fltw_face_color(&f, col.r, col.g, col.b);
+  f.light_mode = FLTW_LIGHT_LIT;
+  f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
+  const double *a = c[0], *b = c[1], *d = c[2];
+  double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  double v[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+  double nn[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  double l = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
+  for (int i = 0; i < count; i++) {
+    FLTW_Vertex &vx = fltw_face_vertex(&f, c[i][0], c[i][1], c[i][2]);
+    vx.has_normal = true;
+    for (int k = 0; k < 3; k++) vx.normal[k] = float(l > 0 ? nn[k] / l : 0);
+  }
+}
+
+// An axis-aligned box (centre, half sizes).
+void box(FLTW_Node *n, double x, double y, double z, double hx, double hy, double hz, Rgb col) {
+  static const int q[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                              {2, 3, 7, 6}, {1, 2, 6, 5}, {3, 0, 4, 7}};
+  double k[8][3];
+  for (int i = 0; i < 8; i++) {
+    k[i][0] = x + (((i & 1) ^ ((i >> 1) & 1)) ? hx : -hx);
+    k[i][1] = y + ((i & 2) ? hy : -hy);
+    k[i][2] = z + ((i & 4) ? hz : -hz);
+  }
+  for (const auto &f : q) {
+    double c[4][3];
+    for (int i = 0; i < 4; i++)
+      for (int a = 0; a < 3; a++) c[i][a] = k[f[i]][a];
+    face(n, c, 4, col);
+  }
+}
+
+constexpr double FLOOR = -1100, CEILING = 1600;
+
+// The tube from the origin along the direction turned by turn (about z,
+// a right turn negative as in the game), length long, half width w; it
+// reaches a little past both ends so that bends leave no gap.
+void tube(FLTW_Node *n, double turn, double length, double w, Rgb floor_c, Rgb wall_c) {
+  const double dx = -std::sin(turn), dy = -std::cos(turn);  // the game's forward is -y here
+  const double px = -dy, py = dx;                           // across, to the right
+  const double s = -w * 0.5, e = length + w * 0.5;
+  auto at = [&](double along, double side, double z, double *o) {
+    o[0] = dx * along + px * side;
+    o[1] = dy * along + py * side;
+    o[2] = z;
+  };
+  double c[4][3];
+  at(s, -w, FLOOR, c[0]), at(s, w, FLOOR, c[1]), at(e, w, FLOOR, c[2]), at(e, -w, FLOOR, c[3]);
+  face(n, c, 4, floor_c);
+  at(s, -w, CEILING, c[0]), at(e, -w, CEILING, c[1]), at(e, w, CEILING, c[2]), at(s, w, CEILING, c[3]);
+  face(n, c, 4, wall_c);
+  for (int side = -1; side <= 1; side += 2) {
+    at(s, side * w, FLOOR, c[0]), at(e, side * w, FLOOR, c[1]);
+    at(e, side * w, CEILING, c[2]), at(s, side * w, CEILING, c[3]);
+    face(n, c, 4, wall_c);
+  }
+}
+
+FLTW_Node &group(std::vector<FLTW_Node> *l, const char *name) {
+  return fltw_add_node(l, FLTW_GROUP, name);
+}
+FLTW_Node &object(std::vector<FLTW_Node> *l, const char *name) {
+  return fltw_add_node(l, FLTW_OBJECT, name);
+}
+
+// A strip of count small faces of distinct colours written first, so that
+// the retained materials "<model>/0" .. "<model>/<count - 1>" exist in this
+// order; the model's other faces reuse these colours.
+Rgb strip_colour(int i) { return Rgb{40 + (i * 37) % 200, 60 + (i * 53) % 180, 80 + (i * 17) % 160}; }
+void strip(std::vector<FLTW_Node> *l, int count) {
+  FLTW_Node &o = object(l, "lamps");
+  for (int i = 0; i < count; i++) box(&o, -200 + 10 * i, 0, CEILING - 50, 4, 4, 4, strip_colour(i));
+}
+
+// The parts each named model carries, as groups with one small solid each
+// (the level moves, hides or removes them).
+struct Parts {
+  const char *model;
+  const char *names[12];
+};
+const Parts kParts[] = {
+    {"TSMLSRT", {"dnd", "upd"}},
+    {"TWAT", {"move"}},
+    {"TFANL", {"fan"}},
+    {"TFANU", {"fan"}},
+    {"TFANR", {"fan"}},
+    {"TFAND", {"fan"}},
+    {"TDWNDOOR", {"door"}},
+    {"TUNL2CAN", {"door"}},
+    {"CRUSHCON", {"0sm", "1sm", "2sm", "3sm"}},
+    {"CRUSHCOA", {"0sm", "1sm", "2sm", "3sm"}},
+    {"CRUSHTWO", {"0sm", "1sm"}},
+    {"CRUSHTWA", {"0sm", "1sm"}},
+    {"TWAREH", {"transx", "dndoor", "updoor", "dndoor2", "updoor2"}},
+    {"TSMLSPRAY", {"splash"}},
+    {"TUNEND", {"atarget", "btarget", "ctarget", "dtarget", "etarget", "ftarget", "source", "abeam",
+                "fbeam", "alpha", "not"}},
+};
+// The materials the level changes by name ("CRUSHCON/47" ...): how many
+// colours the model's strip holds.
+struct Strip {
+  const char *model;
+  int count;
+};
+const Strip kStrips[] = {{"CRUSHCON", 57}, {"CRUSHTWO", 21}, {"GASTANK", 31}, {"TUNEND", 22},
+                         {"INCINER", 1}};
+
+const TunnelKind *kind_named(const char *name) {
+  for (const TunnelKind &k : TunnelKinds)
+    if (!std::strcmp(k.Name, name)) return &k;
+  return nullptr;
+}
+
+FLTW_Model tunnel_model(const char *name) {
+  FLTW_Model m;
+  m.name = name;
+  for (const Strip &s : kStrips)
+    if (!std::strcmp(s.model, name)) strip(&m.nodes, s.count);
+  const Rgb rock{strip_colour(0)}, wall{strip_colour(1 % 57)};
+  const TunnelKind *k = kind_named(name);
+  const bool small = !std::strncmp(name, "TSML", 4);
+  if (k && k->Length > 0) {
+    tube(&object(&m.nodes, "tube"), k->Turn, k->Length, small ? 2000 : 4000, rock, wall);
+  } else if (!std::strcmp(name, "TUNENDRM") || !std::strcmp(name, "TUNENDWL")) {
+    // The end room: a wide round-ish room below the entry.
+    tube(&object(&m.nodes, "room"), 0, 16000, 9000, rock, wall);
+  } else {
+    box(&object(&m.nodes, "body"), 0, -300, FLOOR + 150, 300, 300, 150, wall);
+  }
+  for (const Parts &p : kParts) {
+    if (std::strcmp(p.model, name)) continue;
+    for (int i = 0; i < 12 && p.names[i]; i++) {
+      FLTW_Node &g = group(&m.nodes, p.names[i]);
+      box(&object(&g.children, "piece"), 400.0 * i - 800, -200, 0, 150, 60, 150, rock);
+      if (!std::strcmp(p.names[i], "transx"))  // the crane's hook rides its carriage
+        box(&object(&group(&g.children, "transxy").children, "hook"), 0, -200, 600, 80, 80, 80,
+            wall);
+      if (!std::strcmp(p.names[i], "door"))  // the breakable door's bullet holes
+        for (int h = 0; h < 10; h++)
+          box(&object(&group(&g.children, ("hole" + std::to_string(h)).c_str()).children, "mark"),
+              0, 0, -5000, 20, 2, 20, rock);
+    }
+  }
+  return m;
+}
+
+// The level's model files in import order (file, definition), then the gear.
+struct TunnelFile {
+  const char *file, *name;
+};
+const TunnelFile kFiles[] = {
+    {"crushcon.flt", "CRUSHCON"}, {"crush3.flt", "CRUSHROOM"},  {"crush4.flt", "CRUSHROOM2"},
+    {"crushtwo.flt", "CRUSHTWO"}, {"tunl1.flt", "TUNL1"},        {"tunl2.flt", "TUNL2"},
+    {"tunl3.flt", "TUNL3"},       {"tunl4.flt", "TUNL4"},        {"tunl5r.flt", "TUNL5R"},
+    {"tunl6l.flt", "TUNL6L"},     {"tsml.flt", "TSML"},          {"tsmlr.flt", "TSMLR"},
+    {"tsmll.flt", "TSMLL"},       {"tsmlend.flt", "TSMLEND"},    {"tsmlsrt.flt", "TSMLSRT"},
+    {"trock.flt", "TROCK"},       {"tdwnsrt.flt", "TDWNSRT"},    {"tdwnsrt2.flt", "TDWNSRT2"},
+    {"gast.flt", "GAST"},         {"tdwnend.flt", "TDWNEND"},    {"gastank.flt", "GASTANK"},
+    {"tsmlup.flt", "TSMLUP"},     {"tsmlrt.flt", "TSMLRT"},      {"tsmllt.flt", "TSMLLT"},
+    {"tsmldn.flt", "TSMLDN"},     {"tsmlup2.flt", "TSMLUP2"},    {"tsmlrt2.flt", "TSMLRT2"},
+    {"tsmllt2.flt", "TSMLLT2"},   {"tsmldn2.flt", "TSMLDN2"},    {"tsmlup3.flt", "TSMLUP3"},
+    {"tsmlrt3.flt", "TSMLRT3"},   {"tsmllt3.flt", "TSMLLT3"},    {"tsmldn3.flt", "TSMLDN3"},
+    {"tdwnbit.flt", "TDWNBIT"},   {"tunl4f.flt", "TUNL4F"},      {"tdwnr.flt", "TDWNR"},
+    {"tdwnl.flt", "TDWNL"},       {"tsmlrise.flt", "TSMLRISE"},  {"tdwndoor.flt", "TDWNDOOR"},
+    {"tsmlend2.flt", "TSMLEND2"}, {"tsmlsrt2.flt", "TSMLSRT2"},  {"topen.flt", "TSMLOPEN"},
+    {"tfence.flt", "TFENCE"},     {"tdwngear.flt", "TDWNGEAR"},  {"tstart.flt", "TSTART"},
+    {"tdwnpit.flt", "TDWNPIT"},   {"tdwnpit2.flt", "TDWNPIT2"},  {"tdwnpit3.flt", "TDWNPIT3"},
+    {"twat.flt", "TWAT"},         {"inciner.flt", "INCINER"},    {"tfanl.flt", "TFANL"},
+    {"tfanu.flt", "TFANU"},       {"tfanr.flt", "TFANR"},        {"tfand.flt", "TFAND"},
+    {"trock2.flt", "TROCK2"},     {"spot2.flt", "SPOT2"},        {"tbar1.flt", "TBAR1"},
+    {"smk.flt", "SMK"},           {"tpipe.flt", "TPIPE"},        {"tunend.flt", "TUNEND"},
+    {"tunendrm.flt", "TUNENDRM"}, {"tunendwl.flt", "TUNENDWL"},  {"tunl2can.flt", "TUNL2CAN"},
+    {"tungun.flt", "BIGMGUN"},    {"mgun.flt", "MGUN"},          {"000.flt", "000"},
+    {"111.flt", "111"},           {"222.flt", "222"},            {"333.flt", "333"},
+    {"444.flt", "444"},           {"thilllt.flt", "HILLLT"},     {"thillrt.flt", "HILLRT"},
+    {"spray.flt", "TSMLSPRAY"},   {"twareh.flt", "TWAREH"},      {"tsmle2wh.flt", "TSMLE2WH"},
+    {"tsmls2wh.flt", "TSMLS2WH"}, {"lasgun.flt", "LASGUN"},      {"roc.flt", "ROC"},
+    {"time.flt", "TIME"},         {"trockets.flt", "TROCKETS"},  {"trockete.flt", "TROCKETE"},
+    {"tdwndexp.flt", "TDWNDEXP"}, {"barel.flt", "BAREL"},        {"tsmlsa.flt", "TSMLSA"},
+    {"tsmlla.flt", "TSMLLA"},     {"tsmlra.flt", "TSMLRA"},      {"tsmlrsa.flt", "TSMLRSA"},
+    {"tsmlsa2.flt", "TSMLSA2"},   {"crushcoa.flt", "CRUSHCOA"},  {"crushtwa.flt", "CRUSHTWA"},
+    {"gear10.flt", "GEAR10"},
+};
+
+// A 32 x 32 4-4-4-4 texture: rock-like noise tinted by seed.
+void rock_texels(int seed, std::vector<uint8_t> *texels) {
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < DD_EFFECT_SIZE; y++)
+    for (int x = 0; x < DD_EFFECT_SIZE; x++) {
+      unsigned h = unsigned(x) * 73856093u ^ unsigned(y) * 19349663u ^ unsigned(seed) * 83492791u;
+      int v = 80 + int((h >> 7) % 90);
+      rgba.insert(rgba.end(), {uint8_t(v + seed * 9 % 40), uint8_t(v), uint8_t(v - 20), 255});
+    }
+  DD_pack_4444(rgba, texels);
+}
+
+const char *const kAnims[] = {"FIL", "SPR", "FW4", "LAV", "BEM", "PCP", "NO2", "SMK", "FAN", "FNA", "FCA"};
+
+const char *const kSounds[] = {"DOPLER7.WAV", "DOPLER4.WAV", "MAGMA.WAV",  "FAN.WAV",
+                               "DOOR1.WAV",   "DOOR_END.WAV", "DOOR_EN2.WAV", "CRACK.WAV",
+                               "CRANE0.WAV",  "CRANE1.WAV", "SPLASH.WAV", "GEAR.WAV"};
+const char *const kHints[] = {"HINT1.WAV", "HINT2.WAV", "HINTFAN.WAV"};
+
+std::vector<uint8_t> bank(const char *const *names, int count) {
+  std::vector<std::vector<uint8_t>> waves;
+  waves.resize(size_t(count));
+  std::vector<GD_S97Sound> list;
+  for (int i = 0; i < count; i++) {
+    std::string n(names[i]);
+    n = n.substr(0, n.find('.'));
+    GD_Synth s{};
+    s.kind = n.find("DOOR") != std::string::npos || n == "MAGMA" ? GD_SYNTH_NOISE : GD_SYNTH_SINE;
+    s.rate = 22050;
+    s.seconds = 0.6;
+    s.hz = GD_pitch_for_name(n.c_str());
+    s.hz_end = s.hz;
+    s.amplitude = 0.4;
+    s.fade = 0.02;
+    s.seed = uint32_t(7 + i);
+    std::vector<int16_t> samples;
+    GD_synth(s, &samples);
+    GD_samples_to_wave(samples, s.rate, 16, &waves[size_t(i)]);
+  }
+  for (int i = 0; i < count; i++)
+    list.push_back(GD_S97Sound{names[i], waves[size_t(i)].data(), waves[size_t(i)].size()});
+  std::vector<uint8_t> out;
+  GD_write_s97(list.data(), count, &out);
+  return out;
+}
+
+}  // namespace
+
+int DD_tunnel_model_count() { return int(sizeof kFiles / sizeof kFiles[0]); }
+const char *DD_tunnel_model_file(int index) {
+  return index >= 0 && index < DD_tunnel_model_count() ? kFiles[index].file : nullptr;
+}
+
+int DD_write_tunnel(const std::string &root,
+                    int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
+  const std::string dir = root + "/tunnel";
+  for (const TunnelFile &f : kFiles) {
+    FLTW_Model m = tunnel_model(f.name);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (fltw_write(&m, &bytes, &error) != 0) {
+      std::fprintf(stderr, "krv_make_demo_data: %s: %s\n", f.file, error.c_str());
+      return -1;
+    }
+    if (save(dir + "/" + f.file, bytes) != 0) return -1;
+  }
+  // The bank: the rock textures S10000 .. S10006 and each animation's
+  // first frame.
+  std::vector<std::string> names;
+  std::vector<std::vector<uint8_t>> texels;
+  for (int i = 0; i <= 6; i++) names.push_back("S1000" + std::to_string(i));
+  for (const char *a : kAnims) names.push_back(std::string(a) + "000");
+  texels.resize(names.size());
+  std::vector<GD_T97Entry> entries(names.size());
+  for (size_t i = 0; i < names.size(); i++) {
+    rock_texels(int(i), &texels[i]);
+    GD_T97Entry &e = entries[i];
+    e = GD_T97Entry{};
+    e.name = names[i].c_str();
+    const int32_t w[6] = {DD_EFFECT_SIZE, DD_EFFECT_SIZE, DD_FSM_LOD, DD_FSM_LOD, DD_FSM_ASPECT,
+                          DD_FSM_FORMAT};
+    for (int k = 0; k < 6; k++) e.info_words[k] = w[k];
+    e.texels = texels[i].data();
+    e.texel_bytes = texels[i].size();
+  }
+  std::vector<uint8_t> bytes;
+  GD_write_t97(entries.data(), int(entries.size()), &bytes);
+  if (save(dir + "/tunnel.t97", bytes) != 0) return -1;
+  // The animations: four frames each.
+  int seed = 100;
+  for (const char *a : kAnims) {
+    std::vector<std::vector<uint8_t>> frames(4);
+    for (auto &fr : frames) {
+      std::vector<uint8_t> t;
+      rock_texels(seed++, &t);
+      GD_3dfImage image{"argb4444", DD_EFFECT_SIZE, DD_EFFECT_SIZE, 1, 1, t.data(), t.size()};
+      GD_write_3df(image, &fr);
+    }
+    bytes.clear();
+    GD_write_anis(frames, &bytes);
+    if (save(dir + "/" + a + ".t97", bytes) != 0) return -1;
+  }
+  if (save(dir + "/tunnel.s97", bank(kSounds, int(sizeof kSounds / sizeof kSounds[0]))) != 0 ||
+      save(dir + "/tun_hint.s97", bank(kHints, int(sizeof kHints / sizeof kHints[0]))) != 0)
+    return -1;
+  // The tour: the camera behind a PLAYER actor driving from the start.
+  constexpr int n = DD_TOUR_SAMPLES;
+  std::vector<GD_TrackSample> camera(n), player(n);
+  for (int i = 0; i < n; i++) {
+    camera[i] = {{43974.0f, 1500.0f, -65000.0f - 100.0f * float(i)}, {-0.1f, 0.0f, 0.0f}, 0};
+    player[i] = {{43974.0f, 782.0f, -67000.0f - 100.0f * float(i)}, {0.0f, 0.0f, 0.0f}, 0};
+  }
+  const GD_Track tracks[2] = {{0x10001u, "camera.trk", camera.data(), n},
+                              {0x10001u, "player.trk", player.data(), n}};
+  GD_write_metatrack(1, "TUNTRK00.mtk", tracks, 2, &bytes);
+  return save(root + "/track/TUNTRK00.mtk", bytes);
+}
