@@ -6,13 +6,17 @@
 #include "fe_public.h"
 #include "game_public.h"
 #include "game_start_public.h"
+#include "g_player.h"
+#include "levels/prairie/prairie_public.h"
 #include "lvl_public.h"
 
 static_assert(LEVEL_SCRIPT_ROWS == GAME_LEVELS, "one script row per level index");
 
 // By level index: 0 Prairie, 1 Tunnel, 2 Canyon, 3 Chicago, 4 Water,
 // 5 none, 6 Falls.
-LevelScript LevelScripts[LEVEL_SCRIPT_ROWS] = {};
+LevelScript LevelScripts[LEVEL_SCRIPT_ROWS] = {
+    {LoadPrairie, UnloadPrairie, InitPrairie, ResetLevelScene, PrairieFrame},
+};
 
 // The per-level zone and water functions come with the level scripts;
 // until a level's script sets its row, every point of it is open air
@@ -25,7 +29,7 @@ int open_air(const float *) {
 float no_water(const float *) { return -1e6f; }
 }  // namespace
 
-LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {open_air, open_air, open_air, open_air,
+LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {PrairieZoneAt, open_air, open_air, open_air,
                                                open_air, nullptr,  open_air};
 // Prairie has no water.
 LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  no_water, no_water, no_water,

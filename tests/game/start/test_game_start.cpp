@@ -435,7 +435,9 @@ void CheckUserInitObjects() {
   ASSERT_EQ(RX_cam_inq_item(ViewerCamera, 0, xyz, angles), 0);
   for (int i = 0; i < 3; i++) {
     EXPECT_FLOAT_EQ(xyz[i], PlayerState.Position[i]);
-    EXPECT_FLOAT_EQ(angles[i], PlayerState.Orientation[i]);
+    // The camera's angles come back from its matrix: a level's start
+    // orientation returns within the matrix's rounding.
+    EXPECT_NEAR(angles[i], PlayerState.Orientation[i], 2e-4f);
   }
 
   // The sun and the local lights, and which of them the scene holds.
