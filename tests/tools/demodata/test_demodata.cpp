@@ -122,6 +122,15 @@ TEST(DemoTree, GameProgramRunsOnTheTree) {
   EXPECT_EQ(err.find("kvchoice.lgn is missing"), std::string::npos) << err;
   EXPECT_EQ(err.find("kv_eng.lgn is missing"), std::string::npos) << err;
   EXPECT_EQ(err.find("junk.t97"), std::string::npos) << err;  // the bank loads
+  // Prairie is in play: the last frame shows its world, not the clear
+  // colour (ImageMagick counts the frame's colours).
+  if (std::system("command -v identify >/dev/null 2>&1") == 0) {
+    std::string count_file = root.File("colours.txt");
+    ASSERT_EQ(RunShell("identify -format %k '" + frames + "/glide_board0_frame000005.png' >'" +
+                       count_file + "'"),
+              0);
+    EXPECT_GT(std::atoi(krv_test::ReadFile(count_file).c_str()), 20);
+  }
 }
 
 // The game program with "-debug" on the tree: the common load runs through
