@@ -10,6 +10,7 @@
 #include "g_collide.h"
 #include "g_file.h"
 #include "g_player.h"
+#include "levels/prairie/prairie_public.h"
 #include "g_player_local.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
@@ -150,8 +151,8 @@ void contact_response(const float *start, const float *end, const float *plane, 
 
 }  // namespace
 
-PlayerClampFn PlayerClampFns[7] = {nullptr, TunnelClampPlayer};
-PlayerGroundFn PlayerGroundFns[7] = {box_only,         nullptr, box_only,        box_and_ceiling,
+PlayerClampFn PlayerClampFns[7] = {PrairieClampPlayer, TunnelClampPlayer};
+PlayerGroundFn PlayerGroundFns[7] = {PrairieGroundContact, nullptr,         box_only,        box_and_ceiling,
                                      box_and_ceiling,  nullptr, box_and_ceiling};
 
 int PlayerProbe(const float *start, const float *end, float *plane, float *heading) {

@@ -6,6 +6,8 @@
 #include "fe_public.h"
 #include "game_public.h"
 #include "game_start_public.h"
+#include "g_player.h"
+#include "levels/prairie/prairie_public.h"
 #include "lvl_public.h"
 
 static_assert(LEVEL_SCRIPT_ROWS == GAME_LEVELS, "one script row per level index");
@@ -13,7 +15,14 @@ static_assert(LEVEL_SCRIPT_ROWS == GAME_LEVELS, "one script row per level index"
 // By level index: 0 Prairie, 1 Tunnel, 2 Canyon, 3 Chicago, 4 Water,
 // 5 none, 6 Falls.
 LevelScript LevelScripts[LEVEL_SCRIPT_ROWS] = {
-    {}, {LoadTunnel, UnloadTunnel, InitTunnel, TunnelReset, TunnelFrame}, {}, {}, {}, {}, {}};
+    {LoadPrairie, UnloadPrairie, InitPrairie, ResetLevelScene, PrairieFrame},
+    {LoadTunnel, UnloadTunnel, InitTunnel, TunnelReset, TunnelFrame},
+    {},
+    {},
+    {},
+    {},
+    {},
+};
 
 // The per-level zone and water functions come with the level scripts;
 // until a level's script sets its row, every point of it is open air
@@ -26,7 +35,7 @@ int open_air(const float *) {
 float no_water(const float *) { return -1e6f; }
 }  // namespace
 
-LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {open_air, TunnelZoneAt, open_air, open_air,
+LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {PrairieZoneAt, TunnelZoneAt, open_air, open_air,
                                                open_air, nullptr,  open_air};
 // Prairie has no water.
 LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  TunnelWaterLevelAt, no_water, no_water,

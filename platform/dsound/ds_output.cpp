@@ -172,6 +172,14 @@ void DSO_pump() {
   uint64_t target = (unsigned __int128)elapsed * DSO_RATE / PLAT_CLOCK_FREQUENCY;
   if (target <= dso.frames) return;
   uint64_t todo = target - dso.frames;
+  // A clock that jumped far ahead (a stopped process, a test's stepping
+  // clock handed back to the real one) is not caught up sample by sample:
+  // like a starved card the output skips what it missed beyond a minute.
+  constexpr uint64_t DSO_MAX_CATCH_UP = uint64_t(DSO_RATE) * 60;
+  if (todo > DSO_MAX_CATCH_UP) {
+    dso.frames = target - DSO_MAX_CATCH_UP;
+    todo = DSO_MAX_CATCH_UP;
+  }
   while (todo > 0) {
     int n = todo > uint64_t(DSO_CHUNK) ? DSO_CHUNK : int(todo);
     dso_mix_chunk(n);

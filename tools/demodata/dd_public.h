@@ -18,6 +18,7 @@
 //   <dir>/junk/main.bin, options.bin, controls.bin, solo.bin, level.bin
 //                             the menu screens (screen images, items labelled)
 //   <dir>/junk/cre.cre        the credits text
+//   <dir>/prairie/            level Prairie's world (DD_write_prairie)
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -120,6 +121,28 @@ int DD_tunnel_model_count();
 const char *DD_tunnel_model_file(int index);
 int DD_write_tunnel(const std::string &root,
                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+
+// Level Prairie's world under <dir>/prairie: the models its script
+// imports (terrain, tunnel, lake, scenery, trees, masts, blimp, port ring,
+// buoy, slow marker), prairie.t97, the animations FIB, LAK, SLO, BIL, INT,
+// MMX and IGN (.t97, ANIS) and the sound banks prairie.s97 and pra_hint.s97.
+// The fixed ground points of the level (game coordinates, y up): the
+// terrain lies DD_GROUND_BELOW under each point that has a height, flat
+// within 120 units of it.
+struct DD_GroundPoint {
+  const char *what;
+  float x, y, z;
+};
+constexpr double DD_GROUND_BELOW = 30;
+const DD_GroundPoint *DD_prairie_surface_points(int *count);
+const DD_GroundPoint *DD_prairie_tunnel_points(int *count);
+// Points placed on the ground by the level (their height is the ground's).
+const DD_GroundPoint *DD_prairie_placed_points(int *count);
+void DD_prairie_lake(float *x0, float *z0, float *x1, float *z1, float *y);
+int DD_prairie_model_count();
+const char *DD_prairie_model_file(int index);
+int DD_write_prairie(const std::string &dir,
+                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.

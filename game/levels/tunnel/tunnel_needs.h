@@ -3,6 +3,8 @@
 // modules are built these stand-ins say so once and do nothing.
 #pragma once
 
+#include "units/unit_public.h"  // the heavy machine gun
+
 struct RX_OBI;
 
 // The player's outside push (added to its movement each frame) and its
@@ -10,10 +12,6 @@ struct RX_OBI;
 extern float PlayerPush[3];
 extern float PlayerSpeedCap;
 
-// The enemy units' heavy machine gun (position, rotation, scale, active,
-// with its draw hook); its instance, or null.
-RX_OBI *CreateBigMachineGun(const float *position, const float *rotation, float scale, int active,
-                            int with_hook);
 int CreateTunnelEnd();
 int BuildSpotCone();
 int FreeSpotCone();

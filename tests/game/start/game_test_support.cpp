@@ -38,6 +38,8 @@ void MakeDataDir(const krv_test::ScratchDir &root, bool with_choice) {
   mkdir(root.File("bin").c_str(), 0755);
   mkdir(root.File("junk").c_str(), 0755);
   mkdir(root.File("track").c_str(), 0755);
+  // Level Prairie, which the play node starts, enters its own directory.
+  mkdir(root.File("prairie").c_str(), 0755);
   if (with_choice) root.Write("junk/kvchoice.lgn", "e");
   root.Write("junk/kv_eng.lgn", Scramble("START\r\n//comment\r\n\r\nLINE\\nTWO\n*"));
 }

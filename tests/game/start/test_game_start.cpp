@@ -435,7 +435,9 @@ void CheckUserInitObjects() {
   ASSERT_EQ(RX_cam_inq_item(ViewerCamera, 0, xyz, angles), 0);
   for (int i = 0; i < 3; i++) {
     EXPECT_FLOAT_EQ(xyz[i], PlayerState.Position[i]);
-    EXPECT_FLOAT_EQ(angles[i], PlayerState.Orientation[i]);
+    // The camera's angles come back from its matrix: a level's start
+    // orientation returns within the matrix's rounding.
+    EXPECT_NEAR(angles[i], PlayerState.Orientation[i], 2e-4f);
   }
 
   // The sun and the local lights, and which of them the scene holds.
@@ -673,13 +675,22 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
                        &err, {}, &out),
             0)
       << err;
-  // The menus' quit question ended the run, before the script's closing
-  // of the window at frame 700.
-  EXPECT_GE(krv_test::CountGameFrames(frames), 600);
-  EXPECT_EQ(access((frames + "/glide_board0_frame000600.png").c_str(), R_OK), 0);
-  EXPECT_NE(access((frames + "/glide_board0_frame000700.png").c_str(), R_OK), 0);
+  // The run ends by the script's closing of the window at frame 950 at the
+  // latest, after Prairie was chosen in the level menu and played.
+  EXPECT_GE(krv_test::CountGameFrames(frames), 800);
+  EXPECT_EQ(access((frames + "/glide_board0_frame000800.png").c_str(), R_OK), 0);
+  EXPECT_NE(access((frames + "/glide_board0_frame000960.png").c_str(), R_OK), 0);
   EXPECT_NE(out.find("Krovane V1.2"), std::string::npos);  // through the game's shutdown
-  EXPECT_NE(out.find("level 0 cannot be played"), std::string::npos);  // the level menu's choice
+  EXPECT_EQ(out.find("cannot be played"), std::string::npos);  // the level menu's choice plays
+  // Prairie is in play: its world fills the frame, not the clear colour
+  // (ImageMagick counts the frame's colours).
+  if (std::system("command -v identify >/dev/null 2>&1") == 0) {
+    std::string count_file = root.File("colours.txt");
+    ASSERT_EQ(std::system(("identify -format %k '" + frames + "/glide_board0_frame000650.png' >'" +
+                           count_file + "'").c_str()),
+              0);
+    EXPECT_GT(std::atoi(krv_test::ReadFile(count_file).c_str()), 20);
+  }
   // The shutdown saved the options: the whole file, with the sound volume
   // the options screen raised from 5 to 6.
   std::string options = krv_test::ReadFile(tree + "/junk/options.dat");
@@ -695,7 +706,7 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
     struct Shot {
       int frame;
       const char *bin;
-    } shots[] = {{45, "main.bin"}, {95, "options.bin"}, {180, "controls.bin"}, {440, "level.bin"}};
+    } shots[] = {{45, "main.bin"}, {95, "options.bin"}, {180, "controls.bin"}, {420, "level.bin"}};
     for (const Shot &shot : shots) {
       std::string want;
       FILE *p = popen(("convert tga:'" + tree + "/junk/" + shot.bin +

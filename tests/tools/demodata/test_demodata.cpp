@@ -113,15 +113,26 @@ TEST(DemoTree, GameProgramRunsOnTheTree) {
   ASSERT_EQ(RunShell("'" KRV_MAKE_DEMO_DATA "' '" + dir + "' >/dev/null"), 0);
   ASSERT_EQ(RunShell("mkdir -p '" + frames + "'"), 0);
   std::string err_file = root.File("stderr.txt");
-  int rc = RunShell("cd '" + dir + "/run' && env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=5 "
+  int rc = RunShell("cd '" + dir + "/run' && env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=660 "
+               "KROVANE_INPUT_SCRIPT='" KRV_DEMO_INPUT "' "
                "'KROVANE_FRAME_DUMP=" + frames + "' '" KRV_GAME_PROGRAM "' >/dev/null 2>'" +
                err_file + "'");
   std::string err = krv_test::ReadFile(err_file);
   EXPECT_EQ(rc, 0) << err;
-  EXPECT_GE(krv_test::CountGameFrames(frames), 5) << err;
+  EXPECT_GE(krv_test::CountGameFrames(frames), 650) << err;
   EXPECT_EQ(err.find("kvchoice.lgn is missing"), std::string::npos) << err;
   EXPECT_EQ(err.find("kv_eng.lgn is missing"), std::string::npos) << err;
   EXPECT_EQ(err.find("junk.t97"), std::string::npos) << err;  // the bank loads
+  // Prairie, chosen in the level menu by the run command's script, is in
+  // play: its frame shows its world, not the clear colour (ImageMagick
+  // counts the frame's colours).
+  if (std::system("command -v identify >/dev/null 2>&1") == 0) {
+    std::string count_file = root.File("colours.txt");
+    ASSERT_EQ(RunShell("identify -format %k '" + frames + "/glide_board0_frame000650.png' >'" +
+                       count_file + "'"),
+              0);
+    EXPECT_GT(std::atoi(krv_test::ReadFile(count_file).c_str()), 20);
+  }
 }
 
 // The game program with "-debug" on the tree: the common load runs through

@@ -1,0 +1,655 @@
+// Level Prairie's generated world: the terrain PRATER over the level box,
+// the tunnel world PRATUN below it, the lake, the scenery model T with the
+// parts the level script finds by name, trees, towers, masts, the blimp,
+// the port ring, the buoy and the slow marker; its texture bank, its
+// animations and its two sound banks.
+//
+// The terrain is a height field on a grid of lines every 1000 units plus
+// two lines around each fixed ground point of the level; the grid square
+// around such a point is flat at DD_GROUND_BELOW under it, so that whatever
+// stands there stands on the ground. Elsewhere the height blends the
+// points' heights by inverse square distance, and the lake is a hollow.
+//
+// Coordinates: the file's are z up; a game point (x, y, z) is the file's
+// (x, -z, y).
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dd_public.h"
+#include "fltw_public.h"
+#include "gd_3df.h"
+#include "gd_sound.h"
+#include "gd_write.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr double DD_FLAT_HALF = 120;  // half side of the flat square at a point
+
+// The fixed ground points (game coordinates): where the player starts and
+// arrives, the passages, the masts, the buildings and the sound sources.
+const DD_GroundPoint kSurfacePoints[] = {
+    {"player start", 30982, -676, 1109},   {"house", 4490, -1337, -17940},
+    {"barn", 16185, -1052, -24497},        {"crow call", 9538, -1060, -4238},
+    {"rooster call", 4190, -1378, -18560}, {"bird call 1", -8690, -1847, 1607},
+    {"bird call 2", 17506, -1213, 2081},   {"water sound", 28676, -1176, -24246},
+    {"passage 1", -2395, -1607, -21639},   {"passage 2", 29589, -1275, -14324},
+    {"passage 5", 31311, -810, 1203},      {"arrival 3", -1597, -1583, -21713},
+    {"arrival 4", 28715, -1306, -14288},   {"mast 1", 25665, -400, -9855},
+    {"mast 2", 10166, -150, -25621},       {"mast 3", -6698, -364, -1965},
+    {"finish", 236, -1700, -21860},        {"train sound", 29986, -794, 1210},
+};
+// The tunnel world's points (game coordinates, the floor's -4000 included).
+const DD_GroundPoint kTunnelPoints[] = {
+    {"arrival 1", 29087, -5057, 1298},
+    {"arrival 2", 16697, -4781, 1057},
+    {"passage 3", 30304, -4798, 1108},
+    {"passage 4", 13718, -4490, 1147},
+};
+// The points that stand on the ground without a height of their own: the
+// Patriots, the Korvates, the barn's and the church's launchers.
+const DD_GroundPoint kPlacedPoints[] = {
+    {"patriot 1", 3213, 0, -17036},    {"patriot 2", 19290, 0, -21496},
+    {"korvate 1", 29278, 0, -12997},   {"korvate 2", 29919, 0, -17139},
+    {"korvate 3", -8177, 0, 3100},     {"barn korvate", 2103, 0, -19696},
+    {"church korvate", 4181, 0, -21360}, {"parabola", -436, 0, 9999},
+};
+
+constexpr double BOX_X0 = -10000, BOX_X1 = 32000, BOX_Z0 = -29000, BOX_Z1 = 10000;
+constexpr double LAKE_X0 = 21500, LAKE_X1 = 26500, LAKE_Z0 = -24000, LAKE_Z1 = -20000;
+constexpr double LAKE_Y = -1250;
+constexpr double TUNNEL_X0 = 12500, TUNNEL_X1 = 31500, TUNNEL_Z0 = -400, TUNNEL_Z1 = 2600;
+constexpr double TUNNEL_ROOF = 1800;
+
+struct Rgb {
+  int r, g, b;
+};
+const Rgb GRASS[4] = {{70, 130, 50}, {90, 140, 55}, {110, 150, 60}, {130, 120, 70}};
+const Rgb DARK{35, 35, 30}, WOOD{120, 80, 40}, RED{170, 40, 30}, WHITE{230, 230, 230},
+    GREY{140, 140, 150}, LEAF{40, 100, 40}, ROCK{100, 95, 90}, BLUE{60, 110, 200},
+    STRAW{220, 190, 90}, YELLOW{240, 220, 60}, STEEL{110, 115, 125};
+
+// ---------------------------------------------------------------------------
+// Faces and solids, in file coordinates
+// ---------------------------------------------------------------------------
+
+void face(FLTW_Node *node, const std::vector<std::array<double, 3>> &corners, Rgb c,
+          int texture = -1, bool two_sided = false) {
+  FLTW_Face &f = fltw_add_face(node, nullptr);
+  fltw_face_color(&f, c.r, c.g, c.b);
+  f.light_mode = FLTW_LIGHT_LIT;
+  f.texture = texture;
+  f.draw_type = two_sided ? FLTW_DRAW_SOLID_TWO_SIDED : FLTW_DRAW_SOLID;
+  const auto &a = corners[0], &b = corners[1], &d = corners[2];
+  double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  double v[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+  double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  for (const auto &p : corners) {
+    FLTW_Vertex &vx = fltw_face_vertex(&f, p[0], p[1], p[2]);
+    vx.has_normal = true;
+    for (int k = 0; k < 3; k++) vx.normal[k] = float(l > 0 ? n[k] / l : (k == 2));
+    if (texture >= 0) {
+      vx.has_uv = true;
+      vx.uv[0] = float((p[0] + p[2]) / 400.0);
+      vx.uv[1] = float((p[1] + p[2]) / 400.0);
+    }
+  }
+}
+
+// A box from (x0, y0, z0) to (x1, y1, z1), six outward faces.
+void box(FLTW_Node *n, double x0, double y0, double z0, double x1, double y1, double z1, Rgb c,
+         int texture = -1) {
+  face(n, {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, c, texture);  // top
+  face(n, {{x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {x0, y0, z0}}, c, texture);  // bottom
+  face(n, {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, c, texture);  // -y
+  face(n, {{x1, y1, z0}, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}}, c, texture);  // +y
+  face(n, {{x0, y1, z0}, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}}, c, texture);  // -x
+  face(n, {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, c, texture);  // +x
+}
+
+// A box of half sizes about a centre.
+void cube(FLTW_Node *n, double x, double y, double z, double hx, double hy, double hz, Rgb c,
+          int texture = -1) {
+  box(n, x - hx, y - hy, z - hz, x + hx, y + hy, z + hz, c, texture);
+}
+
+// An upright cone or frustum from radius r0 at z0 to r1 at z1.
+void cone(FLTW_Node *n, double x, double y, double z0, double z1, double r0, double r1, int sides,
+          Rgb c) {
+  for (int i = 0; i < sides; i++) {
+    double a0 = 2 * PI * i / sides, a1 = 2 * PI * (i + 1) / sides;
+    std::array<double, 3> p0{x + r0 * std::cos(a0), y + r0 * std::sin(a0), z0},
+        p1{x + r0 * std::cos(a1), y + r0 * std::sin(a1), z0},
+        q1{x + r1 * std::cos(a1), y + r1 * std::sin(a1), z1},
+        q0{x + r1 * std::cos(a0), y + r1 * std::sin(a0), z1};
+    if (r1 <= 0) face(n, {p0, p1, q0}, c);
+    else face(n, {p0, p1, q1, q0}, c);
+  }
+  std::vector<std::array<double, 3>> bottom;
+  for (int i = sides - 1; i >= 0; i--)
+    bottom.push_back({x + r0 * std::cos(2 * PI * i / sides), y + r0 * std::sin(2 * PI * i / sides), z0});
+  face(n, bottom, c);
+  if (r1 > 0) {
+    std::vector<std::array<double, 3>> top;
+    for (int i = 0; i < sides; i++)
+      top.push_back({x + r1 * std::cos(2 * PI * i / sides), y + r1 * std::sin(2 * PI * i / sides), z1});
+    face(n, top, c);
+  }
+}
+
+// A ball stretched by (sx, sy, sz).
+void ball(FLTW_Node *n, double x, double y, double z, double sx, double sy, double sz, Rgb c,
+          int texture = -1) {
+  const int rings = 6, segments = 8;
+  for (int i = 0; i < rings; i++) {
+    double t0 = PI * i / rings - PI / 2, t1 = PI * (i + 1) / rings - PI / 2;
+    for (int j = 0; j < segments; j++) {
+      double a0 = 2 * PI * j / segments, a1 = 2 * PI * (j + 1) / segments;
+      auto pt = [&](double t, double a) {
+        return std::array<double, 3>{x + sx * std::cos(t) * std::cos(a),
+                                     y + sy * std::cos(t) * std::sin(a), z + sz * std::sin(t)};
+      };
+      if (i == 0) face(n, {pt(t0, a0), pt(t1, a1), pt(t1, a0)}, c, texture);
+      else if (i == rings - 1) face(n, {pt(t0, a0), pt(t0, a1), pt(t1, a1)}, c, texture);
+      else face(n, {pt(t0, a0), pt(t0, a1), pt(t1, a1), pt(t1, a0)}, c, texture);
+    }
+  }
+}
+
+// A flat horizontal quad facing up, z fixed.
+void flat(FLTW_Node *n, double x0, double y0, double x1, double y1, double z, Rgb c,
+          int texture = -1, bool two_sided = false) {
+  face(n, {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, c, texture, two_sided);
+}
+
+FLTW_Node &group(std::vector<FLTW_Node> *list, const char *name) {
+  return fltw_add_node(list, FLTW_GROUP, name);
+}
+FLTW_Node &object(std::vector<FLTW_Node> *list, const char *name) {
+  return fltw_add_node(list, FLTW_OBJECT, name);
+}
+
+// ---------------------------------------------------------------------------
+// The height field
+// ---------------------------------------------------------------------------
+
+// The ground height the builder wants at a game point (x, z).
+double wanted_height(double x, double z) {
+  for (const DD_GroundPoint &p : kSurfacePoints)
+    if (std::fabs(x - p.x) <= DD_FLAT_HALF && std::fabs(z - p.z) <= DD_FLAT_HALF)
+      return p.y - DD_GROUND_BELOW;
+  double sum = 0, weights = 0;
+  for (const DD_GroundPoint &p : kSurfacePoints) {
+    double d2 = (x - p.x) * (x - p.x) + (z - p.z) * (z - p.z) + 1.0;
+    sum += (p.y - DD_GROUND_BELOW) / d2;
+    weights += 1.0 / d2;
+  }
+  double h = sum / weights;
+  // Gentle swells, so the open fields are not flat.
+  h += 60 * std::sin(x / 2300.0) * std::cos(z / 1900.0);
+  if (x >= LAKE_X0 && x <= LAKE_X1 && z >= LAKE_Z0 && z <= LAKE_Z1) h = std::min(h, LAKE_Y - 80);
+  return h;
+}
+
+// Grid lines: every step from a to b, plus the two sides of each point's
+// flat square, sorted and without repeats.
+std::vector<double> grid_lines(double a, double b, double step, bool along_x) {
+  std::vector<double> v;
+  for (double t = a; t < b; t += step) v.push_back(t);
+  v.push_back(b);
+  for (const DD_GroundPoint &p : kSurfacePoints) {
+    double c = along_x ? p.x : p.z;
+    v.push_back(c - DD_FLAT_HALF);
+    v.push_back(c + DD_FLAT_HALF);
+  }
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end(), [](double l, double r) { return std::fabs(l - r) < 1; }),
+          v.end());
+  return v;
+}
+
+FLTW_Model model_prater() {
+  FLTW_Model m;
+  m.name = "prater";
+  std::vector<double> xs = grid_lines(BOX_X0, BOX_X1, 1000, true);
+  std::vector<double> zs = grid_lines(BOX_Z0, BOX_Z1, 1000, false);
+  std::vector<double> h(xs.size() * zs.size());
+  for (size_t j = 0; j < zs.size(); j++)
+    for (size_t i = 0; i < xs.size(); i++) h[j * xs.size() + i] = wanted_height(xs[i], zs[j]);
+  FLTW_Node &ground = object(&m.nodes, "ground");
+  // File y is game -z: walking the game's z downwards walks file y upwards,
+  // so each triangle is counter-clockwise seen from above.
+  for (size_t j = 0; j + 1 < zs.size(); j++)
+    for (size_t i = 0; i + 1 < xs.size(); i++) {
+      auto pt = [&](size_t a, size_t b) {
+        return std::array<double, 3>{xs[a], -zs[b], h[b * xs.size() + a]};
+      };
+      // Corners: (i, j+1) and (i+1, j+1) have the smaller file y.
+      auto a = pt(i, j + 1), b = pt(i + 1, j + 1), c = pt(i + 1, j), d = pt(i, j);
+      Rgb colour = GRASS[(i / 3 + j / 2) % 4];
+      face(&ground, {a, b, c}, colour);
+      face(&ground, {a, c, d}, colour);
+    }
+  return m;
+}
+
+// The tunnel floor: a ramp along x through the tunnel points, in the
+// model's own frame (the import puts it 4000 lower).
+double tunnel_floor(double x) {
+  const DD_GroundPoint &a = kTunnelPoints[0], &b = kTunnelPoints[1];
+  double slope = (b.y - a.y) / (b.x - a.x);
+  return a.y + (x - a.x) * slope - DD_GROUND_BELOW + 4000;
+}
+
+FLTW_Model model_pratun() {
+  FLTW_Model m;
+  m.name = "pratun";
+  object(&m.nodes, "floor");
+  object(&m.nodes, "walls");  // both made before either is filled: the list may move
+  FLTW_Node &floor_part = m.nodes[0], &walls = m.nodes[1];
+  const double y0 = -TUNNEL_Z1, y1 = -TUNNEL_Z0;  // file y of the tunnel's sides
+  for (double x = TUNNEL_X0; x < TUNNEL_X1; x += 500) {
+    double x1 = std::min(x + 500, TUNNEL_X1);
+    double h0 = tunnel_floor(x), h1 = tunnel_floor(x1);
+    face(&floor_part, {{x, y0, h0}, {x1, y0, h1}, {x1, y1, h1}, {x, y1, h0}}, ROCK);
+    // The roof looks down, the walls inwards.
+    face(&walls, {{x, y1, h0 + TUNNEL_ROOF}, {x1, y1, h1 + TUNNEL_ROOF}, {x1, y0, h1 + TUNNEL_ROOF},
+                  {x, y0, h0 + TUNNEL_ROOF}},
+         GREY);
+    face(&walls, {{x1, y0, h1}, {x, y0, h0}, {x, y0, h0 + TUNNEL_ROOF}, {x1, y0, h1 + TUNNEL_ROOF}},
+         GREY);
+    face(&walls, {{x, y1, h0}, {x1, y1, h1}, {x1, y1, h1 + TUNNEL_ROOF}, {x, y1, h0 + TUNNEL_ROOF}},
+         GREY);
+  }
+  return m;
+}
+
+FLTW_Model model_lake() {
+  FLTW_Model m;
+  m.name = "lake";
+  int water = fltw_add_texture(&m, "LAK000");
+  flat(&object(&m.nodes, "water"), LAKE_X0, -LAKE_Z1, LAKE_X1, -LAKE_Z0, LAKE_Y, BLUE, water);
+  return m;
+}
+
+// ---------------------------------------------------------------------------
+// The scenery T and its parts
+// ---------------------------------------------------------------------------
+
+// Ground under a game point in the file's frame, a little sunk.
+double ground(double x, double z) { return wanted_height(x, z) - 10; }
+
+void house(FLTW_Node *n, double x, double z, double w, double d, double hgt, Rgb wall, Rgb roof) {
+  double g = ground(x, z), y = -z;
+  box(n, x - w, y - d, g, x + w, y + d, g + hgt, wall);
+  // A gable roof: two sloping faces and two gable ends.
+  double top = g + hgt + w * 0.8;
+  face(n, {{x - w, y - d, g + hgt}, {x, y - d, top}, {x, y + d, top}, {x - w, y + d, g + hgt}}, roof);
+  face(n, {{x + w, y + d, g + hgt}, {x, y + d, top}, {x, y - d, top}, {x + w, y - d, g + hgt}}, roof);
+  face(n, {{x - w, y - d, g + hgt}, {x + w, y - d, g + hgt}, {x, y - d, top}}, roof);
+  face(n, {{x + w, y + d, g + hgt}, {x - w, y + d, g + hgt}, {x, y + d, top}}, roof);
+}
+
+FLTW_Model model_t() {
+  FLTW_Model m;
+  m.name = "t";
+  int ignite = fltw_add_texture(&m, "IGNITE");
+  int intel = fltw_add_texture(&m, "INT000");
+  // Sky pieces: clouds, the sun, a cloud bank and far mountains.
+  FLTW_Node &cloud = group(&m.nodes, "cloud");
+  for (int i = 0; i < 6; i++)
+    ball(&object(&cloud.children, "puff"), -5000 + i * 7000, -(-20000 + (i % 3) * 12000), 6000 + (i % 2) * 800,
+         2500, 1400, 500, WHITE);
+  ball(&object(&group(&m.nodes, "sun").children, "disc"), 60000, 60000, 30000, 3000, 3000, 3000, YELLOW);
+  FLTW_Node &bevclou = group(&m.nodes, "bevclou");
+  ball(&object(&bevclou.children, "bank"), 10000, 60000, 4000, 30000, 3000, 1500, WHITE);
+  FLTW_Node &mnt = group(&m.nodes, "mnt");
+  FLTW_Node &peaks = object(&mnt.children, "peaks");
+  for (int i = 0; i < 8; i++)
+    cone(&peaks, -30000 + i * 11000, 60000, -1500, 9000 + (i % 3) * 2500, 6000, 0, 6, ROCK);
+  // The village: the farmer's house with its chimney, the barn that hides a
+  // launcher, the church, houses, silos, signs, the billboard, the water
+  // tower and a haystack.
+  FLTW_Node &mom = group(&m.nodes, "mom");
+  house(&object(&mom.children, "house"), 4490, -17940, 250, 200, 260, WHITE, RED);
+  cone(&object(&mom.children, "chimney"), 4490 + 120, 17940, ground(4490, -17940) + 260,
+       ground(4490, -17940) + 520, 40, 40, 4, DARK);
+  house(&object(&group(&m.nodes, "br1").children, "barn"), 2103, -19696, 400, 300, 350, RED, DARK);
+  FLTW_Node &chu = object(&group(&m.nodes, "chu").children, "church");
+  house(&chu, 4181, -21360, 250, 450, 400, WHITE, GREY);
+  cone(&chu, 4181, 21360 + 450, ground(4181, -21360), ground(4181, -21360) + 1100, 120, 0, 4, GREY);
+  house(&object(&group(&m.nodes, "br2").children, "barn"), 16185, -24497 + 500, 350, 250, 300, RED, DARK);
+  house(&object(&group(&m.nodes, "br3").children, "barn"), 9000, -5000, 300, 250, 280, RED, DARK);
+  house(&object(&group(&m.nodes, "ho1").children, "house"), 6200, -19100, 200, 180, 220, WHITE, RED);
+  house(&object(&group(&m.nodes, "ho2").children, "house"), 5600, -16500, 200, 200, 220, STRAW, RED);
+  house(&object(&group(&m.nodes, "ho3").children, "house"), 2800, -17200, 180, 220, 220, WHITE, DARK);
+  house(&object(&group(&m.nodes, "mo2").children, "house"), 27500, 1900, 220, 180, 220, WHITE, RED);
+  cone(&object(&group(&m.nodes, "sk1").children, "silo"), 16900, 24497 - 300, ground(16900, -24197),
+       ground(16900, -24197) + 700, 150, 150, 8, GREY);
+  cone(&object(&group(&m.nodes, "sk2").children, "silo"), 9600, 5500, ground(9600, -5500),
+       ground(9600, -5500) + 600, 130, 130, 8, GREY);
+  FLTW_Node &sg1 = object(&group(&m.nodes, "sg1").children, "sign");
+  cube(&sg1, 29500, -900, ground(29500, 900) + 150, 10, 10, 150, WOOD);
+  cube(&sg1, 29500, -900, ground(29500, 900) + 330, 120, 8, 50, YELLOW);
+  FLTW_Node &sg2 = object(&group(&m.nodes, "sg2").children, "sign");
+  cube(&sg2, 1200, 21000, ground(1200, -21000) + 150, 10, 10, 150, WOOD);
+  cube(&sg2, 1200, 21000, ground(1200, -21000) + 330, 120, 8, 50, YELLOW);
+  // The billboard: the animated picture on both sides of a board.
+  FLTW_Node &bil = object(&group(&m.nodes, "bil").children, "board");
+  double bg = ground(17641, -17649);
+  cube(&bil, 17641 - 500, 17649, bg + 300, 20, 20, 300, WOOD);
+  cube(&bil, 17641 + 500, 17649, bg + 300, 20, 20, 300, WOOD);
+  face(&bil, {{17641 - 600, 17649 - 25, bg + 500}, {17641 + 600, 17649 - 25, bg + 500},
+              {17641 + 600, 17649 - 25, bg + 1100}, {17641 - 600, 17649 - 25, bg + 1100}},
+       WHITE, ignite);
+  face(&bil, {{17641 + 600, 17649 + 25, bg + 500}, {17641 - 600, 17649 + 25, bg + 500},
+              {17641 - 600, 17649 + 25, bg + 1100}, {17641 + 600, 17649 + 25, bg + 1100}},
+       WHITE, intel);
+  FLTW_Node &wat = object(&group(&m.nodes, "wat").children, "tower");
+  double wg = ground(7000, -20500);
+  for (int leg = 0; leg < 4; leg++)
+    cube(&wat, 7000 + ((leg & 1) ? 120 : -120), 20500 + ((leg & 2) ? 120 : -120), wg + 400, 15, 15,
+         400, STEEL);
+  cone(&wat, 7000, 20500, wg + 800, wg + 1100, 220, 220, 10, STEEL);
+  cone(&object(&group(&m.nodes, "hey").children, "stack"), 12000, 23000, ground(12000, -23000),
+       ground(12000, -23000) + 250, 200, 60, 8, STRAW);
+  // The train and its lights, waiting west of the start; the level moves
+  // them along x.
+  object(&group(&m.nodes, "tra").children, "train");
+  object(&group(&m.nodes, "tralit").children, "lights");
+  FLTW_Node &tra = m.nodes[m.nodes.size() - 2].children[0];
+  FLTW_Node &tralit = m.nodes[m.nodes.size() - 1].children[0];
+  for (int car = 0; car < 4; car++) {
+    double x = 23000 - car * 700;
+    double g = ground(x, 1500) + 20;
+    box(&tra, x - 320, -1500 - 120, g, x + 320, -1500 + 120, g + 300, car ? BLUE : RED);
+    cube(&tralit, x + 330, -1500, g + 200, 10, 60, 30, YELLOW);
+  }
+  return m;
+}
+
+// The railway: two rails and sleepers along z = 1500 from x 15000 to 32000.
+FLTW_Model model_trail() {
+  FLTW_Model m;
+  m.name = "trail";
+  FLTW_Node &rails = object(&m.nodes, "rails");
+  for (double x = 15000; x < 32000; x += 1000) {
+    double g0 = ground(x, 1500) + 12, g1 = ground(x + 1000, 1500) + 12;
+    face(&rails, {{x, -1500 - 140, g0}, {x + 1000, -1500 - 140, g1}, {x + 1000, -1500 + 140, g1},
+                  {x, -1500 + 140, g0}},
+         WOOD);
+  }
+  return m;
+}
+
+// Dark patches under the buildings.
+FLTW_Model model_bldshad() {
+  FLTW_Model m;
+  m.name = "bldshad";
+  FLTW_Node &o = object(&m.nodes, "shadows");
+  const double spots[][3] = {{4490, -17940, 350}, {2103, -19696, 500}, {4181, -21360, 550}};
+  for (const auto &s : spots) {
+    double g = ground(s[0], s[1]) + 14;
+    flat(&o, s[0] - s[2], -s[1] - s[2], s[0] + s[2], -s[1] + s[2], g, DARK);
+  }
+  return m;
+}
+
+// Trees stand at their origin: a trunk and leaves.
+FLTW_Model model_tree(const char *name, double height, double width, Rgb leaves) {
+  FLTW_Model m;
+  m.name = name;
+  FLTW_Node &o = object(&m.nodes, "tree");
+  cone(&o, 0, 0, 0, height * 0.35, width * 0.12, width * 0.1, 6, WOOD);
+  cone(&o, 0, 0, height * 0.25, height, width, 0, 8, leaves);
+  return m;
+}
+FLTW_Model model_tree_plain() { return model_tree("tree", 700, 260, LEAF); }
+FLTW_Model model_tree015a() { return model_tree("tree015a", 900, 300, {50, 120, 45}); }
+FLTW_Model model_tree009b() { return model_tree("tree009b", 600, 340, {80, 110, 40}); }
+FLTW_Model model_treeshad() {
+  FLTW_Model m;
+  m.name = "treeshad";
+  flat(&object(&m.nodes, "shadow"), -260, -260, 260, 260, 0, DARK);
+  return m;
+}
+FLTW_Model model_tower() {
+  FLTW_Model m;
+  m.name = "tower";
+  FLTW_Node &o = object(&m.nodes, "tower");
+  for (int leg = 0; leg < 4; leg++)
+    cube(&o, (leg & 1) ? 150 : -150, (leg & 2) ? 150 : -150, 700, 18, 18, 700, STEEL);
+  cube(&o, 0, 0, 1400, 200, 200, 20, STEEL);
+  return m;
+}
+// A radio mast, imported at half size.
+FLTW_Model model_radio() {
+  FLTW_Model m;
+  m.name = "radio";
+  FLTW_Node &o = object(&m.nodes, "mast");
+  cone(&o, 0, 0, 0, 3000, 120, 20, 4, RED);
+  cube(&o, 0, 0, 3000, 60, 60, 60, WHITE);
+  return m;
+}
+FLTW_Model model_blimp() {
+  FLTW_Model m;
+  m.name = "blimp";
+  FLTW_Node &o = object(&m.nodes, "envelope");
+  ball(&o, 0, 0, 0, 250, 800, 250, GREY);
+  cube(&o, 0, 50, -300, 60, 150, 50, DARK);
+  cube(&o, 0, 700, 0, 10, 120, 220, RED);
+  cube(&o, 0, 700, 0, 220, 120, 10, RED);
+  return m;
+}
+// The port ring: five sections of a ring, each a group the ring's damage
+// switches off.
+FLTW_Model model_portring() {
+  FLTW_Model m;
+  m.name = "portring";
+  static const char *const names[5] = {"sec01", "sec02", "sec03", "sec04", "sec05"};
+  for (int s = 0; s < 5; s++) {
+    FLTW_Node &o = object(&group(&m.nodes, names[s]).children, "section");
+    for (int k = 0; k < 3; k++) {
+      double a = 2 * PI * (s * 3 + k) / 15;
+      cube(&o, 600 * std::cos(a), 0, 600 * std::sin(a), 90, 60, 90, k == 1 ? RED : STEEL);
+    }
+  }
+  return m;
+}
+// The buoy: a float, a light that blinks (".../lit", ".../glow") and its
+// dark state (".../dark"); imported at a fifth.
+FLTW_Model model_fuela() {
+  FLTW_Model m;
+  m.name = "fuela";
+  FLTW_Node &o = object(&m.nodes, "float");
+  cone(&o, 0, 0, 0, 1200, 700, 500, 8, RED);
+  cube(&o, 0, 0, 1600, 80, 80, 400, STEEL);
+  ball(&object(&group(&m.nodes, "lit").children, "lamp"), 0, 0, 2200, 250, 250, 250, YELLOW);
+  ball(&object(&group(&m.nodes, "glow").children, "halo"), 0, 0, 2200, 450, 450, 450, WHITE);
+  ball(&object(&group(&m.nodes, "dark").children, "lamp"), 0, 0, 2200, 250, 250, 250, DARK);
+  return m;
+}
+// The slow marker: a round pad in the animated texture.
+FLTW_Model model_slow() {
+  FLTW_Model m;
+  m.name = "slow";
+  int slo = fltw_add_texture(&m, "SLO000");
+  std::vector<std::array<double, 3>> disc;
+  for (int i = 0; i < 12; i++) disc.push_back({2000 * std::cos(2 * PI * i / 12), 2000 * std::sin(2 * PI * i / 12), 5});
+  face(&object(&m.nodes, "pad"), disc, YELLOW, slo, true);
+  return m;
+}
+
+struct PrairieFile {
+  const char *file;
+  FLTW_Model (*build)();
+};
+
+const PrairieFile kPrairieModels[] = {
+    {"prater.flt", model_prater},     {"t.flt", model_t},
+    {"trail.flt", model_trail},       {"lake.flt", model_lake},
+    {"bldshad.flt", model_bldshad},   {"tower.flt", model_tower},
+    {"tree.flt", model_tree_plain},   {"treeshad.flt", model_treeshad},
+    {"tree015a.flt", model_tree015a}, {"tree009b.flt", model_tree009b},
+    {"radio.flt", model_radio},       {"pratun.flt", model_pratun},
+    {"blimp.flt", model_blimp},       {"portring.flt", model_portring},
+    {"fuela.flt", model_fuela},       {"slow.flt", model_slow},
+};
+
+// The animated textures: name, bank file, frame count, base colour.
+struct PrairieAnim {
+  const char *texture, *file;
+  int frames;
+  uint8_t rgb[3];
+};
+const PrairieAnim kAnims[] = {
+    {"FIB000", "FIB.t97", 4, {230, 190, 160}}, {"LAK000", "LAK.t97", 8, {50, 100, 200}},
+    {"SLO000", "SLO.t97", 8, {240, 220, 40}},  {"INT000", "BIL.t97", 6, {40, 90, 230}},
+    {"INT000", "INT.t97", 6, {30, 60, 200}},   {"INT000", "MMX.t97", 6, {200, 60, 200}},
+    {"IGNITE", "IGN.t97", 6, {250, 120, 30}},
+};
+constexpr int ANIM_SIZE = 32, ANIM_LOD = 3, ANIM_ASPECT = 3, ANIM_FORMAT = 0xC;
+
+// Frame f of an animation: stripes of its colour that move one step a frame.
+void anim_frame(const PrairieAnim &a, int f, std::vector<uint8_t> *texels) {
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < ANIM_SIZE; y++)
+    for (int x = 0; x < ANIM_SIZE; x++) {
+      bool light = ((x + y + f * 4) / 6) % 2 == 0;
+      for (int k = 0; k < 3; k++) rgba.push_back(uint8_t(light ? a.rgb[k] : a.rgb[k] / 2));
+      rgba.push_back(255);
+    }
+  DD_pack_4444(rgba, texels);
+}
+
+struct PrairieSound {
+  const char *name;
+  GD_SynthKind kind;
+  double seconds;
+};
+const PrairieSound kLevelSounds[] = {
+    {"BARN00.WAV", GD_SYNTH_NOISE, 1.5},  {"BIRD03.WAV", GD_SYNTH_SWEEP, 0.8},
+    {"WATER04.WAV", GD_SYNTH_NOISE, 2.0}, {"INTEL0.WAV", GD_SYNTH_SINE, 1.0},
+    {"MMX.WAV", GD_SYNTH_SQUARE, 1.0},    {"THUNDER.WAV", GD_SYNTH_NOISE, 2.0},
+    {"CORBAC.WAV", GD_SYNTH_SWEEP, 0.6},  {"ROOSTER.WAV", GD_SYNTH_SWEEP, 1.0},
+    {"TRAIN00.WAV", GD_SYNTH_NOISE, 3.0}, {"BUOY.WAV", GD_SYNTH_SQUARE, 0.4},
+};
+const PrairieSound kHintSounds[] = {
+    {"HIN000.WAV", GD_SYNTH_SINE, 1.2},
+    {"HIN001.WAV", GD_SYNTH_SINE, 1.2},
+    {"HIN003.WAV", GD_SYNTH_SINE, 1.2},
+};
+
+void sound_bank(const PrairieSound *list, int count, std::vector<uint8_t> *out) {
+  std::vector<std::vector<uint8_t>> waves;
+  for (int i = 0; i < count; i++) {
+    std::string name(list[i].name);
+    name = name.substr(0, name.find('.'));
+    GD_Synth spec{};
+    spec.kind = list[i].kind;
+    spec.rate = 22050;
+    spec.seconds = list[i].seconds;
+    spec.hz = GD_pitch_for_name(name.c_str());
+    spec.hz_end = spec.hz * 0.7;
+    spec.amplitude = 0.5;
+    spec.fade = 0.02;
+    spec.seed = uint32_t(name.size() * 7919u + uint32_t(i));
+    std::vector<int16_t> samples;
+    GD_synth(spec, &samples);
+    waves.emplace_back();
+    GD_samples_to_wave(samples, spec.rate, 16, &waves.back());
+  }
+  std::vector<GD_S97Sound> sounds;
+  for (int i = 0; i < count; i++)
+    sounds.push_back(GD_S97Sound{list[i].name, waves[size_t(i)].data(), waves[size_t(i)].size()});
+  out->clear();
+  GD_write_s97(sounds.data(), count, out);
+}
+
+}  // namespace
+
+const DD_GroundPoint *DD_prairie_surface_points(int *count) {
+  *count = int(sizeof kSurfacePoints / sizeof kSurfacePoints[0]);
+  return kSurfacePoints;
+}
+const DD_GroundPoint *DD_prairie_tunnel_points(int *count) {
+  *count = int(sizeof kTunnelPoints / sizeof kTunnelPoints[0]);
+  return kTunnelPoints;
+}
+const DD_GroundPoint *DD_prairie_placed_points(int *count) {
+  *count = int(sizeof kPlacedPoints / sizeof kPlacedPoints[0]);
+  return kPlacedPoints;
+}
+void DD_prairie_lake(float *x0, float *z0, float *x1, float *z1, float *y) {
+  *x0 = float(LAKE_X0), *z0 = float(LAKE_Z0), *x1 = float(LAKE_X1), *z1 = float(LAKE_Z1);
+  *y = float(LAKE_Y);
+}
+
+int DD_prairie_model_count() { return int(sizeof kPrairieModels / sizeof kPrairieModels[0]); }
+const char *DD_prairie_model_file(int index) {
+  return index >= 0 && index < DD_prairie_model_count() ? kPrairieModels[index].file : nullptr;
+}
+
+int DD_write_prairie(const std::string &dir,
+                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
+  for (const PrairieFile &f : kPrairieModels) {
+    FLTW_Model m = f.build();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (fltw_write(&m, &bytes, &error) != 0) {
+      std::fprintf(stderr, "krv_make_demo_data: %s: %s\n", f.file, error.c_str());
+      return -1;
+    }
+    if (save(dir + "/" + f.file, bytes) != 0) return -1;
+  }
+  // The level's texture bank holds the first frame of each animated
+  // texture, in the animations' own layout.
+  std::vector<std::vector<uint8_t>> first;
+  std::vector<GD_T97Entry> entries;
+  for (const PrairieAnim &a : kAnims) {
+    bool seen = false;
+    for (const GD_T97Entry &e : entries) seen = seen || std::string(e.name) == a.texture;
+    if (seen) continue;
+    first.emplace_back();
+    anim_frame(a, 0, &first.back());
+  }
+  size_t k = 0;
+  for (const PrairieAnim &a : kAnims) {
+    bool seen = false;
+    for (const GD_T97Entry &e : entries) seen = seen || std::string(e.name) == a.texture;
+    if (seen) continue;
+    GD_T97Entry e{};
+    e.name = a.texture;
+    const int32_t words[6] = {ANIM_SIZE, ANIM_SIZE, ANIM_LOD, ANIM_LOD, ANIM_ASPECT, ANIM_FORMAT};
+    for (int i = 0; i < 6; i++) e.info_words[i] = words[i];
+    e.texels = first[k].data();
+    e.texel_bytes = first[k].size();
+    k++;
+    entries.push_back(e);
+  }
+  std::vector<uint8_t> bytes;
+  GD_write_t97(entries.data(), int(entries.size()), &bytes);
+  if (save(dir + "/prairie.t97", bytes) != 0) return -1;
+  for (const PrairieAnim &a : kAnims) {
+    std::vector<std::vector<uint8_t>> frames(size_t(a.frames));
+    for (int f = 0; f < a.frames; f++) {
+      std::vector<uint8_t> texels;
+      anim_frame(a, f, &texels);
+      GD_3dfImage image{"argb4444", ANIM_SIZE, ANIM_SIZE, 1, 1, texels.data(), texels.size()};
+      GD_write_3df(image, &frames[size_t(f)]);
+    }
+    bytes.clear();  // the writer appends
+    GD_write_anis(frames, &bytes);
+    if (save(dir + "/" + a.file, bytes) != 0) return -1;
+  }
+  sound_bank(kLevelSounds, int(sizeof kLevelSounds / sizeof kLevelSounds[0]), &bytes);
+  if (save(dir + "/prairie.s97", bytes) != 0) return -1;
+  sound_bank(kHintSounds, int(sizeof kHintSounds / sizeof kHintSounds[0]), &bytes);
+  return save(dir + "/pra_hint.s97", bytes);
+}
