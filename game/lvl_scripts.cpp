@@ -27,8 +27,8 @@ float no_water(const float *) { return -1e6f; }
 
 LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {open_air, open_air, open_air, open_air,
                                                open_air, nullptr,  open_air};
-// Prairie has no water.
-LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  no_water, no_water, no_water,
+// Prairie has no water; Canyon's surface is known.
+LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  no_water, CanyonWaterLevelAt, no_water,
                                                  no_water, nullptr,  no_water};
 
 int ZoneAt(const float *point) {
