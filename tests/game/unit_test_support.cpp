@@ -53,7 +53,10 @@ void Units::SetUp() {
 }
 
 void Units::TearDown() {
-  for (LevelRecord &l : LevelTable) l.Terrain = nullptr;
+  for (LevelRecord &l : LevelTable) {
+    l.Terrain = nullptr;
+    for (RX_Geo *&e : l.ExtraSurfaces) e = nullptr;
+  }
   World::TearDown();
   if (!old_dir_.empty()) {
     EXPECT_EQ(chdir(old_dir_.c_str()), 0);
@@ -84,7 +87,12 @@ void Units::Ground(float h) {
     RXI_geo_end(g);
   }
   RXI_geo_surface_prepare(g);
-  LevelTable[CurrentLevel].Terrain = g;
+  // Where the level's ground rule reads it: Water takes the ground above
+  // its surface from the first extra surface, the others from the terrain.
+  if (CurrentLevel == 4)
+    LevelTable[CurrentLevel].ExtraSurfaces[0] = g;
+  else
+    LevelTable[CurrentLevel].Terrain = g;
 }
 
 }  // namespace unit_test
