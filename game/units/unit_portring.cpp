@@ -45,11 +45,16 @@ float ground_no_water(const float *p) {
   return PlaceOnGround(q, 0.0f);
 }
 
+constexpr float kBoxProbeHeight = 100000.0f;
+
 float rand_between(float lo, float hi) { return lo + (hi - lo) * float(RandomInt(32768)) / 32767.0f; }
 
 void ring_box_point(const PortRingBlock *b, const Waypoint *w, float *out) {
   out[0] = rand_between(w->BoxMin[0], w->BoxMax[0]);
   out[2] = rand_between(w->BoxMin[2], w->BoxMax[2]);
+  // The ground under the point is sought from high above, not from the old
+  // target's height (the Water level's rule reads the point's height).
+  out[1] = kBoxProbeHeight;
   const float h = ground_no_water(out) + b->Extent[2];
   out[1] = w->BoxMax[1] > h ? rand_between(std::fmax(h, w->BoxMin[1]), w->BoxMax[1]) : h;
 }

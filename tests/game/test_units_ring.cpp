@@ -511,6 +511,7 @@ TEST_F(Ring, WaypointRules) {
   UpdatePortRingWaypoint(ring_, rec_, b_, 0);
   EXPECT_FLOAT_EQ(cur.Target[2], PlayerState.Position[2]);
   rec_->Zone = 2;
+  cur.Target[1] = 0.0f;  // an old target under the ground does not hide it
   GameClock += 2.0f;
   UpdatePortRingWaypoint(ring_, rec_, b_, 0);
   EXPECT_GE(cur.Target[0], 10000.0f);
