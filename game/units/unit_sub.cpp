@@ -3,6 +3,7 @@
 #include "unit_sub.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "fe_fx_public.h"
@@ -29,6 +30,19 @@ const char *const kGunNames[2] = {"0", "1"};
 int gun_gone(RegistryEntry *, int index) {
   UnregisterObjectAt(index);
   return 0;
+}
+
+// The gun keeps the one entry its creator made (whose removal also takes
+// its beam), under the name the levels look it up by; only the first
+// entry of an object hears of its removal, so a second one would outlive
+// the gun.
+void name_gun(RX_OBI *gun, const char *name) {
+  int at = -1;
+  if (RegistryEntry *e = FindObjectEntry(gun, &at)) {
+    std::snprintf(e->Name, sizeof e->Name, "%s", name);
+    return;
+  }
+  RegisterObject(gun, name, gun_gone);
 }
 
 int sub_destroyed(RegistryEntry *entry, int index) {
@@ -104,10 +118,12 @@ RX_OBI *CreateSub(const float *position, const float *rotation, int gun, int shi
   r->Zone = ZoneAt(p);
   if (gun) {
     const int guns = OptionDifficulty == 1.0f ? 2 : 1;
+    // The gun's mount follows the submarine's placement; none given is level.
+    static const float kLevel[3] = {0.0f, 0.0f, 0.0f};
     for (int i = 0; i < guns; i++) {
-      RX_OBI *g = CreateLaserGun(p, rotation, 1.0f, -1.0f, -1.0f, 0, 1, 1);
+      RX_OBI *g = CreateLaserGun(p, rotation ? rotation : kLevel, 1.0f, -1.0f, -1.0f, 0, 1, 1);
       if (!g) continue;
-      RegisterObject(g, kGunNames[i], gun_gone);
+      name_gun(g, kGunNames[i]);
       r->Attachment[i] = g;
       r->AttachmentIds[i] = GameInstanceId(g);
     }
