@@ -1,8 +1,12 @@
-// The effects of other modules that the explosions call: until those
-// modules come, they say what is missing. (PlaceOnGround is the units'.)
+// The blast billboard and the splash that the explosions call: until the
+// splash module comes, it says what is missing. (PlaceOnGround is the
+// units'.)
 
 #include "fe_fx_public.h"
+#include "game_public.h"
 #include "game_start_public.h"
+#include "lvl_public.h"
+#include "rx_db_public.h"
 #include "rx_geo_public.h"
 
 int SmallSplash(const float *, float) {
@@ -10,7 +14,37 @@ int SmallSplash(const float *, float) {
   return 0;
 }
 
-RX_OBI *SpawnBlastOn(const float *, float, float, float) {
-  GAME_not_built("blast billboards: not built yet, the underwater blast is not shown");
-  return nullptr;
+// The blast billboard waits hidden until its start, shows at its size
+// while it burns and goes when it is over.
+int BlastTimerCallback(RX_OBI *obi, void *data) {
+  if (!IsGameStateRecord(data)) return 0;
+  const BlastTimerRecord *t = static_cast<const BlastTimerRecord *>(data);
+  if (GameClock >= t->EndTime) {
+    RemoveObject(obi);
+    return 0;
+  }
+  RX_obi_set_draw_state(obi, GameClock >= t->BeginTime ? 1 : 0);
+  return 0;
+}
+
+RX_OBI *SpawnBlastOn(const float point[3], float size, float delay, float duration) {
+  RX_OBI *obi = nullptr;
+  if (!point || !MainScene || RX_obi_instance_by_name("AEX002", &obi) != 0 || !obi) return nullptr;
+  auto *t = static_cast<BlastTimerRecord *>(NewGameStateRecord(sizeof(BlastTimerRecord)));
+  if (!t) {
+    RX_obi_free(obi);
+    return nullptr;
+  }
+  t->Size = size;
+  t->StartTime = GameClock;
+  t->BeginTime = GameClock + delay;
+  t->EndTime = t->BeginTime + duration;
+  RX_obi_set_user_tag(obi, GAME_TAG_NOT_SOLID);
+  RX_obi_set_position(obi, point[0], point[1], point[2]);
+  RX_obi_set_scale(obi, size, size, size);
+  RX_obi_set_draw_state(obi, delay > 0.0f ? 0 : 1);
+  RX_obi_set_callback(obi, BlastTimerCallback);
+  RX_obi_set_callback_data(obi, int(sizeof(BlastTimerRecord)), t);
+  RX_scn_add_object(MainScene, obi);
+  return obi;
 }

@@ -70,8 +70,19 @@ int UpdateFsmExplosion();
 float PlaceOnGround(float point[3], float probe);
 // A small splash on the water at point (the water level's effect).
 int SmallSplash(const float point[3], float size);
-// A blast billboard (the water level's oil rig and the sub explosion).
+// A blast billboard (the water level's oil rig and the sub explosion): an
+// "AEX002" instance (user tag 0x10000) driven by its timer record, hidden
+// until now + delay, shown for duration seconds, then removed. Null, and
+// nothing made, when the level has no "AEX002".
+struct BlastTimerRecord {
+  double Header;  // 1e21
+  float Size;
+  float StartTime;
+  float BeginTime;
+  float EndTime;
+};
 RX_OBI *SpawnBlastOn(const float point[3], float size, float delay, float duration);
+int BlastTimerCallback(RX_OBI *obi, void *data);
 // The debris trail of burning fragments.
 
 // Test hook: every explosion counter and the shared smoke colour back to

@@ -60,6 +60,10 @@ extern LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS];
 extern LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS];
 int ZoneAt(const float *point);
 float WaterLevelAt(const float *point);
+// Level Canyon's water surface under a point; the two offsets raise the
+// north lake and the east river (both 0).
+extern float CanyonWaterOffset[2];
+float CanyonWaterLevelAt(const float *point);
 
 // Player vehicle
 int InitVehicleA();

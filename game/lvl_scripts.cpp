@@ -37,8 +37,8 @@ float no_water(const float *) { return -1e6f; }
 
 LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {PrairieZoneAt, TunnelZoneAt, open_air, open_air,
                                                open_air, nullptr,  open_air};
-// Prairie has no water.
-LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  TunnelWaterLevelAt, no_water, no_water,
+// Prairie has no water; Canyon's surface is known.
+LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  TunnelWaterLevelAt, CanyonWaterLevelAt, no_water,
                                                  no_water, nullptr,  no_water};
 
 int ZoneAt(const float *point) {

@@ -72,10 +72,8 @@ int PlaceUnit(RX_OBI *instance, const float *position, const float *rotation, in
 int FacePlayerCallback(RX_OBI *instance, void *data);
 
 // The handler tables: write the entry for the kind into *out; a kind
-// without one leaves *out as it was. The plane and port-ring pickers come
-// with those families.
-int PickPlaneHandler(uint32_t kind, UnitMoveFn *out);
-int PickPortRingHandler(uint32_t kind, UnitMoveFn *out);
+// without one leaves *out as it was. The plane and port-ring pickers are
+// declared with those families (unit_air.h, unit_portring.h).
 int PickTankHandler(uint32_t kind, UnitMoveFn *out);
 
 // The frame's clock step (GameClock less the previous frame's clock).
