@@ -6,6 +6,7 @@
 #include "fe_public.h"
 #include "game_public.h"
 #include "game_start_public.h"
+#include "levels/water/water_public.h"
 #include "lvl_public.h"
 
 static_assert(LEVEL_SCRIPT_ROWS == GAME_LEVELS, "one script row per level index");
@@ -13,7 +14,14 @@ static_assert(LEVEL_SCRIPT_ROWS == GAME_LEVELS, "one script row per level index"
 // By level index: 0 Prairie, 1 Tunnel, 2 Canyon, 3 Chicago, 4 Water,
 // 5 none, 6 Falls.
 LevelScript LevelScripts[LEVEL_SCRIPT_ROWS] = {
-    {}, {LoadTunnel, UnloadTunnel, InitTunnel, TunnelReset, TunnelFrame}, {}, {}, {}, {}, {}};
+    {},
+    {LoadTunnel, UnloadTunnel, InitTunnel, TunnelReset, TunnelFrame},
+    {},
+    {},
+    {LoadWater, UnloadWater, InitWater, WaterReset, WaterFrame},
+    {},
+    {},
+};
 
 // The per-level zone and water functions come with the level scripts;
 // until a level's script sets its row, every point of it is open air
@@ -26,11 +34,12 @@ int open_air(const float *) {
 float no_water(const float *) { return -1e6f; }
 }  // namespace
 
-LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {open_air, TunnelZoneAt, open_air, open_air,
-                                               open_air, nullptr,  open_air};
+LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {open_air,    TunnelZoneAt, open_air, open_air,
+                                               WaterZoneAt, nullptr,      open_air};
 // Prairie has no water.
-LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  TunnelWaterLevelAt, no_water, no_water,
-                                                 no_water, nullptr,  no_water};
+LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,           TunnelWaterLevelAt, no_water,
+                                                 no_water,          WaterWaterLevelAt,  nullptr,
+                                                 no_water};
 
 int ZoneAt(const float *point) {
   LevelZoneFn fn = CurrentLevel >= 0 && CurrentLevel < LEVEL_SCRIPT_ROWS ? LevelZoneFns[CurrentLevel]

@@ -1,0 +1,88 @@
+// What level Water calls in the units, the submarine, the network pickups
+// and the level's scenery modules that are built beside it. Each is
+// declared with its own name and signature; water_needs.cpp gives each the
+// least stand-in (it says it is not built and reports no success) until
+// the module itself comes.
+#pragma once
+
+#include <cstdint>
+
+#include "g_registry.h"
+#include "g_trigger.h"
+#include "rx_db_public.h"
+
+// The moving units' waypoint: eighteen 32-bit fields.
+struct Waypoint {
+  uint32_t Flags;
+  float HoldTime;
+  float ArrivalTime;
+  float RetargetTime;
+  float RetargetPeriod;
+  int32_t Stage;
+  float Target[3];
+  int32_t Reserved[3];
+  float BoxMin[3];
+  float BoxMax[3];
+};
+static_assert(sizeof(Waypoint) == 72, "a waypoint is 72 bytes");
+constexpr uint32_t WP_KIND_TRAVEL = 0x4;
+
+// Units: aircraft, mini subs, submarine, helicopter.
+RX_OBI *CreatePlane(const float position[3], const float rotation[3]);
+int SetPlaneWaypoints(RX_OBI *plane, const Waypoint *table, int count);
+int SetPlaneParams(RX_OBI *plane, float cruise_speed, int hit_points, float fire_interval,
+                   float fire_range);
+RX_OBI *CreateMiniSub(const float position[3], const float rotation[3]);
+int SetMiniSubWaypoints(RX_OBI *sub, const Waypoint *table, int count);
+int ImportMiniSub();
+int UnloadMiniSub();
+int ImportSub(int variant);
+int UnloadSub();
+RX_OBI *CreateSub(const float position[3], const float rotation[3], int gun, int shield, int kind,
+                  const char *sound);
+RX_OBI *CreateHeli(const float position[3], const float rotation[3]);
+int SetHeliParams(RX_OBI *heli, float cruise_speed, int hit_points, float fire_interval,
+                  float fire_range);
+
+// Network pickups.
+typedef int (*NetPickupFn)(RX_OBI *pickup, void *data);
+int OnNetPickup(RX_OBI *pickup, void *data);
+RX_OBI *CreateNetPickup(int index, const char *name, const float position[3],
+                        const float rotation[3], NetPickupFn touched, int kind);
+
+// The level's scenery, base, sea life and battle subs.
+// The pickups' touch callbacks (a stand-in keeps its trigger and does nothing).
+int TimeBonusTouched(TriggerRecord *trigger, int index);
+int NukeTokenTouched(TriggerRecord *trigger, int index);
+int CreateShip();
+int CreateOilRig();
+int OilRigFrame();
+int CreateWreck();
+int CreateGliders();
+int PlaceFishSchools();
+int CreateCircleSharkA();
+int CreatePathSharks();
+int CreateCircleSharkB();
+int CreateWallShields();
+int CreateWaterGun();
+int CreateRadarBuilding();
+int CreateTargetComplex();
+int ShowTargetComplex(int on);
+int LaunchCavitate(int first);
+int WaterNetBase();
+int CreateWaterBuildings();
+int WaterAmbience(RX_OBI *hud, void *data);
+int CreatePalm(const float position[3]);
+int PlaceDinghies(int count);
+int CreateParticles();
+int CreateSeaweed(RX_OBI *parent, const float position[3]);
+int WaterSunHighlight();
+int WaterBaseVisibility(int force);
+int BattleSubDestroyed(RegistryEntry *entry, int index);
+
+// Game-core settings the level sets that this branch does not hold yet.
+int SetThrottleScale(float scale);
+int SetMissionTimeLimit(float seconds);
+int NetLevelVariant();  // the network level variant, 0 to 2
+// The game core's no-shake flag (the cave set saves it and sets it to 1).
+extern int32_t NoShakeFlag;
