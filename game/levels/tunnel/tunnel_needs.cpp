@@ -16,10 +16,6 @@ int missing(const char *what) {
 }
 }  // namespace
 
-RX_OBI *CreateBigMachineGun(const float *, const float *, float, int, int) {
-  missing("heavy machine guns: not built yet, the tunnel's cans stay empty");
-  return nullptr;
-}
 int CreateTunnelEnd() { return missing("tunnel end room: not built yet"); }
 int BuildSpotCone() { return missing("tunnel light cones: not built yet"); }
 int FreeSpotCone() { return 0; }

@@ -10,10 +10,6 @@ struct RX_OBI;
 extern float PlayerPush[3];
 extern float PlayerSpeedCap;
 
-// The enemy units' heavy machine gun (position, rotation, scale, active,
-// with its draw hook); its instance, or null.
-RX_OBI *CreateBigMachineGun(const float *position, const float *rotation, float scale, int active,
-                            int with_hook);
 int CreateTunnelEnd();
 int BuildSpotCone();
 int FreeSpotCone();
