@@ -65,16 +65,6 @@ int SetHeliParams(RX_OBI *, float, int, float, float) {
   return 0;
 }
 
-int OnNetPickup(RX_OBI *, void *) {
-  GAME_not_built("OnNetPickup");
-  return 0;
-}
-
-RX_OBI *CreateNetPickup(int, const char *, const float *, const float *, NetPickupFn, int) {
-  GAME_not_built("CreateNetPickup");
-  return nullptr;
-}
-
 int CreateShip() {
   GAME_not_built("CreateShip");
   return 0;

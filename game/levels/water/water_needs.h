@@ -1,5 +1,5 @@
-// What level Water calls in the units, the submarine, the network pickups
-// and the level's scenery modules that are built beside it. Each is
+// What level Water calls in the aircraft, mini sub, submarine and helicopter
+// units and the level's scenery modules that are built beside it. Each is
 // declared with its own name and signature; water_needs.cpp gives each the
 // least stand-in (it says it is not built and reports no success) until
 // the module itself comes.
@@ -9,23 +9,9 @@
 
 #include "g_registry.h"
 #include "g_trigger.h"
+#include "netplay_public.h"  // CreateNetPickup, OnNetPickup
 #include "rx_db_public.h"
-
-// The moving units' waypoint: eighteen 32-bit fields.
-struct Waypoint {
-  uint32_t Flags;
-  float HoldTime;
-  float ArrivalTime;
-  float RetargetTime;
-  float RetargetPeriod;
-  int32_t Stage;
-  float Target[3];
-  int32_t Reserved[3];
-  float BoxMin[3];
-  float BoxMax[3];
-};
-static_assert(sizeof(Waypoint) == 72, "a waypoint is 72 bytes");
-constexpr uint32_t WP_KIND_TRAVEL = 0x4;
+#include "units/unit_public.h"  // Waypoint, WP_KIND_TRAVEL
 
 // Units: aircraft, mini subs, submarine, helicopter.
 RX_OBI *CreatePlane(const float position[3], const float rotation[3]);
@@ -43,12 +29,6 @@ RX_OBI *CreateSub(const float position[3], const float rotation[3], int gun, int
 RX_OBI *CreateHeli(const float position[3], const float rotation[3]);
 int SetHeliParams(RX_OBI *heli, float cruise_speed, int hit_points, float fire_interval,
                   float fire_range);
-
-// Network pickups.
-typedef int (*NetPickupFn)(RX_OBI *pickup, void *data);
-int OnNetPickup(RX_OBI *pickup, void *data);
-RX_OBI *CreateNetPickup(int index, const char *name, const float position[3],
-                        const float rotation[3], NetPickupFn touched, int kind);
 
 // The level's scenery, base, sea life and battle subs.
 // The pickups' touch callbacks (a stand-in keeps its trigger and does nothing).

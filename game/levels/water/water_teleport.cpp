@@ -9,6 +9,7 @@
 #include "g_trigger.h"
 #include "game_public.h"
 #include "game_start_public.h"
+#include "net_public.h"  // NetPickupKind
 #include "water_local.h"
 #include "water_needs.h"
 
@@ -123,16 +124,23 @@ int WaterPlaceTeleports() {
 
 namespace {
 
-struct NetPickupKind {
+struct WaterNetPickup {
   const char *name;
   int count;
   int kind;
 };
-const NetPickupKind water_net_kinds[] = {
-    {"NET_BULL_AMO", 16, 13},  {"NET_MISL_WEAP", 5, 1},   {"NET_MISL_AMO", 11, 10},
-    {"NET_PLAS_WEAP", 7, 2},   {"NET_CELL_AMO", 12, 11},  {"NET_LASE_WEAP", 4, 3},
-    {"NET_NUKE_WEAP", 7, 4},   {"NET_NUKE_AMO", 4, 12},   {"NET_BOOS_WEAP", 7, 5},
-    {"NET_FAID_BONUS", 42, 20}, {"NET_STEA_BONUS", 2, 21},
+const WaterNetPickup water_net_kinds[] = {
+    {"NET_BULL_AMO", 16, NET_PICKUP_BULLETS},
+    {"NET_MISL_WEAP", 5, NET_PICKUP_MISSILE_LAUNCHER},
+    {"NET_MISL_AMO", 11, NET_PICKUP_MISSILES},
+    {"NET_PLAS_WEAP", 7, NET_PICKUP_PLASMA_GUN},
+    {"NET_CELL_AMO", 12, NET_PICKUP_CELLS},
+    {"NET_LASE_WEAP", 4, NET_PICKUP_LASER},
+    {"NET_NUKE_WEAP", 7, NET_PICKUP_NUKE_LAUNCHER},
+    {"NET_NUKE_AMO", 4, NET_PICKUP_NUKES},
+    {"NET_BOOS_WEAP", 7, NET_PICKUP_BOOSTER},
+    {"NET_FAID_BONUS", 42, NET_PICKUP_ENERGY},
+    {"NET_STEA_BONUS", 2, NET_PICKUP_BUOY},
 };
 
 }  // namespace
@@ -156,12 +164,12 @@ void WaterNetPickupPoint(int n, float out[3]) {
 
 int WaterPlaceNetPickups() {
   int index = 0;
-  for (const NetPickupKind &k : water_net_kinds)
+  for (const WaterNetPickup &k : water_net_kinds)
     for (int i = 0; i < k.count; i++, index++) {
       float at[3];
       WaterNetPickupPoint(index, at);
       const float rotation[3] = {0, 0, 0};
-      CreateNetPickup(index, k.name, at, rotation, OnNetPickup, k.kind);
+      CreateNetPickup(k.name, index, at, rotation, OnNetPickup, k.kind);
     }
   return index;
 }
