@@ -8,6 +8,7 @@
 #include "game_start_public.h"
 #include "g_player.h"
 #include "levels/prairie/prairie_public.h"
+#include "levels/water/water_public.h"
 #include "lvl_public.h"
 
 static_assert(LEVEL_SCRIPT_ROWS == GAME_LEVELS, "one script row per level index");
@@ -19,7 +20,7 @@ LevelScript LevelScripts[LEVEL_SCRIPT_ROWS] = {
     {LoadTunnel, UnloadTunnel, InitTunnel, TunnelReset, TunnelFrame},
     {},
     {},
-    {},
+    {LoadWater, UnloadWater, InitWater, WaterReset, WaterFrame},
     {},
     {},
 };
@@ -36,10 +37,11 @@ float no_water(const float *) { return -1e6f; }
 }  // namespace
 
 LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {PrairieZoneAt, TunnelZoneAt, open_air, open_air,
-                                               open_air, nullptr,  open_air};
+                                               WaterZoneAt,   nullptr,      open_air};
 // Prairie has no water; Canyon's surface is known.
-LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  TunnelWaterLevelAt, CanyonWaterLevelAt, no_water,
-                                                 no_water, nullptr,  no_water};
+LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  TunnelWaterLevelAt, CanyonWaterLevelAt,
+                                                 no_water, WaterWaterLevelAt,  nullptr,
+                                                 no_water};
 
 int ZoneAt(const float *point) {
   LevelZoneFn fn = CurrentLevel >= 0 && CurrentLevel < LEVEL_SCRIPT_ROWS ? LevelZoneFns[CurrentLevel]

@@ -143,6 +143,33 @@ int DD_prairie_model_count();
 const char *DD_prairie_model_file(int index);
 int DD_write_prairie(const std::string &dir,
                      int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+// The sea level (level 4): water/ with its surfaces, models, texture bank
+// and animations, sound banks and paths, and track/WATTRK00.mtk. The sea
+// floor WATFLR and the water WATER cover the level's box; the cave floor
+// WATCAVE lies below the sea floor west of DD_WATER_CAVE_X; the island,
+// the radar building and the oil rig are raised flats (rectangles: min x,
+// max x, min z, max z) above the water.
+constexpr uint32_t DD_WATER_LEVEL = 4;
+constexpr double DD_WATER_MIN_X = -220000, DD_WATER_MAX_X = -34000;
+constexpr double DD_WATER_MIN_Z = -113000, DD_WATER_MAX_Z = 82726;
+// The sea and its floor reach this far beyond the box, under the random
+// tank boats' start outside it.
+constexpr double DD_WATER_MARGIN = 40000;
+constexpr double DD_WATER_SURFACE_Y = 5919.9, DD_WATER_FLOOR_Y = 1000;
+constexpr double DD_WATER_CAVE_X = -135000, DD_WATER_CAVE_Y = -3000;
+extern const double DD_WATER_ISLAND[4];
+extern const double DD_WATER_WBUILD[4];
+extern const double DD_WATER_OILRIG[4];
+constexpr double DD_WATER_ISLAND_Y = 6800, DD_WATER_WBUILD_Y = 6100, DD_WATER_OILRIG_Y = 7200;
+constexpr int DD_WATER_FISH = 8;
+// Paths written: watshk00.. and watsgl00.. (the lists end at the first
+// missing number).
+constexpr int DD_WATER_SHARK_PATHS = 3, DD_WATER_GLIDE_PATHS = 4;
+int DD_water_model_count();
+std::string DD_water_model_file(int index);  // "" outside the list
+void DD_water_tour(std::vector<uint8_t> *out);
+int DD_write_water(const std::string &root,
+                   int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.

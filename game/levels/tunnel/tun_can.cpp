@@ -10,6 +10,7 @@
 #include "svc_public.h"
 #include "tun_local.h"
 #include "tunnel_needs.h"
+#include "units/unit_public.h"  // CreateBigMachineGun
 
 const float CanGunPlacement[3][4] = {{62930, 340, -190561, 3000},
                                      {49371, 400, -204266, 1200},

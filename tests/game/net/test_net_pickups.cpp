@@ -22,6 +22,7 @@
 #include "game_start_public.h"
 #include "game_test_support.h"
 #include "krv_testing.h"
+#include "levels/water/water_local.h"
 #include "netplay_local.h"
 #include "plat_public.h"
 #include "rx_db_public.h"
@@ -484,6 +485,23 @@ TEST_F(NetPickupsTest, TheAnimationSpinsBobsBlinksAndGrowsToFourInASecond) {
   NetPickupAnimate(obi, data);
   RX_obi_inq_rotation(obi, after);
   EXPECT_EQ(before[1], after[1]);
+}
+
+// Level Water places its network pickups through the real table: each index
+// holds its own model at its own point, and none past the level's count.
+TEST_F(NetPickupsTest, LevelWaterPlacesEveryPickupAtItsPoint) {
+  ASSERT_EQ(WaterPlaceNetPickups(), WATER_NET_PICKUPS);
+  for (int n = 0; n < WATER_NET_PICKUPS; n++) {
+    ASSERT_TRUE(NetPickupPresent(n)) << n;
+    RX_OBI *obi = NetPickupInstance(n);
+    ASSERT_NE(obi, nullptr) << n;
+    float want[3], pos[3];
+    WaterNetPickupPoint(n, want);
+    RX_obi_inq_position(obi, pos);
+    EXPECT_EQ(pos[0], want[0]) << n;
+    EXPECT_EQ(pos[2], want[2]) << n;
+  }
+  for (int n = WATER_NET_PICKUPS; n < NET_PICKUPS; n++) EXPECT_FALSE(NetPickupPresent(n)) << n;
 }
 
 }  // namespace

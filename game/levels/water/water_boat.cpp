@@ -1,0 +1,179 @@
+// Level Water's tank boats: a "BOATTNK" that wanders the open water
+// between random points, keeping out of six areas, rocks on the waves with
+// its mast upright, and shells the player from its turret when near.
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "fe_fx_public.h"
+#include "fe_public.h"
+#include "fe_radar.h"
+#include "g_collide.h"
+#include "g_file.h"
+#include "g_launcher.h"
+#include "g_math.h"
+#include "g_scene.h"
+#include "g_weapon.h"
+#include "game_public.h"
+#include "game_start_public.h"
+#include "lvl_public.h"
+#include "svc_public.h"
+#include "water_local.h"
+
+namespace {
+
+// x-z rectangles: minimum x, minimum z, maximum x, maximum z.
+const float boat_no_go[6][4] = {
+    {-176438, -80000, -119530, -23474}, {-159239, -6000, -136308, 14989},
+    {-182219, 20826, -163478, 52292},   {-141716, 37155, -136457, 45950},
+    {-78887, 25176, -60628, 48813},     {-85393, -50221, -45000, -6407},
+};
+
+float clamp_step(float current, float target, float step) {
+  float d = target - current;
+  WrapAngle(&d);
+  if (d > step) d = step;
+  if (d < -step) d = -step;
+  return current + d;
+}
+
+}  // namespace
+
+TankBoatBlock *TankBoatOf(ActorRecord *r) {
+  return r ? reinterpret_cast<TankBoatBlock *>(r->Behaviour.Bytes) : nullptr;
+}
+
+int WaterBoatAreaHits(const float from[2], const float to[2]) {
+  const float dx = to[0] - from[0], dz = to[1] - from[1];
+  const int n = int(FastDistance2(dx, dz) / 1000.0f);
+  int hits = 0;
+  for (int step = 1; step <= n; step++) {
+    const float x = from[0] + dx * float(step) / float(n), z = from[1] + dz * float(step) / float(n);
+    for (const auto &a : boat_no_go)
+      if (x > a[0] && x < a[2] && z > a[1] && z < a[3]) hits++;
+  }
+  return hits;
+}
+
+void WaterBoatPickTarget(const float from[2], const float bounds[6], float out[2]) {
+  int total = 0;
+  for (;;) {
+    const int sx = int((bounds[1] - bounds[0]) * 0.01f), sz = int((bounds[5] - bounds[4]) * 0.01f);
+    out[0] = bounds[0] + float(RandomInt(sx)) * 100.0f;
+    out[1] = bounds[4] + float(RandomInt(sz)) * 100.0f;
+    const int hits = WaterBoatAreaHits(from, out);
+    if (hits == 0) return;
+    total += hits;
+    if (total >= 20) return;  // the last target drawn stays
+  }
+}
+
+float WaterBoatTurn(float heading, float desired, float dt) {
+  return clamp_step(heading, desired, 2.0f * dt);
+}
+
+float WaterBoatBarrelPitch(float pitch, float target, float step) {
+  float p = clamp_step(pitch, target, step);
+  if (p < 0.0f) p = 0.0f;
+  if (p > 1.2217305f) p = 1.2217305f;
+  return p;
+}
+
+RX_OBI *CreateTankBoat(float x, float z) {
+  ActorRecord *r = static_cast<ActorRecord *>(std::calloc(1, sizeof(ActorRecord)));
+  if (!r) return nullptr;
+  r->Header = GAME_ACTOR_MARK;
+  r->HitPoints = r->MaxHitPoints = 1000;
+  r->Damage = 400;
+  r->Zone = 1;
+  TankBoatBlock *b = TankBoatOf(r);
+  b->BurstLeft = 0;
+  b->ShotInterval = OptionDifficulty * 0.9f;
+  b->PitchRate = b->YawRate = 1.0f;
+  b->Start[0] = x;
+  b->Start[1] = 6139.9f;
+  b->Start[2] = z;
+  b->Target[0] = x;
+  b->Target[1] = z;
+  const float muzzle[3] = {10, 3, 0};
+  std::memcpy(b->MuzzleOffset, muzzle, sizeof muzzle);
+  RX_OBI *boat = nullptr;
+  RX_obi_instance_by_name("BOATTNK", &boat);
+  if (!boat) {
+    std::free(r);
+    return nullptr;
+  }
+  RX_obi_set_position(boat, x, 6139.9f, z);
+  RX_obi_set_callback_data(boat, ACTOR_RECORD_SIZE, r);
+  RX_obi_set_callback(boat, TankBoatCallback);
+  RX_obi_set_draw_callback(boat, TankBoatTargetable);
+  RX_obi_set_user_data(boat, ACTOR_RECORD_SIZE, r);
+  if (MainScene) RX_scn_add_object(MainScene, boat);
+  RX_obi_find_child(boat, ".../barrel", &b->AimPart);
+  RX_obi_find_child(boat, ".../trt", &b->SidePart);
+  return boat;
+}
+
+int TankBoatTargetable(RX_OBI *boat, void *data) {
+  ActorRecord *r = static_cast<ActorRecord *>(data);
+  if (r && r->Zone == PlayerState.Zone) MarkTargetable(boat);
+  return 0;
+}
+
+int TankBoatCallback(RX_OBI *boat, void *data) {
+  ActorRecord *r = static_cast<ActorRecord *>(data);
+  if (!r || PauseFlag || r->Passive) return 0;
+  TankBoatBlock *b = TankBoatOf(r);
+  float pos[3];
+  RX_obi_inq_position(boat, pos);
+  r->Zone = ZoneAt(pos);
+  if (r->Zone == PlayerState.Zone) RadarAddObject(boat, 0);
+  const float dt = GameClock - PreviousGameClock;
+  const float here[2] = {pos[0], pos[2]};
+  if (FastDistance2(b->Target[0] - pos[0], b->Target[1] - pos[2]) < 1500.0f) {
+    WaterBoatPickTarget(here, Water.saved_bounds, b->Target);
+    b->RetargetTime = GameClock + 2.0f + float(RandomInt(5));
+  }
+  const float desired = SafeAtan2(-(b->Target[0] - pos[0]), -(b->Target[1] - pos[2]));
+  b->Heading = WaterBoatTurn(b->Heading, desired, dt);
+  b->Drift[0] = std::sin(b->Heading) * (-130.0f * dt) + b->Drift[0] * 0.97f;
+  b->Drift[1] = std::cos(b->Heading) * (-130.0f * dt) + b->Drift[1] * 0.97f;
+  pos[0] += b->Drift[0];
+  pos[2] += b->Drift[1];
+  const float rock = std::sin(GameClock * 1.5f) * 0.1f;
+  RX_obi_set_position(boat, pos[0], pos[1], pos[2]);
+  RX_obi_set_rotation(boat, rock, b->Heading, 0);
+  RX_OBI *mast = nullptr;
+  RX_obi_find_child(boat, ".../mst", &mast);
+  if (mast) RX_obi_set_rotation_x(mast, -rock);
+  const float *p = PlayerState.Position;
+  if (FastDistance3(p[0] - pos[0], p[1] - pos[1], p[2] - pos[2]) < 30000.0f && b->AimPart &&
+      b->SidePart) {
+    const float dx = p[0] - pos[0], dy = p[1] - pos[1], dz = p[2] - pos[2];
+    float want_yaw = SafeAtan2(-dx, -dz) - b->Heading;
+    WrapAngle(&want_yaw);
+    const float want_pitch = SafeAtan2(dy, FastDistance2(dx, dz));
+    b->Yaw = clamp_step(b->Yaw, want_yaw, b->YawRate * dt);
+    b->Pitch = WaterBoatBarrelPitch(b->Pitch, want_pitch, b->PitchRate * dt);
+    RX_obi_set_rotation_y(b->SidePart, b->Yaw);
+    RX_obi_set_rotation_x(b->AimPart, b->Pitch);
+    float dyaw = want_yaw - b->Yaw, dpitch = want_pitch - b->Pitch;
+    WrapAngle(&dyaw);
+    const bool on_target = std::fabs(dyaw) <= 0.1745f && std::fabs(dpitch) <= 0.1745f;
+    const bool zone_ok = r->Zone == PlayerState.Zone || (r->ModeFlags & 1);
+    if (on_target && zone_ok && GameClock - b->LastShot >= b->ShotInterval) {
+      const float muzzle[3] = {pos[0] + b->MuzzleOffset[0], pos[1] + b->MuzzleOffset[1],
+                               pos[2] + b->MuzzleOffset[2]};
+      const float rotation[3] = {b->Pitch, b->Heading + b->Yaw, 0};
+      RX_OBI *shot = FireBoatBullet(muzzle, rotation, boat, 12000.0f, 30000.0f, r->Damage,
+                                    "MORTAR2", 1000);
+      const float f = OptionDifficulty > 0 ? OptionDifficulty : 1.0f;
+      if (shot) SetProjectileParams(shot, 0.5f / f, -1.0f, -1.0f, -1.0f, nullptr);
+      b->LastShot = GameClock;
+      b->Shots++;
+    }
+  }
+  SetZoneMask(boat);
+  return 0;
+}

@@ -1,0 +1,424 @@
+// The sea level's generated data: the surfaces imported with the level's
+// own commands stand under the level's fixed points at the heights the
+// level expects, every model the level imports reads in OpenSceneGraph with
+// the parts the level looks up, and the banks, animations and paths are
+// there for the game's readers.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dd_public.h"
+#include "g_registry.h"
+#include "levels/water/water_needs.h"
+#include "fe_public.h"
+#include "g_bank.h"
+#include "game_public.h"
+#include "game_start_public.h"
+#include "levels/water/water_local.h"
+#include "lvl_public.h"
+#include "svc_public.h"
+#include "fe_anis.h"
+#include "game_test_support.h"
+#include "krv_oracle.h"
+#include "krv_testing.h"
+#include "rx_db_public.h"
+#include "rx_geo_public.h"
+#include "rx_public.h"
+
+namespace {
+
+class WaterData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
+    dir_ = root_.File("data");
+    krv_test::CaptureStreams quiet;
+    ASSERT_EQ(DD_write_tree(dir_.c_str()), 0);
+  }
+  void TearDown() override { EXPECT_EQ(chdir(cwd_), 0); }
+  krv_test::ScratchDir root_;
+  std::string dir_;
+  char cwd_[4096];
+};
+
+// The height of the named surface's face under (x, z), or NAN when no face.
+float HeightOn(const char *surface, float x, float z) {
+  RX_Geo *g = nullptr;
+  RX_geo_inq_by_name(surface, &g);
+  if (!g) return NAN;
+  const float probe[3] = {x, 100000.0f, z};
+  RX_GeoFace *f = nullptr;
+  RX_geo_inq_face(g, probe, &f);
+  float h = NAN;
+  if (!f || RX_geo_face_inq_height(f, x, z, &h) != 0) return NAN;
+  return h;
+}
+
+struct FixedPoint {
+  const char *what;
+  float x, y, z;
+};
+
+// The level's fixed points above the water: each has water and sea floor
+// under it.
+const FixedPoint kSeaPoints[] = {
+    {"player start", -145803, 6262, -29124},
+    {"tank boat", -157143, 6139.9f, 39649},
+    {"random tank boats", -59925, 6139.9f, -141809},
+    {"teleport 0", -64264, 9773, -26045},
+    {"teleport 1", -69033, 8661, -16623},
+    {"teleport 2", -79480, 8643, 52951},
+    {"teleport 3", -68056, 9039, 46766},
+    {"teleport 4", -162127, 8968, -42167},
+    {"teleport 5", -154229, 9781, -44855},
+    {"teleport 6", -156306, 6359, 3016},
+    {"teleport 7", -146718, 6231, 5768},
+    {"HIN032", -98413, 6153, 38313},
+    {"HIN031", -70032, 7472, -17432},
+    {"first net pickup", -78190, 5293, -22377},
+    {"net pickup 115", -175777, 5504, 35200},
+    {"net pickup 116", -67558, 8662, 46535},
+};
+
+// The level's commands for the surfaces, as it runs them.
+const char *const kSurfaceImports[] = {
+    "import file=watflr.flt name=WATFLR structure=on geometry=on lighting=on shading=on",
+    "import file=water.flt name=WATER structure=on geometry=on lighting=off shading=on",
+    "import file=island.flt name=ISLAND structure=on geometry=on shading=on lighting=on",
+    "import file=watcave.flt name=WATCAVE structure=on geometry=on shading=on lighting=on",
+    "import file=wbuild.flt name=WBUILD structure=on geometry=on lighting=off shading=on",
+    "import file=oilrig.flt name=OILRIG structure=on geometry=on lighting=off shading=on",
+};
+
+TEST_F(WaterData, SurfacesStandUnderTheFixedPoints) {
+  game_test::StartToolkit();
+  ASSERT_EQ(chdir((dir_ + "/water").c_str()), 0);
+  {
+    krv_test::CaptureStreams quiet;
+    for (const char *c : kSurfaceImports) ASSERT_EQ(RX_obd_import(c), 0) << c;
+  }
+  for (const FixedPoint &p : kSeaPoints) {
+    EXPECT_FLOAT_EQ(HeightOn("WATER", p.x, p.z), 5919.9f) << p.what;
+    EXPECT_FLOAT_EQ(HeightOn("WATFLR", p.x, p.z), float(DD_WATER_FLOOR_Y)) << p.what;
+  }
+  // The cave: below 3100 west of x -135000, deep enough for the second
+  // hint (below -2100), and nowhere east of that line.
+  EXPECT_LT(HeightOn("WATCAVE", -160000, -40000), -2100.0f);
+  EXPECT_LT(HeightOn("WATCAVE", -136000, 0), 3100.0f);
+  EXPECT_TRUE(std::isnan(HeightOn("WATCAVE", -120000, 0)));
+  // The network game moves the cave by (300000, 15388, 0): teleport 10
+  // stands over it there, and the cave's teleports 8 and 9 over it here.
+  EXPECT_FALSE(std::isnan(HeightOn("WATCAVE", 145492 - 300000, 27281)));
+  EXPECT_LT(HeightOn("WATCAVE", -147975, 3786), 4105.0f);
+  EXPECT_LT(HeightOn("WATCAVE", -154413, 3299), 4340.0f);
+  // HIN028 lies in the deep water by the base.
+  EXPECT_LT(HeightOn("WATFLR", -103058, -44611), 951.0f + 100.0f);
+  // The raised flats stand above the water.
+  EXPECT_GT(HeightOn("ISLAND", -115000, -10000), 5919.9f);
+  EXPECT_GT(HeightOn("WBUILD", -148027, -47422), 5919.9f);  // the laser gun's spot
+  EXPECT_GT(HeightOn("OILRIG", -89000, 17000), 5919.9f);
+  EXPECT_TRUE(std::isnan(HeightOn("ISLAND", -145803, -29124)));  // the start is open water
+  // The wave frames ".../01" to ".../28" and the floor gate are parts.
+  RX_OBD *water = nullptr;
+  RX_obd_inq_by_name("WATER", &water);
+  ASSERT_NE(water, nullptr);
+  for (int i = 0; i <= 29; i++) {
+    char path[16];
+    std::snprintf(path, sizeof path, ".../%02d", i);
+    RX_OBD *child = nullptr;
+    RX_obd_find_child(water, path, &child);
+    EXPECT_EQ(child != nullptr, i >= 1 && i <= 28) << path;
+  }
+  game_test::StopToolkit();
+}
+
+struct ModelParts {
+  const char *file;
+  std::vector<const char *> parts;
+};
+
+std::string MissingOsgconv() {
+  return std::system("command -v osgconv >/dev/null 2>&1") == 0 ? "" : "osgconv is not installed";
+}
+
+// Every model the level imports, in both games, reads in OpenSceneGraph
+// and has the parts the level finds.
+TEST_F(WaterData, OsgconvReadsEveryModelWithItsParts) {
+  KRV_REQUIRE_ORACLE(MissingOsgconv());
+  const std::vector<ModelParts> models = {
+      {"watflr.flt", {"not"}},
+      {"water.flt", {"01", "14", "28"}},
+      {"wattop.flt", {"cloud", "usun", "sky"}},
+      {"island.flt", {}},
+      {"wint.flt", {"black", "waterer"}},
+      {"winttrgt.flt", {"tnk01", "exp04", "good02", "r03", "a01"}},
+      {"watcave.flt", {}},
+      {"surface.flt", {"up", "down", "hilite", "uhilite0"}},
+      {"ship.flt", {"t0", "t4"}},
+      {"wshiprfl.flt", {}}, {"wbuild.flt", {"whatslef", "cment", "rd1", "rd2"}},
+      {"wreflect.flt", {}}, {"wreflsky.flt", {}}, {"oilrig.flt", {}}, {"wrefloil.flt", {}},
+      {"sglanim.flt", {}}, {"splbig.flt", {}}, {"splbigr.flt", {}},
+      {"wgun.flt", {"off", "base", "xro", "yro", "flash", "yy1", "yy2", "recoil"}},
+      {"particle.flt", {}}, {"aex002.flt", {}}, {"palm.flt", {}}, {"dingy.flt", {}},
+      {"teleport.flt", {"rotate"}}, {"multiblk.flt", {}},
+      {"float.flt", {}}, {"wshield.flt", {"sh0", "sh3"}}, {"shield.flt", {}},
+      {"sharkani.flt", {}}, {"747WAT.flt", {}}, {"boattnk.flt", {"barrel", "trt", "mst"}},
+      {"wintnot.flt", {"nn", "CELING", "FLOOR", "XTENSHUN", "ee", "e", "ss", "w", "ww", "n"}},
+      {"subwat.flt", {}}, {"submini.flt", {}}, {"lasgun.flt", {}}, {"time.flt", {}},
+      {"nukeico1.flt", {}}, {"nukeico2.flt", {}}, {"nukeico3.flt", {}}, {"nukeico4.flt", {}},
+      {"nukeico5.flt", {}}, {"torp.flt", {}}, {"wed.flt", {}},
+      {"fish01.flt", {"FISH0000", "FISH0009"}}, {"fish06.flt", {"FISH0100"}},
+      {"fish08.flt", {"FISH0205"}}, {"fish12.flt", {"FISH0309"}}, {"fish14.flt", {"FISH0400"}},
+      {"fish15.flt", {"FISH0501"}}, {"fish18.flt", {"FISH0602"}}, {"fish21.flt", {"FISH0709"}},
+  };
+  EXPECT_EQ(size_t(DD_water_model_count()), models.size());
+  for (const ModelParts &m : models) {
+    std::string out = root_.File(std::string(m.file) + ".osgt");
+    std::string cmd = "cd '" + dir_ + "/water' && osgconv '" + m.file + "' '" + out +
+                      "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::string text = krv_test::ReadFile(out);
+    ASSERT_FALSE(text.empty()) << m.file;
+    for (const char *p : m.parts)
+      EXPECT_NE(text.find(std::string("Name \"") + p + "\""), std::string::npos)
+          << m.file << " " << p;
+  }
+}
+
+// The animations load through the game's reader, and the paths stop where
+// the level's reading stops.
+TEST_F(WaterData, AnimationsAndPathsAreThere) {
+  for (const char *name : {"WTL", "WAV", "BTP", "MST", "PRP", "WFL", "SPL", "GLO", "FW4", "WED"}) {
+    AnisRecord *r = nullptr;
+    krv_test::CaptureStreams quiet;
+    AnisLoad(&r, (std::string(name) + "000").c_str(),
+             (dir_ + "/water/" + name + ".t97").c_str());
+    quiet.Stop();
+    ASSERT_NE(r, nullptr) << name;
+    EXPECT_GT(r->frames_stored, 1) << name;
+    AnisFree(r);
+  }
+  auto exists = [&](const std::string &f) { return access((dir_ + f).c_str(), R_OK) == 0; };
+  for (int i = 0; i < DD_WATER_SHARK_PATHS; i++) {
+    char f[32];
+    std::snprintf(f, sizeof f, "/water/watshk%02d.mmm", i);
+    EXPECT_TRUE(exists(f)) << f;
+  }
+  EXPECT_FALSE(exists("/water/watshk03.mmm"));
+  EXPECT_TRUE(exists("/water/watsgl03.mmm"));
+  EXPECT_FALSE(exists("/water/watsgl04.mmm"));
+  for (const char *f : {"/water/water.t97", "/water/water.s97", "/water/wat_hint.s97",
+                        "/track/WATTRK00.mtk"})
+    EXPECT_TRUE(exists(f)) << f;
+}
+
+bool HasDefinition(const char *name) {
+  RX_OBD *d = nullptr;
+  RX_obd_inq_by_name(name, &d);
+  return d != nullptr;
+}
+
+bool Shown(const char *name) {
+  RX_OBI *o = nullptr;
+  RX_obi_inq_by_name(name, &o);
+  int state = 0;
+  if (o) RX_obi_inq_state(o, &state);
+  return o && state != 0;
+}
+
+// The level switched to on the generated sea, in both games: Load brings
+// the surfaces the level record finds, Init builds the bank and starts
+// the player above the water, diving switches the view, and Unload takes
+// the level's definitions away again.
+TEST_F(WaterData, LevelLoadsRunsAndUnloadsOnTheGeneratedSea) {
+  game_test::StartToolkit();
+  RX_scn_create(&MainScene);
+  ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+  const int saved_net = NetGameActive;
+  struct Case {
+    int net, rows;
+  };
+  for (const Case c : {Case{0, 58}, Case{1, 59}}) {
+    NetGameActive = c.net;
+    GAME_reset_level_state();
+    InitLevelTable();
+    krv_test::CaptureStreams cap;
+    SwitchLevel(4, 0);
+    cap.Stop();
+    ASSERT_EQ(CurrentLevel, 4) << cap.Err();
+    // Every import of the level finds its file and parts; what is said is
+    // only the modules not built yet.
+    EXPECT_EQ(cap.Err().find("could not"), std::string::npos) << cap.Err();
+    EXPECT_EQ(cap.Err().find("cannot"), std::string::npos) << cap.Err();
+    EXPECT_EQ(cap.Out().find("Error loading anis"), std::string::npos) << cap.Out();
+    EXPECT_NE(cap.Out().find("INIT WATER------"), std::string::npos);
+    LevelRecord &level = LevelTable[4];
+    for (int i = 0; i < 5; i++) EXPECT_NE(level.ExtraSurfaces[i], nullptr) << i;
+    for (const char *name : {"WATER", "WATFLR", "WATTOP", "SURFACE", "FISH00", "FISH07", "PALM"})
+      EXPECT_TRUE(HasDefinition(name)) << name;
+    EXPECT_EQ(HasDefinition("TELEPORT"), c.net == 1);
+    EXPECT_EQ(HasDefinition("BOATTNK"), c.net == 0);
+    EXPECT_EQ(HasDefinition("NUKEICO5"), c.net == 0);
+    int bank_index = -1;
+    CollisionBank *bank = BankFind("IWC_BANK", &bank_index);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->Count, c.rows);
+    for (int i = 0; i < 6; i++) EXPECT_NE(Water.saved_bounds[i], 0.0f) << i;
+    // The network game's eleven teleports, each with its trigger of
+    // radius 3800 at its row's position, and its model.
+    int teleports = 0;
+    for (int i = 0; i < TriggerCount; i++) {
+      if (Triggers[i].Callback != WaterTeleportTouched) continue;
+      EXPECT_EQ(Triggers[i].Extent[0], 3800.0f);
+      EXPECT_EQ(Triggers[i].Point[0], WaterTeleports[Triggers[i].User[0]].position[0]);
+      teleports++;
+    }
+    EXPECT_EQ(teleports, c.net ? 11 : 0);
+    int models = 0;
+    RX_OBI *o = nullptr;
+    for (RX_obi_inq_first(&o); o; RX_obi_inq_next(o, &o)) {
+      RX_OBD *d = nullptr;
+      RX_obi_inq_definition(o, &d);
+      models += d && std::strcmp(d->name, "TELEPORT") == 0;
+    }
+    EXPECT_EQ(models, c.net ? 11 : 0);
+    if (c.net) {
+      // The spinning part turns 5 radians a second of drawn time.
+      const float where[3] = {0, 0, 0}, turn[3] = {0, 0, 0};
+      RX_OBI *t = CreateTeleport(where, turn, 2.0f);
+      ASSERT_NE(t, nullptr);
+      RX_OBI *spin = nullptr;
+      RX_obi_find_child(t, ".../rotate", &spin);
+      ASSERT_NE(spin, nullptr);
+      const float clock = GameClock, previous = PreviousGameClock;
+      PreviousGameClock = 10.0f;
+      GameClock = 10.1f;
+      TeleportSpinCallback(spin, nullptr);
+      TeleportSpinCallback(spin, nullptr);
+      float z = 0;
+      RX_obi_inq_rotation_z(spin, &z);
+      EXPECT_NEAR(z, 1.0f, 1e-4f);
+      GameClock = clock;
+      PreviousGameClock = previous;
+    }
+    // The player starts above the water (placed after Init's first
+    // switch): the first frame shows the surface set.
+    EXPECT_FLOAT_EQ(PlayerState.Position[1], 6262.0f);
+    {
+      krv_test::CaptureStreams quiet;
+      WaterFrame();
+    }
+    EXPECT_EQ(Water.medium, 1);
+    EXPECT_TRUE(Shown("WATTOP"));
+    EXPECT_FALSE(Shown("WATFLR"));
+    // Diving below 5919.9 switches to the view from under the water.
+    PlayerState.Position[1] = 3500.0f;
+    {
+      krv_test::CaptureStreams quiet;
+      WaterFrame();
+    }
+    EXPECT_EQ(Water.medium, 0);
+    EXPECT_TRUE(Shown("WATFLR"));
+    EXPECT_FALSE(Shown("WATTOP"));
+    // The haze under water follows the depth.
+    EXPECT_FLOAT_EQ(level.Fog[1].Color[0], 3500.0f / 5000.0f * level.Fog[1].BaseColor[0]);
+    EXPECT_FLOAT_EQ(level.Fog[1].Color[2], 3500.0f / 6000.0f * level.Fog[1].BaseColor[2]);
+    // The paths were read up to the first missing file.
+    for (int i = 0; i < 4; i++) EXPECT_NE(Water.glide_paths[i], nullptr) << i;
+    EXPECT_EQ(Water.glide_paths[4], nullptr);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(Water.shark_paths[i] != nullptr, c.net == 0) << i;
+    EXPECT_EQ(Water.shark_paths[3], nullptr);
+    if (!c.net) {
+      // Into the cave: the set is built with the no-shake flag saved and
+      // set, two hints on the way down, then taken away on leaving.
+      NoShakeFlag = 0;
+      const float steps[4][3] = {{-150000, 1000, -40000}, {-165000, 500, -38000},
+                                 {-168000, -2500, -36000}, {-120000, 1000, -40000}};
+      const int active[4] = {1, 1, 1, 0}, hints[4] = {0, 1, 2, 2}, flag[4] = {1, 1, 1, 0};
+      for (int k = 0; k < 4; k++) {
+        std::memcpy(PlayerState.Position, steps[k], sizeof steps[k]);
+        {
+          krv_test::CaptureStreams quiet;
+          WaterFrame();
+        }
+        EXPECT_EQ(Water.cave_active, active[k]) << k;
+        EXPECT_EQ(Water.cave_hints, hints[k]) << k;
+        EXPECT_EQ(NoShakeFlag, flag[k]) << k;
+        int index = -1;
+        if (HasDefinition("HUD3D")) {  // the seaweed's holder comes with the common load
+          EXPECT_EQ(FindObjectByName("CAVE_SEAWEED", &index) != nullptr, active[k] == 1) << k;
+        }
+      }
+      for (RX_OBI *z : Water.cave_zones) EXPECT_EQ(z, nullptr);
+      PlayerState.Position[0] = -145803.0f;
+      PlayerState.Position[1] = 3500.0f;
+    }
+    // HIN023 plays once, in the first frame with the shield below 1250
+    // (single-player game only).
+    Water.hint_023 = 0;
+    PlayerState.Energy = 1300;
+    {
+      krv_test::CaptureStreams quiet;
+      WaterFrame();
+    }
+    EXPECT_EQ(Water.hint_023, 0);
+    PlayerState.Energy = 1249;
+    {
+      krv_test::CaptureStreams quiet;
+      WaterFrame();
+    }
+    EXPECT_EQ(Water.hint_023, c.net ? 0 : 1);
+    PlayerState.Position[1] = 6300.0f;
+    {
+      krv_test::CaptureStreams quiet;
+      WaterFrame();
+    }
+    EXPECT_EQ(Water.medium, 1);
+    {
+      krv_test::CaptureStreams quiet;
+      level.Reset();
+      level.Unload();
+    }
+    FreeLevelMetatracks(4);
+    for (const char *name : {"WATER", "WATFLR", "FISH03", "TELEPORT", "BOATTNK", "SURFACE"})
+      EXPECT_FALSE(HasDefinition(name)) << name;
+    for (AnisRecord *a : Water.anims) EXPECT_EQ(a, nullptr);
+    CurrentLevel = -1;
+    BankFreeAll();
+  }
+  NetGameActive = saved_net;
+  GAME_reset_level_state();
+  RX_scn_free(MainScene);
+  MainScene = nullptr;
+  game_test::StopToolkit();
+}
+
+// The reminder of the tokens left: text 39 with the number, text 40 for
+// the last one, none when all five are in.
+TEST_F(WaterData, ReminderTextsByTokensCollected) {
+  ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+  ASSERT_EQ(ChooseLanguage(), 1);
+  char text[128];
+  ASSERT_EQ(WaterReminderText(0, text, sizeof text), 1);
+  EXPECT_STREQ(text, "5 NUKE TOKENS LEFT TO COLLECT");
+  ASSERT_EQ(WaterReminderText(3, text, sizeof text), 1);
+  EXPECT_STREQ(text, "2 NUKE TOKENS LEFT TO COLLECT");
+  ASSERT_EQ(WaterReminderText(4, text, sizeof text), 1);
+  EXPECT_STREQ(text, "ONE NUKE TOKEN LEFT TO COLLECT");
+  EXPECT_EQ(WaterReminderText(5, text, sizeof text), 0);
+  EXPECT_STREQ(text, "");
+  // A short buffer cuts the text, never overruns it.
+  char small[6];
+  ASSERT_EQ(WaterReminderText(0, small, sizeof small), 1);
+  EXPECT_STREQ(small, "5 NUK");
+}
+
+}  // namespace
