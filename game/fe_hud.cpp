@@ -53,17 +53,6 @@ int InitCountDownObject() {
   return 0;
 }
 
-// The hall of fame lives in a file this build does not write yet.
-int HallOfFameLoad() {
-  GAME_not_built("hall of fame: not built yet, no scores are kept");
-  return 0;
-}
-int HallOfFameSave() {
-  GAME_trace("HallOfFameSave");
-  GAME_not_built("hall of fame: not built yet, no scores are kept");
-  return 0;
-}
-
 int MissionClockStart() {
   MissionStartTime = GameClock;
   return 0;
