@@ -125,11 +125,11 @@ int NameEntry() {
   const int key = LastKeyDown;
   if (!in.taken) {
     in.taken = 1;
-    in.control = ControlWord;
+    in.control = ControlState.buttons;
     in.key = key;
   }
   const int axis = hof_dead_zone(ControlState.axis1);
-  const bool fire_press = (ControlWord & 3) && !(in.control & 3);
+  const bool fire_press = (ControlState.buttons & 3) && !(in.control & 3);
   int result = 0, key_seen = 0;
   HofDisplay &s = HofState;
   if (s.state == 1) {
@@ -145,7 +145,7 @@ int NameEntry() {
   if (result) {
     in.taken = 0;
   } else {
-    in.control = ControlWord;
+    in.control = ControlState.buttons;
     in.key = key_seen;
   }
   return result;
@@ -155,7 +155,7 @@ int HallOfFameBrowse() {
   HofInput &in = hof_browse_input;
   if (!in.taken) {
     in.taken = 1;
-    in.control = ControlWord;
+    in.control = ControlState.buttons;
     in.arrows = ArrowKeyBits;
     in.axis2 = hof_dead_zone(ControlState.axis2);
   }
@@ -184,7 +184,7 @@ int HallOfFameBrowse() {
     }
   }
   int result = 0;
-  if (((ControlWord & 3) && !(in.control & 3)) || LastKeyDown != 0) {
+  if (((ControlState.buttons & 3) && !(in.control & 3)) || LastKeyDown != 0) {
     s.state = 0;
     result = 1;
   }
@@ -202,7 +202,7 @@ int HallOfFameBrowse() {
     s.hidden_time = now;
   }
   if (s.shown) QueueDisplay2D(HighScoreEntry);
-  in.control = ControlWord;
+  in.control = ControlState.buttons;
   in.arrows = arrows;
   in.axis2 = axis2;
   return result;

@@ -32,14 +32,14 @@ class Fame : public ::testing::Test {
     ASSERT_EQ(chdir(dir_.File("run").c_str()), 0);
     HOF_test_reset();
     GameClock = 0.0f;
-    ControlWord = 0;
+
     LastKeyDown = 0;
     ArrowKeyBits = 0;
     ControlState = ControlStateRecord{};
   }
   void TearDown() override {
     HOF_test_reset();
-    ControlWord = 0;
+
     LastKeyDown = 0;
     ArrowKeyBits = 0;
     ASSERT_EQ(chdir(saved_), 0);
@@ -54,7 +54,7 @@ class Fame : public ::testing::Test {
   // One frame of name entry with the given key and fire state.
   int Frame(int key, int fire) {
     LastKeyDown = key;
-    ControlWord = fire ? 1 : 0;
+    ControlState.buttons = fire ? 1 : 0;
     return NameEntry();
   }
   // Press and release: two frames.
