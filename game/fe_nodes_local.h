@@ -30,6 +30,8 @@ int WaitToStartFrame();
 int ContinueEnter(int a, int b);
 int ContinueFrame();
 int NodeLeaveNothing();
+// The play node's death wait forgotten.
+void PcGameReset();
 
 // Game-core services the nodes call: the player's start and update, the
 // recorded tracks and the transit, the network start, the pointer.

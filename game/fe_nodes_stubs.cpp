@@ -21,35 +21,3 @@ int NetworkStatFrame() {
   NodeGo("PCG_Nod_Main_Menu", 0, 0);
   return 0;
 }
-int GratificationEnter(int, int) {
-  GAME_not_built("results screen: not built yet, no score code is shown");
-  return 0;
-}
-int GratificationFrame() {
-  NodeGo("PCG_Nod_Wait_To_Start", 0, 0);
-  return 0;
-}
-int HallOfFameEnter(int, int) {
-  GAME_not_built("hall of fame entry: not built yet");
-  return 0;
-}
-int HallOfFameFrame() {
-  NodeGo("PCG_Nod_Wait_To_Start", 0, 0);
-  return 0;
-}
-int WaitToStartEnter(int, int) {
-  GAME_not_built("wait-to-start screen: not built yet, play starts at once");
-  return 0;
-}
-int WaitToStartFrame() {
-  NodeGo("PCG_Nod_Game", CurrentLevel, 1);
-  return 0;
-}
-int ContinueEnter(int, int) {
-  GAME_not_built("continue prompt: not built yet");
-  return 0;
-}
-int ContinueFrame() {
-  NodeGo("PCG_Nod_Wait_To_Start", 0, 0);
-  return 0;
-}
