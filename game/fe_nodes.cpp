@@ -81,5 +81,6 @@ void NODES_test_reset() {
   EscapeState = ArcadeEscapeState = -1;
   NodesEscapeReset();
   PcGameReset();
+  ARCADE_test_reset();
   PLAY_test_reset();
 }

@@ -15,6 +15,7 @@
 #include "fe_clock_local.h"
 #include "fe_fame_public.h"
 #include "fe_hud_public.h"
+#include "fe_nodes_local.h"
 #include "fe_nodes_play.h"
 #include "g_player.h"
 #include "fe_menu_public.h"
@@ -492,6 +493,87 @@ TEST_F(PlayFlow, ADeathWaitsThenTheContinuePromptOfARunCosts500000) {
   while (std::string(Current()) == "PCG_Nod_Continue" && GameClock < dead + 40.0f) Frame();
   EXPECT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
   EXPECT_EQ(RunFlag, 0);
+}
+
+// The arcade cabinet: coins, press-start, a game and back to the coins.
+class ArcadeFlow : public PlayFlow {
+ protected:
+  void StartArcade() {
+    HOF_test_reset();
+    SetInputKind(2);  // no device: the buttons are the test's
+    CurrentNode = BuildArcadeNodes();
+    ASSERT_NE(CurrentNode, nullptr);
+    ASSERT_STREQ(Current(), "Nod_CoinDetection");
+    CurrentNode->Enter(0, 0);
+    trace_.push_back(CurrentNode->Name);
+  }
+  void Coin() {
+    Key(153, 1);
+    Frame();
+    Key(153, 0);
+    Frame();
+  }
+};
+
+TEST_F(ArcadeFlow, FourCreditsLeaveTheCoinScreenAtOnce) {
+  StartArcade();
+  EXPECT_EQ(CurrentLevel, 0);  // no level was current: the first one is switched in
+  for (int i = 0; i < 3; i++) Coin();
+  EXPECT_EQ(Credits, 3);
+  EXPECT_STREQ(Current(), "Nod_CoinDetection");
+  Key(153, 1);
+  Frame();  // the fourth: press-start in the same frame
+  Key(153, 0);
+  EXPECT_STREQ(Current(), "Nod_PressStart");
+  // Already four: at once.
+  NodeGo("Nod_CoinDetection", 0, 0);
+  Frame();
+  EXPECT_STREQ(Current(), "Nod_PressStart");
+}
+
+TEST_F(ArcadeFlow, StartOnARisingStartBitOrHeldFireAndCoinsSurviveTheGame) {
+  StartArcade();
+  Credits = 4;
+  Frame();
+  ASSERT_STREQ(Current(), "Nod_PressStart");
+  Coin();  // a coin in press-start
+  EXPECT_EQ(Credits, 5);
+  ControlState.buttons = 0x400;  // the start bit, clear in the last press-start frame...
+  Frame();
+  ASSERT_STREQ(Current(), "Nod_Game");  // ...has risen
+  EXPECT_EQ(Credits, 1);
+  // Back at press-start with the start bit still held: no start.
+  Credits = 4;
+  NodeGo("Nod_PressStart", 0, 0);
+  Frame();
+  EXPECT_STREQ(Current(), "Nod_PressStart");
+  ControlState.buttons = 0;
+  Frame();
+  ControlState.buttons = 1;  // held fire starts at once
+  Frame();
+  EXPECT_STREQ(Current(), "Nod_Game");
+  EXPECT_EQ(Credits, 0);
+  ControlState.buttons = 0;
+}
+
+TEST_F(ArcadeFlow, ADeathWaitsFiveSecondsBeforeTheNextScreen) {
+  StartArcade();
+  for (int &sc : HofScores[0]) sc = 2000000000;  // nothing enters
+  Credits = 4;
+  Frame();
+  ControlState.buttons = 1;
+  Frame();
+  ControlState.buttons = 0;
+  ASSERT_STREQ(Current(), "Nod_Game");
+  MissionTimeLeft = 0.0f;
+  Frame();
+  const float dead = GameClock;
+  while (GameClock < dead + 4.9f) Frame();
+  EXPECT_STREQ(Current(), "Nod_Game");
+  EXPECT_EQ(CurrentLevel, 0);
+  while (GameClock < dead + 5.2f) Frame();
+  EXPECT_STREQ(Current(), "Nod_CoinDetection");
+  MissionTimeLeft = 1.0f;
 }
 
 }  // namespace
