@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <unistd.h>
 
 #include <cstring>
@@ -13,9 +15,11 @@
 #include <vector>
 
 #include "fe_fame_public.h"
+#include "fe_menu_public.h"
 #include "fe_public.h"
 #include "game_start_public.h"
 #include "gd_hof.h"
+#include "game_test_support.h"
 #include "krv_testing.h"
 #include "svc_public.h"
 
@@ -283,6 +287,37 @@ TEST_F(Fame, AFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(), v);
   EXPECT_EQ(HallOfFameSave(), 1);  // the next one tries again
   EXPECT_NE(ReadFile(), v);
+}
+
+// The table display draws every row it may show and leaves the scissor box
+// at the whole window of the screen mode.
+TEST_F(Fame, TheTableDisplayRestoresTheScissorBox) {
+  game_test::StartToolkit();
+  for (int i = 0; i < HOF_ENTRIES; i++) HofScores[3][i] = 123456789 - i;  // 9 digits: shown as 7
+  std::memset(HofNames[3][5], 'Z', HOF_NAME_BYTES);  // no NUL: drawn from its 8 bytes only
+  HofScores[3][998] = -5;
+  ASSERT_EQ(HallOfFameInsert(3, 200000000), 0);
+  struct Case {
+    float t;
+    int mode, width, height;
+  } cases[] = {{0.0f, 0, 320, 210}, {0.35f, 1, 640, 420}, {1.0f, 3, 1024, 672}, {5.0f, 4, 1280, 896}};
+  for (const Case &c : cases) {
+    GameClock = c.t;
+    OptionBlock[OPT_SCREEN_MODE] = int8_t(c.mode);
+    HofState.scroll = c.t * 10.0f;  // scrolled down the table
+    HighScoreEntry();
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[2], c.width) << c.mode;
+    EXPECT_EQ(box[3], c.height) << c.mode;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.t;
+  }
+  OptionBlock[OPT_SCREEN_MODE] = 1;
+  HofState.table = 5;  // the run's table has its own title
+  HofState.state = 2;
+  HighScoreEntry();
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  game_test::StopToolkit();
 }
 
 }  // namespace
