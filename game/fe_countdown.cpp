@@ -51,9 +51,12 @@ int LoadCountDownDigits() {
   return CountDownAnimation ? 1 : 0;
 }
 
+// The animation and the texture the load made go together.
 int FreeCountDownDigits() {
   AnisFree(CountDownAnimation);
   CountDownAnimation = nullptr;
+  RX_Txr *t = nullptr;
+  if (RX_txr_inq_by_name(CD_NAME, &t) == 0 && t) RX_txr_free(t);
   return 0;
 }
 
