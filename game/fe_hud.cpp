@@ -16,10 +16,6 @@ int PauseFlag;
 int BehaviourFreeze;
 int StatsOverlayOn;
 int MenuSceneShown;
-float MissionStartTime;
-// No mission clock runs in this build: time never runs out.
-float MissionTimeLeft = 1.0f;
-int ClockWarningVoice = -1;
 int RunningScore;
 void *MessageWindow;
 
@@ -32,11 +28,6 @@ int fe_fail_effects;
 
 }  // namespace
 
-int DrawTargetReticle() {
-  GAME_not_built("target reticle: not built yet, no target is marked");
-  return 0;
-}
-
 int HudOption(int index, int value) {
   if (index < 0 || index >= FE_HUD_OPTIONS) return -1;
   fe_hud_options[index] = value;
@@ -45,34 +36,6 @@ int HudOption(int index, int value) {
 
 int HudOptionValue(int index) {
   return index >= 0 && index < FE_HUD_OPTIONS ? fe_hud_options[index] : 0;
-}
-
-int InitCountDownObject() {
-  GAME_trace("InitCountDownObject");
-  GAME_not_built("countdown: not built yet, no countdown is shown");
-  return 0;
-}
-
-// The hall of fame lives in a file this build does not write yet.
-int HallOfFameLoad() {
-  GAME_not_built("hall of fame: not built yet, no scores are kept");
-  return 0;
-}
-int HallOfFameSave() {
-  GAME_trace("HallOfFameSave");
-  GAME_not_built("hall of fame: not built yet, no scores are kept");
-  return 0;
-}
-
-int MissionClockStart() {
-  MissionStartTime = GameClock;
-  return 0;
-}
-
-int UpdateMissionClock(int reset) {
-  GAME_not_built("mission clock: not built yet, the mission time never runs out");
-  if (reset) MissionStartTime = GameClock;
-  return 0;
 }
 
 // The start-up of effects: every effect stopped, every material flash slot
@@ -93,9 +56,7 @@ void FE_reset() {
   StatsOverlayOn = 0;
   MusicVolume = 0;
   MenuSceneShown = 0;
-  MissionStartTime = 0.0f;
-  MissionTimeLeft = 1.0f;
-  ClockWarningVoice = -1;
+  CLOCK_test_reset();
   RunningScore = 0;
   Display2DReset();
   std::memset(fe_hud_options, 0, sizeof fe_hud_options);

@@ -6,6 +6,7 @@
 
 #include "fe_menu_public.h"
 #include "fe_nodes_local.h"
+#include "fe_nodes_play.h"
 #include "fe_public.h"
 #include "fe_switch_public.h"
 #include "game_start_public.h"
@@ -79,4 +80,7 @@ void NODES_test_reset() {
   std::memset(RunStats, 0, sizeof RunStats);
   EscapeState = ArcadeEscapeState = -1;
   NodesEscapeReset();
+  PcGameReset();
+  ARCADE_test_reset();
+  PLAY_test_reset();
 }

@@ -30,6 +30,12 @@ int WaitToStartFrame();
 int ContinueEnter(int a, int b);
 int ContinueFrame();
 int NodeLeaveNothing();
+// The play node's death wait forgotten.
+void PcGameReset();
+// The arcade set's credits (F8 adds one; a game costs CreditsPerGame).
+extern int Credits;
+extern int CreditsPerGame;
+void ARCADE_test_reset();
 
 // Game-core services the nodes call: the player's start and update, the
 // recorded tracks and the transit, the network start, the pointer.

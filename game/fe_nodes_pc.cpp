@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "fe_2d.h"
+#include "fe_fame_public.h"
+#include "fe_menu_local.h"
 #include "fe_menu_public.h"
 #include "fe_nodes_local.h"
 #include "g_track.h"
@@ -402,10 +404,57 @@ int game_enter(int level, int restart) {
   return 0;
 }
 
+// The chosen node is entered, the level put back for the next game, then
+// the node becomes current.
+void game_leave_to(const char *name, int a, int b) {
+  NodeEnter(name, a, b);
+  SwitchLevel(CurrentLevel, 0);
+  if (!InitPlayLevel(CurrentLevel)) {
+    FatalError("InitPlayLevel failed !!");
+    return;
+  }
+  NodeSetCurrent(name);
+}
+
+int death_text() {
+  const char *t = TextByIndex(71);
+  if (t) DrawStringAligned(0.135f, 0.135f, t, 0.0f, 0.05f, 1.0f, 0.5f, 0.0f, 1.0f);
+  return 0;
+}
+
+int death_waiting;
+float death_time;
+
+// After the player's death: 5.6 s of the dying picture, then the hall of
+// fame, the continue prompt of a run or the wait-to-start screen.
+void game_death() {
+  if (!death_waiting) {
+    death_waiting = 1;
+    death_time = GameClock;
+    char die[8];
+    std::snprintf(die, sizeof die, "DIE%02d", RandomInt(14));
+    PlaySoundOnce(die, nullptr, 10);
+  }
+  if (GameClock - death_time < 5.6f) {
+    if (MenuBlinkOn()) QueueDisplay2D(death_text);
+    PlayerState.Orientation[0] *= 0.98f;
+    PlayerState.Orientation[2] *= 0.98f;
+    return;
+  }
+  death_waiting = 0;
+  if (RunFlag) {
+    RunningScore -= RunTotal;
+    if (RunLives <= 0) RunFlag = 0;
+  }
+  if (ScoreBelow(CurrentLevel, RunningScore)) game_leave_to("PCG_Nod_HallOfFame", 0, 1);
+  else game_leave_to(RunFlag ? "PCG_Nod_Continue" : "PCG_Nod_Wait_To_Start", 0, 0);
+}
+
 int game_frame() {
   UpdatePlayer();
   SendPlayerMotion(1);
   int result = GameFrame();
+  if (death_waiting) result = -1;
   if (result == 0) return 0;
   StopCd();
   if (result == 2) {
@@ -415,26 +464,30 @@ int game_frame() {
   LockPauseSwitch(0);
   SetPause(0);
   LockPauseSwitch(1);
-  if (result == 1 && CurrentLevel >= 0 && CurrentLevel <= 3) {
+  if (result == -1) {
+    game_death();
+    return 0;
+  }
+  int unlocked = 0;
+  if (CurrentLevel >= 0 && CurrentLevel <= 3) {
     // A won level opens the next one at this difficulty and every easier
     // one, and the options keep it.
     int d = OptionBlock[OPT_DIFFICULTY];
     uint32_t bit = 1u << (CurrentLevel + 8 * d + 1);
-    int unlocked = (UnlockMask & bit) == 0;
+    unlocked = (UnlockMask & bit) == 0;
     for (int k = d; k >= 0; k--) {
       uint32_t b = 1u << (CurrentLevel + 8 * k + 1);
       UnlockMask |= b;
     }
     OptionsFile();
-    NodeEnter("PCG_Nod_Gratification", unlocked, 0);
-    NodeSetCurrent("PCG_Nod_Gratification");
-    return 0;
   }
-  NodeGo(result == 1 ? "PCG_Nod_Gratification" : "PCG_Nod_Wait_To_Start", 0, 0);
+  game_leave_to("PCG_Nod_Gratification", unlocked, 0);
   return 0;
 }
 
 }  // namespace
+
+void PcGameReset() { death_waiting = 0; }
 
 ScreenNode *BuildPcNodes() {
   GAME_trace("BuildPcNodes");

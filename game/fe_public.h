@@ -126,8 +126,21 @@ extern float MissionStartTime;
 extern float MissionTimeLeft;
 extern int ClockWarningVoice;
 extern int RunningScore;
+// MissionClockStart begins the intro (the clock's reference 5000 s ahead);
+// UpdateMissionClock runs once per game tick: the intro until fire, the
+// countdown, then the remaining time (MissionTimeLeft, never below 0).
 int MissionClockStart();
 int UpdateMissionClock(int reset);
+// The intro's frame: 1 once fire is pressed (after a release when it was
+// held as the intro began); reset 1 starts it over.
+int MissionIntro(int reset);
+// A time bonus (seconds, a loss below 0) added to the remaining time.
+int MissionAddTime(float seconds);
+// Nonzero once the countdown has ended (at once in a network game).
+int MissionOver();
+// The sweep drawn by DrawTargetReticle starts now.
+int StartReticleSweep();
+void CLOCK_test_reset();
 int AddScore(int points);
 
 // Effects, floaters, texture animations, the message window

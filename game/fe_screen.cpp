@@ -35,14 +35,6 @@ ScreenNode *NodeShrink() {
   return NodeTable;
 }
 
-// The arcade cabinet's node set (coin and press-start screens) is not part
-// of this program yet.
-ScreenNode *BuildArcadeNodes() {
-  GAME_trace("BuildArcadeNodes");
-  std::fprintf(stderr, "Krovane: the arcade screens are not available in this build\n");
-  return nullptr;
-}
-
 int NodeTableReset() {
   std::free(NodeTable);
   NodeTable = nullptr;

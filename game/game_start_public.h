@@ -107,6 +107,8 @@ constexpr int GAME_STATS_WORDS = 15;
 constexpr int GAME_STATS_SPEED_SUM = 6;
 constexpr int GAME_STATS_KILLS = 7;
 constexpr int GAME_STATS_COMPLETION = 12;
+// The level's score, stored by the results screen (a word the game leaves free).
+constexpr int GAME_STATS_LEVEL_SCORE = 13;
 union LevelStatWord {
   float f;
   int32_t i;

@@ -188,6 +188,13 @@ std::string DD_credits_text() {
   return s + "*";
 }
 
+// The results screen: the bonus, score and level score boxes at the top
+// right, the statistics grid below.
+const Row kStatsRows[] = {
+    {0.05f, 0.86f, 0.47f, 0.95f, "SCORE"},      {0.05f, 0.765f, 0.47f, 0.855f, "TIME BONUS"},
+    {0.05f, 0.63f, 0.47f, 0.72f, "LEVEL SCORE"}, {-0.98f, -0.62f, 0.98f, 0.40f, "STATISTICS"},
+};
+
 int DD_write_screens(const std::string &junk,
                      int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
   int failed = 0;
@@ -202,6 +209,8 @@ int DD_write_screens(const std::string &junk,
   save_screen(junk + "/options.bin", p, save, &failed);
   control_screen(&p);
   save_screen(junk + "/controls.bin", p, save, &failed);
+  rows_screen(&p, kStatsRows, int(std::size(kStatsRows)), "RESULTS", 30, 60, 90);
+  save_screen(junk + "/stats.bin", p, save, &failed);
   std::string credits = DD_credits_text();
   if (save(junk + "/cre.cre", std::vector<uint8_t>(credits.begin(), credits.end())) != 0) failed = 1;
   return failed ? -1 : 0;

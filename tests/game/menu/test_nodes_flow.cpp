@@ -6,10 +6,18 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "fe_2d.h"
+#include "fe_clock_local.h"
+#include "fe_fame_public.h"
+#include "fe_hud_public.h"
+#include "fe_nodes_local.h"
+#include "fe_nodes_play.h"
+#include "g_player.h"
 #include "fe_menu_public.h"
 #include "fe_public.h"
 #include "fe_switch_public.h"
@@ -118,6 +126,8 @@ class NodeFlow : public ::testing::Test {
     Frame();
     Press(KEY_RETURN);
     for (int i = 0; i < 3; i++) Frame();
+    // The wait-to-start screen (when the level loaded) waits for a press.
+    if (std::string(Current()) == "PCG_Nod_Wait_To_Start") Press(KEY_RETURN);
   }
   krv_test::ScratchDir dir_;
   char saved_[4096];
@@ -340,6 +350,230 @@ TEST_F(NodeFlow, GoingBackLeavesAHiddenHudHidden) {
   Frame();
   EXPECT_EQ(CurrentNode, start);
   EXPECT_EQ(HudShown, 0);
+}
+
+// The score code against a script written from the rule alone.
+TEST(ScoreCodeRule, AgreesWithTheIndependentScript) {
+  const int values[] = {0, 1, 31, 32, 500000, 1200000, 1234567, 0x7FFFFFFF, -1, -500000,
+                        int(0x80000000u), 0x00ABCDEF, 33554431, 1048576 * 31 + 12345};
+  std::string input;
+  for (int level : {0, 1, 2, 3, 4})
+    for (int v : values) input += std::to_string(level) + " " + std::to_string(v) + "\n";
+  const std::string in_path = testing::TempDir() + "score_code_in.txt";
+  FILE *f = std::fopen(in_path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(input.c_str(), f);
+  std::fclose(f);
+  FILE *p = popen(("python3 " KRV_SCORE_CODE_PY " < " + in_path).c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[64];
+  const int saved = CurrentLevel;
+  for (int level : {0, 1, 2, 3, 4})
+    for (int v : values) {
+      ASSERT_NE(std::fgets(line, sizeof line, p), nullptr);
+      line[std::strcspn(line, "\n")] = 0;
+      CurrentLevel = level;
+      char code[11] = {0};
+      const int made = ScoreCode(v, code);
+      EXPECT_STREQ(made ? code : "-", line) << level << " " << v;
+    }
+  CurrentLevel = saved;
+  EXPECT_EQ(pclose(p), 0);
+}
+
+TEST(ScoreCodeRule, ThresholdsAreUnsigned) {
+  EXPECT_FALSE(ScoreCodeDue(0, 499999));
+  EXPECT_TRUE(ScoreCodeDue(0, 500000));
+  EXPECT_TRUE(ScoreCodeDue(0, -1));  // as an unsigned word, far above
+  EXPECT_FALSE(ScoreCodeDue(2, 1199999));
+  EXPECT_TRUE(ScoreCodeDue(2, 1200000));
+  for (int level : {1, 3, 4, -1, 5}) EXPECT_FALSE(ScoreCodeDue(level, 2000000000)) << level;
+}
+
+// Into play on the fixture level, from the wait-to-start screen.
+class PlayFlow : public NodeFlow {
+ protected:
+  void IntoPlay() {
+    Start();
+    Frame();
+    PlayFromMainMenu();
+    ASSERT_STREQ(Current(), "PCG_Nod_Game");
+  }
+  void FrameFor(float seconds) {
+    const float end = GameClock + seconds;
+    while (GameClock < end) Frame();
+  }
+  void Fire() {
+    ControlState.buttons = 1;
+    Frame();
+    ControlState.buttons = 0;
+    Frame();
+  }
+};
+
+TEST_F(PlayFlow, AWinCountsTheBonusTypesANameAndWaits) {
+  HOF_test_reset();
+  IntoPlay();
+  LevelTimeLimit = 60;
+  MissionTimeLeft = 30.0f;  // 30 s left at the win
+  OptionBlock[OPT_DIFFICULTY] = 2;  // factor 1
+  RunningScore = 480000;
+  EndOfLevelReached = 1;
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Gratification");
+  const float start = GameClock - 1.0f / 30.0f;
+  // The final score: 480000 + 75000 for the level's end + 30 x 1000, over
+  // 500000 on level 0: a code.
+  char want[11] = {0};
+  CurrentLevel = 0;
+  ScoreCode(585000, want);
+  EXPECT_STREQ(ResultsScoreCode(), want);
+  // Counted over 3 s.
+  while (GameClock < start + 1.5f) Frame();
+  EXPECT_GT(RunningScore, 555000);
+  EXPECT_LT(RunningScore, 585000);
+  while (GameClock < start + 3.2f) Frame();
+  EXPECT_EQ(RunningScore, 585000);
+  EXPECT_EQ(LevelStats[0][GAME_STATS_LEVEL_SCORE].i, 585000);
+  // A press before 5 s is ignored.
+  Fire();
+  EXPECT_STREQ(Current(), "PCG_Nod_Gratification");
+  while (GameClock < start + 5.1f) Frame();
+  Fire();
+  ASSERT_STREQ(Current(), "PCG_Nod_HallOfFame");
+  EXPECT_EQ(HofScores[0][0], 585000);
+  EXPECT_EQ(HofState.state, 1);
+  // A name, then the table closes and the wait-to-start screen comes.
+  const int keys[] = {11, 36};  // A, B
+  for (int k : keys) {
+    LastKeyDown = k;
+    Frame();
+    LastKeyDown = 0;
+    Frame();
+  }
+  LastKeyDown = 51;  // return ends the name
+  Frame();
+  LastKeyDown = 0;
+  Frame();
+  EXPECT_STREQ(HofNames[0][0], "AB");
+  LastKeyDown = 11;  // any key closes the table (the screen reads the stick itself)
+  Frame();
+  LastKeyDown = 0;
+  EXPECT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
+  LevelTimeLimit = 0;
+  OptionBlock[OPT_DIFFICULTY] = 1;
+}
+
+TEST_F(PlayFlow, ADeathWaitsThenTheContinuePromptOfARunCosts500000) {
+  HOF_test_reset();
+  for (int &s : HofScores[0]) s = 2000000000;  // nothing enters
+  IntoPlay();
+  RunFlag = 1;
+  RunLives = 2;
+  RunTotal = 700000;
+  MissionTimeLeft = 0.0f;  // the time is up and the vehicle stands: dead
+  Frame();
+  const float dead = GameClock;
+  while (GameClock < dead + 5.5f) Frame();
+  EXPECT_STREQ(Current(), "PCG_Nod_Game");
+  while (GameClock < dead + 5.7f) Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Continue");
+  MissionTimeLeft = 1.0f;
+  Fire();
+  EXPECT_STREQ(Current(), "PCG_Nod_Game");
+  EXPECT_EQ(RunLives, 1);
+  EXPECT_EQ(RunTotal, 200000);
+  // Again: the total stops at 0.
+  RunTotal = 300000;
+  NodeGo("PCG_Nod_Continue", 0, 0);
+  Fire();
+  EXPECT_EQ(RunTotal, 0);
+  // Unanswered for 11 s: the run ends.
+  NodeGo("PCG_Nod_Continue", 0, 0);
+  while (std::string(Current()) == "PCG_Nod_Continue" && GameClock < dead + 40.0f) Frame();
+  EXPECT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
+  EXPECT_EQ(RunFlag, 0);
+}
+
+// The arcade cabinet: coins, press-start, a game and back to the coins.
+class ArcadeFlow : public PlayFlow {
+ protected:
+  void StartArcade() {
+    HOF_test_reset();
+    SetInputKind(2);  // no device: the buttons are the test's
+    CurrentNode = BuildArcadeNodes();
+    ASSERT_NE(CurrentNode, nullptr);
+    ASSERT_STREQ(Current(), "Nod_CoinDetection");
+    CurrentNode->Enter(0, 0);
+    trace_.push_back(CurrentNode->Name);
+  }
+  void Coin() {
+    Key(153, 1);
+    Frame();
+    Key(153, 0);
+    Frame();
+  }
+};
+
+TEST_F(ArcadeFlow, FourCreditsLeaveTheCoinScreenAtOnce) {
+  StartArcade();
+  EXPECT_EQ(CurrentLevel, 0);  // no level was current: the first one is switched in
+  for (int i = 0; i < 3; i++) Coin();
+  EXPECT_EQ(Credits, 3);
+  EXPECT_STREQ(Current(), "Nod_CoinDetection");
+  Key(153, 1);
+  Frame();  // the fourth: press-start in the same frame
+  Key(153, 0);
+  EXPECT_STREQ(Current(), "Nod_PressStart");
+  // Already four: at once.
+  NodeGo("Nod_CoinDetection", 0, 0);
+  Frame();
+  EXPECT_STREQ(Current(), "Nod_PressStart");
+}
+
+TEST_F(ArcadeFlow, StartOnARisingStartBitOrHeldFireAndCoinsSurviveTheGame) {
+  StartArcade();
+  Credits = 4;
+  Frame();
+  ASSERT_STREQ(Current(), "Nod_PressStart");
+  Coin();  // a coin in press-start
+  EXPECT_EQ(Credits, 5);
+  ControlState.buttons = 0x400;  // the start bit, clear in the last press-start frame...
+  Frame();
+  ASSERT_STREQ(Current(), "Nod_Game");  // ...has risen
+  EXPECT_EQ(Credits, 1);
+  // Back at press-start with the start bit still held: no start.
+  Credits = 4;
+  NodeGo("Nod_PressStart", 0, 0);
+  Frame();
+  EXPECT_STREQ(Current(), "Nod_PressStart");
+  ControlState.buttons = 0;
+  Frame();
+  ControlState.buttons = 1;  // held fire starts at once
+  Frame();
+  EXPECT_STREQ(Current(), "Nod_Game");
+  EXPECT_EQ(Credits, 0);
+  ControlState.buttons = 0;
+}
+
+TEST_F(ArcadeFlow, ADeathWaitsFiveSecondsBeforeTheNextScreen) {
+  StartArcade();
+  for (int &sc : HofScores[0]) sc = 2000000000;  // nothing enters
+  Credits = 4;
+  Frame();
+  ControlState.buttons = 1;
+  Frame();
+  ControlState.buttons = 0;
+  ASSERT_STREQ(Current(), "Nod_Game");
+  MissionTimeLeft = 0.0f;
+  Frame();
+  const float dead = GameClock;
+  while (GameClock < dead + 4.9f) Frame();
+  EXPECT_STREQ(Current(), "Nod_Game");
+  EXPECT_EQ(CurrentLevel, 0);
+  while (GameClock < dead + 5.2f) Frame();
+  EXPECT_STREQ(Current(), "Nod_CoinDetection");
+  MissionTimeLeft = 1.0f;
 }
 
 }  // namespace

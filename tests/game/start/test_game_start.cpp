@@ -737,14 +737,12 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
       }
     }
   }
-  // What is not built yet says so, once each.
   // The vehicle is made at the game's init.
   EXPECT_EQ(err.find("VEHICLEA could not be made"), std::string::npos) << err;
-  for (const char *piece : {"hall of fame: not built yet"}) {
-    size_t at = err.find(piece);
-    EXPECT_NE(at, std::string::npos) << piece;
-    EXPECT_EQ(err.find(piece, at + 1), std::string::npos) << piece << " told twice";
-  }
+  // The hall of fame is built: nothing says it is missing, and the shutdown
+  // saved its tables.
+  EXPECT_EQ(err.find("hall of fame"), std::string::npos) << err;
+  EXPECT_EQ(krv_test::ReadFile(tree + "/junk/hof.dat").size(), 71928u);
   // The HUD is built: its model loads and nothing of it is reported missing.
   EXPECT_EQ(err.find("HUD: "), std::string::npos) << err;
 }
