@@ -1,4 +1,4 @@
-// Feeds arbitrary file specifications to the expansion: variables with
+// Feeds arbitrary file names with patterns to the expansion: variables with
 // modifiers and nested values, lists, tildes. The first byte picks the
 // options; variables come from a fixed table, never the environment.
 

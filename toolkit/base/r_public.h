@@ -166,7 +166,7 @@ int RXI_env_remove(const char *pattern, int wildcard, int verbose);
 int RXI_env_list(const char *pattern);
 
 // ---------------------------------------------------------------------------
-// File specifications: $VAR, ${VAR:mods}, $(VAR), ~, {a,b} alternatives.
+// File name patterns: $VAR, ${VAR:mods}, $(VAR), ~, {a,b} alternatives.
 // ---------------------------------------------------------------------------
 
 enum {

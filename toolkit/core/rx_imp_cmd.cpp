@@ -363,7 +363,7 @@ int cms_import_major(CMS_Cursor *cursor, const char *command) {
     char *expanded = nullptr;
     if (efs_expand_path(&quiet, p.file, &expanded) >= 0 && expanded &&
         strcmp(expanded, p.file) != 0) {
-      R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "    expanded file specification was: %s\n",
+      R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "    expanded file name was: %s\n",
                        expanded);
     }
     R_free(expanded);

@@ -81,7 +81,7 @@ int RX_fnt_define(RX_Fnt *f) {
   } else {
     if (f->font_name)
       fnt_error(
-          "RX_fnt_define: Font specification via font_name not supported for Win32; see "
+          "RX_fnt_define: Font selection via font_name not supported for Win32; see "
           "RX_fnd_set_font_id\n");
     font = GetStockObject(SYSTEM_FIXED_FONT);
   }

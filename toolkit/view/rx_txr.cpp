@@ -64,11 +64,11 @@ int rxp_resolve(const char *name, char *out, char *spec) {
 
 void rxp_report_missing(const char *name, const char *spec) {
   R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "unable to open texture image: %s\n", name);
-  R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "    full file specification was: %s\n", spec);
+  R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "    full file name was: %s\n", spec);
   EFS_OPTIONS o{EFS_OPT_DROP_UNDEFINED, nullptr, nullptr, nullptr};
   char *expanded = nullptr;
   if (spec[0] && efs_expand_path(&o, spec, &expanded) == 0 && expanded) {
-    R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "    expanded file specification was: %s\n", expanded);
+    R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "    expanded file name was: %s\n", expanded);
   }
   R_free(expanded);
   R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "    no matching file was found\n");

@@ -177,7 +177,7 @@ TEST_F(Fonts, GdiFailuresFailTheDefinition) {
     cap.Stop();
     EXPECT_NE(cap.Err().find("GetTextExtentPoint32 for 1 failed, code = 87 = 0x57"),
               std::string::npos);
-    EXPECT_NE(cap.Err().find("Font specification via font_name not supported"),
+    EXPECT_NE(cap.Err().find("Font selection via font_name not supported"),
               std::string::npos);
     std::vector<std::string> calls = Draw(f, "A");
     ASSERT_EQ(calls.size(), 1u);
