@@ -204,21 +204,21 @@ int ClampToLevelBounds() {
   float yaw = PlayerState.Orientation[1];
   if (p[2] > l->Max[2]) {
     p[2] = l->Max[2];
-    if (PlayerAngleDelta(yaw, 3.1415f) >= 0.0f) turn_back(1.37075f, -1);
+    if (AngleDelta(yaw, 3.1415f) >= 0.0f) turn_back(1.37075f, -1);
     else turn_back(-1.37075f, 1);
   }
   if (p[0] > l->Max[0]) {
     p[0] = l->Max[0];
-    if (PlayerAngleDelta(yaw, -1.57075f) >= 0.0f) turn_back(-3.3415f, -1);
+    if (AngleDelta(yaw, -1.57075f) >= 0.0f) turn_back(-3.3415f, -1);
     else turn_back(0.2f, 1);
   } else if (p[0] < l->Min[0]) {
     p[0] = l->Min[0];
-    if (PlayerAngleDelta(yaw, 1.57075f) >= 0.0f) turn_back(-0.2f, -1);
+    if (AngleDelta(yaw, 1.57075f) >= 0.0f) turn_back(-0.2f, -1);
     else turn_back(-2.9415f, 1);
   }
   if (p[2] < l->Min[2]) {
     p[2] = l->Min[2];
-    if (PlayerAngleDelta(yaw, 0.0f) >= 0.0f) turn_back(-1.77075f, -1);
+    if (AngleDelta(yaw, 0.0f) >= 0.0f) turn_back(-1.77075f, -1);
     else turn_back(1.77075f, 1);
   }
   return 0;
@@ -236,7 +236,7 @@ int TurnBackStep() {
     g_turning = 1;
     g_turn_start = GameClock;
   }
-  float c = PlayerAngleDelta(s.Orientation[1], s.TurnBackHeading);
+  float c = AngleDelta(s.Orientation[1], s.TurnBackHeading);
   if (c * float(s.TurnBackSign) < 0.0f) {
     end_turn();
     return 0;

@@ -230,7 +230,7 @@ void free_mode() {
     cm.kick_sign = (pressed & CONTROL_HALF_FOV) ? 1.0f : -1.0f;
   }
   float t = GameClock - cm.kick_start;
-  s.RollKick = cm.kicking && t < 2.0f ? PlayerCosineBlend(0.0f, PLAYER_TWO_PI, t / 2.0f) * cm.kick_sign : 0.0f;
+  s.RollKick = cm.kicking && t < 2.0f ? CosineBlend(0.0f, PLAYER_TWO_PI, t / 2.0f) * cm.kick_sign : 0.0f;
   if (t >= 2.0f) cm.kicking = 0;
   s.Orientation[2] += s.RollKick;
   PlayerAxes();
@@ -270,7 +270,7 @@ int WrapPlayerAngles() {
 int UpdateLookDirection() {
   ViewIndex = ControlState.viewRequest & 7;
   float target = -PLAYER_TWO_PI * float(ViewIndex) / 8.0f;
-  float d = PlayerAngleDelta(LookAngle, target);
+  float d = AngleDelta(LookAngle, target);
   if (std::fabs(d) < 0.1f) return 0;
   LookAngle += d > 0.0f ? PLAYER_PI / 8.0f : -PLAYER_PI / 8.0f;
   if (LookAngle > PLAYER_TWO_PI) LookAngle -= PLAYER_TWO_PI;

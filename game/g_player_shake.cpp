@@ -45,8 +45,8 @@ void death_step(PlayerStateRecord *r, float t) {
   float p = r->ShakeDuration > 0.0f ? t / r->ShakeDuration : 1.0f;
   r->Position[0] += r->ShakeDirection[0] * r->ShakeAmplitude * 0.7f;
   r->Position[2] += r->ShakeDirection[2] * r->ShakeAmplitude * 0.7f;
-  r->AngularRates[2] += PlayerEaseBlend2(0.05f, 0.0f, p);
-  r->Orientation[1] += PlayerEaseBlend2(0.08f, 0.0f, p);
+  r->AngularRates[2] += EaseBlend2(0.05f, 0.0f, p);
+  r->Orientation[1] += EaseBlend2(0.08f, 0.0f, p);
   r->Velocity[1] = std::max(r->Velocity[1] - 1.0f, -200.0f);
   r->ShakeAmplitude *= 0.91f;
   r->Energy = int(p * float(r->MaxEnergy));

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "g_file.h"
+#include "g_path.h"
+#include "g_player.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "plat_public.h"
@@ -43,23 +45,6 @@ int rec_offset;
 double rec_limit_time;
 
 bool rec_slot_ok(int slot) { return slot >= 0 && slot < VIEWER_SLOTS; }
-
-// The signed turn from a to b, brought once into -pi..pi each way.
-float rec_angle_delta(float a, float b) {
-  float d = b - a;
-  if (d > 3.1415927f) d -= 6.2831855f;
-  if (d < -3.1415927f) d += 6.2831855f;
-  return d;
-}
-
-// The vehicle follows the player state.
-void rec_place_player() {
-  RX_OBI *v = GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId);
-  if (!v) return;
-  const float *p = PlayerState.Position, *r = PlayerState.Orientation;
-  RX_obi_set_position(v, p[0], p[1], p[2]);
-  RX_obi_set_rotation(v, r[0], r[1], r[2]);
-}
 
 void rec_reset_counters() {
   rec_frames = 0;
@@ -110,7 +95,7 @@ int ViewerPlayFrame(int slot, RX_OBI *object) {
   float pos[3], ang[3];
   for (int i = 0; i < 3; i++) {
     pos[i] = a.Position[i] + (b.Position[i] - a.Position[i]) * u;
-    ang[i] = a.Angles[i] + rec_angle_delta(a.Angles[i], b.Angles[i]) * u;
+    ang[i] = a.Angles[i] + AngleDelta(a.Angles[i], b.Angles[i]) * u;
   }
   if (object) {
     RX_obi_set_position(object, pos[0], pos[1], pos[2]);
@@ -128,7 +113,7 @@ int ViewerTrackFrame() {
   if (rec_recording) return ViewerRecordFrame(0);
   static const int slot_of_level[3] = {0, 2, 1};
   if (CurrentLevel >= 0 && CurrentLevel < 3) ViewerPlayFrame(slot_of_level[CurrentLevel], nullptr);
-  rec_place_player();
+  PlacePlayer();
   return 0;
 }
 
