@@ -140,22 +140,9 @@ int AirCopyWaypoints(Waypoint *list, int32_t *index, int32_t *count, const Waypo
   return 0;
 }
 
+// The shared sequencing of the unit framework, always advancing.
 int AirWaypointAdvance(Waypoint *list, int32_t *index, int32_t count) {
-  if (count <= 0) return 0;
-  Waypoint *w = &list[*index];
-  if (!(w->Flags & WP_ADVANCE)) return 1;
-  if ((w->Flags & WP_TIMED) && GameClock - w->ArrivalTime < w->HoldTime) return 1;
-  int next = *index + 1;
-  // A chain of jumps is followed at most once round the list.
-  for (int guard = 0; guard <= count; guard++) {
-    if (next >= count || next < 0) return 0;
-    if (!(list[next].Flags & WP_JUMP)) break;
-    next = int(list[next].HoldTime);
-  }
-  if (next >= count || next < 0 || (list[next].Flags & WP_JUMP)) return 0;
-  *index = next;
-  if (list[next].Flags & WP_TIMED) list[next].ArrivalTime = GameClock;
-  return 1;
+  return UnitWaypointSequence(list, index, count, 1, nullptr, nullptr);
 }
 
 int UpdatePlaneWaypoint(RX_OBI *obi, ActorRecord *r, AircraftBlock *b, int advance) {
