@@ -1,11 +1,9 @@
 // The bookkeeping of explosions, debris and bubbles that their spawners
 // share: the sort class of each new explosion (newer ones in front), the
 // cap on explosions in one frame, the size of an object's explosion, the
-// age of a hit shard and the rise of a bubble.
-//
-// The spawners themselves (billboards, fire, smoke, fragments, bubbles)
-// are not built yet: they need the world-object registry, the vehicle and
-// the level's zone queries.
+// age of a hit shard and the rise of a bubble. The spawners that use them
+// are in fe_fx_anim.cpp, fe_fx_blast.cpp, fe_fx_debris.cpp and
+// fe_fx_bubble.cpp.
 #pragma once
 
 // The sort class of the next explosion: 50000 less the depth counter, which

@@ -27,9 +27,16 @@ int BlastTimerCallback(RX_OBI *obi, void *data) {
   return 0;
 }
 
-RX_OBI *SpawnBlastOn(const float point[3], float size, float delay, float duration) {
+namespace {
+
+// A blast billboard made from the named definition (a path such as
+// "NUKE_TEX/0" names a part of a model).
+RX_OBI *blast_billboard(const char *template_name, const float point[3], float size, float delay,
+                        float duration) {
   RX_OBI *obi = nullptr;
-  if (!point || !MainScene || RX_obi_instance_by_name("AEX002", &obi) != 0 || !obi) return nullptr;
+  if (!template_name || !point || !MainScene ||
+      RX_obi_instance_by_name(template_name, &obi) != 0 || !obi)
+    return nullptr;
   auto *t = static_cast<BlastTimerRecord *>(NewGameStateRecord(sizeof(BlastTimerRecord)));
   if (!t) {
     RX_obi_free(obi);
@@ -47,4 +54,15 @@ RX_OBI *SpawnBlastOn(const float point[3], float size, float delay, float durati
   RX_obi_set_callback_data(obi, int(sizeof(BlastTimerRecord)), t);
   RX_scn_add_object(MainScene, obi);
   return obi;
+}
+
+}  // namespace
+
+RX_OBI *SpawnBlastOn(const float point[3], float size, float delay, float duration) {
+  return blast_billboard("AEX002", point, size, delay, duration);
+}
+
+int SpawnBlastAt(const char *template_name, const float *point, float size, float delay,
+                 float duration) {
+  return blast_billboard(template_name, point, size, delay, duration) ? 1 : 0;
 }

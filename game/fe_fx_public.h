@@ -82,6 +82,11 @@ struct BlastTimerRecord {
   float EndTime;
 };
 RX_OBI *SpawnBlastOn(const float point[3], float size, float delay, float duration);
+// The same billboard made from a named template (a definition or a part's
+// path, such as the nuke's "NUKE_TEX/0"): 1 when made, 0 when the template
+// is not loaded.
+int SpawnBlastAt(const char *template_name, const float *point, float size, float delay,
+                 float duration);
 int BlastTimerCallback(RX_OBI *obi, void *data);
 // The debris trail of burning fragments.
 

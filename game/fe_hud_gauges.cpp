@@ -8,6 +8,7 @@
 #include "fe_hud_groups.h"
 #include "fe_hud_local.h"
 #include "fe_switch_public.h"
+#include "g_player.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "rx_db_public.h"

@@ -60,9 +60,6 @@ struct HudGaugeInput {
   float clock;
 };
 void HudGaugeInputRead(HudGaugeInput *in);
-// The player's throttle input (-32767..32767, forward negative), kept by
-// the vehicle's input code; see fe_hud_not_built.cpp until it is.
-int PlayerThrottleInput();
 
 // The gauges' arithmetic, apart from the parts they move.
 // The throttle needle's angle for a throttle value.
@@ -92,8 +89,6 @@ void HudLockCursor(float *x, float *y);
 // The chosen target's screen point; -1 when there is no target.
 int HudTargetPoint(float *x, float *y);
 void HudLockReset();
-// The network's target message (fe_hud_not_built.cpp until it is built).
-int NetSendTarget(RX_OBI *target);
 // The HUD's message window (fe_hud2d.cpp).
 int InitTeleInfoWindow();
 

@@ -5,6 +5,7 @@
 #include "fe_hud_public.h"
 #include "fe_public.h"
 #include "fe_switch_public.h"
+#include "g_scene.h"
 #include "game_start_public.h"
 #include "rx_public.h"
 
@@ -22,11 +23,11 @@ struct SwitchState {
 
 SwitchState sw;
 
-// The shared counter is not built yet: nothing to do.
-int sw_no_counter() { return 0; }
+// Pausing starts the shared unit count afresh.
+int sw_reset_counter() { return SharedCounter(-1); }
 int sw_texturing(int on) { return RX_sys_set_system_state(1, on ? 1 : 0); }
 
-const SwitchHooks kGameHooks = {sw_no_counter, ApplyHudLayout, sw_texturing};
+const SwitchHooks kGameHooks = {sw_reset_counter, ApplyHudLayout, sw_texturing};
 SwitchHooks sw_hooks = kGameHooks;
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "g_math.h"
 #include "g_registry.h"
 #include "g_weapon.h"
+#include "g_weapon_callees.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "rx_db_public.h"
@@ -35,14 +36,10 @@ int fx_sub_explosion(RX_OBI *obi, int p1, int p2, int remove, int) {
   return SubBoom(obi, p1, p2, remove);
 }
 int blast_player(int damage, RX_OBI *source) { return DamagePlayer(&PlayerState, damage, source); }
-int no_net_report(RX_OBI *, int) {
-  GAME_not_built("network hit reports: not built yet, the others do not hear of the hit");
-  return 0;
-}
 
 const CollisionHooks kPlaceholders = {fx_burst_pipe,    ExplodeObject, no_glass,
                                       fx_sub_explosion, fx_attach_smoke, fx_fire,
-                                      DetonateNuke,     blast_player,  no_net_report};
+                                      DetonateNuke,     blast_player,  NetReportHit};
 
 int tag_of(RX_OBI *obi) {
   int tag = 0;

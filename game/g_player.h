@@ -89,6 +89,10 @@ float FallStep();
 float ApproachValue(float target, float current, float a, float b, float c, float d);
 // Recomputes the right, up and forward axes from pitch and yaw.
 void PlayerAxes();
+// The thrust input the control mode read this tick (-32765..32765, forward
+// negative; 0 while the vehicle cannot act): the HUD's throttle needle
+// shows it.
+int PlayerThrottleInput();
 
 // Starting a game.
 int StartGame(int level, int flags);

@@ -38,6 +38,7 @@ struct ControlModeState {
   float kick_start;
   float kick_sign;
   int kicking;
+  int throttle;         // the thrust input read this tick (0 while inactive)
 };
 ControlModeState cm;
 
@@ -47,11 +48,13 @@ constexpr float BASE_ROLL_LIMIT = 0.78f;
 Inputs read_inputs(int active) {
   if (!active) {
     ControlWord = 0;
+    cm.throttle = 0;
     return Inputs{};
   }
   UpdateInput();
   ControlWord = ControlState.buttons;
   const ControlStateRecord &c = ControlState;
+  cm.throttle = c.axis6;
   return Inputs{c.axis1, c.axis2, c.axis3, c.axis4, c.axis5, c.axis6};
 }
 
@@ -295,5 +298,7 @@ int UpdatePlayer() {
   TurnBackStep();
   return WrapPlayerAngles();
 }
+
+int PlayerThrottleInput() { return cm.throttle; }
 
 void PlayerControlTestReset() { cm = ControlModeState{}; }

@@ -3,23 +3,24 @@
 
 #include "g_weapon_callees.h"
 
+#include "fe_fx_screen.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "netplay_public.h"
 #include "svc_public.h"
 
-int SpawnBlastAt(const char *, const float *, float, float, float) {
-  GAME_not_built("blast billboards: not built yet, the nuke's blast is not shown");
-  return 0;
-}
 int BigSplash(const float *) {
   GAME_not_built("splashes: not built yet, water shows no splash");
   return 0;
 }
 
-int NukeWhiteout(float) {
-  GAME_not_built("the nuke's whiteout: not built yet, the screen does not flash");
-  return 0;
+// The whiteout is a white screen flash whose peak is the strength: it
+// comes at once, holds a moment and fades over two seconds.
+int NukeWhiteout(float strength) {
+  if (!(strength > 0.0f)) return 0;
+  static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  ScreenFlashStart(white, strength > 1.0f ? 1.0f : strength, 0.05f, 0.4f, 2.0f);
+  return 1;
 }
 
 // The shot records of a network game: the target is named by its player's
@@ -63,7 +64,8 @@ int NetSendDropBuoy() {
   NetSetRadarHide(NetLocalSlot(), 4);
   return 1;
 }
-// The network hit notification does nothing by design.
+// A hit is not sent on its own: the others learn of it from the victim's
+// energy and kill records, so the hit record is never written.
 int NetReportHit(RX_OBI *, int) { return 0; }
 
 // Until the options keep a detail level, effects are made at the middle one.

@@ -1,8 +1,8 @@
 // Services of other modules that the weapons call, and placeholders of those
-// not built yet: the blast billboard, the big splash, the nuke's whiteout
-// and the detail option; the network records of firing are sent here. Each placeholder says once
-// that it is missing and reports nothing done; the module that builds the
-// service replaces its placeholder here.
+// not built yet: the big splash and the detail option; the nuke's whiteout
+// (a screen flash) and the network records of firing are sent here. Each
+// placeholder says once that it is missing and reports nothing done; the
+// module that builds the service replaces its placeholder here.
 #pragma once
 
 #include "fe_fx_bubble.h"
@@ -17,9 +17,10 @@ struct PlayerState;
 struct CollisionClass;
 struct SegmentHit;
 
-int SpawnBlastAt(const char *template_name, const float *point, float size, float t1, float t2);
 int BigSplash(const float *point);
 
+// A white screen flash of peak strength (0..1, clamped); 0 and no flash for
+// a strength of 0 or less.
 int NukeWhiteout(float strength);
 
 int NetSendFireBullet(RX_OBI *target);

@@ -21,13 +21,22 @@
 #include "lvl_public.h"
 #include "netplay_local.h"
 #include "rx_db_public.h"
+#include "rx_smo_public.h"
 #include "svc_public.h"
 
 namespace {
 
 // The effects module's smoke, fire and explosions as the remote vehicles
-// use them; the smoke's look per puff has no setter yet and stays as made.
-RX_OBI *net_attach_smoke(RX_OBI *model, float life) { return AttachSmoke(model, life, nullptr); }
+// use them. A damaged player's smoke emits until his energy rises again.
+RX_OBI *net_attach_smoke(RX_OBI *model, float life) {
+  RX_OBI *smoke = AttachSmoke(model, life, nullptr);
+  if (smoke) RXU_smk_set_duration(smoke, 0.0f);
+  return smoke;
+}
+void net_smoke_look(RX_OBI *smoke, float scale, float density) {
+  RXU_smk_set_scale(smoke, scale, scale, scale);
+  RXU_smk_set_density(smoke, density);
+}
 RX_OBI *net_spawn_fire(const float position[3], float size) {
   return SpawnFire(position, size, -1);  // burns until the energy rises
 }
@@ -38,10 +47,13 @@ void net_fire_weapon(RX_OBI *shooter, RX_OBI *target, uint32_t weapon, const flo
   FirePlayerWeapon(shooter, target, int(weapon), pos, ori);
 }
 
+const NetEffectHooks kNetEffects = {net_attach_smoke, net_smoke_look, net_spawn_fire,
+                                    net_fire_size,    net_explode,    net_fire_weapon};
+
 }  // namespace
 
-NetEffectHooks NetEffects = {net_attach_smoke, nullptr,     net_spawn_fire,
-                             net_fire_size,    net_explode, net_fire_weapon};
+NetEffectHooks NetEffects = kNetEffects;
+void NetEffectsReset() { NetEffects = kNetEffects; }
 float NetLastLockTime = -30.0f;
 
 namespace {
@@ -157,7 +169,6 @@ void NetPlayerDamageEffects(RX_OBI *model, int e, const float position[3]) {
     RX_OBI *smoke = GameInstanceLive(r->Smoke, r->SmokeId);
     if (!smoke) {
       if (NetEffects.attach_smoke) smoke = NetEffects.attach_smoke(model, 5.0f);
-      else GAME_not_built("smoke: not built yet, damaged players do not smoke");
       GameKeepInstance(&r->Smoke, &r->SmokeId, smoke);
     }
     if (smoke && NetEffects.smoke_look) NetEffects.smoke_look(smoke, 35 + 65 * v, 0.6f + 0.4f * v);
@@ -181,8 +192,6 @@ void NetPlayerDamageEffects(RX_OBI *model, int e, const float position[3]) {
       if (NetEffects.fire_size) NetEffects.fire_size(fire, size);
     } else if (NetEffects.spawn_fire) {
       GameKeepInstance(&r->Missiles[i], &r->MissileIds[i], NetEffects.spawn_fire(position, size));
-    } else {
-      GAME_not_built("fire: not built yet, burning players show no fire");
     }
   }
 }

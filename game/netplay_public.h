@@ -53,8 +53,8 @@ void NetPlayerFireOffsets(RX_OBI *model, const float position[3], const float or
 // list is queued beside it.
 void NetPlaceModels();
 
-// The effects the remote vehicles use, made by the effects module; a
-// missing one is reported as not built and nothing is shown.
+// The effects the remote vehicles use, made by the effects module (a test
+// may replace them; a null entry shows nothing).
 struct NetEffectHooks {
   RX_OBI *(*attach_smoke)(RX_OBI *model, float rate);
   void (*smoke_look)(RX_OBI *smoke, float scale, float density);
@@ -66,6 +66,8 @@ struct NetEffectHooks {
                       const float ori[3]);
 };
 extern NetEffectHooks NetEffects;
+// Puts the effects module's entries back.
+void NetEffectsReset();
 
 // The LOCKED warning and the buoy states.
 void NetStartLockWatch();

@@ -131,11 +131,8 @@ void hook_fire(int slot, uint32_t weapon, DPID target) {
       if (NetPlayer[i].id == target) t = i;
     if (t >= 0) aim = NetSlotModel(t);
   }
-  if (!NetEffects.fire_weapon) {
-    GAME_not_built("remote players' shots: not built yet, their weapons fire unseen");
-    return;
-  }
-  NetEffects.fire_weapon(shooter, aim, weapon, NetPlayer[slot].shown.pos, NetPlayer[slot].s3.ori);
+  if (NetEffects.fire_weapon)
+    NetEffects.fire_weapon(shooter, aim, weapon, NetPlayer[slot].shown.pos, NetPlayer[slot].s3.ori);
 }
 
 void hook_chat(int slot, const char *text) {
@@ -249,6 +246,26 @@ int NetSendPosition(const float *position, const float *orientation) {
   if (!(GameClock - NetLastPositionTime > NetSettings.tick)) return 0;
   NetPutPosition(position, orientation);
   NetLastPositionTime = GameClock;
+  return 1;
+}
+
+namespace {
+DPID last_target;
+float last_target_time;
+}  // namespace
+
+int NetSendTarget(RX_OBI *target) {
+  if (!NetGameActive) return 0;
+  int slot = NetSlotOfModel(target);
+  if (slot < 0 || slot == local_slot()) return 0;  // not another player
+  const DPID id = NetPlayer[slot].id;
+  // The same lock is repeated at most every 0.3 s (a clock that went back
+  // belongs to a new game).
+  const float since = GameClock - last_target_time;
+  if (id == last_target && since >= 0.0f && since < 0.3f) return 0;
+  NetPutTarget(id);
+  last_target = id;
+  last_target_time = GameClock;
   return 1;
 }
 

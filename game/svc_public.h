@@ -234,6 +234,10 @@ int NetUpdate();
 int NetCleanup();
 int NetCheckGameOver();
 int NetSendPosition(const float *position, const float *orientation);
+// The HUD's lock on another player's vehicle (target record): sent when the
+// target changes, and again for the same one at most every 0.3 s. 1 when
+// sent; 0 outside network play or for a target that is no other player.
+int NetSendTarget(RX_OBI *target);
 
 // Frame-time averages
 struct FrameAverage;

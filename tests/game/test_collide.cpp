@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fe_public.h"
@@ -12,11 +13,14 @@
 #include "game_test_support.h"
 #include "krv_testing.h"
 #include "lvl_public.h"
+#include "net_public.h"
 #include "r_public.h"
 #include "rx_db_public.h"
 #include "svc_public.h"
 
 namespace {
+
+using NetReportFn = int (*)(RX_OBI *, int);
 
 // Hooks that count what the response started.
 struct Calls {
@@ -232,6 +236,27 @@ TEST_F(Collide, BlastDamageAndDelayAtCentreAndEdge) {
     RemoveObject(edge);
     calls = Calls{};
   }
+}
+
+// In a network game a delivered hit is not sent to the others: nothing is
+// written to the outgoing message and nothing is reported missing.
+TEST_F(Collide, NetworkHitsAreNotSentToTheOthers) {
+  CollisionHooksReset();
+  const NetReportFn report = CollideHooks.NetReportHit;
+  CollideHooks = {CountBurst, CountExplode, CountGlass, CountSub, CountSmoke,
+                  CountFire,  CountNuke,    CountPlayer, report};
+  NetGameActive = 1;
+  NetOutPending = 0;
+  RX_OBI *o = Place("THING", 0, 0, 0);
+  const float at[3] = {0, 0, 0};
+  krv_test::CaptureStreams streams;
+  EXPECT_EQ(CollideAround(at, 400.0f, 2.0f, 100.0f, 0, 0, nullptr, 1), 1);
+  CollisionEventsUpdate();
+  streams.Stop();
+  EXPECT_EQ(calls.explode, 1);  // the hit itself lands
+  EXPECT_EQ(NetOutPending, 0u);
+  EXPECT_EQ(streams.Err().find("not built"), std::string::npos) << streams.Err();
+  RemoveObject(o);
 }
 
 TEST_F(Collide, TwoBlastsAddIntoOneEventAndTopBitsPass) {

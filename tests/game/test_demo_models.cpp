@@ -218,6 +218,35 @@ TEST_F(DemoModels, BigExplosionPlaysItsFramesAndGoesOff) {
   game_test::StopToolkit();
 }
 
+// The nuke's blast billboard is made from the part "0" of its model, which
+// the nuke's load brings in.
+TEST_F(DemoModels, TheNukesBlastBillboardIsMadeFromItsModel) {
+  game_test::StartToolkit();
+  ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+  RX_scn_create(&MainScene);
+  const float at[3] = {0, 500, -3000};
+  EXPECT_EQ(SpawnBlastAt("NUKE_TEX/0", at, 6.0f, 0.8f, 0.2f), 0);
+  krv_test::CaptureStreams cap;
+  LoadNuke();
+  cap.Stop();
+  ASSERT_NE(Find("NUKE_TEX"), nullptr) << cap.Err() << cap.Out();
+  EXPECT_EQ(SpawnBlastAt("NUKE_TEX/0", at, 6.0f, 0.8f, 0.2f), 1);
+  RX_OBI *o = nullptr;
+  int blasts = 0;
+  for (RX_scn_inq_first_object(MainScene, &o); o; RX_scn_inq_next_object(MainScene, o, &o)) {
+    RX_ObiCallbackFn fn = nullptr;
+    RX_obi_inq_callback(o, &fn);
+    blasts += fn == BlastTimerCallback;
+  }
+  EXPECT_EQ(blasts, 1);
+  krv_test::CaptureStreams quiet;
+  ResetLevelScene();
+  UnloadNuke();
+  RX_scn_free(MainScene);
+  MainScene = nullptr;
+  game_test::StopToolkit();
+}
+
 // The countdown's digits: dig000.3df reads back as digit 0, and DIG.t97
 // holds the four digits in order, each frame's texels as drawn.
 TEST_F(DemoModels, CountdownDigitsReadBackAsDrawn) {

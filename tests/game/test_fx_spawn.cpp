@@ -14,9 +14,11 @@
 #include "fe_fx_debris.h"
 #include "fe_fx_explode.h"
 #include "fe_fx_public.h"
+#include "fe_fx_screen.h"
 #include "fe_public.h"
 #include "g_collide.h"
 #include "g_trigger.h"
+#include "g_weapon.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "game_test_support.h"
@@ -411,6 +413,87 @@ TEST_F(FxSpawn, CollisionHooksDefaultToTheEffects) {
   RX_OBI *carrier = Crate(box);
   EXPECT_NE(CollideHooks.AttachSmoke(carrier, 20), nullptr);
   EXPECT_EQ(CountNamed("SMOKE"), 1);
+}
+
+
+// A blast billboard made from a part of a model ("NUKE_TEX/0"): hidden
+// until its delay has passed, shown while it burns, then removed; a
+// template that is not loaded makes nothing.
+TEST_F(FxSpawn, BlastBillboardOfANamedPartWaitsBurnsAndGoes) {
+  const float at[3] = {100, 200, 300};
+  EXPECT_EQ(SpawnBlastAt("NUKE_TEX/0", at, 6.0f, 0.8f, 0.2f), 0);
+  EXPECT_EQ(SpawnBlastAt(nullptr, at, 6.0f, 0.8f, 0.2f), 0);
+  RX_OBD *model = nullptr, *part = nullptr;
+  RX_obd_open("NUKE_TEX", &model);
+  RX_obd_close(model);
+  RX_obd_open("0", &part);
+  RX_obd_close(part);
+  ASSERT_EQ(RX_obd_attach_child(model, part), 0);
+  const size_t before = Objects().size();
+  ASSERT_EQ(SpawnBlastAt("NUKE_TEX/0", at, 6.0f, 0.8f, 0.2f), 1);
+  auto all = Objects();
+  ASSERT_EQ(all.size(), before + 1);
+  auto [b, id] = all.back();
+  float p[3], scale[3];
+  RX_obi_inq_position(b, p);
+  RX_obi_inq_scale(b, scale);
+  EXPECT_FLOAT_EQ(p[2], 300.0f);
+  EXPECT_FLOAT_EQ(scale[1], 6.0f);
+  struct Step {
+    float dt;
+    int shown;
+    bool live;
+  } steps[] = {{0.5f, 0, true}, {0.4f, 1, true}, {0.2f, 0, false}};
+  for (const Step &s : steps) {
+    Tick(s.dt);
+    ASSERT_EQ(GameInstanceLive(b, id) != nullptr, s.live) << GameClock;
+    if (!s.live) break;
+    int state = -1;
+    RX_obi_inq_draw_state(b, &state);
+    EXPECT_EQ(state, s.shown) << GameClock;
+  }
+  RX_obd_free(model);
+}
+
+// The nuke's blast with the weapons' own services: its billboard from the
+// nuke's template, and a whiteout whose strength falls with the distance.
+TEST_F(FxSpawn, NukeBlastShowsItsBillboardAndWhitesOutTheScreen) {
+  WeaponHooksReset();
+  EffectsReset();
+  RX_OBD *model = nullptr, *part = nullptr;
+  RX_obd_open("NUKE_TEX", &model);
+  RX_obd_close(model);
+  RX_obd_open("0", &part);
+  RX_obd_close(part);
+  ASSERT_EQ(RX_obd_attach_child(model, part), 0);
+  PlayerState.Position[0] = PlayerState.Position[1] = PlayerState.Position[2] = 0.0f;
+  struct Case {
+    float distance;
+    int flash;
+    float peak;
+  } cases[] = {{6000, 1, 0.4f}, {20000, 0, 0.0f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.distance);
+    EffectsReset();
+    const size_t before = Objects().size();
+    const float point[3] = {0, 0, -c.distance};
+    EXPECT_EQ(DetonateNuke(point, 2500, 0), 0);
+    int blasts = 0;
+    for (auto &[o, id] : Objects()) {
+      RX_ObiCallbackFn fn = nullptr;
+      RX_obi_inq_callback(o, &fn);
+      blasts += fn == BlastTimerCallback;
+    }
+    EXPECT_GT(Objects().size(), before);
+    EXPECT_EQ(blasts, 1);
+    EXPECT_EQ(ScreenFlash.active, c.flash);
+    if (c.flash) {
+      EXPECT_NEAR(ScreenFlash.peak, c.peak, 1e-4);
+    }
+    ResetLevelScene();
+  }
+  EffectsReset();
+  RX_obd_free(model);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fe_hud_local.h"
+#include "g_player.h"
 #include "player_fixture.h"
 
 namespace {
@@ -104,6 +106,27 @@ TEST_F(Drive, TurnKeyTurnsAndFireKeyFires) {
   SetKeyDown(KEY_FIRE, 0);
   Frames(1);
   EXPECT_EQ(primary_presses, 3);
+}
+
+// The HUD's throttle needle shows the thrust the vehicle read this tick:
+// full ahead with the key held, at rest once it is released.
+TEST_F(Drive, ThrottleNeedleFollowsTheThrustKey) {
+  struct Step {
+    int down;
+    int input;
+    float angle;
+  } steps[] = {{1, -32765, 0.4118977f + 32765.0f * 0.44331363f / 32767.0f},
+               {0, 0, 0.4118977f}};
+  for (const Step &s : steps) {
+    SetKeyDown(KEY_THRUST, s.down);
+    Frames(1);
+    EXPECT_EQ(PlayerThrottleInput(), s.input);
+    HudGaugeInput in;
+    HudGaugeInputRead(&in);
+    const PlayerStateRecord &p = PlayerState;
+    EXPECT_FLOAT_EQ(in.throttle, float(s.input) * p.ThrustScale + p.BoostOffset);
+    EXPECT_NEAR(HudThrottleAngle(-in.throttle), s.angle, 1e-5f);
+  }
 }
 
 // The quit request ends the play; the game start clears it.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "fe_fx_screen.h"
 #include "g_items.h"
 #include "g_registry.h"
 #include "game_public.h"
@@ -267,11 +268,17 @@ TEST_F(Fire, MissingServicesSayWhatIsMissing) {
     RXI_obi_run_callbacks();
   }
   const float at[3] = {0, 0, -5000};
+  EffectsReset();
   DetonateNuke(at, 1000, 3);
   cap.Stop();
-  // The collision test and the trails are built; the whiteout is not yet.
+  // The collision test, the trails and the whiteout are built: the nuke
+  // 5000 away whitens the screen to about half.
   EXPECT_EQ(cap.Err().find("not built yet, shots"), std::string::npos) << cap.Err();
-  EXPECT_NE(cap.Err().find("whiteout: not built yet"), std::string::npos);
+  EXPECT_EQ(cap.Err().find("whiteout"), std::string::npos) << cap.Err();
+  EXPECT_EQ(ScreenFlash.active, 1);
+  EXPECT_GT(ScreenFlash.peak, 0.3f);
+  EXPECT_LT(ScreenFlash.peak, 0.7f);
+  EffectsReset();
   EXPECT_EQ(PlayerState.Energy, 0);  // nothing claimed a hit
 }
 

@@ -7,6 +7,7 @@
 
 #include "fe_public.h"
 #include "fe_switch_public.h"
+#include "g_scene.h"
 #include "game_start_public.h"
 #include "svc_public.h"
 
@@ -142,6 +143,23 @@ TEST_F(Switches, PauseTogglesLocksAndFreezes) {
   EXPECT_EQ(ToggleFreeze(), 1);  // the freeze on its own
   EXPECT_EQ(PauseFlag, 0);
   EXPECT_EQ(ToggleFreeze(), 0);
+}
+
+// With the game's own services, pausing starts the shared unit count
+// afresh; unpausing leaves it.
+TEST_F(Switches, PausingClearsTheSharedUnitCount) {
+  SwitchSetHooks(nullptr);
+  SharedCounter(-1);
+  SharedCounter(1);
+  SharedCounter(1);
+  EXPECT_EQ(SetPause(0), 0);
+  EXPECT_EQ(SharedCounter(0), 2);
+  EXPECT_EQ(SetPause(1), 0);  // the counter's result after its reset
+  EXPECT_EQ(SharedCounter(0), 0);
+  SharedCounter(1);
+  SetPause(SWITCH_TOGGLE);  // off
+  EXPECT_EQ(SharedCounter(0), 1);
+  SetPause(0);
 }
 
 TEST_F(Switches, HudLayoutCyclesAndTheLockHoldsIt) {

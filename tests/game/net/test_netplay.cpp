@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "fe_fx_public.h"
 #include "fe_public.h"
 #include "g_registry.h"
+#include "g_weapon.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "game_test_support.h"
@@ -18,6 +20,7 @@
 #include "netplay_local.h"
 #include "plat_public.h"
 #include "rx_db_public.h"
+#include "rx_smo_public.h"
 #include "svc_public.h"
 #include "win32_async.h"
 #include "win32_com.h"
@@ -482,7 +485,7 @@ class NetModels : public NetPlay {
   }
   void TearDown() override {
     NetRemoveModels();
-    NetEffects = NetEffectHooks{};
+    NetEffectsReset();
     ResetLevelScene();
     RX_scn_free(MainScene);
     MainScene = nullptr;
@@ -539,6 +542,123 @@ TEST_F(NetModels, SmokeBelow75AndFiresBelow56ByEnergy) {
   EXPECT_FLOAT_EQ(last_fire_size, 170.0f);
   EXPECT_FLOAT_EQ(last_density, 1.0f);
   RemoveObject(m);
+}
+
+// With the effects module's own smoke and fire: the smoke follows the
+// vehicle and emits until the energy rises, thicker the lower it is; the
+// fires are real fires; both go at 75 percent.
+TEST_F(NetModels, TheEffectsModuleSmokesAndBurnsADamagedPlayer) {
+  NetEffectsReset();
+  LoadExplosionAnims();
+  RX_OBI *m = NetPlayerModel(0);
+  ASSERT_NE(m, nullptr);
+  const float at[3] = {100, 50, 100};
+  struct Case {
+    int energy, fires;
+  } cases[] = {{30, 2}, {60, 0}};
+  ActorRecord *r = ActorRecordOf(m);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.energy);
+    NetPlayerDamageEffects(m, c.energy, at);
+    RX_OBI *smoke = GameInstanceLive(r->Smoke, r->SmokeId);
+    ASSERT_NE(smoke, nullptr);
+    RX_Smo *rec = nullptr;
+    ASSERT_EQ(RXU_smk_inq_record(smoke, &rec), 0);
+    const float v = 1.0f - float(c.energy) / 75.0f;
+    EXPECT_EQ(rec->duration, 0.0f);
+    EXPECT_EQ(rec->source, m);
+    EXPECT_FLOAT_EQ(rec->scale[0], 35 + 65 * v);
+    EXPECT_FLOAT_EQ(rec->scale[2], 35 + 65 * v);
+    EXPECT_FLOAT_EQ(rec->density, 0.6f + 0.4f * v);
+    EXPECT_EQ(live_fires(m), c.fires);
+    for (int i = 0; i < c.fires; i++) {
+      char name[RX_NAME_SIZE] = "";
+      RX_obi_inq_name(r->Missiles[i], name);
+      EXPECT_STREQ(name, "INITFIRE");
+    }
+  }
+  const uint32_t smoke_id = r->SmokeId;
+  RX_OBI *smoke = r->Smoke;
+  NetPlayerDamageEffects(m, 75, at);
+  EXPECT_EQ(GameInstanceLive(smoke, smoke_id), nullptr);
+  EXPECT_EQ(live_fires(m), 0);
+  RemoveObject(m);
+  FreeExplosionAnims();
+}
+
+// A received shot record fires the weapon from the sender's vehicle here:
+// his plasma emitter appears in the scene.
+TEST_F(NetModels, ARemotePlayersShotLeavesHisVehicle) {
+  NetEffectsReset();
+  RX_OBD *d = nullptr;
+  RX_obd_open("HUD3D", &d);
+  RX_obd_close(d);
+  three_players();
+  NetSyncPlayers(1);
+  for (int i = 0; i < 3; i++) NetPlayer[i].active = 1;
+  NetSession.local_state = 2;
+  RX_OBI *bob = NetPlayerModel(0);
+  ASSERT_NE(bob, nullptr);
+  NetSetSlotModel(1, bob);
+  PlayerState.WeaponsEnabled = 1;
+  EnemyFireHold = 0;
+  auto plasma_count = [] {
+    int n = 0;
+    RX_OBI *o = nullptr;
+    for (RX_scn_inq_first_object(MainScene, &o); o; RX_scn_inq_next_object(MainScene, o, &o)) {
+      char name[RX_NAME_SIZE] = "";
+      RX_obi_inq_name(o, name);
+      n += std::strcmp(name, "PLASMA") == 0;
+    }
+    return n;
+  };
+  auto m = message({uint8_t(NET_REC_FIRE_PLASMA)});
+  NetHandleMessage(200, m.data(), m.size() - 3);
+  EXPECT_EQ(plasma_count(), 1);
+  // From a sender without a vehicle here nothing is fired.
+  NetHandleMessage(300, m.data(), m.size() - 3);
+  EXPECT_EQ(plasma_count(), 1);
+}
+
+// The HUD's lock on another player goes out as a target record: again for
+// the same player only after 0.3 s, at once for another one; nothing for a
+// target that is no player, nor outside network play.
+TEST_F(NetModels, ALockOnAnotherPlayerIsSentAtMostEveryThirdOfASecond) {
+  three_players();
+  NetSyncPlayers(1);
+  for (int i = 0; i < 3; i++) NetPlayer[i].active = 1;
+  RX_OBI *bob = NetPlayerModel(0), *carol = NetPlayerModel(3), *thing = make_effect();
+  ASSERT_TRUE(bob && carol && thing);
+  NetSetSlotModel(1, bob);
+  NetSetSlotModel(2, carol);
+  NetResetOut();
+  struct Step {
+    RX_OBI *target;
+    float clock;
+    int sent;
+    DPID id;
+  } steps[] = {{bob, 20.0f, 1, 200},   {bob, 20.2f, 0, 0},     {carol, 20.25f, 1, 300},
+               {bob, 20.3f, 1, 200},   {bob, 20.55f, 0, 0},    {bob, 20.65f, 1, 200},
+               {thing, 21.0f, 0, 0},   {nullptr, 21.0f, 0, 0}};
+  size_t records = 0;
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.clock);
+    GameClock = s.clock;
+    EXPECT_EQ(NetSendTarget(s.target), s.sent);
+    auto out = pending();
+    ASSERT_EQ(out.size(), records + size_t(s.sent));
+    records = out.size();
+    if (!s.sent) continue;
+    ASSERT_EQ(out.back().size(), 8u);
+    EXPECT_EQ(out.back()[0], NET_REC_TARGET);
+    DPID id = 0;
+    std::memcpy(&id, &out.back()[4], 4);
+    EXPECT_EQ(id, s.id);
+  }
+  NetGameActive = 0;
+  GameClock = 30.0f;
+  EXPECT_EQ(NetSendTarget(carol), 0);
+  EXPECT_EQ(pending().size(), records);
 }
 
 TEST_F(NetModels, AModelAppearsWithAPoseAndGoesWithItsPlayer) {
