@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,6 +30,7 @@
 #include "krv_testing.h"
 #include "lvl_public.h"
 #include "net_public.h"
+#include "netplay_public.h"
 #include "glide_public.h"
 #include "plat_public.h"
 #include "rx_db_public.h"
@@ -123,9 +125,49 @@ class ScreenImages : public ::testing::Test {
         if (r >= 0 && r < H && c >= 0 && c < W && Pixel(c, r) == colour) return true;
     return false;
   }
+  // Which pixels differ from ImageMagick's reading of the image by more
+  // than the 5-6-5 colour's steps (empty when ImageMagick is missing).
+  std::vector<bool> Changed(const std::string &bin) {
+    std::string want;
+    const std::string why = krv_test::ReadScreenWithImageMagick(dir_.File("junk/" + bin), &want);
+    if (!why.empty()) {
+      if (why != "no convert" || krv_test::UnderCI()) ADD_FAILURE() << why;
+      return {};
+    }
+    std::vector<bool> changed(W * H);
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) {
+        const uint16_t p = Pixel(x, y);
+        const int got[3] = {(p >> 11) << 3, ((p >> 5) & 63) << 2, (p & 31) << 3};
+        const uint8_t *c = reinterpret_cast<const uint8_t *>(want.data()) + (y * W + x) * 3;
+        for (int k = 0; k < 3; k++) changed[y * W + x] = changed[y * W + x] || std::abs(got[k] - int(c[k])) > 10;
+      }
+    return changed;
+  }
   krv_test::ScratchDir dir_;
   char saved_[4096];
 };
+
+// A pixel rectangle [x0, x1) x [y0, y1), rows from the top.
+struct Box {
+  int x0, y0, x1, y1;
+  std::string what;
+};
+
+// Where a queued string item may draw: its glyph cells from its reference
+// point (the left edge, or the centre for the centred kinds), in pixels.
+Box StringBox(int index) {
+  int kind = 0;
+  float b[4], colour[4];
+  Display2DStringItem(index, &kind, b, colour);
+  const char *text = Display2DStringText(index);
+  const float n = float(std::strlen(text));
+  float left = b[0], right = b[0] + n * b[2];
+  if (kind != 1) left = b[0] - n * b[2] * 0.5f, right = b[0] + n * b[2] * 0.5f;
+  const int x0 = int((left + 1.0f) * 320.0f) - 2, x1 = int((right + 1.0f) * 320.0f) + 2;
+  const int y0 = int((1.0f - (b[1] + 1.2f * b[3])) * 240.0f) - 2, y1 = int((1.0f - b[1]) * 240.0f) + 2;
+  return {x0, y0, x1, y1, text};
+}
 
 // The network results show the death-match or the team-play image by the
 // game's mode; with nobody listed and nothing blinking, the frame is the
@@ -180,6 +222,61 @@ TEST_F(ScreenImages, ResultsShowTheirImageAndTheTableInBlueAtItsRows) {
   }
   EXPECT_EQ(landed, int(prints.size()));
   CurrentLevel = -1;
+}
+
+// With players listed, the table's names, counts, totals, team scores and
+// the winner's line change the image only inside their own cells, and
+// each of them shows.
+TEST_F(ScreenImages, NetworkResultsChangeTheImageOnlyWhereTheirItemsStand) {
+  std::vector<uint8_t> language;
+  DD_scramble_language(DD_english_text(), &language);
+  dir_.Write("kv_eng.lgn", std::string(language.begin(), language.end()));
+  ASSERT_EQ(LoadLanguage(dir_.File("kv_eng.lgn").c_str()), 1);
+  NetResetTables();
+  NetSettings = NetSettingsRec{};
+  NetSettings.team_play = 1;
+  const float colours[2][4] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
+  const char *names[3] = {"ANN", "BOB", "CAT"};
+  const int teams[3] = {0, 1, 1};
+  for (int slot = 0; slot < 3; slot++) {
+    NetPlayer[slot].active = 1;
+    std::strcpy(NetPlayer[slot].name, names[slot]);
+    NetPlayer[slot].team = int8_t(teams[slot]);
+    NetTeamRec &t = NetTeam[teams[slot]];
+    t.members[t.count++] = uint8_t(slot);
+  }
+  for (int t = 0; t < 2; t++) std::memcpy(NetTeam[t].colour, colours[t], sizeof colours[t]);
+  NetTeam[0].score = 3;
+  NetTeam[1].score = 1;
+  KillTable[0][1] = 2;
+  KillTable[0][2] = 1;
+  KillTable[1][0] = 1;
+  NetworkStatEnter(0, 0);
+  NetworkStatFrame();
+  // The items the results' draw queues, read before the frame draws them.
+  DrawNetStats();
+  std::vector<Box> boxes;
+  for (int i = 0; i < Display2DStringCount(); i++)
+    if (*Display2DStringText(i)) boxes.push_back(StringBox(i));
+  // Names twice, counts, totals, team scores and the winner's line.
+  ASSERT_EQ(boxes.size(), 3u * 2 + 9 + 3 + 3 + 1);
+  Draw();
+  const std::vector<bool> changed = Changed("netstat2.bin");
+  if (changed.empty()) return;
+  std::vector<bool> inside(W * H);
+  for (const Box &b : boxes) {
+    int n = 0;
+    for (int y = std::max(b.y0, 0); y < std::min(b.y1, H); y++)
+      for (int x = std::max(b.x0, 0); x < std::min(b.x1, W); x++) {
+        inside[y * W + x] = true;
+        n += changed[y * W + x];
+      }
+    EXPECT_GT(n, 0) << "nothing drawn for \"" << b.what << "\" at " << b.x0 << "," << b.y0;
+  }
+  int outside = 0;
+  for (int i = 0; i < W * H; i++) outside += changed[i] && !inside[i];
+  EXPECT_EQ(outside, 0);
+  NetResetTables();
 }
 
 }  // namespace
