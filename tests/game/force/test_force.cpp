@@ -328,6 +328,19 @@ TEST_F(Force, ActivationAcquiresAndReleasesTheJoystick) {
       EXPECT_EQ(m.message, FORCE_WM_REAPPLY);
     }
   }
+  // The game's window hook hands every message on and leaves it unhandled.
+  int handled = -1;
+  intptr_t result = -1;
+  size_t from = Log().size();
+  WindowMessageHook(w, 0x0006, 0, 0x1234, &handled, &result);  // WA_INACTIVE
+  EXPECT_EQ(ForceActive, 0);
+  EXPECT_EQ(handled, 0);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(Log().size(), from + 1);
+  EXPECT_EQ(Log().back(), "Unacquire device=1 -> 0");
+  WindowMessageHook(w, 0x0006, 1, 0, nullptr, nullptr);  // WA_ACTIVE
+  EXPECT_EQ(ForceActive, 1);
+  EXPECT_EQ(Log().back(), "Acquire device=1 -> 0");
   ForceTestReset();
   MainWindow = nullptr;
   W32_test_reset_windows();
