@@ -400,6 +400,31 @@ TEST_F(NodeFlow, NetworkResultsGoBackToTheMainMenuAndTheNextGameEscapesAgain) {
   NetSession = NetSessionBlock{};
 }
 
+// The ordinary end: the network play node opens the results with (0, 0);
+// they wait for the host's end, then a press leads to the main menu.
+TEST_F(NodeFlow, TheEndOfANetworkGameShowsTheResultsThenTheMainMenu) {
+  Start();
+  Frame();
+  NetGameActive = 1;
+  NetIsHost = 0;
+  NetSettings = NetSettingsRec{};
+  NodeGo("PCG_Nod_Network_Stat", 0, 0);
+  Press(KEY_RETURN);  // the game still runs: the press does nothing
+  EXPECT_STREQ(Current(), "PCG_Nod_Network_Stat");
+  EXPECT_EQ(NetStatExchangeState(), 0);
+  NetSettings.game_state = 2;
+  Frame();
+  EXPECT_EQ(NetStatExchangeState(), 3);
+  EXPECT_EQ(NetGameActive, 0);
+  Press(KEY_RETURN);
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_EQ(EscapeBlocked, 1);
+  EXPECT_EQ(PauseFlag, 1);  // the menu holds the game paused
+  EXPECT_TRUE(exits.empty());
+  NetSettings = NetSettingsRec{};
+  NetSession = NetSessionBlock{};
+}
+
 TEST_F(NodeFlow, GoingBackLeavesAHiddenHudHidden) {
   ScreenNode *start = BuildVcrNodes();
   ASSERT_NE(start, nullptr);
