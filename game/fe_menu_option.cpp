@@ -77,7 +77,7 @@ void option_edit(int row, int keys) {
       break;
     case 11:
       if (SetForceStrength(GetForceLevel()) != 0) {
-        OptionBlock[OPT_FORCE] = 3;
+        SetForceLevel(0.0f);
         SetForceStrength(0.0f);
       }
       break;

@@ -1,14 +1,17 @@
 // The network results screen (PCG_Nod_Network_Stat): the kill table and
 // the winner while the host's game-over wait runs and the statistics
 // exchange completes; then network play ends, and a game started by a
-// lobby leaves the program once a fire, start or enter press comes.
-// The menu's background image and the road back to the main menu come
-// with the PC menus.
+// lobby leaves the program once a fire, start or enter press comes, any
+// other goes back to the main menu. Opened by the escape key during play,
+// a press returns to the main menu, whose resume goes back into the game.
+// The background is the death-match or the team-play table's image.
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "fe_2d.h"
+#include "fe_menu_local.h"
+#include "fe_menu_public.h"
 #include "fe_nodes_local.h"
 #include "fe_public.h"
 #include "fe_switch_public.h"
@@ -33,9 +36,14 @@ struct NetStatScreen {
 
 NetStatScreen g_stat;
 
+MenuScreenImage g_death_match_image = {"..\\junk\\netstats.bin", 1, 1, nullptr};
+MenuScreenImage g_team_image = {"..\\junk\\netstat2.bin", 1, 1, nullptr};
+MenuScreenImage *g_image = &g_death_match_image;
+
 const float kPressColour[4] = {1.0f, 0.1f, 0.0f, 1.0f};
 
 int results_draw() {
+  MenuScreenBlit(g_image);
   DrawNetStats();
   bool blink = (long long)(GameClock * 4.0f) % 2 != 0;
   if ((g_stat.exchange >= 2 || g_stat.from_escape) && blink)
@@ -65,6 +73,9 @@ int NetworkStatEnter(int from_escape, int from_menu) {
   g_stat.from_escape = from_escape;
   g_stat.from_menu = from_menu;
   g_stat.start = GameClock;
+  SetScreenMode(1);
+  g_image = NetSettings.team_play == 1 ? &g_team_image : &g_death_match_image;
+  MenuScreenLoad(g_image, 1);
   if (from_escape) NetSetPlayerState(3);
   g_stat.last_buttons = ControlState.buttons & (3 | 0x400);
   g_stat.last_select = SelectKeyBits & 1;
@@ -91,14 +102,24 @@ int NetworkStatFrame() {
   }
   bool press = rising_press();
   if (g_stat.from_menu && !g_stat.from_escape) return 0;
-  if (!press || g_stat.exchange != 3 || g_stat.ended) return 0;
-  if (LobbyStart) {
-    // A lobby's game ends with the program, successfully.
-    g_stat.ended = 1;
-    PostQuitMessage(0);
-    return 0;
+  if (!press || g_stat.ended) return 0;
+  MenuScreenLoad(g_image, 0);
+  if (g_stat.exchange == 3) {
+    if (LobbyStart) {
+      // A lobby's game ends with the program, successfully.
+      g_stat.ended = 1;
+      PostQuitMessage(0);
+      return 0;
+    }
+    // The game is over: nothing to escape back into.
+    EscapeBlocked = 1;
+    PcEscapeForget();
   }
-  GAME_not_built("the main menu after network play: not built yet, the results stay");
+  const int from_escape = g_stat.from_escape, from_menu = g_stat.from_menu;
+  NodeEnter("PCG_Nod_Main_Menu", from_escape, from_menu);
+  PlayMenuMusic();
+  if (NetGameActive) NetSetPlayerState(4);
+  NodeSetCurrent("PCG_Nod_Main_Menu");
   return 0;
 }
 

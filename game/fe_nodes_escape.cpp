@@ -169,6 +169,11 @@ int ArcadeEscapeFrame() {
 
 void NODES_test_set_shutdown(int (*fn)()) { nodes_shutdown = fn ? fn : RX_sys_shutdown; }
 
+void PcEscapeForget() {
+  pc_saved = nullptr;
+  pc_hud_was = 0;
+}
+
 void NodesEscapeReset() {
   pc_saved = pc_quit_pending = arcade_return = nullptr;
   pc_hud_was = arcade_hud_was = pc_quit_frames = 0;

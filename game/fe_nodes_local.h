@@ -14,6 +14,9 @@ int PcEscapeFrame();
 int ArcadeEscapeEnter(int a, int b);
 int ArcadeEscapeFrame();
 void NodesEscapeReset();
+// Forgets the play node the escape key left: a new game begins, or the
+// one left is over, so the next escape key opens the menu again.
+void PcEscapeForget();
 
 // The play and after-play nodes of the PC set whose screens are not built
 // yet, and the network nodes.

@@ -100,6 +100,7 @@ int legal_enter(int, int) {
     }
     LoadStep(CurrentLevel == LevelToLoad && NetPlayersLoaded);
     EscapeBlocked = 0;
+    PcEscapeForget();
     EscapeState = -1;
     return 0;
   }
@@ -184,6 +185,7 @@ int main_frame() {
       main_leave();
       RunFlag = 0;
       EscapeBlocked = 0;
+      PcEscapeForget();
       EscapeState = -1;
       LoadStep(CurrentLevel == LevelToLoad && NetPlayersLoaded);
       break;
@@ -329,6 +331,7 @@ int level_frame() {
     LevelToLoad = result - 1;
   }
   EscapeBlocked = 0;
+  PcEscapeForget();
   EscapeState = -1;
   LoadStep(CurrentLevel == LevelToLoad);
   return 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fe_menu_public.h"
 #include "fe_public.h"
 #include "game_public.h"
 #include "game_start_public.h"
@@ -211,9 +212,9 @@ int ParseCommandLine(int argc, char **argv) {
   return 0;
 }
 
-int WindowMessageHook(void *window, unsigned message, uintptr_t wparam, intptr_t lparam,
+int WindowMessageHook(void *window, unsigned message, uintptr_t wparam, intptr_t,
                       int *handled, intptr_t *result) {
-  ForceActivate(window, message, wparam, lparam);
+  ForceActivate(window, message, wparam);
   if (handled) *handled = 0;
   if (result) *result = 0;
   return 0;
@@ -449,7 +450,9 @@ int LoadForceEffects() {
   ForceEffectStart(2);
   ForceEffectStart(8);
   ForceEffectPlay(8, 0.0f);
-  SetForceStrength(GetForceLevel());
+  // Without a device the options cannot keep a force level: it goes back
+  // to 0, the middle of its range.
+  if (SetForceStrength(GetForceLevel()) == -1) SetForceLevel(0.0f);
   return 0;
 }
 

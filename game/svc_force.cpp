@@ -199,7 +199,7 @@ int SetForceStrength(float s) {
   return 0;
 }
 
-int ForceActivate(void *window, unsigned message, uintptr_t wparam, intptr_t) {
+int ForceActivate(void *window, unsigned message, uintptr_t wparam) {
   switch (message) {
     case FORCE_WM_ACTIVATE: {
       unsigned state = unsigned(wparam & 0xFFFF);

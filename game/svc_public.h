@@ -206,8 +206,9 @@ int ForceEffectGain(int slot, float amount);
 int ForceEffectDirection(int slot, float angle);
 // -1 (nothing changed) when no device is present and s > 0.
 int SetForceStrength(float s);
-// Follows activation and window moves (the last argument is not used).
-int ForceActivate(void *window, unsigned message, uintptr_t wparam, intptr_t lparam);
+// Follows activation and window moves: the device is acquired while the
+// window is active.
+int ForceActivate(void *window, unsigned message, uintptr_t wparam);
 // Tests: everything released and the start values back.
 void ForceTestReset();
 

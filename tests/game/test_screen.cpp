@@ -65,14 +65,7 @@ TEST_F(Screen, LoadedImageEqualsImageMagicksReadingOfTheTga) {
   std::string path = WriteImage(px);
   ASSERT_EQ(LoadScreenImage(path.c_str(), 1, 0), 1);
   std::string rgb;
-  FILE *p = popen(("convert tga:" + path + " -auto-orient -depth 8 rgb:- 2>/dev/null").c_str(),
-                  "r");
-  ASSERT_NE(p, nullptr);
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) rgb.append(buf, n);
-  pclose(p);
-  ASSERT_EQ(rgb.size(), size_t(640 * 480 * 3));
+  ASSERT_EQ(krv_test::ReadScreenWithImageMagick(path, &rgb), "");
   int mismatches = 0;
   for (int y = 0; y < 480; y++)
     for (int x = 0; x < 640; x++) {

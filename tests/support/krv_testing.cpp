@@ -108,6 +108,19 @@ bool UnderCI() {
 
 namespace krv_test {
 
+std::string ReadScreenWithImageMagick(const std::string &path, std::string *rgb) {
+  rgb->clear();
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) return "no convert";
+  FILE *p = popen(("convert tga:'" + path + "' -auto-orient -depth 8 rgb:- 2>/dev/null").c_str(), "r");
+  if (!p) return "convert cannot start";
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) rgb->append(buf, n);
+  pclose(p);
+  if (rgb->size() != size_t(640 * 480 * 3)) return path + ": convert gave " + std::to_string(rgb->size()) + " bytes";
+  return "";
+}
+
 std::string DecodePng(const std::string &path, int *width, int *height, std::string *rgb) {
   *width = *height = 0;
   rgb->clear();

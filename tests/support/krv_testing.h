@@ -59,6 +59,12 @@ bool UnderCI();
 // else why the file could not be decoded.
 std::string DecodePng(const std::string &path, int *width, int *height, std::string *rgb);
 
+// Reads a screen image (the game's .bin, a 16-bit TGA) with ImageMagick's
+// convert, turned upright, into 640 x 480 8-bit RGB rows top-down. Returns
+// "" on success, else why it could not be read ("no convert" when
+// ImageMagick is missing).
+std::string ReadScreenWithImageMagick(const std::string &path, std::string *rgb);
+
 // The game's dumped frames in a directory, each decoded by an independent
 // decoder: returns how many are whole 640x480 images and adds a failure for
 // any that cannot be read or has another size. The first frame shown is the

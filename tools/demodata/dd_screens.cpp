@@ -195,6 +195,38 @@ const Row kStatsRows[] = {
     {0.05f, 0.63f, 0.47f, 0.72f, "LEVEL SCORE"}, {-0.98f, -0.62f, 0.98f, 0.40f, "STATISTICS"},
 };
 
+// The network results: the kill table on a light panel (killers across,
+// victims down, as the statistics print them on the 640 x 480 print grid,
+// row 479 - y), its totals row, and a panel for the winner's line. The
+// team-play image adds the team score column at the right.
+constexpr int NET_COLUMNS = 8;
+constexpr int NET_NAME_X = 121, NET_STEP_X = 59, NET_ROW_Y = 288, NET_STEP_Y = 25, NET_TOTAL_Y = 88;
+
+int print_row(int y) { return 479 - y; }
+
+void net_stats_screen(Picture *p, bool teams) {
+  background(p, 70, 40, 100);
+  label(p, 200, 8, teams ? "TEAM RESULTS" : "DEATH MATCH RESULTS", kInk);
+  box(p, -0.9f, 0.63f, 0.9f, 0.77f, rgb(220, 220, 225), kDark);
+  const uint16_t panel = rgb(215, 215, 220), line = rgb(90, 90, 110);
+  const int left = 8, right = teams ? 632 : NET_NAME_X + NET_STEP_X * NET_COLUMNS - NET_STEP_X / 2 + 4;
+  const int top = print_row(NET_ROW_Y + NET_STEP_Y + 14), bottom = print_row(NET_TOTAL_Y - 12);
+  fill(p, left - 2, top - 2, right + 2, bottom + 2, kDark);
+  fill(p, left, top, right, bottom, panel);
+  // Row rules between the victims, and above and below the totals.
+  for (int r = 0; r <= NET_COLUMNS; r++) {
+    const int y = print_row(NET_ROW_Y + 12 - NET_STEP_Y * r);
+    fill(p, left, y, right, y + 1, line);
+  }
+  // Column rules between the killers.
+  for (int c = 0; c <= NET_COLUMNS; c++) {
+    const int x = NET_NAME_X - NET_STEP_X / 2 + NET_STEP_X * c;
+    fill(p, x, top, x + 1, bottom, line);
+  }
+  label(p, left + 4, print_row(NET_TOTAL_Y) - 10, "TOTAL", kDark);
+  if (teams) label(p, 568, top + 2, "TEAM", kDark);
+}
+
 int DD_write_screens(const std::string &junk,
                      int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
   int failed = 0;
@@ -211,6 +243,10 @@ int DD_write_screens(const std::string &junk,
   save_screen(junk + "/controls.bin", p, save, &failed);
   rows_screen(&p, kStatsRows, int(std::size(kStatsRows)), "RESULTS", 30, 60, 90);
   save_screen(junk + "/stats.bin", p, save, &failed);
+  net_stats_screen(&p, false);
+  save_screen(junk + "/netstats.bin", p, save, &failed);
+  net_stats_screen(&p, true);
+  save_screen(junk + "/netstat2.bin", p, save, &failed);
   std::string credits = DD_credits_text();
   if (save(junk + "/cre.cre", std::vector<uint8_t>(credits.begin(), credits.end())) != 0) failed = 1;
   return failed ? -1 : 0;

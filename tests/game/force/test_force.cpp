@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "dinput_testhooks.h"
+#include "fe_menu_public.h"
+#include "game_start_public.h"
 #include "gd_force.h"
 #include "krv_testing.h"
 #include "plat_public.h"
@@ -213,6 +217,40 @@ TEST_F(Force, StrengthWithoutADevice) {
   EXPECT_EQ(ForceEffectPlay(8, 1), 0);  // absent: nothing, 0
 }
 
+// The game's own first frame (the project from ..\junk): with a device the
+// options' force level stays and sets the strength; without one the level
+// goes back to 0, the middle of the option's range.
+TEST_F(Force, TheFirstFrameKeepsTheForceLevelOnlyWithADevice) {
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  dir.Write("run/.keep", "");
+  dir.Write("junk/krovane.ifr", krv_test::ReadFile(project));
+  ASSERT_EQ(chdir(dir.File("run").c_str()), 0);
+  const int8_t before = OptionBlock[OPT_FORCE];
+  struct Case {
+    bool device;
+    int8_t option, kept;
+    float strength;
+    size_t effects;
+  };
+  const Case cases[] = {{true, 6, 6, 1.0f, 9}, {true, 1, 1, -2.0f / 3.0f, 9}, {false, 6, 3, 0.0f, 0}};
+  for (const Case &c : cases) {
+    ForceTestReset();
+    DI_test_reset();
+    PLAT_env_set("KROVANE_FORCE_LOG", c.device ? log_path.c_str() : nullptr);
+    const size_t from = Log().size();
+    OptionBlock[OPT_FORCE] = c.option;
+    testing::internal::CaptureStdout();
+    LoadForceEffects();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(OptionBlock[OPT_FORCE], c.kept) << int(c.option) << " device " << c.device;
+    EXPECT_FLOAT_EQ(ForceStrength, c.strength);
+    EXPECT_EQ(Calls("CreateEffect", from).size(), c.effects);
+  }
+  OptionBlock[OPT_FORCE] = before;
+  ASSERT_EQ(chdir(saved), 0);
+}
+
 TEST_F(Force, SlotsWithoutAnEffectAreSkipped) {
   // A device but no project: the first frame's starts find empty slots.
   testing::internal::CaptureStderr();
@@ -275,7 +313,7 @@ TEST_F(Force, ActivationAcquiresAndReleasesTheJoystick) {
   };
   for (const Step &s : steps) {
     size_t from = Log().size();
-    ForceActivate(w, s.message, s.wparam, 0);
+    ForceActivate(w, s.message, s.wparam);
     EXPECT_EQ(ForceActive, s.active) << std::hex << s.message;
     std::vector<std::string> lines = Log();
     if (s.call) {
@@ -290,6 +328,19 @@ TEST_F(Force, ActivationAcquiresAndReleasesTheJoystick) {
       EXPECT_EQ(m.message, FORCE_WM_REAPPLY);
     }
   }
+  // The game's window hook hands every message on and leaves it unhandled.
+  int handled = -1;
+  intptr_t result = -1;
+  size_t from = Log().size();
+  WindowMessageHook(w, 0x0006, 0, 0x1234, &handled, &result);  // WA_INACTIVE
+  EXPECT_EQ(ForceActive, 0);
+  EXPECT_EQ(handled, 0);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(Log().size(), from + 1);
+  EXPECT_EQ(Log().back(), "Unacquire device=1 -> 0");
+  WindowMessageHook(w, 0x0006, 1, 0, nullptr, nullptr);  // WA_ACTIVE
+  EXPECT_EQ(ForceActive, 1);
+  EXPECT_EQ(Log().back(), "Acquire device=1 -> 0");
   ForceTestReset();
   MainWindow = nullptr;
   W32_test_reset_windows();

@@ -25,7 +25,9 @@
 #include "game_test_support.h"
 #include "krv_testing.h"
 #include "lvl_public.h"
+#include "net_public.h"
 #include "svc_public.h"
+#include "win32_async.h"
 
 namespace {
 
@@ -74,6 +76,7 @@ class NodeFlow : public ::testing::Test {
     });
   }
   void TearDown() override {
+    W32_test_keys_reset();
     GAME_set_exit(nullptr);
     NODES_test_set_shutdown(nullptr);
     MENU_test_reset();
@@ -100,8 +103,12 @@ class NodeFlow : public ::testing::Test {
     const char *name = CurrentNode ? CurrentNode->Name : "";
     if (trace_.empty() || trace_.back() != name) trace_.push_back(name);
   }
+  // The key as the window's input gives it: to the key table and its
+  // handler, and for the return key to the asynchronous state that the
+  // network screens poll.
   void Key(int code, int down) {
     SetKeyDown(code, down);
+    if (code == KEY_RETURN) W32_key_state_set(VK_RETURN, down != 0);
     KeyHandlerFn h = GetKeyHandler();
     if (h) h(code, down);
   }
@@ -337,6 +344,85 @@ TEST_F(NodeFlow, NetworkChoiceDuringALobbyGameLeavesTheMenu) {
   EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
   NetGameActive = 0;
   LobbyStart = 0;
+}
+
+// The network results opened by the escape key during network play go
+// to the main menu, whose resume returns into the game; once the game has
+// ended there, a press leads to the main menu with nothing to resume, and
+// the escape key works again in the next game.
+TEST_F(NodeFlow, NetworkResultsGoBackToTheMainMenuAndTheNextGameEscapesAgain) {
+  Start();
+  Frame();
+  PlayFromMainMenu();
+  ASSERT_STREQ(Current(), "PCG_Nod_Game");
+  ScreenNode *play = CurrentNode;
+  NetGameActive = 1;
+  NetIsHost = 0;
+  NetSettings = NetSettingsRec{};
+  NetSession.local_state = 2;
+  OnEscapeKeyPc(27);
+  ASSERT_STREQ(Current(), "PCG_Nod_Network_Stat");
+  EXPECT_EQ(NetSession.local_state, 3);
+  Frame();
+  EXPECT_STREQ(Current(), "PCG_Nod_Network_Stat");  // no press yet
+  Press(KEY_RETURN);
+  ASSERT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_EQ(NetSession.local_state, 4);
+  EXPECT_EQ(MainMenuCursor, 5);  // on resume
+  Press(KEY_RETURN);
+  EXPECT_EQ(CurrentNode, play);
+  EXPECT_EQ(NetSession.local_state, 2);
+
+  // The host's end arrives while the results show.
+  OnEscapeKeyPc(27);
+  ASSERT_STREQ(Current(), "PCG_Nod_Network_Stat");
+  NetSettings.game_state = 2;
+  Frame();
+  EXPECT_EQ(NetGameActive, 0);
+  EXPECT_EQ(NetStatExchangeState(), 3);
+  EXPECT_STREQ(Current(), "PCG_Nod_Network_Stat");
+  Press(KEY_RETURN);
+  ASSERT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_EQ(EscapeBlocked, 1);
+  OnEscapeKeyPc(27);
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  MainMenuCursor = 5;
+  Press(KEY_RETURN);  // no game to resume
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_TRUE(exits.empty());
+
+  MainMenuCursor = 0;
+  PlayFromMainMenu();
+  ASSERT_STREQ(Current(), "PCG_Nod_Game");
+  OnEscapeKeyPc(27);
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  NetSettings = NetSettingsRec{};
+  NetSession = NetSessionBlock{};
+}
+
+// The ordinary end: the network play node opens the results with (0, 0);
+// they wait for the host's end, then a press leads to the main menu.
+TEST_F(NodeFlow, TheEndOfANetworkGameShowsTheResultsThenTheMainMenu) {
+  Start();
+  Frame();
+  NetGameActive = 1;
+  NetIsHost = 0;
+  NetSettings = NetSettingsRec{};
+  NodeGo("PCG_Nod_Network_Stat", 0, 0);
+  Press(KEY_RETURN);  // the game still runs: the press does nothing
+  EXPECT_STREQ(Current(), "PCG_Nod_Network_Stat");
+  EXPECT_EQ(NetStatExchangeState(), 0);
+  NetSettings.game_state = 2;
+  Frame();
+  EXPECT_EQ(NetStatExchangeState(), 3);
+  EXPECT_EQ(NetGameActive, 0);
+  Press(KEY_RETURN);
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_EQ(EscapeBlocked, 1);
+  EXPECT_EQ(PauseFlag, 1);  // the menu holds the game paused
+  EXPECT_TRUE(exits.empty());
+  NetSettings = NetSettingsRec{};
+  NetSession = NetSessionBlock{};
 }
 
 TEST_F(NodeFlow, GoingBackLeavesAHiddenHudHidden) {

@@ -198,3 +198,25 @@ TEST_F(PlayMovieTest, TheGameWindowIsActivatedAfterwards) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's films as the demo script makes them: each plays to its end
+// less a hundredth, the film after the last level included.
+TEST_F(PlayMovieTest, TheDemoFilmsPlayForTheirLength) {
+  krv_test::ScratchDir tree;
+  ASSERT_EQ(std::system(("bash '" KRV_MAKE_DEMO_MOVIES "' '" + tree.Path() + "' 2>/dev/null").c_str()),
+            0);
+  const struct {
+    const char *name;
+    double seconds;
+  } films[] = {{"quenlar.mpg", 3}, {"vetchel.mpg", 2}, {"inttest.mpg", 4}, {"finish.mpg", 3}};
+  for (const auto &f : films) {
+    int r = 0;
+    double took = Play(tree.File("movie/") + f.name, 0, &r);
+    EXPECT_EQ(r, 1) << f.name;
+    EXPECT_NEAR(took, f.seconds - 0.01, 0.05) << f.name;
+  }
+}
+
+}  // namespace

@@ -709,14 +709,7 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
     } shots[] = {{45, "main.bin"}, {95, "options.bin"}, {180, "controls.bin"}, {420, "level.bin"}};
     for (const Shot &shot : shots) {
       std::string want;
-      FILE *p = popen(("convert tga:'" + tree + "/junk/" + shot.bin +
-                       "' -auto-orient -depth 8 rgb:- 2>/dev/null").c_str(), "r");
-      ASSERT_NE(p, nullptr);
-      char buf[65536];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) want.append(buf, n);
-      pclose(p);
-      ASSERT_EQ(want.size(), size_t(640 * 480 * 3)) << shot.bin;
+      ASSERT_EQ(krv_test::ReadScreenWithImageMagick(tree + "/junk/" + shot.bin, &want), "");
       char name[64];
       std::snprintf(name, sizeof name, "/glide_board0_frame%06d.png", shot.frame);
       int w = 0, h = 0;

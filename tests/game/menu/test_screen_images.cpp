@@ -1,0 +1,331 @@
+// The results screens and the continue prompt as drawn on the software
+// Glide board: the demo builder's images (the single-player results, the
+// death-match and the team-play network results) shown as backgrounds and
+// compared with ImageMagick's reading of the same .bin files; the texts and
+// print items change the picture only inside their own cells (prints at
+// row 479 - y in their colour), and each of them shows.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dd_public.h"
+#include "fe_2d.h"
+#include "fe_fame_public.h"
+#include "fe_menu_public.h"
+#include "fe_nodes_local.h"
+#include "fe_nodes_play.h"
+#include "fe_public.h"
+#include "fe_switch_public.h"
+#include "g_lfb.h"
+#include "g_screen.h"
+#include "game_start_public.h"
+#include "game_test_support.h"
+#include "gd_write.h"
+#include "glide.h"
+#include "glide_testhooks.h"
+#include "krv_testing.h"
+#include "lvl_public.h"
+#include "net_public.h"
+#include "netplay_public.h"
+#include "glide_public.h"
+#include "plat_public.h"
+#include "rx_db_public.h"
+#include "rx_txr_public.h"
+#include "svc_public.h"
+
+namespace {
+
+constexpr int W = 640, H = 480;
+
+int save_file(const std::string &path, const std::vector<uint8_t> &bytes) {
+  return GD_save(path.c_str(), bytes);
+}
+
+class ScreenImages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PLAT_env_set("PRISMEL_VERBOSITY", "0");
+    KRV_glide_reset();
+    const KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2);
+    ASSERT_EQ(KRV_glide_set_profile(1, &board), 0);
+    ASSERT_EQ(RXI_prl_init(), 0);
+    ASSERT_EQ(RXI_prl_fbf_set_resolution(0, W, H), 0);
+    ASSERT_EQ(RXI_prl_init_unit(0), 0);
+    RXI_obd_init();
+    RXI_txr_init();
+    ASSERT_NE(getcwd(saved_, sizeof saved_), nullptr);
+    dir_.Write("run/.keep", "");
+    dir_.Write("junk/.keep", "");
+    ASSERT_EQ(DD_write_screens(dir_.File("junk"), save_file), 0);
+    std::vector<uint8_t> language;
+    DD_scramble_language(DD_english_text(), &language);
+    dir_.Write("kv_eng.lgn", std::string(language.begin(), language.end()));
+    ASSERT_EQ(LoadLanguage(dir_.File("kv_eng.lgn").c_str()), 1);
+    ASSERT_EQ(chdir(dir_.File("run").c_str()), 0);
+    OPT_test_reset();
+    MENU_test_reset();
+    NODES_test_reset();
+    Display2DReset();
+    ControlState = ControlStateRecord{};
+    GameClock = 0.0f;
+  }
+  void TearDown() override {
+    MENU_test_reset();
+    NODES_test_reset();
+    NodeTableReset();
+    Display2DReset();
+    NetGameActive = 0;
+    NetSettings = NetSettingsRec{};
+    CurrentLevel = -1;
+    ASSERT_EQ(chdir(saved_), 0);
+    game_test::StopToolkit();
+    KRV_glide_reset();
+  }
+  // One drawn frame: the queued callbacks and strings, then the prints.
+  void Draw() {
+    FlushDisplay2D();
+    FlushDisplay2DPrint();
+  }
+  static uint16_t Pixel(int x, int y) {
+    int w = 0, h = 0, pitch = 0;
+    const uint16_t *p = KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &w, &h, &pitch);
+    return p && x < w && y < h ? p[y * pitch + x] : 0xDEAD;
+  }
+  // Which pixels differ from ImageMagick's reading of the image by more
+  // than the 5-6-5 colour's steps (empty when ImageMagick is missing).
+  std::vector<bool> Changed(const std::string &bin) {
+    std::string want;
+    const std::string why = krv_test::ReadScreenWithImageMagick(dir_.File("junk/" + bin), &want);
+    if (!why.empty()) {
+      if (why != "no convert" || krv_test::UnderCI()) ADD_FAILURE() << why;
+      return {};
+    }
+    std::vector<bool> changed(W * H);
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) {
+        const uint16_t p = Pixel(x, y);
+        const int got[3] = {(p >> 11) << 3, ((p >> 5) & 63) << 2, (p & 31) << 3};
+        const uint8_t *c = reinterpret_cast<const uint8_t *>(want.data()) + (y * W + x) * 3;
+        for (int k = 0; k < 3; k++) changed[y * W + x] = changed[y * W + x] || std::abs(got[k] - int(c[k])) > 10;
+      }
+    return changed;
+  }
+  // Which pixels are not the colour the back buffer was filled with.
+  static std::vector<bool> ChangedFrom(uint16_t colour) {
+    std::vector<bool> changed(W * H);
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) changed[y * W + x] = Pixel(x, y) != colour;
+    return changed;
+  }
+  static void Fill(uint16_t colour) {
+    std::vector<uint16_t> px(W * H, colour);
+    BlitScreenImage(px.data(), 0);
+  }
+  // How many pixels of the image changed: 0 when ImageMagick is missing.
+  int Off(const std::string &bin) {
+    const std::vector<bool> changed = Changed(bin);
+    return int(std::count(changed.begin(), changed.end(), true));
+  }
+  krv_test::ScratchDir dir_;
+  char saved_[4096];
+};
+
+// A pixel rectangle [x0, x1) x [y0, y1), rows from the top.
+struct Box {
+  int x0, y0, x1, y1;
+  std::string what;
+};
+
+// A print item's cell: from its left column over its text's width, on the
+// font's rows from 479 - y down.
+Box PrintBox(const std::string &item) {
+  int x = 0, y = 0, n = 0;
+  if (std::sscanf(item.c_str(), "%d,%d:%n", &x, &y, &n) != 2) return {0, 0, 0, 0, "bad " + item};
+  const char *text = item.c_str() + n;
+  return {x, H - 1 - y, x + TextWidth(text), H - 1 - y + LFB_FONT_ROWS, text};
+}
+
+// A string the screen draws itself, in normalised coordinates: from left
+// to right, its cells from y up by height.
+Box TextBox(float left, float right, float y, float height, const std::string &what) {
+  return {int((left + 1.0f) * 320.0f) - 2, int((1.0f - (y + 1.2f * height)) * 240.0f) - 2,
+          int((right + 1.0f) * 320.0f) + 2, int((1.0f - y) * 240.0f) + 2, what};
+}
+
+// The queued string items with a text.
+std::vector<Box> QueuedStringBoxes();
+
+// Every item changed some pixel of its box, and no pixel changed outside
+// the boxes.
+void ExpectChangesOnlyInside(const std::vector<bool> &changed, const std::vector<Box> &boxes) {
+  if (changed.empty()) return;
+  std::vector<bool> inside(W * H);
+  for (const Box &b : boxes) {
+    int n = 0;
+    for (int y = std::max(b.y0, 0); y < std::min(b.y1, H); y++)
+      for (int x = std::max(b.x0, 0); x < std::min(b.x1, W); x++) {
+        inside[y * W + x] = true;
+        n += changed[y * W + x];
+      }
+    EXPECT_GT(n, 0) << "nothing drawn for \"" << b.what << "\" at " << b.x0 << "," << b.y0;
+  }
+  int outside = 0, first = -1;
+  for (int i = 0; i < W * H; i++)
+    if (changed[i] && !inside[i]) {
+      if (first < 0) first = i;
+      outside++;
+    }
+  EXPECT_EQ(outside, 0) << "first at " << first % W << "," << first / W;
+}
+
+// Where a queued string item may draw: its glyph cells from its reference
+// point (the left edge, or the centre for the centred kinds), in pixels.
+Box StringBox(int index) {
+  int kind = 0;
+  float b[4], colour[4];
+  Display2DStringItem(index, &kind, b, colour);
+  const char *text = Display2DStringText(index);
+  const float n = float(std::strlen(text));
+  float left = b[0], right = b[0] + n * b[2];
+  if (kind != 1) left = b[0] - n * b[2] * 0.5f, right = b[0] + n * b[2] * 0.5f;
+  const int x0 = int((left + 1.0f) * 320.0f) - 2, x1 = int((right + 1.0f) * 320.0f) + 2;
+  const int y0 = int((1.0f - (b[1] + 1.2f * b[3])) * 240.0f) - 2, y1 = int((1.0f - b[1]) * 240.0f) + 2;
+  return {x0, y0, x1, y1, text};
+}
+
+std::vector<Box> QueuedStringBoxes() {
+  std::vector<Box> boxes;
+  for (int i = 0; i < Display2DStringCount(); i++)
+    if (*Display2DStringText(i)) boxes.push_back(StringBox(i));
+  return boxes;
+}
+
+// The network results show the death-match or the team-play image by the
+// game's mode; with nobody listed and nothing blinking, the frame is the
+// image.
+TEST_F(ScreenImages, NetworkResultsShowTheImageOfTheGamesMode) {
+  struct Case {
+    int team_play;
+    const char *bin;
+  } cases[] = {{0, "netstats.bin"}, {1, "netstat2.bin"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bin);
+    NetSettings = NetSettingsRec{};
+    NetSettings.team_play = c.team_play;
+    NetworkStatEnter(0, 0);
+    NetworkStatFrame();
+    Draw();
+    EXPECT_EQ(Off(c.bin), 0);
+  }
+  // The two images differ where the team scores stand.
+  if (!Changed("netstats.bin").empty()) {
+    EXPECT_GT(Off("netstats.bin"), 1000);
+  }
+}
+
+// With players listed, the table's names, counts, totals, team scores and
+// the winner's line change the image only inside their own cells, and
+// each of them shows.
+TEST_F(ScreenImages, NetworkResultsChangeTheImageOnlyWhereTheirItemsStand) {
+  NetResetTables();
+  NetSettings = NetSettingsRec{};
+  NetSettings.team_play = 1;
+  const float colours[2][4] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
+  const char *names[3] = {"ANN", "BOB", "CAT"};
+  const int teams[3] = {0, 1, 1};
+  for (int slot = 0; slot < 3; slot++) {
+    NetPlayer[slot].active = 1;
+    std::strcpy(NetPlayer[slot].name, names[slot]);
+    NetPlayer[slot].team = int8_t(teams[slot]);
+    NetTeamRec &t = NetTeam[teams[slot]];
+    t.members[t.count++] = uint8_t(slot);
+  }
+  for (int t = 0; t < 2; t++) std::memcpy(NetTeam[t].colour, colours[t], sizeof colours[t]);
+  NetTeam[0].score = 3;
+  NetTeam[1].score = 1;
+  KillTable[0][1] = 2;
+  KillTable[0][2] = 1;
+  KillTable[1][0] = 1;
+  NetworkStatEnter(0, 0);
+  NetworkStatFrame();
+  // The items the results' draw queues, read before the frame draws them.
+  DrawNetStats();
+  const std::vector<Box> boxes = QueuedStringBoxes();
+  // Names twice, counts, totals, team scores and the winner's line.
+  ASSERT_EQ(boxes.size(), 3u * 2 + 9 + 3 + 3 + 1);
+  Draw();
+  ExpectChangesOnlyInside(Changed("netstat2.bin"), boxes);
+  NetResetTables();
+}
+
+// The single-player results: the statistics' print items in blue at their
+// rows and the time, score, level score and score code at theirs; the
+// image everywhere else.
+TEST_F(ScreenImages, ResultsChangeTheImageOnlyWhereTheirItemsStand) {
+  GAME_reset_level_state();
+  CurrentLevel = 0;
+  for (auto &row : LevelStats)
+    for (auto &w : row) w.i = 0;
+  const int kills[5] = {3, 1, 4, 1, 5};
+  for (int i = 0; i < 5; i++) LevelStats[0][i].i = kills[i];
+  LevelStats[0][GAME_STATS_KILLS].i = 14;
+  LevelStats[0][8].i = 2;
+  RunningScore = 600000;  // a score code on level 0
+  GratificationEnter(0, 0);
+  ASSERT_STRNE(ResultsScoreCode(), "");
+  GratificationFrame();
+  std::vector<Box> boxes;
+  for (int i = 0; i < Display2DTextCount(); i++) boxes.push_back(PrintBox(Display2DText(i)));
+  ASSERT_EQ(boxes.size(), 2u * 13);  // the level's column and the totals
+  const std::vector<Box> prints = boxes;
+  // The three numbers end at x 0.45; the code is centred.
+  boxes.push_back(TextBox(0.45f - 0.06f * 10, 0.45f, 0.872f, 0.06f, "score"));
+  boxes.push_back(TextBox(0.45f - 0.06f * 10, 0.45f, 0.775f, 0.06f, "time"));
+  boxes.push_back(TextBox(0.45f - 0.06f * 10, 0.45f, 0.643f, 0.06f, "level score"));
+  boxes.push_back(TextBox(-0.06f * 5, 0.06f * 5, 0.5f, 0.08f, ResultsScoreCode()));
+  Draw();
+  ExpectChangesOnlyInside(Changed("stats.bin"), boxes);
+  for (const Box &b : prints) {
+    int blue = 0;
+    for (int y = b.y0; y < b.y1; y++)
+      for (int x = b.x0; x < b.x1; x++) blue += Pixel(x, y) == 0x001F;
+    EXPECT_GT(blue, 0) << b.what << " at " << b.x0 << "," << b.y0;
+  }
+  RunningScore = 0;
+  CurrentLevel = -1;
+}
+
+// The continue prompt of a run over the game's picture: the count, text 79
+// and the lives left (text 81 as a format) where they are queued, blinking.
+TEST_F(ScreenImages, ContinuePromptDrawsOnlyItsItems) {
+  const uint16_t ground = 0x0841;
+  RunFlag = 1;
+  RunLives = 3;
+  ContinueEnter(0, 0);
+  GameClock = 0.3f;  // 9 s left, the blink on
+  ContinueFrame();
+  const std::vector<Box> boxes = QueuedStringBoxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].what, "9");
+  Fill(ground);
+  Draw();
+  ExpectChangesOnlyInside(ChangedFrom(ground), boxes);
+  // The blink off: the count alone.
+  GameClock = 0.55f;
+  ContinueFrame();
+  const std::vector<Box> count = QueuedStringBoxes();
+  ASSERT_EQ(count.size(), 1u);
+  Fill(ground);
+  Draw();
+  ExpectChangesOnlyInside(ChangedFrom(ground), count);
+  RunFlag = 0;
+}
+
+}  // namespace
