@@ -1495,4 +1495,79 @@ TEST_F(TunnelScript, PickupsAndHintTimer) {
   EXPECT_EQ(StartHintTimer(&hint, 0), 0);
 }
 
+
+// The level switched in with the player placed at the end room's entry:
+// frames of the level with the room's draw script, the fight played through
+// to the portal ending the level, and the level left clean.
+TEST_F(TunnelLevel, EndRoomPlayedThrough) {
+  // The common junk's definitions the room instances: empty ones do here.
+  for (const char *name : {"HUD3D", "PORTALS"}) {
+    RX_OBD *d = nullptr;
+    ASSERT_EQ(RX_obd_open(name, &d), 0);
+    RX_obd_close(d);
+  }
+  krv_test::CaptureStreams quiet;
+  const float saved_difficulty = OptionDifficulty;
+  OptionDifficulty = 1.0f;
+  CurrentLevel = -1;
+  GAME_reset_level_state();
+  InitLevelTable();
+  SwitchLevel(1, 0);
+  quiet.Stop();
+  ASSERT_EQ(CurrentLevel, 1);
+  RX_OBI *end = nullptr;
+  ASSERT_EQ(RX_obi_inq_by_name("TUNEND", &end), 0);
+  void *data = nullptr;
+  RX_obi_inq_user_data(end, nullptr, &data);
+  TunnelEndState *s = TunnelEndStateOf(static_cast<ActorRecord *>(data));
+  PlayerState.Energy = PlayerState.MaxEnergy = 10000000;
+  PlayerState.Active = 1;
+  PlayerDeadFlag = 0;
+  GameClock = PreviousGameClock = 5.0f;
+  PlayerState.Position[0] = 46200.0f;
+  PlayerState.Position[1] = 782.0f;
+  PlayerState.Position[2] = -1272000.0f;
+  EndOfLevelReached = 0;
+  bool fired = false;
+  RX_OBI *portal = nullptr;
+  int frame = 0;
+  for (; frame < 30 * 60 && !EndOfLevelReached; frame++) {
+    PreviousGameClock = GameClock;
+    GameClock += 1.0f / 30.0f;
+    if (PlayerState.Position[2] > -1286000.0f) PlayerState.Position[2] -= 150.0f;
+    ASSERT_EQ(LevelTable[1].PerFrame(), 1);
+    UpdateTriggers();
+    TunnelEndDraw(end, data);  // the room is in view: the draw pass runs its script
+    if (s->RoomStarted && !fired) {
+      fired = true;
+      for (int n = 0; n < 6; n++) {
+        SegmentHit hit{};
+        hit.Object = end;
+        hit.Part = s->Targets[n];
+        TunnelEndHit(end, nullptr, data, &hit, 2000, nullptr);
+      }
+      EXPECT_EQ(TunnelEndTargetsLeft, 0);
+      ASSERT_EQ(RX_obi_inq_by_name("PORTALS", &portal), 0);
+      ASSERT_NE(portal, nullptr);
+    }
+    if (portal) {
+      void *pd = nullptr;
+      RX_obi_inq_callback_data(portal, nullptr, &pd);
+      PortalFrame(portal, pd);
+    }
+  }
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(EndOfLevelReached, 1);
+  EXPECT_GT(s->RoomTime, 0.0f);
+  EXPECT_EQ(LiveSegments(), 0);  // torn down behind the player
+  EXPECT_LT(frame, 30 * 60);
+  EndOfLevelReached = 0;
+  LevelTable[1].Reset();
+  LevelTable[1].Unload();
+  FreeLevelMetatracks(1);
+  GAME_reset_level_state();
+  OptionDifficulty = saved_difficulty;
+  ClearTriggers();
+}
+
 }  // namespace

@@ -252,6 +252,15 @@ int IncineratorFrame(RX_OBI *obi, void *) {
   return 0;
 }
 
+int AddTunnelTimer(TriggerFn fn) {
+  TriggerRecord t{};
+  t.Type = 2;
+  t.Start = 0.0f;
+  t.End = 1000000.0f;
+  t.Callback = fn;
+  return AddTrigger(&t);
+}
+
 // ---------------------------------------------------------------------------
 // Boost pads
 // ---------------------------------------------------------------------------
@@ -259,12 +268,7 @@ int IncineratorFrame(RX_OBI *obi, void *) {
 int PlaceBoostPads() {
   BoostPadEvent(nullptr, -1);
   HintBoost = 0;
-  TriggerRecord timer{};
-  timer.Type = 2;
-  timer.Start = 0.0f;
-  timer.End = 1000000.0f;
-  timer.Callback = BoostPadEvent;
-  AddTrigger(&timer);
+  AddTunnelTimer(BoostPadEvent);
   const float far = LevelTable[1].Fog[0].Range;
   const BoostPadRecord entry = {1, 10, 10, {0.7f, 0.5f, 0.3f}, 1.8f, -1703910.0f, 2.0f, 36000.0f};
   const BoostPadRecord exit = {2, 11, 10, {0, 0, 0}, 1.5f, 0.0f, 1.0f, far};

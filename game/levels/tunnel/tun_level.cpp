@@ -315,14 +315,7 @@ int InitTunnel() {
   FieldOfViewBase = 50.0f;
   UpdateFieldOfView(1);
   MagmaVoice = -1;
-  if (!NetGameActive && PlayMenuSound("JUSTTESTING") == 1) {
-    TriggerRecord t{};
-    t.Type = 2;
-    t.Start = 0.0f;
-    t.End = 1000000.0f;
-    t.Callback = StartHintTimer;
-    AddTrigger(&t);
-  }
+  if (!NetGameActive && PlayMenuSound("JUSTTESTING") == 1) AddTunnelTimer(StartHintTimer);
   HintFan = 0;
   return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "tun_kinds.h"
+#include "tunnel_public.h"
 
 struct RX_OBI;
 struct AnisRecord;
@@ -133,6 +134,7 @@ struct CanRecord {
   uint32_t GunId;
 };
 struct TriggerRecord;
+typedef int (*TriggerFn)(TriggerRecord *trigger, int index);
 extern const float CanGunPlacement[3][4];
 int PlaceCanGun(RX_OBI *can, int k);
 int CanArmed(TriggerRecord *trigger, int index);
@@ -277,7 +279,6 @@ RX_OBI *CreateSmokeSource(const float *position, float size, int loops);
 int SmokeSourceFrame(RX_OBI *obi, void *record);
 int BuildSparkAnim();
 int FreeSparkAnim();
-int SpawnSparks(const float *position, float size);
 
 // The incinerator, boost pads, event triggers, pickups and hints.
 extern int HintIncinerator, HintBoost, HintFan, HintLava;
@@ -309,6 +310,8 @@ int IncineratorStart(TriggerRecord *trigger, int index);
 int IncineratorFade(TriggerRecord *trigger, int index);
 int IncineratorFrame(RX_OBI *obi, void *record);
 float IncineratorKeyTime(float key);
+// A timed trigger live from 0 to 1000000 s with the callback.
+int AddTunnelTimer(TriggerFn fn);
 int PlaceBoostPads();
 int BoostPadEvent(TriggerRecord *trigger, int index);
 int PlaceTunnelEventTriggers();
