@@ -73,6 +73,11 @@ int HudMarkerSet(RX_OBI *marker, float rate) {
   return 0;
 }
 
+float HudMarkerRate(RX_OBI *marker) {
+  HudMarkerState *m = fx_marker(marker);
+  return m ? m->rate : -1.0f;
+}
+
 int HudMarkerRemove(RX_OBI *marker) {
   HudMarkerState *m = fx_marker(marker);
   if (!m) return -1;

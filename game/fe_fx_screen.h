@@ -118,6 +118,8 @@ RX_OBI *HudMarkerCreate(RX_Mtl *material, const float colour1[4], const float co
                         const float restore_emission[4], float rate);
 int HudMarkerSet(RX_OBI *marker, float rate);
 int HudMarkerRemove(RX_OBI *marker);
+// The marker's rate, or -1 when it is no marker.
+float HudMarkerRate(RX_OBI *marker);
 int HudMarkerPulse(RX_OBI *marker, void *data);
 
 // A running average over the last n values (n from 1 to 60).

@@ -52,6 +52,8 @@ int SetPlayerTransform(float x, float y, float z, float pitch, float yaw, float 
 // Energy.
 int UpdateEnergy();
 int SetBoost(PlayerStateRecord *record, int on);
+// The vehicle's damping constants back to 0.87, 0.951, 0.94.
+int ResetDamping();
 RX_OBI *StartBoostAdjust(float target, float duration, float far_target);
 int BoostAdjustFrame(RX_OBI *instance, void *data);
 

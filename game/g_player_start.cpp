@@ -30,9 +30,7 @@ int items_of_level(int level) {
 
 void reset_handling() {
   PlayerStateRecord &s = PlayerState;
-  s.Damping[0] = 0.87f;
-  s.Damping[1] = 0.951f;
-  s.Damping[2] = 0.94f;
+  ResetDamping();
   s.BoostOffset = 0.0f;
   s.ThrustScale = 1.0f;
   s.ViewFactor = 1.0f;
@@ -55,6 +53,13 @@ void reset_motion() {
 }
 
 }  // namespace
+
+int ResetDamping() {
+  PlayerState.Damping[0] = 0.87f;
+  PlayerState.Damping[1] = 0.951f;
+  PlayerState.Damping[2] = 0.94f;
+  return 0;
+}
 
 int StartGame(int level, int flags) {
   GAME_trace("StartGame");

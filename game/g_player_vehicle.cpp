@@ -117,9 +117,7 @@ int InitVehicleA() {
   s.ThrustScale = 1.0f;
   s.ViewFactor = 1.0f;
   SetBoost(nullptr, 0);
-  s.Damping[0] = 0.87f;
-  s.Damping[1] = 0.951f;
-  s.Damping[2] = 0.94f;
+  ResetDamping();
   s.Zone = s.PreviousZone = MenuSceneShown ? 8 : 1;
   s.OwnedItems = ITEM_GUN | ITEM_MISSILE;
   ActivateItem(ITEM_GUN);

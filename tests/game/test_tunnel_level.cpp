@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,10 +24,17 @@
 #include "krv_testing.h"
 #include "levels/tunnel/tun_local.h"
 #include "fe_public.h"
-#include "levels/tunnel/tunnel_needs.h"
 #include "lvl_public.h"
 #include "rx_db_public.h"
 #include "fe_fx_screen.h"
+#include "fe_fx_public.h"
+#include "svc_public.h"
+#include "fe_clock_local.h"
+#include "fe_message_window.h"
+#include "g_math.h"
+#include "rx_ani_public.h"
+#include "g_path.h"
+#include "fe_fx_zone.h"
 #include "rx_lsr_public.h"
 #include "rx_mtl_public.h"
 
@@ -358,7 +366,7 @@ TEST_F(TunnelLevel, Machinery) {
   CrusherDraw(crusher, nullptr);
   RX_obi_inq_position_y(piston, &y);
   EXPECT_EQ(y, 180.0f);
-  EXPECT_EQ(PlayerSpeedCap, 10.0f);
+  EXPECT_EQ(PlayerState.SpeedCap, 10.0f);
   EXPECT_EQ(CrusherCrackTime, t);
   EXPECT_LT(PlayerState.Energy, energy);  // 500 a second
   CrusherDraw(crusher, nullptr);
@@ -368,7 +376,7 @@ TEST_F(TunnelLevel, Machinery) {
   CrusherDraw(crusher, nullptr);
   RX_obi_inq_position_y(piston, &y);
   EXPECT_LT(y, 180.0f);
-  EXPECT_EQ(PlayerSpeedCap, -1.0f);
+  EXPECT_EQ(PlayerState.SpeedCap, -1.0f);
 
   // Gears turn by their spin each draw.
   RX_OBI *gear = nullptr;
@@ -399,16 +407,16 @@ TEST_F(TunnelLevel, Machinery) {
   float lo[3], hi[3];
   ASSERT_TRUE(TunnelFanBounds(fan, lo, hi));
   for (int a = 0; a < 3; a++) PlayerState.Position[a] = (lo[a] + hi[a]) / 2;
-  PlayerPush[0] = PlayerPush[1] = PlayerPush[2] = 0;
+  PlayerState.ExternalVelocity[0] = PlayerState.ExternalVelocity[1] = PlayerState.ExternalVelocity[2] = 0;
   FanFrame(fan, fan_data);
   const float strength = static_cast<FanRecord *>(fan_data)->Strength;
-  EXPECT_EQ(std::fabs(PlayerPush[1]), strength);
-  EXPECT_EQ(PlayerPush[1], TunnelSequence[fan_at] == 43 ? -strength : strength);
+  EXPECT_EQ(std::fabs(PlayerState.ExternalVelocity[1]), strength);
+  EXPECT_EQ(PlayerState.ExternalVelocity[1], TunnelSequence[fan_at] == 43 ? -strength : strength);
   FanFrame(fan, fan_data);  // the same push, not twice
-  EXPECT_EQ(std::fabs(PlayerPush[1]), strength);
+  EXPECT_EQ(std::fabs(PlayerState.ExternalVelocity[1]), strength);
   PlayerState.Position[1] = hi[1] + 1.0f;
   FanFrame(fan, fan_data);
-  EXPECT_EQ(PlayerPush[1], 0.0f);
+  EXPECT_EQ(PlayerState.ExternalVelocity[1], 0.0f);
 
   // The two-stage door: closes at 50/3 a second past z -210766, opens at
   // 100 a second past its limit even before it has shut.
@@ -443,8 +451,8 @@ TEST_F(TunnelLevel, Machinery) {
   EXPECT_FLOAT_EQ(y, 468.00003f);
 
   OptionDifficulty = saved_difficulty;
-  PlayerPush[0] = PlayerPush[1] = PlayerPush[2] = 0;
-  PlayerSpeedCap = -1.0f;
+  PlayerState.ExternalVelocity[0] = PlayerState.ExternalVelocity[1] = PlayerState.ExternalVelocity[2] = 0;
+  PlayerState.SpeedCap = -1.0f;
   TunnelReset();
   UnloadTunnel();
   BankDelete("ITC_BANK");
@@ -710,6 +718,856 @@ TEST_F(TunnelLevel, LightByZone) {
   RX_lsr_free(SunLight);
   SunLight = saved;
   LightFadeActive = 0;
+}
+
+
+// Loads the level and lays the course at the clock t, difficulty 1.0.
+class TunnelScript : public TunnelLevel {
+ protected:
+  void SetUp() override {
+    TunnelLevel::SetUp();
+    if (HasFatalFailure()) return;
+    // The shared definitions the level's script instances (the common
+    // junk's): empty ones do here.
+    for (const char *name : {"HUD3D", "PORTALS", "KORVATE"}) {
+      RX_OBD *d = nullptr;
+      ASSERT_EQ(RX_obd_open(name, &d), 0);
+      RX_obd_close(d);
+    }
+    saved_difficulty_ = OptionDifficulty;
+    OptionDifficulty = 1.0f;
+    saved_light_ = SunLight;
+    RXI_lsr_init();
+    ASSERT_EQ(RX_lsr_create(&SunLight), 0);
+    saved_fog_ = HazeFog;
+    ASSERT_EQ(RX_fog_create(&HazeFog), 0);
+    if (!getenv("TUNNEL_TEST_LOUD")) quiet_ = new krv_test::CaptureStreams;
+    ASSERT_EQ(LoadTunnel(), 1);
+    GameClock = PreviousGameClock = 1000.0f;
+    ASSERT_EQ(InitTunnel(), 1);
+    PlayerState.Energy = PlayerState.MaxEnergy = 1000000;
+    PlayerState.Active = 1;
+    PlayerDeadFlag = 0;
+  }
+  void TearDown() override {
+    TunnelReset();
+    UnloadTunnel();
+    BankDelete("ITC_BANK");
+    ClearTriggers();
+    ClearObjectRegistry();
+    delete quiet_;
+    RX_lsr_free(SunLight);
+    SunLight = saved_light_;
+    HazeFog = saved_fog_;
+    OptionDifficulty = saved_difficulty_;
+    for (float &v : PlayerState.ExternalVelocity) v = 0;
+    PlayerState.SpeedCap = -1.0f;
+    EndOfLevelReached = 0;
+    TunnelLevel::TearDown();
+  }
+  // One frame of dt seconds.
+  void Step(float dt) {
+    PreviousGameClock = GameClock;
+    GameClock += dt;
+  }
+  void At(float x, float y, float z) {
+    PlayerState.Position[0] = x;
+    PlayerState.Position[1] = y;
+    PlayerState.Position[2] = z;
+  }
+  float Rotation(RX_OBI *obi, const char *child) {
+    RX_OBI *c = TunnelChild(obi, child);
+    float r[3] = {};
+    if (c) RX_obi_inq_rotation(c, r);
+    return r[1];
+  }
+  float saved_difficulty_ = 1.0f;
+  RX_Lsr *saved_light_ = nullptr;
+  RX_Fog *saved_fog_ = nullptr;
+  krv_test::CaptureStreams *quiet_ = nullptr;
+};
+
+std::vector<RX_OBI *> AllInstances() {
+  std::vector<RX_OBI *> all;
+  RX_OBI *o = nullptr;
+  for (RX_obi_inq_first(&o); o; RX_obi_inq_next(o, &o)) all.push_back(o);
+  return all;
+}
+
+int LiveSegments() {
+  int n = 0;
+  for (int s = 0; s < TUNNEL_SEGMENTS; s++) n += GameInstanceLive(TunnelSegments[s], TunnelSegmentIds[s]) != nullptr;
+  return n;
+}
+
+// The end room driven by the player's z under an injected clock: entry,
+// darkening, the arms folding, barrels, the fight with one teardown, the
+// sweep and the core, the targets and the portal.
+TEST_F(TunnelScript, EndRoomScript) {
+  RX_OBI *end = nullptr;
+  ASSERT_EQ(RX_obi_inq_by_name("TUNEND", &end), 0);
+  ASSERT_EQ(end->pre_draw_cb, TunnelEndDraw);
+  void *data = nullptr;
+  RX_obi_inq_user_data(end, nullptr, &data);
+  ASSERT_TRUE(IsActorRecord(data));
+  ActorRecord *record = static_cast<ActorRecord *>(data);
+  EXPECT_EQ(record->DamageHook, TunnelEndHit);
+  EXPECT_EQ(record->Zone, 4);
+  TunnelEndState *s = TunnelEndStateOf(record);
+  EXPECT_EQ(TunnelEndTargetsLeft, 6);
+  EXPECT_EQ(TunnelEndArmsPending, 1);
+  for (int n = 0; n < 6; n++) {
+    EXPECT_NE(s->Beams[n], nullptr) << n;
+    EXPECT_NE(s->Targets[n], nullptr) << n;
+    EXPECT_NE(s->Markers[n], nullptr) << n;
+    EXPECT_EQ(s->Health[n], 2000);
+    EXPECT_FLOAT_EQ(s->Extension[n], -float(n) / 5.0f);
+  }
+  RX_OBI *zone = GameInstanceLive(s->PullZone, s->PullZoneId);
+  ASSERT_NE(zone, nullptr);
+  void *zd = nullptr;
+  RX_obi_inq_callback_data(zone, nullptr, &zd);
+  CylinderZoneState *cz = static_cast<CylinderZoneState *>(zd);
+  EXPECT_FLOAT_EQ(cz->inner, 7000.0f);
+  EXPECT_FLOAT_EQ(cz->s3, 2.5f);
+
+  // Before the room nothing happens.
+  At(46200, 782, -1270000);
+  TunnelEndDraw(end, data);
+  EXPECT_EQ(s->RoomTime, 0.0f);
+  // Entry: the room door starts, the room darkens over half a second.
+  At(46200, 782, -1273100);
+  Step(1.0f / 30);
+  TunnelEndDraw(end, data);
+  EXPECT_EQ(s->RoomTime, GameClock);
+  RX_OBI *room = nullptr;
+  ASSERT_EQ(RX_obi_inq_by_name("TUNENDRM", &room), 0);
+  EXPECT_EQ(room->callback, RoomDoorFrame);
+  const LevelRecord &l = LevelTable[1];
+  Step(0.25f);
+  TunnelEndDraw(end, data);
+  float fog[4];
+  RX_fog_inq_color(HazeFog, fog);
+  for (int c = 0; c < 3; c++)
+    EXPECT_NEAR(fog[c], l.Fog[0].Color[c] + 0.5f * (l.Fog[2].Color[c] - l.Fog[0].Color[c]), 1e-5f);
+  float fog_end = 0;
+  RX_fog_inq_end(HazeFog, &fog_end);
+  EXPECT_NEAR(fog_end, l.Fog[0].Range + 0.5f * (l.Fog[2].Range - l.Fog[0].Range), 1e-2f);
+  // The room door opens at 200 a second.
+  void *dd = nullptr;
+  RX_obi_inq_callback_data(room, nullptr, &dd);
+  RoomDoorFrame(room, dd);
+  float y = 0;
+  RX_obi_inq_position_y(TunnelChild(room, ".../dndoor"), &y);
+  EXPECT_NEAR(y, 200.0f * (0.25f), 1e-2f);
+
+  // The arms fold in over 2 s; the view widens.
+  At(46200, 782, -1276100);
+  TunnelEndDraw(end, data);
+  EXPECT_EQ(s->ArmsTime, GameClock);
+  Step(0.5f);
+  TunnelEndDraw(end, data);
+  const float a = 0.21f - 0.21f * 0.5f;
+  EXPECT_NEAR(Rotation(end, ".../aaa"), a, 1e-5f);
+  EXPECT_NEAR(Rotation(end, ".../bbb"), -a, 1e-5f);
+  EXPECT_NEAR(Rotation(end, ".../ctarget"), a, 1e-5f);
+  EXPECT_NEAR(Rotation(end, ".../art"), 0.21f, 1e-5f);
+  EXPECT_NEAR(Rotation(end, ".../alt"), a, 1e-5f);
+  EXPECT_NEAR(Rotation(end, ".../blt"), -0.21f, 1e-5f);
+  EXPECT_NEAR(Rotation(end, ".../brt"), -a, 1e-5f);
+  EXPECT_EQ(PlayerState.ViewFactor, 1.8f);
+
+  // Barrels roll in past z -1276819 and blow up at the room's far side.
+  At(46200, 782, -1276900);
+  TunnelEndDraw(end, data);
+  EXPECT_EQ(s->BarrelsRolled, 1);
+  std::vector<RX_OBI *> barrels;
+  for (RX_OBI *o : AllInstances())
+    if (o->callback == BarrelFrame) barrels.push_back(o);
+  ASSERT_EQ(barrels.size(), 3u);
+  RX_OBI *barrel = barrels[0];
+  const uint32_t barrel_id = GameInstanceId(barrel);
+  float bp[3];
+  RX_obi_inq_position(barrel, bp);
+  Step(0.1f);
+  BarrelFrame(barrel, nullptr);
+  float bp2[3];
+  RX_obi_inq_position(barrel, bp2);
+  EXPECT_NEAR(bp2[2], bp[2] - 385.0f, 0.5f);
+  for (int i = 0; i < 200 && GameInstanceLive(barrel, barrel_id); i++) {
+    Step(0.1f);
+    BarrelFrame(barrel, nullptr);
+  }
+  EXPECT_EQ(GameInstanceLive(barrel, barrel_id), nullptr);
+
+  // Hits before the fight change nothing.
+  SegmentHit hit{};
+  hit.Object = end;
+  hit.Part = s->Targets[0];
+  EXPECT_EQ(TunnelEndHit(end, nullptr, data, &hit, 500, nullptr), 0);
+  EXPECT_EQ(s->Health[0], 2000);
+
+  // The fight: 2 s of unfolding, then one teardown.
+  At(46200, 782, -1284100);
+  TunnelEndDraw(end, data);
+  EXPECT_EQ(s->FightTime, GameClock);
+  EXPECT_EQ(LiveSegments(), TUNNEL_SEGMENTS);
+  Step(1.0f);
+  TunnelEndDraw(end, data);
+  EXPECT_NEAR(Rotation(end, ".../art"), 0.0f, 1e-5f);
+  EXPECT_EQ(s->RoomStarted, 0);
+  Step(1.1f);
+  TunnelEndDraw(end, data);
+  EXPECT_EQ(s->RoomStarted, 1);
+  EXPECT_EQ(TunnelEndArmsPending, 0);
+  EXPECT_EQ(LiveSegments(), 0);
+  room = nullptr;
+  RX_obi_inq_by_name("TUNENDRM", &room);
+  EXPECT_EQ(room, nullptr);
+  const float spin = s->SpinTime;
+  Step(1.0f / 30);
+  TunnelEndDraw(end, data);
+  EXPECT_EQ(s->SpinTime, spin);  // torn down once
+
+  // The sweep: a beam touching the vehicle for 1 s takes 1000 and caps its
+  // speed at 10; away from every beam the cap goes.
+  const float angle = 0.3f, d = 8000.0f;
+  At(46200 + d * std::cos(angle), 2190, -1291066 + d * std::sin(angle));
+  int energy = PlayerState.Energy;
+  for (int i = 0; i < 8; i++) {
+    Step(0.125f);
+    EXPECT_EQ(BeamHitTest(0, 10000, angle, angle, 2190, 0, 1000), 1);
+  }
+  EXPECT_EQ(energy - PlayerState.Energy, 1000);
+  EXPECT_EQ(PlayerState.SpeedCap, 10.0f);
+  EXPECT_EQ(BeamHitTest(0, 10000, angle + 0.3f, angle, 2190, 0, 1000), 0);  // off the beam
+  EXPECT_EQ(BeamHitTest(0, 10000, angle, angle, 2600, 0, 1000), 0);         // above it
+  EXPECT_EQ(BeamHitTest(9000, 10000, angle, angle, 2190, 0, 1000), 0);      // inside its reach
+  At(46200, 20000, -1291066 + 9000);
+  Step(1.0f / 30);
+  TunnelEndDraw(end, data);
+  EXPECT_EQ(PlayerState.SpeedCap, -1.0f);
+  // The core hurts within 2500 of the centre.
+  At(46200 + 1250, 20000, -1291066);
+  energy = PlayerState.Energy;
+  Step(0.125f);
+  TunnelEndDraw(end, data);
+  EXPECT_NEAR(energy - PlayerState.Energy, 0.5f * 1500.0f * 0.125f, 1.0f);
+
+  // Targets: markers by health, the pull zone, the wave, the light and fog.
+  hit.Part = s->Targets[0];
+  TunnelEndHit(end, nullptr, data, &hit, 500, nullptr);
+  EXPECT_EQ(s->Health[0], 1500);
+  EXPECT_FLOAT_EQ(HudMarkerRate(s->Markers[0]), 1.0f + 27.0f * 0.25f);
+  hit.Part = end;  // not a target
+  TunnelEndHit(end, nullptr, data, &hit, 5000, nullptr);
+  for (int n = 0; n < 6; n++) {
+    hit.Part = s->Targets[n];
+    TunnelEndHit(end, nullptr, data, &hit, 2000, nullptr);
+    const int left = 5 - n;
+    EXPECT_EQ(TunnelEndTargetsLeft, left);
+    EXPECT_EQ(s->Targets[n], nullptr);
+    EXPECT_EQ(s->Beams[n], nullptr);
+    const float gone = 1.0f - float(left) / 6.0f;
+    EXPECT_FLOAT_EQ(s->WaveRate, gone * 4.0f + 1.0f);
+    if (left > 0) {
+      EXPECT_FLOAT_EQ(cz->s3, 2.5f + 3.5f * gone);
+      EXPECT_FLOAT_EQ(cz->s2, 2.5f);
+    }
+    float ambient[4];
+    RX_lsr_inq_ambient(SunLight, ambient);
+    EXPECT_NEAR(ambient[2], 0.05f * float(left), 1e-6f);
+    RX_fog_inq_end(HazeFog, &fog_end);
+    EXPECT_NEAR(fog_end, (1.0f - 0.1f * float(6 - left)) * 23500.0f, 1e-2f);
+    RX_fog_inq_color(HazeFog, fog);
+    const float v = 0.05f * (float(6 - left) * 10.0f / 6.0f) + 0.05f;
+    EXPECT_NEAR(fog[0], 0.35f * v, 1e-6f);
+    EXPECT_NEAR(fog[2], (1.0f - 0.1f * float(6 - left)) * v, 1e-6f);
+  }
+  EXPECT_FLOAT_EQ(s->WaveRate, 5.0f);
+  float ambient[4];
+  RX_lsr_inq_ambient(SunLight, ambient);
+  EXPECT_EQ(ambient[0], 0.0f);
+  for (RX_OBI *p : s->Pillars) EXPECT_EQ(p, nullptr);
+
+  // The portal ends the level within 5 s even away from it.
+  RX_OBI *portal = nullptr;
+  ASSERT_EQ(RX_obi_inq_by_name("PORTALS", &portal), 0);
+  void *pd = nullptr;
+  RX_obi_inq_callback_data(portal, nullptr, &pd);
+  At(46200, 1700, -1291066 + 50000);
+  EndOfLevelReached = 0;
+  PortalFrame(portal, pd);
+  Step(4.9f);
+  PortalFrame(portal, pd);
+  EXPECT_EQ(EndOfLevelReached, 0);
+  Step(0.2f);
+  PortalFrame(portal, pd);
+  EXPECT_EQ(EndOfLevelReached, 1);
+  // Near it, the growing sphere reaches the player first.
+  EndOfLevelReached = 0;
+  static_cast<PortalRecord *>(pd)->Start = GameClock;
+  At(46200, 1700, -1291066 + 3000);
+  Step(1.0f);
+  PortalFrame(portal, pd);
+  EXPECT_EQ(EndOfLevelReached, 0);
+  Step(0.5f);
+  PortalFrame(portal, pd);
+  EXPECT_EQ(EndOfLevelReached, 1);
+  EXPECT_EQ(static_cast<PortalRecord *>(pd)->Reached, GameClock);
+}
+
+std::vector<std::string> g_steps;
+void record_step(const char *step) { g_steps.push_back(step); }
+
+TEST_F(TunnelScript, ResetRemovesTheTargets) {
+  RX_OBI *end = nullptr;
+  ASSERT_EQ(RX_obi_inq_by_name("TUNEND", &end), 0);
+  // The six targets go before the scene does.
+  g_steps.clear();
+  GAME_set_trace(record_step);
+  TunnelReset();
+  GAME_set_trace(nullptr);
+  int removed = 0;
+  for (const std::string &step : g_steps) {
+    if (step == "ResetLevelScene") break;
+    removed += step == "RemoveObject";
+  }
+  EXPECT_EQ(removed, 6);
+  GameClock = PreviousGameClock = 1000.0f;
+  ASSERT_EQ(InitTunnel(), 1);
+}
+
+// The hazards: gas tank, pipe, rocks, lava, spots, smoke and sparks.
+TEST_F(TunnelScript, GasTankBurnsOnce) {
+  int index = -1;
+  RegistryEntry *e = FindObjectByNameNext("GAS_TANK", &index);
+  ASSERT_NE(e, nullptr);
+  RX_OBI *tank = e->Object;
+  RX_OBI *segment = tank;
+  for (RX_OBI *p = nullptr; RX_obi_inq_parent(segment, &p) == 0 && p && p != segment;) segment = p;
+  const int before = RegistryCount;
+  ASSERT_EQ(e->Destroy(e, index), 1);
+  EXPECT_EQ(RegistryCount, before - 1);
+  RX_OBI *fire = TunnelChild(segment, ".../fca");
+  ASSERT_NE(fire, nullptr);
+  int on = 0;
+  RX_obi_inq_state(fire, &on);
+  EXPECT_EQ(on, 1);
+  EXPECT_EQ(segment->callback, GasFireFrame);
+  void *gd = nullptr;
+  RX_obi_inq_callback_data(segment, nullptr, &gd);
+  ASSERT_EQ(static_cast<GasTankRecord *>(gd)->Fire, fire);
+  // The player ahead of the tank, along its heading.
+  float sp[3], sr[3];
+  RX_obi_inq_position(segment, sp);
+  RX_obi_inq_rotation(segment, sr);
+  At(sp[0] + 3000.0f * std::sin(sr[1]), sp[1], sp[2] + 3000.0f * std::cos(sr[1]));
+  const int energy = PlayerState.Energy;
+  FlashCurveActive(0);
+  for (int i = 0; i < 120; i++) {
+    Step(1.0f / 30);
+    GasFireFrame(fire, gd);
+  }
+  EXPECT_EQ(energy - PlayerState.Energy, 1500);
+  EXPECT_EQ(static_cast<GasTankRecord *>(gd)->HitDone, 1);
+  EXPECT_EQ(FlashCurve.times[1], 0.3f);  // the burn flash
+}
+
+TEST_F(TunnelScript, PipeBurstsInOrder) {
+  RX_OBI *pipe = TunnelSegments[FirstOfKind(66)];
+  ASSERT_EQ(pipe->callback, PipeFrame);
+  void *data = nullptr;
+  RX_obi_inq_callback_data(pipe, nullptr, &data);
+  PipeState *p = PipeStateOf(static_cast<ActorRecord *>(data));
+  // A hit before the pipe is armed does nothing.
+  PipeHit(pipe, nullptr, data, nullptr, 10, nullptr);
+  EXPECT_EQ(p->Start, 0.0f);
+  TriggerRecord armed{};
+  armed.Data = data;
+  EXPECT_EQ(PipeArmed(&armed, 0), 0);
+  EXPECT_EQ(p->State, 2);
+  PipeHit(pipe, nullptr, data, nullptr, 10, nullptr);
+  EXPECT_EQ(p->State, 1);
+  const float start = p->Start;
+  // Strictly in order, one event a frame however far the time ran.
+  GameClock = start + 1.2f;
+  PipeFrame(pipe, data);
+  EXPECT_EQ(p->Event, 1);
+  PipeFrame(pipe, data);
+  EXPECT_EQ(p->Event, 2);
+  // The eased moves.
+  const float f = EaseDistanceCovered(0.2f, 0.4f, 1.0f, 0.0f, 1.0f);
+  float pos[3];
+  RX_obi_inq_position(TunnelChild(pipe, ".../piea01"), pos);
+  EXPECT_NEAR(pos[1], -2220.0f * f, 0.5f);  // the clock's float steps
+  EXPECT_EQ(p->RockMade, 0);
+  GameClock = start + 1.9f;
+  PipeFrame(pipe, data);
+  EXPECT_EQ(p->RockMade, 1);
+  ASSERT_NE(GameInstanceLive(p->Rock, p->RockId), nullptr);
+  RX_OBI *rock = p->Rock;
+  const uint32_t rock_id = p->RockId;
+  // The fire at 4.5 s pushes the vehicle west.
+  At(50000, 600, -278000);  // west of x 57000
+  GameClock = start + 4.6f;
+  const int energy = PlayerState.Energy;
+  PipeFrame(pipe, data);
+  EXPECT_EQ(p->FireShown, 1);
+  EXPECT_EQ(PlayerState.ExternalVelocity[0], -5.0f);
+  EXPECT_EQ(p->PartsHidden, 0);
+  GameClock = start + 5.1f;
+  PipeFrame(pipe, data);
+  EXPECT_EQ(p->PartsHidden, 1);
+  int state = 1;
+  RX_obi_inq_state(TunnelChild(pipe, ".../pief02"), &state);
+  EXPECT_EQ(state, 0);
+  EXPECT_EQ(GameInstanceLive(rock, rock_id), nullptr);
+  // The fire front reaches the player once; west of 57000 it never heals.
+  for (int i = 0; i < 200 && !p->DamageDone; i++) {
+    Step(1.0f / 30);
+    PipeFrame(pipe, data);
+  }
+  EXPECT_EQ(p->DamageDone, 1);
+  EXPECT_LE(PlayerState.Energy, energy);
+  EXPECT_EQ(energy - PlayerState.Energy, 0);
+  EXPECT_LT(p->Event, 16);
+}
+
+TEST_F(TunnelScript, RocksPopAndHurtByDistance) {
+  const float at[3] = {100000, 0, -100000}, rot[3] = {0, 0, 0};
+  RX_OBI *rock = CreateRollingRock(at, rot, 3.0f, 2);
+  ASSERT_NE(rock, nullptr);
+  void *data = nullptr;
+  RX_obi_inq_user_data(rock, nullptr, &data);
+  RockRecord *r = static_cast<RockRecord *>(data);
+  float sc[3];
+  RX_obi_inq_scale(rock, sc);
+  EXPECT_EQ(sc[0], 0.0f);
+  // Idle far away; the approach starts the cycle.
+  At(100000 + 5000, 0, -100000);
+  RockDraw(rock, data);
+  EXPECT_EQ(r->StageTime, 0.0f);
+  At(100000 + 1000, 0, -100000);
+  Step(1.0f / 30);
+  RockDraw(rock, data);
+  EXPECT_EQ(r->StageTime, GameClock);
+  Step(1.1f);
+  RockDraw(rock, data);
+  EXPECT_EQ(r->Stage, 1);
+  Step(1.1f);
+  RockDraw(rock, data);
+  EXPECT_EQ(r->Stage, 2);
+  Step(0.5f);
+  RockDraw(rock, data);
+  RX_obi_inq_scale(rock, sc);
+  EXPECT_NEAR(sc[0], 0.7f * 3.0f, 1e-4f);
+  // Leaving and coming back within the cycle does not restart it.
+  At(100000 + 9000, 0, -100000);
+  Step(1.0f);
+  RockDraw(rock, data);
+  At(100000 + 1000, 0, -100000);
+  Step(0.1f);
+  RockDraw(rock, data);
+  EXPECT_EQ(r->Stage, 2);
+  Step(3.0f);
+  RockDraw(rock, data);
+  EXPECT_EQ(r->Stage, 3);
+  Step(2.1f);
+  RockDraw(rock, data);
+  EXPECT_EQ(r->Stage, 4);
+  EXPECT_EQ(r->StageTime, 0.0f);
+  // Damage grows with the distance, up to 2000.
+  const float still_at[3] = {200000, 0, -100000};
+  RX_OBI *still = CreateRollingRock(still_at, rot, 1.0f, 0);
+  void *sd = nullptr;
+  RX_obi_inq_user_data(still, nullptr, &sd);
+  int hurt[2];
+  for (int i = 0; i < 2; i++) {
+    At(200000 + (i ? 1500.0f : 500.0f), 0, -100000);
+    const int e0 = PlayerState.Energy;
+    PreviousGameClock = GameClock;
+    GameClock += 0.5f;
+    RockDraw(still, sd);
+    hurt[i] = e0 - PlayerState.Energy;
+  }
+  EXPECT_EQ(hurt[0], int(750.0f * 500.0f * 0.001f * 0.5f));
+  EXPECT_EQ(hurt[1], int(750.0f * 1500.0f * 0.001f * 0.5f));
+  // Its own loop goes with it.
+  RemoveObject(still);
+}
+
+TEST_F(TunnelScript, LavaSpotsSmokeAndSparks) {
+  // Lava: 350 a second just below -3994, 700 at -5994, truncated a frame.
+  RX_OBI *pit = TunnelSegments[FirstOfKind(39)];
+  ASSERT_EQ(pit->pre_draw_cb, LavaDraw);
+  struct Case {
+    float y;
+    int per_frame;
+  };
+  for (Case c : {Case{-4000.0f, 11}, Case{-5994.0f, 23}, Case{-3994.0f, 0}}) {
+    At(0, c.y, -500000);
+    const int e0 = PlayerState.Energy;
+    Step(1.0f / 30);
+    LavaDraw(pit, nullptr);
+    EXPECT_EQ(e0 - PlayerState.Energy, c.per_frame) << c.y;
+  }
+  EXPECT_EQ(HintLava, 1);
+  // A swaying spot eases toward its target.
+  RX_OBI *spot = nullptr;
+  for (RX_OBI *o : AllInstances())
+    if (o->pre_draw_cb == SpotSway) spot = o;
+  ASSERT_NE(spot, nullptr);
+  void *sd = nullptr;
+  RX_obi_inq_user_data(spot, nullptr, &sd);
+  SpotRecord *sr = static_cast<SpotRecord *>(sd);
+  sr->Target[0] = sr->Base[0] + 0.3f;
+  float r0[3], r1[3];
+  RX_obi_inq_rotation(spot, r0);
+  Step(1.0f / 30);
+  SpotSway(spot, sd);
+  RX_obi_inq_rotation(spot, r1);
+  EXPECT_NEAR(r1[0] - r0[0], (sr->Target[0] - r0[0]) / 15.0f, 1e-4f);
+  // No smoke at detail 0.
+  const int detail = EffectsDetailLevel;
+  EffectsDetailLevel = 0;
+  const float at[3] = {0, 0, 0};
+  EXPECT_EQ(CreateSmokeSource(at, 1.0f, 1), nullptr);
+  EffectsDetailLevel = detail;
+  // Sparks end themselves; without ANIM_SPA nothing is made.
+  RX_OBD *spa = nullptr;
+  ASSERT_EQ(RX_obd_inq_by_name("ANIM_SPA", &spa), 0);
+  const int n0 = RegistryCount;
+  SpawnSparks(at, 2.0f);
+  RX_OBI *spark = nullptr;
+  for (RX_OBI *o : AllInstances())
+    if (o->definition == spa) spark = o;
+  ASSERT_NE(spark, nullptr);
+  RX_Ani *ani = nullptr;
+  ASSERT_EQ(RXU_ani_inq_record(spark, &ani), 0);
+  EXPECT_EQ(ani->on_end, ScheduleRemoval);
+  EXPECT_EQ(ani->cycles, 1);
+  EXPECT_EQ(RegistryCount, n0);
+  FreeSparkAnim();
+  EXPECT_EQ(SpawnSparks(at, 1.0f), -1);
+}
+
+
+std::vector<TriggerRecord> TriggersWith(TriggerFn fn) {
+  std::vector<TriggerRecord> out;
+  for (int i = 0; i < TriggerCount; i++)
+    if (Triggers[i].Callback == fn) out.push_back(Triggers[i]);
+  return out;
+}
+
+// The incinerator: keys 2 s per 3281 units, both triggers, the start
+// between keys, the fade, the tint and damage by the axis distance, the
+// second run with the hint counted.
+TEST_F(TunnelScript, IncineratorRuns) {
+  ASSERT_NE(IncineratorPath, nullptr);
+  const PathFollower *path = IncineratorPath;
+  ASSERT_EQ(path->Count, TUNNEL_SEGMENTS);
+  for (int k = 0; k + 1 < path->Count; k++)
+    ASSERT_NEAR(path->Keys[k + 1].Time - path->Keys[k].Time,
+                2.0f * TunnelKinds[TunnelSequence[k]].Length / 3281.0f, 1e-2f) << k;
+  EXPECT_FLOAT_EQ(IncineratorKeyTime(53.5f), (path->Keys[53].Time + path->Keys[54].Time) / 2.0f);
+  EXPECT_EQ(IncineratorKeyTime(5000.0f), path->Keys[0].Time);
+  EXPECT_EQ(IncineratorKeyTime(-2.0f), path->Keys[0].Time);
+  std::vector<TriggerRecord> starts = TriggersWith(IncineratorStart);
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0].User[3], 0u);
+  EXPECT_EQ(starts[1].User[3], 1u);
+  RX_OBI *flame = nullptr;
+  GetPathObject(IncineratorPath, &flame);
+  ASSERT_NE(flame, nullptr);
+  int state = 1;
+  RX_obi_inq_state(flame, &state);
+  EXPECT_EQ(state, 0);
+  EXPECT_EQ(IsPathPlaying(IncineratorPath), 0);
+
+  MissionStartTime = GameClock - 100.0f;
+  EXPECT_EQ(IncineratorStart(&starts[0], 0), 1);
+  EXPECT_EQ(IsPathPlaying(IncineratorPath), 1);
+  float t = 0;
+  GetPathPosition(IncineratorPath, &t);
+  EXPECT_FLOAT_EQ(t, IncineratorKeyTime(53.5f));
+  EXPECT_FLOAT_EQ(IncineratorPath->Speed, 0.8f);
+  RX_obi_inq_state(flame, &state);
+  EXPECT_EQ(state, 1);
+  EXPECT_EQ(HintIncinerator, 0);
+  std::vector<TriggerRecord> fades = TriggersWith(IncineratorFade);
+  ASSERT_EQ(fades.size(), 1u);
+  EXPECT_FLOAT_EQ(fades[0].Start, 100.0f + 81.34f - 1.5f);
+  // A trigger while it runs changes nothing.
+  EXPECT_EQ(IncineratorStart(&starts[1], 0), 1);
+  GetPathPosition(IncineratorPath, &t);
+  EXPECT_FLOAT_EQ(t, IncineratorKeyTime(53.5f));
+
+  // Tint and damage by the distance along the flame's facing axis.
+  float p[3], r[3];
+  RX_obi_inq_position(flame, p);
+  RX_obi_inq_rotation(flame, r);
+  const float axis[3] = {std::sin(r[1]) * std::cos(r[0]), -std::sin(r[0]), std::cos(r[1]) * std::cos(r[0])};
+  At(p[0] + 375.0f * axis[0], p[1] + 375.0f * axis[1], p[2] + 375.0f * axis[2]);
+  int energy = PlayerState.Energy;
+  Step(0.1f);
+  IncineratorFrame(flame, nullptr);
+  EXPECT_EQ(energy - PlayerState.Energy, int(0.5f * 3750.0f * 0.1f));
+  EXPECT_NEAR(FlashCurve.colour[3], 0.5f, 1e-3f);
+  EXPECT_EQ(HintIncinerator, 1);
+  At(p[0] + 6000.0f, p[1], p[2]);  // too far: nothing
+  energy = PlayerState.Energy;
+  IncineratorFrame(flame, nullptr);
+  EXPECT_EQ(energy, PlayerState.Energy);
+
+  // The fade: 1.5 s of alpha, then off and stopped.
+  TriggerRecord fade = fades[0];
+  EXPECT_EQ(IncineratorFade(&fade, 0), 1);
+  Step(0.75f);
+  EXPECT_EQ(IncineratorFade(&fade, 0), 1);
+  RX_Mtl *m = nullptr;
+  ASSERT_EQ(RX_mtl_inq_by_name("INCINER/0", &m), 0);
+  float diffuse[4];
+  RX_mtl_inq_diffuse(m, diffuse);
+  EXPECT_NEAR(diffuse[3], 0.5f, 1e-4f);
+  Step(0.8f);
+  EXPECT_EQ(IncineratorFade(&fade, 0), 0);
+  EXPECT_EQ(IsPathPlaying(IncineratorPath), 0);
+  RX_obi_inq_state(flame, &state);
+  EXPECT_EQ(state, 0);
+
+  // The second run starts at its own key with the hint counted.
+  HintIncinerator = 0;
+  EXPECT_EQ(IncineratorStart(&starts[1], 0), 1);
+  GetPathPosition(IncineratorPath, &t);
+  EXPECT_FLOAT_EQ(t, IncineratorKeyTime(199.5f));
+  EXPECT_EQ(HintIncinerator, 1);
+}
+
+// The boost pads: the same entry twice does nothing, the exit ends the
+// boost, control bit 0 suspends it and 3.7 s later it resumes.
+TEST_F(TunnelScript, BoostPads) {
+  ASSERT_EQ(LoadLanguage("../junk/kv_eng.lgn"), 1);
+  static const float colour[4] = {1, 1, 1, 1};
+  FeMessageWindow *window = MessageWindowCreate("TUNTEST", 0.5f, 0.1f, 0, 0, 1, colour, 0, 0, 30.0f,
+                                                 3.0f, 0.5f, 80, 16, nullptr);
+  ASSERT_NE(window, nullptr);
+  void *saved_window = MessageWindow;
+  MessageWindow = window;
+  std::vector<TriggerRecord> pads = TriggersWith(BoostPadEvent);
+  ASSERT_EQ(pads.size(), 5u);  // the timed one and four pads
+  TriggerRecord timer = pads[0], entry = pads[1], exit = pads[2];
+  EXPECT_EQ(timer.Type, 2u);
+  ASSERT_NE(entry.Data, nullptr);
+  EXPECT_EQ(static_cast<BoostPadRecord *>(entry.Data)->Id, 10);
+  EXPECT_EQ(static_cast<BoostPadRecord *>(exit.Data)->Id, 11);
+  EXPECT_EQ(entry.OwnsData, 1u);
+
+  BoostPadEvent(&entry, 0);
+  EXPECT_EQ(BoostPads.State, 1);
+  EXPECT_EQ(BoostPads.Current.Id, 10);
+  EXPECT_EQ(PlayerState.ViewFactor, 1.8f);
+  EXPECT_EQ(PlayerState.Damping[1], 0.5f);
+  EXPECT_EQ(HintBoost, 1);
+  EXPECT_EQ(MessageWindowLineCount(window), 1);  // text 29
+  PlayerState.ViewFactor = 1.0f;
+  BoostPadEvent(&entry, 0);  // the same pad again: nothing
+  EXPECT_EQ(PlayerState.ViewFactor, 1.0f);
+  EXPECT_EQ(MessageWindowLineCount(window), 1);
+
+  // Control bit 0 stops the vehicle and suspends the boost.
+  PlayerState.Velocity[2] = -80.0f;
+  const int saved_control = ControlWord;
+  ControlWord = 1;
+  BoostPadEvent(&timer, 0);
+  ControlWord = 0;
+  EXPECT_EQ(BoostPads.State, 3);
+  EXPECT_EQ(PlayerState.Velocity[2], 0.0f);
+  Step(1.0f / 30);
+  BoostPadEvent(&timer, 0);  // texts 31 and 32
+  EXPECT_EQ(MessageWindowLineCount(window), 3);
+  Step(0.7f);
+  BoostPadEvent(&timer, 0);
+  EXPECT_EQ(BoostPads.Stage, 2);
+  Step(2.9f);
+  BoostPadEvent(&timer, 0);
+  EXPECT_EQ(BoostPads.State, 3);
+  Step(0.2f);
+  BoostPadEvent(&timer, 0);
+  EXPECT_EQ(BoostPads.State, 1);
+  EXPECT_EQ(BoostPads.Current.Id, 10);
+
+  // The exit pad ends it and holds the vehicle for its frames.
+  BoostPadEvent(&exit, 0);
+  EXPECT_EQ(BoostPads.State, 4);
+  EXPECT_EQ(PlayerState.ViewFactor, 1.5f);
+  EXPECT_EQ(PlayerState.Damping[1], 0.951f);
+  for (int i = 0; i < 10; i++) {
+    PlayerState.Velocity[0] = 5.0f;
+    BoostPadEvent(&timer, 0);
+    EXPECT_EQ(PlayerState.Velocity[0], 0.0f);
+  }
+  EXPECT_EQ(BoostPads.State, 0);
+  ControlWord = saved_control;
+  MessageWindow = saved_window;
+  MessageWindowFree(window);
+  FreeLanguage();
+}
+
+// Event triggers place their units by the difficulty, once each.
+TEST_F(TunnelScript, EventTriggersPlaceUnits) {
+  RX_OBD *korvate = nullptr;
+  ASSERT_EQ(RX_obd_inq_by_name("KORVATE", &korvate), 0);
+  std::vector<TriggerRecord> events = TriggersWith(TunnelEventTrigger);
+  ASSERT_EQ(events.size(), 9u);
+  for (int e = 0; e < 9; e++) {
+    EXPECT_EQ(events[e].User[0], uint32_t(e + 1));
+    EXPECT_EQ(events[e].Extent[0], 2000.0f);
+  }
+  auto count = [](RX_OBD *d) {
+    int n = 0;
+    for (RX_OBI *o : AllInstances()) n += o->definition == d;
+    return n;
+  };
+  struct Case {
+    float difficulty;
+    int korvates;
+  };
+  for (Case c : {Case{1.0f, 3}, Case{1.5f, 2}, Case{2.0f, 1}}) {
+    OptionDifficulty = c.difficulty;
+    const int before = count(korvate);
+    EXPECT_EQ(TunnelEventTrigger(&events[5], 0), 0);  // event 6: the trigger goes
+    EXPECT_EQ(count(korvate) - before, c.korvates) << c.difficulty;
+  }
+  RX_OBD *lasgun = nullptr;
+  ASSERT_EQ(RX_obd_inq_by_name("LASGUN", &lasgun), 0);
+  const int guns = count(lasgun);
+  EXPECT_EQ(TunnelEventTrigger(&events[0], 0), 0);
+  EXPECT_EQ(count(lasgun), guns + 1);
+  TriggerRecord bad = events[0];
+  bad.User[0] = 10;
+  const size_t all = AllInstances().size();
+  EXPECT_EQ(TunnelEventTrigger(&bad, 0), 0);
+  EXPECT_EQ(AllInstances().size(), all);
+}
+
+int g_bonus_word = -1;
+int note_bonus(int word) {
+  g_bonus_word = word;
+  return 0;
+}
+
+// Time and laser pickups, and the hint timer.
+TEST_F(TunnelScript, PickupsAndHintTimer) {
+  std::vector<TriggerRecord> times = TriggersWith(TimePickupTaken);
+  ASSERT_EQ(times.size(), size_t(TUNNEL_TIME_PICKUPS));
+  TriggerRecord time = times[2];
+  ASSERT_EQ(time.User[0], 15u);
+  const int saved_over = MissionClock.over;
+  MissionClock.over = 0;  // no game yet: the pickup stays
+  EXPECT_EQ(TimePickupTaken(&time, 0), 1);
+  MissionClock.over = 1;
+  OptionDifficulty = 1.5f;
+  PlayerHooks.PenaltyNotice = note_bonus;
+  const float bonus = MissionClock.bonus_total;
+  EXPECT_EQ(TimePickupTaken(&time, 0), 0);
+  EXPECT_FLOAT_EQ(MissionClock.bonus_total - bonus, 22.5f);
+  EXPECT_EQ(g_bonus_word, 22);
+  EXPECT_EQ(GameInstanceLive(time.Object, time.ObjectId), nullptr);
+  PlayerHooksReset();
+
+  std::vector<TriggerRecord> lasers = TriggersWith(LaserPickupTaken);
+  ASSERT_EQ(lasers.size(), 1u);
+  PlayerState.OwnedItems = 0;
+  EXPECT_EQ(LaserPickupTaken(&lasers[0], 0), 0);
+  EXPECT_NE(PlayerState.OwnedItems & 0x20000, 0);
+  MissionClock.over = saved_over;
+
+  TriggerRecord hint{};
+  hint.Type = 2;
+  PlayerState.Active = 0;
+  EXPECT_EQ(StartHintTimer(&hint, 0), 1);
+  EXPECT_EQ(hint.Start, 0.0f);
+  PlayerState.Active = 1;
+  MissionStartTime = GameClock - 10.0f;
+  EXPECT_EQ(StartHintTimer(&hint, 0), 1);
+  EXPECT_FLOAT_EQ(hint.Start, 15.0f);
+  EXPECT_EQ(StartHintTimer(&hint, 0), 0);
+}
+
+
+// The level switched in with the player placed at the end room's entry:
+// frames of the level with the room's draw script, the fight played through
+// to the portal ending the level, and the level left clean.
+TEST_F(TunnelLevel, EndRoomPlayedThrough) {
+  // The common junk's definitions the room instances: empty ones do here.
+  for (const char *name : {"HUD3D", "PORTALS"}) {
+    RX_OBD *d = nullptr;
+    ASSERT_EQ(RX_obd_open(name, &d), 0);
+    RX_obd_close(d);
+  }
+  krv_test::CaptureStreams quiet;
+  const float saved_difficulty = OptionDifficulty;
+  OptionDifficulty = 1.0f;
+  CurrentLevel = -1;
+  GAME_reset_level_state();
+  InitLevelTable();
+  SwitchLevel(1, 0);
+  quiet.Stop();
+  ASSERT_EQ(CurrentLevel, 1);
+  RX_OBI *end = nullptr;
+  ASSERT_EQ(RX_obi_inq_by_name("TUNEND", &end), 0);
+  void *data = nullptr;
+  RX_obi_inq_user_data(end, nullptr, &data);
+  TunnelEndState *s = TunnelEndStateOf(static_cast<ActorRecord *>(data));
+  PlayerState.Energy = PlayerState.MaxEnergy = 10000000;
+  PlayerState.Active = 1;
+  PlayerDeadFlag = 0;
+  GameClock = PreviousGameClock = 5.0f;
+  PlayerState.Position[0] = 46200.0f;
+  PlayerState.Position[1] = 782.0f;
+  PlayerState.Position[2] = -1272000.0f;
+  EndOfLevelReached = 0;
+  bool fired = false;
+  RX_OBI *portal = nullptr;
+  int frame = 0;
+  for (; frame < 30 * 60 && !EndOfLevelReached; frame++) {
+    PreviousGameClock = GameClock;
+    GameClock += 1.0f / 30.0f;
+    if (PlayerState.Position[2] > -1286000.0f) PlayerState.Position[2] -= 150.0f;
+    ASSERT_EQ(LevelTable[1].PerFrame(), 1);
+    UpdateTriggers();
+    TunnelEndDraw(end, data);  // the room is in view: the draw pass runs its script
+    if (s->RoomStarted && !fired) {
+      fired = true;
+      for (int n = 0; n < 6; n++) {
+        SegmentHit hit{};
+        hit.Object = end;
+        hit.Part = s->Targets[n];
+        TunnelEndHit(end, nullptr, data, &hit, 2000, nullptr);
+      }
+      EXPECT_EQ(TunnelEndTargetsLeft, 0);
+      ASSERT_EQ(RX_obi_inq_by_name("PORTALS", &portal), 0);
+      ASSERT_NE(portal, nullptr);
+    }
+    if (portal) {
+      void *pd = nullptr;
+      RX_obi_inq_callback_data(portal, nullptr, &pd);
+      PortalFrame(portal, pd);
+    }
+  }
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(EndOfLevelReached, 1);
+  EXPECT_GT(s->RoomTime, 0.0f);
+  EXPECT_EQ(LiveSegments(), 0);  // torn down behind the player
+  EXPECT_LT(frame, 30 * 60);
+  EndOfLevelReached = 0;
+  LevelTable[1].Reset();
+  LevelTable[1].Unload();
+  FreeLevelMetatracks(1);
+  GAME_reset_level_state();
+  OptionDifficulty = saved_difficulty;
+  ClearTriggers();
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ void strip(std::vector<FLTW_Node> *l, int count) {
 // (the level moves, hides or removes them).
 struct Parts {
   const char *model;
-  const char *names[12];
+  const char *names[40];
 };
 const Parts kParts[] = {
     {"TSMLSRT", {"dnd", "upd"}},
@@ -125,8 +125,19 @@ const Parts kParts[] = {
     {"CRUSHTWA", {"0sm", "1sm"}},
     {"TWAREH", {"transx", "dndoor", "updoor", "dndoor2", "updoor2"}},
     {"TSMLSPRAY", {"splash"}},
-    {"TUNEND", {"atarget", "btarget", "ctarget", "dtarget", "etarget", "ftarget", "source", "abeam",
-                "fbeam", "alpha", "not"}},
+    {"TUNEND", {"aaa",     "bbb",     "ccc",     "ddd",     "eee",     "fff",     "alt",
+                "art",     "blt",     "brt",     "clt",     "crt",     "dlt",     "drt",
+                "elt",     "ert",     "flt",     "frt",     "abeam",   "bbeam",   "cbeam",
+                "dbeam",   "ebeam",   "fbeam",   "atarget", "btarget", "ctarget", "dtarget",
+                "etarget", "ftarget", "source",  "alpha",   "not"}},
+    {"TUNENDRM", {"dndoor", "updoor"}},
+    {"TPIPE", {"piea01", "piea02", "piea03", "pieb01", "pieb02", "pieb03", "piec01",
+               "piec02", "pied01", "pied02", "piee01", "piee02", "piee03", "pief01",
+               "pief02", "trs02",  "trs03",  "trs04",  "trs05",  "trs07",  "trs08",
+               "pieleft", "not",   "fca",    "alpha"}},
+    {"GASTANK", {"tank", "fca", "alpha"}},
+    {"ROC", {"roc00", "roc01", "roc02", "roc03", "roc04", "roc05"}},
+    {"SMK", {"01", "02", "03", "04", "05", "06", "07", "08", "09"}},
 };
 // The materials the level changes by name ("CRUSHCON/47" ...): how many
 // colours the model's strip holds.
@@ -161,7 +172,7 @@ FLTW_Model tunnel_model(const char *name) {
   }
   for (const Parts &p : kParts) {
     if (std::strcmp(p.model, name)) continue;
-    for (int i = 0; i < 12 && p.names[i]; i++) {
+    for (int i = 0; i < 40 && p.names[i]; i++) {
       FLTW_Node &g = group(&m.nodes, p.names[i]);
       box(&object(&g.children, "piece"), 400.0 * i - 800, -200, 0, 150, 60, 150, rock);
       if (!std::strcmp(p.names[i], "transx"))  // the crane's hook rides its carriage
@@ -230,8 +241,14 @@ const char *const kAnims[] = {"FIL", "SPR", "FW4", "LAV", "BEM", "PCP", "NO2", "
 
 const char *const kSounds[] = {"DOPLER7.WAV", "DOPLER4.WAV", "MAGMA.WAV",  "FAN.WAV",
                                "DOOR1.WAV",   "DOOR_END.WAV", "DOOR_EN2.WAV", "CRACK.WAV",
-                               "CRANE0.WAV",  "CRANE1.WAV", "SPLASH.WAV", "GEAR.WAV"};
-const char *const kHints[] = {"HINT1.WAV", "HINT2.WAV", "HINTFAN.WAV"};
+                               "CRANE0.WAV",  "CRANE1.WAV", "SPLASH.WAV", "GEAR.WAV",
+                               "EOL0.WAV",    "EOL.WAV",    "BIGBOOM.WAV", "BOOST.WAV",
+                               "BOOST1.WAV",  "BOOSTOFF.WAV", "LAVA.WAV",  "IN.WAV",
+                               "BEAM.WAV",    "PISTON.WAV", "PISTON0.WAV", "CRANE.WAV",
+                               "SPRAY.WAV"};
+const char *const kHints[] = {"HINT1.WAV",  "HINT2.WAV",  "HINTFAN.WAV", "HIN005.WAV",
+                              "HIN006.WAV", "HIN007.WAV", "HIN008.WAV",  "HIN009.WAV",
+                              "HIN010.WAV", "HIN011.WAV"};
 
 std::vector<uint8_t> bank(const char *const *names, int count) {
   std::vector<std::vector<uint8_t>> waves;

@@ -9,7 +9,6 @@
 #include "rx_db_public.h"
 #include "svc_public.h"
 #include "tun_local.h"
-#include "tunnel_needs.h"
 #include "units/unit_public.h"  // CreateBigMachineGun
 
 const float CanGunPlacement[3][4] = {{62930, 340, -190561, 3000},

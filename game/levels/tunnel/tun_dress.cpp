@@ -19,7 +19,6 @@
 #include "rx_public.h"
 #include "svc_public.h"
 #include "tun_local.h"
-#include "tunnel_needs.h"
 
 int SrtDoorCount, EndDoorCount, FanCount, HillCount, BreakableDoorCount, CanCount;
 
@@ -149,6 +148,7 @@ int DressTunnelSegment(RX_OBI *obi) {
   char name[RX_NAME_SIZE + 1] = {};
   RX_obi_inq_name(obi, name);
   const Pose p = pose_of(obi);
+  if (!std::strcmp(name, "GASTANK")) DressGasTank(obi);
   if (!std::strcmp(name, "CRUSHCON") || !std::strcmp(name, "CRUSHTWO")) {
     RX_obi_set_draw_callback(obi, CrusherDraw);
     const float at[3] = {p.x + 1530.0f * std::cos(p.h) - 2200.0f * std::sin(p.h), p.y - 2300.0f,
@@ -246,6 +246,7 @@ int DressTunnelSegment(RX_OBI *obi) {
     move_by(obi, HillPlacement[k][0], HillPlacement[k][1], 0);
     HillCount = (HillCount + 1) % 7;
   }
+  if (!std::strcmp(name, "TPIPE")) DressPipe(obi);
   if (!std::strcmp(name, "TWAREH")) {
     DressCrane(obi);
     set_child_y(obi, ".../dndoor2", DOOR_OPEN);
@@ -255,6 +256,7 @@ int DressTunnelSegment(RX_OBI *obi) {
     RX_obi_set_user_tag(obi, 0x10000);
     RX_obi_set_sort_class(obi, 8000);
   }
+  if (!std::strcmp(name, "TDWNPIT2")) DressLava(obi);
   return 1;
 }
 

@@ -13,7 +13,6 @@
 #include "rx_lsr_public.h"
 #include "svc_public.h"
 #include "tun_local.h"
-#include "tunnel_needs.h"
 
 float TunnelWaterHeight;
 int TunnelLastZone = -1;

@@ -11,6 +11,7 @@
 #include "g_bank.h"
 #include "g_player.h"
 #include "g_t97.h"
+#include "g_trigger.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
@@ -18,7 +19,6 @@
 #include "rx_public.h"
 #include "svc_public.h"
 #include "tun_local.h"
-#include "tunnel_needs.h"
 
 AnisRecord *TunnelAnims[TUNNEL_ANIMS];
 
@@ -283,6 +283,8 @@ int InitTunnel() {
   TunnelCollisionBank();  // a failed bank leaves the level without its classes
   BuildTunnelTrack();
   CreateTunnelEnd();
+  // Light cones, smoke, the units, the event points, the pickups, rocks.
+  PlaceTunnelUnits();
   // The player's start.
   PlayerState.Position[0] = 43974.0f;
   PlayerState.Position[1] = 782.0f;
@@ -291,10 +293,14 @@ int InitTunnel() {
   PlayerState.Orientation[1] = 0.0f;
   PlayerState.Orientation[2] = 0.0f;
   PlacePlayer();
+  CreateIncinerator();
+  PlaceIncineratorTriggers();
+  PlaceBoostPads();
   TunnelWaterHeight = 0.0f;
+  NoTunnelling = 1;
   MissionTimeLeft = 90.0f;
   PlayerState.ShakeSetting = 30.0f;
-  FieldOfViewFactor = 1.5f;
+  PlayerState.ViewFactor = 1.5f;
   DopplerCursor = DopplerPoints;
   TunnelSectionCheckTime = GameClock - 1.0f;  // the first frame sets the sections
   UpdateTunnelFlood(1);
@@ -303,10 +309,14 @@ int InitTunnel() {
     RX_fog_set_color(HazeFog, l.Fog[0].Color);
     RX_fog_set_end(HazeFog, l.Fog[0].Range);
   }
+  static const float smoke[2][3] = {{45546, 0, -68967}, {52956, 0, -77334}};
+  CreateSmokeSource(smoke[0], 1.0f, 10);
+  CreateSmokeSource(smoke[1], 1.0f, 20);
   FieldOfViewBase = 50.0f;
   UpdateFieldOfView(1);
   MagmaVoice = -1;
-  GAME_not_built("tunnel units, pickups, rocks and event triggers: not built yet");
+  if (!NetGameActive && PlayMenuSound("JUSTTESTING") == 1) AddTunnelTimer(StartHintTimer);
+  HintFan = 0;
   return 1;
 }
 

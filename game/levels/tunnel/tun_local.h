@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "tun_kinds.h"
+#include "tunnel_public.h"
 
 struct RX_OBI;
 struct AnisRecord;
@@ -133,6 +134,7 @@ struct CanRecord {
   uint32_t GunId;
 };
 struct TriggerRecord;
+typedef int (*TriggerFn)(TriggerRecord *trigger, int index);
 extern const float CanGunPlacement[3][4];
 int PlaceCanGun(RX_OBI *can, int k);
 int CanArmed(TriggerRecord *trigger, int index);
@@ -158,3 +160,163 @@ int UpdateFanAnims();
 int TunnelZoneAt(const float *point);
 float TunnelWaterLevelAt(const float *point);
 int TunnelClampPlayer();
+
+// Small helpers the tunnel's modules share.
+RX_OBI *TunnelChild(RX_OBI *obi, const char *path);  // null when missing
+float TunnelFrameTime();                              // game clock since the last frame
+int AddTagBits(RX_OBI *obi, int32_t bits);
+
+// The end room.
+constexpr float TUNNEL_END_CENTRE[3] = {46200.0f, 1474.0f, -1291066.0f};
+struct TunnelEndState {
+  float ArmsTime, RoomTime, FightTime, SpinTime;
+  float WaveRate, WaveStep;
+  RX_OBI *PullZone;
+  uint32_t PullZoneId;
+  RX_OBI *Pillars[5];
+  uint32_t PillarIds[5];
+  RX_OBI *Beams[6];  // null: the arm is gone
+  float Extension[6];
+  RX_OBI *Targets[6];
+  RX_OBI *Markers[6];
+  uint32_t MarkerIds[6];
+  int32_t Health[6];
+  int32_t BarrelsRolled, RoomStarted;
+};
+struct PortalRecord {
+  double Header;
+  float Start, Reached;
+};
+extern int TunnelEndTargetsLeft;
+extern int TunnelEndArmsPending;
+TunnelEndState *TunnelEndStateOf(ActorRecord *record);
+int CreateTunnelEnd();
+int TunnelEndDraw(RX_OBI *obi, void *record);
+int TunnelEndHit(RX_OBI *obi, CollisionClass *cls, void *record, SegmentHit *hit, int damage,
+                 RX_OBI *source);
+int BeamHitTest(float rmin, float rmax, float angle, float previous, float height, int push,
+                float damage);
+float AddJointAngle(RX_OBI *obi, const char *child, float delta);
+float AddAngle(RX_OBI *obi, float delta);
+int SetJointAngle(RX_OBI *obi, const char *child, float angle);
+int TearDownTunnel();
+int RollBarrels();
+int BarrelFrame(RX_OBI *obi, void *record);
+int SpotFollow(RX_OBI *obi, void *record);
+int PortalFrame(RX_OBI *obi, void *record);
+int RoomDoorFrame(RX_OBI *obi, void *record);
+int WaveUpdate(TunnelEndState *s);
+
+// Hazards and effects.
+struct GasTankRecord {
+  double Header;
+  RX_OBI *Tank;
+  RX_OBI *Fire;   // ".../fca"
+  RX_OBI *Alpha;  // ".../alpha"
+  struct RX_Mtl *Materials[2];
+  float Speed, Start;
+  int32_t HitDone;
+};
+struct PipeState {
+  float Start;
+  int32_t State;  // 0 idle, 2 armed, 1 running
+  int32_t Event;  // the next explosion event
+  int32_t FireShown, DamageDone, PartsHidden, RockMade;
+  float FireStart;
+  float Speed;
+  RX_OBI *Fire, *Alpha, *Rock;
+  uint32_t RockId;
+};
+struct RockRecord {
+  double Header;
+  int32_t Frame, Draws;
+  char Child[10];
+  int32_t Kind;   // 0 still, 1 turning to face the player, 2 popping up
+  int32_t Stage;  // 0 to 4
+  float StageTime;
+  float Scale;
+  int32_t Voice;
+};
+struct SpotRecord {
+  double Header;
+  int32_t Sway;
+  float Base[2];
+  float Target[2];
+};
+struct PipeEventRow {
+  int kind;
+  float time;
+  float at[3];
+  float size;
+};
+extern const PipeEventRow PipeEvents[15];
+extern float LavaSoundTime;
+PipeState *PipeStateOf(ActorRecord *record);
+int DressGasTank(RX_OBI *obi);
+int GasTankDestroyed(struct RegistryEntry *entry, int index);
+int StartGasTankBlast(RX_OBI *segment);
+int GasFireFrame(RX_OBI *obi, void *record);
+int DressPipe(RX_OBI *obi);
+int PipeArmed(TriggerRecord *trigger, int index);
+int PipeHit(RX_OBI *obi, CollisionClass *cls, void *record, SegmentHit *hit, int damage,
+            RX_OBI *source);
+int PipeFrame(RX_OBI *obi, void *record);
+int PipeEvent(int kind, PipeState *state, int index, float time, const float *position, float size,
+              float t);
+int PipeMove(float t0, float t1, float t, RX_OBI *obi, const char *child, const float *offset,
+             const float *rotation);
+int HidePart(RX_OBI *obi, const char *child);
+int BurnFrame(RX_OBI *obi, void *record);
+int DressLava(RX_OBI *obi);
+int LavaDraw(RX_OBI *obi, void *record);
+RX_OBI *CreateRollingRock(const float *position, const float *rotation, float scale, int kind);
+int RockDraw(RX_OBI *obi, void *record);
+int BuildSpotCone();
+int FreeSpotCone();
+RX_OBI *CreateSpotCone(const char *name, const float *position, const float *rotation, int sway);
+int SpotSway(RX_OBI *obi, void *record);
+RX_OBI *CreateSmokeSource(const float *position, float size, int loops);
+int SmokeSourceFrame(RX_OBI *obi, void *record);
+int BuildSparkAnim();
+int FreeSparkAnim();
+
+// The incinerator, boost pads, event triggers, pickups and hints.
+extern int HintIncinerator, HintBoost, HintFan, HintLava;
+struct PathFollower;
+extern PathFollower *IncineratorPath;
+struct BoostPadRecord {
+  int32_t Kind;  // 1 entry, 2 exit
+  int32_t Id;
+  int32_t Frames;
+  float Damping[3];
+  float FovFactor;
+  float Target, Seconds;
+  float FogRange;
+};
+struct BoostStateRecord {
+  BoostPadRecord Current, Saved;
+  int32_t State;  // 0 idle, 1 boosting, 3 suspended, 4 stopping
+  int32_t Stage;
+  float StageTime;
+  float Remembered;
+  int32_t FramesLeft;
+};
+extern BoostStateRecord BoostPads;
+int BuildIncineratorPath();
+int DeleteIncineratorPath();
+RX_OBI *CreateIncinerator();
+int PlaceIncineratorTriggers();
+int IncineratorStart(TriggerRecord *trigger, int index);
+int IncineratorFade(TriggerRecord *trigger, int index);
+int IncineratorFrame(RX_OBI *obi, void *record);
+float IncineratorKeyTime(float key);
+// A timed trigger live from 0 to 1000000 s with the callback.
+int AddTunnelTimer(TriggerFn fn);
+int PlaceBoostPads();
+int BoostPadEvent(TriggerRecord *trigger, int index);
+int PlaceTunnelEventTriggers();
+int TunnelEventTrigger(TriggerRecord *trigger, int index);
+int TimePickupTaken(TriggerRecord *trigger, int index);
+int LaserPickupTaken(TriggerRecord *trigger, int index);
+int StartHintTimer(TriggerRecord *trigger, int index);
+int PlaceTunnelUnits();

@@ -14,7 +14,6 @@
 #include "rx_mtl_public.h"
 #include "svc_public.h"
 #include "tun_local.h"
-#include "tunnel_needs.h"
 
 float CrusherSoundTime[4];
 float CrusherCrackTime = -1e9f;
@@ -124,7 +123,7 @@ int CrusherDraw(RX_OBI *obi, void *) {
   RX_obi_inq_position(obi, p);
   RX_obi_inq_rotation(obi, r);
   const float h = r[1], c = 1.0f / OptionDifficulty, t = GameClock;
-  PlayerSpeedCap = -1.0f;
+  PlayerState.SpeedCap = -1.0f;
   static const char *const kPistons[4] = {".../0sm", ".../1sm", ".../2sm", ".../3sm"};
   float height[4];
   for (int i = 0; i < pistons; i++) {
@@ -139,7 +138,7 @@ int CrusherDraw(RX_OBI *obi, void *) {
     if (FastDistance2(PlayerState.Position[0] - gx, PlayerState.Position[2] - gz) < 700.0f &&
         now > 160.0f && height[i] < 180.0f) {
       height[i] = 180.0f;
-      PlayerSpeedCap = 10.0f;
+      PlayerState.SpeedCap = 10.0f;
     }
     if (height[i] < -400.0f && t - CrusherSoundTime[i] > 2.0f) {
       const float at[3] = {gx, p[1] - 4140.0f, gz};
@@ -153,7 +152,7 @@ int CrusherDraw(RX_OBI *obi, void *) {
         RX_obi_set_position_y(child, height[i]);
     }
   }
-  if (PlayerSpeedCap == 10.0f) {
+  if (PlayerState.SpeedCap == 10.0f) {
     DamagePlayer(&PlayerState, int(frame_time() * 500.0f), nullptr);
     if (t - CrusherCrackTime >= 3.0f) {
       PlaySoundOn("CRACK", PlayerState.Vehicle, 2);
@@ -192,7 +191,7 @@ int FanFrame(RX_OBI *obi, void *data) {
     RX_obi_set_rotation(f->Blade, r[0], r[1], r[2]);
   }
   for (int a = 0; a < 3; a++) {
-    PlayerPush[a] -= f->Push[a];
+    PlayerState.ExternalVelocity[a] -= f->Push[a];
     f->Push[a] = 0.0f;
   }
   float p[3], r[3], lo[3], hi[3];
@@ -207,7 +206,12 @@ int FanFrame(RX_OBI *obi, void *data) {
     if (f->Kind == 2) f->Push[1] = s;
     if (f->Kind == 3) f->Push[0] = s * std::cos(h), f->Push[2] = -s * std::sin(h);
     if (f->Kind == 4) f->Push[0] = -s * std::cos(h), f->Push[2] = s * std::sin(h);
-    for (int a = 0; a < 3; a++) PlayerPush[a] += f->Push[a];
+    for (int a = 0; a < 3; a++) PlayerState.ExternalVelocity[a] += f->Push[a];
+  }
+  const float *push = PlayerState.ExternalVelocity;
+  if (!HintFan && (push[0] != 0.0f || push[1] != 0.0f || push[2] != 0.0f)) {
+    HintFan = 1;
+    PlayMenuSound("HIN007");
   }
   return 0;
 }

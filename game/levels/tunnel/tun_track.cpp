@@ -9,7 +9,6 @@
 #include "game_start_public.h"
 #include "rx_db_public.h"
 #include "tun_local.h"
-#include "tunnel_needs.h"
 
 const int TunnelSections[TUNNEL_SECTIONS + 1] = {0,   10,  29,  84,  111, 164, 223, 299,
                                                  340, 367, 398, 429, 460, 488, 518, 558};
