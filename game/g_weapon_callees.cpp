@@ -12,10 +12,6 @@ int SpawnBlastAt(const char *, const float *, float, float, float) {
   GAME_not_built("blast billboards: not built yet, the nuke's blast is not shown");
   return 0;
 }
-int BigSplash(const float *) {
-  GAME_not_built("splashes: not built yet, water shows no splash");
-  return 0;
-}
 
 int NukeWhiteout(float) {
   GAME_not_built("the nuke's whiteout: not built yet, the screen does not flash");
@@ -66,5 +62,10 @@ int NetSendDropBuoy() {
 // The network hit notification does nothing by design.
 int NetReportHit(RX_OBI *, int) { return 0; }
 
-// Until the options keep a detail level, effects are made at the middle one.
-int GetDetailLevel() { return 2; }
+// Until the options keep a detail level, effects are made at the middle one
+// (a test may choose another).
+namespace {
+int detail_level = 2;
+}  // namespace
+int GetDetailLevel() { return detail_level; }
+void GAME_test_detail_level(int level) { detail_level = level < 0 ? 2 : level; }

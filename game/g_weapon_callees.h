@@ -7,6 +7,7 @@
 
 #include "fe_fx_bubble.h"
 #include "fe_fx_public.h"
+#include "fe_fx_splash.h"  // BigSplash, SmallSplash
 #include "fe_fx_trail.h"
 #include "fe_hud_public.h"
 #include "g_player.h"
@@ -18,7 +19,6 @@ struct CollisionClass;
 struct SegmentHit;
 
 int SpawnBlastAt(const char *template_name, const float *point, float size, float t1, float t2);
-int BigSplash(const float *point);
 
 int NukeWhiteout(float strength);
 
@@ -31,3 +31,5 @@ int NetSendDropBuoy();
 int NetReportHit(RX_OBI *obi, int damage);
 
 int GetDetailLevel();
+// Test hook: the detail level GetDetailLevel gives (below 0: the default 2).
+void GAME_test_detail_level(int level);
