@@ -2,10 +2,7 @@
 
 #include "g_registry.h"
 
-#include <algorithm>
 #include <cstring>
-#include <initializer_list>
-#include <vector>
 
 #include "fe_public.h"
 #include "g_collide.h"
@@ -208,44 +205,7 @@ int RemoveObject(RX_OBI *object) {
   if (!GameInstanceLive(object, id)) return 0;
   if (user_ok) release_block(object, user, user_size, user_external, false);
   if (!GameInstanceLive(object, id)) return 0;
-  ReleasePartRecords(object);
   return RX_obi_free(object);
-}
-
-namespace {
-
-// The blocks below obi, each taken out of its slot; a block met twice is
-// listed once.
-void collect_part_blocks(RX_OBI *obi, std::vector<void *> *blocks) {
-  RX_OBI *child = nullptr;
-  for (RX_obi_inq_child(obi, &child); child; RX_obi_inq_sibling(child, &child)) {
-    collect_part_blocks(child, blocks);
-    void *cb = nullptr, *user = nullptr;
-    int size = 0, user_external = 0;
-    RX_obi_inq_callback_data(child, &size, &cb);
-    const bool cb_external = cb && child->cb_data_external && !child->cb_data_is_list;
-    RX_obi_inq_user_data(child, &size, &user);
-    RX_obi_inq_user_data_external(child, &user_external);
-    for (void *b : {cb_external ? cb : nullptr, user_external ? user : nullptr}) {
-      if (!b || GameRecordKindOf(b) == GAME_RECORD_NONE) continue;
-      if (b == cb) RX_obi_set_callback_data(child, 0, nullptr);
-      if (b == user) RX_obi_set_user_data(child, 0, nullptr);
-      if (std::find(blocks->begin(), blocks->end(), b) == blocks->end()) blocks->push_back(b);
-    }
-  }
-}
-
-}  // namespace
-
-void ReleasePartRecords(RX_OBI *object) {
-  if (!GameInstanceId(object)) return;
-  std::vector<void *> blocks;
-  collect_part_blocks(object, &blocks);
-  void *own_cb = nullptr, *own_user = nullptr;
-  RX_obi_inq_callback_data(object, nullptr, &own_cb);
-  RX_obi_inq_user_data(object, nullptr, &own_user);
-  for (void *b : blocks)
-    if (b != own_cb && b != own_user) R_free(b);
 }
 
 int RemoveObjectKeepRecords(RX_OBI *object) {

@@ -47,10 +47,6 @@ int ClearObjectRegistry();
 int RemoveObject(RX_OBI *object);
 // The same without releasing the attached records.
 int RemoveObjectKeepRecords(RX_OBI *object);
-// Releases the game records the parts below object hold (a pickup made of
-// a part, a part's own damage record): each block once, none that object
-// itself holds. The instance free that follows frees the parts.
-void ReleasePartRecords(RX_OBI *object);
 
 // Test hook: the next n registrations fail as if memory ran out.
 void GAME_test_fail_registry_growth(int n);

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "fe_public.h"
-#include "g_registry.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
@@ -354,10 +353,7 @@ int ResetLevelScene() {
     } else if (!std::strcmp(name, "TRAIL_R") || !std::strcmp(name, "TRAIL_L")) {
       TrailDelete(obi);
     } else {
-      if (!(tag & GAME_TAG_KEEP_RECORDS)) {
-        ReleasePartRecords(obi);
-        game_free_attached_blocks(obi);
-      }
+      if (!(tag & GAME_TAG_KEEP_RECORDS)) game_free_attached_blocks(obi);
       RX_obi_free(obi);
     }
     if (next && !GameInstanceLive(next, next_id)) {

@@ -31,6 +31,8 @@
 #include "levels/water/water_scenery.h"
 #include "levels/water/water_ship.h"
 #include "lvl_public.h"
+#include "unit_air.h"
+#include "unit_sub.h"
 #include "rx_db_public.h"
 #include "unit_test_support.h"
 
@@ -56,6 +58,7 @@ class WaterParts : public unit_test::Units {
     GAME_test_detail_level(-1);
   }
   void TearDown() override {
+    WaterReset();  // the parts' own records go with the level's reset
     SplashAnimation = nullptr;
     GAME_test_detail_level(-1);
     ClearTriggers();
@@ -215,6 +218,7 @@ TEST_F(WaterParts, ShipLapsAndTurretBonusByDifficulty) {
     EXPECT_EQ(TimeBonusTouched(t, 0), 0);
     EXPECT_FLOAT_EQ(MissionClock.bonus_total - before, c.added);
     EXPECT_EQ(RunningScore - score, 2000);
+    for (const std::string &t : Numbered(".../t%d", 0, 4)) RemoveObject(WaterPart(ship, t.c_str()));
     RemoveObject(ship);
     ClearTriggers();
   }
@@ -630,6 +634,96 @@ TEST_F(WaterParts, SpawnerStopsAtTheTotalAndLaterKillsAreSafe) {
   RegisterObject(sub, "MINI_SUB_BATTLE", BattleSubDestroyed);
   RemoveObject(sub);  // a kill after the spawner has gone
   EXPECT_EQ(WaterSubs.remaining, 3);
+}
+
+TEST_F(WaterParts, SubsRiseFromTheHoleAsBattleSubs) {
+  ASSERT_EQ(InDir(ImportMiniSub), 1);
+  OptionDifficulty = 1.0f;
+  BattleSubDestroyed(nullptr, -1);
+  SubSpawner *s = SubSpawnerOf(WaterSubs.spawner);
+  ASSERT_NE(s, nullptr);
+  s->waiting = 1;
+  Frame(2.0f);
+  EXPECT_EQ(CountInstances("MINI_SUB"), 0);  // 4 s between releases
+  Frame(2.5f);
+  ASSERT_EQ(CountInstances("MINI_SUB"), 1);
+  EXPECT_EQ(s->waiting, 0);
+  EXPECT_EQ(s->released, 3);
+  Frame(2.0f);
+  int battle = 0;
+  for (int i = 0; i < RegistryCount; i++) battle += !std::strcmp(Registry[i].Name, "MINI_SUB_BATTLE");
+  EXPECT_EQ(battle, 0);  // still rising
+  Frame(2.5f);
+  for (int i = 0; i < RegistryCount; i++) battle += !std::strcmp(Registry[i].Name, "MINI_SUB_BATTLE");
+  EXPECT_EQ(battle, 1);
+  EXPECT_EQ(CountInstances("MINI_SUB"), 1);  // the rising model made way for the real one
+}
+
+TEST_F(WaterParts, CavitateLaunchesAfterThreeAndTwentySecondsAndNotAfterItsEnd) {
+  ASSERT_EQ(InDir([] { return ImportSub(1); }), 1);
+  Model("WSHIELD", Numbered("sh%d", 0, 3));
+  ASSERT_EQ(LaunchCavitate(1), 1);
+  RX_OBI *sub = WaterBase.cavitate;
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(LaunchCavitate(0), 0);  // one launch at a time
+  Frame(3.1f);
+  EXPECT_EQ(WaterBase.cavitate_phase, 1);
+  float p[3];
+  RX_obi_inq_position(sub, p);
+  EXPECT_FLOAT_EQ(p[0], -161911.0f);  // held at its launch place
+  for (int i = 0; i < 19; i++) Frame(1.0f);
+  EXPECT_EQ(WaterBase.cavitate_phase, 1);
+  Frame(1.1f);
+  EXPECT_EQ(WaterBase.cavitate_phase, 2);
+  EXPECT_EQ(GameInstanceLive(WaterBase.launch_timer, WaterBase.launch_timer_id), nullptr);
+  EXPECT_EQ(ActorRecordOf(sub)->HitPoints, 50000);
+  // Destroyed, then the alarm's relaunch: nothing happens.
+  CavitateDestroyed(sub);
+  EXPECT_EQ(WaterBase.cavitate, nullptr);
+  EXPECT_EQ(LaunchCavitate(0), 0);
+  EXPECT_EQ(RunningScore, 100000);
+}
+
+TEST_F(WaterParts, DinghiesAtCornersAndAlongEdges) {
+  Model("DINGY", {"d"});
+  EXPECT_EQ(PlaceDinghies(7), 4 + 4 * 7);
+  EXPECT_EQ(CountInstances("HUD3D"), 4);  // one group an edge
+  EXPECT_EQ(PlaceDinghies(0), 4);
+}
+
+TEST_F(WaterParts, ParticlesComeBackBeyondThreeThousand) {
+  RX_OBI *p = Place("HUD3D", 0, 0, 0);
+  PlayerState.Position[0] = 2000.0f;
+  ParticleCallback(p, nullptr);
+  float at[3];
+  RX_obi_inq_position(p, at);
+  EXPECT_EQ(at[0], 0.0f);  // near enough: it only drifts
+  EXPECT_LE(std::fabs(at[1]), 0.5f);
+  PlayerState.Position[0] = 3100.0f;
+  ParticleCallback(p, nullptr);
+  RX_obi_inq_position(p, at);
+  const float d = std::sqrt((at[0] - 3100.0f) * (at[0] - 3100.0f) + at[1] * at[1] + at[2] * at[2]);
+  EXPECT_GE(d, 1500.0f - 1.0f);
+  EXPECT_LE(d, 4200.0f);
+}
+
+TEST_F(WaterParts, SharksCircleAndPathSharksNeedDetail) {
+  Model("SHARKANI", Numbered("shark%02d", 0, 7));
+  ASSERT_EQ(CreateCircleSharkB(), 1);
+  RX_OBI *shark = nullptr;
+  RX_obi_inq_by_name("SHARKANI", &shark);
+  ASSERT_NE(shark, nullptr);
+  for (float t : {100.0f, 137.5f}) {
+    GameClock = PreviousGameClock = t;
+    CircleSharkBCallback(shark, nullptr);
+    float p[3];
+    RX_obi_inq_position(shark, p);
+    EXPECT_NEAR(std::hypot(p[0] + 152956.0f, p[2] - 28348.0f), 13600.0f, 1.0f);
+    EXPECT_FLOAT_EQ(p[1], 839.0f);
+  }
+  Water.shark_paths[0] = nullptr;
+  GAME_test_detail_level(0);
+  EXPECT_EQ(CreatePathSharks(), 0);
 }
 
 TEST_F(WaterParts, BaseZonesAndTheDome) {

@@ -358,17 +358,28 @@ int UnloadWater() {
 // Reset, Init, Frame
 // ---------------------------------------------------------------------------
 
-int WaterReset() {
-  RX_OBI *build = WaterFind("WBUILD");
-  WaterPart(build, ".../whatslef");
-  if (RX_OBI *cment = WaterPart(build, ".../cment")) RemoveObject(cment);
-  if (RX_OBI *ship = WaterFind("SHIP")) {
-    for (int t = 0; t < 5; t++) {
-      char path[12];
-      std::snprintf(path, sizeof path, ".../t%d", t);
-      if (RX_OBI *turret = WaterPart(ship, path)) RemoveObject(turret);
-    }
+namespace {
+
+// The level's parts that hold records of their own (turret pickups, damage
+// records, spinning dishes) give them back before the scene goes: the
+// scene's reset frees only what its top objects hold.
+void water_remove_part_records(RX_OBI *obi) {
+  RX_OBI *child = nullptr;
+  RX_obi_inq_child(obi, &child);
+  while (child) {
+    RX_OBI *next = nullptr;
+    RX_obi_inq_sibling(child, &next);
+    water_remove_part_records(child);
+    if (GameRecordOf(child)) RemoveObject(child);
+    child = next;
   }
+}
+
+}  // namespace
+
+int WaterReset() {
+  for (const char *name : {"WBUILD", "SHIP", "OILRIG", "WSHIELD", "WINTTRGT", "WINTNOT"})
+    if (RX_OBI *o = WaterFind(name)) water_remove_part_records(o);
   ResetLevelScene();
   return 1;
 }
