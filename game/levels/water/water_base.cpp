@@ -69,6 +69,18 @@ RX_OBI *player_vehicle() { return GameInstanceLive(PlayerState.Vehicle, PlayerSt
 
 void count_kill() { LevelStats[WATER_LEVEL_INDEX][GAME_STATS_KILLS].i++; }
 
+// A proximity trigger over a box that lives for the game.
+void add_box_trigger(const float lo[3], const float hi[3], TriggerFn callback) {
+  TriggerRecord t{};
+  t.Type = 1;
+  t.Kind = 1;
+  t.End = 1000000.0f;
+  std::memcpy(t.Point, lo, sizeof t.Point);
+  std::memcpy(t.Extent, hi, sizeof t.Extent);
+  t.Callback = callback;
+  AddTrigger(&t);
+}
+
 float wrap(float a) {
   WrapAngle(&a);
   return a;
@@ -470,16 +482,8 @@ int CreateRadarBuilding() {
   const float rate = 0.35f / OptionDifficulty;
   WaterBase.laser = CreateLaserGun(at, rot, 1.0f, rate, rate, 1800, 0, 0);
   if (WaterBase.laser) SetGunState(WaterBase.laser, -1, WaterLaserGone);
-  TriggerRecord t{};
-  t.Type = 1;
-  t.Kind = 1;
-  t.Start = 0;
-  t.End = 1000000.0f;
   const float lo[3] = {-151074, 6095, -49462}, hi[3] = {-147327, 8660, -47665};
-  std::memcpy(t.Point, lo, sizeof t.Point);
-  std::memcpy(t.Extent, hi, sizeof t.Extent);
-  t.Callback = WaterRadarAlarm;
-  AddTrigger(&t);
+  add_box_trigger(lo, hi, WaterRadarAlarm);
   RX_OBI *wintnot = WaterFind("WINTNOT");
   if (!wintnot) wintnot = CreateSceneObject("WINTNOT");
   if (wintnot && !ActorRecordOf(wintnot)) {
@@ -665,14 +669,8 @@ int CavitateDestroyed(RX_OBI *sub) {
       }
       return 0;
     });
-  TriggerRecord t{};
-  t.Type = 1;
-  t.Kind = 1;
-  t.End = 1000000.0f;
   const float lo[3] = {-163839, 4037, -47150}, hi[3] = {-160119, 5747, -44740};
-  std::memcpy(t.Point, lo, sizeof t.Point);
-  std::memcpy(t.Extent, hi, sizeof t.Extent);
-  t.Callback = [](TriggerRecord *, int) -> int {
+  add_box_trigger(lo, hi, [](TriggerRecord *, int) -> int {
     if (RX_OBI *part = WaterPart(WaterBase.wshield, ".../sh1")) {
       RX_obi_set_callback(part, nullptr);
       RX_obi_set_state(part, 1);
@@ -681,8 +679,7 @@ int CavitateDestroyed(RX_OBI *sub) {
     }
     PlayMenuSound("HIN039");
     return 0;
-  };
-  AddTrigger(&t);
+  });
   SubBoom(sub, 1000, 1000, 0);
   AddScore(int(200000.0f / OptionDifficulty));
   count_kill();
