@@ -530,6 +530,31 @@ TEST_F(Base, RadiatorsAndTanksCountOnceAndAllEightStartTheSweep) {
   EXPECT_EQ(State(WaterPart(WaterBase.wshield, ".../sh3")), 0);
 }
 
+TEST_F(Base, GunSweepsWhenIdleAndFiresOnceOnTarget) {
+  const float base = g_->heading;
+  Frame(0.5f);
+  EXPECT_GT(g_->heading, base);
+  Frame(0.6f);  // the swing out ends after 1 s
+  EXPECT_NEAR(g_->heading, base + 0.2618f, 1e-3f);
+  Frame(0.6f);  // and the swing back after 0.5 s more
+  EXPECT_NEAR(g_->heading, base + 0.2618f - 0.08727f, 1e-3f);
+  EXPECT_EQ(CountInstances("BULET"), 0);
+  // Aiming and firing at a player in its zone.
+  SetWaterGunModes(gun_, 1, 1, 1, -1, 0);
+  PlayerState.Zone = 1;
+  PlayerState.Position[0] = 3000.0f;
+  PlayerState.Position[1] = 500.0f;
+  PlayerState.Position[2] = 3000.0f;
+  for (int i = 0; i < 90 && CountInstances("BULET") == 0; i++) Frame(1.0f / 30.0f);
+  EXPECT_EQ(CountInstances("BULET"), 1);  // the shell
+  float tp = 0, th = 0;
+  WaterGunTarget(gun_, PlayerState.Position, &tp, &th);
+  EXPECT_NEAR(g_->heading, th, WGUN_ON_TARGET);
+  EXPECT_NEAR(g_->pitch, tp, WGUN_ON_TARGET);
+  Frame(1.0f / 30.0f);
+  EXPECT_EQ(CountInstances("BULET"), 1);  // the fire period is 0.8 x factor
+}
+
 TEST_F(Base, LeakDamageGrowsWithBrokenTanks) {
   OptionDifficulty = 1.0f;
   EXPECT_FLOAT_EQ(WaterLeakRate(0), 120.0f);

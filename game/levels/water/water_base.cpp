@@ -351,7 +351,8 @@ int CreateWaterGun() {
   r->Zone = 1;
   r->DamageHook = WaterGunHit;
   WaterGun *g = WaterGunOf(r);
-  g->modes = WGUN_SWEEP;
+  g->modes = WGUN_SWEEP;  // idle: it sweeps from the start
+  g->enabled = 1;
   g->pitch_rate = g->heading_rate = 1.5f / (f * f);
   g->fire_period = f * 0.8f;
   g->last_shot = -1000.0f;
