@@ -478,6 +478,8 @@ class Base : public WaterParts {
     std::vector<std::string> t;
     for (const char *fmt : {"tnk%02d", "exp%02d", "good%02d", "r%02d", "a%02d"})
       for (const std::string &s : Numbered(fmt, 1, 4)) t.push_back(s);
+    t.push_back("r05");  // numbers outside 1 to 4 are no targets
+    t.push_back("tnk00");
     Model("WINTTRGT", t);
     Model("WSHIELD", Numbered("sh%d", 0, 3));
     Model("WGUN", {"off", "base", "xro", "yro", "flash", "yy1", "yy2", "recoil"});
@@ -501,6 +503,9 @@ class Base : public WaterParts {
 
 TEST_F(Base, RadiatorsAndTanksCountOnceAndAllEightStartTheSweep) {
   EXPECT_EQ(g_->modes, WGUN_SWEEP);
+  EXPECT_EQ(WaterBase.remaining, 8);
+  EXPECT_EQ(Hit(".../r05", 5000), 0);
+  EXPECT_EQ(Hit(".../tnk00", 5000), 0);
   EXPECT_EQ(WaterBase.remaining, 8);
   Hit(".../r01", 1000);
   EXPECT_FLOAT_EQ(WaterBase.marker_option[0], 13.0f);
