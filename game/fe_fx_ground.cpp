@@ -1,6 +1,5 @@
-// The blast billboard and the splash that the explosions call: until the
-// splash module comes, it says what is missing. (PlaceOnGround is the
-// units'.)
+// The blast billboard that the explosions call. (PlaceOnGround is the
+// units'; the splashes are in fe_fx_splash.cpp.)
 
 #include "fe_fx_public.h"
 #include "game_public.h"
@@ -8,11 +7,6 @@
 #include "lvl_public.h"
 #include "rx_db_public.h"
 #include "rx_geo_public.h"
-
-int SmallSplash(const float *, float) {
-  GAME_not_built("water splashes: not built yet, falling debris makes no splash");
-  return 0;
-}
 
 // The blast billboard waits hidden until its start, shows at its size
 // while it burns and goes when it is over.

@@ -6,6 +6,8 @@
 // (its own per-frame callback or a timed-removal trigger).
 #pragma once
 
+#include "fe_fx_splash.h"  // SmallSplash, BigSplash
+
 struct RX_OBI;
 struct LightFadeRecord;
 
@@ -68,8 +70,6 @@ int UpdateFsmExplosion();
 // The height of the current level's ground under point (x, z): probe 0
 // looks from far above, else from the point's own height. Sets point[1].
 float PlaceOnGround(float point[3], float probe);
-// A small splash on the water at point (the water level's effect).
-int SmallSplash(const float point[3], float size);
 // A blast billboard (the water level's oil rig and the sub explosion): an
 // "AEX002" instance (user tag 0x10000) driven by its timer record, hidden
 // until now + delay, shown for duration seconds, then removed. Null, and

@@ -1,5 +1,5 @@
-// Services the weapons call: placeholders of those whose modules do not
-// provide them yet, and the network records of firing (see g_weapon_callees.h).
+// Services the weapons call: the nuke's whiteout, the network records of
+// firing and the detail level (see g_weapon_callees.h).
 
 #include "g_weapon_callees.h"
 
@@ -8,11 +8,6 @@
 #include "game_start_public.h"
 #include "netplay_public.h"
 #include "svc_public.h"
-
-int BigSplash(const float *) {
-  GAME_not_built("splashes: not built yet, water shows no splash");
-  return 0;
-}
 
 // The whiteout is a white screen flash whose peak is the strength: it
 // comes at once, holds a moment and fades over two seconds.
@@ -68,5 +63,10 @@ int NetSendDropBuoy() {
 // energy and kill records, so the hit record is never written.
 int NetReportHit(RX_OBI *, int) { return 0; }
 
-// Until the options keep a detail level, effects are made at the middle one.
-int GetDetailLevel() { return 2; }
+// Until the options keep a detail level, effects are made at the middle one
+// (a test may choose another).
+namespace {
+int detail_level = 2;
+}  // namespace
+int GetDetailLevel() { return detail_level; }
+void GAME_test_detail_level(int level) { detail_level = level < 0 ? 2 : level; }

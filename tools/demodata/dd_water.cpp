@@ -145,12 +145,12 @@ const PlainModel dd_plain_models[] = {
     {"winttrgt.flt", "winttrgt", 900, STEEL,
      "tnk01/exp01,tnk01/good01,tnk02/exp02,tnk02/good02,tnk03/exp03,tnk03/good03,tnk04/exp04,"
      "tnk04/good04,r01/a01,r02/a02,r03/a03,r04/a04"},
-    {"ship.flt", "ship", 1200, GREYS, "t0,t1,t2,t3,t4"},
+    {"ship.flt", "ship", 1200, GREYS, "t0,t1,t2,t3,t4,g1,g2,g3,g4,d1,d2,d3,d4"},
     {"wshiprfl.flt", "wshiprfl", 1200, SEA, nullptr},
     {"wreflect.flt", "wreflect", 1500, SEA, nullptr},
     {"wreflsky.flt", "wreflsky", 3000, SEA, nullptr},
-    {"wrefloil.flt", "wrefloil", 1500, SEA, nullptr},
-    {"sglanim.flt", "sglanim", 150, WHITE, nullptr},
+    {"wrefloil.flt", "wrefloil", 1500, SEA, "twr,topout,botout,pyl,badpyl,dck,pmp,drill"},
+    {"sglanim.flt", "sglanim", 150, WHITE, "sgl00,sgl01,sgl02,sgl03,sgl04,sgl05,sgl06,sgl07"},
     {"splbig.flt", "splbig", 300, WHITE, nullptr},
     {"splbigr.flt", "splbigr", 300, WHITE, nullptr},
     {"wgun.flt", "wgun", 800, STEEL, "off,base,yro/xro/recoil,flash,yy1,yy2"},
@@ -163,8 +163,9 @@ const PlainModel dd_plain_models[] = {
     {"float.flt", "float", 100, RUST, nullptr},
     {"wshield.flt", "wshield", 1000, SEA, "sh0,sh1,sh2,sh3"},
     {"shield.flt", "shield", 60, SEA, nullptr},
-    {"sharkani.flt", "sharkani", 300, GREYS, nullptr},
-    {"747WAT.flt", "747WAT", 2500, WHITE, nullptr},
+    {"sharkani.flt", "sharkani", 300, GREYS,
+     "shark00,shark01,shark02,shark03,shark04,shark05,shark06,shark07"},
+    {"747WAT.flt", "747WAT", 2500, WHITE, "bac,bod,box"},
     {"boattnk.flt", "boattnk", 300, RUST, "trt/barrel,mst"},
     {"wintnot.flt", "wintnot", 1500, STEEL, "nn,CELING,FLOOR,XTENSHUN,ee,e,ss,w,ww,n"},
     {"subwat.flt", "subwat", 1500, STEEL, nullptr},
@@ -274,9 +275,9 @@ void dd_all_models(std::vector<BuiltModel> *out) {
   out->push_back({"island.flt", dd_raised("island", DD_WATER_ISLAND, DD_WATER_ISLAND_Y, SAND,
                                           nullptr)});
   out->push_back({"wbuild.flt", dd_raised("wbuild", DD_WATER_WBUILD, DD_WATER_WBUILD_Y, GREYS,
-                                          "whatslef,cment,rd1,rd2,tw1,tw2")});
+                                          "whatslef,cment,c01,c02,c03,c04,c05,c06,c07,c08,c09,c10,c11,c12,rd1,rd2,tw1,tw2")});
   out->push_back({"oilrig.flt", dd_raised("oilrig", DD_WATER_OILRIG, DD_WATER_OILRIG_Y, RUST,
-                                          "pump")});
+                                          "twr,topout,botout,pyl,badpyl,chn,dck,pmp,drill")});
   for (const PlainModel &p : dd_plain_models)
     out->push_back({p.file, dd_plain(p.name, p.size, p.colour, p.parts)});
   for (int k = 0; k < DD_WATER_FISH; k++)

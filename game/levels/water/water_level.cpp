@@ -34,7 +34,10 @@
 #include "svc_public.h"
 #include "water_local.h"
 #include "water_public.h"
+#include "water_base.h"
 #include "water_needs.h"
+#include "water_ship.h"
+#include "water_scenery.h"
 
 WaterState Water;
 
@@ -192,18 +195,6 @@ void water_load_anim(WaterAnim a, int start) {
   AnisSetPlaying(Water.anims[a], start);
 }
 
-RX_OBI *water_find(const char *name) {
-  RX_OBI *o = nullptr;
-  RX_obi_inq_by_name(name, &o);
-  return o;
-}
-
-RX_OBI *water_child(RX_OBI *o, const char *path) {
-  RX_OBI *c = nullptr;
-  if (o) RX_obi_find_child(o, path, &c);
-  return c;
-}
-
 // Creates an instance tagged to stay out of the collision searches.
 RX_OBI *water_tagged(const char *name) {
   RX_OBI *o = CreateSceneObject(name);
@@ -212,6 +203,28 @@ RX_OBI *water_tagged(const char *name) {
 }
 
 }  // namespace
+
+RX_OBI *WaterFind(const char *name) {
+  RX_OBI *o = nullptr;
+  RX_obi_inq_by_name(name, &o);
+  return o;
+}
+
+RX_OBI *WaterPart(RX_OBI *o, const char *path) {
+  RX_OBI *c = nullptr;
+  if (o) RX_obi_find_child(o, path, &c);
+  return c;
+}
+
+void WaterShow(RX_OBI *o, int on) {
+  if (o) RX_obi_set_state(o, on);
+}
+
+void WaterHide(RX_OBI *o) {
+  if (!o) return;
+  RX_obi_set_state(o, 0);
+  RX_obi_set_user_tag(o, GAME_TAG_NOT_SOLID);
+}
 
 // ---------------------------------------------------------------------------
 // Surface and zones
@@ -232,7 +245,7 @@ int WaterWaveCallback(RX_OBI *water, void *) {
   for (int n = 1; n <= WATER_WAVE_FRAMES; n++) {
     char path[12];
     std::snprintf(path, sizeof path, ".../%02d", n);
-    if (RX_OBI *c = water_child(water, path)) RX_obi_set_state(c, WaterWaveShown(GameClock, n));
+    if (RX_OBI *c = WaterPart(water, path)) RX_obi_set_state(c, WaterWaveShown(GameClock, n));
   }
   return 0;
 }
@@ -300,6 +313,7 @@ int LoadWater() {
     SetObjectAlpha(name, 0.5f, 0);
   }
   for (int a = WA_WTL; a <= WA_GLO; a++) water_load_anim(WaterAnim(a), a != WA_SPL);
+  SplashAnimation = Water.anims[WA_SPL];
   BubbleInit();
   water_read_paths(Water.glide_paths, WATER_GLIDE_PATHS, "watsgl%02d.mmm");
   return 1;
@@ -320,6 +334,7 @@ int UnloadWater() {
   for (const char *name : WaterUnloadNames) FreeObjectDef(name);
   UnloadMiniSub();
   UnloadSub();
+  SplashAnimation = nullptr;
   for (int a = WA_WTL; a <= WA_GLO; a++) {
     AnisFree(Water.anims[a]);
     Water.anims[a] = nullptr;
@@ -343,17 +358,28 @@ int UnloadWater() {
 // Reset, Init, Frame
 // ---------------------------------------------------------------------------
 
-int WaterReset() {
-  RX_OBI *build = water_find("WBUILD");
-  water_child(build, ".../whatslef");
-  if (RX_OBI *cment = water_child(build, ".../cment")) RemoveObject(cment);
-  if (RX_OBI *ship = water_find("SHIP")) {
-    for (int t = 0; t < 5; t++) {
-      char path[12];
-      std::snprintf(path, sizeof path, ".../t%d", t);
-      if (RX_OBI *turret = water_child(ship, path)) RemoveObject(turret);
-    }
+namespace {
+
+// The level's parts that hold records of their own (turret pickups, damage
+// records, spinning dishes) give them back before the scene goes: the
+// scene's reset frees only what its top objects hold.
+void water_remove_part_records(RX_OBI *obi) {
+  RX_OBI *child = nullptr;
+  RX_obi_inq_child(obi, &child);
+  while (child) {
+    RX_OBI *next = nullptr;
+    RX_obi_inq_sibling(child, &next);
+    water_remove_part_records(child);
+    if (GameRecordOf(child)) RemoveObject(child);
+    child = next;
   }
+}
+
+}  // namespace
+
+int WaterReset() {
+  for (const char *name : {"WBUILD", "SHIP", "OILRIG", "WSHIELD", "WINTTRGT", "WINTNOT"})
+    if (RX_OBI *o = WaterFind(name)) water_remove_part_records(o);
   ResetLevelScene();
   return 1;
 }
@@ -438,9 +464,24 @@ void water_single_player(float factor) {
   }
   const float sub_points[3][3] = {{-100000, 3500, -40000}, {-90000, 3500, 0},
                                   {-110000, 3500, 30000}};
+  // Their ways: the leader waits at its first point until the battle subs
+  // are gone; the others patrol five points.
+  static const float patrol[5][3] = {{-100000, 3500, -40000}, {-85000, 3200, -20000},
+                                     {-90000, 3000, 5000},    {-110000, 3300, 30000},
+                                     {-120000, 3500, -10000}};
   for (int i = 0; i < 3; i++) {
     RX_OBI *s = CreateSub(sub_points[i], rotation, 1, 1, 0, "CAVITATE");
-    (void)s;
+    if (!s) continue;
+    Waypoint way[5] = {};
+    const int n = i == 0 ? 1 : 5;
+    for (int k = 0; k < n; k++) {
+      way[k].Flags = WP_KIND_TRAVEL;
+      std::memcpy(way[k].Target, i == 0 ? sub_points[0] : patrol[(k + i) % 5], sizeof way[k].Target);
+    }
+    SetSubWaypoints(s, way, n);
+    SetSubParams(s, i == 0 ? CavitateLeaderDestroyed : nullptr, factor * 5.0f * 1.2f, 50000);
+    if (ActorRecord *r = ActorRecordOf(s)) r->HitPoints = r->MaxHitPoints = 50000;
+    if (i == 0) GameKeepInstance(&WaterSubs.leader, &WaterSubs.leader_id, s);
   }
   for (int i = 0; float(i) < 6.0f / factor; i++) {
     float p[3];
@@ -457,10 +498,13 @@ void water_single_player(float factor) {
 
 int InitWater() {
   std::printf("%s\n", WATER_BANNER);
+  WaterBase = WaterBaseState{};
+  WaterSubs = BattleSubState{};
+  WaterWreck = nullptr;
   WaterCollisionBank();
   LevelRecord &level = LevelTable[WATER_LEVEL_INDEX];
   if (RX_OBI *top = water_tagged("WATTOP"))
-    if (GetDetailLevel() == 0) RX_obi_set_state(water_child(top, ".../cloud"), 0);
+    if (GetDetailLevel() == 0) RX_obi_set_state(WaterPart(top, ".../cloud"), 0);
   water_tagged("WREFLSKY");
   if (RX_OBI *r = water_tagged("WREFLECT"))
     if (GetDetailLevel() == 0) RX_obi_set_draw_state(r, 0);
@@ -477,7 +521,7 @@ int InitWater() {
   if (RX_OBI *wint = CreateSceneObject("WINT")) {
     SetZoneMaskTree(wint);
     for (const char *part : {".../black", ".../waterer"})
-      if (RX_OBI *c = water_child(wint, part)) RX_obi_set_user_tag(c, 0x10000);
+      if (RX_OBI *c = WaterPart(wint, part)) RX_obi_set_user_tag(c, 0x10000);
   }
   if (RX_OBI *cave = CreateSceneObject("WATCAVE")) {
     if (NetGameActive) {
@@ -493,6 +537,7 @@ int InitWater() {
   }
   CreateSceneObject("OILRIG");
   CreateWaterBuildings();
+  WaterAmbience(nullptr, nullptr);
   if (RX_OBI *hud = CreateSceneObject("HUD3D")) {
     RX_obi_set_callback(hud, WaterAmbience);
     WaterAmbience(hud, nullptr);

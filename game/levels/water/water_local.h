@@ -51,6 +51,44 @@ enum { WT_PLANES, WT_BOATS, WT_SUBS };
 // The game-core flag the cave set saves and sets (the no-shake flag).
 extern int32_t WaterNoShake;
 
+// Named objects and parts: null when missing, and each call below does
+// nothing on null. WaterHide switches off and takes out of the collision
+// searches (user tag 0x10000).
+RX_OBI *WaterFind(const char *name);
+RX_OBI *WaterPart(RX_OBI *object, const char *path);
+void WaterShow(RX_OBI *object, int on);
+void WaterHide(RX_OBI *object);
+
+// The level's scenery, base, sea life and battle subs, called by Init and
+// Frame (water_ship.cpp, water_life.cpp, water_base.cpp, water_scenery.cpp).
+int TimeBonusTouched(TriggerRecord *trigger, int index);
+int NukeTokenTouched(TriggerRecord *trigger, int index);
+int CreateShip();
+int CreateOilRig();
+int OilRigFrame();
+int CreateWreck();
+int CreateGliders();
+int PlaceFishSchools();
+int CreateCircleSharkA();
+int CreatePathSharks();
+int CreateCircleSharkB();
+int CreateWallShields();
+int CreateWaterGun();
+int CreateRadarBuilding();
+int CreateTargetComplex();
+int ShowTargetComplex(int on);
+int LaunchCavitate(int create);
+int WaterNetBase();
+int CreateWaterBuildings();
+int WaterAmbience(RX_OBI *hud, void *data);
+int CreatePalm(const float position[3]);
+int PlaceDinghies(int count);
+int CreateParticles();
+int CreateSeaweed(RX_OBI *parent, const float position[3]);
+int WaterSunHighlight();
+int WaterBaseVisibility(int force);
+int BattleSubDestroyed(RegistryEntry *entry, int index);
+
 // Wave frame n (1 to 28) shows at clock t exactly when this is 1.
 int WaterWaveShown(float clock, int n);
 int WaterWaveCallback(RX_OBI *water, void *user);

@@ -1,0 +1,92 @@
+// Level Water played in process on the generated sea: loaded as a level
+// switch loads it, started, the player placed in the underwater base and
+// run for a while, then reset and unloaded; every removal stays clean under
+// the sanitizers.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "dd_public.h"
+#include "fe_public.h"
+#include "g_bank.h"
+#include "g_player.h"
+#include "g_trigger.h"
+#include "game_public.h"
+#include "game_start_public.h"
+#include "game_test_support.h"
+#include "krv_testing.h"
+#include "levels/water/water_base.h"
+#include "levels/water/water_local.h"
+#include "levels/water/water_scenery.h"
+#include "lvl_public.h"
+#include "svc_public.h"
+#include "rx_db_public.h"
+
+namespace {
+
+TEST(WaterRun, InitFramesInTheBaseResetAndUnload) {
+  char cwd[4096];
+  ASSERT_EQ(getcwd(cwd, sizeof cwd), cwd);
+  krv_test::ScratchDir root;
+  const std::string dir = root.File("data");
+  {
+    krv_test::CaptureStreams quiet;
+    ASSERT_EQ(DD_write_tree(dir.c_str()), 0);
+  }
+  game_test::StartToolkit();
+  ASSERT_EQ(chdir((dir + "/run").c_str()), 0);
+  RX_scn_create(&MainScene);
+  PlayerTestReset();
+  InitLevelTable();
+  RX_OBD *carrier = nullptr;
+  if (RX_obd_open("HUD3D", &carrier) == 0) RX_obd_close(carrier);
+  CurrentLevel = 4;
+  NetGameActive = 0;
+  OptionDifficulty = 1.0f;
+  GameClock = PreviousGameClock = 10.0f;
+  {
+    krv_test::CaptureStreams quiet;
+    BeginLevel();
+    ASSERT_EQ(InitWater(), 1);
+  }
+  PlayerState.Active = 1;
+  EXPECT_NE(WaterFind("WINTTRGT"), nullptr);
+  EXPECT_NE(WaterBase.gun, nullptr);
+  EXPECT_EQ(WaterBase.remaining, 8);
+  EXPECT_EQ(WaterSubs.remaining, 6);
+  // In the halls of the base, under water.
+  PlayerState.Position[0] = -158000.0f;
+  PlayerState.Position[1] = 7000.0f;
+  PlayerState.Position[2] = -50000.0f;
+  PlayerState.Zone = 2;
+  {
+    krv_test::CaptureStreams quiet;
+    for (int i = 0; i < 300; i++) {
+      PreviousGameClock = GameClock;
+      GameClock += 1.0f / 30.0f;
+      WaterFrame();
+      RXI_obi_run_callbacks();
+      UpdateTriggers();
+    }
+  }
+  EXPECT_EQ(WaterSubs.base_zone, 1);
+  EXPECT_EQ(WaterBase.alarm, 0);  // the radar's box lies elsewhere
+  {
+    krv_test::CaptureStreams quiet;
+    WaterReset();
+    UnloadWater();
+    PurgeLevelTextures();
+    BankFreeAll();
+  }
+  ClearTriggers();
+  CurrentLevel = -1;
+  RX_scn_free(MainScene);
+  MainScene = nullptr;
+  GameClock = PreviousGameClock = 0.0f;
+  game_test::StopToolkit();
+  EXPECT_EQ(chdir(cwd), 0);
+}
+
+}  // namespace
