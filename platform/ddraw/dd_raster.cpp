@@ -2,12 +2,14 @@
 // triangles, lines and points into the RGB565 render target and its 16-bit
 // Z buffer, with Gouraud colour, perspective-correct texturing (point,
 // bilinear and the four mip-map filters), Z test, alpha test, alpha
-// blending and fog as the render states say. Pixel centres are at +0.5;
-// shared triangle edges are drawn once (top-left rule).
+// blending and fog as the render states say. Triangle coverage is the
+// Glide board's (glide_edges.h): corners at 1/16 pixel, pixel centres at
+// +0.5, shared edges drawn once (top-left rule).
 //
 // Speed: the render states are read once per draw call into a set-up
-// record, texture levels are decoded once into RGBA floats (again only when
-// the surface's pixels change), triangles are walked span by span with the
+// record, texture levels are decoded once into ARGB8888 texels (again only
+// when the surface's pixels change) and sampled as the Glide board samples
+// its own (glide_sample.h), triangles are walked span by span with the
 // attributes stepped along the row, and the span loop is specialised for
 // the combination of depth test, texture, fog, blending and alpha test.
 
@@ -19,6 +21,8 @@
 #include <emmintrin.h>
 
 #include "dd_local.h"
+#include "glide_edges.h"
+#include "glide_sample.h"
 #include "ddraw_testhooks.h"
 
 namespace {
@@ -64,16 +68,17 @@ struct DD_Rgba {
 };
 
 // ---------------------------------------------------------------------------
-// Textures: each level decoded once into RGBA floats
+// Textures: each level decoded once into ARGB8888 texels
 // ---------------------------------------------------------------------------
 
 constexpr int DD_MAX_LEVELS = 12;
 
 struct DD_Level {
-  const DD_Rgba *texels;
+  const uint32_t *texels;
   int w, h;
   float fw, fh;
   int wmask, hmask;  // size - 1 for a power of two (wrapping by a mask), else -1
+  GLD_run run;       // bilinear and repeating, for a power-of-two level
 };
 
 struct DD_Texture {
@@ -91,38 +96,38 @@ int mask_shift(uint32_t m) {
   return s;
 }
 
-// One channel of a texel as 0..1; a channel without a mask reads as 1.
+// One channel of a texel as 0..255, rounded; a channel without a mask
+// reads as 255.
 struct DD_Channel {
   uint32_t mask;
   int shift;
-  float scale;
+  uint32_t max;
 };
 
 DD_Channel channel_of(uint32_t mask) {
-  DD_Channel c{mask, mask_shift(mask), 1.0f};
-  if (mask) c.scale = 1.0f / float(mask >> c.shift);
+  DD_Channel c{mask, mask_shift(mask), 1};
+  if (mask) c.max = mask >> c.shift;
   return c;
 }
 
-inline float channel(uint32_t texel, const DD_Channel &c) {
-  if (!c.mask) return 1.0f;
-  return float((texel & c.mask) >> c.shift) * c.scale;
+inline uint32_t channel(uint32_t texel, const DD_Channel &c) {
+  if (!c.mask) return 255;
+  return (((texel & c.mask) >> c.shift) * 255 + c.max / 2) / c.max;
 }
 
-// The level's texels as floats, decoded when the surface changed since.
-const DD_Rgba *decoded_level(IDirectDrawSurface3 *s) {
-  if (s->decoded && s->decoded_version == s->version)
-    return reinterpret_cast<const DD_Rgba *>(s->decoded);
+// The level's texels as ARGB8888, decoded when the surface changed since.
+const uint32_t *decoded_level(IDirectDrawSurface3 *s) {
+  if (s->decoded && s->decoded_version == s->version) return static_cast<const uint32_t *>(s->decoded);
   int w = int(s->desc.dwWidth), h = int(s->desc.dwHeight);
   if (!s->decoded) {
-    s->decoded = static_cast<float *>(malloc(sizeof(DD_Rgba) * size_t(w) * size_t(h)));
+    s->decoded = malloc(sizeof(uint32_t) * size_t(w) * size_t(h));
     if (!s->decoded) abort();
   }
   const DDPIXELFORMAT &pf = s->desc.ddpfPixelFormat;
   DD_Channel cr = channel_of(pf.dwRBitMask), cg = channel_of(pf.dwGBitMask),
              cb = channel_of(pf.dwBBitMask),
              ca = channel_of((pf.dwFlags & DDPF_ALPHAPIXELS) ? pf.dwRGBAlphaBitMask : 0);
-  DD_Rgba *out = reinterpret_cast<DD_Rgba *>(s->decoded);
+  uint32_t *out = static_cast<uint32_t *>(s->decoded);
   for (int y = 0; y < h; y++) {
     const uint8_t *row = s->pixels + size_t(y) * size_t(s->desc.lPitch);
     for (int x = 0; x < w; x++) {
@@ -137,7 +142,7 @@ const DD_Rgba *decoded_level(IDirectDrawSurface3 *s) {
         t = hw;
       }
       out[size_t(y) * size_t(w) + size_t(x)] =
-          DD_Rgba{channel(t, cr), channel(t, cg), channel(t, cb), channel(t, ca)};
+          channel(t, ca) << 24 | channel(t, cr) << 16 | channel(t, cg) << 8 | channel(t, cb);
     }
   }
   s->decoded_version = s->version;
@@ -156,6 +161,8 @@ bool texture_setup(IDirect3DTexture2 *tex, DD_Texture *out) {
     l.fh = float(l.h);
     l.wmask = (l.w & (l.w - 1)) == 0 ? l.w - 1 : -1;
     l.hmask = (l.h & (l.h - 1)) == 0 ? l.h - 1 : -1;
+    l.run = GLD_run{l.texels, l.w, l.wmask, l.hmask, l.wmask >= 0 ? __builtin_ctz(unsigned(l.w)) : 0,
+                    1, 0, 0, _mm_setr_ps(l.fw, l.fh, 0.0f, 0.0f)};
   }
   return out->levels > 0;
 }
@@ -184,7 +191,7 @@ enum : int {
 
 struct DD_Setup;
 struct DD_Tri;
-typedef void (*DD_SpanFn)(const DD_Setup &, const DD_Tri &, int, int, int, int);
+typedef void (*DD_SpanFn)(const DD_Setup &, DD_Tri &);
 
 struct DD_Setup {
   DD_SpanFn span;  // the fast span for these modes, or null
@@ -311,23 +318,22 @@ inline bool compare_int(uint32_t func, uint32_t value, uint32_t ref) {
   }
 }
 
-inline DD_Rgba texel(const DD_Level &l, int x, int y, const DD_Setup &s) {
+inline uint32_t texel(const DD_Level &l, int x, int y, const DD_Setup &s) {
   return l.texels[size_t(address(y, l.h, l.hmask, s.clamp_v)) * size_t(l.w) +
                   size_t(address(x, l.w, l.wmask, s.clamp_u))];
 }
 
-// Four floats in one register, for the texel arithmetic.
+// Four floats in one register, for the colour arithmetic.
 typedef float DD_V4 __attribute__((vector_size(16)));
 
-inline DD_V4 load4(const DD_Rgba &c) {
+// A sample's 16-bit lanes b, g, r, a (0..255) as r, g, b, a in 0..1: the
+// one conversion every span uses.
+inline DD_V4 texel_floats(__m128i c) {
+  __m128 f = _mm_cvtepi32_ps(_mm_unpacklo_epi16(c, _mm_setzero_si128()));
+  f = _mm_mul_ps(_mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 1, 2)), _mm_set1_ps(1.0f / 255.0f));
   DD_V4 v;
-  memcpy(&v, &c, sizeof v);
+  memcpy(&v, &f, sizeof v);
   return v;
-}
-inline DD_Rgba store4(DD_V4 v) {
-  DD_Rgba c;
-  memcpy(&c, &v, sizeof c);
-  return c;
 }
 
 // floor for the clamped coordinate range (|v| well inside int).
@@ -336,57 +342,65 @@ inline int floor_int(float v) {
   return v < float(i) ? i - 1 : i;
 }
 
-__attribute__((always_inline)) inline DD_Rgba sample_level(const DD_Setup &s, const DD_Level &l,
+// Point or bilinear sample of a level at (u, v), as 16-bit lanes b, g, r,
+// a: the texels and weights of the Glide board's sampler, with this
+// device's addressing (clamped or wrapped, any size).
+__attribute__((always_inline)) inline __m128i sample_level(const DD_Setup &s, const DD_Level &l,
                                                            float u, float v, bool linear) {
   float x = u * l.fw, y = v * l.fh;
-  if (!linear) return texel(l, floor_int(x), floor_int(y), s);
+  if (!linear) return gld_texel16(texel(l, floor_int(x), floor_int(y), s));
   x -= 0.5f;
   y -= 0.5f;
-  int x0 = floor_int(x), y0 = floor_int(y);
-  float fx = x - float(x0), fy = y - float(y0);
+  __m128i f = gld_floor_fixed(_mm_setr_ps(x, y, 0.0f, 0.0f));
+  int x0 = _mm_cvtsi128_si32(f) >> 8, y0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(f, 1)) >> 8;
   size_t xa = size_t(address(x0, l.w, l.wmask, s.clamp_u));
   size_t xb = size_t(address(x0 + 1, l.w, l.wmask, s.clamp_u));
   size_t ya = size_t(address(y0, l.h, l.hmask, s.clamp_v)) * size_t(l.w);
   size_t yb = size_t(address(y0 + 1, l.h, l.hmask, s.clamp_v)) * size_t(l.w);
-  // The four channels at once.
-  DD_V4 t00 = load4(l.texels[ya + xa]), t10 = load4(l.texels[ya + xb]);
-  DD_V4 t01 = load4(l.texels[yb + xa]), t11 = load4(l.texels[yb + xb]);
-  DD_V4 top = t00 + (t10 - t00) * fx, bottom = t01 + (t11 - t01) * fx;
-  return store4(top + (bottom - top) * fy);
+  __m128i w = gld_bilinear_weights(_mm_and_si128(f, _mm_set1_epi32(255)));
+  return gld_bilerp(l.texels[ya + xa], l.texels[ya + xb], l.texels[yb + xa], l.texels[yb + xb],
+                    _mm_shuffle_epi32(w, 0x00), _mm_shuffle_epi32(w, 0x55));
+}
+
+// The blend weights of the finer of two levels toward the coarser by the
+// fraction f (0..1) of the level of detail.
+inline __m128i mip_weight(float f) { return gld_blend_weight(int(f * 255.0f + 0.5f)); }
+
+// Brings far-out and undefined texture coordinates into range (the same
+// test turns NaN into 0).
+inline void coords_in_range(float *u, float *v) {
+  if (!(*u >= -65536.0f && *u <= 65536.0f) || !(*v >= -65536.0f && *v <= 65536.0f)) {
+    if (!std::isfinite(*u) || !std::isfinite(*v)) *u = *v = 0.0f;
+    *u = std::clamp(*u, -65536.0f, 65536.0f);
+    *v = std::clamp(*v, -65536.0f, 65536.0f);
+  }
 }
 
 // Samples at (u, v) with the level of detail lod (log2 of texels per pixel
 // on level 0): magnification below or at 0, else the minification filter.
-__attribute__((always_inline)) inline DD_Rgba sample(const DD_Setup &s, float u, float v,
-                                                     float lod) {
-  // Far-out and undefined coordinates are brought into range (the same
-  // test turns NaN into 0).
-  if (!(u >= -65536.0f && u <= 65536.0f) || !(v >= -65536.0f && v <= 65536.0f)) {
-    if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
-    u = std::clamp(u, -65536.0f, 65536.0f);
-    v = std::clamp(v, -65536.0f, 65536.0f);
-  }
+__attribute__((always_inline)) inline DD_V4 sample(const DD_Setup &s, float u, float v, float lod) {
+  coords_in_range(&u, &v);
   const DD_Texture &t = s.tex;
-  if (!(lod > 0.0f)) return sample_level(s, t.level[0], u, v, s.mag == D3DFILTER_LINEAR);
-  switch (s.min) {
-    case 1: return sample_level(s, t.level[0], u, v, false);
-    case 2: return sample_level(s, t.level[0], u, v, true);
-    case 3:
-    case 4: {  // the nearest level
-      int n = std::min(int(lod + 0.5f), t.levels - 1);
-      return sample_level(s, t.level[n], u, v, s.min == 4);
-    }
-    default: {  // between the two nearest levels
-      bool linear = s.min == 6;
-      int n = int(lod);
-      float f = lod - float(n);
-      if (n >= t.levels - 1) return sample_level(s, t.level[t.levels - 1], u, v, linear);
-      DD_Rgba a = sample_level(s, t.level[n], u, v, linear);
-      if (f == 0.0f) return a;
-      DD_V4 va = load4(a), vb = load4(sample_level(s, t.level[n + 1], u, v, linear));
-      return store4(va + (vb - va) * f);
+  __m128i c;
+  if (!(lod > 0.0f)) {
+    c = sample_level(s, t.level[0], u, v, s.mag == D3DFILTER_LINEAR);
+  } else if (s.min <= 2) {
+    c = sample_level(s, t.level[0], u, v, s.min == 2);
+  } else if (s.min <= 4) {  // the nearest level
+    int n = std::min(int(lod + 0.5f), t.levels - 1);
+    c = sample_level(s, t.level[n], u, v, s.min == 4);
+  } else {  // between the two nearest levels
+    bool linear = s.min == 6;
+    int n = int(lod);
+    float f = lod - float(n);
+    if (n >= t.levels - 1) {
+      c = sample_level(s, t.level[t.levels - 1], u, v, linear);
+    } else {
+      c = sample_level(s, t.level[n], u, v, linear);
+      if (f != 0.0f) c = gld_blend8(c, sample_level(s, t.level[n + 1], u, v, linear), mip_weight(f));
     }
   }
+  return texel_floats(c);
 }
 
 inline float blend_factor(uint32_t f, const DD_Rgba &src, const DD_Rgba &dst, int ch) {
@@ -457,16 +471,16 @@ __attribute__((always_inline)) inline void shade(const DD_Setup &s, int x, int y
   // 1/rhw: the texture coordinates' divisor and the fog table's depth.
   float inv = ((F & DD_F_TEX) || (F & DD_F_FOG)) && at.rhw != 0.0f ? 1.0f / at.rhw : 0.0f;
   if ((F & DD_F_TEX) && at.rhw != 0.0f) {
-    DD_Rgba tx = sample(s, at.uw * inv, at.vw * inv, lod);
+    DD_V4 tx = sample(s, at.uw * inv, at.vw * inv, lod);
     switch (s.map_blend) {
       case 1:  // decal
-        c = DD_Rgba{tx.r, tx.g, tx.b, c.a};
+        c = DD_Rgba{tx[0], tx[1], tx[2], c.a};
         break;
       case 2:  // modulate: the texture's alpha only when it has one
-        c = DD_Rgba{tx.r * c.r, tx.g * c.g, tx.b * c.b, s.tex_alpha ? tx.a : c.a};
+        c = DD_Rgba{tx[0] * c.r, tx[1] * c.g, tx[2] * c.b, s.tex_alpha ? tx[3] : c.a};
         break;
       default:  // modulate alpha
-        c = DD_Rgba{tx.r * c.r, tx.g * c.g, tx.b * c.b, tx.a * c.a};
+        c = DD_Rgba{tx[0] * c.r, tx[1] * c.g, tx[2] * c.b, tx[3] * c.a};
         break;
     }
   }
@@ -519,83 +533,42 @@ void shade_any(const DD_Setup &s, int x, int y, const DD_Attr &at) {
 // Triangles
 // ---------------------------------------------------------------------------
 
-// One edge of a triangle: inside where (q - p) x (pixel - p) >= 0, an edge
-// that is a top or a left edge owning the pixels exactly on it.
-struct DD_Edge {
-  float px, py, qx, qy;
-  float dy;  // q.y - p.y
-  float inv_dy;
-  bool owns;
-};
-
+// A triangle ready for shading: its coverage (shared with the Glide
+// board's rasteriser) and its attribute planes, value a0 at the pixel point
+// (x0, y0), changing by dx per pixel along a row and dy down a column.
 struct DD_Tri {
-  DD_Edge e[3];
-  DD_Attr a0, a1, a2;
-  float area, inv_area;
-  DD_Attr dx;  // attribute change per pixel along a row
+  GLD_edges edges;
+  float x0, y0;
+  DD_Attr a0, dx, dy;
   DD_Grad grad;
 };
 
-// The value of the edge function at a pixel centre of the row whose first
-// term is t1: the same arithmetic for every pixel, so coverage along a span
-// is exactly that of testing each pixel.
-inline float edge_at(const DD_Edge &e, float t1, int x) {
-  return t1 - e.dy * ((float(x) + 0.5f) - e.px);
+// The attributes at the centre of pixel (x, y).
+inline DD_Attr attr_at(const DD_Tri &t, int x, int y) {
+  const float cx = float(x) + 0.5f - t.x0, cy = float(y) + 0.5f - t.y0;
+  DD_Attr o;
+  const float *pa = &t.a0.z, *px = &t.dx.z, *py = &t.dy.z;
+  float *po = &o.z;
+  for (int i = 0; i < DD_ATTR_COUNT; i++) po[i] = pa[i] + px[i] * cx + py[i] * cy;
+  return o;
 }
 
-inline bool inside(const DD_Edge &e, float t1, int x) {
-  float w = edge_at(e, t1, x);
-  return w > 0.0f || (w == 0.0f && e.owns);
+// Calls span(y, first x, last x) for every row of the triangle inside the
+// target.
+template <class F>
+inline void walk_spans(const DD_Setup &s, DD_Tri &t, F &&span) {
+  GLD_walk_edges(t.edges, 0, s.w, [&](int64_t row, int64_t xl, int count) {
+    span(int(row), int(xl), int(xl) + count - 1);
+  });
 }
 
 constexpr int DD_LOD_RUN = 8;
 
-// Pixel centre coverage of one row: the span [*xl, *xr] inside all three
-// edges, false when empty. t1 receives each edge's row term.
-inline bool row_bounds(const DD_Tri &t, int y, int x0, int x1, float t1[3], int *pxl, int *pxr) {
-  float py = float(y) + 0.5f;
-  int xl = x0, xr = x1;
-  for (int i = 0; i < 3; i++) {
-    const DD_Edge &e = t.e[i];
-    t1[i] = (e.qx - e.px) * (py - e.py);
-    if (e.dy == 0.0f) {
-      if (!inside(e, t1[i], xl)) return false;
-      continue;
-    }
-    float cross = e.px + t1[i] * e.inv_dy - 0.5f;
-    if (e.dy > 0.0f) {
-      int b = std::isfinite(cross) ? int(std::clamp(std::floor(cross), float(xl - 1), float(xr)))
-                                   : xr;
-      while (b >= xl && !inside(e, t1[i], b)) b--;
-      while (b + 1 <= xr && inside(e, t1[i], b + 1)) b++;
-      xr = b;
-    } else {
-      int b =
-          std::isfinite(cross) ? int(std::clamp(std::ceil(cross), float(xl), float(xr + 1))) : xl;
-      while (b <= xr && !inside(e, t1[i], b)) b++;
-      while (b - 1 >= xl && inside(e, t1[i], b - 1)) b--;
-      xl = b;
-    }
-    if (xl > xr) return false;
-  }
-  *pxl = xl;
-  *pxr = xr;
-  return true;
-}
-
-
 template <int F>
-void draw_spans(const DD_Setup &s, const DD_Tri &t, int x0, int x1, int y0, int y1) {
-  for (int y = y0; y <= y1; y++) {
-    int xl, xr;
-    float t1[3];
-    if (!row_bounds(t, y, x0, x1, t1, &xl, &xr)) continue;
+void draw_spans(const DD_Setup &s, DD_Tri &t) {
+  walk_spans(s, t, [&](int y, int xl, int xr) {
     // The attributes at the span's first pixel, then stepped along it.
-    float px = float(xl) + 0.5f;
-    float w0 = t1[0] - t.e[0].dy * (px - t.e[0].px);
-    float w1 = t1[1] - t.e[1].dy * (px - t.e[1].px);
-    float w2 = t1[2] - t.e[2].dy * (px - t.e[2].px);
-    DD_Attr at = mix3(t.a0, t.a1, t.a2, w0 * t.inv_area, w1 * t.inv_area, w2 * t.inv_area);
+    DD_Attr at = attr_at(t, xl, y);
     float *pa = &at.z;
     const float *pd = &t.dx.z;
     // The level of detail changes slowly along a span: it is worked out
@@ -613,7 +586,7 @@ void draw_spans(const DD_Setup &s, const DD_Tri &t, int x0, int x1, int y0, int 
       shade<F>(s, x, y, at, lod);
       for (int k = 0; k < DD_ATTR_COUNT; k++) pa[k] += pd[k];
     }
-  }
+  });
 }
 
 const DD_SpanFn dd_span_table[DD_F_ALL + 1] = {
@@ -630,16 +603,10 @@ const DD_SpanFn dd_span_table[DD_F_ALL + 1] = {
 // fogged, Gouraud or textured with trilinear (or plain bilinear) filtering
 // from repeating power-of-two levels, no blending nor alpha test. Every
 // mode decision is made at compile time, the attributes stay in registers
-// and the texel coordinates of both levels are floored four lanes at a
-// time; the operations on each value are those of shade<F> and sample() in
-// the same order, so the pixels are the ones the general spans give.
+// and both levels are sampled at once; the operations on each value are
+// those of shade<F> and sample() in the same order, so the pixels are the
+// ones the general spans give.
 // ---------------------------------------------------------------------------
-
-// floor_int of four lanes at once.
-inline __m128i floor4(__m128 v) {
-  __m128i i = _mm_cvttps_epi32(v);
-  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(i))));
-}
 
 inline DD_V4 as_v4(__m128 v) {
   DD_V4 o;
@@ -647,66 +614,43 @@ inline DD_V4 as_v4(__m128 v) {
   return o;
 }
 
-// sample_level(..., linear) of a repeating power-of-two level, with the
-// texel coordinates x = u * fw - 0.5 and y = v * fh - 0.5 already formed:
-// xy holds x in lane lx and y in lane lx + 1, fl = floor4(xy).
-__attribute__((always_inline)) inline DD_V4 bilinear_pow2(const DD_Level &l, __m128 xy,
-                                                          __m128i fl, int lane) {
-  alignas(16) int ix[4];
-  alignas(16) float fr[4];
-  _mm_store_si128(reinterpret_cast<__m128i *>(ix), fl);
-  _mm_store_ps(fr, _mm_sub_ps(xy, _mm_cvtepi32_ps(fl)));
-  int x0 = ix[lane], y0 = ix[lane + 1];
-  float fx = fr[lane], fy = fr[lane + 1];
-  size_t xa = size_t(x0 & l.wmask), xb = size_t((x0 + 1) & l.wmask);
-  size_t ya = size_t(y0 & l.hmask) * size_t(l.w), yb = size_t((y0 + 1) & l.hmask) * size_t(l.w);
-  DD_V4 t00 = load4(l.texels[ya + xa]), t10 = load4(l.texels[ya + xb]);
-  DD_V4 t01 = load4(l.texels[yb + xa]), t11 = load4(l.texels[yb + xb]);
-  DD_V4 top = t00 + (t10 - t00) * fx, bottom = t01 + (t11 - t01) * fx;
-  return top + (bottom - top) * fy;
-}
-
 // The levels a run of pixels sharing one level of detail samples with
-// min 6 (linear between linear levels) and mag linear: level la, and when
-// two, lb = la + 1 weighted by f.
+// min 6 (linear between linear levels) and mag linear: level n alone, or
+// blended toward level n + 1 by the weights w.
 struct DD_TriRun {
-  const DD_Level *la, *lb;
+  const GLD_run *a;
+  GLD_pair_run pair;
   bool two;
-  float f;
-  __m128 scale;  // la's size in lanes 0, 1, lb's in 2, 3
+  __m128i w;
 };
 
 inline void trilinear_run(const DD_Texture &t, float lod, DD_TriRun *r) {
   int n = 0;
-  r->f = 0.0f;
+  float f = 0.0f;
   r->two = false;
   if (lod > 0.0f) {
     n = int(lod);
-    r->f = lod - float(n);
+    f = lod - float(n);
     if (n >= t.levels - 1)
       n = t.levels - 1;
     else
-      r->two = r->f != 0.0f;
+      r->two = f != 0.0f;
   }
-  r->la = &t.level[n];
-  r->lb = &t.level[r->two ? n + 1 : n];
-  r->scale = _mm_setr_ps(r->la->fw, r->la->fh, r->lb->fw, r->lb->fh);
+  r->a = &t.level[n].run;
+  if (r->two) {
+    r->pair = gld_pair_run(t.level[n].run, t.level[n + 1].run);
+    r->w = mip_weight(f);
+  }
 }
 
-// sample() for min 6 and mag linear at the run's level of detail.
+// sample() for min 6 and mag linear at the run's level of detail, from
+// repeating power-of-two levels: both levels at once through the Glide
+// board's pair sampler.
 __attribute__((always_inline)) inline DD_V4 sample_trilinear(const DD_TriRun &r, float u, float v) {
-  if (!(u >= -65536.0f && u <= 65536.0f) || !(v >= -65536.0f && v <= 65536.0f)) {
-    if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0.0f;
-    u = std::clamp(u, -65536.0f, 65536.0f);
-    v = std::clamp(v, -65536.0f, 65536.0f);
-  }
-  __m128 uv = _mm_setr_ps(u, v, u, v);
-  __m128 xy = _mm_sub_ps(_mm_mul_ps(uv, r.scale), _mm_set1_ps(0.5f));
-  __m128i fl = floor4(xy);
-  DD_V4 a = bilinear_pow2(*r.la, xy, fl, 0);
-  if (!r.two) return a;
-  DD_V4 b = bilinear_pow2(*r.lb, xy, fl, 2);
-  return a + (b - a) * r.f;
+  coords_in_range(&u, &v);
+  __m128 uv = _mm_setr_ps(u, v, 0.0f, 0.0f);
+  if (!r.two) return texel_floats(gld_sample(*r.a, _mm_mul_ps(uv, r.a->scale)));
+  return texel_floats(gld_sample_pair(r.pair, uv, uv, r.w));
 }
 
 template <int ZF>
@@ -717,21 +661,14 @@ inline bool z_pass(uint32_t v, uint32_t ref) {
 // TEX: textured (trilinear, map blend MB); ZF: 2 less, 4 less-equal;
 // FOGT: fog by the table on 1/rhw, else by the vertices' fog.
 template <bool TEX, int ZF, int MB, bool FOGT>
-void draw_spans_fast(const DD_Setup &s, const DD_Tri &t, int x0, int x1, int y0, int y1) {
+void draw_spans_fast(const DD_Setup &s, DD_Tri &t) {
   const __m128 fogc = _mm_setr_ps(s.fog_r, s.fog_g, s.fog_b, 0.0f);
   const __m128 qmax = _mm_setr_ps(31.0f, 63.0f, 31.0f, 0.0f);
   const float fog_span = s.fog_end - s.fog_start;
   const __m128 dcol = _mm_setr_ps(t.dx.r, t.dx.g, t.dx.b, t.dx.a);
   DD_TriRun tr{};
-  for (int y = y0; y <= y1; y++) {
-    int xl, xr;
-    float t1[3];
-    if (!row_bounds(t, y, x0, x1, t1, &xl, &xr)) continue;
-    float px = float(xl) + 0.5f;
-    float w0 = t1[0] - t.e[0].dy * (px - t.e[0].px);
-    float w1 = t1[1] - t.e[1].dy * (px - t.e[1].px);
-    float w2 = t1[2] - t.e[2].dy * (px - t.e[2].px);
-    DD_Attr at = mix3(t.a0, t.a1, t.a2, w0 * t.inv_area, w1 * t.inv_area, w2 * t.inv_area);
+  walk_spans(s, t, [&](int y, int xl, int xr) {
+    DD_Attr at = attr_at(t, xl, y);
     // The attributes in registers, each stepped by its own delta as the
     // general spans step them.
     float z = at.z, rhw = at.rhw, fog = at.fog, uw = at.uw, vw = at.vw;
@@ -783,7 +720,7 @@ void draw_spans_fast(const DD_Setup &s, const DD_Tri &t, int x0, int x1, int y0,
       uw += t.dx.uw;
       vw += t.dx.vw;
     }
-  }
+  });
 }
 
 // The fast span for the set-up, or null when its modes have none.
@@ -816,54 +753,54 @@ DD_SpanFn fast_span(const DD_Setup &s) {
 
 bool finite_xy(const DD_TLVertex *v) { return std::isfinite(v->sx) && std::isfinite(v->sy); }
 
+// Window coordinate to 1/16 pixel, rounded to nearest; false for a value
+// that is not finite or lies too far out for the coverage arithmetic (a
+// million pixels: far beyond any guard band).
+bool snap16(float v, int32_t *out) {
+  if (!(std::fabs(v) < 1.0e6f)) return false;
+  *out = int32_t(std::lrint(v * 16.0f));
+  return true;
+}
+
 void raster_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b,
                      const DD_TLVertex *c) {
-  if (!finite_xy(a) || !finite_xy(b) || !finite_xy(c)) return;
-  float area = (b->sx - a->sx) * (c->sy - a->sy) - (c->sx - a->sx) * (b->sy - a->sy);
-  if (area == 0.0f) return;
+  const DD_TLVertex *v[3] = {a, b, c};
+  int32_t x[3], y[3];
+  for (int i = 0; i < 3; i++)
+    if (!snap16(v[i]->sx, &x[i]) || !snap16(v[i]->sy, &y[i])) return;
+  int64_t area = int64_t(x[1] - x[0]) * (y[2] - y[0]) - int64_t(x[2] - x[0]) * (y[1] - y[0]);
+  if (area == 0) return;
   uint32_t cull = s.d->rs[D3DRS_CULLMODE];
   // Screen y runs down, so a positive area is a clockwise triangle.
-  if ((cull == 2 && area > 0.0f) || (cull == 3 && area < 0.0f)) return;
-  if (area < 0.0f) std::swap(b, c), area = -area;
-  float minx = std::min({a->sx, b->sx, c->sx}), maxx = std::max({a->sx, b->sx, c->sx});
-  float miny = std::min({a->sy, b->sy, c->sy}), maxy = std::max({a->sy, b->sy, c->sy});
-  int x0 = std::max(0, int(std::floor(std::max(minx, -1.0f)))),
-      x1 = std::min(s.w - 1, int(std::ceil(std::min(maxx, float(s.w)))));
-  int y0 = std::max(0, int(std::floor(std::max(miny, -1.0f)))),
-      y1 = std::min(s.h - 1, int(std::ceil(std::min(maxy, float(s.h)))));
-  if (x0 > x1 || y0 > y1) return;
-  DD_Tri t;
-  const DD_TLVertex *ends[3][2] = {{b, c}, {c, a}, {a, b}};
-  for (int i = 0; i < 3; i++) {
-    const DD_TLVertex *p = ends[i][0], *q = ends[i][1];
-    DD_Edge &e = t.e[i];
-    e.px = p->sx;
-    e.py = p->sy;
-    e.qx = q->sx;
-    e.qy = q->sy;
-    e.dy = q->sy - p->sy;
-    e.inv_dy = e.dy != 0.0f ? 1.0f / e.dy : 0.0f;
-    float dx = q->sx - p->sx;
-    e.owns = (e.dy == 0.0f && dx > 0.0f) || e.dy < 0.0f;
+  if ((cull == 2 && area > 0) || (cull == 3 && area < 0)) return;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(x[1], x[2]);
+    std::swap(y[1], y[2]);
   }
-  t.a0 = attr_of(a);
-  t.a1 = attr_of(b);
-  t.a2 = attr_of(c);
-  t.area = area;
-  float ia = t.inv_area = 1.0f / area;
-  // Each weight changes by -dy of its edge per pixel along x and by dx of
-  // its edge per pixel along y.
-  float l0x = -t.e[0].dy * ia, l1x = -t.e[1].dy * ia, l2x = -t.e[2].dy * ia;
-  float l0y = (t.e[0].qx - t.e[0].px) * ia, l1y = (t.e[1].qx - t.e[1].px) * ia,
-        l2y = (t.e[2].qx - t.e[2].px) * ia;
-  t.dx = mix3(t.a0, t.a1, t.a2, l0x, l1x, l2x);
-  DD_Attr dy = mix3(t.a0, t.a1, t.a2, l0y, l1y, l2y);
-  t.grad = DD_Grad{t.dx.rhw, dy.rhw, t.dx.uw, dy.uw, t.dx.vw, dy.vw};
+  DD_Tri t;
+  if (!GLD_edges_setup(x, y, 0, s.h, &t.edges)) return;
+  // Attribute planes in pixels, from the first corner.
+  t.x0 = float(x[0]) / 16.0f;
+  t.y0 = float(y[0]) / 16.0f;
+  float x1 = float(x[1] - x[0]) / 16.0f, y1 = float(y[1] - y[0]) / 16.0f;
+  float x2 = float(x[2] - x[0]) / 16.0f, y2 = float(y[2] - y[0]) / 16.0f;
+  float inv = 1.0f / (x1 * y2 - x2 * y1);
+  DD_Attr a1 = attr_of(v[1]), a2 = attr_of(v[2]);
+  t.a0 = attr_of(v[0]);
+  const float *p0 = &t.a0.z, *p1 = &a1.z, *p2 = &a2.z;
+  float *pdx = &t.dx.z, *pdy = &t.dy.z;
+  for (int k = 0; k < DD_ATTR_COUNT; k++) {
+    float d1 = p1[k] - p0[k], d2 = p2[k] - p0[k];
+    pdx[k] = (d1 * y2 - d2 * y1) * inv;
+    pdy[k] = (d2 * x1 - d1 * x2) * inv;
+  }
+  t.grad = DD_Grad{t.dx.rhw, t.dy.rhw, t.dx.uw, t.dy.uw, t.dx.vw, t.dy.vw};
   if (s.span) {
     dd_fast_triangles++;
-    s.span(s, t, x0, x1, y0, y1);
+    s.span(s, t);
   } else {
-    dd_span_table[s.flags](s, t, x0, x1, y0, y1);
+    dd_span_table[s.flags](s, t);
   }
 }
 

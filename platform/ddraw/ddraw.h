@@ -338,7 +338,7 @@ struct IDirectDrawSurface3 {
   IDirectDrawClipper *clipper;
   IDirectDrawSurface3 *owner;     // chain member owned by another surface
   uint32_t version;               // bumped whenever the pixels may have changed
-  float *decoded;                 // texels as RGBA floats for the rasteriser
+  void *decoded;                  // texels as the rasteriser reads them
   uint32_t decoded_version;       // the version the decoded texels are of
   HRESULT QueryInterface(const IID &iid, void **out);
   DWORD AddRef();

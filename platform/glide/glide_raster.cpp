@@ -25,41 +25,6 @@ static inline bool gld_fixed(float v, int32_t *out) {
   return true;
 }
 
-static inline int64_t gld_floor_div(int64_t a, int64_t b) {  // b > 0
-  int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-static inline int64_t gld_ceil_div(int64_t a, int64_t b) {  // b > 0
-  return -gld_floor_div(-a, b);
-}
-
-static void gld_edge_start(GLD_edge *e, int64_t a, int64_t c, int64_t c_step) {
-  int64_t n, n_step;
-  if (a > 0) {  // a * (16x + 8) + c >= 0  <=>  x >= (-c - 8a) / 16a
-    e->kind = 1;
-    e->d = 16 * a;
-    n = -c - 8 * a;
-    n_step = -c_step;
-  } else if (a < 0) {  // x <= (c + 8a) / -16a
-    e->kind = -1;
-    e->d = -16 * a;
-    n = c + 8 * a;
-    n_step = c_step;
-  } else {
-    e->kind = 0;
-    e->q = c;
-    e->q_step = c_step;
-    e->r = e->r_step = 0;
-    e->d = 1;
-    return;
-  }
-  e->q = gld_floor_div(n, e->d);
-  e->r = n - e->q * e->d;
-  e->q_step = gld_floor_div(n_step, e->d);
-  e->r_step = n_step - e->q_step * e->d;
-}
-
 // Vertex in memory-row space (y down from the top row), 1/16 pixel.
 struct GLD_rv {
   int32_t x, y;
@@ -113,32 +78,9 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
     v[1] = v[2];
     v[2] = t;
   }
-  int32_t ymin = v[0].y, ymax = v[0].y;
-  for (int i = 1; i < 3; i++) {
-    if (v[i].y < ymin) ymin = v[i].y;
-    if (v[i].y > ymax) ymax = v[i].y;
-  }
-  int64_t r0 = gld_ceil_div((int64_t)ymin - 8, 16), r1 = gld_floor_div((int64_t)ymax - 8, 16);
-  if (r0 < s.clip_r0) r0 = s.clip_r0;
-  if (r1 > s.clip_r1 - 1) r1 = s.clip_r1 - 1;
-  if (r0 > r1) return;
-  // Edge i runs from v[i] to v[(i+1)%3]. A pixel centre on an edge belongs
-  // to the triangle only for a top or left edge. Edge function at the pixel
-  // centre px = x * 16 + 8 of a row: E = a * px + c >= 0, with c growing by
-  // 16 * dx per row. Each edge's bound on x is the quotient N / D of exact
-  // integers, stepped from row to row as quotient and remainder.
+  int32_t xs[3] = {v[0].x, v[1].x, v[2].x}, ys[3] = {v[0].y, v[1].y, v[2].y};
   GLD_tri tri;
-  tri.r0 = r0;
-  tri.r1 = r1;
-  int64_t py0 = r0 * 16 + 8;
-  for (int i = 0; i < 3; i++) {
-    const GLD_rv &p = v[i], &q = v[(i + 1) % 3];
-    int64_t edx = q.x - p.x, edy = q.y - p.y;
-    int64_t bias = (edy < 0 || (edy == 0 && edx > 0)) ? 0 : 1;
-    int64_t a = -edy;
-    int64_t c = edx * (py0 - p.y) + edy * p.x - bias;
-    gld_edge_start(&tri.e[i], a, c, 16 * edx);
-  }
+  if (!GLD_edges_setup(xs, ys, s.clip_r0, s.clip_r1, &tri)) return;
   // Attribute planes in pixels, from vertex 0.
   float x0 = (float)v[0].x / 16.0f, y0 = (float)v[0].y / 16.0f;
   float x1 = (float)(v[1].x - v[0].x) / 16.0f, y1 = (float)(v[1].y - v[0].y) / 16.0f;
@@ -201,6 +143,6 @@ void GLD_raster_point(GLD_board *b, const GrVertex *v) {
   GLD_setup s;
   b->counters.points++;
   if (!GLD_setup_begin(b, &s)) return;
-  gld_plot(&s, gld_floor_div(p.x, 16), gld_floor_div(p.y, 16), p.attr);
+  gld_plot(&s, GLD_floor_div(p.x, 16), GLD_floor_div(p.y, 16), p.attr);
   b->counters.pixels += s.written;
 }

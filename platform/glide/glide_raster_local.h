@@ -1,6 +1,7 @@
 // The rasteriser's per-primitive set-up and per-pixel pipeline.
 #pragma once
 
+#include "glide_edges.h"
 #include "glide_inline.h"
 #include "glide_local.h"
 
@@ -56,32 +57,10 @@ struct GLD_tmu_setup {
 
 struct GLD_setup;
 
-// One edge's bound on x along the rows, as the exact quotient q and
-// remainder r (0 <= r < d) of N / d, N stepping by n_step per row. kind > 0:
-// the edge bounds x from the left (x >= ceil(N / d)); kind < 0: from the
-// right (x <= floor(N / d)); 0: a horizontal edge, whose row is inside
-// while q (the edge function itself) is not negative.
-struct GLD_edge {
-  int kind;
-  int64_t q, r, d;
-  int64_t q_step, r_step;
-};
-
-inline void GLD_edge_step(GLD_edge *e) {
-  e->q += e->q_step;
-  e->r += e->r_step;
-  if (e->r >= e->d) {
-    e->r -= e->d;
-    e->q++;
-  }
-}
-
 // A triangle ready for shading: its edges from row r0, the rows it covers
 // (r0..r1, clipped), and its attribute planes: value a0 at the pixel point
 // (x0, y0), gradients dx and dy per pixel.
-struct GLD_tri {
-  GLD_edge e[3];
-  int64_t r0, r1;
+struct GLD_tri : GLD_edges {
   float x0, y0;
   float a0[GLD_A_COUNT], dx[GLD_A_COUNT], dy[GLD_A_COUNT];
 };
@@ -135,23 +114,7 @@ void GLD_tri_general(GLD_setup *s, GLD_tri *t);
 // span(row, first x, pixel count) for each row that has pixels.
 template <class F>
 inline void GLD_walk_rows(const GLD_setup &s, GLD_tri &t, F &&span) {
-  for (int64_t row = t.r0; row <= t.r1; row++) {
-    int64_t xl = s.clip_x0, xr = s.clip_x1 - 1;
-    bool empty = false;
-    for (int i = 0; i < 3; i++) {
-      GLD_edge &E = t.e[i];
-      if (E.kind > 0) {
-        int64_t lo = E.q + (E.r != 0);  // ceiling
-        if (lo > xl) xl = lo;
-      } else if (E.kind < 0) {
-        if (E.q < xr) xr = E.q;  // floor
-      } else if (E.q < 0) {
-        empty = true;
-      }
-      GLD_edge_step(&E);
-    }
-    if (!empty && xl <= xr) span(row, xl, (int)(xr - xl + 1));
-  }
+  GLD_walk_edges(t, s.clip_x0, s.clip_x1, span);
 }
 // A triangle function specialised for the set-up's modes, or
 // GLD_tri_general when the modes have no specialised form (or the reference
