@@ -123,10 +123,7 @@ class Prairie : public ::testing::Test {
 // The ground lies at or just below every fixed point that stands on it,
 // the tunnel floor under both arrivals and inside both exits' spheres, and
 // the lake covers its area.
-// Disabled: the heights the toolkit's geometry surfaces give for the
-// generated files are not the files' heights yet (PRATER answers far below
-// its faces, PRATUN and LAKE find no face), to be followed up.
-TEST_F(Prairie, DISABLED_GroundUnderEveryFixedPoint) {
+TEST_F(Prairie, GroundUnderEveryFixedPoint) {
   EXPECT_EQ(load_err_.find("could not import"), std::string::npos) << load_err_;
   ASSERT_NE(LevelTable[0].Terrain, nullptr);
   ASSERT_NE(LevelTable[0].ExtraSurfaces[0], nullptr);  // LAKE

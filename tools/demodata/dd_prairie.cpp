@@ -10,8 +10,8 @@
 // stands there stands on the ground. Elsewhere the height blends the
 // points' heights by inverse square distance, and the lake is a hollow.
 //
-// Coordinates: the file's are z up; a game point (x, y, z) is the file's
-// (x, -z, y).
+// Coordinates: the file's are z up, in feet (the scene's own units); a
+// game point (x, y, z) is the file's (x, -z, y).
 
 #include <algorithm>
 #include <array>
@@ -600,6 +600,9 @@ int DD_write_prairie(const std::string &dir,
                      int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
   for (const PrairieFile &f : kPrairieModels) {
     FLTW_Model m = f.build();
+    // The level's coordinates are the scene's own units, feet: the import
+    // keeps them as written.
+    m.units = 4;
     std::vector<uint8_t> bytes;
     std::string error;
     if (fltw_write(&m, &bytes, &error) != 0) {
