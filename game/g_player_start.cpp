@@ -83,6 +83,9 @@ int StartGame(int level, int flags) {
   ActivateItem(ITEM_MISSILE);
   s.ShakeState = 0;
   s.WeaponsEnabled = 0;  // the first press of a fire button enables them
+  // The game takes the vehicle back from the camera tour, which left it
+  // inactive: the controls move it again once the countdown is over.
+  s.Active = 1;
   reset_motion();
   QuitRequest(1, 0);
   MissionClockStart();

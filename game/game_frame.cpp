@@ -29,6 +29,8 @@ int FirstFrame = 1;
 int PreviousZone = -1;
 int PlayerTimeState = 1;
 int EndOfLevelReached;
+int BuoyDisableFlag;
+int PortalDebugFlag;
 float StatsLastTime;
 LevelStatWord LevelStats[7][GAME_STATS_WORDS];
 
@@ -116,6 +118,7 @@ void GAME_reset_frame_state() {
   PreviousZone = -1;
   PlayerTimeState = 1;
   EndOfLevelReached = 0;
+  PortalDebugFlag = 0;
   StatsLastTime = 0.0f;
   for (auto &row : LevelStats)
     for (auto &w : row) w.i = 0;

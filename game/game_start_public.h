@@ -101,6 +101,10 @@ extern int FirstFrame;
 extern int PreviousZone;
 extern int PlayerTimeState;
 extern int EndOfLevelReached;
+// The buoy-disable flag (buoys neither beep nor are picked up while it is
+// set) and the portal debug flag (the next drawn buoy opens the portals).
+extern int BuoyDisableFlag;
+extern int PortalDebugFlag;
 extern float StatsLastTime;
 
 constexpr int GAME_STATS_WORDS = 15;

@@ -318,9 +318,11 @@ TEST_F(Energy, StartGameItemsByLevel) {
     PlayerState.Velocity[0] = 5.0f;
     PlayerState.Position[1] = 77.0f;
     PlayerDeadFlag = 1;
+    PlayerState.Active = 0;  // as the camera tour leaves it
     QuitRequest(1, 1);
     LevelStats[level][3].i = 4;
     StartGame(level, 0);
+    EXPECT_EQ(PlayerState.Active, 1) << level;
     EXPECT_EQ(PlayerState.OwnedItems, owned[level]) << level;
     EXPECT_EQ(PlayerState.WeaponsEnabled, 0);
     EXPECT_FLOAT_EQ(PlayerState.Velocity[0], 0.0f);

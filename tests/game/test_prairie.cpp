@@ -8,10 +8,13 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dd_public.h"
 #include "fe_anis.h"
@@ -32,6 +35,11 @@
 #include "rx_geo_public.h"
 #include "rx_txr_public.h"
 #include "svc_public.h"
+#include "units/unit_air.h"
+#include "units/unit_portring.h"
+#include "g_registry.h"
+#include "g_scene.h"
+#include "plat_public.h"
 
 namespace {
 
@@ -123,10 +131,7 @@ class Prairie : public ::testing::Test {
 // The ground lies at or just below every fixed point that stands on it,
 // the tunnel floor under both arrivals and inside both exits' spheres, and
 // the lake covers its area.
-// Disabled: the heights the toolkit's geometry surfaces give for the
-// generated files are not the files' heights yet (PRATER answers far below
-// its faces, PRATUN and LAKE find no face), to be followed up.
-TEST_F(Prairie, DISABLED_GroundUnderEveryFixedPoint) {
+TEST_F(Prairie, GroundUnderEveryFixedPoint) {
   EXPECT_EQ(load_err_.find("could not import"), std::string::npos) << load_err_;
   ASSERT_NE(LevelTable[0].Terrain, nullptr);
   ASSERT_NE(LevelTable[0].ExtraSurfaces[0], nullptr);  // LAKE
@@ -144,6 +149,13 @@ TEST_F(Prairie, DISABLED_GroundUnderEveryFixedPoint) {
     float p[3] = {placed[i].x, 0.0f, placed[i].z};
     EXPECT_GT(PlaceOnGround(p, 0.0f), -3000.0f) << placed[i].what;
   }
+  // The box's corners: a player held at the box's edge stays over ground.
+  const LevelRecord &l = LevelTable[0];
+  for (float x : {l.Min[0], l.Max[0]})
+    for (float z : {l.Min[2], l.Max[2]}) {
+      float p[3] = {x, 0.0f, z};
+      EXPECT_GT(PlaceOnGround(p, 0.0f), -3000.0f) << x << " " << z;
+    }
   // The tunnel: its floor is 4000 lower than the file's, as the import
   // places it.
   const DD_GroundPoint *tunnel = DD_prairie_tunnel_points(&n);
@@ -384,6 +396,238 @@ TEST_F(Prairie, UnloadLeavesWhatWasThereBefore) {
   std::set<std::string> after = HeldTextures();
   for (const std::string &t : after) EXPECT_TRUE(txrs_before_.count(t)) << t << " remains";
   EffectsDetailLevel = 0;
+}
+
+int CountInstances(const char *name) {
+  int n = 0;
+  RX_OBI *o = nullptr;
+  for (RX_obi_inq_first(&o); o; RX_obi_inq_next(o, &o)) {
+    char got[RX_NAME_SIZE] = "";
+    RX_obi_inq_name(o, got);
+    n += std::string(got) == name;
+  }
+  return n;
+}
+
+// The shared portal model, from the common tree beside the level's.
+void ImportPortalModel() {
+  ASSERT_EQ(chdir("../junk"), 0);
+  krv_test::CaptureStreams quiet;
+  ImportPortals();
+  ASSERT_EQ(chdir("../prairie"), 0);
+}
+
+// The buoys under the test's clock and generator: each stands over the
+// ground; the beeper runs from 50 at 1700 to 1 at the buoy; a shown buoy
+// within 300 is picked up with its time bonus and score; the hint comes
+// 2 s after the second-to-last; the last opens the portals.
+TEST_F(Prairie, BuoysBeepArePickedUpAndTheLastOpensThePortals) {
+  PLAT_srand(7);
+  GameClock = PreviousGameClock = 100.0f;
+  ImportPortalModel();
+  Init();
+  ASSERT_EQ(LoadLanguage("../junk/kv_eng.lgn"), 1);
+  std::vector<TriggerRecord> buoys;
+  for (int i = 0; i < TriggerCount; i++)
+    if (Triggers[i].Callback == BuoyTriggerCallback) buoys.push_back(Triggers[i]);
+  ASSERT_EQ(buoys.size(), size_t(PRAIRIE_BUOYS));
+  std::vector<std::array<float, 3>> at(buoys.size());
+  for (size_t i = 0; i < buoys.size(); i++) {
+    EXPECT_EQ(buoys[i].User[0], i);
+    RX_obi_inq_position(buoys[i].Object, at[i].data());
+    float g[3] = {at[i][0], 0, at[i][2]};
+    const float ground = PlaceOnGround(g, 0.0f);
+    EXPECT_GT(at[i][1], ground + 100.0f) << i;  // over the ground while it bobs
+    EXPECT_LT(at[i][1], ground + 800.0f) << i;
+  }
+  auto put = [&](size_t i, float dx, float dy) {
+    PlayerState.Position[0] = at[i][0] + dx;
+    PlayerState.Position[1] = at[i][1] + dy;
+    PlayerState.Position[2] = at[i][2];
+  };
+  struct Beep {
+    float dx;
+    int shown, kept, beeper;
+  };
+  for (const Beep &b : {Beep{1700, 1, 1, 50}, Beep{1701, 1, 1, -1}, Beep{0, 0, 1, 1}}) {
+    TriggerRecord t = buoys[0];
+    RX_obi_set_state(t.Object, b.shown);
+    put(0, b.dx, 0);
+    EXPECT_EQ(BuoyTriggerCallback(&t, 0), b.kept) << b.dx;
+    EXPECT_EQ(::Prairie.Beeper, b.beeper) << b.dx;
+  }
+  RX_obi_set_state(buoys[0].Object, 1);
+  BuoyDisableFlag = 1;  // the game core's switch: nothing happens
+  {
+    TriggerRecord t = buoys[0];
+    put(0, 0, 0);
+    EXPECT_EQ(BuoyTriggerCallback(&t, 0), 1);
+  }
+  BuoyDisableFlag = 0;
+  EXPECT_EQ(::Prairie.BuoysLeft, 5);
+
+  const int score = RunningScore;
+  krv_test::CaptureStreams quiet;
+  for (size_t i : {size_t(0), size_t(1), size_t(3)}) {
+    TriggerRecord t = buoys[i];
+    put(i, 0, 250);
+    EXPECT_EQ(BuoyTriggerCallback(&t, 0), 0) << i;
+    EXPECT_EQ(GameInstanceLive(buoys[i].Object, buoys[i].ObjectId), nullptr) << i;
+  }
+  EXPECT_EQ(::Prairie.BuoysLeft, 2);
+  EXPECT_EQ(RunningScore, score + 30000);
+  EXPECT_EQ(::Prairie.Beeper, -1);
+  auto hint_triggers = [] {
+    int n = 0;
+    for (int i = 0; i < TriggerCount; i++) n += Triggers[i].Type == 2 && !Triggers[i].Name[0];
+    return n;
+  };
+  const int hints_before = hint_triggers();
+  TriggerRecord t4 = buoys[4];
+  put(4, 0, 0);
+  EXPECT_EQ(BuoyTriggerCallback(&t4, 0), 0);
+  EXPECT_EQ(hint_triggers(), hints_before + 1);  // the hint, 2 s from now
+  bool two_seconds = false;
+  for (int i = 0; i < TriggerCount; i++)
+    if (Triggers[i].Type == 2 && !Triggers[i].Name[0])
+      two_seconds = two_seconds ||
+                    std::fabs(Triggers[i].Start - (GameClock - MissionStartTime + 2.0f)) < 1e-3f;
+  EXPECT_TRUE(two_seconds);
+  EXPECT_EQ(LastBuoyHintCallback(), 1);
+  EXPECT_EQ(LastBuoyHintCallback(), 0);  // once
+
+  EXPECT_EQ(CountInstances("PORTRING"), 0);
+  TriggerRecord t2 = buoys[2];
+  put(2, 0, -200);
+  EXPECT_EQ(BuoyTriggerCallback(&t2, 0), 0);
+  quiet.Stop();
+  EXPECT_EQ(::Prairie.BuoysLeft, 0);
+  EXPECT_EQ(RunningScore, score + 50000);
+  EXPECT_EQ(CountInstances("PORTRING"), 1);
+  EXPECT_EQ(CountInstances("PORTALS"), 1);
+  int hint = 0;
+  for (int i = 0; i < TriggerCount; i++) hint += Triggers[i].Callback == PortalHintCallback;
+  EXPECT_EQ(hint, 1);
+
+  char text[128];
+  EXPECT_EQ(PrairieBuoysLeftText(4, text, sizeof text), 1);
+  EXPECT_STREQ(text, "4 BUOYS LEFT TO COLLECT");
+  EXPECT_EQ(PrairieBuoysLeftText(1, text, sizeof text), 1);
+  EXPECT_STREQ(text, "ONE BUOY LEFT TO COLLECT");
+  EXPECT_EQ(PrairieBuoysLeftText(0, text, sizeof text), 0);
+  EXPECT_STREQ(text, "");
+}
+
+// The ring's strength by difficulty, carrying the portal; the portal debug
+// flag makes one ring however many buoys are drawn while it is set.
+TEST_F(Prairie, PortalRingStrengthAndTheDebugFlag) {
+  ImportPortalModel();
+  const float difficulty = OptionDifficulty;
+  krv_test::CaptureStreams quiet;
+  for (auto [factor, strength] : {std::pair{1.0f, 37500}, {1.5f, 25000}, {2.0f, 18750}}) {
+    OptionDifficulty = factor;
+    RX_OBI *ring = OpenPortals();
+    ASSERT_NE(ring, nullptr);
+    ActorRecord *r = UnitRecordOf(ring);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->MaxHitPoints, strength) << factor;
+    PortRingBlock *b = PortRingBlockOf(r);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->Linked, nullptr);
+    char name[RX_NAME_SIZE] = "";
+    RX_obi_inq_name(b->Linked, name);
+    EXPECT_STREQ(name, "PORTALS");
+    EXPECT_EQ(b->LinkCallback, StartObjectiveHint);
+  }
+  OptionDifficulty = difficulty;
+  const int rings = CountInstances("PORTRING");
+  GameClock = PreviousGameClock = 50.0f;
+  Init();
+  PortalDebugFlag = 1;
+  for (int frame = 0; frame < 3; frame++) {
+    PreviousGameClock = GameClock;
+    GameClock += 0.1f;
+    for (int i = 0; i < TriggerCount; i++)
+      if (Triggers[i].Callback == BuoyTriggerCallback) {
+        void *data = nullptr;
+        RX_obi_inq_user_data(Triggers[i].Object, nullptr, &data);
+        BuoyGlowCallback(Triggers[i].Object, data);
+      }
+  }
+  quiet.Stop();
+  EXPECT_EQ(PortalDebugFlag, 0);
+  EXPECT_EQ(CountInstances("PORTRING"), rings + 1);
+}
+
+// Once the beeper has sounded near the village the barn blows up and its
+// hidden launcher wakes; the church and its own follow more than 1.5 s
+// later, and the trigger goes.
+TEST_F(Prairie, BarnThenChurchKorvates) {
+  ASSERT_EQ(chdir("../junk"), 0);
+  {
+    krv_test::CaptureStreams quiet;
+    RX_obd_import("import file=6misl.flt name=KORVATE");
+  }
+  ASSERT_EQ(chdir("../prairie"), 0);
+  GameClock = PreviousGameClock = 20.0f;
+  Init();
+  TriggerRecord village{};
+  for (int i = 0; i < TriggerCount; i++)
+    if (Triggers[i].Callback == KorvateTargetCallback) village = Triggers[i];
+  ASSERT_EQ(village.Callback, KorvateTargetCallback);
+  int index = 0;
+  RX_OBI *launcher[2] = {nullptr, nullptr};
+  uint32_t id[2] = {0, 0};
+  const char *const names[2] = {"BARN_KORVATE", "CHURCH_KORVATE"};
+  for (int k = 0; k < 2; k++) {
+    RegistryEntry *e = FindObjectByName(names[k], &index);
+    ASSERT_NE(e, nullptr) << names[k];
+    launcher[k] = e->Object;
+    id[k] = e->ObjectId;
+    int state = 1;
+    RX_obi_inq_state(launcher[k], &state);
+    EXPECT_EQ(state, 0) << names[k];  // hidden
+  }
+  auto awake = [&](int k) {
+    RX_OBI *o = GameInstanceLive(launcher[k], id[k]);
+    int state = 0;
+    if (o) RX_obi_inq_state(o, &state);
+    return state;
+  };
+  ::Prairie.BeeperSet = 0;
+  EXPECT_EQ(KorvateTargetCallback(&village, 0), 1);
+  EXPECT_NE(FindObjectByName(names[0], &index), nullptr);  // nothing before the beeper
+  ::Prairie.BeeperSet = 1;
+  krv_test::CaptureStreams quiet;
+  EXPECT_EQ(KorvateTargetCallback(&village, 0), 1);
+  EXPECT_EQ(FindObjectByName(names[0], &index), nullptr);
+  EXPECT_EQ(awake(0), 1);
+  EXPECT_EQ(awake(1), 0);
+  GameClock += 1.0f;
+  EXPECT_EQ(KorvateTargetCallback(&village, 0), 1);
+  EXPECT_NE(FindObjectByName(names[1], &index), nullptr);
+  GameClock += 1.0f;
+  EXPECT_EQ(KorvateTargetCallback(&village, 0), 0);
+  EXPECT_EQ(FindObjectByName(names[1], &index), nullptr);
+  EXPECT_EQ(awake(1), 1);
+}
+
+TEST(PrairiePlanes, OddsByDifficultyAndPlanesUp) {
+  const float difficulty = OptionDifficulty;
+  struct Case {
+    float factor;
+    int up, odds;
+  };
+  for (const Case &c : {Case{1.0f, 0, 400}, Case{1.5f, 0, 600}, Case{2.0f, 0, 800},
+                        Case{1.0f, 1, 900}, Case{2.0f, 1, 1800}, Case{1.0f, 2, 0}}) {
+    OptionDifficulty = c.factor;
+    ::Prairie.PlanesAlive = c.up;
+    EXPECT_EQ(RandomPlaneOdds(), c.odds) << c.factor << " " << c.up;
+  }
+  ::Prairie.PlanesAlive = 2;
+  EXPECT_EQ(LaunchRandomPlane(), 0);  // never a third
+  ::Prairie.PlanesAlive = 0;
+  OptionDifficulty = difficulty;
 }
 
 std::string MissingOsgconv() {

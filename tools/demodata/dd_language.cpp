@@ -42,6 +42,10 @@ const DD_Text dd_english[] = {
     {13, "TO ALL: %s"},
     {25, "BUOY DROPPED"},
     {26, "BUOY LOST"},
+    // Prairie's buoys: how many are left, and the way out once none is.
+    {27, "%d BUOYS LEFT TO COLLECT"},
+    {28, "ONE BUOY LEFT TO COLLECT"},
+    {8, "ALL BUOYS COLLECTED: REACH THE PORTAL"},
     {29, "BOOST"},
     {39, "%d NUKE TOKENS LEFT TO COLLECT"},
     {40, "ONE NUKE TOKEN LEFT TO COLLECT"},

@@ -10,8 +10,8 @@
 // stands there stands on the ground. Elsewhere the height blends the
 // points' heights by inverse square distance, and the lake is a hollow.
 //
-// Coordinates: the file's are z up; a game point (x, y, z) is the file's
-// (x, -z, y).
+// Coordinates: the file's are z up, in feet (the scene's own units); a
+// game point (x, y, z) is the file's (x, -z, y).
 
 #include <algorithm>
 #include <array>
@@ -61,6 +61,9 @@ const DD_GroundPoint kPlacedPoints[] = {
 };
 
 constexpr double BOX_X0 = -10000, BOX_X1 = 32000, BOX_Z0 = -29000, BOX_Z1 = 10000;
+// The terrain reaches this far past the level box on every side, so that a
+// player held at the box's edge still has ground under it.
+constexpr double BOX_MARGIN = 3000;
 constexpr double LAKE_X0 = 21500, LAKE_X1 = 26500, LAKE_Z0 = -24000, LAKE_Z1 = -20000;
 constexpr double LAKE_Y = -1250;
 constexpr double TUNNEL_X0 = 12500, TUNNEL_X1 = 31500, TUNNEL_Z0 = -400, TUNNEL_Z1 = 2600;
@@ -217,8 +220,8 @@ std::vector<double> grid_lines(double a, double b, double step, bool along_x) {
 FLTW_Model model_prater() {
   FLTW_Model m;
   m.name = "prater";
-  std::vector<double> xs = grid_lines(BOX_X0, BOX_X1, 1000, true);
-  std::vector<double> zs = grid_lines(BOX_Z0, BOX_Z1, 1000, false);
+  std::vector<double> xs = grid_lines(BOX_X0 - BOX_MARGIN, BOX_X1 + BOX_MARGIN, 1000, true);
+  std::vector<double> zs = grid_lines(BOX_Z0 - BOX_MARGIN, BOX_Z1 + BOX_MARGIN, 1000, false);
   std::vector<double> h(xs.size() * zs.size());
   for (size_t j = 0; j < zs.size(); j++)
     for (size_t i = 0; i < xs.size(); i++) h[j * xs.size() + i] = wanted_height(xs[i], zs[j]);
@@ -600,6 +603,9 @@ int DD_write_prairie(const std::string &dir,
                      int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
   for (const PrairieFile &f : kPrairieModels) {
     FLTW_Model m = f.build();
+    // The level's coordinates are the scene's own units, feet: the import
+    // keeps them as written.
+    m.units = 4;
     std::vector<uint8_t> bytes;
     std::string error;
     if (fltw_write(&m, &bytes, &error) != 0) {

@@ -29,7 +29,7 @@
 #include "rx_lsr_public.h"
 #include "svc_public.h"
 
-PrairieState Prairie = {0, 0, -1, 0, 0, 0, 0.0f, 0, 0};
+PrairieState Prairie;
 AnisRecord *PrairieTalk;
 AnisRecord *PrairieLake;
 AnisRecord *PrairieBillboard;
@@ -124,7 +124,7 @@ void PrairieTestReset() {
   free_anis(&PrairieLake);
   free_anis(&PrairieBillboard);
   free_anis(&PrairieSlow);
-  Prairie = PrairieState{0, 0, -1, 0, 0, 0, 0.0f, 0, 0};
+  Prairie = PrairieState{};
   PrairieTreeCount = 0;
   std::memset(PrairieTrees, 0, sizeof PrairieTrees);
 }
@@ -268,6 +268,8 @@ int InitPrairie() {
   else PrairiePickups();
 
   Prairie.PlanesAlive = 0;
+  Prairie.BeeperSet = 0;
+  Prairie.BarnWoke = 0.0f;
   Prairie.LastMessage = GameClock;
   Prairie.Text8Posted = 0;
   std::memcpy(PlayerState.Position, kStart, sizeof kStart);

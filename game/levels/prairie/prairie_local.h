@@ -14,7 +14,6 @@ int LoadSlowZones();
 int FreeSlowZones();
 int PlaceSlowZones();
 int StartTrain();
-int PlaceKorvateTargets();
 int PlacePrairieUnits();
 int LaunchRandomPlane();
 // The scene light of the surface (1) or the tunnel world (0).

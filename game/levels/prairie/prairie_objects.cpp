@@ -1,7 +1,6 @@
 // Prairie's world objects: trees and their shadows grouped by grid cell,
 // the scatter groups, the circling blimp, the train, the sound triggers,
-// the village's hidden launchers, the units, the buoys with their slow
-// markers, random planes and the house's smoke.
+// the village's hidden launchers, the units and the house's smoke.
 
 #include <cmath>
 #include <cstdio>
@@ -309,6 +308,15 @@ int PlaceBirdCalls() {
 }
 
 int PlaceKorvateTargets() {
+  TriggerRecord t{};
+  t.Type = 1;
+  t.Kind = 0x80000000u | 4u;
+  t.End = 1000000.0f;
+  t.Callback = KorvateTargetCallback;
+  static const float at[3] = {4079, -1550, -18396};
+  std::memcpy(t.Point, at, sizeof t.Point);
+  t.Extent[0] = 6000.0f;
+  AddTrigger(&t);
   RX_OBI *barn = CreateKorvate(2103, -19696, 75);
   RX_OBI *church = CreateKorvate(4181, -21360, 37);
   if (barn) {
@@ -320,6 +328,40 @@ int PlaceKorvateTargets() {
     RegisterObject(church, "CHURCH_KORVATE", nullptr);
   }
   return 1;
+}
+
+namespace {
+
+// The building over a hidden launcher blows up and the launcher wakes; with
+// the building gone already the launcher goes too.
+void wake_launcher(const char *entry_name, const char *building_path) {
+  int index = 0;
+  RegistryEntry *entry = FindObjectByName(entry_name, &index);
+  if (!entry) return;
+  RX_OBI *launcher = GameInstanceLive(entry->Object, entry->ObjectId);
+  UnregisterObjectAt(index);
+  if (RX_OBI *building = t_child(building_path)) {
+    ExplodeObject(building, 5, 12, 1, 0);
+    if (launcher) RX_obi_set_state(launcher, 1);
+  } else if (launcher) {
+    RemoveObject(launcher);
+  }
+}
+
+}  // namespace
+
+int KorvateTargetCallback(TriggerRecord *, int) {
+  if (!Prairie.BeeperSet) return 1;
+  int index = 0;
+  if (FindObjectByName("BARN_KORVATE", &index)) {
+    wake_launcher("BARN_KORVATE", ".../br1");
+    Prairie.BarnWoke = GameClock;
+    return 1;
+  }
+  if (GameClock - Prairie.BarnWoke <= 1.5f) return 1;
+  if (!FindObjectByName("CHURCH_KORVATE", &index)) return 1;
+  wake_launcher("CHURCH_KORVATE", ".../chu");
+  return 0;
 }
 
 int PlacePrairieUnits() {
@@ -345,14 +387,6 @@ int PlacePrairieUnits() {
   return 1;
 }
 
-int LaunchRandomPlane() {
-  if (Prairie.PlanesAlive >= 2) return 0;
-  int bound = int(OptionDifficulty * (Prairie.PlanesAlive == 0 ? 400.0f : 900.0f));
-  if (RandomInt(bound) != 0) return 0;
-  GAME_not_built("random planes: not built yet, none flies over the prairie");
-  return 0;
-}
-
 int CloudSpinCallback(RX_OBI *cloud, void *) {
   if (PauseFlag) return 0;
   float r[3] = {0, 0, 0};
@@ -371,58 +405,5 @@ int MomHouseRemoved(RegistryEntry *entry, int index) {
   }
   (void)entry;
   UnregisterObjectAt(index);
-  return 1;
-}
-
-// The buoys and their slow markers: the buoy model BOU and the marker
-// SLOW, with the SLO animation.
-int LoadSlowZones() {
-  GAME_import("import file=fuela.flt name=BOU structure=on scale=(0.2, 0.2, 0.2)");
-  GAME_import("import file=slow.flt name=SLOW scale=(0.85, 0.80, 0.85)");
-  AnisLoad(&PrairieSlow, "SLO000", "SLO.t97");
-  return 1;
-}
-
-int FreeSlowZones() {
-  FreeObjectDef("BOU");
-  FreeObjectDef("SLOW");
-  if (PrairieSlow) AnisFree(PrairieSlow);
-  PrairieSlow = nullptr;
-  return 1;
-}
-
-int PlaceSlowZones() {
-  Prairie.BuoysLeft = 5;
-  Prairie.BuoysAtEntry = 5;
-  Prairie.HintGiven = 0;
-  // The buoys stand along the way from the start into the fields.
-  static const float buoys[5][3] = {{27000, -500, -1500},  {21000, -700, -9000},
-                                    {14000, -800, -16000}, {8000, -900, -20500},
-                                    {1000, -1200, -13000}};
-  for (const float *b : buoys) {
-    RX_OBI *buoy = nullptr;
-    if (RX_obi_instance_by_name("BOU", &buoy) != 0 || !buoy) continue;
-    float p[3] = {b[0], 0, b[2]};
-    float g = PlaceOnGround(p, 0.0f);
-    RX_obi_set_position(buoy, b[0], g > b[1] ? g + 100.0f : b[1], b[2]);
-    RX_obi_set_user_tag(buoy, GAME_TAG_NOT_SOLID);
-    add_to_main(buoy);
-    RX_OBI *slow = nullptr;
-    if (RX_obi_instance_by_name("SLOW", &slow) == 0 && slow) {
-      RX_obi_set_user_tag(slow, GAME_TAG_NOT_SOLID);
-      RX_obi_attach_child(buoy, slow);
-    }
-  }
-  if (PrairieSlow) {
-    AnisSetRate(PrairieSlow, 15.0f);
-    AnisSetPlaying(PrairieSlow, 1);
-  }
-  return 1;
-}
-
-int PrairiePickups() {
-  static const float first[3] = {14000, -789, 1226};
-  const float turn[3] = {0, 0, 0};
-  CreateNetPickup("NET_BULL_AMO", 0, first, turn, OnNetPickup, 13);
   return 1;
 }

@@ -5,6 +5,8 @@
 // the level's reset.
 #pragma once
 
+#include <cstddef>
+
 struct RX_OBI;
 struct TriggerRecord;
 
@@ -28,20 +30,29 @@ int PrairiePickups();
 
 // The level's state.
 struct PrairieState {
-  int Detail;         // the detail level the billboard was prepared for
-  int NetLoaded;      // loaded for a network game: no blimp, ring, slow zones
-  int WorldState;     // -1 unknown, 0 tunnel, 1 surface
-  int BuoysLeft;
-  int BuoysAtEntry;   // the buoy count when the tunnel was entered
-  int HintGiven;
-  float LastMessage;  // game clock of the last buoy message
-  int PlanesAlive;
-  int Text8Posted;
+  int Detail = 0;         // the detail level the billboard was prepared for
+  int NetLoaded = 0;      // loaded for a network game: no blimp, ring, slow zones
+  int WorldState = -1;    // -1 unknown, 0 tunnel, 1 surface
+  int BuoysLeft = 0;
+  int BuoysAtEntry = 0;   // the buoy count when the tunnel was entered
+  int HintGiven = 0;
+  float LastMessage = 0;  // game clock of the last buoy message
+  int PlanesAlive = 0;
+  int Text8Posted = 0;
+  int Beeper = -1;        // -1 off, else 1 (at the buoy) to 50 (1700 away)
+  int BeeperSet = 0;      // the beeper has sounded once: the village's launchers wake
+  float BarnWoke = 0;     // game clock when the barn's launcher woke
 };
 extern PrairieState Prairie;
 // The network game's world state that the sync reads: the local player's
 // zone (4 in the tunnel, else surface).
 int PrairieNetWorldState();
+// The message for the buoys left: text 28 for one, text 27 formatted with
+// the count for more; 0 (and an empty text) for none or without texts.
+int PrairieBuoysLeftText(int left, char *out, size_t size);
+// Posts the buoys left (text 28 for one, 27 with the count) to the message
+// window and restarts the 20 s until the next post; 1 when posted.
+int PrairiePostBuoysLeft();
 // Tests: back to the state before any load.
 void PrairieTestReset();
 
@@ -62,5 +73,27 @@ int PlaceBirdCalls();
 int PlacePassages();
 int CloudSpinCallback(RX_OBI *cloud, void *data);
 int MomHouseRemoved(struct RegistryEntry *entry, int index);
+int PlaceKorvateTargets();
+// Once the beeper has sounded, near the village: the barn blows up and its
+// hidden launcher wakes, more than 1.5 s later the church and its own.
+int KorvateTargetCallback(TriggerRecord *trigger, int index);
 // Places the level's trees, towers, masts and scatter groups.
 int PlacePrairieTrees();
+
+// The objective: five buoys, then the port ring and its portal.
+constexpr int PRAIRIE_BUOYS = 5;
+int BuoyGlowCallback(RX_OBI *buoy, void *data);
+int BuoyTriggerCallback(TriggerRecord *trigger, int index);
+// Plays hint HIN001 unless the hint was given; 1 when it played.
+int LastBuoyHintCallback();
+// The port ring over the finish with the portal it carries; the ring, or
+// null when it cannot be made.
+RX_OBI *OpenPortals();
+int PortalHintCallback(TriggerRecord *trigger, int index);
+int StartObjectiveHint(RX_OBI *object, RX_OBI *target);
+int ObjectiveReachedCallback(TriggerRecord *trigger, int index);
+int SpinCallback(RX_OBI *obi, void *data);
+int RandomPlaneRemoved(struct RegistryEntry *entry, int index);
+// The chance of a random plane this frame is 1 in this: the difficulty
+// factor x 400 with none up, x 900 with one; 0 (none) with two.
+int RandomPlaneOdds();

@@ -223,21 +223,12 @@ void PrairieSetRadar() {
 
 void PrairieBuoyMessages() {
   if (Prairie.BuoysLeft <= 0) {
-    if (!Prairie.Text8Posted && MessageWindow) {
+    if (!Prairie.Text8Posted && MessageWindow && TextByIndex(8)) {
       MessageWindowPost(static_cast<FeMessageWindow *>(MessageWindow), TextByIndex(8), 0);
       Prairie.Text8Posted = 1;
     }
     return;
   }
   if (GameClock - Prairie.LastMessage < 20.0f) return;
-  Prairie.LastMessage = GameClock;
-  if (!MessageWindow) return;
-  char text[128];
-  if (Prairie.BuoysLeft == 1) {
-    std::snprintf(text, sizeof text, "%s", TextByIndex(28));
-  } else {
-    TextFormatArg arg = TextArgInt(Prairie.BuoysLeft);
-    TextFormatBounded(text, sizeof text, TextByIndex(27), &arg, 1);
-  }
-  MessageWindowPost(static_cast<FeMessageWindow *>(MessageWindow), text, 0);
+  PrairiePostBuoysLeft();
 }
