@@ -27,6 +27,7 @@
 #include "g_weapon_callees.h"
 #include "game_public.h"
 #include "game_start_public.h"
+#include "levels/tunnel/tunnel_public.h"
 #include "lvl_public.h"
 #include "net_format.h"
 #include "netplay_public.h"
@@ -256,7 +257,7 @@ int ScriptedEffect(int kind, int step, float time, const float point[3], float s
       SpawnAnimExplosionNamed(point, size, "EXP09");
       break;
     case 1:
-      SpawnLaserHitDebris(point, int(size));
+      SpawnSparks(point, size);  // nothing while ANIM_SPA is not loaded
       break;
     case 2:
       SpawnFire(point, size, 20 + RandomInt(30));
