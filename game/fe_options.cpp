@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fe_fx_public.h"
 #include "fe_menu_public.h"
 #include "fe_public.h"
 #include "g_file.h"
@@ -272,7 +273,7 @@ int ApplyOptions() {
   SetMaxVoices(kVoiceCounts[OptionBlock[OPT_VOICES]]);
   GammaValue = float(OptionBlock[OPT_GAMMA]) / 5.0f + 0.5f;
   SetGamma(GammaValue);
-  DetailLevel = OptionBlock[OPT_DETAIL];
+  DetailLevel = EffectsDetailLevel = OptionBlock[OPT_DETAIL];
   opt_sync();
   return 0;
 }

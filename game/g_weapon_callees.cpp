@@ -63,10 +63,5 @@ int NetSendDropBuoy() {
 // energy and kill records, so the hit record is never written.
 int NetReportHit(RX_OBI *, int) { return 0; }
 
-// Until the options keep a detail level, effects are made at the middle one
-// (a test may choose another).
-namespace {
-int detail_level = 2;
-}  // namespace
-int GetDetailLevel() { return detail_level; }
-void GAME_test_detail_level(int level) { detail_level = level < 0 ? 2 : level; }
+// The game's effects detail level, which the options set (0 to 4).
+int GetDetailLevel() { return EffectsDetailLevel; }

@@ -27,6 +27,5 @@ int NetSendFireNuke(RX_OBI *target);
 int NetSendDropBuoy();
 int NetReportHit(RX_OBI *obi, int damage);
 
+// The effects detail level the options set (0 to 4).
 int GetDetailLevel();
-// Test hook: the detail level GetDetailLevel gives (below 0: the default 2).
-void GAME_test_detail_level(int level);

@@ -55,7 +55,7 @@ void World() {
   PlayerState.Zone = 2;
   GameClock = PreviousGameClock = 1.0f;
   PLAT_srand(7);
-  GAME_test_detail_level(4);
+  EffectsDetailLevel = 4;
   PlaceFishSchools();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "demo_tree_cache.h"
 #include "fe_hud_groups.h"
 #include "fe_hud_local.h"
 #include "fe_hud_public.h"
@@ -52,7 +53,7 @@ const std::string &DemoJunk() {
   if (junk.empty()) {
     std::string dir = root->File("data");
     krv_test::CaptureStreams quiet;
-    if (DD_write_tree(dir.c_str()) == 0) junk = dir + "/junk";
+    if (game_test::WriteDemoTree(dir) == 0) junk = dir + "/junk";
   }
   return junk;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "demo_tree_cache.h"
 #include "krv_oracle.h"
 #include "krv_testing.h"
 
@@ -23,7 +24,7 @@ class TunnelData : public ::testing::Test {
   void SetUp() override {
     dir_ = root_.File("data");
     krv_test::CaptureStreams quiet;
-    ASSERT_EQ(DD_write_tree(dir_.c_str()), 0);
+    ASSERT_EQ(game_test::WriteDemoTree(dir_), 0);
   }
   krv_test::ScratchDir root_;
   std::string dir_;

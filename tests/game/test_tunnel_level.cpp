@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "demo_tree_cache.h"
 #include "g_bank.h"
 #include "g_player.h"
 #include "g_registry.h"
@@ -46,7 +47,7 @@ class TunnelLevel : public ::testing::Test {
     ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
     dir_ = root_.File("data");
     krv_test::CaptureStreams quiet;
-    ASSERT_EQ(DD_write_tree(dir_.c_str()), 0);
+    ASSERT_EQ(game_test::WriteDemoTree(dir_), 0);
     game_test::StartToolkit();
     ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
     saved_level_ = CurrentLevel;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "demo_tree_cache.h"
 #include "g_registry.h"
 #include "levels/water/water_needs.h"
 #include "fe_public.h"
@@ -41,7 +42,7 @@ class WaterData : public ::testing::Test {
     ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
     dir_ = root_.File("data");
     krv_test::CaptureStreams quiet;
-    ASSERT_EQ(DD_write_tree(dir_.c_str()), 0);
+    ASSERT_EQ(game_test::WriteDemoTree(dir_), 0);
   }
   void TearDown() override { EXPECT_EQ(chdir(cwd_), 0); }
   krv_test::ScratchDir root_;

@@ -55,12 +55,12 @@ class WaterParts : public unit_test::Units {
     PlayerState.Active = 1;
     PlayerState.Zone = 1;
     RunningScore = 0;
-    GAME_test_detail_level(-1);
+    EffectsDetailLevel = 2;  // what these cases were measured at
   }
   void TearDown() override {
     WaterReset();  // the parts' own records go with the level's reset
     SplashAnimation = nullptr;
-    GAME_test_detail_level(-1);
+    EffectsDetailLevel = 1;  // the game's default
     ClearTriggers();
     Units::TearDown();
   }
@@ -341,7 +341,7 @@ TEST_F(WaterParts, BubbleBurstsRiseByDetail) {
   const float at[3] = {0, -500, 0};
   const float rise[5] = {0, 400, 500, 600, 700};
   for (int detail = 0; detail <= 4; detail++) {
-    GAME_test_detail_level(detail);
+    EffectsDetailLevel = detail;
     RX_OBI *e = BubbleBurst(at, 2.0f);
     ASSERT_NE(e, nullptr);
     void *data = nullptr;
@@ -447,7 +447,7 @@ TEST_F(Fish, DrawnAndMovedOnlyUnderWaterWithinReach) {
 TEST_F(Fish, SchoolsByDetail) {
   EXPECT_EQ(WaterFishSchoolCount(4), 29);
   EXPECT_LT(WaterFishSchoolCount(0), WaterFishSchoolCount(2));
-  GAME_test_detail_level(4);
+  EffectsDetailLevel = 4;
   EXPECT_EQ(PlaceFishSchools(), 29);
 }
 
@@ -752,7 +752,7 @@ TEST_F(WaterParts, SharksCircleAndPathSharksNeedDetail) {
     EXPECT_FLOAT_EQ(p[1], 839.0f);
   }
   Water.shark_paths[0] = nullptr;
-  GAME_test_detail_level(0);
+  EffectsDetailLevel = 0;
   EXPECT_EQ(CreatePathSharks(), 0);
 }
 

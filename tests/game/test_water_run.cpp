@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dd_public.h"
+#include "demo_tree_cache.h"
 #include "fe_public.h"
 #include "g_bank.h"
 #include "g_player.h"
@@ -33,7 +34,7 @@ TEST(WaterRun, InitFramesInTheBaseResetAndUnload) {
   const std::string dir = root.File("data");
   {
     krv_test::CaptureStreams quiet;
-    ASSERT_EQ(DD_write_tree(dir.c_str()), 0);
+    ASSERT_EQ(game_test::WriteDemoTree(dir), 0);
   }
   game_test::StartToolkit();
   ASSERT_EQ(chdir((dir + "/run").c_str()), 0);

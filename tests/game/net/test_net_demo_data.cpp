@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "demo_tree_cache.h"
 #include "game_start_public.h"
 #include "fe_public.h"
 #include "game_test_support.h"
@@ -36,7 +37,7 @@ class NetDemoData : public ::testing::Test {
     ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
     dir_ = root_.File("data");
     krv_test::CaptureStreams quiet;
-    ASSERT_EQ(DD_write_tree(dir_.c_str()), 0);
+    ASSERT_EQ(game_test::WriteDemoTree(dir_), 0);
   }
   void TearDown() override { EXPECT_EQ(chdir(cwd_), 0); }
   krv_test::ScratchDir root_;

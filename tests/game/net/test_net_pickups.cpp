@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "demo_tree_cache.h"
 #include "fe_public.h"
 #include "g_file.h"
 #include "g_items.h"
@@ -113,7 +114,7 @@ class NetPickupsTest : public ::testing::Test {
   static void SetUpTestSuite() {
     root_ = new krv_test::ScratchDir;
     krv_test::CaptureStreams quiet;
-    ASSERT_EQ(DD_write_tree(root_->File("data").c_str()), 0);
+    ASSERT_EQ(game_test::WriteDemoTree(root_->File("data")), 0);
   }
   static void TearDownTestSuite() {
     delete root_;
