@@ -459,6 +459,11 @@ int InitChicago() {
 // Frame, ambience and fog
 // ---------------------------------------------------------------------------
 
+int ChicagoTrafficOdds(int detail) {
+  const int d = detail < 5 ? detail : 5;
+  return 200 - d * 150 / 5;
+}
+
 int ChicagoFrame() {
   if (RandomInt(900) == 0) ChicagoThunder();
   if (Chicago.Anims[CA_IGNITE] && (BillboardMode || (EffectsDetailLevel > 1 && Chicago.LoadDetail > 1)))
@@ -466,8 +471,7 @@ int ChicagoFrame() {
   for (ChicagoAnim a : {CA_NON, CA_RVR, CA_CHB}) update_anim(a);
   ChicagoFogByZone(0);
   if (!NetGameActive) {
-    const int d = EffectsDetailLevel < 5 ? EffectsDetailLevel : 5;
-    if (RandomInt(200 - d * 150 / 5) == 0 && GameClock - Chicago.LastTraffic > 4.0f) {
+    if (RandomInt(ChicagoTrafficOdds(EffectsDetailLevel)) == 0 && GameClock - Chicago.LastTraffic > 4.0f) {
       LaunchFireTruck();
       Chicago.LastTraffic = GameClock;
     }

@@ -43,6 +43,9 @@ extern const char *const ChicagoCommonImports[17];
 extern const char *const ChicagoSingleImports[11];
 extern const char *const ChicagoUnloadNames[27];
 
+// The random vehicle's odds (1 in n a frame) at a detail level.
+int ChicagoTrafficOdds(int detail);
+
 // Tests: back to the state before any load.
 void ChicagoTestReset();
 
