@@ -694,6 +694,15 @@ TEST_F(ChicagoCity, EveryFixedPointHasGroundUnderIt) {
     RX_geo_face_inq_height(face, points[i].x, points[i].z, &h);
     EXPECT_LE(h, points[i].y + 0.5f) << points[i].what;
   }
+  // The buildings stand up from the streets; the lake bed lies below them.
+  RX_OBD *chi = nullptr;
+  RX_obd_inq_by_name("CHI", &chi);
+  ASSERT_NE(chi, nullptr);
+  float city[6] = {0, 0, 0, 0, 0, 0};
+  int city_state = 0;
+  RX_obd_inq_bound_computed(chi, city, &city_state);
+  EXPECT_NEAR(city[2], float(DD_CHICAGO_LAKE_BED), 1.0f);
+  EXPECT_GE(city[3], float(DD_CHICAGO_TOWER_Y));
   // The lake's sheet (drawn only: the water level is the level's query)
   // lies at -534.7 over the TIME pickups.
   RX_OBD *water = nullptr;

@@ -114,7 +114,7 @@ bool chicago_building(int c, int r, double box[4], double *height) {
       return false;
   for (const auto &f : chicago_free)
     if (box[1] > f[0] && box[0] < f[1] && box[3] > f[2] && box[2] < f[3]) return false;
-  *height = 1500 + ((c * 7 + r * 13 + 100) % 9) * 900.0;
+  *height = 1500 + (((c * 7 + r * 13) % 9 + 9) % 9) * 900.0;
   return true;
 }
 
