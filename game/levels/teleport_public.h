@@ -29,3 +29,7 @@ void ReaimVelocity(const float rotation[3], const float velocity[3], float out[3
 // the destination and disarms that. The source row when the player was
 // moved, else -1.
 int TeleportRowTouched(TeleportRow *rows, int count, const TriggerRecord *trigger);
+// Creates each row's teleport, arms it and adds its proximity trigger
+// (radius 3800, user data the row) with the touch callback; the number of
+// teleports made.
+int PlaceTeleportRows(TeleportRow *rows, int count, int (*touched)(TriggerRecord *, int));

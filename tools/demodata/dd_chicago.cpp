@@ -15,7 +15,6 @@
 #include "dd_public.h"
 #include "fltw_public.h"
 #include "gd_sound.h"
-#include "gd_track.h"
 
 using namespace ddkit;
 
@@ -263,12 +262,7 @@ const ChicagoModel chicago_plain[] = {
     {"time.flt", "time", 500, GOLD, "glow,dark"},
 };
 
-struct BuiltChicago {
-  std::string file;
-  FLTW_Model model;
-};
-
-void dd_chicago_models(std::vector<BuiltChicago> *out) {
+void dd_chicago_models(std::vector<BuiltModel> *out) {
   out->push_back({"chi.flt", dd_chi()});
   out->push_back({"chiedge.flt", dd_chiedge()});
   out->push_back({"chlite.flt", dd_chlite()});
@@ -278,7 +272,7 @@ void dd_chicago_models(std::vector<BuiltChicago> *out) {
     out->push_back({p.file, dd_plain(p.name, p.size, p.colour, p.parts)});
   // The city is written in feet, the scene's own units: the import keeps
   // them as written.
-  for (BuiltChicago &b : *out) b.model.units = 4;
+  for (BuiltModel &b : *out) b.model.units = 4;
 }
 
 const Animation chicago_animations[] = {
@@ -309,46 +303,31 @@ const DD_GroundPoint *DD_chicago_points(int *count) {
 }
 
 int DD_chicago_model_count() {
-  std::vector<BuiltChicago> all;
+  std::vector<BuiltModel> all;
   dd_chicago_models(&all);
   return int(all.size());
 }
 
 std::string DD_chicago_model_file(int index) {
-  std::vector<BuiltChicago> all;
+  std::vector<BuiltModel> all;
   dd_chicago_models(&all);
   return index >= 0 && index < int(all.size()) ? all[size_t(index)].file : std::string();
 }
 
 void DD_chicago_tour(std::vector<uint8_t> *out) {
-  out->clear();
-  constexpr int n = DD_TOUR_SAMPLES;
-  std::vector<GD_TrackSample> camera(n), player(n);
-  for (int i = 0; i < n; i++) {
-    // Down the lake front from the start, the camera behind and above.
-    const float z = 22375.0f - 120.0f * float(i);
-    camera[i] = {{-2020.0f, 3000.0f, z + 2500.0f}, {-0.2f, 0.0f, 0.0f}, 0};
-    player[i] = {{-2020.0f, 1466.0f, z}, {0.0f, 0.0f, 0.0f}, i % 32 == 31};
-  }
-  const GD_Track tracks[2] = {{0x10000u | DD_CHICAGO_LEVEL, "camera.trk", camera.data(), n},
-                              {0x10000u | DD_CHICAGO_LEVEL, "player.trk", player.data(), n}};
-  GD_write_metatrack(DD_CHICAGO_LEVEL, "CHITRK00.mtk", tracks, 2, out);
+  // Down the lake front from the start, the camera behind and above.
+  const float start[3] = {-2020.0f, 1466.0f, 22375.0f}, step[3] = {0, 0, -120.0f};
+  const float turn[3] = {0, 0, 0}, offset[3] = {0, 1534.0f, 2500.0f};
+  const float camera_turn[3] = {-0.2f, 0, 0};
+  dd_straight_tour(DD_CHICAGO_LEVEL, "CHITRK00.mtk", start, step, turn, offset, camera_turn, out);
 }
 
 int DD_write_chicago(const std::string &root,
                      int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
   const std::string dir = root + "/chicago/";
-  std::vector<BuiltChicago> all;
+  std::vector<BuiltModel> all;
   dd_chicago_models(&all);
-  for (const BuiltChicago &b : all) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (fltw_write(&b.model, &bytes, &error) != 0) {
-      std::fprintf(stderr, "krv_make_demo_data: %s: %s\n", b.file.c_str(), error.c_str());
-      return -1;
-    }
-    if (save(dir + b.file, bytes) != 0) return -1;
-  }
+  if (dd_write_built(dir, all, save) != 0) return -1;
   if (dd_write_anim_bank(dir, chicago_animations, int(std::size(chicago_animations)),
                          "chicago.t97", save) != 0)
     return -1;

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "dd_public.h"
+#include <cstdio>
+
 #include "gd_3df.h"
+#include "gd_track.h"
 #include "gd_write.h"
 
 namespace ddkit {
@@ -184,6 +187,40 @@ void dd_sound_bank(const Sound *sounds, int count, std::vector<uint8_t> *out) {
     list.push_back({sounds[i].file_name, waves[size_t(i)].data(), waves[size_t(i)].size()});
   out->clear();
   GD_write_s97(list.data(), count, out);  // the names fit: it cannot fail
+}
+
+int dd_write_built(const std::string &dir, const std::vector<BuiltModel> &all,
+                   int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
+  for (const BuiltModel &b : all) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (fltw_write(&b.model, &bytes, &error) != 0) {
+      std::fprintf(stderr, "krv_make_demo_data: %s: %s\n", b.file.c_str(), error.c_str());
+      return -1;
+    }
+    if (save(dir + b.file, bytes) != 0) return -1;
+  }
+  return 0;
+}
+
+void dd_straight_tour(uint32_t level, const char *name, const float start[3], const float step[3],
+                      const float turn[3], const float camera_offset[3],
+                      const float camera_turn[3], std::vector<uint8_t> *out) {
+  out->clear();
+  constexpr int n = DD_TOUR_SAMPLES;
+  std::vector<GD_TrackSample> camera(n), player(n);
+  for (int i = 0; i < n; i++) {
+    float p[3], c[3];
+    for (int a = 0; a < 3; a++) {
+      p[a] = start[a] + step[a] * float(i);
+      c[a] = p[a] + camera_offset[a];
+    }
+    camera[size_t(i)] = {{c[0], c[1], c[2]}, {camera_turn[0], camera_turn[1], camera_turn[2]}, 0};
+    player[size_t(i)] = {{p[0], p[1], p[2]}, {turn[0], turn[1], turn[2]}, i % 32 == 31};
+  }
+  const GD_Track tracks[2] = {{0x10000u | level, "camera.trk", camera.data(), n},
+                              {0x10000u | level, "player.trk", player.data(), n}};
+  GD_write_metatrack(level, name, tracks, 2, out);
 }
 
 }  // namespace ddkit

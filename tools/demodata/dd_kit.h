@@ -43,6 +43,7 @@ struct PlainModel {
   const char *parts;
 };
 
+// One model and the file it is written to.
 struct BuiltModel {
   std::string file;
   FLTW_Model model;
@@ -70,6 +71,17 @@ struct Sound {
   GD_SynthKind kind;
   double seconds;
 };
+// Writes every model into dir under its file name; 0, or -1 with a
+// message naming the file.
+int dd_write_built(const std::string &dir, const std::vector<BuiltModel> &all,
+                   int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+// A level's tour (DD_TOUR_SAMPLES samples): the player from start a step a
+// sample at a fixed turn, firing every 32nd, the camera at an offset from
+// it with its own turn.
+void dd_straight_tour(uint32_t level, const char *name, const float start[3], const float step[3],
+                      const float turn[3], const float camera_offset[3],
+                      const float camera_turn[3], std::vector<uint8_t> *out);
+
 // A sound bank of the synthesised sounds.
 void dd_sound_bank(const Sound *sounds, int count, std::vector<uint8_t> *out);
 

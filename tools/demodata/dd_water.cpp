@@ -232,18 +232,11 @@ std::string DD_water_model_file(int index) {
 }
 
 void DD_water_tour(std::vector<uint8_t> *out) {
-  out->clear();
-  constexpr int n = DD_TOUR_SAMPLES;
-  std::vector<GD_TrackSample> camera(n), player(n);
-  for (int i = 0; i < n; i++) {
-    // Along the start's heading over the water, the camera behind and above.
-    const float x = -145803.0f - 100.0f * float(i);
-    camera[i] = {{x + 2000.0f, 7000.0f, -29124.0f}, {-0.1f, 1.62f, 0.0f}, 0};
-    player[i] = {{x, 6262.0f, -29124.0f}, {0.0f, 1.62f, 0.0f}, i % 32 == 31};
-  }
-  const GD_Track tracks[2] = {{0x10000u | DD_WATER_LEVEL, "camera.trk", camera.data(), n},
-                              {0x10000u | DD_WATER_LEVEL, "player.trk", player.data(), n}};
-  GD_write_metatrack(DD_WATER_LEVEL, "WATTRK00.mtk", tracks, 2, out);
+  // Along the start's heading over the water, the camera behind and above.
+  const float start[3] = {-145803.0f, 6262.0f, -29124.0f}, step[3] = {-100.0f, 0, 0};
+  const float turn[3] = {0.0f, 1.62f, 0.0f}, offset[3] = {2000.0f, 738.0f, 0};
+  const float camera_turn[3] = {-0.1f, 1.62f, 0.0f};
+  dd_straight_tour(DD_WATER_LEVEL, "WATTRK00.mtk", start, step, turn, offset, camera_turn, out);
 }
 
 int DD_write_water(const std::string &root,
@@ -251,15 +244,7 @@ int DD_write_water(const std::string &root,
   const std::string dir = root + "/water/";
   std::vector<BuiltModel> all;
   dd_all_models(&all);
-  for (const BuiltModel &b : all) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (fltw_write(&b.model, &bytes, &error) != 0) {
-      std::fprintf(stderr, "krv_make_demo_data: %s: %s\n", b.file.c_str(), error.c_str());
-      return -1;
-    }
-    if (save(dir + b.file, bytes) != 0) return -1;
-  }
+  if (dd_write_built(dir, all, save) != 0) return -1;
   if (dd_write_anim_bank(dir, dd_animations, int(std::size(dd_animations)), "water.t97", save) != 0)
     return -1;
   std::vector<uint8_t> bytes;

@@ -110,23 +110,7 @@ int ChicagoTeleportTouched(TriggerRecord *trigger, int) {
 }
 
 int PlaceChicagoTeleports() {
-  int n = 0;
-  for (int i = 0; i < CHICAGO_TELEPORTS; i++) {
-    TeleportRow &row = ChicagoTeleports[i];
-    if (CreateTeleport(row.position, row.rotation, row.scale)) n++;
-    row.armed = 1;
-    TriggerRecord t{};
-    t.Type = 1;
-    t.Kind = 2;
-    t.Start = 0;
-    t.End = 1000000;
-    std::memcpy(t.Point, row.position, sizeof t.Point);
-    t.Extent[0] = 3800;
-    t.Callback = ChicagoTeleportTouched;
-    t.User[0] = uint32_t(i);
-    AddTrigger(&t);
-  }
-  return n;
+  return PlaceTeleportRows(ChicagoTeleports, CHICAGO_TELEPORTS, ChicagoTeleportTouched);
 }
 
 int CafeRoutine(RX_OBI *part) {

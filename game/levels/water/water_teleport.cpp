@@ -109,10 +109,11 @@ int WaterTeleportTouched(TriggerRecord *trigger, int) {
   return 1;
 }
 
-int WaterPlaceTeleports() {
-  for (int i = 0; i < WATER_TELEPORTS; i++) {
-    TeleportRow &row = WaterTeleports[i];
-    CreateTeleport(row.position, row.rotation, row.scale);
+int PlaceTeleportRows(TeleportRow *rows, int count, TriggerFn touched) {
+  int made = 0;
+  for (int i = 0; i < count; i++) {
+    TeleportRow &row = rows[i];
+    if (CreateTeleport(row.position, row.rotation, row.scale)) made++;
     row.armed = 1;
     TriggerRecord t{};
     t.Type = 1;
@@ -121,10 +122,15 @@ int WaterPlaceTeleports() {
     t.End = 1000000;
     std::memcpy(t.Point, row.position, sizeof t.Point);
     t.Extent[0] = 3800;
-    t.Callback = WaterTeleportTouched;
+    t.Callback = touched;
     t.User[0] = uint32_t(i);
     AddTrigger(&t);
   }
+  return made;
+}
+
+int WaterPlaceTeleports() {
+  PlaceTeleportRows(WaterTeleports, WATER_TELEPORTS, WaterTeleportTouched);
   return 1;
 }
 
