@@ -122,14 +122,6 @@ const float chicago_light_ambient[4] = {0.25f, 0.25f, 0.32f, 1};
 const float chicago_start[3] = {-2020, 1466, 22375};
 const float chicago_start_turn[3] = {0.05f, -1.81f, 0};
 
-// The helicopter's beat over the lake front and the river (x, y, z).
-const float chicago_heli_start[3] = {-20000, 6000, 12000};
-const float chicago_heli_path[11][3] = {
-    {-20000, 6000, 12000}, {-12000, 6500, 6000},  {-4000, 7000, 0},      {2000, 6500, -8000},
-    {-6000, 6000, -16000}, {-16000, 5500, -22000}, {-26000, 6000, -16000}, {-32000, 6500, -6000},
-    {-30000, 7000, 4000},  {-24000, 6500, 10000}, {-20000, 6000, 12000},
-};
-
 int ignite_wanted(int detail) { return detail >= 2 && detail <= 4 && BillboardMode == 0; }
 
 void import_logged(const char *command) {
@@ -442,6 +434,7 @@ int InitChicago() {
   LevelTimeLimit = int(limit);
   MissionTimeLeft = limit;
   UpdateMissionClock(1);
+  // The view's base follows the detail: 50 below 2, else 60.
   FieldOfViewBase = detail < 2 ? 50.0f : 60.0f;
   UpdateFieldOfView(1);
   ChicagoBonusSwitch = 1;
