@@ -164,7 +164,7 @@ int dd_write_anim_bank(const std::string &dir, const Animation *animations, int 
   return save(dir + bank, bytes);
 }
 
-void dd_sound_bank(const Sound *sounds, int count, std::vector<uint8_t> *out) {
+void dd_sound_bank(const Sound *sounds, int count, std::vector<uint8_t> *out, double end_factor) {
   std::vector<std::vector<uint8_t>> waves(static_cast<size_t>(count));
   std::vector<GD_S97Sound> list;
   for (int i = 0; i < count; i++) {
@@ -175,7 +175,7 @@ void dd_sound_bank(const Sound *sounds, int count, std::vector<uint8_t> *out) {
     spec.rate = 22050;
     spec.seconds = sounds[i].seconds;
     spec.hz = GD_pitch_for_name(name.c_str());
-    spec.hz_end = spec.hz * 2.0;
+    spec.hz_end = spec.hz * end_factor;
     spec.amplitude = 0.5;
     spec.fade = 0.02;
     spec.seed = uint32_t(name.size() * 7919u + unsigned(i));

@@ -82,7 +82,9 @@ void dd_straight_tour(uint32_t level, const char *name, const float start[3], co
                       const float turn[3], const float camera_offset[3],
                       const float camera_turn[3], std::vector<uint8_t> *out);
 
-// A sound bank of the synthesised sounds.
-void dd_sound_bank(const Sound *sounds, int count, std::vector<uint8_t> *out);
+// A sound bank of the synthesised sounds, each sweeping from the pitch its
+// name gives to end_factor times it.
+void dd_sound_bank(const Sound *sounds, int count, std::vector<uint8_t> *out,
+                   double end_factor = 2.0);
 
 }  // namespace ddkit
