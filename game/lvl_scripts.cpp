@@ -7,6 +7,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "g_player.h"
+#include "levels/chicago/chicago_public.h"
 #include "levels/prairie/prairie_public.h"
 #include "levels/water/water_public.h"
 #include "lvl_public.h"
@@ -19,7 +20,7 @@ LevelScript LevelScripts[LEVEL_SCRIPT_ROWS] = {
     {LoadPrairie, UnloadPrairie, InitPrairie, ResetLevelScene, PrairieFrame},
     {LoadTunnel, UnloadTunnel, InitTunnel, TunnelReset, TunnelFrame},
     {},
-    {},
+    {LoadChicago, UnloadChicago, InitChicago, ResetLevelScene, ChicagoFrame},
     {LoadWater, UnloadWater, InitWater, WaterReset, WaterFrame},
     {},
     {},
@@ -36,11 +37,11 @@ int open_air(const float *) {
 float no_water(const float *) { return -1e6f; }
 }  // namespace
 
-LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {PrairieZoneAt, TunnelZoneAt, open_air, open_air,
+LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {PrairieZoneAt, TunnelZoneAt, open_air, ChicagoZoneAt,
                                                WaterZoneAt,   nullptr,      open_air};
 // Prairie has no water; Canyon's surface is known.
 LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  TunnelWaterLevelAt, CanyonWaterLevelAt,
-                                                 no_water, WaterWaterLevelAt,  nullptr,
+                                                 ChicagoWaterLevelAt, WaterWaterLevelAt, nullptr,
                                                  no_water};
 
 int ZoneAt(const float *point) {

@@ -54,8 +54,14 @@ HeliBlock *HeliBlockOf(ActorRecord *record) {
 static_assert(sizeof(HeliBlock) <= ACTOR_BEHAVIOUR_BYTES, "the block fits the record");
 
 RX_OBI *CreateHeli(const float *position, const float *rotation) {
+  RX_OBD *definition = nullptr;
+  RX_obd_inq_by_name("HELI", &definition);
+  return CreateHeliFrom(definition, position, rotation);
+}
+
+RX_OBI *CreateHeliFrom(RX_OBD *definition, const float *position, const float *rotation) {
   RX_OBI *obi = nullptr;
-  if (RX_obi_instance_by_name("HELI", &obi) != 0 || !obi) return nullptr;
+  if (!definition || RX_obi_instance(definition, &obi) != 0 || !obi) return nullptr;
   ActorRecord *r = NewActorRecord();
   if (!r) {
     RX_obi_free(obi);

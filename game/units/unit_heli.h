@@ -23,6 +23,8 @@ constexpr float HELI_GROUND_PROBE = 1000000.0f;
 
 HeliBlock *HeliBlockOf(ActorRecord *record);
 RX_OBI *CreateHeli(const float *position, const float *rotation);
+// The same from a given definition (a level's own model of that name).
+RX_OBI *CreateHeliFrom(struct RX_OBD *definition, const float *position, const float *rotation);
 int SetHeliWaypoints(RX_OBI *heli, const Waypoint *table, int count);
 int SetHeliParams(RX_OBI *heli, float cruise_speed, int strength, float fire_interval,
                   float fire_range);

@@ -16,10 +16,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "dd_kit.h"
 #include "dd_public.h"
 #include "fltw_public.h"
 #include "gd_3df.h"
@@ -531,49 +533,18 @@ void anim_frame(const PrairieAnim &a, int f, std::vector<uint8_t> *texels) {
   DD_pack_4444(rgba, texels);
 }
 
-struct PrairieSound {
-  const char *name;
-  GD_SynthKind kind;
-  double seconds;
-};
-const PrairieSound kLevelSounds[] = {
+const ddkit::Sound kLevelSounds[] = {
     {"BARN00.WAV", GD_SYNTH_NOISE, 1.5},  {"BIRD03.WAV", GD_SYNTH_SWEEP, 0.8},
     {"WATER04.WAV", GD_SYNTH_NOISE, 2.0}, {"INTEL0.WAV", GD_SYNTH_SINE, 1.0},
     {"MMX.WAV", GD_SYNTH_SQUARE, 1.0},    {"THUNDER.WAV", GD_SYNTH_NOISE, 2.0},
     {"CORBAC.WAV", GD_SYNTH_SWEEP, 0.6},  {"ROOSTER.WAV", GD_SYNTH_SWEEP, 1.0},
     {"TRAIN00.WAV", GD_SYNTH_NOISE, 3.0}, {"BUOY.WAV", GD_SYNTH_SQUARE, 0.4},
 };
-const PrairieSound kHintSounds[] = {
+const ddkit::Sound kHintSounds[] = {
     {"HIN000.WAV", GD_SYNTH_SINE, 1.2},
     {"HIN001.WAV", GD_SYNTH_SINE, 1.2},
     {"HIN003.WAV", GD_SYNTH_SINE, 1.2},
 };
-
-void sound_bank(const PrairieSound *list, int count, std::vector<uint8_t> *out) {
-  std::vector<std::vector<uint8_t>> waves;
-  for (int i = 0; i < count; i++) {
-    std::string name(list[i].name);
-    name = name.substr(0, name.find('.'));
-    GD_Synth spec{};
-    spec.kind = list[i].kind;
-    spec.rate = 22050;
-    spec.seconds = list[i].seconds;
-    spec.hz = GD_pitch_for_name(name.c_str());
-    spec.hz_end = spec.hz * 0.7;
-    spec.amplitude = 0.5;
-    spec.fade = 0.02;
-    spec.seed = uint32_t(name.size() * 7919u + uint32_t(i));
-    std::vector<int16_t> samples;
-    GD_synth(spec, &samples);
-    waves.emplace_back();
-    GD_samples_to_wave(samples, spec.rate, 16, &waves.back());
-  }
-  std::vector<GD_S97Sound> sounds;
-  for (int i = 0; i < count; i++)
-    sounds.push_back(GD_S97Sound{list[i].name, waves[size_t(i)].data(), waves[size_t(i)].size()});
-  out->clear();
-  GD_write_s97(sounds.data(), count, out);
-}
 
 }  // namespace
 
@@ -654,8 +625,8 @@ int DD_write_prairie(const std::string &dir,
     GD_write_anis(frames, &bytes);
     if (save(dir + "/" + a.file, bytes) != 0) return -1;
   }
-  sound_bank(kLevelSounds, int(sizeof kLevelSounds / sizeof kLevelSounds[0]), &bytes);
+  ddkit::dd_sound_bank(kLevelSounds, int(std::size(kLevelSounds)), &bytes, 0.7);
   if (save(dir + "/prairie.s97", bytes) != 0) return -1;
-  sound_bank(kHintSounds, int(sizeof kHintSounds / sizeof kHintSounds[0]), &bytes);
+  ddkit::dd_sound_bank(kHintSounds, int(std::size(kHintSounds)), &bytes, 0.7);
   return save(dir + "/pra_hint.s97", bytes);
 }

@@ -19,6 +19,7 @@
 //                             the menu screens (screen images, items labelled)
 //   <dir>/junk/cre.cre        the credits text
 //   <dir>/prairie/            level Prairie's world (DD_write_prairie)
+//   <dir>/chicago/            level Chicago's city (DD_write_chicago)
 //   <dir>/run/                the working directory, so "..\junk" resolves
 #pragma once
 
@@ -170,6 +171,30 @@ std::string DD_water_model_file(int index);  // "" outside the list
 void DD_water_tour(std::vector<uint8_t> *out);
 int DD_write_water(const std::string &root,
                    int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+
+// The night city (level 3): chicago/ with its surfaces, models, texture
+// bank and animations and sound banks, and track/CHITRK00.mtk. The ground
+// CHI lies at height 0 over the level's box and DD_CHICAGO_MARGIN beyond
+// it, with blocks of buildings between the streets of the lane grid;
+// the lake (rectangle: min x, max x, min z, max z) has its bed at
+// DD_CHICAGO_LAKE_BED and its water CHIWATER at DD_CHICAGO_WATER_Y.
+constexpr uint32_t DD_CHICAGO_LEVEL = 3;
+constexpr double DD_CHICAGO_MIN_X = -53422, DD_CHICAGO_MAX_X = 14173;
+constexpr double DD_CHICAGO_MIN_Z = -36281, DD_CHICAGO_MAX_Z = 33933;
+constexpr double DD_CHICAGO_MARGIN = 60000;
+constexpr double DD_CHICAGO_LANE = 6562, DD_CHICAGO_BLOCK = 4000;
+constexpr double DD_CHICAGO_LAKE_BED = -2400, DD_CHICAGO_WATER_Y = -534.7;
+constexpr double DD_CHICAGO_TOWER_Y = 5000, DD_CHICAGO_FIRE_BLOCK_Y = 1400;
+constexpr int DD_CHICAGO_STREET_LIGHTS = 12;
+extern const double DD_CHICAGO_LAKE[4];
+// Every fixed point of the level that stands over the ground (start,
+// signals, trucks, cars, fires, TIME pickups, trees ...).
+const DD_GroundPoint *DD_chicago_points(int *count);
+int DD_chicago_model_count();
+std::string DD_chicago_model_file(int index);  // "" outside the list
+void DD_chicago_tour(std::vector<uint8_t> *out);
+int DD_write_chicago(const std::string &root,
+                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dd_kit.h"
 #include "dd_public.h"
 #include "fltw_public.h"
 #include "gd_3df.h"
@@ -22,117 +23,9 @@
 #include "gd_track.h"
 #include "gd_write.h"
 
+using namespace ddkit;
+
 namespace {
-
-struct Rgb {
-  int r, g, b;
-};
-
-// One flat, lit face of four game-space corners, counter-clockwise seen
-// from the side it faces, with its normal.
-void dd_quad(FLTW_Node *node, const double (*game)[3], Rgb c, int texture, bool two_sided) {
-  FLTW_Face &f = fltw_add_face(node, nullptr);
-  fltw_face_color(&f, c.r, c.g, c.b);
-  f.light_mode = FLTW_LIGHT_LIT;
-  f.texture = texture;
-  f.draw_type = two_sided ? FLTW_DRAW_SOLID_TWO_SIDED : FLTW_DRAW_SOLID;
-  double p[4][3];
-  for (int i = 0; i < 4; i++) {
-    p[i][0] = game[i][0];
-    p[i][1] = -game[i][2];
-    p[i][2] = game[i][1];
-  }
-  double u[3], v[3];
-  for (int a = 0; a < 3; a++) {
-    u[a] = p[1][a] - p[0][a];
-    v[a] = p[2][a] - p[0][a];
-  }
-  double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-  double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  for (int i = 0; i < 4; i++) {
-    FLTW_Vertex &vx = fltw_face_vertex(&f, p[i][0], p[i][1], p[i][2]);
-    vx.has_normal = true;
-    for (int a = 0; a < 3; a++) vx.normal[a] = float(l > 0 ? n[a] / l : 0);
-    if (texture >= 0) {
-      vx.has_uv = true;
-      vx.uv[0] = float(p[i][0] / 4000.0);
-      vx.uv[1] = float(p[i][1] / 4000.0);
-    }
-  }
-}
-
-// A level floor: tiles x tiles upward faces at height y over the
-// rectangle x0..x1, z0..z1 (game space).
-void dd_floor(FLTW_Node *node, double x0, double x1, double z0, double z1, double y, int tiles,
-              Rgb c, int texture) {
-  for (int i = 0; i < tiles; i++)
-    for (int k = 0; k < tiles; k++) {
-      double a = x0 + (x1 - x0) * i / tiles, b = x0 + (x1 - x0) * (i + 1) / tiles;
-      double d = z0 + (z1 - z0) * k / tiles, e = z0 + (z1 - z0) * (k + 1) / tiles;
-      // Counter-clockwise from above (+y): in game x-z seen from +y, the
-      // turn x -> -z is positive.
-      const double q[4][3] = {{a, y, e}, {b, y, e}, {b, y, d}, {a, y, d}};
-      dd_quad(node, q, c, texture, false);
-    }
-}
-
-// A box of game-space half sizes about a centre: the top and the four
-// sides (a block standing on something).
-void dd_block(FLTW_Node *node, double cx, double cy, double cz, double hx, double hy, double hz,
-              Rgb c) {
-  const double x0 = cx - hx, x1 = cx + hx, y0 = cy - hy, y1 = cy + hy, z0 = cz - hz, z1 = cz + hz;
-  const double faces[6][4][3] = {
-      {{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}},  // top
-      {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},  // bottom
-      {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},  // +z
-      {{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}},  // -z
-      {{x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}},  // +x
-      {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},  // -x
-  };
-  for (const auto &f : faces) dd_quad(node, f, c, -1, false);
-}
-
-// The named part path a/b/c below list, made when missing; returns its
-// group node.
-FLTW_Node *dd_part(std::vector<FLTW_Node> *list, const std::string &path) {
-  size_t slash = path.find('/');
-  std::string head = path.substr(0, slash);
-  FLTW_Node *node = nullptr;
-  for (FLTW_Node &n : *list)
-    if (n.kind == FLTW_GROUP && n.name == head) node = &n;
-  if (!node) node = &fltw_add_node(list, FLTW_GROUP, head.c_str());
-  return slash == std::string::npos ? node : dd_part(&node->children, path.substr(slash + 1));
-}
-
-// A plain model: a body and the named parts, each a small block of its
-// own (parts separated by '/' nest; ',' separates them).
-FLTW_Model dd_plain(const char *name, double size, Rgb c, const char *parts) {
-  FLTW_Model m;
-  m.name = name;
-  dd_block(&fltw_add_node(&m.nodes, FLTW_OBJECT, "body"), 0, size / 2, 0, size, size / 2, size, c);
-  std::string all = parts ? parts : "";
-  int n = 0;
-  for (size_t at = 0; at < all.size();) {
-    size_t end = all.find(',', at);
-    if (end == std::string::npos) end = all.size();
-    std::string path = all.substr(at, end - at);
-    at = end + 1;
-    if (path.empty()) continue;
-    FLTW_Node *part = dd_part(&m.nodes, path);
-    double off = size * (0.3 + 0.15 * (n++ % 8));
-    dd_block(&fltw_add_node(&part->children, FLTW_OBJECT, "p"), off - size, size * 1.2, 0,
-             size / 6, size / 6, size / 6, Rgb{c.b, c.r, c.g});
-  }
-  return m;
-}
-
-struct PlainModel {
-  const char *file;
-  const char *name;
-  double size;
-  Rgb colour;
-  const char *parts;
-};
 
 const Rgb SAND{210, 190, 130}, SEA{30, 80, 150}, STEEL{110, 115, 125}, RUST{150, 80, 40},
     GREYS{160, 160, 170}, PALMG{50, 140, 60}, WHITE{235, 235, 235}, GOLD{230, 200, 40};
@@ -263,11 +156,6 @@ FLTW_Model dd_raised(const char *name, const double *rect, double y, Rgb c, cons
   return m;
 }
 
-struct BuiltModel {
-  std::string file;
-  FLTW_Model model;
-};
-
 void dd_all_models(std::vector<BuiltModel> *out) {
   out->push_back({"watflr.flt", dd_watflr()});
   out->push_back({"water.flt", dd_water()});
@@ -287,13 +175,7 @@ void dd_all_models(std::vector<BuiltModel> *out) {
   for (BuiltModel &b : *out) b.model.units = 4;
 }
 
-// The texture animations: name, frame count; each frame a 32 x 32 4-4-4-4
-// picture of its own colour, the bank holding frame 0 as "<NAME>000".
-struct Animation {
-  const char *name;
-  int frames;
-  Rgb colour;
-};
+// The texture animations: name, frame count, colour.
 const Animation dd_animations[] = {
     {"WTL", 8, {40, 120, 200}},  {"WAV", 8, {30, 90, 170}},  {"BTP", 4, {150, 80, 40}},
     {"MST", 4, {200, 200, 200}}, {"PRP", 6, {90, 90, 90}},   {"WFL", 6, {210, 190, 130}},
@@ -301,26 +183,7 @@ const Animation dd_animations[] = {
     {"WED", 6, {60, 200, 90}},
 };
 
-void dd_anim_frame(const Animation &a, int f, std::vector<uint8_t> *texels) {
-  std::vector<uint8_t> rgba;
-  const int n = DD_EFFECT_SIZE;
-  for (int y = 0; y < n; y++)
-    for (int x = 0; x < n; x++) {
-      // A band that moves one step a frame, so the frames differ.
-      const bool band = ((x + y + f * 4) / 4) % 2 == 0;
-      const int k = band ? 255 : 160;
-      rgba.insert(rgba.end(), {uint8_t(a.colour.r * k / 255), uint8_t(a.colour.g * k / 255),
-                               uint8_t(a.colour.b * k / 255), 255});
-    }
-  DD_pack_4444(rgba, texels);
-}
-
 // Sounds of the level and its hints.
-struct Sound {
-  const char *file_name;
-  GD_SynthKind kind;
-  double seconds;
-};
 const Sound dd_level_sounds[] = {
     {"WIND.WAV", GD_SYNTH_NOISE, 2.0},     {"CAVITATE.WAV", GD_SYNTH_SQUARE, 1.5},
     {"RADAR.WAV", GD_SYNTH_SINE, 1.0},     {"CLAPOTIS.WAV", GD_SYNTH_NOISE, 1.5},
@@ -335,30 +198,6 @@ const Sound dd_hint_sounds[] = {
     {"HIN032.WAV", GD_SYNTH_SINE, 0.6}, {"HIN039.WAV", GD_SYNTH_SINE, 0.6},
 };
 
-void dd_sound_bank(const Sound *sounds, int count, std::vector<uint8_t> *out) {
-  std::vector<std::vector<uint8_t>> waves(static_cast<size_t>(count));
-  std::vector<GD_S97Sound> list;
-  for (int i = 0; i < count; i++) {
-    std::string name(sounds[i].file_name);
-    name = name.substr(0, name.find('.'));
-    GD_Synth spec{};
-    spec.kind = sounds[i].kind;
-    spec.rate = 22050;
-    spec.seconds = sounds[i].seconds;
-    spec.hz = GD_pitch_for_name(name.c_str());
-    spec.hz_end = spec.hz * 2.0;
-    spec.amplitude = 0.5;
-    spec.fade = 0.02;
-    spec.seed = uint32_t(name.size() * 7919u + unsigned(i));
-    std::vector<int16_t> samples;
-    GD_synth(spec, &samples);
-    GD_samples_to_wave(samples, spec.rate, 16, &waves[size_t(i)]);
-  }
-  for (int i = 0; i < count; i++)
-    list.push_back({sounds[i].file_name, waves[size_t(i)].data(), waves[size_t(i)].size()});
-  out->clear();
-  GD_write_s97(list.data(), count, out);  // the names fit: it cannot fail
-}
 
 // A closed path of keys around a centre: radius r at height y, one turn
 // in period seconds.
@@ -394,18 +233,11 @@ std::string DD_water_model_file(int index) {
 }
 
 void DD_water_tour(std::vector<uint8_t> *out) {
-  out->clear();
-  constexpr int n = DD_TOUR_SAMPLES;
-  std::vector<GD_TrackSample> camera(n), player(n);
-  for (int i = 0; i < n; i++) {
-    // Along the start's heading over the water, the camera behind and above.
-    const float x = -145803.0f - 100.0f * float(i);
-    camera[i] = {{x + 2000.0f, 7000.0f, -29124.0f}, {-0.1f, 1.62f, 0.0f}, 0};
-    player[i] = {{x, 6262.0f, -29124.0f}, {0.0f, 1.62f, 0.0f}, i % 32 == 31};
-  }
-  const GD_Track tracks[2] = {{0x10000u | DD_WATER_LEVEL, "camera.trk", camera.data(), n},
-                              {0x10000u | DD_WATER_LEVEL, "player.trk", player.data(), n}};
-  GD_write_metatrack(DD_WATER_LEVEL, "WATTRK00.mtk", tracks, 2, out);
+  // Along the start's heading over the water, the camera behind and above.
+  const float start[3] = {-145803.0f, 6262.0f, -29124.0f}, step[3] = {-100.0f, 0, 0};
+  const float turn[3] = {0.0f, 1.62f, 0.0f}, offset[3] = {2000.0f, 738.0f, 0};
+  const float camera_turn[3] = {-0.1f, 1.62f, 0.0f};
+  dd_straight_tour(DD_WATER_LEVEL, "WATTRK00.mtk", start, step, turn, offset, camera_turn, out);
 }
 
 int DD_write_water(const std::string &root,
@@ -413,49 +245,10 @@ int DD_write_water(const std::string &root,
   const std::string dir = root + "/water/";
   std::vector<BuiltModel> all;
   dd_all_models(&all);
-  for (const BuiltModel &b : all) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (fltw_write(&b.model, &bytes, &error) != 0) {
-      std::fprintf(stderr, "krv_make_demo_data: %s: %s\n", b.file.c_str(), error.c_str());
-      return -1;
-    }
-    if (save(dir + b.file, bytes) != 0) return -1;
-  }
-  // The bank: a sand picture and every animation's first frame under the
-  // name its animation plays into.
-  std::vector<std::vector<uint8_t>> first(std::size(dd_animations));
-  std::vector<std::string> names;
-  std::vector<GD_T97Entry> entries;
-  for (size_t i = 0; i < std::size(dd_animations); i++) {
-    const Animation &a = dd_animations[i];
-    dd_anim_frame(a, 0, &first[i]);
-    names.push_back(std::string(a.name) + "000");
-    std::vector<std::vector<uint8_t>> frames(size_t(a.frames));
-    for (int f = 0; f < a.frames; f++) {
-      std::vector<uint8_t> texels;
-      dd_anim_frame(a, f, &texels);
-      GD_3dfImage image{"argb4444", DD_EFFECT_SIZE, DD_EFFECT_SIZE, 1, 1, texels.data(),
-                        texels.size()};
-      GD_write_3df(image, &frames[size_t(f)]);
-    }
-    std::vector<uint8_t> bytes;
-    GD_write_anis(frames, &bytes);
-    if (save(dir + a.name + ".t97", bytes) != 0) return -1;
-  }
-  for (size_t i = 0; i < std::size(dd_animations); i++) {
-    GD_T97Entry e = {};
-    e.name = names[i].c_str();
-    const int32_t words[6] = {DD_EFFECT_SIZE, DD_EFFECT_SIZE, DD_FSM_LOD, DD_FSM_LOD,
-                              DD_FSM_ASPECT, DD_FSM_FORMAT};
-    for (int w = 0; w < 6; w++) e.info_words[w] = words[w];
-    e.texels = first[i].data();
-    e.texel_bytes = first[i].size();
-    entries.push_back(e);
-  }
+  if (dd_write_built(dir, all, save) != 0) return -1;
+  if (dd_write_anim_bank(dir, dd_animations, int(std::size(dd_animations)), "water.t97", save) != 0)
+    return -1;
   std::vector<uint8_t> bytes;
-  GD_write_t97(entries.data(), int(entries.size()), &bytes);
-  if (save(dir + "water.t97", bytes) != 0) return -1;
   dd_sound_bank(dd_level_sounds, int(std::size(dd_level_sounds)), &bytes);
   if (save(dir + "water.s97", bytes) != 0) return -1;
   dd_sound_bank(dd_hint_sounds, int(std::size(dd_hint_sounds)), &bytes);

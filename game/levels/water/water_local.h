@@ -9,6 +9,7 @@
 #include "g_path.h"
 #include "g_registry.h"
 #include "g_trigger.h"
+#include "levels/teleport_public.h"
 #include "rx_db_public.h"
 
 constexpr float WATER_SURFACE = 5919.9f;
@@ -110,23 +111,12 @@ int TankBoatCallback(RX_OBI *boat, void *data);
 int TankBoatTargetable(RX_OBI *boat, void *user);
 
 // Teleports and network pickups.
-struct TeleportRow {
-  float position[3];
-  float rotation[3];
-  float scale;
-  int32_t armed;
-  int32_t destination;
-};
-static_assert(sizeof(TeleportRow) == 36, "the teleport table's rows are 36 bytes");
 constexpr int WATER_TELEPORTS = 11;
 extern TeleportRow WaterTeleports[WATER_TELEPORTS];
 constexpr int WATER_NET_PICKUPS = 117;
 int WaterPlaceTeleports();
 int WaterPlaceNetPickups();
-RX_OBI *CreateTeleport(const float position[3], const float rotation[3], float scale);
 int WaterTeleportTouched(TriggerRecord *trigger, int index);
-void ReaimVelocity(const float rotation[3], const float velocity[3], float out[3]);
-int TeleportSpinCallback(RX_OBI *part, void *user);
 
 // The enemies by difficulty factor: battle mini subs, planes, helicopters.
 void WaterEnemyCounts(float factor, int *subs, int *planes, int *helis);

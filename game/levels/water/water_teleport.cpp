@@ -61,21 +61,21 @@ RX_OBI *CreateTeleport(const float position[3], const float rotation[3], float s
   return t;
 }
 
-int WaterTeleportTouched(TriggerRecord *trigger, int) {
+int TeleportRowTouched(TeleportRow *rows, int count, const TriggerRecord *trigger) {
   const int source = int(trigger->User[0]);
-  if (source < 0 || source >= WATER_TELEPORTS) return 1;
+  if (source < 0 || source >= count) return -1;
   const float *p = PlayerState.Position;
   const float d = FastDistance3(p[0] - trigger->Point[0], p[1] - trigger->Point[1],
                                 p[2] - trigger->Point[2]);
-  TeleportRow &from = WaterTeleports[source];
+  TeleportRow &from = rows[source];
   if (d > 800.0f) {
     from.armed = 1;
-    return 1;
+    return -1;
   }
-  if (!from.armed) return 1;
+  if (!from.armed) return -1;
   const int dest = from.destination;
-  if (dest < 0 || dest >= WATER_TELEPORTS) return 1;
-  TeleportRow &to = WaterTeleports[dest];
+  if (dest < 0 || dest >= count) return -1;
+  TeleportRow &to = rows[dest];
   // The player arrives inside the destination's radius: it must be left
   // before that teleport can fire.
   to.armed = 0;
@@ -84,6 +84,12 @@ int WaterTeleportTouched(TriggerRecord *trigger, int) {
   ReaimVelocity(to.rotation, PlayerState.Velocity, PlayerState.Velocity);
   std::memcpy(PlayerState.PreviousPose, PlayerState.Position, 3 * sizeof(float));
   std::memcpy(PlayerState.PreviousPose + 3, PlayerState.Orientation, 3 * sizeof(float));
+  return source;
+}
+
+int WaterTeleportTouched(TriggerRecord *trigger, int) {
+  const int source = TeleportRowTouched(WaterTeleports, WATER_TELEPORTS, trigger);
+  if (source < 0) return 1;
   LevelRecord &level = LevelTable[WATER_LEVEL_INDEX];
   if (source == 8 || source == 9) {
     level.Min[0] = Water.saved_bounds[0];
@@ -103,10 +109,11 @@ int WaterTeleportTouched(TriggerRecord *trigger, int) {
   return 1;
 }
 
-int WaterPlaceTeleports() {
-  for (int i = 0; i < WATER_TELEPORTS; i++) {
-    TeleportRow &row = WaterTeleports[i];
-    CreateTeleport(row.position, row.rotation, row.scale);
+int PlaceTeleportRows(TeleportRow *rows, int count, TriggerFn touched) {
+  int made = 0;
+  for (int i = 0; i < count; i++) {
+    TeleportRow &row = rows[i];
+    if (CreateTeleport(row.position, row.rotation, row.scale)) made++;
     row.armed = 1;
     TriggerRecord t{};
     t.Type = 1;
@@ -115,10 +122,15 @@ int WaterPlaceTeleports() {
     t.End = 1000000;
     std::memcpy(t.Point, row.position, sizeof t.Point);
     t.Extent[0] = 3800;
-    t.Callback = WaterTeleportTouched;
+    t.Callback = touched;
     t.User[0] = uint32_t(i);
     AddTrigger(&t);
   }
+  return made;
+}
+
+int WaterPlaceTeleports() {
+  PlaceTeleportRows(WaterTeleports, WATER_TELEPORTS, WaterTeleportTouched);
   return 1;
 }
 

@@ -135,6 +135,32 @@ TEST(DemoTree, GameProgramRunsOnTheTree) {
   }
 }
 
+// The Chicago run of the demo script: the level menu's last cell, opened by
+// the typed code, then driving; a frame in play shows the city.
+TEST(DemoTree, GameProgramPlaysChicago) {
+  krv_test::ScratchDir root;
+  std::string dir = root.File("data"), frames = root.File("frames");
+  ASSERT_EQ(RunShell("'" KRV_MAKE_DEMO_DATA "' '" + dir + "' >/dev/null"), 0);
+  ASSERT_EQ(RunShell("mkdir -p '" + frames + "'"), 0);
+  std::string err_file = root.File("stderr.txt");
+  int rc = RunShell("cd '" + dir + "/run' && env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=460 "
+                    "KROVANE_INPUT_SCRIPT='" KRV_CHICAGO_INPUT "' "
+                    "'KROVANE_FRAME_DUMP=" + frames + "' '" KRV_GAME_PROGRAM "' >/dev/null 2>'" +
+                    err_file + "'");
+  std::string err = krv_test::ReadFile(err_file);
+  EXPECT_EQ(rc, 0) << err;
+  EXPECT_GE(krv_test::CountGameFrames(frames), 450) << err;
+  for (const char *bad : {"could not import", "is missing", "has no part"})
+    EXPECT_EQ(err.find(bad), std::string::npos) << bad << "\n" << err;
+  if (std::system("command -v identify >/dev/null 2>&1") == 0) {
+    std::string count_file = root.File("colours.txt");
+    ASSERT_EQ(RunShell("identify -format %k '" + frames + "/glide_board0_frame000450.png' >'" +
+                       count_file + "'"),
+              0);
+    EXPECT_GT(std::atoi(krv_test::ReadFile(count_file).c_str()), 20);
+  }
+}
+
 // The game program with "-debug" on the tree: the common load runs through
 // the bank and every shared model, and nothing is named missing.
 TEST(DemoTree, DebugRunLoadsTheCommonData) {
