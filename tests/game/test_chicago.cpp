@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "demo_tree_cache.h"
 #include "fe_anis.h"
 #include "fe_fx_public.h"
 #include "fe_public.h"
@@ -501,7 +502,7 @@ class ChicagoCity : public ::testing::Test {
     dir_ = root_.File("data");
     {
       krv_test::CaptureStreams quiet;
-      ASSERT_EQ(DD_write_tree(dir_.c_str()), 0);
+      ASSERT_EQ(game_test::WriteDemoTree(dir_), 0);
     }
     game_test::StartToolkit();
     ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
