@@ -10,6 +10,7 @@
 #include "g_collide.h"
 #include "g_file.h"
 #include "g_player.h"
+#include "levels/canyon/canyon_public.h"
 #include "levels/prairie/prairie_public.h"
 #include "g_player_local.h"
 #include "game_start_public.h"
@@ -51,11 +52,6 @@ int box_and_ceiling(const float *, const float *) {
   ClampToLevelBounds();
   LevelRecord *l = PlayerLevel();
   if (l) PlayerState.Position[1] = std::min(PlayerState.Position[1], l->Max[1]);
-  return 0;
-}
-// Until its level's ground is built the level is open: only its box holds.
-int box_only(const float *, const float *) {
-  ClampToLevelBounds();
   return 0;
 }
 
@@ -151,8 +147,8 @@ void contact_response(const float *start, const float *end, const float *plane, 
 
 }  // namespace
 
-PlayerClampFn PlayerClampFns[7] = {PrairieClampPlayer, TunnelClampPlayer};
-PlayerGroundFn PlayerGroundFns[7] = {PrairieGroundContact, nullptr,         box_only,        box_and_ceiling,
+PlayerClampFn PlayerClampFns[7] = {PrairieClampPlayer, TunnelClampPlayer, CanyonClampPlayer};
+PlayerGroundFn PlayerGroundFns[7] = {PrairieGroundContact, nullptr,         CanyonGroundContact, box_and_ceiling,
                                      box_and_ceiling,  nullptr, box_and_ceiling};
 
 int PlayerProbe(const float *start, const float *end, float *plane, float *heading) {

@@ -7,6 +7,8 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "g_player.h"
+#include "levels/canyon/canyon_public.h"
+#include "levels/falls/falls_public.h"
 #include "levels/prairie/prairie_public.h"
 #include "levels/water/water_public.h"
 #include "lvl_public.h"
@@ -18,11 +20,11 @@ static_assert(LEVEL_SCRIPT_ROWS == GAME_LEVELS, "one script row per level index"
 LevelScript LevelScripts[LEVEL_SCRIPT_ROWS] = {
     {LoadPrairie, UnloadPrairie, InitPrairie, ResetLevelScene, PrairieFrame},
     {LoadTunnel, UnloadTunnel, InitTunnel, TunnelReset, TunnelFrame},
-    {},
+    {LoadCanyon, UnloadCanyon, InitCanyon, CanyonReset, CanyonFrame},
     {},
     {LoadWater, UnloadWater, InitWater, WaterReset, WaterFrame},
     {},
-    {},
+    {LoadFalls, UnloadFalls, InitFalls, ResetLevelScene, FallsFrame},
 };
 
 // The per-level zone and water functions come with the level scripts;
@@ -36,12 +38,12 @@ int open_air(const float *) {
 float no_water(const float *) { return -1e6f; }
 }  // namespace
 
-LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {PrairieZoneAt, TunnelZoneAt, open_air, open_air,
-                                               WaterZoneAt,   nullptr,      open_air};
+LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {PrairieZoneAt, TunnelZoneAt, CanyonZoneAt, open_air,
+                                               WaterZoneAt,   nullptr,      FallsZoneAt};
 // Prairie has no water; Canyon's surface is known.
 LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  TunnelWaterLevelAt, CanyonWaterLevelAt,
                                                  no_water, WaterWaterLevelAt,  nullptr,
-                                                 no_water};
+                                                 FallsWaterLevelAt};
 
 int ZoneAt(const float *point) {
   LevelZoneFn fn = CurrentLevel >= 0 && CurrentLevel < LEVEL_SCRIPT_ROWS ? LevelZoneFns[CurrentLevel]

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "dd_shapes.h"
 #include "fltw_public.h"
 #include "gd_3df.h"
 #include "gd_path.h"
@@ -22,11 +23,9 @@
 #include "gd_track.h"
 #include "gd_write.h"
 
-namespace {
+namespace dd {
 
-struct Rgb {
-  int r, g, b;
-};
+
 
 // One flat, lit face of four game-space corners, counter-clockwise seen
 // from the side it faces, with its normal.
@@ -125,6 +124,12 @@ FLTW_Model dd_plain(const char *name, double size, Rgb c, const char *parts) {
   }
   return m;
 }
+
+}  // namespace dd
+
+using namespace dd;
+
+namespace {
 
 struct PlainModel {
   const char *file;
@@ -262,44 +267,12 @@ FLTW_Model dd_raised(const char *name, const double *rect, double y, Rgb c, cons
   return m;
 }
 
-struct BuiltModel {
-  std::string file;
-  FLTW_Model model;
-};
+}  // namespace
 
-void dd_all_models(std::vector<BuiltModel> *out) {
-  out->push_back({"watflr.flt", dd_watflr()});
-  out->push_back({"water.flt", dd_water()});
-  out->push_back({"watcave.flt", dd_watcave()});
-  out->push_back({"island.flt", dd_raised("island", DD_WATER_ISLAND, DD_WATER_ISLAND_Y, SAND,
-                                          nullptr)});
-  out->push_back({"wbuild.flt", dd_raised("wbuild", DD_WATER_WBUILD, DD_WATER_WBUILD_Y, GREYS,
-                                          "whatslef,cment,rd1,rd2,tw1,tw2")});
-  out->push_back({"oilrig.flt", dd_raised("oilrig", DD_WATER_OILRIG, DD_WATER_OILRIG_Y, RUST,
-                                          "pump")});
-  for (const PlainModel &p : dd_plain_models)
-    out->push_back({p.file, dd_plain(p.name, p.size, p.colour, p.parts)});
-  for (int k = 0; k < DD_WATER_FISH; k++)
-    out->push_back({std::string(dd_fish_files[k]) + ".flt", dd_fish(k)});
-  // The level's coordinates are the scene's own units, feet: the import
-  // keeps them as written.
-  for (BuiltModel &b : *out) b.model.units = 4;
-}
+namespace dd {
 
 // The texture animations: name, frame count; each frame a 32 x 32 4-4-4-4
 // picture of its own colour, the bank holding frame 0 as "<NAME>000".
-struct Animation {
-  const char *name;
-  int frames;
-  Rgb colour;
-};
-const Animation dd_animations[] = {
-    {"WTL", 8, {40, 120, 200}},  {"WAV", 8, {30, 90, 170}},  {"BTP", 4, {150, 80, 40}},
-    {"MST", 4, {200, 200, 200}}, {"PRP", 6, {90, 90, 90}},   {"WFL", 6, {210, 190, 130}},
-    {"SPL", 6, {235, 235, 255}}, {"GLO", 4, {255, 220, 120}}, {"FW4", 8, {80, 200, 255}},
-    {"WED", 6, {60, 200, 90}},
-};
-
 void dd_anim_frame(const Animation &a, int f, std::vector<uint8_t> *texels) {
   std::vector<uint8_t> rgba;
   const int n = DD_EFFECT_SIZE;
@@ -315,25 +288,6 @@ void dd_anim_frame(const Animation &a, int f, std::vector<uint8_t> *texels) {
 }
 
 // Sounds of the level and its hints.
-struct Sound {
-  const char *file_name;
-  GD_SynthKind kind;
-  double seconds;
-};
-const Sound dd_level_sounds[] = {
-    {"WIND.WAV", GD_SYNTH_NOISE, 2.0},     {"CAVITATE.WAV", GD_SYNTH_SQUARE, 1.5},
-    {"RADAR.WAV", GD_SYNTH_SINE, 1.0},     {"CLAPOTIS.WAV", GD_SYNTH_NOISE, 1.5},
-    {"GUNROTAT.WAV", GD_SYNTH_SQUARE, 0.8}, {"SHILDHIT.WAV", GD_SYNTH_SWEEP, 0.5},
-    {"SHILD.WAV", GD_SYNTH_SINE, 0.4},     {"SPLASH.WAV", GD_SYNTH_NOISE, 0.6},
-};
-const Sound dd_hint_sounds[] = {
-    {"HIN023.WAV", GD_SYNTH_SINE, 0.6}, {"HIN024.WAV", GD_SYNTH_SINE, 0.6},
-    {"HIN025.WAV", GD_SYNTH_SINE, 0.6}, {"HIN026.WAV", GD_SYNTH_SINE, 0.6},
-    {"HIN027.WAV", GD_SYNTH_SINE, 0.6}, {"HIN028.WAV", GD_SYNTH_SINE, 0.6},
-    {"HIN029.WAV", GD_SYNTH_SINE, 0.6}, {"HIN031.WAV", GD_SYNTH_SINE, 0.6},
-    {"HIN032.WAV", GD_SYNTH_SINE, 0.6}, {"HIN039.WAV", GD_SYNTH_SINE, 0.6},
-};
-
 void dd_sound_bank(const Sound *sounds, int count, std::vector<uint8_t> *out) {
   std::vector<std::vector<uint8_t>> waves(static_cast<size_t>(count));
   std::vector<GD_S97Sound> list;
@@ -358,6 +312,99 @@ void dd_sound_bank(const Sound *sounds, int count, std::vector<uint8_t> *out) {
   out->clear();
   GD_write_s97(list.data(), count, out);  // the names fit: it cannot fail
 }
+
+
+int dd_write_level_files(const std::string &dir, const std::vector<BuiltModel> &all,
+                         const Animation *animations, int count, const char *bank,
+                         int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
+  for (const BuiltModel &b : all) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (fltw_write(&b.model, &bytes, &error) != 0) {
+      std::fprintf(stderr, "krv_make_demo_data: %s: %s\n", b.file.c_str(), error.c_str());
+      return -1;
+    }
+    if (save(dir + b.file, bytes) != 0) return -1;
+  }
+  // The bank: every animation's first frame under the
+  // name its animation plays into.
+  std::vector<std::vector<uint8_t>> first(static_cast<size_t>(count));
+  std::vector<std::string> names;
+  std::vector<GD_T97Entry> entries;
+  for (size_t i = 0; i < size_t(count); i++) {
+    const Animation &a = animations[i];
+    dd_anim_frame(a, 0, &first[i]);
+    names.push_back(std::string(a.name) + "000");
+    std::vector<std::vector<uint8_t>> frames(size_t(a.frames));
+    for (int f = 0; f < a.frames; f++) {
+      std::vector<uint8_t> texels;
+      dd_anim_frame(a, f, &texels);
+      GD_3dfImage image{"argb4444", DD_EFFECT_SIZE, DD_EFFECT_SIZE, 1, 1, texels.data(),
+                        texels.size()};
+      GD_write_3df(image, &frames[size_t(f)]);
+    }
+    std::vector<uint8_t> bytes;
+    GD_write_anis(frames, &bytes);
+    if (save(dir + a.name + ".t97", bytes) != 0) return -1;
+  }
+  for (size_t i = 0; i < size_t(count); i++) {
+    GD_T97Entry e = {};
+    e.name = names[i].c_str();
+    const int32_t words[6] = {DD_EFFECT_SIZE, DD_EFFECT_SIZE, DD_FSM_LOD, DD_FSM_LOD,
+                              DD_FSM_ASPECT, DD_FSM_FORMAT};
+    for (int w = 0; w < 6; w++) e.info_words[w] = words[w];
+    e.texels = first[i].data();
+    e.texel_bytes = first[i].size();
+    entries.push_back(e);
+  }
+  std::vector<uint8_t> bytes;
+  GD_write_t97(entries.data(), int(entries.size()), &bytes);
+  return save(dir + bank, bytes);
+}
+
+}  // namespace dd
+
+namespace {
+
+void dd_all_models(std::vector<BuiltModel> *out) {
+  out->push_back({"watflr.flt", dd_watflr()});
+  out->push_back({"water.flt", dd_water()});
+  out->push_back({"watcave.flt", dd_watcave()});
+  out->push_back({"island.flt", dd_raised("island", DD_WATER_ISLAND, DD_WATER_ISLAND_Y, SAND,
+                                          nullptr)});
+  out->push_back({"wbuild.flt", dd_raised("wbuild", DD_WATER_WBUILD, DD_WATER_WBUILD_Y, GREYS,
+                                          "whatslef,cment,rd1,rd2,tw1,tw2")});
+  out->push_back({"oilrig.flt", dd_raised("oilrig", DD_WATER_OILRIG, DD_WATER_OILRIG_Y, RUST,
+                                          "pump")});
+  for (const PlainModel &p : dd_plain_models)
+    out->push_back({p.file, dd_plain(p.name, p.size, p.colour, p.parts)});
+  for (int k = 0; k < DD_WATER_FISH; k++)
+    out->push_back({std::string(dd_fish_files[k]) + ".flt", dd_fish(k)});
+  // The level's coordinates are the scene's own units, feet: the import
+  // keeps them as written.
+  for (BuiltModel &b : *out) b.model.units = 4;
+}
+
+const Animation dd_animations[] = {
+    {"WTL", 8, {40, 120, 200}},  {"WAV", 8, {30, 90, 170}},  {"BTP", 4, {150, 80, 40}},
+    {"MST", 4, {200, 200, 200}}, {"PRP", 6, {90, 90, 90}},   {"WFL", 6, {210, 190, 130}},
+    {"SPL", 6, {235, 235, 255}}, {"GLO", 4, {255, 220, 120}}, {"FW4", 8, {80, 200, 255}},
+    {"WED", 6, {60, 200, 90}},
+};
+
+const Sound dd_level_sounds[] = {
+    {"WIND.WAV", GD_SYNTH_NOISE, 2.0},     {"CAVITATE.WAV", GD_SYNTH_SQUARE, 1.5},
+    {"RADAR.WAV", GD_SYNTH_SINE, 1.0},     {"CLAPOTIS.WAV", GD_SYNTH_NOISE, 1.5},
+    {"GUNROTAT.WAV", GD_SYNTH_SQUARE, 0.8}, {"SHILDHIT.WAV", GD_SYNTH_SWEEP, 0.5},
+    {"SHILD.WAV", GD_SYNTH_SINE, 0.4},     {"SPLASH.WAV", GD_SYNTH_NOISE, 0.6},
+};
+const Sound dd_hint_sounds[] = {
+    {"HIN023.WAV", GD_SYNTH_SINE, 0.6}, {"HIN024.WAV", GD_SYNTH_SINE, 0.6},
+    {"HIN025.WAV", GD_SYNTH_SINE, 0.6}, {"HIN026.WAV", GD_SYNTH_SINE, 0.6},
+    {"HIN027.WAV", GD_SYNTH_SINE, 0.6}, {"HIN028.WAV", GD_SYNTH_SINE, 0.6},
+    {"HIN029.WAV", GD_SYNTH_SINE, 0.6}, {"HIN031.WAV", GD_SYNTH_SINE, 0.6},
+    {"HIN032.WAV", GD_SYNTH_SINE, 0.6}, {"HIN039.WAV", GD_SYNTH_SINE, 0.6},
+};
 
 // A closed path of keys around a centre: radius r at height y, one turn
 // in period seconds.
@@ -412,49 +459,10 @@ int DD_write_water(const std::string &root,
   const std::string dir = root + "/water/";
   std::vector<BuiltModel> all;
   dd_all_models(&all);
-  for (const BuiltModel &b : all) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (fltw_write(&b.model, &bytes, &error) != 0) {
-      std::fprintf(stderr, "krv_make_demo_data: %s: %s\n", b.file.c_str(), error.c_str());
-      return -1;
-    }
-    if (save(dir + b.file, bytes) != 0) return -1;
-  }
-  // The bank: a sand picture and every animation's first frame under the
-  // name its animation plays into.
-  std::vector<std::vector<uint8_t>> first(std::size(dd_animations));
-  std::vector<std::string> names;
-  std::vector<GD_T97Entry> entries;
-  for (size_t i = 0; i < std::size(dd_animations); i++) {
-    const Animation &a = dd_animations[i];
-    dd_anim_frame(a, 0, &first[i]);
-    names.push_back(std::string(a.name) + "000");
-    std::vector<std::vector<uint8_t>> frames(size_t(a.frames));
-    for (int f = 0; f < a.frames; f++) {
-      std::vector<uint8_t> texels;
-      dd_anim_frame(a, f, &texels);
-      GD_3dfImage image{"argb4444", DD_EFFECT_SIZE, DD_EFFECT_SIZE, 1, 1, texels.data(),
-                        texels.size()};
-      GD_write_3df(image, &frames[size_t(f)]);
-    }
-    std::vector<uint8_t> bytes;
-    GD_write_anis(frames, &bytes);
-    if (save(dir + a.name + ".t97", bytes) != 0) return -1;
-  }
-  for (size_t i = 0; i < std::size(dd_animations); i++) {
-    GD_T97Entry e = {};
-    e.name = names[i].c_str();
-    const int32_t words[6] = {DD_EFFECT_SIZE, DD_EFFECT_SIZE, DD_FSM_LOD, DD_FSM_LOD,
-                              DD_FSM_ASPECT, DD_FSM_FORMAT};
-    for (int w = 0; w < 6; w++) e.info_words[w] = words[w];
-    e.texels = first[i].data();
-    e.texel_bytes = first[i].size();
-    entries.push_back(e);
-  }
   std::vector<uint8_t> bytes;
-  GD_write_t97(entries.data(), int(entries.size()), &bytes);
-  if (save(dir + "water.t97", bytes) != 0) return -1;
+  if (dd_write_level_files(dir, all, dd_animations, int(std::size(dd_animations)), "water.t97",
+                           save) != 0)
+    return -1;
   dd_sound_bank(dd_level_sounds, int(std::size(dd_level_sounds)), &bytes);
   if (save(dir + "water.s97", bytes) != 0) return -1;
   dd_sound_bank(dd_hint_sounds, int(std::size(dd_hint_sounds)), &bytes);
