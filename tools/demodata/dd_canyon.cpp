@@ -25,7 +25,6 @@ const Rgb ROCK{150, 95, 60}, SANDC{200, 170, 120}, GRASS{90, 130, 60}, WATERC{40
     STEELC{110, 115, 125}, GLASSC{180, 210, 230}, GOLDC{230, 200, 40}, DOMEC{120, 160, 220},
     FOAM{220, 230, 240};
 
-constexpr double GRID = 2000;
 
 struct Box {
   double x0, x1, z0, z1;
@@ -36,14 +35,14 @@ struct Placed {
   double x, y, z;
 };
 
-// Flat tiles of GRID over the box at height(x, z) of each tile's centre,
+// Flat tiles of grid x grid over the box at height(x, z) of each tile's centre,
 // lowered to 100 under any placed point on the tile.
 template <class Height>
-void dd_ground(FLTW_Node *node, const Box &box, Height height, const std::vector<Placed> &placed,
-               Rgb c, int texture) {
-  for (double x = box.x0; x < box.x1; x += GRID)
-    for (double z = box.z0; z < box.z1; z += GRID) {
-      const double x1 = std::min(x + GRID, box.x1), z1 = std::min(z + GRID, box.z1);
+void dd_ground(FLTW_Node *node, const Box &box, double grid, Height height,
+               const std::vector<Placed> &placed, Rgb c, int texture) {
+  for (double x = box.x0; x < box.x1; x += grid)
+    for (double z = box.z0; z < box.z1; z += grid) {
+      const double x1 = std::min(x + grid, box.x1), z1 = std::min(z + grid, box.z1);
       double y = height((x + x1) / 2, (z + z1) / 2);
       for (const Placed &p : placed)
         if (p.x >= x - 1 && p.x <= x1 + 1 && p.z >= z - 1 && p.z <= z1 + 1)
@@ -79,7 +78,7 @@ FLTW_Model canyon_canter() {
   FLTW_Model m;
   m.name = "canter";
   const int rock = fltw_add_texture(&m, "CANROCK");
-  dd_ground(&fltw_add_node(&m.nodes, FLTW_OBJECT, "ground"), kCanyonBox, canyon_height,
+  dd_ground(&fltw_add_node(&m.nodes, FLTW_OBJECT, "ground"), kCanyonBox, 2000, canyon_height,
             canyon_placed(), ROCK, rock);
   return m;
 }
@@ -222,7 +221,7 @@ FLTW_Model falls_f1() {
   FLTW_Model m;
   m.name = "f1";
   const int rock = fltw_add_texture(&m, "FROCK");
-  dd_ground(&fltw_add_node(&m.nodes, FLTW_OBJECT, "ground"), kFallsBox, falls_height,
+  dd_ground(&fltw_add_node(&m.nodes, FLTW_OBJECT, "ground"), kFallsBox, 4000, falls_height,
             falls_placed(), GRASS, rock);
   return m;
 }

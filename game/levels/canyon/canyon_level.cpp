@@ -216,6 +216,9 @@ int UnloadCanyon() {
   if (!Canyon.EnemiesSkipped) {
     free_anis(&CanyonGlow);
     UnloadNuke();
+    // The beams the laser guns and the port ring made for themselves.
+    FreeObjectDef("LGN_LASER");
+    FreeObjectDef("RING_LASER");
   }
   UnloadHoverTank();
   UnloadSub();
