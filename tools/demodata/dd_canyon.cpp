@@ -51,6 +51,17 @@ void dd_ground(FLTW_Node *node, const Box &box, double grid, Height height,
     }
 }
 
+// The sky: one wide face high above the level, seen from below.
+FLTW_Model sky_dome(const char *name) {
+  FLTW_Model m;
+  m.name = name;
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "sky");
+  const double y = 30000, r = 90000;
+  const double q[4][3] = {{-r, y, -r}, {-r, y, r}, {r, y, r}, {r, y, -r}};  // faces down
+  dd_quad(&o, q, DOMEC, -1, true);
+  return m;
+}
+
 // ---------------------------------------------------------------------------
 // Canyon
 // ---------------------------------------------------------------------------
@@ -77,7 +88,7 @@ std::vector<Placed> canyon_placed() {
 FLTW_Model canyon_canter() {
   FLTW_Model m;
   m.name = "canter";
-  const int rock = fltw_add_texture(&m, "CANROCK");
+  const int rock = fltw_add_texture(&m, "CRK000");
   dd_ground(&fltw_add_node(&m.nodes, FLTW_OBJECT, "ground"), kCanyonBox, 2000, canyon_height,
             canyon_placed(), ROCK, rock);
   return m;
@@ -144,7 +155,6 @@ struct PlainRow {
   const char *parts;
 };
 const PlainRow kCanyonPlain[] = {
-    {"candome.flt", "candome", 20000, DOMEC, nullptr},
     {"cancave.flt", "cancave", 1500, ROCK, nullptr},
     {"prop.flt", "prop", 300, STEELC, nullptr},
     {"hill.flt", "hill", 2000, GRASS, nullptr},
@@ -173,6 +183,7 @@ const PlainRow kCanyonPlain[] = {
 };
 
 void canyon_models(std::vector<BuiltModel> *out) {
+  out->push_back({"candome.flt", sky_dome("candome")});
   out->push_back({"canter.flt", canyon_canter()});
   out->push_back({"canyon.flt", canyon_walls()});
   out->push_back({"canwat.flt", canyon_canwat()});
@@ -186,7 +197,7 @@ void canyon_models(std::vector<BuiltModel> *out) {
 const Animation kCanyonAnims[] = {
     {"FAL", 6, {200, 220, 255}}, {"SEA", 8, {40, 100, 160}}, {"GLO", 4, {255, 220, 120}},
     {"PAA", 4, {90, 130, 60}},   {"BIL", 4, {200, 60, 60}},  {"INT", 4, {60, 60, 200}},
-    {"MMX", 4, {60, 200, 60}},   {"IGN", 4, {230, 120, 30}}, {"CANROCK", 1, {150, 95, 60}},
+    {"MMX", 4, {60, 200, 60}},   {"IGN", 4, {230, 120, 30}}, {"CRK", 1, {150, 95, 60}},
 };
 const Sound kCanyonSounds[] = {
     {"DOOR1.WAV", GD_SYNTH_SQUARE, 1.0}, {"DOOR_END.WAV", GD_SYNTH_NOISE, 0.5},
@@ -220,7 +231,7 @@ std::vector<Placed> falls_placed() {
 FLTW_Model falls_f1() {
   FLTW_Model m;
   m.name = "f1";
-  const int rock = fltw_add_texture(&m, "FROCK");
+  const int rock = fltw_add_texture(&m, "FRK000");
   dd_ground(&fltw_add_node(&m.nodes, FLTW_OBJECT, "ground"), kFallsBox, 4000, falls_height,
             falls_placed(), GRASS, rock);
   return m;
@@ -250,18 +261,20 @@ FLTW_Model falls_side() {
   return m;
 }
 
-FLTW_Model falls_dome() {
-  FLTW_Model m;
-  m.name = "fdome";
-  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "sky");
-  const double y = 30000, r = 90000;
-  const double q[4][3] = {{-r, y, -r}, {-r, y, r}, {r, y, r}, {r, y, -r}};  // faces down
-  dd_quad(&o, q, DOMEC, -1, true);
-  return m;
-}
 
+// The village on the west slope: a hall and the bridge, shack and house
+// the collision bank names.
 FLTW_Model falls_buildings() {
-  FLTW_Model m = dd_plain("fbld", 1200, SANDC, "br1,sk1,ho1");
+  FLTW_Model m;
+  m.name = "fbld";
+  dd_block(&fltw_add_node(&m.nodes, FLTW_OBJECT, "hall"), -20000, 10600, 30000, 1200, 600, 800,
+           SANDC);
+  const char *const parts[3] = {"br1", "sk1", "ho1"};
+  for (int i = 0; i < 3; i++) {
+    FLTW_Node *part = dd_part(&m.nodes, parts[i]);
+    dd_block(&fltw_add_node(&part->children, FLTW_OBJECT, "p"), -17000 + 2500.0 * i, 10400,
+             30000, 600, 400, 600, Rgb{180, 120 + 30 * i, 90});
+  }
   return m;
 }
 
@@ -269,7 +282,7 @@ void falls_models(std::vector<BuiltModel> *out) {
   out->push_back({"f1.flt", falls_f1()});
   out->push_back({"fside.flt", falls_side()});
   out->push_back({"fwat.flt", falls_fwat()});
-  out->push_back({"fdome.flt", falls_dome()});
+  out->push_back({"fdome.flt", sky_dome("fdome")});
   out->push_back({"fshad.flt", dd_plain("fshad", 400, ROCK, nullptr)});
   out->push_back({"fbld.flt", falls_buildings()});
   for (BuiltModel &b : *out) b.model.units = 4;
@@ -278,7 +291,7 @@ void falls_models(std::vector<BuiltModel> *out) {
 const Animation kFallsAnims[] = {
     {"FWA", 8, {40, 110, 170}}, {"WFL", 8, {200, 220, 255}}, {"FFL", 6, {220, 230, 240}},
     {"BIL", 4, {200, 60, 60}},  {"INT", 4, {60, 60, 200}},   {"MMX", 4, {60, 200, 60}},
-    {"IGN", 4, {230, 120, 30}}, {"FROCK", 1, {90, 130, 60}},
+    {"IGN", 4, {230, 120, 30}}, {"FRK", 1, {90, 130, 60}},
 };
 const Sound kFallsSounds[] = {{"WATERFAL.WAV", GD_SYNTH_NOISE, 2.0}};
 
