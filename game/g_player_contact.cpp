@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fe_fx_public.h"
 #include "g_bank.h"
 #include "g_collide.h"
 #include "g_file.h"
@@ -150,6 +151,30 @@ void contact_response(const float *start, const float *end, const float *plane, 
 PlayerClampFn PlayerClampFns[7] = {PrairieClampPlayer, TunnelClampPlayer, CanyonClampPlayer};
 PlayerGroundFn PlayerGroundFns[7] = {PrairieGroundContact, nullptr,         CanyonGroundContact, box_and_ceiling,
                                      box_and_ceiling,  nullptr, box_and_ceiling};
+
+int PlayerProbesOverGround(const float *front_in, const float *back_in, float clearance,
+                           float top) {
+  float front[3] = {front_in[0], front_in[1], front_in[2]};
+  float back[3] = {back_in[0], back_in[1], back_in[2]};
+  float *probes[2] = {front, back};
+  const int bits[2] = {4, 8};
+  int flags = 0;
+  float ground = 0.0f;
+  for (int i = 0; i < 2; i++) {
+    float p[3] = {probes[i][0], probes[i][1], probes[i][2]};
+    ground = PlaceOnGround(p, 0.0f);
+    const float rise = ground + clearance - probes[i][1];
+    if (rise > 0.0f) {
+      PlayerState.Position[1] += rise;
+      front[1] += rise;
+      back[1] += rise;
+      PlayerState.FallSpeed = 0.0f;
+      flags |= bits[i];
+    }
+  }
+  if (PlayerState.Position[1] > top && ground < top) PlayerState.Position[1] = top;
+  return flags;
+}
 
 int PlayerProbe(const float *start, const float *end, float *plane, float *heading) {
   PlayerStateRecord &s = PlayerState;

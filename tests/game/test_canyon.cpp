@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -132,34 +133,11 @@ TEST(CanyonBank, RowsWithAndWithoutTheNuke) {
 
 // --- The generated worlds --------------------------------------------------------
 
-std::set<std::string> HeldDefinitions() {
-  std::set<std::string> out;
-  RX_OBD *d = nullptr;
-  for (RX_obd_inq_first(&d); d; RX_obd_inq_next(d, &d)) out.insert(d->name);
-  return out;
-}
-
-std::set<std::string> HeldTextures() {
-  std::set<std::string> out;
-  RX_Txr *t = nullptr;
-  for (RX_txr_inq_first(&t); t; RX_txr_inq_next(t, &t)) {
-    char name[RX_NAME_SIZE + 1] = {};
-    RX_txr_inq_name(t, name);
-    out.insert(name);
-  }
-  return out;
-}
+using game_test::HeldDefinitions;
+using game_test::HeldTextures;
 
 float HeightOn(const char *surface, float x, float z) {
-  RX_Geo *geo = nullptr;
-  RX_geo_inq_by_name(surface, &geo);
-  if (!geo) return -1e9f;
-  const float p[3] = {x, 100000.0f, z};
-  RX_GeoFace *face = nullptr;
-  if (RX_geo_inq_face(geo, p, &face) != 0 || !face) return -1e9f;
-  float h = -1e9f;
-  RX_geo_face_inq_height(face, x, z, &h);
-  return h;
+  return game_test::SurfaceHeight(surface, x, z);
 }
 
 bool HasDefinition(const char *name) {
@@ -289,6 +267,9 @@ TEST_F(LevelWorld, CanyonUnloadByTheDetailLoadRanWith) {
   ExpectAsBefore();
 }
 
+std::vector<std::string> g_steps;
+
+// The hood and the shutter go as game objects before the scene's reset.
 TEST_F(LevelWorld, CanyonResetRemovesTheHoodAndTheShutter) {
   Load(2);
   Init(2);
@@ -297,12 +278,16 @@ TEST_F(LevelWorld, CanyonResetRemovesTheHoodAndTheShutter) {
   ASSERT_EQ(RX_obi_inq_by_name("FORCE", &force), 0);
   ASSERT_EQ(RX_obi_find_child(canyon, ".../hoo", &part), 0);
   ASSERT_EQ(RX_obi_find_child(force, ".../sht", &part), 0);
+  g_steps.clear();
+  GAME_set_trace([](const char *step) { g_steps.push_back(step); });
   {
     krv_test::CaptureStreams quiet;
     CanyonReset();
   }
-  // The scene's reset took the rest; the parts went first through the
-  // level's removal.
+  GAME_set_trace(nullptr);
+  const std::vector<std::string> first(g_steps.begin(),
+                                       g_steps.begin() + std::min<size_t>(3, g_steps.size()));
+  EXPECT_EQ(first, (std::vector<std::string>{"RemoveObject", "RemoveObject", "ResetLevelScene"}));
   RX_OBI *left = nullptr;
   RX_obi_inq_by_name("CANYON", &left);
   EXPECT_EQ(left, nullptr);

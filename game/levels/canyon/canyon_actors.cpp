@@ -121,26 +121,8 @@ int CanyonClampPlayer() {
   return PlacePlayer();
 }
 
-int CanyonGroundContact(const float *front_in, const float *back_in) {
-  float front[3] = {front_in[0], front_in[1], front_in[2]};
-  float back[3] = {back_in[0], back_in[1], back_in[2]};
-  float *probes[2] = {front, back};
-  const int bits[2] = {4, 8};
-  int flags = 0;
-  float ground = 0.0f;
-  for (int i = 0; i < 2; i++) {
-    ground = ground_under(probes[i]);
-    const float rise = ground + CANYON_CLEARANCE - probes[i][1];
-    if (rise > 0.0f) {
-      PlayerState.Position[1] += rise;
-      front[1] += rise;
-      back[1] += rise;
-      PlayerState.FallSpeed = 0.0f;
-      flags |= bits[i];
-    }
-  }
-  if (PlayerState.Position[1] > CANYON_CEILING && ground < CANYON_CEILING)
-    PlayerState.Position[1] = CANYON_CEILING;
+int CanyonGroundContact(const float *front, const float *back) {
+  const int flags = PlayerProbesOverGround(front, back, CANYON_CLEARANCE, CANYON_CEILING);
   ClampToLevelBounds();
   return flags;
 }

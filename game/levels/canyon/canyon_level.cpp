@@ -86,12 +86,7 @@ const char *const kFrees[] = {"CANDOME", "CANTER", "CANYON",   "CANCAVE", "PROP"
                               "PLASMA",  "MINE",   "MGUN",     "LASGUN",  "SUB_SHIELD", "TIME",
                               "PORTRING", "AEX002", "CBRIDGE", "TORP"};
 
-struct BankRow {
-  const char *prefix;
-  uint32_t flags;
-  int p1, p2, p3, points;
-};
-const BankRow kBank[] = {
+const BankClassRow kBank[] = {
     {"PROP", 0x40001, 2, 5, 0, 3000},        {"GRATE", 0x1, 1, 3, 0, 1234},
     {"fal", 0x0, 1, 3, 0, 1234},             {"CANWAT", 0x1, 2, 5, 0, 3000},
     {"HILL", 0x1, 0, 0, 0, 0},               {"CRATE", 0x9, 2, 5, 0, 1234},
@@ -233,16 +228,7 @@ int UnloadCanyon() {
 }
 
 int CanyonCollisionBank() {
-  BankDelete("ICC_BANK");
-  CollisionBank *bank = BankCreate("ICC_BANK");
-  if (!bank) return 0;
-  int capacity = 0;
-  for (const BankRow &r : kBank) {
-    if (!std::strcmp(r.prefix, "MISLNUKE") && NetGameActive) continue;
-    if (!BankAdd(bank, &capacity, r.prefix, r.flags, r.p1, r.p2, r.p3, r.points)) return 0;
-  }
-  BankTrim(bank, &capacity);
-  return 1;
+  return BankBuild("ICC_BANK", kBank, int(std::size(kBank)), NetGameActive ? "MISLNUKE" : nullptr);
 }
 
 int CanyonReset() {

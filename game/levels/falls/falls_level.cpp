@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <initializer_list>
 
 #include "falls_pickups.h"
@@ -46,13 +47,9 @@ const char *const kImports[] = {
 };
 const char *const kDefinitions[] = {"F1", "FSIDEFLT", "FWAT", "FDOME", "FSHAD", "FBLD"};
 
-struct BankRow {
-  const char *prefix;
-  uint32_t flags;
-  int p1, p2;
-};
-const BankRow kBank[] = {{"F1", 1, 0, 0},  {"FSIDEFLT", 1, 0, 0}, {"br1", 8, 5, 10},
-                         {"sk1", 8, 5, 10}, {"ho1", 8, 5, 10},    {"FBLD", 1, 0, 0}};
+const BankClassRow kBank[] = {{"F1", 1, 0, 0, 0, 0},   {"FSIDEFLT", 1, 0, 0, 0, 0},
+                         {"br1", 8, 5, 10, 0, 0}, {"sk1", 8, 5, 10, 0, 0},
+                         {"ho1", 8, 5, 10, 0, 0}, {"FBLD", 1, 0, 0, 0, 0}};
 
 const float kWaterfalls[6][2] = {{18540, -14000}, {13450, -16000}, {10300, -16000},
                                  {7000, -16000},  {2000, -16000},  {16450, 9300}};
@@ -152,14 +149,7 @@ int UnloadFalls() {
 }
 
 int FallsCollisionBank() {
-  BankDelete("IFC_BANK");
-  CollisionBank *bank = BankCreate("IFC_BANK");
-  if (!bank) return 0;
-  int capacity = 0;
-  for (const BankRow &r : kBank)
-    if (!BankAdd(bank, &capacity, r.prefix, r.flags, r.p1, r.p2, 0, 0)) return 0;
-  BankTrim(bank, &capacity);
-  return 1;
+  return BankBuild("IFC_BANK", kBank, int(std::size(kBank)), nullptr);
 }
 
 int FallsPickups(unsigned weapons) {
