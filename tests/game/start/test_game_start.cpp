@@ -773,7 +773,8 @@ TEST(GameProgram, CanyonAndFallsRunsShowTheirLevels) {
     run.env.push_back("KROVANE_FRAME_DUMP=" + frames);
     std::string err, out;
     EXPECT_EQ(RunProgram(tree + "/run", run.env, &err, run.args, &out), 0) << run.level << err;
-    EXPECT_GE(krv_test::CountGameFrames(frames), 1000) << run.level;
+    // Half a minute of play: frame 1000 was drawn.
+    EXPECT_EQ(access((frames + "/glide_board0_frame001000.png").c_str(), R_OK), 0) << run.level;
     if (run.banner) {
       EXPECT_NE(out.find(run.banner), std::string::npos) << run.level;
     }
