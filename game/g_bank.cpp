@@ -130,3 +130,17 @@ CollisionClass *BankFindPair(const char *first, const char *second) {
 void EmptyHook1() {}
 void EmptyHook2() {}
 void EmptyHook3() {}
+
+int BankBuild(const char *name, const BankClassRow *rows, int count, const char *leave_out) {
+  BankDelete(name);
+  CollisionBank *bank = BankCreate(name);
+  if (!bank) return 0;
+  int capacity = 0;
+  for (int i = 0; i < count; i++) {
+    const BankClassRow &r = rows[i];
+    if (leave_out && !std::strcmp(r.prefix, leave_out)) continue;
+    if (!BankAdd(bank, &capacity, r.prefix, r.flags, r.p1, r.p2, r.p3, r.points)) return 0;
+  }
+  BankTrim(bank, &capacity);
+  return 1;
+}

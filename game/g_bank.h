@@ -57,6 +57,16 @@ int BankAdd(CollisionBank *bank, int *capacity, const char *name, uint32_t flags
 // given) follows.
 void BankTrim(CollisionBank *bank, int *capacity);
 CollisionBank *BankFind(const char *name, int *index);
+// One class of a level's table.
+struct BankClassRow {
+  const char *prefix;
+  uint32_t flags;
+  int p1, p2, p3, points;
+};
+// A level's bank: any bank of the name goes, a new one gets the rows in
+// order (those whose prefix is `leave_out`, when given, left out) and is
+// trimmed. 1, or 0 when it could not be made or a row not added.
+int BankBuild(const char *name, const BankClassRow *rows, int count, const char *leave_out);
 void BankDelete(const char *name);
 void BankFreeAll();
 

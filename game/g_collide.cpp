@@ -14,6 +14,7 @@
 #include "g_weapon_callees.h"
 #include "game_public.h"
 #include "game_start_public.h"
+#include "levels/canyon/canyon_public.h"
 #include "rx_db_public.h"
 #include "svc_public.h"
 
@@ -24,8 +25,10 @@ namespace {
 
 // The effects a hit starts by default.
 int fx_burst_pipe(RX_OBI *pipe, const float *point, float) { return BurstPipe(pipe, point); }
-int no_glass(RX_OBI *, const float *) {
-  GAME_not_built("glass: not built yet, hit glass does not break");
+// Glass breaks in level Canyon; elsewhere nothing is glass yet.
+int glass_hit(RX_OBI *part, const float *point) {
+  if (CurrentLevel == 2) return OnGlassHit(nullptr, part, point);
+  GAME_not_built("glass: only level Canyon's glass breaks, hit glass here does not");
   return 0;
 }
 RX_OBI *fx_attach_smoke(RX_OBI *obi, int life) { return AttachSmoke(obi, float(life), nullptr); }
@@ -37,7 +40,7 @@ int fx_sub_explosion(RX_OBI *obi, int p1, int p2, int remove, int) {
 }
 int blast_player(int damage, RX_OBI *source) { return DamagePlayer(&PlayerState, damage, source); }
 
-const CollisionHooks kPlaceholders = {fx_burst_pipe,    ExplodeObject, no_glass,
+const CollisionHooks kPlaceholders = {fx_burst_pipe,    ExplodeObject, glass_hit,
                                       fx_sub_explosion, fx_attach_smoke, fx_fire,
                                       DetonateNuke,     blast_player,  NetReportHit};
 

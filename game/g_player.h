@@ -106,6 +106,12 @@ int StartNetGame(int level, int flags);
 typedef int (*PlayerClampFn)();
 typedef int (*PlayerGroundFn)(const float *front, const float *back);
 extern PlayerClampFn PlayerClampFns[7];
+// The levels' ground rule for the two probe points: a probe less than
+// clearance over the ground lifts the player (and both probes) by the
+// difference and stops his fall; flags 4 (front) and 8 (back) for the
+// probes that did. Last, above top over ground below top, the player is
+// brought down to top.
+int PlayerProbesOverGround(const float *front, const float *back, float clearance, float top);
 extern PlayerGroundFn PlayerGroundFns[7];
 
 // The services of other modules that the vehicle calls. Each starts as a

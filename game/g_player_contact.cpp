@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fe_fx_public.h"
 #include "g_bank.h"
 #include "g_collide.h"
 #include "g_file.h"
 #include "g_player.h"
+#include "levels/canyon/canyon_public.h"
 #include "levels/prairie/prairie_public.h"
 #include "g_player_local.h"
 #include "game_start_public.h"
@@ -51,11 +53,6 @@ int box_and_ceiling(const float *, const float *) {
   ClampToLevelBounds();
   LevelRecord *l = PlayerLevel();
   if (l) PlayerState.Position[1] = std::min(PlayerState.Position[1], l->Max[1]);
-  return 0;
-}
-// Until its level's ground is built the level is open: only its box holds.
-int box_only(const float *, const float *) {
-  ClampToLevelBounds();
   return 0;
 }
 
@@ -151,9 +148,33 @@ void contact_response(const float *start, const float *end, const float *plane, 
 
 }  // namespace
 
-PlayerClampFn PlayerClampFns[7] = {PrairieClampPlayer, TunnelClampPlayer};
-PlayerGroundFn PlayerGroundFns[7] = {PrairieGroundContact, nullptr,         box_only,        box_and_ceiling,
+PlayerClampFn PlayerClampFns[7] = {PrairieClampPlayer, TunnelClampPlayer, CanyonClampPlayer};
+PlayerGroundFn PlayerGroundFns[7] = {PrairieGroundContact, nullptr,         CanyonGroundContact, box_and_ceiling,
                                      box_and_ceiling,  nullptr, box_and_ceiling};
+
+int PlayerProbesOverGround(const float *front_in, const float *back_in, float clearance,
+                           float top) {
+  float front[3] = {front_in[0], front_in[1], front_in[2]};
+  float back[3] = {back_in[0], back_in[1], back_in[2]};
+  float *probes[2] = {front, back};
+  const int bits[2] = {4, 8};
+  int flags = 0;
+  float ground = 0.0f;
+  for (int i = 0; i < 2; i++) {
+    float p[3] = {probes[i][0], probes[i][1], probes[i][2]};
+    ground = PlaceOnGround(p, 0.0f);
+    const float rise = ground + clearance - probes[i][1];
+    if (rise > 0.0f) {
+      PlayerState.Position[1] += rise;
+      front[1] += rise;
+      back[1] += rise;
+      PlayerState.FallSpeed = 0.0f;
+      flags |= bits[i];
+    }
+  }
+  if (PlayerState.Position[1] > top && ground < top) PlayerState.Position[1] = top;
+  return flags;
+}
 
 int PlayerProbe(const float *start, const float *end, float *plane, float *heading) {
   PlayerStateRecord &s = PlayerState;

@@ -7,7 +7,9 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "g_player.h"
+#include "levels/canyon/canyon_public.h"
 #include "levels/chicago/chicago_public.h"
+#include "levels/falls/falls_public.h"
 #include "levels/prairie/prairie_public.h"
 #include "levels/water/water_public.h"
 #include "lvl_public.h"
@@ -19,30 +21,21 @@ static_assert(LEVEL_SCRIPT_ROWS == GAME_LEVELS, "one script row per level index"
 LevelScript LevelScripts[LEVEL_SCRIPT_ROWS] = {
     {LoadPrairie, UnloadPrairie, InitPrairie, ResetLevelScene, PrairieFrame},
     {LoadTunnel, UnloadTunnel, InitTunnel, TunnelReset, TunnelFrame},
-    {},
+    {LoadCanyon, UnloadCanyon, InitCanyon, CanyonReset, CanyonFrame},
     {LoadChicago, UnloadChicago, InitChicago, ResetLevelScene, ChicagoFrame},
     {LoadWater, UnloadWater, InitWater, WaterReset, WaterFrame},
     {},
-    {},
+    {LoadFalls, UnloadFalls, InitFalls, ResetLevelScene, FallsFrame},
 };
 
-// The per-level zone and water functions come with the level scripts;
-// until a level's script sets its row, every point of it is open air
-// without water.
-namespace {
-int open_air(const float *) {
-  GAME_not_built("zones: not built yet, every point counts as open air");
-  return 1;
-}
-float no_water(const float *) { return -1e6f; }
-}  // namespace
-
-LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {PrairieZoneAt, TunnelZoneAt, open_air, ChicagoZoneAt,
-                                               WaterZoneAt,   nullptr,      open_air};
-// Prairie has no water; Canyon's surface is known.
-LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,  TunnelWaterLevelAt, CanyonWaterLevelAt,
+// The per-level zone and water functions; a level without one gives zone
+// 0 and no water.
+LevelZoneFn LevelZoneFns[LEVEL_SCRIPT_ROWS] = {PrairieZoneAt, TunnelZoneAt, CanyonZoneAt, ChicagoZoneAt,
+                                               WaterZoneAt,   nullptr,      FallsZoneAt};
+// Prairie has no water.
+LevelWaterFn LevelWaterFns[LEVEL_SCRIPT_ROWS] = {nullptr,           TunnelWaterLevelAt, CanyonWaterLevelAt,
                                                  ChicagoWaterLevelAt, WaterWaterLevelAt, nullptr,
-                                                 no_water};
+                                                 FallsWaterLevelAt};
 
 int ZoneAt(const float *point) {
   LevelZoneFn fn = CurrentLevel >= 0 && CurrentLevel < LEVEL_SCRIPT_ROWS ? LevelZoneFns[CurrentLevel]

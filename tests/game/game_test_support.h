@@ -2,11 +2,21 @@
 // library on the software Glide board, started once per test.
 #pragma once
 
+#include <set>
+#include <string>
+
 namespace game_test {
 
 // Starts the GL library, object definitions and textures; Stop frees what
 // the toolkit made.
 void StartToolkit();
 void StopToolkit();
+
+// The names of the object definitions and of the textures held now.
+std::set<std::string> HeldDefinitions();
+std::set<std::string> HeldTextures();
+// The height of the named geometry surface's face under (x, z); -1e9 when
+// there is no surface or no face there.
+float SurfaceHeight(const char *surface, float x, float z);
 
 }  // namespace game_test

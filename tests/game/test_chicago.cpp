@@ -343,15 +343,15 @@ TEST_F(ChicagoToolkit, BonusTouchTakesTheTimePickupOnce) {
   ASSERT_EQ(FindTriggerByObject(time, &index), 1);
   TriggerRecord t = Triggers[index];
   // Before the level has started: nothing, the trigger stays.
-  ChicagoBonusSwitch = 0;
+  BonusSwitch = 0;
   EXPECT_EQ(OnBonusTouch(&t, index), 1);
-  EXPECT_EQ(ChicagoBonusTaken, 0);
+  EXPECT_EQ(BonusTaken, 0);
   EXPECT_EQ(RunningScore, 0);
   // Switched off: taken flag set, the trigger stays.
-  ChicagoBonusSwitch = 1;
+  BonusSwitch = 1;
   RX_obi_set_state(time, 0);
   EXPECT_EQ(OnBonusTouch(&t, index), 1);
-  EXPECT_EQ(ChicagoBonusTaken, 1);
+  EXPECT_EQ(BonusTaken, 1);
   EXPECT_EQ(RunningScore, 0);
   RX_obi_set_state(time, 1);
   EXPECT_EQ(OnBonusTouch(&t, index), 0);

@@ -44,34 +44,11 @@
 
 namespace {
 
-std::set<std::string> HeldDefinitions() {
-  std::set<std::string> out;
-  RX_OBD *d = nullptr;
-  for (RX_obd_inq_first(&d); d; RX_obd_inq_next(d, &d)) out.insert(d->name);
-  return out;
-}
-
-std::set<std::string> HeldTextures() {
-  std::set<std::string> out;
-  RX_Txr *t = nullptr;
-  for (RX_txr_inq_first(&t); t; RX_txr_inq_next(t, &t)) {
-    char name[RX_NAME_SIZE + 1] = {};
-    RX_txr_inq_name(t, name);
-    out.insert(name);
-  }
-  return out;
-}
+using game_test::HeldDefinitions;
+using game_test::HeldTextures;
 
 float HeightOn(const char *surface, float x, float z) {
-  RX_Geo *geo = nullptr;
-  RX_geo_inq_by_name(surface, &geo);
-  if (!geo) return -1e9f;
-  const float p[3] = {x, 100000.0f, z};
-  RX_GeoFace *face = nullptr;
-  if (RX_geo_inq_face(geo, p, &face) != 0 || !face) return -1e9f;
-  float h = -1e9f;
-  RX_geo_face_inq_height(face, x, z, &h);
-  return h;
+  return game_test::SurfaceHeight(surface, x, z);
 }
 
 // The demo tree, the toolkit and level 0 loaded as a level switch loads

@@ -195,6 +195,24 @@ std::string DD_chicago_model_file(int index);  // "" outside the list
 void DD_chicago_tour(std::vector<uint8_t> *out);
 int DD_write_chicago(const std::string &root,
                      int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+// Level Canyon (level 2) under <root>/canyon: the ground CANTER over the
+// level's box, lowered under every placement of the level's table, the
+// water CANWAT by region (757 north of z -59268, 2636.1 east of x 35500,
+// 689 elsewhere), the models the level imports with their parts, the bank
+// "canyon.t97", the animations, "canyon.s97", "can_hint.s97", and the
+// tour <root>/track/CANTRK00.mtk.
+int DD_canyon_model_count();
+std::string DD_canyon_model_file(int index);  // "" outside the list
+int DD_write_canyon(const std::string &root,
+                    int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+// Level Falls (level 6) under <root>/falls: the ground F1 under every
+// pickup and the start, the three basins FWAT at -4452, 4121 and 9687,
+// FSIDEFLT, FDOME, FSHAD, FBLD (parts br1, sk1, ho1), "falls.t97" and
+// the animations, "falls.s97".
+int DD_falls_model_count();
+std::string DD_falls_model_file(int index);
+int DD_write_falls(const std::string &root,
+                   int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 
 // Writes the whole tree under dir (created when missing). 0, or -1 with a
 // message on stderr naming what could not be written.

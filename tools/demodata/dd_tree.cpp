@@ -153,7 +153,8 @@ int DD_write_tree(const char *dir) {
       dd_make_dir(root + "/run") != 0 || dd_make_dir(root + "/cd") != 0 ||
       dd_make_dir(root + "/track") != 0 || dd_make_dir(root + "/tunnel") != 0 ||
       dd_make_dir(root + "/prairie") != 0 || dd_make_dir(root + "/water") != 0 ||
-      dd_make_dir(root + "/chicago") != 0)
+      dd_make_dir(root + "/chicago") != 0 || dd_make_dir(root + "/canyon") != 0 ||
+      dd_make_dir(root + "/falls") != 0)
     return -1;
   std::vector<uint8_t> bytes = {'E', '\r', '\n'};
   if (dd_save(root + "/junk/kvchoice.lgn", bytes) != 0) return -1;
@@ -185,5 +186,7 @@ int DD_write_tree(const char *dir) {
   if (DD_write_prairie(root + "/prairie", dd_save) != 0) return -1;
   if (DD_write_water(root, dd_save) != 0) return -1;
   if (DD_write_chicago(root, dd_save) != 0) return -1;
+  if (DD_write_canyon(root, dd_save) != 0) return -1;
+  if (DD_write_falls(root, dd_save) != 0) return -1;
   return DD_write_sound(root, dd_save);
 }

@@ -14,20 +14,20 @@
 #include "rx_db_public.h"
 #include "svc_public.h"
 
-int ChicagoBonusSwitch;
-int ChicagoBonusTaken;
-int ChicagoScoreFlag = 1;
+int BonusSwitch;
+int BonusTaken;
+int BonusScoreFlag = 1;
 
 int OnBonusTouch(TriggerRecord *trigger, int) {
-  if (!ChicagoBonusSwitch || !trigger) return 1;
-  ChicagoBonusTaken = 1;
+  if (!BonusSwitch || !trigger) return 1;
+  BonusTaken = 1;
   RX_OBI *object = trigger->Object;
   int state = 0;
   if (!object || RX_obi_inq_state(object, &state) != 0 || state != 1) return 1;
   const int value = int(int32_t(trigger->User[0]));
   RemoveObject(object);
   PlaySoundOn("BUOY", PlayerVehicle(), 8);
-  if (ChicagoScoreFlag) {
+  if (BonusScoreFlag) {
     MissionAddTime(float(value));
     HudTimeBonus(value & 0x7fff);
   }

@@ -9,9 +9,9 @@
 int OnBonusTouch(TriggerRecord *trigger, int index);
 
 // The game words the callback reads and sets: the bonus switch (pickups
-// can be taken; the level's Init sets it), the bonus-taken flag (set at
-// every touch while the switch is on) and the score flag (the value goes
-// to the mission clock; single player only).
-extern int ChicagoBonusSwitch;
-extern int ChicagoBonusTaken;
-extern int ChicagoScoreFlag;
+// can be taken; the Init of each level with TIME pickups sets it), the
+// bonus-taken flag (set at every touch while the switch is on) and the
+// score flag (the value goes to the mission clock; single player only).
+extern int BonusSwitch;
+extern int BonusTaken;
+extern int BonusScoreFlag;

@@ -181,9 +181,9 @@ void ChicagoTestReset() {
   Chicago.LastFogZone = -1;
   ChicagoImportCount = 0;
   ChicagoClearPartRoutines();
-  ChicagoBonusSwitch = 0;
-  ChicagoBonusTaken = 0;
-  ChicagoScoreFlag = 1;
+  BonusSwitch = 0;
+  BonusTaken = 0;
+  BonusScoreFlag = 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -437,9 +437,9 @@ int InitChicago() {
   // The view's base follows the detail: 50 below 2, else 60.
   FieldOfViewBase = detail < 2 ? 50.0f : 60.0f;
   UpdateFieldOfView(1);
-  ChicagoBonusSwitch = 1;
-  ChicagoBonusTaken = 0;
-  ChicagoScoreFlag = !net;
+  BonusSwitch = 1;
+  BonusTaken = 0;
+  BonusScoreFlag = !net;
   level.Terrain = nullptr;
   RX_geo_inq_by_name(level.TerrainName, &level.Terrain);
   const float box[6] = {level.Min[0], level.Min[1], level.Min[2],

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "fe_anis.h"
 #include "fe_fx_public.h"
@@ -69,12 +70,7 @@ const BillboardRow kBillboards[5] = {
 const float kBillboardPoint[3] = {17641, -1272, -17649};
 
 // The collision bank: prefix, class flags, four parameters.
-struct BankRow {
-  const char *prefix;
-  uint32_t flags;
-  int p1, p2, p3, points;
-};
-const BankRow kBank[] = {
+const BankClassRow kBank[] = {
     {"tra", 0, 5, 15, 0, 567},          {"chu", 8, 5, 15, 0, 567},
     {"ho1", 8, 5, 10, 0, 567},          {"ho2", 8, 5, 10, 0, 567},
     {"ho3", 8, 5, 10, 0, 567},          {"br1", 8, 5, 15, 0, 567},
@@ -170,16 +166,7 @@ int UnloadPrairie() {
 }
 
 int PrairieCollisionBank() {
-  BankDelete("IPC_BANK");
-  CollisionBank *bank = BankCreate("IPC_BANK");
-  if (!bank) return 0;
-  int capacity = 0;
-  for (const BankRow &r : kBank) {
-    if (!std::strcmp(r.prefix, "MISLNUKE") && NetGameActive) continue;
-    if (!BankAdd(bank, &capacity, r.prefix, r.flags, r.p1, r.p2, r.p3, r.points)) return 0;
-  }
-  BankTrim(bank, &capacity);
-  return 1;
+  return BankBuild("IPC_BANK", kBank, int(std::size(kBank)), NetGameActive ? "MISLNUKE" : nullptr);
 }
 
 int InitPrairie() {

@@ -101,28 +101,9 @@ int PrairieClampPlayer() {
   return PlacePlayer();
 }
 
-int PrairieGroundContact(const float *front_in, const float *back_in) {
+int PrairieGroundContact(const float *front, const float *back) {
   ClampToLevelBounds();
-  float front[3] = {front_in[0], front_in[1], front_in[2]};
-  float back[3] = {back_in[0], back_in[1], back_in[2]};
-  int flags = 0;
-  float ground = 0.0f;
-  float *probes[2] = {front, back};
-  const int bits[2] = {4, 8};
-  for (int i = 0; i < 2; i++) {
-    ground = ground_under(probes[i]);
-    float rise = ground + PRAIRIE_PROBE_LIFT - probes[i][1];
-    if (rise > 0.0f) {
-      PlayerState.Position[1] += rise;
-      front[1] += rise;
-      back[1] += rise;
-      PlayerState.FallSpeed = 0.0f;
-      flags |= bits[i];
-    }
-  }
-  const float top = LevelTable[0].Max[1];
-  if (PlayerState.Position[1] > top && ground < top) PlayerState.Position[1] = top;
-  return flags;
+  return PlayerProbesOverGround(front, back, PRAIRIE_PROBE_LIFT, LevelTable[0].Max[1]);
 }
 
 void PrairieSetLight(int surface) {

@@ -740,6 +740,49 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
   EXPECT_EQ(err.find("HUD: "), std::string::npos) << err;
 }
 
+// The run command's Canyon run (chosen in the level menu) and its hosted
+// one-player network game on Falls: each under its committed input script,
+// status 0, and a frame in play shows the level (more than 20 colours).
+TEST(GameProgram, CanyonAndFallsRunsShowTheirLevels) {
+  krv_test::ScratchDir root;
+  std::string tree = root.File("demo");
+  ASSERT_EQ(std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null").c_str()), 0);
+  struct Run {
+    const char *level;
+    std::vector<std::string> env, args;
+    const char *banner;
+  } runs[] = {
+      {"canyon", {"KROVANE_INPUT_SCRIPT=" KRV_SCRIPTS_DIR "/demo-canyon-input.txt"}, {}, nullptr},
+      {"falls",
+       {"KROVANE_INPUT_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-input.txt",
+        "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-dialog.txt",
+        "KROVANE_LOBBY=create,FALLS,ALICE", "KROVANE_DPLAY_PORTS=47340-47349"},
+       {"-lobby"},
+       "INIT FALLS"},
+  };
+  for (Run &run : runs) {
+    std::string frames = root.File(std::string(run.level) + "-frames");
+    ASSERT_EQ(system(("mkdir -p '" + frames + "'").c_str()), 0);
+    run.env.push_back("KROVANE_FRAME_DUMP=" + frames);
+    std::string err, out;
+    EXPECT_EQ(RunProgram(tree + "/run", run.env, &err, run.args, &out), 0) << run.level << err;
+    // Half a minute of play: frame 1000 was drawn.
+    EXPECT_EQ(access((frames + "/glide_board0_frame001000.png").c_str(), R_OK), 0) << run.level;
+    if (run.banner) {
+      EXPECT_NE(out.find(run.banner), std::string::npos) << run.level;
+    }
+    EXPECT_EQ(err.find("could not import"), std::string::npos) << run.level << err;
+    EXPECT_EQ(err.find("could not read"), std::string::npos) << run.level << err;
+    if (std::system("command -v identify >/dev/null 2>&1") == 0) {
+      std::string count_file = root.File("colours.txt");
+      ASSERT_EQ(std::system(("identify -format %k '" + frames +
+                             "/glide_board0_frame000600.png' >'" + count_file + "'").c_str()),
+                0);
+      EXPECT_GT(std::atoi(krv_test::ReadFile(count_file).c_str()), 20) << run.level;
+    }
+  }
+}
+
 TEST(GameProgram, WithoutDataSaysWhatIsMissingAndEnds) {
   krv_test::ScratchDir root;
   std::string err;

@@ -1,0 +1,371 @@
+// The worlds of levels Canyon (canyon/, track/CANTRK00.mtk) and Falls
+// (falls/), all generated: each level's ground as a grid of flat tiles over
+// its box, lowered under every placed unit and pickup; its water surfaces
+// by the level's water rules; every model the level imports, with the parts
+// the level looks up by path as named groups; the texture banks, the
+// animations and the sound banks.
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dd_kit.h"
+#include "dd_public.h"
+#include "gd_track.h"
+#include "levels/canyon/canyon_places.h"
+#include "levels/falls/falls_pickups.h"
+
+using namespace ddkit;
+
+namespace {
+
+const Rgb ROCK{150, 95, 60}, SANDC{200, 170, 120}, GRASS{90, 130, 60}, WATERC{40, 100, 160},
+    STEELC{110, 115, 125}, GLASSC{180, 210, 230}, GOLDC{230, 200, 40}, DOMEC{120, 160, 220},
+    FOAM{220, 230, 240};
+
+
+struct Box {
+  double x0, x1, z0, z1;
+};
+
+// A point the ground must lie under.
+struct Placed {
+  double x, y, z;
+};
+
+// Flat tiles of grid x grid over the box at height(x, z) of each tile's centre,
+// lowered to 100 under any placed point on the tile.
+template <class Height>
+void dd_ground(FLTW_Node *node, const Box &box, double grid, Height height,
+               const std::vector<Placed> &placed, Rgb c, int texture) {
+  for (double x = box.x0; x < box.x1; x += grid)
+    for (double z = box.z0; z < box.z1; z += grid) {
+      const double x1 = std::min(x + grid, box.x1), z1 = std::min(z + grid, box.z1);
+      double y = height((x + x1) / 2, (z + z1) / 2);
+      for (const Placed &p : placed)
+        if (p.x >= x - 1 && p.x <= x1 + 1 && p.z >= z - 1 && p.z <= z1 + 1)
+          y = std::min(y, p.y - 100);
+      dd_floor(node, x, x1, z, z1, y, 1, c, texture);
+    }
+}
+
+// The sky: one wide face high above the level, seen from below.
+FLTW_Model sky_dome(const char *name) {
+  FLTW_Model m;
+  m.name = name;
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "sky");
+  const double y = 30000, r = 90000;
+  const double q[4][3] = {{-r, y, -r}, {-r, y, r}, {r, y, r}, {r, y, -r}};  // faces down
+  dd_quad(&o, q, DOMEC, -1, true);
+  return m;
+}
+
+// ---------------------------------------------------------------------------
+// Canyon
+// ---------------------------------------------------------------------------
+
+const Box kCanyonBox = {-10000, 68000, -96000, 26000};
+constexpr double CANYON_NORTH_Z = -59268, CANYON_RIVER_X = 35500;
+
+double canyon_height(double x, double z) {
+  if (z > CANYON_NORTH_Z) return x >= 12000 && x <= 28000 && z >= -35000 && z <= -5000 ? 100 : 1200;
+  if (x >= CANYON_RIVER_X) return x >= 40000 && x <= 48000 ? 2000 : 3300;
+  if (x >= 0 && x <= 16000 && z >= -95000 && z <= -80000) return 300;   // the basin
+  if (x >= 25000 && x <= 30000 && z >= -80000 && z <= -75000) return 1100;  // the cave
+  return 3300;
+}
+
+std::vector<Placed> canyon_placed() {
+  std::vector<Placed> out;
+  for (const CanyonPlace &p : kCanyonPickups) out.push_back({p.x, p.y, p.z});
+  for (const CanyonPlace &p : kCanyonUnits) out.push_back({p.x, p.y, p.z});
+  out.push_back({kCanyonStart.x, kCanyonStart.y, kCanyonStart.z});
+  return out;
+}
+
+FLTW_Model canyon_canter() {
+  FLTW_Model m;
+  m.name = "canter";
+  const int rock = fltw_add_texture(&m, "CRK000");
+  dd_ground(&fltw_add_node(&m.nodes, FLTW_OBJECT, "ground"), kCanyonBox, 2000, canyon_height,
+            canyon_placed(), ROCK, rock);
+  return m;
+}
+
+// The water by region: the lake north of z -59268 at 757, the river east
+// of x 35500 at 2636.1, the basin elsewhere at 689.
+FLTW_Model canyon_canwat() {
+  FLTW_Model m;
+  m.name = "canwat";
+  const int sea = fltw_add_texture(&m, "SEA000");
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "water");
+  dd_floor(&o, kCanyonBox.x0, kCanyonBox.x1, CANYON_NORTH_Z, kCanyonBox.z1, 757, 4, WATERC, sea);
+  dd_floor(&o, CANYON_RIVER_X, kCanyonBox.x1, kCanyonBox.z0, CANYON_NORTH_Z, 2636.1, 2, WATERC, sea);
+  dd_floor(&o, kCanyonBox.x0, CANYON_RIVER_X, kCanyonBox.z0, CANYON_NORTH_Z, 689, 2, WATERC, sea);
+  return m;
+}
+
+// The canyon's walls: a ridge along the west side and the east bank, with
+// the parts the collision bank and the reset name.
+FLTW_Model canyon_walls() {
+  FLTW_Model m = dd_plain("canyon", 1500, ROCK,
+                          "hoo,air,boa,fal,fr0,fr1,fr2,fr3,fr4,fr5,gt1,gt2,gt3,gt4,gt5,gt6,gt7,"
+                          "gt8,gt9,g10,g11,g12,pn1,pn2,pn3,pr1,pr2,se1,se2,cdoor,inn");
+  FLTW_Node &walls = fltw_add_node(&m.nodes, FLTW_OBJECT, "walls");
+  dd_block(&walls, -9000, 3000, -35000, 1000, 3000, 60000, ROCK);
+  dd_block(&walls, 67000, 3000, -35000, 1000, 3000, 60000, ROCK);
+  return m;
+}
+
+FLTW_Model canyon_force() {
+  FLTW_Model m;
+  m.name = "force";
+  dd_block(&fltw_add_node(&m.nodes, FLTW_OBJECT, "frame"), 27742, 1600, -77530 - 600, 900, 500,
+           60, STEELC);
+  FLTW_Node *door = dd_part(&m.nodes, "door");
+  dd_block(&fltw_add_node(&door->children, FLTW_OBJECT, "p"), 27742, 0, -77530 - 600, 700, 250,
+           40, GOLDC);
+  FLTW_Node *sht = dd_part(&m.nodes, "sht");
+  dd_block(&fltw_add_node(&sht->children, FLTW_OBJECT, "p"), 27742, 2200, -77530 - 600, 400, 100,
+           40, GOLDC);
+  return m;
+}
+
+FLTW_Model canyon_windows() {
+  FLTW_Model m;
+  m.name = "canwin";
+  dd_block(&fltw_add_node(&m.nodes, FLTW_OBJECT, "frame"), 30000, 1500, -10000, 1500, 300, 1500,
+           STEELC);
+  for (int i = 0; i < 4; i++) {
+    char name[8] = "gla0";
+    name[3] = char('0' + i);
+    FLTW_Node *pane = dd_part(&m.nodes, name);
+    dd_block(&fltw_add_node(&pane->children, FLTW_OBJECT, "p"), 29000 + i * 700, 2100, -10000,
+             300, 300, 20, GLASSC);
+  }
+  return m;
+}
+
+struct PlainRow {
+  const char *file, *name;
+  double size;
+  Rgb colour;
+  const char *parts;
+};
+const PlainRow kCanyonPlain[] = {
+    {"cancave.flt", "cancave", 1500, ROCK, nullptr},
+    {"prop.flt", "prop", 300, STEELC, nullptr},
+    {"hill.flt", "hill", 2000, GRASS, nullptr},
+    {"lights.flt", "lights", 200, GOLDC, nullptr},
+    {"cgt005.flt", "cgt005", 400, STEELC, nullptr},
+    {"cgt011.flt", "cgt011", 400, STEELC, nullptr},
+    {"tower.flt", "tower", 500, STEELC, nullptr},
+    {"paa.flt", "paa", 800, GRASS, nullptr},
+    {"aex002.flt", "aex002", 300, GOLDC, nullptr},
+    {"cbridge.flt", "cbridge", 1200, STEELC, nullptr},
+    {"grate.flt", "grate", 400, STEELC, nullptr},
+    {"crate.flt", "crate", 200, SANDC, nullptr},
+    {"blimp.flt", "blimp", 800, WATERC, "box"},
+    {"truck.flt", "truck", 300, STEELC, nullptr},
+    {"mine.flt", "mine", 100, STEELC, nullptr},
+    {"mgun.flt", "mgun", 200, STEELC, "mov/flash,box"},
+    {"lasgun.flt", "lasgun", 250, STEELC, "mov"},
+    {"shield.flt", "shield", 400, WATERC, nullptr},
+    {"time.flt", "time", 500, GOLDC, nullptr},
+    {"torp.flt", "torp", 100, STEELC, nullptr},
+    {"cdetail.flt", "cdetail", 300, GRASS, nullptr},
+    {"birdanim.flt", "birdanim", 60, SANDC, nullptr},
+    {"portring.flt", "portring", 1500, GOLDC, "sec01,sec02,sec03,sec04,sec05"},
+    {"hovtnk.flt", "hovtnk", 300, STEELC, "trt/barrel,box"},
+    {"sub.flt", "sub", 800, STEELC, nullptr},
+};
+
+void canyon_models(std::vector<BuiltModel> *out) {
+  out->push_back({"candome.flt", sky_dome("candome")});
+  out->push_back({"canter.flt", canyon_canter()});
+  out->push_back({"canyon.flt", canyon_walls()});
+  out->push_back({"canwat.flt", canyon_canwat()});
+  out->push_back({"force.flt", canyon_force()});
+  out->push_back({"canwin.flt", canyon_windows()});
+  for (const PlainRow &p : kCanyonPlain)
+    out->push_back({p.file, dd_plain(p.name, p.size, p.colour, p.parts)});
+  for (BuiltModel &b : *out) b.model.units = 4;
+}
+
+const Animation kCanyonAnims[] = {
+    {"FAL", 6, {200, 220, 255}}, {"SEA", 8, {40, 100, 160}}, {"GLO", 4, {255, 220, 120}},
+    {"PAA", 4, {90, 130, 60}},   {"BIL", 4, {200, 60, 60}},  {"INT", 4, {60, 60, 200}},
+    {"MMX", 4, {60, 200, 60}},   {"IGN", 4, {230, 120, 30}}, {"CRK", 1, {150, 95, 60}},
+};
+const Sound kCanyonSounds[] = {
+    {"DOOR1.WAV", GD_SYNTH_SQUARE, 1.0}, {"DOOR_END.WAV", GD_SYNTH_NOISE, 0.5},
+    {"GLASBRK.WAV", GD_SYNTH_NOISE, 0.6}, {"WIND.WAV", GD_SYNTH_NOISE, 2.0},
+};
+const Sound kCanyonHints[] = {{"HIN010.WAV", GD_SYNTH_SINE, 0.6}};
+
+// ---------------------------------------------------------------------------
+// Falls
+// ---------------------------------------------------------------------------
+
+const Box kFallsBox = {-82000, 82000, -82000, 82000};
+
+// The basins' floors below their water; the valley's sides above the
+// upper basin.
+double falls_height(double x, double z) {
+  if (x <= -3850 || x >= 43500 || z <= -40792) return 10000;
+  if (z > 8776) return x > 14618 ? -5000 : 10000;
+  if (z > -13267) return x >= 23758 ? 10000 : 3000;
+  if (z >= -16676) return x < 16670 ? 3000 : 8500;
+  return x > -3150 ? 8500 : 10000;
+}
+
+std::vector<Placed> falls_placed() {
+  std::vector<Placed> out;
+  for (const FallsPickupRow &r : kFallsPickups) out.push_back({r.x, r.y, r.z});
+  out.push_back({kFallsStart[0], kFallsStart[1], kFallsStart[2]});
+  return out;
+}
+
+FLTW_Model falls_f1() {
+  FLTW_Model m;
+  m.name = "f1";
+  const int rock = fltw_add_texture(&m, "FRK000");
+  dd_ground(&fltw_add_node(&m.nodes, FLTW_OBJECT, "ground"), kFallsBox, 4000, falls_height,
+            falls_placed(), GRASS, rock);
+  return m;
+}
+
+// The three basins' surfaces, as the water rules draw them.
+FLTW_Model falls_fwat() {
+  FLTW_Model m;
+  m.name = "fwat";
+  const int wave = fltw_add_texture(&m, "FWA000");
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "water");
+  dd_floor(&o, 14618, 43500, 8776, 82000, -4452, 2, WATERC, wave);
+  dd_floor(&o, -3850, 23758, -13267, 8776, 4121, 2, WATERC, wave);
+  dd_floor(&o, -3850, 16670, -16676, -13267, 4121, 1, WATERC, wave);
+  dd_floor(&o, 20048, 43500, -16676, -13267, 9687, 1, WATERC, wave);
+  dd_floor(&o, -3150, 43500, -40792, -16676, 9687, 2, WATERC, wave);
+  return m;
+}
+
+FLTW_Model falls_side() {
+  FLTW_Model m;
+  m.name = "fside";
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "cliffs");
+  // The falls' cliffs between the basins.
+  dd_block(&o, 10000, 6900, -16000, 8000, 2800, 300, ROCK);
+  dd_block(&o, 16450, -700, 9300, 1800, 3800, 300, ROCK);
+  return m;
+}
+
+
+// The village on the west slope: a hall and the bridge, shack and house
+// the collision bank names.
+FLTW_Model falls_buildings() {
+  FLTW_Model m;
+  m.name = "fbld";
+  dd_block(&fltw_add_node(&m.nodes, FLTW_OBJECT, "hall"), -20000, 10600, 30000, 1200, 600, 800,
+           SANDC);
+  const char *const parts[3] = {"br1", "sk1", "ho1"};
+  for (int i = 0; i < 3; i++) {
+    FLTW_Node *part = dd_part(&m.nodes, parts[i]);
+    dd_block(&fltw_add_node(&part->children, FLTW_OBJECT, "p"), -17000 + 2500.0 * i, 10400,
+             30000, 600, 400, 600, Rgb{180, 120 + 30 * i, 90});
+  }
+  return m;
+}
+
+void falls_models(std::vector<BuiltModel> *out) {
+  out->push_back({"f1.flt", falls_f1()});
+  out->push_back({"fside.flt", falls_side()});
+  out->push_back({"fwat.flt", falls_fwat()});
+  out->push_back({"fdome.flt", sky_dome("fdome")});
+  out->push_back({"fshad.flt", dd_plain("fshad", 400, ROCK, nullptr)});
+  out->push_back({"fbld.flt", falls_buildings()});
+  for (BuiltModel &b : *out) b.model.units = 4;
+}
+
+const Animation kFallsAnims[] = {
+    {"FWA", 8, {40, 110, 170}}, {"WFL", 8, {200, 220, 255}}, {"FFL", 6, {220, 230, 240}},
+    {"BIL", 4, {200, 60, 60}},  {"INT", 4, {60, 60, 200}},   {"MMX", 4, {60, 200, 60}},
+    {"IGN", 4, {230, 120, 30}}, {"FRK", 1, {90, 130, 60}},
+};
+const Sound kFallsSounds[] = {{"WATERFAL.WAV", GD_SYNTH_NOISE, 2.0}};
+
+void canyon_tour(std::vector<uint8_t> *out) {
+  out->clear();
+  constexpr int n = DD_TOUR_SAMPLES;
+  std::vector<GD_TrackSample> camera(n), player(n);
+  for (int i = 0; i < n; i++) {
+    const float z = kCanyonStart.z - 150.0f * float(i);
+    camera[i] = {{kCanyonStart.x, 2600.0f, z + 2000.0f}, {-0.1f, 0.0f, 0.0f}, 0};
+    player[i] = {{kCanyonStart.x, kCanyonStart.y, z}, {0.0f, 0.0f, 0.0f}, i % 32 == 31};
+  }
+  const GD_Track tracks[2] = {{0x10000u | 2u, "camera.trk", camera.data(), n},
+                              {0x10000u | 2u, "player.trk", player.data(), n}};
+  GD_write_metatrack(2, "CANTRK00.mtk", tracks, 2, out);
+}
+
+int write_level(const std::string &dir, const std::vector<BuiltModel> &models,
+                const Animation *anims, int anim_count, const char *bank, const Sound *sounds,
+                int sound_count, const char *sound_bank,
+                int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
+  if (dd_write_built(dir, models, save) != 0 ||
+      dd_write_anim_bank(dir, anims, anim_count, bank, save) != 0)
+    return -1;
+  std::vector<uint8_t> bytes;
+  dd_sound_bank(sounds, sound_count, &bytes);
+  return save(dir + sound_bank, bytes);
+}
+
+}  // namespace
+
+int DD_canyon_model_count() {
+  std::vector<BuiltModel> all;
+  canyon_models(&all);
+  return int(all.size());
+}
+
+std::string DD_canyon_model_file(int index) {
+  std::vector<BuiltModel> all;
+  canyon_models(&all);
+  return index >= 0 && index < int(all.size()) ? all[size_t(index)].file : std::string();
+}
+
+int DD_falls_model_count() {
+  std::vector<BuiltModel> all;
+  falls_models(&all);
+  return int(all.size());
+}
+
+std::string DD_falls_model_file(int index) {
+  std::vector<BuiltModel> all;
+  falls_models(&all);
+  return index >= 0 && index < int(all.size()) ? all[size_t(index)].file : std::string();
+}
+
+int DD_write_canyon(const std::string &root,
+                    int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
+  const std::string dir = root + "/canyon/";
+  std::vector<BuiltModel> all;
+  canyon_models(&all);
+  if (write_level(dir, all, kCanyonAnims, int(std::size(kCanyonAnims)), "canyon.t97",
+                  kCanyonSounds, int(std::size(kCanyonSounds)), "canyon.s97", save) != 0)
+    return -1;
+  std::vector<uint8_t> bytes;
+  dd_sound_bank(kCanyonHints, int(std::size(kCanyonHints)), &bytes);
+  if (save(dir + "can_hint.s97", bytes) != 0) return -1;
+  canyon_tour(&bytes);
+  return save(root + "/track/CANTRK00.mtk", bytes);
+}
+
+int DD_write_falls(const std::string &root,
+                   int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
+  std::vector<BuiltModel> all;
+  falls_models(&all);
+  return write_level(root + "/falls/", all, kFallsAnims, int(std::size(kFallsAnims)), "falls.t97",
+                     kFallsSounds, int(std::size(kFallsSounds)), "falls.s97", save);
+}
