@@ -119,6 +119,11 @@ int MissionIntro(int reset) {
   return 0;
 }
 
+void SetMissionTimeLimit(float seconds) {
+  LevelTimeLimit = seconds > 0.0f ? int(seconds) : 0;
+  MissionTimeLeft = LevelTimeLimit > 0 ? float(LevelTimeLimit) : CLOCK_NO_LIMIT;
+}
+
 int MissionClockStart() {
   MissionStartTime = GameClock + CLOCK_INTRO_AHEAD;
   MissionTimeLeft = LevelTimeLimit > 0 ? float(LevelTimeLimit) : CLOCK_NO_LIMIT;

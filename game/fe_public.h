@@ -136,6 +136,9 @@ int UpdateMissionClock(int reset);
 int MissionIntro(int reset);
 // A time bonus (seconds, a loss below 0) added to the remaining time.
 int MissionAddTime(float seconds);
+// The level's time limit (seconds; 0 none), which the next mission start
+// counts down from; the remaining time takes it at once.
+void SetMissionTimeLimit(float seconds);
 // Nonzero once the countdown has ended (at once in a network game).
 int MissionOver();
 // The sweep drawn by DrawTargetReticle starts now.

@@ -267,7 +267,7 @@ int InitCanyon() {
   BonusScoreFlag = !NetGameActive;
   FieldOfViewBase = EffectsDetailLevel == 0 ? 30.0f : 50.0f;
   UpdateFieldOfView(1);
-  MissionTimeLeft = 600.0f;
+  SetMissionTimeLimit(600.0f);
   UpdateMissionClock(1);
   return 1;
 }

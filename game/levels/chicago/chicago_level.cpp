@@ -431,8 +431,7 @@ int InitChicago() {
   PlayerState.ShakeSetting = 20.0f;
   if (net) PlaceChicagoPickups();
   const float limit = net ? 12000.0f : 900.0f;
-  LevelTimeLimit = int(limit);
-  MissionTimeLeft = limit;
+  SetMissionTimeLimit(limit);
   UpdateMissionClock(1);
   // The view's base follows the detail: 50 below 2, else 60.
   FieldOfViewBase = detail < 2 ? 50.0f : 60.0f;

@@ -224,7 +224,7 @@ int InitFalls() {
   std::memcpy(PlayerState.Position, kFallsStart, sizeof kFallsStart);
   PlayerState.Orientation[0] = PlayerState.Orientation[1] = PlayerState.Orientation[2] = 0.0f;
   PlacePlayer();
-  MissionTimeLeft = 90.0f;
+  SetMissionTimeLimit(90.0f);
   UpdateMissionClock(1);
   PlayerState.ShakeSetting = 0.0f;
   static const float kRadar[3][2] = {{22000, 15000}, {130000, 50000}, {200000, 75000}};

@@ -262,7 +262,7 @@ int InitPrairie() {
   std::memcpy(PlayerState.Position, kStart, sizeof kStart);
   std::memcpy(PlayerState.Orientation, kStartTurn, sizeof kStartTurn);
   PlacePlayer();
-  MissionTimeLeft = net ? 1200.0f : 240.0f;
+  SetMissionTimeLimit(net ? 1200.0f : 240.0f);
   UpdateMissionClock(1);
   PrairieSetRadar();
   PlayerState.ShakeSetting = 10.0f;

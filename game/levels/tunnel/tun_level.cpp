@@ -298,7 +298,7 @@ int InitTunnel() {
   PlaceBoostPads();
   TunnelWaterHeight = 0.0f;
   NoTunnelling = 1;
-  MissionTimeLeft = 90.0f;
+  SetMissionTimeLimit(90.0f);
   PlayerState.ShakeSetting = 30.0f;
   PlayerState.ViewFactor = 1.5f;
   DopplerCursor = DopplerPoints;
