@@ -31,6 +31,7 @@ int PlayerTimeState = 1;
 int EndOfLevelReached;
 int BuoyDisableFlag;
 int PortalDebugFlag;
+int32_t NoShakeFlag;
 float StatsLastTime;
 LevelStatWord LevelStats[7][GAME_STATS_WORDS];
 

@@ -105,6 +105,9 @@ extern int EndOfLevelReached;
 // set) and the portal debug flag (the next drawn buoy opens the portals).
 extern int BuoyDisableFlag;
 extern int PortalDebugFlag;
+// The no-shake flag: buoys and other level pieces leave the camera still
+// while it is set (Water's underwater view sets it).
+extern int32_t NoShakeFlag;
 extern float StatsLastTime;
 
 constexpr int GAME_STATS_WORDS = 15;

@@ -2,13 +2,8 @@
 // modules.
 #pragma once
 
+#include "game_start_public.h"  // NoShakeFlag, BuoyDisableFlag, PortalDebugFlag
 #include "netplay_public.h"
 #include "units/unit_heli.h"
 #include "units/unit_portring.h"
 #include "units/unit_public.h"
-
-#include <cstdint>
-
-// The game core's flags that the buoys read: the no-shake flag and the
-// buoy-disable flag; and the portal debug flag that a debug key sets.
-extern int32_t NoShakeFlag;

@@ -27,6 +27,7 @@
 #include "g_weapon_callees.h"
 #include "game_public.h"
 #include "game_start_public.h"
+#include "levels/prairie/prairie_public.h"  // StartObjectiveHint
 #include "lvl_public.h"
 #include "r_public.h"
 #include "rx_db_public.h"
@@ -336,7 +337,7 @@ int WaterGunHit(RX_OBI *gun, CollisionClass *, void *record, SegmentHit *, int d
     RX_obi_set_user_tag(portal, GAME_TAG_NOT_SOLID);
     WaterBase.portal = portal;
   }
-  StartObjectiveHint();
+  StartObjectiveHint(nullptr, WaterBase.portal);
   return 0;
 }
 

@@ -559,7 +559,7 @@ int InitWater() {
   if (NetGameActive) {
     WaterNetBase();
     WaterPlaceTeleports();
-    SetThrottleScale(1.35f);
+    PlayerState.ThrustScale = 1.35f;
   } else {
     water_single_player(OptionDifficulty);
   }
@@ -593,8 +593,8 @@ int InitWater() {
     }
   } else {
     static const float ranges[3][2] = {{22000, 15000}, {150000, 50000}, {400000, 85000}};
-    const int variant = NetLevelVariant();
-    const int v = variant >= 0 && variant < 3 ? variant : 0;
+    // The variant is the session's radar-range choice.
+    const int v = NetSettings.radar >= 0 && NetSettings.radar < 3 ? NetSettings.radar : 0;
     SetRadarScale(0, ranges[v][0]);
     SetRadarScale(1, ranges[v][1]);
   }
