@@ -231,22 +231,24 @@ void missile(FLTW_Node *n, double length, double radius, Rgb body, Rgb nose) {
 }
 
 // The player's hover racer: a textured hull, a wedge nose, a canopy, two
-// side pods and a tail fin.
+// side pods and a tail fin. The model's origin is the driver's eye, where
+// the game puts the camera: the whole craft lies below it (down to 50
+// under it, the levels' ground clearance), so the view ahead is free.
 FLTW_Model model_racer() {
   FLTW_Model m;
   m.name = "racep";
   int checker = fltw_add_texture(&m, "checker.rgb");
   FLTW_Node &body = object(&m.nodes, "hull");
-  add_box(&body, at(0, 40, 30), 80, 140, 25, RED, checker);
-  const double nose[4][2] = {{-80, 0}, {80, 0}, {40, -90}, {-40, -90}};
-  add_plate(&body, at(0, -100, 25), nose, 4, 30, RED);
-  add_box(&body, at(0, -10, 70), 40, 50, 18, BLUE);
+  add_box(&body, at(0, 20, -30), 40, 70, 12, RED, checker);
+  const double nose[4][2] = {{-40, 0}, {40, 0}, {20, -45}, {-20, -45}};
+  add_plate(&body, at(0, -50, -32), nose, 4, 15, RED);
+  add_box(&body, at(0, -5, -15), 20, 25, 9, BLUE);
   FLTW_Node &pods = object(&m.nodes, "pods");
   for (int side = -1; side <= 1; side += 2)
-    add_frustum(&pods, at(side * 110, 170, 20, FORWARD), 30, 22, 300, 10, STEEL);
-  const double fin[3][2] = {{0, 0}, {0, 70}, {-60, 70}};
+    add_frustum(&pods, at(side * 55, 85, -35, FORWARD), 15, 11, 150, 10, STEEL);
+  const double fin[3][2] = {{0, 0}, {0, 35}, {-30, 35}};
   FLTW_Node &tail = object(&m.nodes, "fin");
-  add_plate(&tail, at(0, 180, 55, DD_PI / 2, DD_PI / 2), fin, 3, 8, WHITE);
+  add_plate(&tail, at(0, 90, -24, DD_PI / 2, DD_PI / 2), fin, 3, 4, WHITE);
   return m;
 }
 
