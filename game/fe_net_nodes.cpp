@@ -9,6 +9,7 @@
 #include "fe_nodes_local.h"
 #include "fe_public.h"
 #include "fe_switch_public.h"
+#include "g_player.h"
 #include "game_start_public.h"
 #include "netplay_public.h"
 #include "svc_public.h"
@@ -25,6 +26,8 @@ int GameNetworkEnter(int level, int restart) {
 }
 
 int GameNetworkFrame() {
+  UpdatePlayer();
+  SendPlayerMotion(1);
   if (GameFrameNet() != 0) {
     SetPause(0);
     LockPauseSwitch(1);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -770,6 +771,12 @@ TEST(GameProgram, CanyonAndFallsRunsShowTheirLevels) {
     EXPECT_EQ(access((frames + "/glide_board0_frame001000.png").c_str(), R_OK), 0) << run.level;
     if (run.banner) {
       EXPECT_NE(out.find(run.banner), std::string::npos) << run.level;
+      // The network view reports the local vehicle's position: held thrust
+      // moves it, so the reports differ.
+      std::set<std::string> poses;
+      for (size_t at = out.find(" pos "); at != std::string::npos; at = out.find(" pos ", at + 1))
+        poses.insert(out.substr(at, out.find(" model", at) - at));
+      EXPECT_GT(poses.size(), 1u) << run.level << " did not move";
     }
     EXPECT_EQ(err.find("could not import"), std::string::npos) << run.level << err;
     EXPECT_EQ(err.find("could not read"), std::string::npos) << run.level << err;
