@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -683,14 +684,23 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
   EXPECT_NE(access((frames + "/glide_board0_frame000960.png").c_str(), R_OK), 0);
   EXPECT_NE(out.find("Krovane V1.2"), std::string::npos);  // through the game's shutdown
   EXPECT_EQ(out.find("cannot be played"), std::string::npos);  // the level menu's choice plays
-  // Prairie is in play: its world fills the frame, not the clear colour
-  // (ImageMagick counts the frame's colours).
+  // Prairie is in play: its world fills the frames of the drive, not the
+  // clear colour (ImageMagick counts a frame's colours). The game clock is
+  // real time, so where the vehicle is at a given frame depends on the
+  // machine's speed: a frame close against one object can be plain, and
+  // the most colourful of several frames is taken.
   if (std::system("command -v identify >/dev/null 2>&1") == 0) {
     std::string count_file = root.File("colours.txt");
-    ASSERT_EQ(std::system(("identify -format %k '" + frames + "/glide_board0_frame000650.png' >'" +
-                           count_file + "'").c_str()),
-              0);
-    EXPECT_GT(std::atoi(krv_test::ReadFile(count_file).c_str()), 20);
+    int most = 0;
+    for (int frame = 550; frame <= 800; frame += 50) {
+      char name[64];
+      std::snprintf(name, sizeof name, "/glide_board0_frame%06d.png", frame);
+      ASSERT_EQ(std::system(("identify -format %k '" + frames + name + "' >'" + count_file + "'")
+                                .c_str()),
+                0);
+      most = std::max(most, std::atoi(krv_test::ReadFile(count_file).c_str()));
+    }
+    EXPECT_GT(most, 20);
   }
   // The shutdown saved the options: the whole file, with the sound volume
   // the options screen raised from 5 to 6.

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -124,14 +125,20 @@ TEST(DemoTree, GameProgramRunsOnTheTree) {
   EXPECT_EQ(err.find("kv_eng.lgn is missing"), std::string::npos) << err;
   EXPECT_EQ(err.find("junk.t97"), std::string::npos) << err;  // the bank loads
   // Prairie, chosen in the level menu by the run command's script, is in
-  // play: its frame shows its world, not the clear colour (ImageMagick
-  // counts the frame's colours).
+  // play: its frames show its world, not the clear colour (ImageMagick
+  // counts a frame's colours). Where the vehicle is at a given frame
+  // depends on the machine's speed, so the most colourful of several
+  // frames is taken.
   if (std::system("command -v identify >/dev/null 2>&1") == 0) {
     std::string count_file = root.File("colours.txt");
-    ASSERT_EQ(RunShell("identify -format %k '" + frames + "/glide_board0_frame000650.png' >'" +
-                       count_file + "'"),
-              0);
-    EXPECT_GT(std::atoi(krv_test::ReadFile(count_file).c_str()), 20);
+    int most = 0;
+    for (const char *frame : {"000500", "000550", "000600", "000650"}) {
+      ASSERT_EQ(RunShell("identify -format %k '" + frames + "/glide_board0_frame" + frame +
+                         ".png' >'" + count_file + "'"),
+                0);
+      most = std::max(most, std::atoi(krv_test::ReadFile(count_file).c_str()));
+    }
+    EXPECT_GT(most, 20);
   }
 }
 
