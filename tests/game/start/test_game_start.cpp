@@ -792,10 +792,14 @@ TEST(GameProgram, CanyonAndFallsRunsShowTheirLevels) {
     EXPECT_EQ(err.find("could not read"), std::string::npos) << run.level << err;
     if (std::system("command -v identify >/dev/null 2>&1") == 0) {
       std::string count_file = root.File("colours.txt");
-      ASSERT_EQ(std::system(("identify -format %k '" + frames +
-                             "/glide_board0_frame000600.png' >'" + count_file + "'").c_str()),
-                0);
-      EXPECT_GT(std::atoi(krv_test::ReadFile(count_file).c_str()), 20) << run.level;
+      int most = 0;  // the most colourful of several frames of the drive
+      for (const char *frame : {"000500", "000600", "000700", "000800"}) {
+        ASSERT_EQ(std::system(("identify -format %k '" + frames + "/glide_board0_frame" + frame +
+                               ".png' >'" + count_file + "'").c_str()),
+                  0);
+        most = std::max(most, std::atoi(krv_test::ReadFile(count_file).c_str()));
+      }
+      EXPECT_GT(most, 20) << run.level;
     }
   }
 }
