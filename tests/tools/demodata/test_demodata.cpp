@@ -162,7 +162,7 @@ TEST(DemoTree, GameProgramPlaysChicago) {
   if (std::system("command -v identify >/dev/null 2>&1") == 0) {
     std::string count_file = root.File("colours.txt");
     int most = 0;  // the most colourful of several frames of the drive
-    for (const char *frame : {"000300", "000350", "000400", "000450"}) {
+    for (const char *frame : {"000250", "000300", "000350", "000400", "000450"}) {
       ASSERT_EQ(RunShell("identify -format %k '" + frames + "/glide_board0_frame" + frame +
                          ".png' >'" + count_file + "'"),
                 0);
