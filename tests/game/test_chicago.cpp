@@ -455,12 +455,7 @@ TEST_F(ChicagoToolkit, BoostIconAppearsOnceAndRewardsOnce) {
 // On the generated city
 // ---------------------------------------------------------------------------
 
-std::set<std::string> HeldDefinitions() {
-  std::set<std::string> out;
-  RX_OBD *d = nullptr;
-  for (RX_obd_inq_first(&d); d; RX_obd_inq_next(d, &d)) out.insert(d->name);
-  return out;
-}
+using game_test::HeldDefinitions;
 
 const char *const kSingleLog[28] = {
     "import file=chiedge.flt name=CHIEDGE structure=on geometry=on lighting=off shading=on",
