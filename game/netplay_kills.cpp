@@ -88,6 +88,11 @@ int NetRespawn() {
     if (!blocked || tried == NET_MAX_PLAYER) break;
     n = (n + 1) % NET_MAX_PLAYER;
   }
+  NetSettleLocalPose();
+  return n;
+}
+
+void NetSettleLocalPose() {
   int me = NetLocalSlot();
   if (me >= 0) {
     copy3(NetPlayer[me].shown.pos, PlayerState.Position);
@@ -95,7 +100,6 @@ int NetRespawn() {
   }
   copy3(PlayerState.PreviousPose, PlayerState.Position);
   copy3(PlayerState.PreviousPose + 3, PlayerState.Orientation);
-  return n;
 }
 
 int NetSendKillBySlot(int killer) {

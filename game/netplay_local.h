@@ -30,3 +30,7 @@ void NetRemoveModels();
 // the player ticked it off.
 extern int NetMemoryWarningsShown;
 void NetMemoryWarningReset();
+
+// The player was moved (a respawn, a scripted move): the local slot shows
+// the new pose at once and the motion starts from it, with no jump.
+void NetSettleLocalPose();

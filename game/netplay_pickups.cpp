@@ -5,10 +5,13 @@
 // after the bonus interval of the settings.
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "g_file.h"
+#include "g_player.h"
 #include "g_items.h"
 #include "g_path.h"
 #include "g_pickup.h"
@@ -18,9 +21,11 @@
 #include "game_start_public.h"
 #include "fe_public.h"
 #include "netplay_local.h"
+#include "plat_public.h"
 #include "r_public.h"
 #include "rx_db_public.h"
 #include "svc_public.h"
+#include "win32_input.h"
 
 int NetPickupMessages = 1;
 
@@ -63,6 +68,18 @@ RX_OBI *vehicle() { return GameInstanceLive(PlayerState.Vehicle, PlayerState.Veh
 
 void play_taken() { PlaySoundOn("BUOY", vehicle(), 8); }
 
+// Every process says what happens to the shared pickups, with the mission
+// time, so that the network demos can compare the processes' views.
+void report(const char *format, ...) {
+  std::printf("Krovane: net pickup ");
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::printf(" at %.2f\n", double(GameClock - MissionStartTime));
+  std::fflush(stdout);
+}
+
 // The trigger keeps the pickup's place in User[2..4]: its Point follows
 // the bobbing instance.
 void store_place(TriggerRecord *t, const float pos[3]) { std::memcpy(&t->User[2], pos, 3 * sizeof(float)); }
@@ -79,7 +96,8 @@ int respawn(TriggerRecord *t, int) {
   float pos[3];
   load_place(*t, pos);
   const float zero[3] = {0, 0, 0};
-  CreateNetPickup(name, int(t->User[1]), pos, zero, OnNetPickup, int(t->User[0]));
+  if (CreateNetPickup(name, int(t->User[1]), pos, zero, OnNetPickup, int(t->User[0])))
+    report("%d back", int(t->User[1]));
   return 0;
 }
 
@@ -313,10 +331,12 @@ int OnNetPickup(TriggerRecord *t, int) {
   RX_OBI *obi = GameInstanceLive(t->Object, t->ObjectId);
   if (kind == NET_PICKUP_DEAD_PLAYER) {
     DeadAmmoEntry &d = g_dead[index];
+    report("dead %d of %u taken here", d.index, unsigned(d.owner));
     NetPutPickupValue(d.index, d.owner);
     clear_dead(d);
   } else {
     if (index >= 0 && index < NET_PICKUPS) g_pickups[index] = NetPickupEntry{};
+    report("%d taken here", index);
     NetPutPickupTaken(index);
   }
   TriggerRecord touch = *t;
@@ -338,6 +358,7 @@ int NetPickupTakenBy(RX_OBI *, int index) {
   }
   // Without its trigger the pickup just goes: there is nothing to bring back.
   if (obi) RemoveObject(obi);
+  report("%d taken by another", index);
   play_taken();
   return 1;
 }
@@ -351,6 +372,7 @@ int NetDeadAmmoTakenBy(RX_OBI *, int index, DPID owner) {
     RemoveObject(obi);
   }
   clear_dead(g_dead[e]);
+  report("dead %d of %u taken by another", index, unsigned(owner));
   play_taken();
   return 1;
 }
@@ -379,8 +401,12 @@ int NetSendDeadAmmo() {
     const float zero[3] = {0, 0, 0};
     entry = CreateDeadAmmoPickup("NET_DEAD_PLAYER_AMO", -1, pos, zero, OnNetPickup,
                                  NET_PICKUP_DEAD_PLAYER, copy, NetLocalId);
-    if (entry < 0) R_free(copy);
-    else copy[1] = uint8_t(entry);
+    if (entry < 0) {
+      R_free(copy);
+    } else {
+      copy[1] = uint8_t(entry);
+      report("dead %d of %u dropped", entry, unsigned(NetLocalId));
+    }
   }
   NetPutDeadAmmo(entry, NetLocalId, counts, pos);
   return 1;
@@ -403,6 +429,7 @@ int NetDeadAmmoReceived(const uint8_t *rec) {
   int e = CreateDeadAmmoPickup("NET_DEAD_PLAYER_AMO", index, pos, zero, OnNetPickup,
                                NET_PICKUP_DEAD_PLAYER, copy, owner);
   if (e < 0) R_free(copy);
+  else report("dead %d of %u dropped", index, unsigned(owner));
   return e;
 }
 
@@ -434,3 +461,90 @@ int NetDeadAmmoEntry(int entry, int *index, DPID *owner, RX_OBI **obi) {
   if (obi) *obi = GameInstanceLive(g_dead[entry].obi, g_dead[entry].obi_id);
   return 1;
 }
+
+namespace {
+
+// The network demos' input scripts move the player on cue: "netgoto pickup
+// N" onto the level's pickup N, "netgoto dead" onto the first drop of
+// another player, "netgoto back" to where the last move started. The
+// pickup's trigger takes it in the next frame, as driving there would. A
+// move that cannot be made yet is skipped: scripts repeat it. The player
+// goes onto a level's pickup once, and only when every other player plays
+// already (his pose has come): a pickup taken while another still loads
+// the level would stay on his, and one that came back stays for all to see.
+struct ScriptedMove {
+  int saved;
+  float pose[6];
+  bool went[NET_PICKUPS];
+};
+ScriptedMove g_move;
+
+enum { GOTO_PICKUP, GOTO_DEAD, GOTO_BACK };
+
+int parse_netgoto(int argc, char **argv, int *arg, const char **reason) {
+  *reason = "netgoto wants pickup 0..249, dead or back";
+  if (argc == 2 && !std::strcmp(argv[0], "pickup")) {
+    char *end = nullptr;
+    long n = std::strtol(argv[1], &end, 10);
+    if (end == argv[1] || *end || n < 0 || n >= NET_PICKUPS) return -1;
+    arg[0] = GOTO_PICKUP;
+    arg[1] = int(n);
+    return 0;
+  }
+  if (argc != 1) return -1;
+  if (!std::strcmp(argv[0], "dead")) arg[0] = GOTO_DEAD;
+  else if (!std::strcmp(argv[0], "back")) arg[0] = GOTO_BACK;
+  else return -1;
+  return 0;
+}
+
+bool all_others_play() {
+  for (const NetPlayerRec &p : NetPlayer)
+    if (p.active && p.id != NetLocalId && !(p.t2 > 0.0f)) return false;
+  return true;
+}
+
+RX_OBI *first_foreign_drop() {
+  for (const DeadAmmoEntry &d : g_dead)
+    if (d.present && d.owner != NetLocalId) return GameInstanceLive(d.obi, d.obi_id);
+  return nullptr;
+}
+
+void post_netgoto(HWND, const int *arg) {
+  if (!NetGameActive || NetSession.local_state != 2) return;
+  float *pose = PlayerState.Position;
+  if (arg[0] == GOTO_BACK) {
+    if (!g_move.saved) return;
+    std::memcpy(pose, g_move.pose, 3 * sizeof(float));
+    std::memcpy(PlayerState.Orientation, g_move.pose + 3, 3 * sizeof(float));
+    g_move.saved = 0;
+  } else {
+    const bool pickup = arg[0] == GOTO_PICKUP;
+    RX_OBI *obi = pickup ? NetPickupInstance(arg[1]) : first_foreign_drop();
+    if (pickup && (g_move.went[arg[1]] || !all_others_play())) obi = nullptr;
+    int at = -1;
+    if (!obi || !FindTriggerByObject(obi, &at)) {
+      std::printf("Krovane: netgoto: nothing there at frame %d\n", PLAT_frame_count());
+      std::fflush(stdout);
+      return;
+    }
+    if (!g_move.saved) {
+      std::memcpy(g_move.pose, pose, 3 * sizeof(float));
+      std::memcpy(g_move.pose + 3, PlayerState.Orientation, 3 * sizeof(float));
+      g_move.saved = 1;
+    }
+    if (pickup) g_move.went[arg[1]] = true;
+    // The trigger's point is the pickup's centre as its last test saw it.
+    std::memcpy(pose, Triggers[at].Point, 3 * sizeof(float));
+  }
+  std::printf("Krovane: netgoto: at %.0f %.0f %.0f at frame %d\n", double(pose[0]), double(pose[1]),
+              double(pose[2]), PLAT_frame_count());
+  std::fflush(stdout);
+  PlacePlayer();
+  NetSettleLocalPose();
+}
+
+// The script must know the line before it reads its file.
+const bool netgoto_kind_added = W32_input_script_add_kind("netgoto", parse_netgoto, post_netgoto) == 0;
+
+}  // namespace
