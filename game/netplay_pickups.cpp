@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "g_file.h"
-#include "g_player.h"
 #include "g_items.h"
 #include "g_path.h"
 #include "g_pickup.h"
+#include "g_player.h"
 #include "g_trigger.h"
 #include "g_registry.h"
 #include "game_public.h"
@@ -63,6 +63,21 @@ static_assert(sizeof(PickupAnim) <= ACTOR_BEHAVIOUR_BYTES, "fits the behaviour b
 
 NetPickupEntry g_pickups[NET_PICKUPS];
 DeadAmmoEntry g_dead[NET_DEAD_PICKUPS];
+
+// The network demos' input scripts move the player on cue: "netgoto pickup
+// N" onto the level's pickup N, "netgoto dead" onto the first drop of
+// another player, "netgoto back" to where the last move started. The
+// pickup's trigger takes it in the next frame, as driving there would. A
+// move that cannot be made yet is skipped: scripts repeat it. The player
+// goes onto a level's pickup once, and only when every other player plays
+// already (his pose has come): a pickup taken while another still loads
+// the level would stay on his, and one that came back stays for all to see.
+struct ScriptedMove {
+  int saved;
+  float pose[6];
+  bool went[NET_PICKUPS];
+};
+ScriptedMove g_move;
 
 RX_OBI *vehicle() { return GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId); }
 
@@ -442,6 +457,7 @@ void NetFreeDeadAmmo() {
 
 void NetResetPickups() {
   NetFreeDeadAmmo();
+  g_move = ScriptedMove{};
   for (NetPickupEntry &p : g_pickups) p = NetPickupEntry{};
 }
 
@@ -463,21 +479,6 @@ int NetDeadAmmoEntry(int entry, int *index, DPID *owner, RX_OBI **obi) {
 }
 
 namespace {
-
-// The network demos' input scripts move the player on cue: "netgoto pickup
-// N" onto the level's pickup N, "netgoto dead" onto the first drop of
-// another player, "netgoto back" to where the last move started. The
-// pickup's trigger takes it in the next frame, as driving there would. A
-// move that cannot be made yet is skipped: scripts repeat it. The player
-// goes onto a level's pickup once, and only when every other player plays
-// already (his pose has come): a pickup taken while another still loads
-// the level would stay on his, and one that came back stays for all to see.
-struct ScriptedMove {
-  int saved;
-  float pose[6];
-  bool went[NET_PICKUPS];
-};
-ScriptedMove g_move;
 
 enum { GOTO_PICKUP, GOTO_DEAD, GOTO_BACK };
 
@@ -524,7 +525,7 @@ void post_netgoto(HWND, const int *arg) {
     if (pickup && (g_move.went[arg[1]] || !all_others_play())) obi = nullptr;
     int at = -1;
     if (!obi || !FindTriggerByObject(obi, &at)) {
-      std::printf("Krovane: netgoto: nothing there at frame %d\n", PLAT_frame_count());
+      std::printf("Krovane: netgoto: nothing to go to yet at frame %d\n", PLAT_frame_count());
       std::fflush(stdout);
       return;
     }
