@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "board_view.h"
 #include "demo_tree_cache.h"
 #include "g_bank.h"
 #include "g_player.h"
@@ -1499,8 +1500,13 @@ TEST_F(TunnelScript, PickupsAndHintTimer) {
 
 // The level switched in with the player placed at the end room's entry:
 // frames of the level with the room's draw script, the fight played through
-// to the portal ending the level, and the level left clean.
+// to the portal ending the level, and the level left clean. Three frames go
+// through the real draw pass and are dumped: at the entry, in the fight and
+// at the portal; each shows the level, and no two are the same.
 TEST_F(TunnelLevel, EndRoomPlayedThrough) {
+  const std::string frames = root_.File("frames");
+  ASSERT_EQ(std::system(("mkdir -p '" + frames + "'").c_str()), 0);
+  game_test::BoardView view(frames);
   // The common junk's definitions the room instances: empty ones do here.
   for (const char *name : {"HUD3D", "PORTALS"}) {
     RX_OBD *d = nullptr;
@@ -1528,9 +1534,13 @@ TEST_F(TunnelLevel, EndRoomPlayedThrough) {
   PlayerState.Position[0] = 46200.0f;
   PlayerState.Position[1] = 782.0f;
   PlayerState.Position[2] = -1272000.0f;
+  for (float &a : PlayerState.Orientation) a = 0.0f;
   EndOfLevelReached = 0;
   bool fired = false;
   RX_OBI *portal = nullptr;
+  enum { kEntry, kFight, kPortal, kShots };
+  std::string shot[kShots];
+  int fight_frames = 0, portal_frames = 0;
   int frame = 0;
   for (; frame < 30 * 60 && !EndOfLevelReached; frame++) {
     PreviousGameClock = GameClock;
@@ -1538,8 +1548,20 @@ TEST_F(TunnelLevel, EndRoomPlayedThrough) {
     if (PlayerState.Position[2] > -1286000.0f) PlayerState.Position[2] -= 150.0f;
     ASSERT_EQ(LevelTable[1].PerFrame(), 1);
     UpdateTriggers();
-    TunnelEndDraw(end, data);  // the room is in view: the draw pass runs its script
-    if (s->RoomStarted && !fired) {
+    // The room in view: the draw pass runs its script. A dumped frame is
+    // drawn by the real pass (which calls the script if the room is drawn);
+    // the others call the script as the pass would.
+    int take = -1;
+    if (s->RoomTime > 0.0f && shot[kEntry].empty()) take = kEntry;
+    if (s->RoomStarted && !fired && ++fight_frames == 10) take = kFight;
+    if (portal && ++portal_frames == 15) take = kPortal;
+    if (take >= 0) {
+      shot[take] = view.Shoot();
+      EXPECT_GT(game_test::LitPixels(shot[take]), 640 * 480 / 100) << "frame " << take << " shows only the clear colour";
+    } else {
+      TunnelEndDraw(end, data);
+    }
+    if (s->RoomStarted && !fired && fight_frames >= 10) {
       fired = true;
       for (int n = 0; n < 6; n++) {
         SegmentHit hit{};
@@ -1562,6 +1584,11 @@ TEST_F(TunnelLevel, EndRoomPlayedThrough) {
   EXPECT_GT(s->RoomTime, 0.0f);
   EXPECT_EQ(LiveSegments(), 0);  // torn down behind the player
   EXPECT_LT(frame, 30 * 60);
+  for (int a = 0; a < kShots; a++) {
+    ASSERT_FALSE(shot[a].empty()) << "frame " << a << " not dumped";
+    for (int b = a + 1; b < kShots; b++)
+      EXPECT_GT(game_test::DifferingPixels(shot[a], shot[b]), 640 * 480 / 200) << "frames " << a << " and " << b;
+  }
   EndOfLevelReached = 0;
   LevelTable[1].Reset();
   LevelTable[1].Unload();

@@ -15,11 +15,13 @@
 
 #include "fe_anis.h"
 #include "fe_clock_local.h"
+#include "fe_fx_screen.h"
 #include "fe_fx_splash.h"
 #include "fe_public.h"
 #include "g_common.h"
 #include "fe_fx_bubble.h"
 #include "g_items.h"
+#include "g_path.h"
 #include "g_pickup.h"
 #include "g_registry.h"
 #include "g_trigger.h"
@@ -567,6 +569,80 @@ TEST_F(Base, LeakDamageGrowsWithBrokenTanks) {
   EXPECT_FLOAT_EQ(WaterLeakRate(2), 435.0f);
 }
 
+// The leak made by the first broken tank takes energy each frame while the
+// player is in its box, more with every broken tank, none outside it.
+TEST_F(Base, LeakCallbackHurtsInsideItsBoxByBrokenTanks) {
+  Hit(".../tnk01", 10);
+  ASSERT_NE(WaterBase.leak, nullptr);
+  PlayerState.Active = 1;
+  PlayerState.MaxEnergy = PlayerState.Energy = 100000;
+  const float inside[3] = {-156000.0f, 7000.0f, -51500.0f};
+  std::memcpy(PlayerState.Position, inside, sizeof inside);
+  struct Step {
+    const char *tank;  // broken before the frame, or none
+    bool inside;
+    float dt;
+  };
+  for (const Step st : {Step{nullptr, true, 0.1f}, Step{".../tnk02", true, 0.1f},
+                        Step{nullptr, false, 0.5f}, Step{nullptr, true, 0.02f}}) {
+    if (st.tank) Hit(st.tank, 10);
+    PlayerState.Position[0] = st.inside ? inside[0] : -140000.0f;
+    const int before = PlayerState.Energy;
+    Frame(st.dt);
+    const float dt = GameClock - PreviousGameClock;
+    const int want = st.inside ? int(dt * WaterLeakRate(WaterBase.broken_tanks)) : 0;
+    EXPECT_EQ(before - PlayerState.Energy, want) << WaterBase.broken_tanks << " " << st.inside;
+  }
+  // At factor 2.0 with two tanks broken: 217.5 a second, 21 in 0.1 s.
+  EXPECT_FLOAT_EQ(WaterLeakRate(2), 217.5f);
+}
+
+// The radar box raises the alarm (a 1.3 s light fade) and wakes the
+// building's laser gun 2 s later in mission time; a gun destroyed before
+// then is never reached.
+TEST_F(Base, AlarmWakesTheLaserGunTwoSecondsLaterUnlessItIsGone) {
+  Model("LASGUN", {"mov"});
+  for (bool destroyed_first : {false, true}) {
+    SCOPED_TRACE(destroyed_first ? "destroyed first" : "standing");
+    ClearTriggers();
+    WaterBase.alarm = 0;
+    LightFadeActive = 0;
+    MissionStartTime = GameClock - 40.0f;  // the level began 40 s ago
+    ASSERT_EQ(CreateRadarBuilding(), 1);
+    RX_OBI *laser = WaterBase.laser;
+    ASSERT_NE(laser, nullptr);
+    ActorRecord *r = ActorRecordOf(laser);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Passive, 1);  // asleep until the alarm
+    if (destroyed_first) {
+      RemoveObject(laser);  // the unit code tells the level it went
+      EXPECT_EQ(WaterBase.laser, nullptr);
+    }
+    PlayerState.Position[0] = -149000.0f;  // inside the radar's box
+    PlayerState.Position[1] = 7000.0f;
+    PlayerState.Position[2] = -48500.0f;
+    Frame(0.1f);
+    EXPECT_EQ(WaterBase.alarm, 1);
+    EXPECT_EQ(LightFadeActive, 1);
+    const float fade_start = LightFade.start;
+    EXPECT_FLOAT_EQ(LightFade.duration, 1.3f);
+    Frame(0.1f);
+    EXPECT_EQ(LightFade.start, fade_start);  // the alarm starts once
+    for (int i = 0; i < 18; i++) Frame(0.1f);  // 1.9 s after the alarm
+    if (!destroyed_first) {
+      EXPECT_EQ(r->Passive, 1);
+    }
+    Frame(0.15f);
+    if (!destroyed_first) {
+      EXPECT_EQ(r->Passive, 0);  // awake
+      EXPECT_EQ(WaterBase.laser, laser);
+      RemoveObject(laser);
+    }
+    EXPECT_EQ(WaterBase.laser, nullptr);
+    EXPECT_EQ(Water.relaunch, 1);
+  }
+}
+
 TEST_F(Base, OnlyThePlayersBigAreaBlastBreaksTheGunShield) {
   RX_OBI *shield = WaterBase.sub_shield;
   ActorRecord *r = ActorRecordOf(shield);
@@ -739,21 +815,90 @@ TEST_F(WaterParts, ParticlesComeBackBeyondThreeThousand) {
 
 TEST_F(WaterParts, SharksCircleAndPathSharksNeedDetail) {
   Model("SHARKANI", Numbered("shark%02d", 0, 7));
-  ASSERT_EQ(CreateCircleSharkB(), 1);
-  RX_OBI *shark = nullptr;
-  RX_obi_inq_by_name("SHARKANI", &shark);
-  ASSERT_NE(shark, nullptr);
-  for (float t : {100.0f, 137.5f}) {
-    GameClock = PreviousGameClock = t;
-    CircleSharkBCallback(shark, nullptr);
-    float p[3];
-    RX_obi_inq_position(shark, p);
-    EXPECT_NEAR(std::hypot(p[0] + 152956.0f, p[2] - 28348.0f), 13600.0f, 1.0f);
-    EXPECT_FLOAT_EQ(p[1], 839.0f);
+  Model("SGLANIM", Numbered("sgl%02d", 0, 7));
+  // Shark A circles the wreck in the draw pass, shark B the far bay every
+  // frame: radius, height and heading along the circle.
+  struct Circle {
+    int (*create)();
+    int (*hook)(RX_OBI *, void *);
+    float cx, cz, radius, y, rate, heading_offset;
+  };
+  const Circle circles[] = {
+      {CreateCircleSharkA, CircleSharkADraw, -97854.0f, 38494.0f, 5000.0f, 5864.9f, 0.1f,
+       3.0f * 3.14159265f / 2.0f},
+      {CreateCircleSharkB, CircleSharkBCallback, -152956.0f, 28348.0f, 13600.0f, 839.0f, -0.1f,
+       3.14159265f / 2.0f}};
+  for (const Circle &c : circles) {
+    ResetLevelScene();
+    ASSERT_EQ(c.create(), 1);
+    RX_OBI *shark = nullptr;
+    RX_obi_inq_by_name("SHARKANI", &shark);
+    ASSERT_NE(shark, nullptr);
+    for (float t : {100.0f, 137.5f}) {
+      GameClock = PreviousGameClock = t;
+      c.hook(shark, nullptr);
+      const float a = t * c.rate;
+      float p[3], rot[3];
+      RX_obi_inq_position(shark, p);
+      RX_obi_inq_rotation(shark, rot);
+      EXPECT_NEAR(p[0], std::sin(a) * c.radius + c.cx, 1.0f) << c.radius;
+      EXPECT_NEAR(p[2], std::cos(a) * c.radius + c.cz, 1.0f) << c.radius;
+      EXPECT_FLOAT_EQ(p[1], c.y);
+      EXPECT_NEAR(rot[1], a + c.heading_offset, 1e-4f);
+    }
+    // Paused, it stays where it is.
+    PauseFlag = 1;
+    GameClock += 10.0f;
+    float before[3], after[3];
+    RX_obi_inq_position(shark, before);
+    c.hook(shark, nullptr);
+    RX_obi_inq_position(shark, after);
+    EXPECT_EQ(before[0], after[0]);
+    PauseFlag = 0;
   }
-  Water.shark_paths[0] = nullptr;
-  EffectsDetailLevel = 0;
-  EXPECT_EQ(CreatePathSharks(), 0);
+  ResetLevelScene();
+  // Two paths of each kind, the third slot empty: gliders at any detail,
+  // path sharks only above detail 0, each riding its own path.
+  PathFollower *paths[4] = {};
+  for (PathFollower *&p : paths) {
+    ASSERT_EQ(NewPath(&p), 0);
+    const float a[3] = {0, 0, 0}, b[3] = {1000, 0, 0}, angles[3] = {0, 0, 0};
+    AddPathKey(p, a, angles, 0.0f, 0);
+    AddPathKey(p, b, angles, 10.0f, 0);
+  }
+  Water.glide_paths[0] = paths[0];
+  Water.glide_paths[1] = paths[1];
+  Water.shark_paths[0] = paths[2];
+  Water.shark_paths[1] = paths[3];
+  struct Case {
+    int detail, gliders, sharks;
+  };
+  for (const Case c : {Case{0, 2, 0}, Case{2, 2, 2}, Case{4, 2, 2}}) {
+    SCOPED_TRACE(c.detail);
+    EffectsDetailLevel = c.detail;
+    EXPECT_EQ(CreateGliders(), c.gliders);
+    EXPECT_EQ(CreatePathSharks(), c.sharks);
+    EXPECT_EQ(CountInstances("SGLANIM"), c.gliders);
+    EXPECT_EQ(CountInstances("SHARKANI"), c.sharks);
+    for (int i = 0; i < 4; i++) {
+      if (i >= 2 && c.sharks == 0) continue;
+      RX_OBI *rider = nullptr;
+      GetPathObject(paths[i], &rider);
+      ASSERT_NE(rider, nullptr) << i;
+      EXPECT_EQ(IsPathPlaying(paths[i]), 1);
+      EXPECT_FLOAT_EQ(paths[i]->Speed, i < 2 ? 0.4f : 0.5f);
+      EXPECT_EQ(paths[i]->Loops, 100000);
+      RX_OBD *d = nullptr;
+      char name[RX_NAME_SIZE] = "";
+      RX_obi_inq_definition(rider, &d);
+      RX_obd_inq_name(d, name);
+      EXPECT_STREQ(name, i < 2 ? "SGLANIM" : "SHARKANI");
+    }
+    ResetLevelScene();
+  }
+  for (PathFollower *p : paths) DeletePath(p);
+  for (PathFollower *&p : Water.glide_paths) p = nullptr;
+  for (PathFollower *&p : Water.shark_paths) p = nullptr;
 }
 
 TEST_F(WaterParts, BaseZonesAndTheDome) {
