@@ -1441,11 +1441,39 @@ TEST_F(TunnelScript, EventTriggersPlaceUnits) {
     EXPECT_EQ(TunnelEventTrigger(&events[5], 0), 0);  // event 6: the trigger goes
     EXPECT_EQ(count(korvate) - before, c.korvates) << c.difficulty;
   }
-  RX_OBD *lasgun = nullptr;
+  // Every event's units at each difficulty.
+  RX_OBD *lasgun = nullptr, *bigmgun = nullptr;
   ASSERT_EQ(RX_obd_inq_by_name("LASGUN", &lasgun), 0);
-  const int guns = count(lasgun);
-  EXPECT_EQ(TunnelEventTrigger(&events[0], 0), 0);
-  EXPECT_EQ(count(lasgun), guns + 1);
+  ASSERT_EQ(RX_obd_inq_by_name("BIGMGUN", &bigmgun), 0);
+  struct Units {
+    int korvates[3];  // at 1.0, 1.5 and 2.0
+    int lasguns, bigmguns;
+  };
+  const Units placed[9] = {{{0, 0, 0}, 1, 0}, {{0, 0, 0}, 1, 0}, {{0, 0, 0}, 1, 0},
+                           {{0, 0, 0}, 1, 0}, {{2, 2, 1}, 0, 0}, {{3, 2, 1}, 0, 0},
+                           {{1, 1, 1}, 1, 0}, {{0, 0, 0}, 0, 1}, {{0, 0, 0}, 0, 1}};
+  const float factors[3] = {1.0f, 1.5f, 2.0f};
+  for (int f = 0; f < 3; f++)
+    for (int e = 0; e < 9; e++) {
+      OptionDifficulty = factors[f];
+      // One walk over the instances before and after counts all three.
+      auto units = [&](int out[3]) {
+        out[0] = out[1] = out[2] = 0;
+        RX_OBI *o = nullptr;
+        for (RX_obi_inq_first(&o); o; RX_obi_inq_next(o, &o)) {
+          out[0] += o->definition == korvate;
+          out[1] += o->definition == lasgun;
+          out[2] += o->definition == bigmgun;
+        }
+      };
+      int before[3], after[3];
+      units(before);
+      EXPECT_EQ(TunnelEventTrigger(&events[e], 0), 0);  // each fires once
+      units(after);
+      EXPECT_EQ(after[0] - before[0], placed[e].korvates[f]) << "event " << e + 1 << " at " << factors[f];
+      EXPECT_EQ(after[1] - before[1], placed[e].lasguns) << "event " << e + 1;
+      EXPECT_EQ(after[2] - before[2], placed[e].bigmguns) << "event " << e + 1;
+    }
   TriggerRecord bad = events[0];
   bad.User[0] = 10;
   const size_t all = AllInstances().size();

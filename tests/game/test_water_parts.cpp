@@ -338,6 +338,32 @@ TEST_F(WaterParts, WreckBreaksSinksAndYieldsTheFifthToken) {
   EXPECT_EQ(CountInstances("NUKEICO1"), 1);
 }
 
+// The sinking wreck's bubble bursts by detail: none at 0, three and two at
+// 1 and 2, four and three at 3 and 4.
+TEST_F(WaterParts, WreckBubbleBurstsByDetail) {
+  Model("747WAT", {"bac", "bod", "box"});
+  Model("NUKEICO1", {"i"});
+  ASSERT_EQ(CreateWreck(), 1);
+  WreckState *w = WreckOf(ActorRecordOf(WaterWreck));
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    int detail, after_sinking, after_settling;
+  };
+  for (const Case c : {Case{0, 0, 0}, Case{1, 3, 2}, Case{2, 3, 2}, Case{3, 4, 3}, Case{4, 4, 3}}) {
+    EffectsDetailLevel = c.detail;
+    w->bursts = 0;
+    w->state = 3;
+    w->start = GameClock - 7.0f;
+    Frame(0.1f);
+    EXPECT_EQ(w->state, 4);
+    EXPECT_EQ(w->bursts, c.after_sinking) << c.detail;
+    w->start = GameClock - 10.0f;
+    Frame(0.1f);
+    EXPECT_EQ(w->state, 5);
+    EXPECT_EQ(w->bursts, c.after_sinking + c.after_settling) << c.detail;
+  }
+}
+
 TEST_F(WaterParts, BubbleBurstsRiseByDetail) {
   ASSERT_EQ(BubbleInit(), 1);
   const float at[3] = {0, -500, 0};
@@ -728,18 +754,28 @@ TEST_F(WaterParts, BattleSubsBeforeTheLeaderSails) {
 
 TEST_F(WaterParts, SpawnerStopsAtTheTotalAndLaterKillsAreSafe) {
   Model("MINI_SUB2", {"h"});
-  OptionDifficulty = 1.5f;
-  BattleSubDestroyed(nullptr, -1);
-  SubSpawner *s = SubSpawnerOf(WaterSubs.spawner);
-  ASSERT_NE(s, nullptr);
-  s->waiting = 5;
-  for (int i = 0; i < 40; i++) Frame(0.5f);
-  // 4 in all, 2 placed by Init: two rise and the spawner goes.
-  EXPECT_EQ(GameInstanceLive(WaterSubs.spawner, WaterSubs.spawner_id), nullptr);
-  RX_OBI *sub = Place("THING", 0, 0, 0);
-  RegisterObject(sub, "MINI_SUB_BATTLE", BattleSubDestroyed);
-  RemoveObject(sub);  // a kill after the spawner has gone
-  EXPECT_EQ(WaterSubs.remaining, 3);
+  struct Case {
+    float factor;
+    int total;  // 2 of them placed by Init
+  };
+  for (const Case c : {Case{1.5f, 4}, Case{1.0f, 6}}) {
+    SCOPED_TRACE(c.factor);
+    OptionDifficulty = c.factor;
+    WaterSubs = BattleSubState{};
+    BattleSubDestroyed(nullptr, -1);
+    SubSpawner *s = SubSpawnerOf(WaterSubs.spawner);
+    ASSERT_NE(s, nullptr);
+    s->waiting = 5;
+    for (int i = 0; i < 40; i++) Frame(0.5f);
+    // The rest rise one every 4 s and the spawner goes at the total.
+    EXPECT_EQ(GameInstanceLive(WaterSubs.spawner, WaterSubs.spawner_id), nullptr);
+    RX_OBI *sub = Place("THING", 0, 0, 0);
+    RegisterObject(sub, "MINI_SUB_BATTLE", BattleSubDestroyed);
+    RemoveObject(sub);  // a kill after the spawner has gone
+    EXPECT_EQ(WaterSubs.remaining, c.total - 1);
+    ResetLevelScene();
+    ClearObjectRegistry();
+  }
 }
 
 TEST_F(WaterParts, SubsRiseFromTheHoleAsBattleSubs) {
