@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "dd_public.h"
 #include "fe_anis.h"
 #include "fe_clock_local.h"
 #include "fe_fx_screen.h"
 #include "fe_fx_splash.h"
+#include "fe_message_window.h"
 #include "fe_public.h"
 #include "g_common.h"
 #include "fe_fx_bubble.h"
@@ -228,9 +230,29 @@ TEST_F(WaterParts, ShipLapsAndTurretBonusByDifficulty) {
 
 TEST_F(WaterParts, FiveTokensGiveTheNuke) {
   for (int n = 1; n <= 5; n++) Model(("NUKEICO" + std::to_string(n)).c_str(), {"i"});
+  // The game's English texts and a message window: each token posts its
+  // own text and the reminder (39 or 40), the fifth its text, 41 and 4.
+  ASSERT_GE(DD_english_text_count(), 42);
+  std::vector<uint8_t> lgn;
+  DD_scramble_language(DD_english_text(), &lgn);
+  const std::string lgn_path = g_dir + "/kv_eng.lgn";
+  {
+    FILE *f = std::fopen(lgn_path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(lgn.data(), 1, lgn.size(), f), lgn.size());
+    std::fclose(f);
+  }
+  ASSERT_EQ(LoadLanguage(lgn_path.c_str()), 1);
+  static const float colour[4] = {1, 1, 1, 1};
+  FeMessageWindow *window = MessageWindowCreate("WATTEST", 0.5f, 0.1f, 0, 0, 1, colour, 0, 0, 30.0f,
+                                                 3.0f, 0.5f, 80, 16, nullptr);
+  ASSERT_NE(window, nullptr);
+  void *saved_window = MessageWindow;
+  MessageWindow = window;
   const float at[3] = {0, 0, 0}, zero[3] = {0, 0, 0};
   Water.tokens = 0;
   for (int n = 1; n <= 5; n++) {
+    const int lines = MessageWindowLineCount(window);
     RX_OBI *tok = SpawnPickup(("NUKEICO" + std::to_string(n)).c_str(), at, zero, NukeTokenTouched, n);
     ASSERT_NE(tok, nullptr);
     TriggerRecord *t = TriggerOf(tok);
@@ -238,11 +260,20 @@ TEST_F(WaterParts, FiveTokensGiveTheNuke) {
     EXPECT_EQ(NukeTokenTouched(t, 0), 0);
     EXPECT_EQ(Water.tokens, n);
     EXPECT_EQ((PlayerState.OwnedItems & ITEM_NUKE) != 0, n == 5);
+    EXPECT_EQ(MessageWindowLineCount(window) - lines, n < 5 ? 2 : 3) << n;
     char text[256];
     EXPECT_EQ(WaterReminderText(Water.tokens, text, sizeof text), n < 5 ? 1 : 0);
+    if (n < 4) {
+      EXPECT_NE(std::strstr(text, std::to_string(5 - n).c_str()), nullptr) << text;  // text 39
+    } else if (n == 4) {
+      EXPECT_STREQ(text, TextByIndex(40));
+    }
   }
   EXPECT_EQ(Water.hint_029, 1);
   EXPECT_EQ(RunningScore, 50000);
+  MessageWindow = saved_window;
+  MessageWindowFree(window);
+  FreeLanguage();
 }
 
 // ---------------------------------------------------------------------------
