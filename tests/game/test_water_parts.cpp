@@ -978,6 +978,33 @@ TEST_F(WaterParts, BaseZonesAndTheDome) {
                         {{-100000, 7000, 0}, 0},      {{-160000, 5919.9f, -50000}, 0},
                         {{-156350, 12000, -40000}, 0}};
   for (const Case &c : cases) EXPECT_EQ(WaterBaseZone(c.p), c.zone) << c.p[0] << " " << c.p[1];
+  // What shows where: the halls hide the outside and the surface; WINT
+  // shows in zone 2, WINTNOT only from the dome; above the water the
+  // outside comes back.
+  for (const char *n : {"WINT", "WINTNOT", "SURFACE", "ISLAND"}) {
+    Model(n, {"p"});
+    RX_OBI *o = nullptr;
+    RX_obi_instance_by_name(n, &o);
+    RX_scn_add_object(MainScene, o);
+  }
+  struct Shown {
+    float p[3];
+    int wint, wintnot, surface, island;
+  };
+  const Shown shown[] = {{{-160000, 7000, -50000}, 1, 1, 0, 0},   // the halls
+                         {{-158000, 9000, -53000}, 1, 0, 1, 1},   // the hall above, not the dome
+                         {{-151350, 12000, -51670}, 1, 1, 1, 1},  // the dome
+                         {{-100000, 7000, 0}, 0, 0, 1, 1}};       // outside, above the water
+  for (const Shown &c : shown) {
+    std::memcpy(PlayerState.Position, c.p, sizeof c.p);
+    EXPECT_EQ(WaterBaseVisibility(1), 1);
+    EXPECT_EQ(State(WaterFind("WINT")), c.wint) << c.p[0];
+    EXPECT_EQ(State(WaterFind("WINTNOT")), c.wintnot) << c.p[0];
+    EXPECT_EQ(State(WaterFind("SURFACE")), c.surface) << c.p[0];
+    EXPECT_EQ(State(WaterFind("ISLAND")), c.island) << c.p[0];
+  }
+  EXPECT_TRUE(WaterInDome(shown[2].p));
+  EXPECT_FALSE(WaterInDome(shown[1].p));
 }
 
 TEST_F(WaterParts, BuildingChunksByStrength) {
