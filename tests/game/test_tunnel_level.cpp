@@ -1530,7 +1530,9 @@ TEST_F(TunnelScript, PickupsAndHintTimer) {
 // frames of the level with the room's draw script, the fight played through
 // to the portal ending the level, and the level left clean. Three frames go
 // through the real draw pass and are dumped: at the entry, in the fight and
-// at the portal; each shows the level, and no two are the same.
+// at the portal; each shows the level, and no two are the same. The last
+// frames of the arms' unfolding go through the pass too: the script tears
+// the course down inside it.
 TEST_F(TunnelLevel, EndRoomPlayedThrough) {
   const std::string frames = root_.File("frames");
   ASSERT_EQ(std::system(("mkdir -p '" + frames + "'").c_str()), 0);
@@ -1569,6 +1571,7 @@ TEST_F(TunnelLevel, EndRoomPlayedThrough) {
   enum { kEntry, kFight, kPortal, kShots };
   std::string shot[kShots];
   int fight_frames = 0, portal_frames = 0;
+  bool torn_in_pass = false;
   int frame = 0;
   for (; frame < 30 * 60 && !EndOfLevelReached; frame++) {
     PreviousGameClock = GameClock;
@@ -1583,9 +1586,15 @@ TEST_F(TunnelLevel, EndRoomPlayedThrough) {
     if (s->RoomTime > 0.0f && shot[kEntry].empty()) take = kEntry;
     if (s->RoomStarted && !fired && ++fight_frames == 10) take = kFight;
     if (portal && ++portal_frames == 15) take = kPortal;
+    // The last frames of the arms' unfolding are drawn by the pass, so that
+    // the teardown of the course behind the player runs inside it.
+    const bool unfolding = s->FightTime > 0.0f && !s->RoomStarted && GameClock - s->FightTime > 1.9f;
     if (take >= 0) {
       shot[take] = view.Shoot();
       EXPECT_GT(game_test::LitPixels(shot[take]), 640 * 480 / 100) << "frame " << take << " shows only the clear colour";
+    } else if (unfolding) {
+      view.Shoot();
+      torn_in_pass = s->RoomStarted != 0;
     } else {
       TunnelEndDraw(end, data);
     }
@@ -1611,6 +1620,7 @@ TEST_F(TunnelLevel, EndRoomPlayedThrough) {
   EXPECT_EQ(EndOfLevelReached, 1);
   EXPECT_GT(s->RoomTime, 0.0f);
   EXPECT_EQ(LiveSegments(), 0);  // torn down behind the player
+  EXPECT_TRUE(torn_in_pass);
   EXPECT_LT(frame, 30 * 60);
   for (int a = 0; a < kShots; a++) {
     ASSERT_FALSE(shot[a].empty()) << "frame " << a << " not dumped";
