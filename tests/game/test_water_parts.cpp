@@ -1017,6 +1017,41 @@ TEST_F(WaterParts, BuildingChunksByStrength) {
     EXPECT_EQ(WaterBuildingChunks(c.hp, c.max), c.chunks) << c.hp;
 }
 
+// The radar building crumbles chunk by chunk as it takes hits and leaves
+// its ruin; it takes the damage until it handles its own destruction.
+TEST_F(WaterParts, BuildingCrumblesByHitsAndLeavesItsRuin) {
+  OptionDifficulty = 1.0f;
+  std::vector<std::string> parts = Numbered("c%02d", 1, 12);
+  for (const char *p : {"whatslef", "cment", "rd1", "rd2"}) parts.push_back(p);
+  Model("WBUILD", parts);
+  ASSERT_EQ(CreateWaterBuildings(), 1);
+  RX_OBI *build = WaterFind("WBUILD");
+  ASSERT_NE(build, nullptr);
+  RX_OBI *cment = WaterPart(build, ".../cment");
+  ActorRecord *r = ActorRecordOf(cment);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->HitPoints, 12000);
+  EXPECT_EQ(State(WaterSubs.ruin), 0);
+  auto shown = [&] {
+    int n = 0;
+    for (int i = 0; i < 12; i++) n += WaterSubs.chunk[i] && State(WaterSubs.chunk[i]) == 1;
+    return n;
+  };
+  EXPECT_EQ(shown(), 0);
+  RX_OBI *parent = nullptr;
+  RX_obi_inq_parent(WaterSubs.chunk[0], &parent);
+  EXPECT_EQ(parent, cment);  // the chunks hang below the building's body
+  EXPECT_EQ(BuildingHit(cment, nullptr, r, nullptr, 6000, nullptr), 1);
+  r->HitPoints -= 6000;  // what the collision code does with a 1
+  EXPECT_EQ(shown(), 6);
+  EXPECT_EQ(Water.hint_031, 1);
+  EXPECT_EQ(BuildingHit(cment, nullptr, r, nullptr, 7000, nullptr), 0);
+  EXPECT_EQ(r->HitPoints, 0);
+  EXPECT_EQ(shown(), 12);
+  EXPECT_EQ(State(WaterSubs.ruin), 1);
+  EXPECT_EQ(BuildingHit(cment, nullptr, r, nullptr, 100, nullptr), 0);  // a ruin takes no more
+}
+
 TEST_F(WaterParts, AmbienceByHeightAndDrift) {
   EXPECT_EQ(WaterAmbienceFor(6000.0f, 0.0f), 0);
   EXPECT_EQ(WaterAmbienceFor(5919.9f, 0.0f), 1);
