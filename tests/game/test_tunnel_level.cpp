@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "board_view.h"
 #include "demo_tree_cache.h"
 #include "g_bank.h"
 #include "g_player.h"
@@ -1440,11 +1441,39 @@ TEST_F(TunnelScript, EventTriggersPlaceUnits) {
     EXPECT_EQ(TunnelEventTrigger(&events[5], 0), 0);  // event 6: the trigger goes
     EXPECT_EQ(count(korvate) - before, c.korvates) << c.difficulty;
   }
-  RX_OBD *lasgun = nullptr;
+  // Every event's units at each difficulty.
+  RX_OBD *lasgun = nullptr, *bigmgun = nullptr;
   ASSERT_EQ(RX_obd_inq_by_name("LASGUN", &lasgun), 0);
-  const int guns = count(lasgun);
-  EXPECT_EQ(TunnelEventTrigger(&events[0], 0), 0);
-  EXPECT_EQ(count(lasgun), guns + 1);
+  ASSERT_EQ(RX_obd_inq_by_name("BIGMGUN", &bigmgun), 0);
+  struct Units {
+    int korvates[3];  // at 1.0, 1.5 and 2.0
+    int lasguns, bigmguns;
+  };
+  const Units placed[9] = {{{0, 0, 0}, 1, 0}, {{0, 0, 0}, 1, 0}, {{0, 0, 0}, 1, 0},
+                           {{0, 0, 0}, 1, 0}, {{2, 2, 1}, 0, 0}, {{3, 2, 1}, 0, 0},
+                           {{1, 1, 1}, 1, 0}, {{0, 0, 0}, 0, 1}, {{0, 0, 0}, 0, 1}};
+  const float factors[3] = {1.0f, 1.5f, 2.0f};
+  for (int f = 0; f < 3; f++)
+    for (int e = 0; e < 9; e++) {
+      OptionDifficulty = factors[f];
+      // One walk over the instances before and after counts all three.
+      auto units = [&](int out[3]) {
+        out[0] = out[1] = out[2] = 0;
+        RX_OBI *o = nullptr;
+        for (RX_obi_inq_first(&o); o; RX_obi_inq_next(o, &o)) {
+          out[0] += o->definition == korvate;
+          out[1] += o->definition == lasgun;
+          out[2] += o->definition == bigmgun;
+        }
+      };
+      int before[3], after[3];
+      units(before);
+      EXPECT_EQ(TunnelEventTrigger(&events[e], 0), 0);  // each fires once
+      units(after);
+      EXPECT_EQ(after[0] - before[0], placed[e].korvates[f]) << "event " << e + 1 << " at " << factors[f];
+      EXPECT_EQ(after[1] - before[1], placed[e].lasguns) << "event " << e + 1;
+      EXPECT_EQ(after[2] - before[2], placed[e].bigmguns) << "event " << e + 1;
+    }
   TriggerRecord bad = events[0];
   bad.User[0] = 10;
   const size_t all = AllInstances().size();
@@ -1499,8 +1528,15 @@ TEST_F(TunnelScript, PickupsAndHintTimer) {
 
 // The level switched in with the player placed at the end room's entry:
 // frames of the level with the room's draw script, the fight played through
-// to the portal ending the level, and the level left clean.
+// to the portal ending the level, and the level left clean. Three frames go
+// through the real draw pass and are dumped: at the entry, in the fight and
+// at the portal; each shows the level, and no two are the same. The last
+// frames of the arms' unfolding go through the pass too: the script tears
+// the course down inside it.
 TEST_F(TunnelLevel, EndRoomPlayedThrough) {
+  const std::string frames = root_.File("frames");
+  ASSERT_EQ(std::system(("mkdir -p '" + frames + "'").c_str()), 0);
+  game_test::BoardView view(frames);
   // The common junk's definitions the room instances: empty ones do here.
   for (const char *name : {"HUD3D", "PORTALS"}) {
     RX_OBD *d = nullptr;
@@ -1528,9 +1564,14 @@ TEST_F(TunnelLevel, EndRoomPlayedThrough) {
   PlayerState.Position[0] = 46200.0f;
   PlayerState.Position[1] = 782.0f;
   PlayerState.Position[2] = -1272000.0f;
+  for (float &a : PlayerState.Orientation) a = 0.0f;
   EndOfLevelReached = 0;
   bool fired = false;
   RX_OBI *portal = nullptr;
+  enum { kEntry, kFight, kPortal, kShots };
+  std::string shot[kShots];
+  int fight_frames = 0, portal_frames = 0;
+  bool torn_in_pass = false;
   int frame = 0;
   for (; frame < 30 * 60 && !EndOfLevelReached; frame++) {
     PreviousGameClock = GameClock;
@@ -1538,8 +1579,26 @@ TEST_F(TunnelLevel, EndRoomPlayedThrough) {
     if (PlayerState.Position[2] > -1286000.0f) PlayerState.Position[2] -= 150.0f;
     ASSERT_EQ(LevelTable[1].PerFrame(), 1);
     UpdateTriggers();
-    TunnelEndDraw(end, data);  // the room is in view: the draw pass runs its script
-    if (s->RoomStarted && !fired) {
+    // The room in view: the draw pass runs its script. A dumped frame is
+    // drawn by the real pass (which calls the script if the room is drawn);
+    // the others call the script as the pass would.
+    int take = -1;
+    if (s->RoomTime > 0.0f && shot[kEntry].empty()) take = kEntry;
+    if (s->RoomStarted && !fired && ++fight_frames == 10) take = kFight;
+    if (portal && ++portal_frames == 15) take = kPortal;
+    // The last frames of the arms' unfolding are drawn by the pass, so that
+    // the teardown of the course behind the player runs inside it.
+    const bool unfolding = s->FightTime > 0.0f && !s->RoomStarted && GameClock - s->FightTime > 1.9f;
+    if (take >= 0) {
+      shot[take] = view.Shoot();
+      EXPECT_GT(game_test::LitPixels(shot[take]), 640 * 480 / 100) << "frame " << take << " shows only the clear colour";
+    } else if (unfolding) {
+      view.Shoot();
+      torn_in_pass = s->RoomStarted != 0;
+    } else {
+      TunnelEndDraw(end, data);
+    }
+    if (s->RoomStarted && !fired && fight_frames >= 10) {
       fired = true;
       for (int n = 0; n < 6; n++) {
         SegmentHit hit{};
@@ -1561,7 +1620,13 @@ TEST_F(TunnelLevel, EndRoomPlayedThrough) {
   EXPECT_EQ(EndOfLevelReached, 1);
   EXPECT_GT(s->RoomTime, 0.0f);
   EXPECT_EQ(LiveSegments(), 0);  // torn down behind the player
+  EXPECT_TRUE(torn_in_pass);
   EXPECT_LT(frame, 30 * 60);
+  for (int a = 0; a < kShots; a++) {
+    ASSERT_FALSE(shot[a].empty()) << "frame " << a << " not dumped";
+    for (int b = a + 1; b < kShots; b++)
+      EXPECT_GT(game_test::DifferingPixels(shot[a], shot[b]), 640 * 480 / 200) << "frames " << a << " and " << b;
+  }
   EndOfLevelReached = 0;
   LevelTable[1].Reset();
   LevelTable[1].Unload();

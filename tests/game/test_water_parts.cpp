@@ -13,13 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "dd_public.h"
 #include "fe_anis.h"
 #include "fe_clock_local.h"
+#include "fe_fx_screen.h"
 #include "fe_fx_splash.h"
+#include "fe_message_window.h"
 #include "fe_public.h"
 #include "g_common.h"
 #include "fe_fx_bubble.h"
 #include "g_items.h"
+#include "g_path.h"
 #include "g_pickup.h"
 #include "g_registry.h"
 #include "g_trigger.h"
@@ -226,9 +230,29 @@ TEST_F(WaterParts, ShipLapsAndTurretBonusByDifficulty) {
 
 TEST_F(WaterParts, FiveTokensGiveTheNuke) {
   for (int n = 1; n <= 5; n++) Model(("NUKEICO" + std::to_string(n)).c_str(), {"i"});
+  // The game's English texts and a message window: each token posts its
+  // own text and the reminder (39 or 40), the fifth its text, 41 and 4.
+  ASSERT_GE(DD_english_text_count(), 42);
+  std::vector<uint8_t> lgn;
+  DD_scramble_language(DD_english_text(), &lgn);
+  const std::string lgn_path = g_dir + "/kv_eng.lgn";
+  {
+    FILE *f = std::fopen(lgn_path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(lgn.data(), 1, lgn.size(), f), lgn.size());
+    std::fclose(f);
+  }
+  ASSERT_EQ(LoadLanguage(lgn_path.c_str()), 1);
+  static const float colour[4] = {1, 1, 1, 1};
+  FeMessageWindow *window = MessageWindowCreate("WATTEST", 0.5f, 0.1f, 0, 0, 1, colour, 0, 0, 30.0f,
+                                                 3.0f, 0.5f, 80, 16, nullptr);
+  ASSERT_NE(window, nullptr);
+  void *saved_window = MessageWindow;
+  MessageWindow = window;
   const float at[3] = {0, 0, 0}, zero[3] = {0, 0, 0};
   Water.tokens = 0;
   for (int n = 1; n <= 5; n++) {
+    const int lines = MessageWindowLineCount(window);
     RX_OBI *tok = SpawnPickup(("NUKEICO" + std::to_string(n)).c_str(), at, zero, NukeTokenTouched, n);
     ASSERT_NE(tok, nullptr);
     TriggerRecord *t = TriggerOf(tok);
@@ -236,11 +260,20 @@ TEST_F(WaterParts, FiveTokensGiveTheNuke) {
     EXPECT_EQ(NukeTokenTouched(t, 0), 0);
     EXPECT_EQ(Water.tokens, n);
     EXPECT_EQ((PlayerState.OwnedItems & ITEM_NUKE) != 0, n == 5);
+    EXPECT_EQ(MessageWindowLineCount(window) - lines, n < 5 ? 2 : 3) << n;
     char text[256];
     EXPECT_EQ(WaterReminderText(Water.tokens, text, sizeof text), n < 5 ? 1 : 0);
+    if (n < 4) {
+      EXPECT_NE(std::strstr(text, std::to_string(5 - n).c_str()), nullptr) << text;  // text 39
+    } else if (n == 4) {
+      EXPECT_STREQ(text, TextByIndex(40));
+    }
   }
   EXPECT_EQ(Water.hint_029, 1);
   EXPECT_EQ(RunningScore, 50000);
+  MessageWindow = saved_window;
+  MessageWindowFree(window);
+  FreeLanguage();
 }
 
 // ---------------------------------------------------------------------------
@@ -334,6 +367,32 @@ TEST_F(WaterParts, WreckBreaksSinksAndYieldsTheFifthToken) {
   EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(w->bursts, 3 + 2);  // at detail 2
   EXPECT_EQ(CountInstances("NUKEICO1"), 1);
+}
+
+// The sinking wreck's bubble bursts by detail: none at 0, three and two at
+// 1 and 2, four and three at 3 and 4.
+TEST_F(WaterParts, WreckBubbleBurstsByDetail) {
+  Model("747WAT", {"bac", "bod", "box"});
+  Model("NUKEICO1", {"i"});
+  ASSERT_EQ(CreateWreck(), 1);
+  WreckState *w = WreckOf(ActorRecordOf(WaterWreck));
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    int detail, after_sinking, after_settling;
+  };
+  for (const Case c : {Case{0, 0, 0}, Case{1, 3, 2}, Case{2, 3, 2}, Case{3, 4, 3}, Case{4, 4, 3}}) {
+    EffectsDetailLevel = c.detail;
+    w->bursts = 0;
+    w->state = 3;
+    w->start = GameClock - 7.0f;
+    Frame(0.1f);
+    EXPECT_EQ(w->state, 4);
+    EXPECT_EQ(w->bursts, c.after_sinking) << c.detail;
+    w->start = GameClock - 10.0f;
+    Frame(0.1f);
+    EXPECT_EQ(w->state, 5);
+    EXPECT_EQ(w->bursts, c.after_sinking + c.after_settling) << c.detail;
+  }
 }
 
 TEST_F(WaterParts, BubbleBurstsRiseByDetail) {
@@ -567,6 +626,80 @@ TEST_F(Base, LeakDamageGrowsWithBrokenTanks) {
   EXPECT_FLOAT_EQ(WaterLeakRate(2), 435.0f);
 }
 
+// The leak made by the first broken tank takes energy each frame while the
+// player is in its box, more with every broken tank, none outside it.
+TEST_F(Base, LeakCallbackHurtsInsideItsBoxByBrokenTanks) {
+  Hit(".../tnk01", 10);
+  ASSERT_NE(WaterBase.leak, nullptr);
+  PlayerState.Active = 1;
+  PlayerState.MaxEnergy = PlayerState.Energy = 100000;
+  const float inside[3] = {-156000.0f, 7000.0f, -51500.0f};
+  std::memcpy(PlayerState.Position, inside, sizeof inside);
+  struct Step {
+    const char *tank;  // broken before the frame, or none
+    bool inside;
+    float dt;
+  };
+  for (const Step st : {Step{nullptr, true, 0.1f}, Step{".../tnk02", true, 0.1f},
+                        Step{nullptr, false, 0.5f}, Step{nullptr, true, 0.02f}}) {
+    if (st.tank) Hit(st.tank, 10);
+    PlayerState.Position[0] = st.inside ? inside[0] : -140000.0f;
+    const int before = PlayerState.Energy;
+    Frame(st.dt);
+    const float dt = GameClock - PreviousGameClock;
+    const int want = st.inside ? int(dt * WaterLeakRate(WaterBase.broken_tanks)) : 0;
+    EXPECT_EQ(before - PlayerState.Energy, want) << WaterBase.broken_tanks << " " << st.inside;
+  }
+  // At factor 2.0 with two tanks broken: 217.5 a second, 21 in 0.1 s.
+  EXPECT_FLOAT_EQ(WaterLeakRate(2), 217.5f);
+}
+
+// The radar box raises the alarm (a 1.3 s light fade) and wakes the
+// building's laser gun 2 s later in mission time; a gun destroyed before
+// then is never reached.
+TEST_F(Base, AlarmWakesTheLaserGunTwoSecondsLaterUnlessItIsGone) {
+  Model("LASGUN", {"mov"});
+  for (bool destroyed_first : {false, true}) {
+    SCOPED_TRACE(destroyed_first ? "destroyed first" : "standing");
+    ClearTriggers();
+    WaterBase.alarm = 0;
+    LightFadeActive = 0;
+    MissionStartTime = GameClock - 40.0f;  // the level began 40 s ago
+    ASSERT_EQ(CreateRadarBuilding(), 1);
+    RX_OBI *laser = WaterBase.laser;
+    ASSERT_NE(laser, nullptr);
+    ActorRecord *r = ActorRecordOf(laser);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Passive, 1);  // asleep until the alarm
+    if (destroyed_first) {
+      RemoveObject(laser);  // the unit code tells the level it went
+      EXPECT_EQ(WaterBase.laser, nullptr);
+    }
+    PlayerState.Position[0] = -149000.0f;  // inside the radar's box
+    PlayerState.Position[1] = 7000.0f;
+    PlayerState.Position[2] = -48500.0f;
+    Frame(0.1f);
+    EXPECT_EQ(WaterBase.alarm, 1);
+    EXPECT_EQ(LightFadeActive, 1);
+    const float fade_start = LightFade.start;
+    EXPECT_FLOAT_EQ(LightFade.duration, 1.3f);
+    Frame(0.1f);
+    EXPECT_EQ(LightFade.start, fade_start);  // the alarm starts once
+    for (int i = 0; i < 18; i++) Frame(0.1f);  // 1.9 s after the alarm
+    if (!destroyed_first) {
+      EXPECT_EQ(r->Passive, 1);
+    }
+    Frame(0.15f);
+    if (!destroyed_first) {
+      EXPECT_EQ(r->Passive, 0);  // awake
+      EXPECT_EQ(WaterBase.laser, laser);
+      RemoveObject(laser);
+    }
+    EXPECT_EQ(WaterBase.laser, nullptr);
+    EXPECT_EQ(Water.relaunch, 1);
+  }
+}
+
 TEST_F(Base, OnlyThePlayersBigAreaBlastBreaksTheGunShield) {
   RX_OBI *shield = WaterBase.sub_shield;
   ActorRecord *r = ActorRecordOf(shield);
@@ -652,18 +785,28 @@ TEST_F(WaterParts, BattleSubsBeforeTheLeaderSails) {
 
 TEST_F(WaterParts, SpawnerStopsAtTheTotalAndLaterKillsAreSafe) {
   Model("MINI_SUB2", {"h"});
-  OptionDifficulty = 1.5f;
-  BattleSubDestroyed(nullptr, -1);
-  SubSpawner *s = SubSpawnerOf(WaterSubs.spawner);
-  ASSERT_NE(s, nullptr);
-  s->waiting = 5;
-  for (int i = 0; i < 40; i++) Frame(0.5f);
-  // 4 in all, 2 placed by Init: two rise and the spawner goes.
-  EXPECT_EQ(GameInstanceLive(WaterSubs.spawner, WaterSubs.spawner_id), nullptr);
-  RX_OBI *sub = Place("THING", 0, 0, 0);
-  RegisterObject(sub, "MINI_SUB_BATTLE", BattleSubDestroyed);
-  RemoveObject(sub);  // a kill after the spawner has gone
-  EXPECT_EQ(WaterSubs.remaining, 3);
+  struct Case {
+    float factor;
+    int total;  // 2 of them placed by Init
+  };
+  for (const Case c : {Case{1.5f, 4}, Case{1.0f, 6}}) {
+    SCOPED_TRACE(c.factor);
+    OptionDifficulty = c.factor;
+    WaterSubs = BattleSubState{};
+    BattleSubDestroyed(nullptr, -1);
+    SubSpawner *s = SubSpawnerOf(WaterSubs.spawner);
+    ASSERT_NE(s, nullptr);
+    s->waiting = 5;
+    for (int i = 0; i < 40; i++) Frame(0.5f);
+    // The rest rise one every 4 s and the spawner goes at the total.
+    EXPECT_EQ(GameInstanceLive(WaterSubs.spawner, WaterSubs.spawner_id), nullptr);
+    RX_OBI *sub = Place("THING", 0, 0, 0);
+    RegisterObject(sub, "MINI_SUB_BATTLE", BattleSubDestroyed);
+    RemoveObject(sub);  // a kill after the spawner has gone
+    EXPECT_EQ(WaterSubs.remaining, c.total - 1);
+    ResetLevelScene();
+    ClearObjectRegistry();
+  }
 }
 
 TEST_F(WaterParts, SubsRiseFromTheHoleAsBattleSubs) {
@@ -739,21 +882,90 @@ TEST_F(WaterParts, ParticlesComeBackBeyondThreeThousand) {
 
 TEST_F(WaterParts, SharksCircleAndPathSharksNeedDetail) {
   Model("SHARKANI", Numbered("shark%02d", 0, 7));
-  ASSERT_EQ(CreateCircleSharkB(), 1);
-  RX_OBI *shark = nullptr;
-  RX_obi_inq_by_name("SHARKANI", &shark);
-  ASSERT_NE(shark, nullptr);
-  for (float t : {100.0f, 137.5f}) {
-    GameClock = PreviousGameClock = t;
-    CircleSharkBCallback(shark, nullptr);
-    float p[3];
-    RX_obi_inq_position(shark, p);
-    EXPECT_NEAR(std::hypot(p[0] + 152956.0f, p[2] - 28348.0f), 13600.0f, 1.0f);
-    EXPECT_FLOAT_EQ(p[1], 839.0f);
+  Model("SGLANIM", Numbered("sgl%02d", 0, 7));
+  // Shark A circles the wreck in the draw pass, shark B the far bay every
+  // frame: radius, height and heading along the circle.
+  struct Circle {
+    int (*create)();
+    int (*hook)(RX_OBI *, void *);
+    float cx, cz, radius, y, rate, heading_offset;
+  };
+  const Circle circles[] = {
+      {CreateCircleSharkA, CircleSharkADraw, -97854.0f, 38494.0f, 5000.0f, 5864.9f, 0.1f,
+       3.0f * 3.14159265f / 2.0f},
+      {CreateCircleSharkB, CircleSharkBCallback, -152956.0f, 28348.0f, 13600.0f, 839.0f, -0.1f,
+       3.14159265f / 2.0f}};
+  for (const Circle &c : circles) {
+    ResetLevelScene();
+    ASSERT_EQ(c.create(), 1);
+    RX_OBI *shark = nullptr;
+    RX_obi_inq_by_name("SHARKANI", &shark);
+    ASSERT_NE(shark, nullptr);
+    for (float t : {100.0f, 137.5f}) {
+      GameClock = PreviousGameClock = t;
+      c.hook(shark, nullptr);
+      const float a = t * c.rate;
+      float p[3], rot[3];
+      RX_obi_inq_position(shark, p);
+      RX_obi_inq_rotation(shark, rot);
+      EXPECT_NEAR(p[0], std::sin(a) * c.radius + c.cx, 1.0f) << c.radius;
+      EXPECT_NEAR(p[2], std::cos(a) * c.radius + c.cz, 1.0f) << c.radius;
+      EXPECT_FLOAT_EQ(p[1], c.y);
+      EXPECT_NEAR(rot[1], a + c.heading_offset, 1e-4f);
+    }
+    // Paused, it stays where it is.
+    PauseFlag = 1;
+    GameClock += 10.0f;
+    float before[3], after[3];
+    RX_obi_inq_position(shark, before);
+    c.hook(shark, nullptr);
+    RX_obi_inq_position(shark, after);
+    EXPECT_EQ(before[0], after[0]);
+    PauseFlag = 0;
   }
-  Water.shark_paths[0] = nullptr;
-  EffectsDetailLevel = 0;
-  EXPECT_EQ(CreatePathSharks(), 0);
+  ResetLevelScene();
+  // Two paths of each kind, the third slot empty: gliders at any detail,
+  // path sharks only above detail 0, each riding its own path.
+  PathFollower *paths[4] = {};
+  for (PathFollower *&p : paths) {
+    ASSERT_EQ(NewPath(&p), 0);
+    const float a[3] = {0, 0, 0}, b[3] = {1000, 0, 0}, angles[3] = {0, 0, 0};
+    AddPathKey(p, a, angles, 0.0f, 0);
+    AddPathKey(p, b, angles, 10.0f, 0);
+  }
+  Water.glide_paths[0] = paths[0];
+  Water.glide_paths[1] = paths[1];
+  Water.shark_paths[0] = paths[2];
+  Water.shark_paths[1] = paths[3];
+  struct Case {
+    int detail, gliders, sharks;
+  };
+  for (const Case c : {Case{0, 2, 0}, Case{2, 2, 2}, Case{4, 2, 2}}) {
+    SCOPED_TRACE(c.detail);
+    EffectsDetailLevel = c.detail;
+    EXPECT_EQ(CreateGliders(), c.gliders);
+    EXPECT_EQ(CreatePathSharks(), c.sharks);
+    EXPECT_EQ(CountInstances("SGLANIM"), c.gliders);
+    EXPECT_EQ(CountInstances("SHARKANI"), c.sharks);
+    for (int i = 0; i < 4; i++) {
+      if (i >= 2 && c.sharks == 0) continue;
+      RX_OBI *rider = nullptr;
+      GetPathObject(paths[i], &rider);
+      ASSERT_NE(rider, nullptr) << i;
+      EXPECT_EQ(IsPathPlaying(paths[i]), 1);
+      EXPECT_FLOAT_EQ(paths[i]->Speed, i < 2 ? 0.4f : 0.5f);
+      EXPECT_EQ(paths[i]->Loops, 100000);
+      RX_OBD *d = nullptr;
+      char name[RX_NAME_SIZE] = "";
+      RX_obi_inq_definition(rider, &d);
+      RX_obd_inq_name(d, name);
+      EXPECT_STREQ(name, i < 2 ? "SGLANIM" : "SHARKANI");
+    }
+    ResetLevelScene();
+  }
+  for (PathFollower *p : paths) DeletePath(p);
+  for (PathFollower *&p : Water.glide_paths) p = nullptr;
+  for (PathFollower *&p : Water.shark_paths) p = nullptr;
 }
 
 TEST_F(WaterParts, BaseZonesAndTheDome) {
@@ -766,6 +978,33 @@ TEST_F(WaterParts, BaseZonesAndTheDome) {
                         {{-100000, 7000, 0}, 0},      {{-160000, 5919.9f, -50000}, 0},
                         {{-156350, 12000, -40000}, 0}};
   for (const Case &c : cases) EXPECT_EQ(WaterBaseZone(c.p), c.zone) << c.p[0] << " " << c.p[1];
+  // What shows where: the halls hide the outside and the surface; WINT
+  // shows in zone 2, WINTNOT only from the dome; above the water the
+  // outside comes back.
+  for (const char *n : {"WINT", "WINTNOT", "SURFACE", "ISLAND"}) {
+    Model(n, {"p"});
+    RX_OBI *o = nullptr;
+    RX_obi_instance_by_name(n, &o);
+    RX_scn_add_object(MainScene, o);
+  }
+  struct Shown {
+    float p[3];
+    int wint, wintnot, surface, island;
+  };
+  const Shown shown[] = {{{-160000, 7000, -50000}, 1, 1, 0, 0},   // the halls
+                         {{-158000, 9000, -53000}, 1, 0, 1, 1},   // the hall above, not the dome
+                         {{-151350, 12000, -51670}, 1, 1, 1, 1},  // the dome
+                         {{-100000, 7000, 0}, 0, 0, 1, 1}};       // outside, above the water
+  for (const Shown &c : shown) {
+    std::memcpy(PlayerState.Position, c.p, sizeof c.p);
+    EXPECT_EQ(WaterBaseVisibility(1), 1);
+    EXPECT_EQ(State(WaterFind("WINT")), c.wint) << c.p[0];
+    EXPECT_EQ(State(WaterFind("WINTNOT")), c.wintnot) << c.p[0];
+    EXPECT_EQ(State(WaterFind("SURFACE")), c.surface) << c.p[0];
+    EXPECT_EQ(State(WaterFind("ISLAND")), c.island) << c.p[0];
+  }
+  EXPECT_TRUE(WaterInDome(shown[2].p));
+  EXPECT_FALSE(WaterInDome(shown[1].p));
 }
 
 TEST_F(WaterParts, BuildingChunksByStrength) {
@@ -776,6 +1015,41 @@ TEST_F(WaterParts, BuildingChunksByStrength) {
                        Case{900, 12000, 12}, Case{901, 12000, 11}, Case{0, 12000, 12},
                        Case{-50, 12000, 12}})
     EXPECT_EQ(WaterBuildingChunks(c.hp, c.max), c.chunks) << c.hp;
+}
+
+// The radar building crumbles chunk by chunk as it takes hits and leaves
+// its ruin; it takes the damage until it handles its own destruction.
+TEST_F(WaterParts, BuildingCrumblesByHitsAndLeavesItsRuin) {
+  OptionDifficulty = 1.0f;
+  std::vector<std::string> parts = Numbered("c%02d", 1, 12);
+  for (const char *p : {"whatslef", "cment", "rd1", "rd2"}) parts.push_back(p);
+  Model("WBUILD", parts);
+  ASSERT_EQ(CreateWaterBuildings(), 1);
+  RX_OBI *build = WaterFind("WBUILD");
+  ASSERT_NE(build, nullptr);
+  RX_OBI *cment = WaterPart(build, ".../cment");
+  ActorRecord *r = ActorRecordOf(cment);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->HitPoints, 12000);
+  EXPECT_EQ(State(WaterSubs.ruin), 0);
+  auto shown = [&] {
+    int n = 0;
+    for (int i = 0; i < 12; i++) n += WaterSubs.chunk[i] && State(WaterSubs.chunk[i]) == 1;
+    return n;
+  };
+  EXPECT_EQ(shown(), 0);
+  RX_OBI *parent = nullptr;
+  RX_obi_inq_parent(WaterSubs.chunk[0], &parent);
+  EXPECT_EQ(parent, cment);  // the chunks hang below the building's body
+  EXPECT_EQ(BuildingHit(cment, nullptr, r, nullptr, 6000, nullptr), 1);
+  r->HitPoints -= 6000;  // what the collision code does with a 1
+  EXPECT_EQ(shown(), 6);
+  EXPECT_EQ(Water.hint_031, 1);
+  EXPECT_EQ(BuildingHit(cment, nullptr, r, nullptr, 7000, nullptr), 0);
+  EXPECT_EQ(r->HitPoints, 0);
+  EXPECT_EQ(shown(), 12);
+  EXPECT_EQ(State(WaterSubs.ruin), 1);
+  EXPECT_EQ(BuildingHit(cment, nullptr, r, nullptr, 100, nullptr), 0);  // a ruin takes no more
 }
 
 TEST_F(WaterParts, AmbienceByHeightAndDrift) {

@@ -1,13 +1,16 @@
 // Level Water played in process on the generated sea: loaded as a level
 // switch loads it, started, the player placed in the underwater base and
-// run for a while, then reset and unloaded; every removal stays clean under
-// the sanitizers.
+// run for a while with frames drawn by the real draw pass and dumped, then
+// reset and unloaded; every removal stays clean under the sanitizers.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "board_view.h"
 #include "dd_public.h"
 #include "demo_tree_cache.h"
 #include "fe_public.h"
@@ -36,9 +39,11 @@ TEST(WaterRun, InitFramesInTheBaseResetAndUnload) {
     krv_test::CaptureStreams quiet;
     ASSERT_EQ(game_test::WriteDemoTree(dir), 0);
   }
+  const std::string frames = root.File("frames");
+  ASSERT_EQ(std::system(("mkdir -p '" + frames + "'").c_str()), 0);
   game_test::StartToolkit();
   ASSERT_EQ(chdir((dir + "/run").c_str()), 0);
-  RX_scn_create(&MainScene);
+  auto view = std::make_unique<game_test::BoardView>(frames);
   PlayerTestReset();
   InitLevelTable();
   RX_OBD *carrier = nullptr;
@@ -62,6 +67,7 @@ TEST(WaterRun, InitFramesInTheBaseResetAndUnload) {
   PlayerState.Position[1] = 7000.0f;
   PlayerState.Position[2] = -50000.0f;
   PlayerState.Zone = 2;
+  std::string shots[2];
   {
     krv_test::CaptureStreams quiet;
     for (int i = 0; i < 300; i++) {
@@ -70,8 +76,12 @@ TEST(WaterRun, InitFramesInTheBaseResetAndUnload) {
       WaterFrame();
       RXI_obi_run_callbacks();
       UpdateTriggers();
+      // Two frames of the halls through the draw pass, dumped.
+      if (i == 100 || i == 299) shots[i == 299] = view->Shoot(0.0f);
     }
   }
+  for (const std::string &shot : shots)
+    EXPECT_GT(game_test::LitPixels(shot), 640 * 480 / 100);  // the base, not the clear colour
   EXPECT_EQ(WaterSubs.base_zone, 1);
   EXPECT_EQ(WaterBase.alarm, 0);  // the radar's box lies elsewhere
   {
@@ -83,8 +93,7 @@ TEST(WaterRun, InitFramesInTheBaseResetAndUnload) {
   }
   ClearTriggers();
   CurrentLevel = -1;
-  RX_scn_free(MainScene);
-  MainScene = nullptr;
+  view.reset();
   GameClock = PreviousGameClock = 0.0f;
   game_test::StopToolkit();
   EXPECT_EQ(chdir(cwd), 0);

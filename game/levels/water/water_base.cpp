@@ -449,18 +449,20 @@ int WaterLaserWake(TriggerRecord *, int) {
 }
 
 int WaterRadarAlarm(TriggerRecord *, int) {
+  // Trigger windows are in mission time, the seconds since the level began.
+  const float now = GameClock - MissionStartTime;
   TriggerRecord a{};
   a.Type = 2;
   a.Start = 0;
-  a.End = GameClock + 100000.0f;
+  a.End = now + 100000.0f;
   std::snprintf(a.Name, sizeof a.Name, "%s", "WAT_RDA_NAME");
   a.Callback = alarm_check;
   AddTrigger(&a);
   alarm_check(&a, -1);
   TriggerRecord wake{};
   wake.Type = 2;
-  wake.Start = GameClock + 2.0f;
-  wake.End = GameClock + 100000.0f;
+  wake.Start = now + 2.0f;
+  wake.End = now + 100000.0f;
   wake.Callback = WaterLaserWake;
   AddTrigger(&wake);
   Water.relaunch = 1;

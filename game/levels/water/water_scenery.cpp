@@ -190,15 +190,21 @@ int WaterBaseZone(const float p[3]) {
     zone = 1;
   else if (inside(-158275, -154470, 8650, 10150, -53550, -49760))
     zone = 2;
+  return WaterInDome(p) ? 2 : zone;
+}
+
+bool WaterInDome(const float p[3]) {
   const float d = FastDistance2(p[0] - kDomeCentre[0], p[2] - kDomeCentre[1]);
   bool dome = p[1] > 7950.0f && d * 1.16f > p[1] - 7950.0f;
   if (p[1] < 9100.0f || d > (p[1] - 9100.0f) * 3.35f) dome = false;
-  return dome ? 2 : zone;
+  return dome;
 }
 
 int WaterBaseVisibility(int force) {
   const int zone = WaterBaseZone(PlayerState.Position);
-  const bool dome = zone == 2;
+  // Zone 2 is the dome or the hall above the base: WINT shows in both, the
+  // target complex and WINTNOT only from the dome.
+  const bool dome = WaterInDome(PlayerState.Position);
   if (zone == WaterSubs.base_zone && !force) return 0;
   if (!force) MovePlayer();
   WaterSubs.base_zone = zone;
@@ -212,7 +218,7 @@ int WaterBaseVisibility(int force) {
     WaterShow(WaterFind("SURFACE"), 0);
     return 1;
   }
-  WaterShow(WaterFind("WINT"), dome ? 1 : 0);
+  WaterShow(WaterFind("WINT"), zone == 2 ? 1 : 0);
   ShowTargetComplex(dome ? 1 : 0);
   WaterShow(WaterFind("WINTNOT"), dome ? 1 : 0);
   if (PlayerState.Position[1] > WATER_SURFACE)

@@ -45,6 +45,8 @@ int RisingSubCallback(RX_OBI *sub, void *data);
 int CavitateLeaderDestroyed(RX_OBI *sub);
 // The base zone of a point: 0, 1 or 2 (the dome counts as 2).
 int WaterBaseZone(const float p[3]);
+// Whether a point lies in the base's dome.
+bool WaterInDome(const float p[3]);
 // The chunks the building shows with hit points left of max.
 int WaterBuildingChunks(int hit_points, int max_hit_points);
 int BuildingHit(RX_OBI *object, CollisionClass *cls, void *record, SegmentHit *contact, int damage,

@@ -218,7 +218,7 @@ int NukeTokenTouched(TriggerRecord *trigger, int) {
   if (!NetGameActive && PlayMenuSound("JUSTTESTING")) {
     TriggerRecord t{};
     t.Type = 2;
-    t.Start = GameClock + 4.0f;
+    t.Start = GameClock - MissionStartTime + 4.0f;  // mission time, as trigger windows are
     t.End = 1000000.0f;
     t.Callback = NukeHintCallback;
     AddTrigger(&t);

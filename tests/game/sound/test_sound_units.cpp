@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game_start_public.h"
+#include "levels/tunnel/tun_local.h"
 #include "../game_test_support.h"
 #include "lvl_public.h"
 #include "rx_db_public.h"
@@ -22,7 +23,7 @@ class UnitSound : public snd_test::SoundTest {
     ASSERT_EQ(SoundInit(), 0);
     game_test::StartToolkit();
     RX_scn_create(&MainScene);
-    for (const char *name : {"PORTRING", "F22", "HELI", "SUB"}) {
+    for (const char *name : {"PORTRING", "F22", "HELI", "SUB", "ROC"}) {
       RX_OBD *d = nullptr;
       RX_obd_open(name, &d);
       RX_obd_close(d);
@@ -32,7 +33,8 @@ class UnitSound : public snd_test::SoundTest {
                                        {"RING2.WAV", tone},
                                        {"PLANE11.WAV", tone},
                                        {"HELICO00.WAV", tone},
-                                       {"CAVITATE.WAV", tone}});
+                                       {"CAVITATE.WAV", tone},
+                                       {"BOOST1.WAV", tone}});
     ASSERT_EQ(LoadSoundBank(bank.c_str(), 1, 1), 1);
   }
   void TearDown() override {
@@ -108,6 +110,23 @@ TEST_F(UnitSound, EngineLoops) {
     if (v.state != VOICE_FREE) {
       EXPECT_NE(v.object, quiet);
     }
+}
+
+// A Tunnel rock's own looping "BOOST1" plays on the rock and stops when the
+// rock goes (a loop at its place would run on until the level ends).
+TEST_F(UnitSound, TunnelRockLoopStopsWithTheRock) {
+  const float at[3] = {0, 0, 0}, rot[3] = {0, 0, 0};
+  RX_OBI *rock = CreateRollingRock(at, rot, 1.0f, 0);
+  ASSERT_NE(rock, nullptr);
+  void *data = nullptr;
+  RX_obi_inq_user_data(rock, nullptr, &data);
+  const int voice = static_cast<RockRecord *>(data)->Voice;
+  ASSERT_GE(voice, 0);
+  EXPECT_STREQ(Voices[voice].sound->name, "BOOST1");
+  EXPECT_EQ(Voices[voice].object, rock);
+  EXPECT_NE(Voices[voice].loops, 0);
+  RemoveObject(rock);
+  EXPECT_NE(Voices[voice].state, VOICE_AUDIBLE);
 }
 
 }  // namespace
