@@ -1,6 +1,7 @@
 // The game's own keys, behind the raw key hook: typed codes, the menus'
 // direction and select bits, pause and the statistics overlay, control
-// profiles and input kinds, and the chat keys of a network game.
+// profiles and input kinds, the chat keys of a network game, and the
+// debug key that only a game started with the debug option answers.
 
 #include <cstring>
 
@@ -21,6 +22,7 @@ constexpr int CODE_SLOTS = 10;
 constexpr int CODE_LENGTH = 20;
 constexpr float CHAT_PICK_SECONDS = 5.0f;
 constexpr int KEY_MOUSE_CODE = 513;  // passed to the text entry as a release
+constexpr int KEY_PORTAL_DEBUG = 157;  // "F12"
 
 // Empty slots end the table.
 const char kCodes[CODE_SLOTS][CODE_LENGTH + 1] = {"MARBLEHOUSES", "KEEPTHEFOG", "QZV"};
@@ -150,6 +152,9 @@ int GameKeyHandler(int code, int down) {
       break;
     case 152:  // "F7": mouse and keyboard
       select_profile(3, 4);
+      break;
+    case KEY_PORTAL_DEBUG:  // with the debug option: the next drawn buoy opens the portals
+      if (DebugPrints) PortalDebugFlag = 1;
       break;
     default:
       if (code >= 147 && code <= 151) select_profile(0, code - 147);  // "F2".."F6"

@@ -133,7 +133,8 @@ extern float ArcadeStickGain;
 int UpdateInput();
 int ReadJoystick();
 void InputTestReset();
-// The game's own keys (svc_keyhandler.cpp); always 0.
+// The game's own keys (svc_keyhandler.cpp); always 0. With the debug
+// option, "F12" (157) sets the portal debug flag.
 int GameKeyHandler(int code, int down);
 extern int ArrowKeyBits;   // bits 0-3 while up, down, left, right are held
 extern int SelectKeyBits;  // bit 0 while return or space is held

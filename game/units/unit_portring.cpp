@@ -116,9 +116,7 @@ float PortRingAnger(const ActorRecord *r) {
 
 float PortRingSpinHertz(float spin) { return std::fmin(spin * 79000.0f / 14.0f + 11000.0f, 90000.0f); }
 
-int ImportPortRing() {
-  return GAME_import("import file=portring.flt name=PORTRING structure=on geometry=on");
-}
+int ImportPortRing() { return GAME_import(PORTRING_IMPORT); }
 
 RX_OBI *CreatePortRing(const float *position, const float *rotation, int total, float scale) {
   // A total below 5 would give sections of nothing and a ring without

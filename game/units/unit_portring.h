@@ -64,6 +64,9 @@ typedef int (*PortRingHandlerFn)(RX_OBI *obi, ActorRecord *record, PortRingBlock
                                  float *rotation, float *position, float t);
 
 PortRingBlock *PortRingBlockOf(ActorRecord *record);
+// The ring's model, imported by the levels that place one.
+constexpr const char *PORTRING_IMPORT =
+    "import file=portring.flt name=PORTRING structure=on geometry=on";
 int ImportPortRing();
 RX_OBI *CreatePortRing(const float *position, const float *rotation, int total, float scale);
 RX_OBI *SetPortRingWaypoints(RX_OBI *obi, const Waypoint *table, int count);

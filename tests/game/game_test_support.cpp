@@ -4,6 +4,7 @@
 #include "plat_public.h"
 #include "rx_db_public.h"
 #include "rx_geo_public.h"
+#include "rx_mtl_public.h"
 #include "rx_txr_public.h"
 
 namespace game_test {
@@ -33,6 +34,17 @@ std::set<std::string> HeldTextures() {
   for (RX_txr_inq_first(&t); t; RX_txr_inq_next(t, &t)) {
     char name[RX_NAME_SIZE + 1] = {};
     RX_txr_inq_name(t, name);
+    out.insert(name);
+  }
+  return out;
+}
+
+std::set<std::string> HeldMaterials() {
+  std::set<std::string> out;
+  RX_Mtl *m = nullptr;
+  for (RX_mtl_inq_first(&m); m; RX_mtl_inq_next(m, &m)) {
+    char name[RX_NAME_SIZE + 1] = {};
+    RX_mtl_inq_name(m, name);
     out.insert(name);
   }
   return out;

@@ -12,9 +12,10 @@ namespace game_test {
 void StartToolkit();
 void StopToolkit();
 
-// The names of the object definitions and of the textures held now.
+// The names of the object definitions, textures and materials held now.
 std::set<std::string> HeldDefinitions();
 std::set<std::string> HeldTextures();
+std::set<std::string> HeldMaterials();
 // The height of the named geometry surface's face under (x, z); -1e9 when
 // there is no surface or no face there.
 float SurfaceHeight(const char *surface, float x, float z);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -38,17 +39,44 @@
 #include "svc_public.h"
 #include "units/unit_air.h"
 #include "units/unit_portring.h"
+#include "g_common.h"
 #include "g_registry.h"
 #include "g_scene.h"
 #include "plat_public.h"
+#include "rx_lsr_public.h"
+#include "svc_sound_local.h"
+#include "units/unit_heli.h"
 
 namespace {
 
 using game_test::HeldDefinitions;
+using game_test::HeldMaterials;
 using game_test::HeldTextures;
 
 float HeightOn(const char *surface, float x, float z) {
   return game_test::SurfaceHeight(surface, x, z);
+}
+
+// The voices that sound the named sound now.
+int VoicesPlaying(const char *name) {
+  int n = 0;
+  for (int v = 0; v < SND_VOICES; v++) {
+    int state = VOICE_FREE;
+    char got[64] = "";
+    if (GetVoiceInfo(v, &state, got) >= 0 && state != VOICE_FREE && std::string(got) == name) n++;
+  }
+  return n;
+}
+
+// Level 0 loaded as a level switch loads it (Load through BeginLevel),
+// with what the load wrote.
+void LoadLevelZero(std::string *out, std::string *err) {
+  CurrentLevel = 0;
+  krv_test::CaptureStreams cap;
+  BeginLevel();
+  cap.Stop();
+  *out = cap.Out();
+  *err = cap.Err();
 }
 
 // The demo tree, the toolkit and level 0 loaded as a level switch loads
@@ -74,18 +102,22 @@ class Prairie : public ::testing::Test {
     if (RX_obd_open("HUD3D", &carrier) == 0) RX_obd_close(carrier);
     defs_before_ = HeldDefinitions();
     txrs_before_ = HeldTextures();
-    CurrentLevel = 0;
-    krv_test::CaptureStreams cap;
-    BeginLevel();
-    cap.Stop();
-    load_out_ = cap.Out();
-    load_err_ = cap.Err();
+    mtls_before_ = HeldMaterials();
+    anis_before_ = AnisListCount();
+    sound_banks_before_ = SoundBankCount;
+    // The common load ends with these: a level leave purges down to them.
+    SnapshotTextures();
+    SnapshotMaterials();
+    LoadLevelZero(&load_out_, &load_err_);
   }
   void TearDown() override {
     krv_test::CaptureStreams quiet;
     ResetLevelScene();
     UnloadPrairie();
     PurgeLevelTextures();
+    PurgeLevelMaterials();
+    FreeTextureSnapshot();
+    FreeMaterialSnapshot();
     BankFreeAll();
     PrairieTestReset();
     CurrentLevel = -1;
@@ -102,14 +134,118 @@ class Prairie : public ::testing::Test {
   krv_test::ScratchDir root_;
   std::string dir_;
   char cwd_[4096];
-  std::set<std::string> defs_before_, txrs_before_;
+  std::set<std::string> defs_before_, txrs_before_, mtls_before_;
+  int anis_before_ = 0, sound_banks_before_ = 0;
   std::string load_out_, load_err_;
 };
+
+// The level loaded once for the cases that leave the load as they found
+// it: each makes what it needs (with Init or by hand) and the level's reset
+// takes it away again. The cases that load or unload more have their own
+// load above.
+class PrairieWorld : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
+    root_ = new krv_test::ScratchDir;
+    dir_ = root_->File("data");
+    const std::string &dir = dir_;
+    {
+      krv_test::CaptureStreams quiet;
+      ASSERT_EQ(game_test::WriteDemoTree(dir), 0);
+    }
+    game_test::StartToolkit();
+    ASSERT_EQ(chdir((dir + "/junk").c_str()), 0);
+    {
+      krv_test::CaptureStreams quiet;
+      ImportHeli();
+    }
+    ASSERT_EQ(chdir((dir + "/run").c_str()), 0);
+    RX_scn_create(&MainScene);
+    RXI_lsr_init();
+    RX_fog_create(&HazeFog);
+    RX_lsr_create(&SunLight);
+    ASSERT_NE(HazeFog, nullptr);
+    ASSERT_NE(SunLight, nullptr);
+    // The DirectSound stand-in, before the level's banks: voices sound.
+    SoundEnabled = 1;
+    {
+      krv_test::CaptureStreams quiet;
+      ASSERT_EQ(SoundInit(), 0);
+    }
+    PlayerTestReset();
+    PrairieTestReset();
+    InitLevelTable();
+    RX_OBD *carrier = nullptr;
+    if (RX_obd_open("HUD3D", &carrier) == 0) RX_obd_close(carrier);
+    LoadLevelZero(&load_out_, &load_err_);
+  }
+  static void TearDownTestSuite() {
+    {
+      krv_test::CaptureStreams quiet;
+      ResetLevelScene();
+      UnloadPrairie();
+      PurgeLevelTextures();
+      BankFreeAll();
+      SoundShutdown();
+      UnloadSoundBanks(7);
+    }
+    PrairieTestReset();
+    CurrentLevel = -1;
+    RX_fog_free(HazeFog);
+    HazeFog = nullptr;
+    RX_lsr_free(SunLight);
+    SunLight = nullptr;
+    RXI_lsr_exit();
+    RX_scn_free(MainScene);
+    MainScene = nullptr;
+    GameClock = PreviousGameClock = 0.0f;
+    game_test::StopToolkit();
+    EXPECT_EQ(chdir(cwd_), 0);
+    delete root_;
+    root_ = nullptr;
+  }
+  void TearDown() override {
+    krv_test::CaptureStreams quiet;
+    BankFreeAll();
+    ResetLevelScene();
+    GroupTreesByCell(nullptr, 0);
+    CurrentLevel = 0;
+    PauseFlag = 0;
+    NetGameActive = 0;
+    GameClock = PreviousGameClock = 0.0f;
+    PrairieSetWorld(1, 0);  // back on the surface
+    PlayerTestReset();
+  }
+  void Init() {
+    krv_test::CaptureStreams quiet;
+    ASSERT_EQ(InitPrairie(), 1);
+  }
+  static krv_test::ScratchDir *root_;
+  static std::string dir_, load_out_, load_err_;
+  static char cwd_[4096];
+};
+krv_test::ScratchDir *PrairieWorld::root_;
+std::string PrairieWorld::dir_, PrairieWorld::load_out_, PrairieWorld::load_err_;
+char PrairieWorld::cwd_[4096];
+
+RX_OBI *TChild(const char *path) {
+  RX_OBI *o = nullptr;
+  for (RX_obi_inq_first(&o); o; RX_obi_inq_next(o, &o)) {
+    char n[RX_NAME_SIZE] = "";
+    RX_obi_inq_name(o, n);
+    if (std::string(n) != "T") continue;
+    RX_OBI *child = nullptr;
+    RX_obi_find_child(o, path, &child);
+    return child;
+  }
+  return nullptr;
+}
 
 // The ground lies at or just below every fixed point that stands on it,
 // the tunnel floor under both arrivals and inside both exits' spheres, and
 // the lake covers its area.
-TEST_F(Prairie, GroundUnderEveryFixedPoint) {
+TEST_F(PrairieWorld, GroundUnderEveryFixedPoint) {
   EXPECT_EQ(load_err_.find("could not import"), std::string::npos) << load_err_;
   ASSERT_NE(LevelTable[0].Terrain, nullptr);
   ASSERT_NE(LevelTable[0].ExtraSurfaces[0], nullptr);  // LAKE
@@ -153,7 +289,7 @@ TEST_F(Prairie, GroundUnderEveryFixedPoint) {
   EXPECT_LT(HeightOn("PRATER", (x0 + x1) / 2, (z0 + z1) / 2), y);  // the lake's bed
 }
 
-TEST_F(Prairie, LoadImportsModelsAndAnimations) {
+TEST_F(PrairieWorld, LoadImportsModelsAndAnimations) {
   EXPECT_NE(load_out_.find("INIT PRAIRIE"), std::string::npos);
   for (const char *name : {"PRATER", "T", "TRAILL", "LAKE", "BLDSHAD", "TOWER", "TREE", "TREESHAD",
                            "TREE015A", "TREE009B", "RADIO", "PRATUN", "BLIMP", "BOU", "SLOW"}) {
@@ -189,7 +325,7 @@ TEST(PrairieZone, TunnelWorldBelow2600) {
 
 // The clamp: back into the box, at least 40 over the ground, no higher than
 // 200.5 over ground below it.
-TEST_F(Prairie, ClampKeepsThePlayerInTheBoxAndOverTheGround) {
+TEST_F(PrairieWorld, ClampKeepsThePlayerInTheBoxAndOverTheGround) {
   struct Case {
     float x, y_over_ground, z;
     float want_x, want_over;
@@ -220,7 +356,7 @@ TEST_F(Prairie, ClampKeepsThePlayerInTheBoxAndOverTheGround) {
 // The contact: a probe less than 80 over the ground lifts the player and
 // both probes and sets its flag (4 front, 8 back); the player above the
 // level's top is brought down to it.
-TEST_F(Prairie, GroundContactFlagsAndTopHeight) {
+TEST_F(PrairieWorld, GroundContactFlagsAndTopHeight) {
   const float x = 20000, z = -5000;
   float g[3] = {x, 0, z};
   const float ground = PlaceOnGround(g, 0.0f);
@@ -250,7 +386,7 @@ TEST_F(Prairie, GroundContactFlagsAndTopHeight) {
 }
 
 // The bank's 26 rows in order; a network game leaves the nuke out.
-TEST_F(Prairie, CollisionBankRows) {
+TEST_F(PrairieWorld, CollisionBankRows) {
   for (int net : {0, 1}) {
     NetGameActive = net;
     ASSERT_EQ(PrairieCollisionBank(), 1);
@@ -311,7 +447,7 @@ TEST_F(Prairie, PassagesMoveThePlayerAndSwitchTheWorld) {
   }
 }
 
-TEST_F(Prairie, BlimpAtClockZero) {
+TEST_F(PrairieWorld, BlimpAtClockZero) {
   RX_OBI *blimp = nullptr;
   ASSERT_EQ(RX_obi_instance_by_name("BLIMP", &blimp), 0);
   GameClock = 0.0f;
@@ -326,7 +462,7 @@ TEST_F(Prairie, BlimpAtClockZero) {
 
 // A tree on a cell border joins the first cell (row, then column); the
 // 151st registered tree is placed but not in the table.
-TEST_F(Prairie, TreesGroupByCellAndTheTableHolds150) {
+TEST_F(PrairieWorld, TreesGroupByCellAndTheTableHolds150) {
   GroupTreesByCell(nullptr, 0);
   krv_test::CaptureStreams quiet;
   for (int i = 0; i < PRAIRIE_TREE_SLOTS + 1; i++) CreateTree(11000, -9500, 1, 1, 0, "TREE", 1);
@@ -353,19 +489,36 @@ TEST_F(Prairie, TreesGroupByCellAndTheTableHolds150) {
   EXPECT_EQ(children, PRAIRIE_TREE_SLOTS);
 }
 
-// Load, Init, Reset and Unload leave the definitions and textures as they
-// were before the load, a detail change between them included.
+// Load, Init, Reset and Unload, followed by the level leave's purges, leave
+// the definitions, textures, materials, banks, animations, registry and
+// triggers as the common load left them, a detail change between them
+// included.
 TEST_F(Prairie, UnloadLeavesWhatWasThereBefore) {
+  EXPECT_GT(SoundBankCount, sound_banks_before_);  // the level's two banks
   EffectsDetailLevel = 3;
   Init();
   EXPECT_NE(PrairieBillboard, nullptr);  // detail 3 without a mode: IGNITE
+  EXPECT_GT(RegistryCount, 0);
+  EXPECT_GT(TriggerCount, 0);
+  EXPECT_GT(BankCount, 0);
   EffectsDetailLevel = 1;
   krv_test::CaptureStreams quiet;
+  BankFreeAll();  // as a level switch does first
   ResetLevelScene();
   UnloadPrairie();
   PurgeLevelTextures();
+  PurgeLevelMaterials();
   quiet.Stop();
   EXPECT_EQ(PrairieBillboard, nullptr);
+  EXPECT_EQ(PrairieTalk, nullptr);
+  EXPECT_EQ(PrairieLake, nullptr);
+  EXPECT_EQ(PrairieSlow, nullptr);
+  EXPECT_EQ(AnisListCount(), anis_before_);
+  EXPECT_EQ(SoundBankCount, sound_banks_before_);
+  EXPECT_EQ(RegistryCount, 0);
+  EXPECT_EQ(TriggerCount, 0);
+  EXPECT_EQ(BankCount, 0);
+  EXPECT_EQ(HeldMaterials(), mtls_before_);
   // The smoke's shared definition is the toolkit's, made at the first puff
   // and kept until it shuts down.
   std::set<std::string> defs = HeldDefinitions();
@@ -521,7 +674,12 @@ TEST_F(Prairie, PortalRingStrengthAndTheDebugFlag) {
   const int rings = CountInstances("PORTRING");
   GameClock = PreviousGameClock = 50.0f;
   Init();
-  PortalDebugFlag = 1;
+  // The debug key, in a game started with the debug option.
+  const int debug = DebugPrints;
+  DebugPrints = 1;
+  GameKeyHandler(157, 1);
+  DebugPrints = debug;
+  ASSERT_EQ(PortalDebugFlag, 1);
   for (int frame = 0; frame < 3; frame++) {
     PreviousGameClock = GameClock;
     GameClock += 0.1f;
@@ -614,11 +772,11 @@ std::string MissingOsgconv() {
 
 // OpenSceneGraph's reader reads every model of the level and finds the
 // parts the level looks up.
-TEST_F(Prairie, OsgconvReadsEveryModel) {
+TEST_F(PrairieWorld, OsgconvReadsEveryModel) {
   KRV_REQUIRE_ORACLE(MissingOsgconv());
   for (int i = 0; i < DD_prairie_model_count(); i++) {
     std::string in = dir_ + "/prairie/" + DD_prairie_model_file(i);
-    std::string out = root_.File(std::string(DD_prairie_model_file(i)) + ".osgt");
+    std::string out = root_->File(std::string(DD_prairie_model_file(i)) + ".osgt");
     ASSERT_EQ(std::system(("osgconv '" + in + "' '" + out + "' >/dev/null 2>&1").c_str()), 0) << in;
     std::string text = krv_test::ReadFile(out);
     std::string file = DD_prairie_model_file(i);
@@ -630,6 +788,301 @@ TEST_F(Prairie, OsgconvReadsEveryModel) {
     if (file == "portring.flt") want = {"sec01", "sec02", "sec03", "sec04", "sec05"};
     for (const std::string &part : want)
       EXPECT_NE(text.find("Name \"" + part + "\""), std::string::npos) << file << " " << part;
+  }
+}
+
+// Load's log on a light copy of the level's directory: the terrain's file
+// is a small model under PRATER's name, so each load takes little time; the
+// log records what Load asked for, whatever the files hold.
+class PrairieLoading : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    namespace fs = std::filesystem;
+    root_ = new krv_test::ScratchDir;
+    const std::string tree = root_->File("tree");
+    ASSERT_EQ(game_test::WriteDemoTree(tree), 0);
+    light_ = root_->File("light");
+    fs::create_directories(light_ + "/run");
+    fs::copy(tree + "/prairie", light_ + "/prairie", fs::copy_options::recursive);
+    fs::copy_file(tree + "/prairie/lake.flt", light_ + "/prairie/prater.flt",
+                  fs::copy_options::overwrite_existing);
+    fs::remove_all(tree);
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
+    game_test::StartToolkit();
+    ASSERT_EQ(chdir((light_ + "/run").c_str()), 0);
+    PrairieTestReset();
+    detail_ = EffectsDetailLevel;
+    mode_ = BillboardMode;
+  }
+  void TearDown() override {
+    PrairieTestReset();
+    UnloadSoundBanks(1);
+    EffectsDetailLevel = detail_;
+    BillboardMode = mode_;
+    NetGameActive = 0;
+    game_test::StopToolkit();
+    EXPECT_EQ(chdir(cwd_), 0);
+  }
+  static krv_test::ScratchDir *root_;
+  static std::string light_;
+  char cwd_[4096];
+  int detail_ = 0, mode_ = 0;
+};
+krv_test::ScratchDir *PrairieLoading::root_;
+std::string PrairieLoading::light_;
+
+// Each case's whole log: the banks and the twelve models always; the
+// blimp, the ring and the slow zones outside a network game; the talking
+// head and the lake; the billboard by the mode, or IGNITE by the detail
+// level without one. Unload, after a detail change, leaves the definitions,
+// textures, animations and sound banks as they were before the load.
+TEST_F(PrairieLoading, EveryCaseLoadsExactlyItsList) {
+  const std::vector<std::string> common = {
+      "bank prairie.t97",
+      "sounds ..\\prairie\\prairie.s97",
+      "sounds ..\\prairie\\pra_hint.s97",
+      "import file=prater.flt name=PRATER structure=on geometry=on lighting=off shading=on",
+      "import file=t.flt name=T structure=on geometry=on",
+      "import file=trail.flt name=TRAILL structure=on geometry=on",
+      "import file=lake.flt name=LAKE geometry=on",
+      "import file=bldshad.flt name=BLDSHAD",
+      "import file=tower.flt name=TOWER",
+      "import file=tree.flt name=TREE",
+      "import file=treeshad.flt name=TREESHAD",
+      "import file=tree015a.flt name=TREE015A",
+      "import file=tree009b.flt name=TREE009B",
+      "import file=radio.flt name=RADIO structure=on scale=(0.5, 0.5, 0.5)",
+      "import file=pratun.flt name=PRATUN structure=on geometry=on position=(0.0, -4000.0, 0.0)",
+  };
+  const std::vector<std::string> single = {
+      "import file=blimp.flt name=BLIMP scale=(1.5, 1.5, 1.5)",
+      "import file=portring.flt name=PORTRING structure=on geometry=on",
+      "import file=fuela.flt name=BOU structure=on scale=(0.2, 0.2, 0.2)",
+      "import file=slow.flt name=SLOW scale=(0.85, 0.80, 0.85)",
+      "anis SLO000 SLO.t97",
+  };
+  const std::vector<std::string> heads = {"anis FIB000 FIB.t97", "anis LAK000 LAK.t97"};
+  struct Case {
+    int net, mode, detail;
+    const char *billboard;  // the log's last line, or null
+    int unload_detail;
+  };
+  const Case cases[] = {
+      {0, 0, 1, nullptr, 3},                       // no mode, low detail: none
+      {0, 0, 3, "anis IGNITE IGN.t97", 1},         // no mode, detail 2 to 4: IGNITE
+      {1, 0, 4, "anis IGNITE IGN.t97", 0},         // a network game
+      {1, 0, 0, nullptr, 0},
+      {0, 1, 0, "anis INT000 BIL.t97", 0},         // -animal
+      {0, 2, 0, "anis INT000 INT.t97", 3},         // -intel
+      {0, 3, 1, "anis INT000 MMX.t97", 0},         // -mmx
+      {1, 4, 0, "anis IGNITE IGN.t97", 2},         // -bilboard
+  };
+  const std::set<std::string> defs = HeldDefinitions(), txrs = HeldTextures();
+  const int anis = AnisListCount(), banks = SoundBankCount;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "net " << c.net << " mode " << c.mode << " detail "
+                                    << c.detail);
+    NetGameActive = c.net;
+    BillboardMode = c.mode;
+    EffectsDetailLevel = c.detail;
+    std::vector<std::string> want = common;
+    if (!c.net) want.insert(want.end(), single.begin(), single.end());
+    want.insert(want.end(), heads.begin(), heads.end());
+    if (c.billboard) want.push_back(c.billboard);
+    krv_test::CaptureStreams cap;
+    ASSERT_EQ(LoadPrairie(), 1);
+    cap.Stop();
+    EXPECT_EQ(cap.Err().find("could not"), std::string::npos) << cap.Err();
+    EXPECT_EQ(PrairieLoadLog, want);
+    EXPECT_EQ(PrairieBillboard != nullptr, c.billboard != nullptr);
+    RX_OBD *blimp = nullptr;
+    RX_obd_inq_by_name("BLIMP", &blimp);
+    EXPECT_EQ(blimp != nullptr, !c.net);
+    EffectsDetailLevel = c.unload_detail;
+    krv_test::CaptureStreams quiet;
+    UnloadPrairie();
+    PurgeLevelTextures();
+    quiet.Stop();
+    EXPECT_EQ(HeldDefinitions(), defs);
+    EXPECT_EQ(HeldTextures(), txrs);
+    EXPECT_EQ(AnisListCount(), anis);
+    EXPECT_EQ(SoundBankCount, banks);
+    for (AnisRecord *r : {PrairieTalk, PrairieLake, PrairieBillboard, PrairieSlow})
+      EXPECT_EQ(r, nullptr);
+  }
+}
+
+// The train runs along x at 3300 a second from Init's clock; "TRAIN00"
+// sounds once while it is between 3500 and 5000; past 15000 the train and
+// its lights go out and the carrier is removed.
+TEST_F(PrairieWorld, TrainPassesOnceWithItsSound) {
+  GameClock = PreviousGameClock = 30.0f;
+  Init();
+  RX_OBI *train = TChild(".../tra"), *lights = TChild(".../tralit");
+  ASSERT_NE(train, nullptr);
+  ASSERT_NE(lights, nullptr);
+  RX_OBI *carrier = nullptr;
+  for (RX_OBI *o = nullptr; RX_obi_inq_first(&o), o;) {
+    for (; o; RX_obi_inq_next(o, &o)) {
+      RX_ObiCallbackFn fn = nullptr;
+      RX_obi_inq_callback(o, &fn);
+      if (fn == PrairieTrainCallback) carrier = o;
+    }
+    break;
+  }
+  ASSERT_NE(carrier, nullptr);
+  const uint32_t id = GameInstanceId(carrier);
+  void *data = nullptr;
+  RX_obi_inq_callback_data(carrier, nullptr, &data);
+  const int before = VoicesPlaying("TRAIN00");
+  struct Step {
+    float t;
+    int sounds;
+    bool gone;
+  };
+  for (const Step &s : {Step{0.5f, 0, false}, Step{1.2f, 1, false}, Step{1.4f, 1, false},
+                        Step{4.0f, 1, false}, Step{4.6f, 1, true}}) {
+    GameClock = 30.0f + s.t;
+    PrairieTrainCallback(carrier, data);
+    float p[3], q[3];
+    RX_obi_inq_position(train, p);
+    RX_obi_inq_position(lights, q);
+    EXPECT_NEAR(p[0], s.t * 3300.0f, 0.5f) << s.t;
+    EXPECT_NEAR(q[0], s.t * 3300.0f, 0.5f) << s.t;
+    EXPECT_EQ(VoicesPlaying("TRAIN00") - before, s.sounds) << s.t;
+    int on_train = 1, on_lights = 1;
+    RX_obi_inq_state(train, &on_train);
+    RX_obi_inq_state(lights, &on_lights);
+    EXPECT_EQ(on_train, s.gone ? 0 : 1) << s.t;
+    EXPECT_EQ(on_lights, s.gone ? 0 : 1) << s.t;
+    EXPECT_EQ(GameInstanceLive(carrier, id) == nullptr, s.gone) << s.t;
+    if (s.gone) break;
+  }
+}
+
+// A tree's shadow lies 5 over the ground, tilted to the slope: about z by
+// the rise 460 along x, about x by the rise 30 back along z; only in level
+// 0, and only when asked for.
+TEST_F(PrairieWorld, TreeShadowsTiltToTheSlopeOnlyInLevelZero) {
+  auto ground = [](float x, float z) {
+    float p[3] = {x, 0, z};
+    return PlaceOnGround(p, 0.0f);
+  };
+  // A sloping place: the first on a coarse walk over the fields where the
+  // ground rises or falls both ways.
+  float x = 0, z = 0;
+  bool found = false;
+  for (float gx = -9000; gx < 31000 && !found; gx += 1000)
+    for (float gz = -28000; gz < 9000 && !found; gz += 1000) {
+      const float g = ground(gx, gz);
+      if (std::fabs(ground(gx + 460, gz) - g) > 20.0f && std::fabs(ground(gx, gz - 30) - g) > 1.0f)
+        x = gx, z = gz, found = true;
+    }
+  ASSERT_TRUE(found);
+  const float g = ground(x, z);
+  RX_OBI *tree = nullptr, *shadow = nullptr;
+  ASSERT_EQ(CreateTreePair(x, z, 1.0f, 1.2f, 1, "TREE", &tree, &shadow), 1);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(shadow, nullptr);
+  float p[3], r[3], sc[3];
+  RX_obi_inq_position(shadow, p);
+  RX_obi_inq_rotation(shadow, r);
+  RX_obi_inq_scale(shadow, sc);
+  EXPECT_NEAR(p[1], g + 5.0f, 1e-2f);
+  EXPECT_NEAR(r[0], std::atan2(ground(x, z - 30) - g, 30.0f), 1e-4f);
+  EXPECT_NEAR(r[1], 0.0f, 1e-6f);
+  EXPECT_NEAR(r[2], std::atan2(ground(x + 460, z) - g, 460.0f), 1e-4f);
+  EXPECT_GT(std::fabs(r[2]), 0.04f);  // the slope tilts it
+  EXPECT_FLOAT_EQ(sc[0], 1.4f * 1.2f);
+  EXPECT_FLOAT_EQ(sc[1], 1.2f);
+  EXPECT_FLOAT_EQ(sc[2], 1.0f);
+  int tag = 0;
+  RX_obi_inq_user_tag(shadow, &tag);
+  EXPECT_EQ(tag & GAME_TAG_NOT_SOLID, GAME_TAG_NOT_SOLID);
+  // Without the flag, and in another level, no shadow.
+  ASSERT_EQ(CreateTreePair(x, z, 1.0f, 1.2f, 0, "TREE", &tree, &shadow), 1);
+  EXPECT_EQ(shadow, nullptr);
+  CurrentLevel = 6;  // Falls: the same ground rule
+  ASSERT_EQ(CreateTreePair(x, z, 1.0f, 1.2f, 1, "TREE", &tree, &shadow), 1);
+  EXPECT_NE(tree, nullptr);
+  EXPECT_EQ(shadow, nullptr);
+  CurrentLevel = 0;
+}
+
+// The passages switch the world: terrain, which of PRATER, T and PRATUN
+// are drawn, the light, the fog and the thunder; leaving by 3 or 4 sends a
+// pair of helicopters only when a buoy was taken below.
+TEST_F(PrairieWorld, PassagesSwitchTheWorldAndSendHelicopters) {
+  GameClock = PreviousGameClock = 40.0f;
+  Init();
+  auto state = [](const char *name) {
+    int on = -1;
+    for (RX_OBI *o = nullptr; RX_obi_inq_first(&o), o;) {
+      for (; o; RX_obi_inq_next(o, &o)) {
+        char n[RX_NAME_SIZE] = "";
+        RX_obi_inq_name(o, n);
+        if (std::string(n) == name) RX_obi_inq_state(o, &on);
+      }
+      break;
+    }
+    return on;
+  };
+  auto light = [] {
+    std::array<float, 4> c{};
+    RX_lsr_inq_diffuse(SunLight, c.data());
+    return c;
+  };
+  EXPECT_EQ(state("PRATUN"), 0);
+  const std::array<float, 4> surface_light = light();
+  auto count_helis = [] {
+    int n = 0;
+    for (RX_OBI *o = nullptr; RX_obi_inq_first(&o), o;) {
+      for (; o; RX_obi_inq_next(o, &o)) {
+        char name[RX_NAME_SIZE] = "";
+        RX_obi_inq_name(o, name);
+        n += std::string(name).rfind("HELICO", 0) == 0;
+      }
+      break;
+    }
+    return n;
+  };
+  const int helis = count_helis();
+  ASSERT_GT(helis, 0);  // Init's own
+  struct Case {
+    int code, taken_below, surface, new_helis;
+  };
+  const Case cases[] = {{1, 0, 0, 0}, {3, 0, 1, 0},   // in and out, nothing taken
+                        {2, 1, 0, 0}, {4, 0, 1, 2},   // a buoy taken below: a pair
+                        {1, 1, 0, 0}, {3, 0, 1, 2},
+                        {5, 0, 1, 0}};
+  int sent = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.code);
+    TriggerRecord t{};
+    t.User[0] = uint32_t(c.code);
+    const int thunder = VoicesPlaying("THUNDER");
+    {
+      krv_test::CaptureStreams quiet;
+      EXPECT_EQ(PrairiePassageCallback(&t, 0), 1);
+    }
+    if (c.taken_below) ::Prairie.BuoysLeft--;
+    sent += c.new_helis;
+    EXPECT_EQ(count_helis(), helis + sent);
+    EXPECT_EQ(state("PRATUN"), c.surface ? 0 : 1);
+    EXPECT_EQ(state("PRATER"), c.surface);
+    EXPECT_EQ(state("T"), c.surface);
+    EXPECT_EQ(PrairieZoneAt(PlayerState.Position), c.surface ? 1 : 4);
+    EXPECT_EQ(light() == surface_light, c.surface == 1);
+    float end = 0;
+    RX_fog_inq_end(HazeFog, &end);
+    EXPECT_FLOAT_EQ(end, LevelTable[0].Fog[c.surface ? 0 : 2].Range);
+    EXPECT_EQ(VoicesPlaying("THUNDER"), thunder + 1);
   }
 }
 

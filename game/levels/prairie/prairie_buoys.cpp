@@ -131,9 +131,9 @@ int PrairiePostBuoysLeft() {
 // The buoys and their slow markers: the buoy model BOU and the marker
 // SLOW, with the SLO animation.
 int LoadSlowZones() {
-  GAME_import("import file=fuela.flt name=BOU structure=on scale=(0.2, 0.2, 0.2)");
-  GAME_import("import file=slow.flt name=SLOW scale=(0.85, 0.80, 0.85)");
-  AnisLoad(&PrairieSlow, "SLO000", "SLO.t97");
+  PrairieImport("import file=fuela.flt name=BOU structure=on scale=(0.2, 0.2, 0.2)");
+  PrairieImport("import file=slow.flt name=SLOW scale=(0.85, 0.80, 0.85)");
+  PrairieAnisLoad(&PrairieSlow, "SLO000", "SLO.t97");
   return 1;
 }
 

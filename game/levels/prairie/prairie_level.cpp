@@ -35,6 +35,7 @@ AnisRecord *PrairieTalk;
 AnisRecord *PrairieLake;
 AnisRecord *PrairieBillboard;
 AnisRecord *PrairieSlow;
+std::vector<std::string> PrairieLoadLog;
 
 namespace {
 
@@ -99,7 +100,7 @@ int billboard_wanted(int detail) { return BillboardMode != 0 || (detail >= 2 && 
 
 void load_billboard() {
   const BillboardRow &b = kBillboards[BillboardMode >= 1 && BillboardMode <= 4 ? BillboardMode : 0];
-  AnisLoad(&PrairieBillboard, b.texture, b.file);
+  PrairieAnisLoad(&PrairieBillboard, b.texture, b.file);
 }
 
 void free_anis(AnisRecord **r) {
@@ -113,6 +114,16 @@ void set_world_parts(RX_OBI *obi, int tag) {
 
 }  // namespace
 
+int PrairieImport(const char *command) {
+  PrairieLoadLog.push_back(command);
+  return GAME_import(command);
+}
+
+void PrairieAnisLoad(AnisRecord **out, const char *texture, const char *file) {
+  PrairieLoadLog.push_back(std::string("anis ") + texture + " " + file);
+  AnisLoad(out, texture, file);
+}
+
 int PrairieNetWorldState() { return PlayerState.Zone == 4 ? 0 : 1; }
 
 void PrairieTestReset() {
@@ -121,6 +132,7 @@ void PrairieTestReset() {
   free_anis(&PrairieBillboard);
   free_anis(&PrairieSlow);
   Prairie = PrairieState{};
+  PrairieLoadLog.clear();
   PrairieTreeCount = 0;
   std::memset(PrairieTrees, 0, sizeof PrairieTrees);
 }
@@ -131,18 +143,24 @@ int LoadPrairie() {
     return 0;
   }
   std::printf("INIT PRAIRIE-----------------------------------------------------\n");
+  PrairieLoadLog.clear();
+  static const char *const kSounds[2] = {"..\\prairie\\prairie.s97", "..\\prairie\\pra_hint.s97"};
+  PrairieLoadLog.push_back("bank prairie.t97");
   LoadTextureBank("prairie.t97");
-  LoadSoundBank("..\\prairie\\prairie.s97", 1, 1);
-  LoadSoundBank("..\\prairie\\pra_hint.s97", 1, 0);
-  for (const char *command : kImports) GAME_import(command);
+  for (int i = 0; i < 2; i++) {
+    PrairieLoadLog.push_back(std::string("sounds ") + kSounds[i]);
+    LoadSoundBank(kSounds[i], 1, i == 0);  // the hints on first use
+  }
+  for (const char *command : kImports) PrairieImport(command);
   Prairie.NetLoaded = NetGameActive != 0;
   if (!Prairie.NetLoaded) {
-    GAME_import("import file=blimp.flt name=BLIMP scale=(1.5, 1.5, 1.5)");
+    PrairieImport("import file=blimp.flt name=BLIMP scale=(1.5, 1.5, 1.5)");
+    PrairieLoadLog.push_back(PORTRING_IMPORT);
     ImportPortRing();
     LoadSlowZones();
   }
-  AnisLoad(&PrairieTalk, "FIB000", "FIB.t97");
-  AnisLoad(&PrairieLake, "LAK000", "LAK.t97");
+  PrairieAnisLoad(&PrairieTalk, "FIB000", "FIB.t97");
+  PrairieAnisLoad(&PrairieLake, "LAK000", "LAK.t97");
   AnisSetPlaying(PrairieLake, 1);
   Prairie.Detail = EffectsDetailLevel;
   if (billboard_wanted(Prairie.Detail)) load_billboard();

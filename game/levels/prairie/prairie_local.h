@@ -1,7 +1,20 @@
 // Level Prairie's parts shared between its script files.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct AnisRecord;
+
+// What the last Load asked for, in order: "bank <file>" for the texture
+// bank, "sounds <path>" for each sound bank, each import command as it was
+// run, "anis <texture> <file>" for each texture animation; Init adds the
+// billboard it loads when the detail level rose.
+extern std::vector<std::string> PrairieLoadLog;
+// Runs an import command of the level's load and logs it.
+int PrairieImport(const char *command);
+// Loads a texture animation of the level's load and logs it.
+void PrairieAnisLoad(AnisRecord **out, const char *texture, const char *file);
 
 // The level's texture animations: the talking head, the lake, the
 // billboard and the slow markers.

@@ -100,7 +100,9 @@ struct TrainState {
   int Played;
 };
 
-int train_callback(RX_OBI *carrier_obi, void *data) {
+}  // namespace
+
+int PrairieTrainCallback(RX_OBI *carrier_obi, void *data) {
   auto *s = static_cast<TrainState *>(data);
   if (!s || PauseFlag) return 0;
   float x = (GameClock - s->Start) * 3300.0f;
@@ -122,6 +124,8 @@ int train_callback(RX_OBI *carrier_obi, void *data) {
   }
   return 0;
 }
+
+namespace {
 
 RX_OBI *t_child(const char *path) {
   RX_OBI *obi = nullptr;
@@ -277,7 +281,7 @@ int StartTrain() {
   s->Train = t_child(".../tra");
   s->Lights = t_child(".../tralit");
   s->Start = GameClock;
-  if (!carrier(train_callback, s, int(sizeof *s))) {
+  if (!carrier(PrairieTrainCallback, s, int(sizeof *s))) {
     R_free(s);
     return 0;
   }

@@ -67,6 +67,9 @@ int CreateTreePair(float x, float z, float scale_x, float scale_y, int shadow, c
                    RX_OBI **tree, RX_OBI **shadow_out);
 int ScatterTrees(float x, float z, float scale_x, float scale_y, int shadow, const char *name,
                  int count);
+// One pass of the train along T's track: its carrier's callback; the sound
+// once on the way, the carrier gone at the end.
+int PrairieTrainCallback(RX_OBI *carrier, void *data);
 int StartBlimp();
 int BlimpCallback(RX_OBI *blimp, void *data);
 int PlaceBirdCalls();

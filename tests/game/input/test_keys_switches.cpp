@@ -314,6 +314,29 @@ TEST_F(GameKeys, MenuBitsPauseStatsAndProfiles) {
   }
 }
 
+// "F12" sets the portal debug flag only in a game started with the debug
+// option; other keys leave it alone.
+TEST_F(GameKeys, TheDebugKeyOpensThePortalsOnlyWithTheDebugOption) {
+  const int debug = DebugPrints;
+  struct Case {
+    int debug, code, flag;
+  };
+  for (const Case &c : {Case{0, 157, 0}, Case{1, 156, 0}, Case{1, 157, 1}}) {
+    DebugPrints = c.debug;
+    PortalDebugFlag = 0;
+    Press(c.code);
+    EXPECT_EQ(PortalDebugFlag, c.flag) << c.debug << " " << c.code;
+  }
+  // While a code is typed "F12" adds nothing: the entry ends and the key acts.
+  PortalDebugFlag = 0;
+  Press(44);
+  Press(157);
+  EXPECT_EQ(TextEntryActive(), 0);
+  EXPECT_EQ(PortalDebugFlag, 1);
+  PortalDebugFlag = 0;
+  DebugPrints = debug;
+}
+
 TEST_F(GameKeys, ChatKeysInANetworkGame) {
   Press(15);  // "3" outside a network game: nothing
   EXPECT_EQ(ChatRecipient, -1);
