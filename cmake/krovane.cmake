@@ -42,10 +42,12 @@ endif()
 
 set(KROVANE_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures)
 
-# krv_add_test(NAME name SOURCES ... LIBS ...)
-#   One GoogleTest binary; every test in it is registered with CTest.
+# krv_add_test(NAME name SOURCES ... LIBS ... [SHARED_SUITES suite ...])
+#   One GoogleTest binary. Each test in it is a CTest test of its own, but for the suites
+#   named in SHARED_SUITES: their tests share one costly fixture (a loaded
+#   level), so each such suite runs as one CTest test in one process.
 function(krv_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;SHARED_SUITES" ${ARGN})
   if(KROVANE_FUZZ)
     return()
   endif()
@@ -55,8 +57,20 @@ function(krv_add_test)
     KROVANE_FIXTURES_DIR="${KROVANE_FIXTURES_DIR}")
   # NO_PRETTY_VALUES: a parameterised test is named by its suite's own name
   # generator (or its index), never by a hex dump of its parameter.
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "KROVANE_DISPLAY=0;ASAN_OPTIONS=detect_leaks=1")
+  set(_env "KROVANE_DISPLAY=0;ASAN_OPTIONS=detect_leaks=1")
+  set(_filter "")
+  if(T_SHARED_SUITES)
+    set(_whole "")
+    foreach(_suite IN LISTS T_SHARED_SUITES)
+      add_test(NAME ${_suite} COMMAND ${T_NAME} --gtest_filter=${_suite}.*)
+      set_tests_properties(${_suite} PROPERTIES ENVIRONMENT "${_env}")
+      list(APPEND _whole "${_suite}.*")
+    endforeach()
+    list(JOIN _whole ":" _whole)
+    set(_filter TEST_FILTER "-${_whole}")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${_filter}
+    PROPERTIES ENVIRONMENT "${_env}")
 endfunction()
 
 # Fuzz targets. Each target fuzz_<name> has its seeds in
