@@ -155,17 +155,17 @@ struct PlainRow {
   const char *parts;
 };
 const PlainRow kCanyonPlain[] = {
-    {"cancave.flt", "cancave", 1500, ROCK, nullptr},
+    {"cancave.flt", "cancave", 1500, ROCK, "fan1,fan2"},
     {"prop.flt", "prop", 300, STEELC, nullptr},
     {"hill.flt", "hill", 2000, GRASS, nullptr},
     {"lights.flt", "lights", 200, GOLDC, nullptr},
     {"cgt005.flt", "cgt005", 400, STEELC, nullptr},
     {"cgt011.flt", "cgt011", 400, STEELC, nullptr},
-    {"tower.flt", "tower", 500, STEELC, nullptr},
+    {"tower.flt", "tower", 500, STEELC, "alm"},
     {"paa.flt", "paa", 800, GRASS, nullptr},
     {"aex002.flt", "aex002", 300, GOLDC, nullptr},
     {"cbridge.flt", "cbridge", 1200, STEELC, nullptr},
-    {"grate.flt", "grate", 400, STEELC, nullptr},
+    {"grate.flt", "grate", 400, STEELC, "lid,brn"},
     {"crate.flt", "crate", 200, SANDC, nullptr},
     {"blimp.flt", "blimp", 800, WATERC, "box"},
     {"truck.flt", "truck", 300, STEELC, nullptr},
@@ -202,6 +202,7 @@ const Animation kCanyonAnims[] = {
 const Sound kCanyonSounds[] = {
     {"DOOR1.WAV", GD_SYNTH_SQUARE, 1.0}, {"DOOR_END.WAV", GD_SYNTH_NOISE, 0.5},
     {"GLASBRK.WAV", GD_SYNTH_NOISE, 0.6}, {"WIND.WAV", GD_SYNTH_NOISE, 2.0},
+    {"ALARM.WAV", GD_SYNTH_SQUARE, 1.0},  {"BURNER.WAV", GD_SYNTH_NOISE, 1.0},
 };
 const Sound kCanyonHints[] = {{"HIN010.WAV", GD_SYNTH_SINE, 0.6}};
 
