@@ -19,6 +19,8 @@
 #include "dd_public.h"
 #include "demo_tree_cache.h"
 #include "fe_fx_public.h"
+#include "fe_anis.h"
+#include "fe_hud_public.h"
 #include "fe_public.h"
 #include "g_bank.h"
 #include "g_player.h"
@@ -52,17 +54,20 @@ TEST(CanyonZone, EveryEdge) {
   struct Case {
     float x, y, z;
     int zone;
+    float water;
   } cases[] = {
-      {0, 757.0f, -59267.0f, 2},     {0, 758.0f, -59267.0f, 1},   // the lake
-      {40000, 757.0f, -59000.0f, 2},                               // the lake before the river
-      {35500, 2636.0f, -59268.0f, 2}, {35500, 2637.0f, -59268.0f, 1},  // z -59268: the river
-      {35499, 2636.0f, -59268.0f, 4},                               // x below 35500: the rock
-      {0, 689.0f, -70000.0f, 2},     {0, 690.0f, -70000.0f, 4},
-      {0, 2999.0f, -70000.0f, 4},    {0, 3000.0f, -70000.0f, 1},
+      {0, 757.0f, -59267.0f, 2, 757},     {0, 758.0f, -59267.0f, 1, 757},  // the lake
+      {40000, 757.0f, -59000.0f, 2, 757},                                  // the lake before the river
+      {35500, 2636.0f, -59268.0f, 2, 2636.1f},  // z -59268: the river
+      {35500, 2637.0f, -59268.0f, 1, 2636.1f},
+      {35499, 2636.0f, -59268.0f, 4, 689},      // x below 35500: the rock
+      {0, 689.0f, -70000.0f, 2, 689},      {0, 690.0f, -70000.0f, 4, 689},
+      {0, 2999.0f, -70000.0f, 4, 689},     {0, 3000.0f, -70000.0f, 1, 689},
   };
   for (const Case &c : cases) {
     const float p[3] = {c.x, c.y, c.z};
     EXPECT_EQ(CanyonZoneAt(p), c.zone) << c.x << " " << c.y << " " << c.z;
+    EXPECT_FLOAT_EQ(CanyonWaterLevelAt(p), c.water) << c.x << " " << c.y << " " << c.z;
   }
   // The level table asks the level's own rules.
   CurrentLevel = 2;
@@ -88,6 +93,8 @@ TEST(FallsZone, EveryEdgeOfBothRules) {
       {10000, 4121, 0, 2, 4121},       {10000, 4122, 0, 1, 4121},
       {23758, 0, 0, 1, -1e6f},         {23757, 0, 0, 2, 4121},
       {16669, 4121, -15000, 2, 4121},  {16669, 4122, -15000, 1, 4121},
+      {16670, 4121, -15000, 2, 4121},  {16670, 4122, -15000, 1, 4121},  // the band, short of the line
+      {20048, 9687, -16676, 2, 9687},  {20048, 9688, -16676, 1, 9687},
       {20048, 9000, -15000, 2, 9687},  {20047, 9000, -16000, 2, 9687},
       {-3150, 0, -20000, 1, -1e6f},    {-3149, 0, -20000, 2, 9687},
   };
@@ -211,6 +218,9 @@ class LevelWorld : public ::testing::Test {
     CurrentLevel = -1;
   }
   void ExpectAsBefore() {
+    for (AnisRecord *a : {CanyonFalls, CanyonSea, CanyonGlow, CanyonBillboard, CanyonDetail,
+                          Falls.Waterfall, Falls.Falling, Falls.Foam, Falls.Billboard})
+      EXPECT_EQ(a, nullptr);
     std::set<std::string> defs = HeldDefinitions();
     defs.erase("RXU_SMOKE_DEF");
     EXPECT_EQ(defs, defs_before_);
@@ -454,6 +464,11 @@ void CheckGroundUnderEveryPlacement() {
   std::vector<CanyonPlace> all(std::begin(kCanyonPickups), std::end(kCanyonPickups));
   all.insert(all.end(), std::begin(kCanyonUnits), std::end(kCanyonUnits));
   all.push_back(kCanyonStart);
+  // The rounds' points have ground under them too (the units' own heights
+  // are theirs: tanks hover, the submarine dives, the helicopter flies).
+  for (const CanyonRoute &r : kCanyonRoutes)
+    for (int i = 0; i < r.count; i++)
+      EXPECT_GT(HeightOn("CANTER", r.points[i][0], r.points[i][2]), -1e8f) << r.unit << " " << i;
   for (const CanyonPlace &p : all) {
     const float h = HeightOn("CANTER", p.x, p.z);
     EXPECT_GT(h, -1e8f) << p.what << " " << p.x << " " << p.z;
@@ -733,6 +748,20 @@ void CheckMachineryRuns() {
   EXPECT_EQ(angle(alarm), still);
 }
 
+// Init's settings at detail 4 outside network games.
+void CheckInitSettings() {
+  EXPECT_EQ(LevelTimeLimit, 600);
+  EXPECT_EQ(PlayerState.ShakeSetting, 30.0f);
+  EXPECT_EQ(FieldOfViewBase, 50.0f);
+  EXPECT_EQ(NoTunnelling, 1);
+  EXPECT_EQ(Canyon.LoadDetail, 4);
+  RX_OBI *o = nullptr;
+  for (const char *name : {"CDETAIL", "BIRD", "FORCE", "GRATE", "CANDOME"}) {
+    o = nullptr;
+    EXPECT_EQ(RX_obi_inq_by_name(name, &o), 0) << name;
+  }
+}
+
 // The checks above on one load of the level (CTest runs each test case in
 // a process of its own, and a load takes long).
 TEST_F(CanyonPlayed, ChecksOnOneLoad) {
@@ -740,6 +769,7 @@ TEST_F(CanyonPlayed, ChecksOnOneLoad) {
     const char *name;
     void (*check)();
   } checks[] = {
+    {"InitSettings", CheckInitSettings},
     {"GroundUnderEveryPlacement", CheckGroundUnderEveryPlacement},
     {"DoorRises", CheckDoorRises},
     {"GlassBreaksOnce", CheckGlassBreaksOnce},
@@ -784,6 +814,12 @@ TEST_F(LevelWorld, FallsFogAndDome) {
   Init(6);
   ASSERT_NE(Falls.Dome, nullptr);
   EXPECT_EQ(Falls.Fog, -1);
+  // Init's settings: 90 s, no shake, the narrow view at detail 0, the
+  // player's moves checked.
+  EXPECT_EQ(LevelTimeLimit, 90);
+  EXPECT_EQ(PlayerState.ShakeSetting, 0.0f);
+  EXPECT_EQ(FieldOfViewBase, 30.0f);
+  EXPECT_EQ(NoTunnelling, 1);
   float dome[3];
   RX_obi_inq_position(Falls.Dome, dome);
   const float height = dome[1];

@@ -23,6 +23,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "levels/chicago/chicago_bonus.h"
+#include "levels/falls/falls_public.h"
 #include "lvl_public.h"
 #include "net_public.h"
 #include "rx_db_public.h"
@@ -243,12 +244,7 @@ int InitCanyon() {
     RX_fog_set_end(HazeFog, l.Fog[0].Range);
   }
   if (NetGameActive) {
-    static const float kRanges[3][2] = {{22000, 15000}, {130000, 50000}, {200000, 75000}};
-    const int r = NetSettings.radar;
-    if (r >= 0 && r < 3) {
-      SetRadarScale(0, kRanges[r][0]);
-      SetRadarScale(1, kRanges[r][1]);
-    }
+    FallsNetworkRadar(NetSettings.radar);
   } else {
     SetRadarScale(0, 180000.0f);
     SetRadarScale(1, 50000.0f);
