@@ -647,6 +647,10 @@ void CheckUnitsDriveTheirRounds() {
     ASSERT_NE(unit, nullptr) << what;
     Route r = RouteOf(unit, what);
     EXPECT_EQ(*r.index, 1) << what;
+    // The submarine keeps under the lake's surface.
+    if (!std::strcmp(what, "SUB")) {
+      EXPECT_LT(Pos(unit, 1), 757.0f);
+    }
     const float *to = route.points[1];
     const float before = std::hypot(to[0] - Pos(unit, 0), to[2] - Pos(unit, 2));
     for (int i = 0; i < 5; i++) PlayFrame(0.1f);

@@ -70,7 +70,8 @@ const Box kCanyonBox = {-10000, 68000, -96000, 26000};
 constexpr double CANYON_NORTH_Z = -59268, CANYON_RIVER_X = 35500;
 
 double canyon_height(double x, double z) {
-  if (z > CANYON_NORTH_Z) return x >= 12000 && x <= 28000 && z >= -35000 && z <= -5000 ? 100 : 1200;
+  // The lake's deep water, where the submarine sails its round.
+  if (z > CANYON_NORTH_Z) return x >= 12000 && x <= 28000 && z >= -35000 && z <= -5000 ? -2500 : 1200;
   if (x >= CANYON_RIVER_X) return x >= 40000 && x <= 48000 ? 2000 : 3300;
   if (x >= 0 && x <= 16000 && z >= -95000 && z <= -80000) return 300;   // the basin
   if (x >= 25000 && x <= 30000 && z >= -80000 && z <= -75000) return 1100;  // the cave
