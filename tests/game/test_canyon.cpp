@@ -36,6 +36,7 @@
 #include "levels/falls/falls_public.h"
 #include "lvl_public.h"
 #include "net_public.h"
+#include "netplay_public.h"
 #include "rx_db_public.h"
 #include "rx_geo_public.h"
 #include "rx_txr_public.h"
@@ -795,16 +796,35 @@ TEST(CanyonGrate, OpensAndShutsOnItsCycle) {
   for (const Case &c : cases) EXPECT_NEAR(CanyonGrateOpening(c.t), c.open, 1e-4f) << c.t;
 }
 
-// Under the four item settings the pickups' last rows are 41-42, 47-48,
-// 55-56 and 61-62.
+// Under the four item settings the pickups' last rows (the steam bonuses)
+// are 41-42, 47-48, 55-56 and 61-62.
 TEST_F(LevelWorld, FallsPickupsByTheAllowedItems) {
   Load(6);
+  // The pickups' models come with the common load: empty ones stand in.
+  for (const FallsPickupRow &r : kFallsPickups) {
+    RX_OBD *model = nullptr;
+    if (RX_obd_inq_by_name(r.name, &model) != 0 || !model) {
+      ASSERT_EQ(RX_obd_open(r.name, &model), 0) << r.name;
+      RX_obd_close(model);
+    }
+  }
   struct Case {
     unsigned weapons;
     int placed;
   } cases[] = {{0, 43}, {0x40000u, 49}, {0x80000000u, 57}, {0x80040000u, 63}};
   for (const Case &c : cases) {
     EXPECT_EQ(FallsPickups(c.weapons), c.placed) << std::hex << c.weapons;
+    // The last two indexes are the steam bonuses, in their rows' places.
+    const float steam[2][2] = {{-146, -1971}, {14429, -22952}};
+    for (int k = 0; k < 2; k++) {
+      RX_OBI *o = NetPickupInstance(c.placed - 2 + k);
+      ASSERT_NE(o, nullptr) << c.placed - 2 + k;
+      float at[3];
+      RX_obi_inq_position(o, at);
+      EXPECT_FLOAT_EQ(at[0], steam[k][0]) << c.placed - 2 + k;
+      EXPECT_FLOAT_EQ(at[2], steam[k][1]) << c.placed - 2 + k;
+    }
+    EXPECT_EQ(NetPickupPresent(c.placed), 0);
     krv_test::CaptureStreams quiet;
     ResetLevelScene();
   }
