@@ -1,6 +1,6 @@
 // Level Canyon's world and actors: the zone query, the player's clamp and
 // ground contact, the glass, the force field's door, the intro hint, the
-// pickups and the single player's units.
+// pickups and the single player's units with their rounds.
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,7 @@
-// Level Canyon's placements: the start, the units, the TIME pickups and
-// the network pickups, in world units (x east, y up, z). The demo data
-// builder reads the same table to lay ground under each of them.
+// Level Canyon's placements: the start, the units and their rounds, the
+// TIME pickups and the network pickups, in world units (x east, y up, z).
+// The demo data builder reads the same table to lay ground under each of
+// them.
 #pragma once
 
 struct CanyonPlace {
