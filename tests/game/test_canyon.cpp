@@ -1,7 +1,8 @@
 // Levels Canyon and Falls: the zone and water rules at their edges, the
 // collision banks, the pickups by the allowed items, and on the demo
-// tree's generated worlds the loads, the door, the hint, the glass, the
-// clamp, the fog and the dome, and Unload leaving the toolkit as it was.
+// tree's generated worlds Load's exact imports and animations, the door,
+// the hint, the glass, the clamp, the units' rounds, the machinery, the
+// fog and the dome, and Unload leaving the toolkit as it was.
 
 #include <gtest/gtest.h>
 
