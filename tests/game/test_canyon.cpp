@@ -835,6 +835,7 @@ TEST_F(LevelWorld, FallsPickupsByTheAllowedItems) {
 
 // Falls' fog: once a crossing; the dome follows x and z.
 TEST_F(LevelWorld, FallsFogAndDome) {
+  EffectsDetailLevel = 0;
   Load(6);
   Init(6);
   ASSERT_NE(Falls.Dome, nullptr);
