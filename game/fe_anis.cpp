@@ -112,6 +112,10 @@ int AnisLoadBuffer(AnisRecord **out, const char *texture_name, const uint8_t *fi
 }
 
 int AnisLoad(AnisRecord **out, const char *texture_name, const char *path) {
+  char step[160];
+  snprintf(step, sizeof step, "AnisLoad %s %s", texture_name ? texture_name : "",
+           path ? path : "");
+  GAME_trace(step);
   if (!out) return -1;
   *out = nullptr;
   FILE *f = FileOpen(path, 0);

@@ -35,6 +35,7 @@ void g_free_texture(const char *name) {
 }  // namespace
 
 int GAME_import(const char *command) {
+  GAME_trace(command);
   if (RX_obd_import(command) != 0) {
     std::fprintf(stderr, "Krovane: could not %s\n", command);
     return 0;

@@ -377,6 +377,14 @@ int AircraftCollision(const float *from, const float *to, RX_OBI *obi, ActorReco
   CollisionClass *cls = WeaponHooks.CollisionTest(&hit, from, to, obi, 0, 0, 1);
   if (!cls || !hit.HitFlag) return 0;
   RX_OBI *other = GameInstanceLive(hit.Object, hit.ObjectId);
+  // The unit's own parts that go with it (a submarine's shield and guns)
+  // are no obstacle to it.
+  if (other && r) {
+    for (int i = 0; i < 4; i++)
+      if (GameInstanceLive(r->Missiles[i], r->MissileIds[i]) == other) return 0;
+    for (int i = 0; i < 2; i++)
+      if (GameInstanceLive(r->Attachment[i], r->AttachmentIds[i]) == other) return 0;
+  }
   if (cls->Flags & 0x100000) {
     int tag = 0, state = 0;
     if (other) {

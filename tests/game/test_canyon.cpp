@@ -1,13 +1,15 @@
 // Levels Canyon and Falls: the zone and water rules at their edges, the
 // collision banks, the pickups by the allowed items, and on the demo
-// tree's generated worlds the loads, the door, the hint, the glass, the
-// clamp, the fog and the dome, and Unload leaving the toolkit as it was.
+// tree's generated worlds Load's exact imports and animations, the door,
+// the hint, the glass, the clamp, the units' rounds, the machinery, the
+// fog and the dome, and Unload leaving the toolkit as it was.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -16,7 +18,10 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "demo_tree_cache.h"
 #include "fe_fx_public.h"
+#include "fe_anis.h"
+#include "fe_hud_public.h"
 #include "fe_public.h"
 #include "g_bank.h"
 #include "g_player.h"
@@ -32,10 +37,16 @@
 #include "levels/falls/falls_public.h"
 #include "lvl_public.h"
 #include "net_public.h"
+#include "netplay_public.h"
 #include "rx_db_public.h"
 #include "rx_geo_public.h"
 #include "rx_txr_public.h"
 #include "svc_public.h"
+#include "g_math.h"
+#include "g_common.h"
+#include "units/unit_public.h"
+#include "units/unit_heli.h"
+#include "units/unit_sub.h"
 
 namespace {
 
@@ -45,17 +56,20 @@ TEST(CanyonZone, EveryEdge) {
   struct Case {
     float x, y, z;
     int zone;
+    float water;
   } cases[] = {
-      {0, 757.0f, -59267.0f, 2},     {0, 758.0f, -59267.0f, 1},   // the lake
-      {40000, 757.0f, -59000.0f, 2},                               // the lake before the river
-      {35500, 2636.0f, -59268.0f, 2}, {35500, 2637.0f, -59268.0f, 1},  // z -59268: the river
-      {35499, 2636.0f, -59268.0f, 4},                               // x below 35500: the rock
-      {0, 689.0f, -70000.0f, 2},     {0, 690.0f, -70000.0f, 4},
-      {0, 2999.0f, -70000.0f, 4},    {0, 3000.0f, -70000.0f, 1},
+      {0, 757.0f, -59267.0f, 2, 757},     {0, 758.0f, -59267.0f, 1, 757},  // the lake
+      {40000, 757.0f, -59000.0f, 2, 757},                                  // the lake before the river
+      {35500, 2636.0f, -59268.0f, 2, 2636.1f},  // z -59268: the river
+      {35500, 2637.0f, -59268.0f, 1, 2636.1f},
+      {35499, 2636.0f, -59268.0f, 4, 689},      // x below 35500: the rock
+      {0, 689.0f, -70000.0f, 2, 689},      {0, 690.0f, -70000.0f, 4, 689},
+      {0, 2999.0f, -70000.0f, 4, 689},     {0, 3000.0f, -70000.0f, 1, 689},
   };
   for (const Case &c : cases) {
     const float p[3] = {c.x, c.y, c.z};
     EXPECT_EQ(CanyonZoneAt(p), c.zone) << c.x << " " << c.y << " " << c.z;
+    EXPECT_FLOAT_EQ(CanyonWaterLevelAt(p), c.water) << c.x << " " << c.y << " " << c.z;
   }
   // The level table asks the level's own rules.
   CurrentLevel = 2;
@@ -81,6 +95,8 @@ TEST(FallsZone, EveryEdgeOfBothRules) {
       {10000, 4121, 0, 2, 4121},       {10000, 4122, 0, 1, 4121},
       {23758, 0, 0, 1, -1e6f},         {23757, 0, 0, 2, 4121},
       {16669, 4121, -15000, 2, 4121},  {16669, 4122, -15000, 1, 4121},
+      {16670, 4121, -15000, 2, 4121},  {16670, 4122, -15000, 1, 4121},  // the band, short of the line
+      {20048, 9687, -16676, 2, 9687},  {20048, 9688, -16676, 1, 9687},
       {20048, 9000, -15000, 2, 9687},  {20047, 9000, -16000, 2, 9687},
       {-3150, 0, -20000, 1, -1e6f},    {-3149, 0, -20000, 2, 9687},
   };
@@ -152,10 +168,7 @@ class LevelWorld : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
     dir_ = root_.File("data");
-    {
-      krv_test::CaptureStreams quiet;
-      ASSERT_EQ(DD_write_tree(dir_.c_str()), 0);
-    }
+    ASSERT_EQ(game_test::WriteDemoTree(dir_), 0);
     game_test::StartToolkit();
     ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
     RX_scn_create(&MainScene);
@@ -207,6 +220,9 @@ class LevelWorld : public ::testing::Test {
     CurrentLevel = -1;
   }
   void ExpectAsBefore() {
+    for (AnisRecord *a : {CanyonFalls, CanyonSea, CanyonGlow, CanyonBillboard, CanyonDetail,
+                          Falls.Waterfall, Falls.Falling, Falls.Foam, Falls.Billboard})
+      EXPECT_EQ(a, nullptr);
     std::set<std::string> defs = HeldDefinitions();
     defs.erase("RXU_SMOKE_DEF");
     EXPECT_EQ(defs, defs_before_);
@@ -219,41 +235,130 @@ class LevelWorld : public ::testing::Test {
   std::string load_err_;
 };
 
-// The import commands by game kind and detail level; the billboard modes
-// load their animations and leave the imports alone.
-TEST_F(LevelWorld, CanyonImportsByGameAndDetail) {
+// What Load imports and which animations it loads, in order: the import
+// commands and "AnisLoad name file" of the trace.
+std::vector<std::string> g_log;
+void LogLoads(const char *step) {
+  if (!std::strncmp(step, "import ", 7) || !std::strncmp(step, "AnisLoad ", 9))
+    g_log.push_back(step);
+}
+
+std::vector<std::string> ExpectedCanyonLog(int net, int detail, int billboard) {
+  std::vector<std::string> log = {
+      "import file=candome.flt name=CANDOME lighting=off",
+      "import file=canter.flt name=CANTER structure=on geometry=on shading=on lighting=off",
+      "import file=canyon.flt name=CANYON structure=on geometry=on",
+      "import file=cancave.flt name=CANCAVE structure=on geometry=on shading=on",
+      "import file=prop.flt name=PROP geometry=on structure=on scale=(0.90, 0.90, 1.0)",
+      "import file=canwat.flt name=CANWAT shading=on",
+      "import file=hill.flt name=HILL geometry=on shading=on",
+      "import file=lights.flt name=LIGHTS lighting=off",
+      "import file=cgt005.flt name=CGT005",
+      "import file=cgt011.flt name=CGT011",
+      "import file=tower.flt name=TOWER",
+      "import file=paa.flt name=PAA scale=(0.1,0.1,0.1)",
+      "import file=canwin.flt name=CANWIN structure=on geometry=on shading=on",
+      "import file=aex002.flt name=AEX002 mtl_retain=on",
+      "import file=cbridge.flt name=CBRIDGE structure=on geometry=on",
+  };
+  if (!net)
+    log.insert(log.end(), {
+        "import file=grate.flt name=GRATE",
+        "import file=crate.flt name=CRATE",
+        "import file=blimp.flt name=BLIMP_HIGH scale=(1.5, 1.5, 1.5) structure=on",
+        "import file=truck.flt name=TRUCK",
+        "import file=force.flt name=FORCE structure=on geometry=on",
+        "import file=..\\junk\\plas.flt name=PLASMA scale=(3.0, 3.0, 3.0) structure=on",
+        "import file=mine.flt name=MINE",
+        "import file=mgun.flt name=MGUN_HIGH structure=on scale=(0.63, 0.63, 0.63)",
+        "import file=lasgun.flt name=LASGUN structure=on",
+        "import file=shield.flt name=SUB_SHIELD mtl_retain=on",
+        "import file=time.flt name=TIME structure=on scale=(0.2, 0.2, 0.2)",
+        "import file=torp.flt name=TORP",
+        "import file=portring.flt name=PORTRING structure=on geometry=on",
+        "AnisLoad GLO000 GLO.t97",
+        "import file=hovtnk.flt name=HOVTNK_HIGH geometry=on structure=on",
+        "import file=sub.flt name=SUB structure=on geometry=on",
+        "import file=bsw.flt name=NUKE scale=( 0.0005, 0.0005, 0.0005 )",
+        "import file=mislnuke.flt name=MISLNUKE scale=(6.0, 6.0, 6.0) structure=on",
+        "import file=nuke.flt name=NUKE_TEX mtl_retain=on",
+        "AnisLoad BSW000 BSW.t97",
+    });
+  log.insert(log.end(), {"AnisLoad FAL000 FAL.t97", "AnisLoad SEA000 SEA.t97"});
+  static const char *const kBillboard[5] = {nullptr, "AnisLoad INT000 BIL.t97",
+                                            "AnisLoad INT000 INT.t97", "AnisLoad INT000 MMX.t97",
+                                            "AnisLoad IGNITE IGN.t97"};
+  if (billboard) log.push_back(kBillboard[billboard]);
+  if (detail == 4) log.push_back("import file=birdanim.flt name=BIRD structure=on");
+  if (detail >= 2) {
+    log.push_back("import file=cdetail.flt name=CDETAIL structure=on geometry=on");
+    if (billboard == 0) log.push_back("AnisLoad IGNITE IGN.t97");
+  }
+  if (detail >= 1) log.push_back("AnisLoad PAA000 PAA.t97");
+  return log;
+}
+
+// Load's imports and animations exactly, for both game kinds, every detail
+// level and every billboard mode (each game kind takes the five modes in a
+// different pairing with the detail levels, so that detail 3 and 4 meet
+// mode 0 and the others), and Unload leaving what was there before.
+TEST_F(LevelWorld, CanyonLoadLogByGameDetailAndBillboard) {
   for (int net = 0; net <= 1; net++)
     for (int detail = 0; detail <= 4; detail++) {
+      const int billboard = net ? (detail + 2) % 5 : detail;
       NetGameActive = net;
       EffectsDetailLevel = detail;
-      BillboardMode = detail;  // each mode once
+      BillboardMode = billboard;
+      g_log.clear();
+      GAME_set_trace(LogLoads);
       Load(2);
+      GAME_set_trace(nullptr);
       EXPECT_EQ(load_err_.find("could not import"), std::string::npos) << load_err_;
-      const int expected = 15 + (net ? 0 : 12) + (detail >= 2 ? 1 : 0) + (detail == 4 ? 1 : 0);
-      ASSERT_EQ(Canyon.ImportCount, expected) << net << " " << detail;
-      EXPECT_STREQ(Canyon.Imports[0], "import file=candome.flt name=CANDOME lighting=off");
-      if (!net) {
-        EXPECT_STREQ(Canyon.Imports[15 + 5],
-                     "import file=..\\junk\\plas.flt name=PLASMA scale=(3.0, 3.0, 3.0) "
-                     "structure=on");
-      }
-      if (detail == 4) {
-        EXPECT_STREQ(Canyon.Imports[expected - 2],
-                     "import file=birdanim.flt name=BIRD structure=on");
-        EXPECT_STREQ(Canyon.Imports[expected - 1],
-                     "import file=cdetail.flt name=CDETAIL structure=on geometry=on");
-      }
+      EXPECT_EQ(g_log, ExpectedCanyonLog(net, detail, billboard))
+          << "net " << net << " detail " << detail << " billboard " << billboard;
       EXPECT_EQ(Canyon.EnemiesSkipped, net);
+      EXPECT_EQ(Canyon.LoadDetail, detail);
       EXPECT_EQ(HasDefinition("PORTRING"), !net);
       EXPECT_EQ(HasDefinition("SUB"), !net);
       EXPECT_EQ(HasDefinition("MGUN"), !net);
+      EXPECT_EQ(HasDefinition("BLIMP"), !net);
       EXPECT_EQ(CanyonGlow != nullptr, !net);
       EXPECT_EQ(CanyonDetail != nullptr, detail >= 1);
       EXPECT_NE(CanyonFalls, nullptr);
-      EXPECT_EQ(CanyonBillboard != nullptr, detail >= 1);
+      EXPECT_NE(CanyonSea, nullptr);
+      EXPECT_EQ(CanyonBillboard != nullptr, billboard != 0 || detail >= 2);
       Unload();
       ExpectAsBefore();
     }
+}
+
+TEST_F(LevelWorld, FallsLoadLogByBillboard) {
+  static const char *const kBillboard[5] = {nullptr, "AnisLoad INT000 BIL.t97",
+                                            "AnisLoad INT000 INT.t97", "AnisLoad INT000 MMX.t97",
+                                            "AnisLoad IGNITE IGN.t97"};
+  for (int billboard = 0; billboard <= 4; billboard++) {
+    BillboardMode = billboard;
+    g_log.clear();
+    GAME_set_trace(LogLoads);
+    Load(6);
+    GAME_set_trace(nullptr);
+    std::vector<std::string> want = {
+        "import file=f1.flt name=F1 structure=on lighting=off geometry=on shading=on",
+        "import file=fside.flt name=FSIDEFLT lighting=off geometry=on shading=on",
+        "import file=fwat.flt lighting=off name=FWAT",
+        "import file=fdome.flt lighting=off name=FDOME",
+        "import file=fshad.flt lighting=off name=FSHAD",
+        "import file=fbld.flt lighting=on geometry=on structure=on name=FBLD",
+        "AnisLoad FWA000 FWA.t97",
+        "AnisLoad WFL000 WFL.t97",
+        "AnisLoad FFL000 FFL.t97",
+    };
+    if (billboard) want.push_back(kBillboard[billboard]);
+    EXPECT_EQ(load_err_.find("could not import"), std::string::npos) << load_err_;
+    EXPECT_EQ(g_log, want) << "billboard " << billboard;
+    Unload();
+    ExpectAsBefore();
+  }
 }
 
 // A detail change between Load and Unload leaves nothing behind, and the
@@ -293,12 +398,79 @@ TEST_F(LevelWorld, CanyonResetRemovesTheHoodAndTheShutter) {
   EXPECT_EQ(left, nullptr);
 }
 
+// Canyon loaded and begun once, single player at detail 4, for the tests
+// that look at its world or move its objects (loading it takes long).
+class CanyonPlayed : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!getcwd(cwd_, sizeof cwd_)) return;
+    root_ = new krv_test::ScratchDir;
+    const std::string dir = root_->File("data");
+    if (game_test::WriteDemoTree(dir) != 0) return;
+    game_test::StartToolkit();
+    if (chdir((dir + "/run").c_str()) != 0) return;
+    RX_scn_create(&MainScene);
+    PlayerTestReset();
+    CanyonTestReset();
+    InitLevelTable();
+    NetGameActive = 0;
+    EffectsDetailLevel = 4;
+    BillboardMode = 0;
+    GameClock = PreviousGameClock = 0.0f;
+    CurrentLevel = 2;
+    krv_test::CaptureStreams quiet;
+    // The helicopter's model comes with the game's common load.
+    if (GAME_enter_directory("..\\junk") != 0 || !ImportHeli()) return;
+    BeginLevel();
+    LevelTable[2].Init();
+    ready_ = true;
+  }
+  static void TearDownTestSuite() {
+    {
+      krv_test::CaptureStreams quiet;
+      ResetLevelScene();
+      UnloadCanyon();
+      FreeObjectDef("HELI");
+      PurgeLevelTextures();
+      BankFreeAll();
+      CanyonTestReset();
+    }
+    CurrentLevel = -1;
+    EffectsDetailLevel = 0;
+    PlayerState.Active = 0;
+    if (MainScene) RX_scn_free(MainScene);
+    MainScene = nullptr;
+    GameClock = PreviousGameClock = 0.0f;
+    game_test::StopToolkit();
+    if (chdir(cwd_) != 0) ADD_FAILURE() << "cannot go back to " << cwd_;
+    delete root_;
+    root_ = nullptr;
+    ready_ = false;
+  }
+  void SetUp() override { ASSERT_TRUE(ready_) << "Canyon did not load"; }
+  static inline krv_test::ScratchDir *root_ = nullptr;
+  static inline char cwd_[4096] = "";
+  static inline bool ready_ = false;
+};
+
+// One frame of the game's clock: every object's callback, then the level's.
+void PlayFrame(float dt) {
+  PreviousGameClock = GameClock;
+  GameClock += dt;
+  RXI_obi_run_callbacks();
+  CanyonFrame();
+}
+
 // Every placement of the level has CANTER's ground under it.
-TEST_F(LevelWorld, CanyonGroundUnderEveryPlacement) {
-  Load(2);
+void CheckGroundUnderEveryPlacement() {
   std::vector<CanyonPlace> all(std::begin(kCanyonPickups), std::end(kCanyonPickups));
   all.insert(all.end(), std::begin(kCanyonUnits), std::end(kCanyonUnits));
   all.push_back(kCanyonStart);
+  // The rounds' points have ground under them too (the units' own heights
+  // are theirs: tanks hover, the submarine dives, the helicopter flies).
+  for (const CanyonRoute &r : kCanyonRoutes)
+    for (int i = 0; i < r.count; i++)
+      EXPECT_GT(HeightOn("CANTER", r.points[i][0], r.points[i][2]), -1e8f) << r.unit << " " << i;
   for (const CanyonPlace &p : all) {
     const float h = HeightOn("CANTER", p.x, p.z);
     EXPECT_GT(h, -1e8f) << p.what << " " << p.x << " " << p.z;
@@ -319,9 +491,7 @@ TEST_F(LevelWorld, FallsGroundUnderEveryPickupAndTheStart) {
 
 // The door rises 468 from 550 at 50 a second once the player came into its
 // sphere, then the trigger ends.
-TEST_F(LevelWorld, CanyonDoorRises) {
-  Load(2);
-  Init(2);
+void CheckDoorRises() {
   RX_OBI *force = nullptr, *door = nullptr;
   ASSERT_EQ(RX_obi_inq_by_name("FORCE", &force), 0);
   ASSERT_EQ(RX_obi_find_child(force, ".../door", &door), 0);
@@ -361,9 +531,7 @@ TEST(CanyonHint, FiveSecondsAfterThePlayerBecameActive) {
   PlayerState.Active = 0;
 }
 
-TEST_F(LevelWorld, CanyonGlassBreaksOnce) {
-  Load(2);
-  Init(2);
+void CheckGlassBreaksOnce() {
   RX_OBI *win = nullptr, *pane = nullptr;
   ASSERT_EQ(RX_obi_inq_by_name("CANWIN", &win), 0);
   ASSERT_EQ(RX_obi_find_child(win, ".../gla0", &pane), 0);
@@ -380,9 +548,7 @@ TEST_F(LevelWorld, CanyonGlassBreaksOnce) {
 
 // Clamp and ground contact keep the player 50 over the ground and in the
 // box.
-TEST_F(LevelWorld, CanyonClampAndContactAt50) {
-  Load(2);
-  Init(2);
+void CheckClampAndContactAt50() {
   const float ground = HeightOn("CANTER", kCanyonStart.x, kCanyonStart.z);
   ASSERT_GT(ground, -1e8f);
   PlayerState.Position[0] = kCanyonStart.x;
@@ -402,16 +568,264 @@ TEST_F(LevelWorld, CanyonClampAndContactAt50) {
   EXPECT_NEAR(PlayerState.Position[1], ground + 520.0f, 1.0f);
 }
 
-// Under the four item settings the pickups' last rows are 41-42, 47-48,
-// 55-56 and 61-62.
+// The unit of kCanyonUnits' row: the instance of its model nearest the
+// row's place.
+RX_OBI *UnitOfRow(int row) {
+  const CanyonPlace &u = kCanyonUnits[row];
+  RX_OBI *best = nullptr;
+  float best_d = 1e30f;
+  RX_OBI *o = nullptr;
+  RX_scn_inq_first_object(MainScene, &o);
+  while (o) {
+    RX_OBD *d = nullptr;
+    char name[256] = "";
+    RX_obi_inq_definition(o, &d);
+    if (d) RX_obd_inq_name(d, name);
+    float p[3];
+    RX_obi_inq_position(o, p);
+    const float dd = std::hypot(p[0] - u.x, p[2] - u.z);
+    if (!std::strcmp(name, u.what) && dd < best_d) {
+      best = o;
+      best_d = dd;
+    }
+    RX_OBI *next = nullptr;
+    RX_scn_inq_next_object(MainScene, o, &next);
+    o = next;
+  }
+  return best;
+}
+
+// The waypoint list a unit drives: the tanks' own, the aircraft block's
+// for the submarine and the helicopter.
+struct Route {
+  Waypoint *points;
+  int32_t *index, *count;
+};
+Route RouteOf(RX_OBI *unit, const char *what) {
+  ActorRecord *r = ActorRecordOf(unit);
+  if (!r) return {nullptr, nullptr, nullptr};
+  if (!std::strcmp(what, "HOVTNK")) {
+    UnitTankBlock &b = r->Behaviour.Tank;
+    return {b.Waypoints, &b.WaypointIndex, &b.WaypointCount};
+  }
+  AircraftBlock &a = !std::strcmp(what, "SUB") ? SubBlockOf(r)->Air : HeliBlockOf(r)->Air;
+  return {a.Waypoints, &a.WaypointIndex, &a.WaypointCount};
+}
+
+float Pos(RX_OBI *o, int i) {
+  float p[3];
+  RX_obi_inq_position(o, p);
+  return p[i];
+}
+
+// The hover tanks, the submarine and the helicopter are given their rounds,
+// leave their first point for the second, and after the last point start
+// the round again (a tank at the end of its list would be removed).
+void CheckUnitsDriveTheirRounds() {
+  PlayerState.Active = 0;
+  PlayerState.Position[0] = -9000;  // far from every unit
+  PlayerState.Position[1] = 20000;
+  PlayerState.Position[2] = 25000;
+  for (const CanyonRoute &route : kCanyonRoutes) {
+    const char *what = kCanyonUnits[route.unit].what;
+    RX_OBI *unit = UnitOfRow(route.unit);
+    ASSERT_NE(unit, nullptr) << what;
+    Route r = RouteOf(unit, what);
+    ASSERT_NE(r.points, nullptr) << what;
+    ASSERT_EQ(*r.count, route.count + 1) << what;
+    for (int i = 0; i < route.count; i++) {
+      EXPECT_EQ(r.points[i].Flags, WP_KIND_TRAVEL | WP_ADVANCE) << what << " " << i;
+      EXPECT_FLOAT_EQ(r.points[i].Target[0], route.points[i][0]) << what << " " << i;
+      EXPECT_FLOAT_EQ(r.points[i].Target[2], route.points[i][2]) << what << " " << i;
+    }
+    EXPECT_EQ(r.points[route.count].Flags, WP_JUMP) << what;
+    EXPECT_EQ(r.points[route.count].HoldTime, 0.0f) << what;
+  }
+  // Four seconds: the submarine has come up from the deep by then.
+  for (int i = 0; i < 40; i++) PlayFrame(0.1f);
+  for (const CanyonRoute &route : kCanyonRoutes) {
+    const char *what = kCanyonUnits[route.unit].what;
+    RX_OBI *unit = UnitOfRow(route.unit);
+    ASSERT_NE(unit, nullptr) << what;
+    Route r = RouteOf(unit, what);
+    EXPECT_EQ(*r.index, 1) << what;
+    // The submarine keeps under the lake's surface.
+    if (!std::strcmp(what, "SUB")) {
+      EXPECT_LT(Pos(unit, 1), 757.0f);
+    }
+    const float *to = route.points[1];
+    const float before = std::hypot(to[0] - Pos(unit, 0), to[2] - Pos(unit, 2));
+    for (int i = 0; i < 5; i++) PlayFrame(0.1f);
+    EXPECT_LT(std::hypot(to[0] - Pos(unit, 0), to[2] - Pos(unit, 2)), before) << what;
+    // On the last point: the round begins again at the first.
+    const float *last = route.points[route.count - 1];
+    *r.index = route.count - 1;
+    RX_obi_set_position(unit, last[0], Pos(unit, 1), last[2]);
+    const uint32_t id = GameInstanceId(unit);
+    PlayFrame(0.1f);
+    ASSERT_NE(GameInstanceLive(unit, id), nullptr) << what;
+    EXPECT_EQ(*r.index, 0) << what;
+  }
+}
+
+// Propellers and fans turn at their rates, the grate opens and shuts on its
+// cycle with the burner alight only while it is open, and the alarm beacon
+// turns and blinks only with the player near; nothing moves while paused.
+void CheckMachineryRuns() {
+  for (int i = 0; i < CANYON_MACHINES; i++)
+    ASSERT_NE(CanyonMachines[i].Part, nullptr) << kCanyonMachineRows[i].object << " "
+                                              << (kCanyonMachineRows[i].part ? kCanyonMachineRows[i].part : "");
+  auto angle = [](int i) {
+    float r[3];
+    RX_obi_inq_rotation(CanyonMachines[i].Part, r);
+    return r[kCanyonMachineRows[i].axis];
+  };
+  auto state = [](int i) {
+    int on = -1;
+    RX_obi_inq_state(CanyonMachines[i].Part, &on);
+    return on;
+  };
+  PlayerState.Position[0] = -9000;  // far from the tower
+  PlayerState.Position[1] = 20000;
+  PlayerState.Position[2] = 25000;
+  // The spinning parts: 0.1 s turns each by a tenth of its rate.
+  float before[CANYON_MACHINES];
+  for (int i = 0; i < CANYON_MACHINES; i++) before[i] = angle(i);
+  PreviousGameClock = GameClock;
+  GameClock += 0.1f;
+  CanyonRunMachines();
+  for (int i = 0; i < CANYON_MACHINES; i++) {
+    if (kCanyonMachineRows[i].kind != CANYON_SPIN) continue;
+    float turned = angle(i) - before[i];
+    WrapAngle(&turned);
+    EXPECT_NEAR(turned, kCanyonMachineRows[i].rate * 0.1f, 1e-3f) << i;
+  }
+  const int alarm = 7, grate = 5, burner = 6;
+  EXPECT_NEAR(angle(alarm), before[alarm], 1e-6f);  // the player is far
+  // Paused: nothing moves.
+  PauseFlag = 1;
+  for (int i = 0; i < CANYON_MACHINES; i++) before[i] = angle(i);
+  PreviousGameClock = GameClock;
+  GameClock += 0.1f;
+  EXPECT_EQ(CanyonRunMachines(), 0);
+  PauseFlag = 0;
+  for (int i = 0; i < CANYON_MACHINES; i++) EXPECT_EQ(angle(i), before[i]) << i;
+  // The grate over a whole cycle, in steps of a quarter second: its angle
+  // follows the opening, the burner burns from half open.
+  const float rest = CanyonMachines[grate].Rest[0];
+  int burning = 0, shut = 0;
+  for (int k = 0; k < 40; k++) {
+    PreviousGameClock = GameClock;
+    GameClock += 0.25f;
+    CanyonRunMachines();
+    const float open = CanyonGrateOpening(GameClock - CanyonMachines[grate].Started);
+    EXPECT_NEAR(angle(grate), rest + open * CANYON_GRATE_SWING, 1e-4f) << GameClock;
+    EXPECT_EQ(state(burner), open >= 0.5f ? 1 : 0) << GameClock;
+    burning += open >= 0.5f;
+    shut += open == 0.0f;
+  }
+  EXPECT_GT(burning, 10);
+  EXPECT_GT(shut, 10);
+  // The alarm: the player at the tower's lamp.
+  float box[6];
+  int valid = -1;
+  ASSERT_EQ(RX_obi_inq_bound_world(CanyonMachines[alarm].Part, box, &valid), 0);
+  for (int k = 0; k < 3; k++) PlayerState.Position[k] = (box[2 * k] + box[2 * k + 1]) / 2;
+  std::vector<int> lit;
+  const float start = angle(alarm);
+  for (int k = 0; k < 4; k++) {
+    PreviousGameClock = GameClock;
+    GameClock += CANYON_ALARM_BLINK * 0.6f;
+    CanyonRunMachines();
+    lit.push_back(state(alarm));
+  }
+  EXPECT_NE(angle(alarm), start);
+  EXPECT_EQ(lit, (std::vector<int>{1, 0, 0, 1}));  // 0.3, 0.6, 0.9, 1.2 s
+  // The player goes: the lamp stays lit and still.
+  PlayerState.Position[0] += 2 * CANYON_ALARM_RANGE;
+  PreviousGameClock = GameClock;
+  GameClock += 0.3f;
+  CanyonRunMachines();
+  EXPECT_EQ(state(alarm), 1);
+  const float still = angle(alarm);
+  PreviousGameClock = GameClock;
+  GameClock += 0.3f;
+  CanyonRunMachines();
+  EXPECT_EQ(angle(alarm), still);
+}
+
+// Init's settings at detail 4 outside network games.
+void CheckInitSettings() {
+  EXPECT_EQ(LevelTimeLimit, 600);
+  EXPECT_EQ(PlayerState.ShakeSetting, 30.0f);
+  EXPECT_EQ(FieldOfViewBase, 50.0f);
+  EXPECT_EQ(NoTunnelling, 1);
+  EXPECT_EQ(Canyon.LoadDetail, 4);
+  RX_OBI *o = nullptr;
+  for (const char *name : {"CDETAIL", "BIRD", "FORCE", "GRATE", "CANDOME"}) {
+    o = nullptr;
+    EXPECT_EQ(RX_obi_inq_by_name(name, &o), 0) << name;
+  }
+}
+
+// The checks above on one load of the level (CTest runs each test case in
+// a process of its own, and a load takes long).
+TEST_F(CanyonPlayed, ChecksOnOneLoad) {
+  const struct {
+    const char *name;
+    void (*check)();
+  } checks[] = {
+    {"InitSettings", CheckInitSettings},
+    {"GroundUnderEveryPlacement", CheckGroundUnderEveryPlacement},
+    {"DoorRises", CheckDoorRises},
+    {"GlassBreaksOnce", CheckGlassBreaksOnce},
+    {"ClampAndContactAt50", CheckClampAndContactAt50},
+    {"UnitsDriveTheirRounds", CheckUnitsDriveTheirRounds},
+    {"MachineryRuns", CheckMachineryRuns},
+  };
+  for (const auto &c : checks) {
+    SCOPED_TRACE(c.name);
+    c.check();
+  }
+}
+
+TEST(CanyonGrate, OpensAndShutsOnItsCycle) {
+  struct Case {
+    float t, open;
+  } cases[] = {{-1, 0},   {0, 0},      {3.99f, 0},  {4.5f, 0.5f}, {5, 1},
+               {8.9f, 1}, {9.5f, 0.5f}, {10, 0},    {14.25f, 0.25f}};
+  for (const Case &c : cases) EXPECT_NEAR(CanyonGrateOpening(c.t), c.open, 1e-4f) << c.t;
+}
+
+// Under the four item settings the pickups' last rows (the steam bonuses)
+// are 41-42, 47-48, 55-56 and 61-62.
 TEST_F(LevelWorld, FallsPickupsByTheAllowedItems) {
   Load(6);
+  // The pickups' models come with the common load: empty ones stand in.
+  for (const FallsPickupRow &r : kFallsPickups) {
+    RX_OBD *model = nullptr;
+    if (RX_obd_inq_by_name(r.name, &model) != 0 || !model) {
+      ASSERT_EQ(RX_obd_open(r.name, &model), 0) << r.name;
+      RX_obd_close(model);
+    }
+  }
   struct Case {
     unsigned weapons;
     int placed;
   } cases[] = {{0, 43}, {0x40000u, 49}, {0x80000000u, 57}, {0x80040000u, 63}};
   for (const Case &c : cases) {
     EXPECT_EQ(FallsPickups(c.weapons), c.placed) << std::hex << c.weapons;
+    // The last two indexes are the steam bonuses, in their rows' places.
+    const float steam[2][2] = {{-146, -1971}, {14429, -22952}};
+    for (int k = 0; k < 2; k++) {
+      RX_OBI *o = NetPickupInstance(c.placed - 2 + k);
+      ASSERT_NE(o, nullptr) << c.placed - 2 + k;
+      float at[3];
+      RX_obi_inq_position(o, at);
+      EXPECT_FLOAT_EQ(at[0], steam[k][0]) << c.placed - 2 + k;
+      EXPECT_FLOAT_EQ(at[2], steam[k][1]) << c.placed - 2 + k;
+    }
+    EXPECT_EQ(NetPickupPresent(c.placed), 0);
     krv_test::CaptureStreams quiet;
     ResetLevelScene();
   }
@@ -421,10 +835,17 @@ TEST_F(LevelWorld, FallsPickupsByTheAllowedItems) {
 
 // Falls' fog: once a crossing; the dome follows x and z.
 TEST_F(LevelWorld, FallsFogAndDome) {
+  EffectsDetailLevel = 0;
   Load(6);
   Init(6);
   ASSERT_NE(Falls.Dome, nullptr);
   EXPECT_EQ(Falls.Fog, -1);
+  // Init's settings: 90 s, no shake, the narrow view at detail 0, the
+  // player's moves checked.
+  EXPECT_EQ(LevelTimeLimit, 90);
+  EXPECT_EQ(PlayerState.ShakeSetting, 0.0f);
+  EXPECT_EQ(FieldOfViewBase, 30.0f);
+  EXPECT_EQ(NoTunnelling, 1);
   float dome[3];
   RX_obi_inq_position(Falls.Dome, dome);
   const float height = dome[1];
@@ -478,11 +899,15 @@ TEST_F(LevelWorld, OsgconvReadsEveryModel) {
           << in;
       const std::string text = krv_test::ReadFile(out);
       std::set<std::string> want;
-      if (file == "canyon.flt") want = {"hoo", "fr0", "gt1", "g12", "pn1", "se2", "cdoor", "inn"};
+      if (file == "canyon.flt")
+        want = {"hoo", "fr0", "gt1", "g12", "pn1", "pr1", "pr2", "se2", "cdoor", "inn"};
       if (file == "force.flt") want = {"door", "sht"};
       if (file == "blimp.flt" || file == "mgun.flt") want = {"box"};
       if (file == "canwin.flt") want = {"gla0", "gla3"};
       if (file == "fbld.flt") want = {"br1", "sk1", "ho1"};
+      if (file == "cancave.flt") want = {"fan1", "fan2"};
+      if (file == "grate.flt") want = {"lid", "brn"};
+      if (file == "tower.flt") want = {"alm"};
       for (const std::string &part : want)
         EXPECT_NE(text.find("Name \"" + part + "\""), std::string::npos) << file << " " << part;
     }

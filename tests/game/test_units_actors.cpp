@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fe_public.h"
+#include "g_bank.h"
 #include "g_common.h"
 #include "g_registry.h"
 #include "g_weapon.h"
@@ -130,6 +131,29 @@ TEST_F(Actors, GunsAndShieldFollowAndGoWithTheSub) {
     EXPECT_EQ(FindObjectByName("0", &index), nullptr);
   }
   OptionDifficulty = 1.0f;
+}
+
+// The shield and the guns ride with the submarine inside its swept
+// segment: solid as they are (Canyon's bank names them), they are no
+// obstacle to their own submarine, while another solid thing in its way is.
+TEST_F(Actors, SubSailsThroughItsOwnShieldAndGuns) {
+  int index = -1;
+  CollisionBank *bank = BankFind("TEST_BANK", &index);
+  ASSERT_NE(bank, nullptr);
+  int cap = bank->Capacity;
+  ASSERT_EQ(BankAdd(bank, &cap, "SUB_SHIELD", 0x240001, 0, 0, 0, 0), 1);
+  ASSERT_EQ(BankAdd(bank, &cap, "LASGUN", 0x42009, 3, 7, 0, 5000), 1);
+  RX_OBI *sub = Sub(-2000, 1, 1, 0);
+  const uint32_t id = GameInstanceId(sub);
+  const Waypoint w = Travel(0, -2000, -60000);
+  SetSubWaypoints(sub, &w, 1);
+  for (int i = 0; i < 20; i++) Frame(0.05f);
+  ASSERT_NE(GameInstanceLive(sub, id), nullptr);
+  EXPECT_NEAR(Z(sub), -21000.0f, 30.0f);
+  EXPECT_EQ(CountInstances("SUB_SHIELD"), 1);
+  Place("THING", 0, -2000, Z(sub) - 600, 200);
+  for (int i = 0; i < 10 && GameInstanceLive(sub, id); i++) Frame(0.05f);
+  EXPECT_EQ(GameInstanceLive(sub, id), nullptr);
 }
 
 TEST_F(Actors, SubPlaceAttachedRenewsTheGunsZone) {

@@ -70,7 +70,8 @@ const Box kCanyonBox = {-10000, 68000, -96000, 26000};
 constexpr double CANYON_NORTH_Z = -59268, CANYON_RIVER_X = 35500;
 
 double canyon_height(double x, double z) {
-  if (z > CANYON_NORTH_Z) return x >= 12000 && x <= 28000 && z >= -35000 && z <= -5000 ? 100 : 1200;
+  // The lake's deep water, where the submarine sails its round.
+  if (z > CANYON_NORTH_Z) return x >= 12000 && x <= 28000 && z >= -35000 && z <= -5000 ? -2500 : 1200;
   if (x >= CANYON_RIVER_X) return x >= 40000 && x <= 48000 ? 2000 : 3300;
   if (x >= 0 && x <= 16000 && z >= -95000 && z <= -80000) return 300;   // the basin
   if (x >= 25000 && x <= 30000 && z >= -80000 && z <= -75000) return 1100;  // the cave
@@ -155,17 +156,17 @@ struct PlainRow {
   const char *parts;
 };
 const PlainRow kCanyonPlain[] = {
-    {"cancave.flt", "cancave", 1500, ROCK, nullptr},
+    {"cancave.flt", "cancave", 1500, ROCK, "fan1,fan2"},
     {"prop.flt", "prop", 300, STEELC, nullptr},
     {"hill.flt", "hill", 2000, GRASS, nullptr},
     {"lights.flt", "lights", 200, GOLDC, nullptr},
     {"cgt005.flt", "cgt005", 400, STEELC, nullptr},
     {"cgt011.flt", "cgt011", 400, STEELC, nullptr},
-    {"tower.flt", "tower", 500, STEELC, nullptr},
+    {"tower.flt", "tower", 500, STEELC, "alm"},
     {"paa.flt", "paa", 800, GRASS, nullptr},
     {"aex002.flt", "aex002", 300, GOLDC, nullptr},
     {"cbridge.flt", "cbridge", 1200, STEELC, nullptr},
-    {"grate.flt", "grate", 400, STEELC, nullptr},
+    {"grate.flt", "grate", 400, STEELC, "lid,brn"},
     {"crate.flt", "crate", 200, SANDC, nullptr},
     {"blimp.flt", "blimp", 800, WATERC, "box"},
     {"truck.flt", "truck", 300, STEELC, nullptr},
@@ -202,6 +203,7 @@ const Animation kCanyonAnims[] = {
 const Sound kCanyonSounds[] = {
     {"DOOR1.WAV", GD_SYNTH_SQUARE, 1.0}, {"DOOR_END.WAV", GD_SYNTH_NOISE, 0.5},
     {"GLASBRK.WAV", GD_SYNTH_NOISE, 0.6}, {"WIND.WAV", GD_SYNTH_NOISE, 2.0},
+    {"ALARM.WAV", GD_SYNTH_SQUARE, 1.0},  {"BURNER.WAV", GD_SYNTH_NOISE, 1.0},
 };
 const Sound kCanyonHints[] = {{"HIN010.WAV", GD_SYNTH_SINE, 0.6}};
 

@@ -1,6 +1,6 @@
 // Level Canyon's world and actors: the zone query, the player's clamp and
 // ground contact, the glass, the force field's door, the intro hint, the
-// pickups and the single player's units.
+// pickups and the single player's units with their rounds.
 
 #include <cmath>
 #include <cstring>
@@ -57,8 +57,11 @@ RX_OBI *door_part() {
 
 void place_units() {
   const float zero[3] = {0, 0, 0};
-  for (const CanyonPlace &u : kCanyonUnits) {
+  for (int row = 0; row < int(std::size(kCanyonUnits)); row++) {
+    const CanyonPlace &u = kCanyonUnits[row];
     const float at[3] = {u.x, u.y, u.z}, turn[3] = {0, u.heading, 0};
+    Waypoint route[CANYON_ROUTE_POINTS + 1] = {};
+    const int n = CanyonRouteWaypoints(row, route);
     if (!std::strcmp(u.what, "MGUN")) {
       CreateMachineGun(at, turn, 1.0f, 1);
     } else if (!std::strcmp(u.what, "LASGUN")) {
@@ -66,11 +69,14 @@ void place_units() {
     } else if (!std::strcmp(u.what, "PORTRING")) {
       CreatePortRing(at, turn, 5, 1.0f);
     } else if (!std::strcmp(u.what, "HOVTNK")) {
-      CreateHoverTank(at, turn, 800.0f);
+      if (RX_OBI *t = CreateHoverTank(at, turn, 800.0f)) SetTankWaypoints(t, route, n);
     } else if (!std::strcmp(u.what, "SUB")) {
-      CreateSub(at, turn, 1, 1, 1, nullptr);
+      if (RX_OBI *s = CreateSub(at, turn, 1, 1, 1, nullptr)) SetSubWaypoints(s, route, n);
     } else if (!std::strcmp(u.what, "HELI")) {
-      if (RX_OBI *h = CreateHeli(at, turn)) SetHeliParams(h, -1.0f, 2000, 3.0f, 30000.0f);
+      if (RX_OBI *h = CreateHeli(at, turn)) {
+        SetHeliParams(h, -1.0f, 2000, 3.0f, 30000.0f);
+        SetHeliWaypoints(h, route, n);
+      }
     } else if (!std::strcmp(u.what, "TIME")) {
       SpawnPickup("TIME", at, zero, OnBonusTouch, 20);
     }
@@ -103,6 +109,23 @@ void add_triggers() {
 }
 
 }  // namespace
+
+int CanyonRouteWaypoints(int row, Waypoint *out) {
+  for (const CanyonRoute &r : kCanyonRoutes) {
+    if (r.unit != row) continue;
+    for (int i = 0; i < r.count; i++) {
+      out[i] = Waypoint{};
+      out[i].Flags = WP_KIND_TRAVEL | WP_ADVANCE;
+      std::memcpy(out[i].Target, r.points[i], sizeof out[i].Target);
+    }
+    // Past the last point the round begins again.
+    out[r.count] = Waypoint{};
+    out[r.count].Flags = WP_JUMP;
+    out[r.count].HoldTime = 0.0f;
+    return r.count + 1;
+  }
+  return 0;
+}
 
 int CanyonZoneAt(const float *point) {
   const float x = point[0], y = point[1], z = point[2];
@@ -217,6 +240,7 @@ int CanyonPlaceWorld() {
   Canyon.DoorStart = 0.0f;
   Canyon.DoorVoice = -1;
   add_triggers();
+  CanyonStartMachines();
   if (net) CanyonPickups(NetSettings.weapons);
   else place_units();
   for (AnisRecord *a : {CanyonBillboard, CanyonDetail, CanyonGlow})

@@ -23,6 +23,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "levels/chicago/chicago_bonus.h"
+#include "levels/falls/falls_public.h"
 #include "lvl_public.h"
 #include "net_public.h"
 #include "rx_db_public.h"
@@ -117,12 +118,6 @@ const BankClassRow kBank[] = {
     {"SUB", 0x42009, 10, 20, 0, 1234},       {"BIRD", 0x1, 0, 0, 0, 0},
 };
 
-void canyon_import(const char *command) {
-  if (Canyon.ImportCount < int(std::size(Canyon.Imports)))
-    Canyon.Imports[Canyon.ImportCount++] = command;
-  GAME_import(command);
-}
-
 void free_anis(AnisRecord **r) {
   if (*r) AnisFree(*r);
   *r = nullptr;
@@ -159,22 +154,22 @@ void CanyonTestReset() {
   free_anis(&CanyonBillboard);
   free_anis(&CanyonDetail);
   Canyon = CanyonState{};
+  for (CanyonMachine &m : CanyonMachines) m = CanyonMachine{};
 }
 
 int LoadCanyon() {
   if (!enter_level_directory()) return 0;
   if (DebugPrints)
     std::printf("LOAD CANYON-----------------------------------------------------\n");
-  Canyon.ImportCount = 0;
   LoadTextureBank("canyon.t97");
   LoadSoundBank("..\\canyon\\canyon.s97", 1, 1);
   LoadSoundBank("..\\canyon\\can_hint.s97", 1, 0);
-  for (const char *command : kWorldImports) canyon_import(command);
+  for (const char *command : kWorldImports) GAME_import(command);
   if (NetGameActive) {
     Canyon.EnemiesSkipped = 1;
   } else {
     for (const char *command : kEnemyImports) {
-      canyon_import(command);
+      GAME_import(command);
       if (std::strstr(command, "BLIMP_HIGH")) GAME_lod_from_box("BLIMP", 25000.0f, 95000.0f, nullptr);
       if (std::strstr(command, "MGUN_HIGH")) GAME_lod_from_box("MGUN", 18000.0f, 42000.0f, "mov2");
     }
@@ -194,8 +189,8 @@ int LoadCanyon() {
   BubbleInit();
   const int detail = EffectsDetailLevel;
   if (detail >= 2 && detail <= 4) {
-    if (detail == 4) canyon_import(kBirdImport);
-    canyon_import(kDetailImport);
+    if (detail == 4) GAME_import(kBirdImport);
+    GAME_import(kDetailImport);
     if (BillboardMode == 0) AnisLoad(&CanyonBillboard, "IGNITE", "IGN.t97");
   }
   if (detail >= 1 && detail <= 4) AnisLoad(&CanyonDetail, "PAA000", "PAA.t97");
@@ -249,12 +244,7 @@ int InitCanyon() {
     RX_fog_set_end(HazeFog, l.Fog[0].Range);
   }
   if (NetGameActive) {
-    static const float kRanges[3][2] = {{22000, 15000}, {130000, 50000}, {200000, 75000}};
-    const int r = NetSettings.radar;
-    if (r >= 0 && r < 3) {
-      SetRadarScale(0, kRanges[r][0]);
-      SetRadarScale(1, kRanges[r][1]);
-    }
+    FallsNetworkRadar(NetSettings.radar);
   } else {
     SetRadarScale(0, 180000.0f);
     SetRadarScale(1, 50000.0f);
@@ -278,5 +268,6 @@ int CanyonFrame() {
   if (!NetGameActive) AnisUpdate(CanyonGlow);
   AnisUpdate(CanyonBillboard);
   AnisUpdate(CanyonDetail);
+  CanyonRunMachines();
   return 1;
 }

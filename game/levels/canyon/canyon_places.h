@@ -1,6 +1,7 @@
-// Level Canyon's placements: the start, the units, the TIME pickups and
-// the network pickups, in world units (x east, y up, z). The demo data
-// builder reads the same table to lay ground under each of them.
+// Level Canyon's placements: the start, the units and their rounds, the
+// TIME pickups and the network pickups, in world units (x east, y up, z).
+// The demo data builder reads the same table to lay ground under each of
+// them.
 #pragma once
 
 struct CanyonPlace {
@@ -35,4 +36,25 @@ constexpr CanyonPlace kCanyonUnits[] = {
     {"HOVTNK", 0, 10000, 1500, -5000, 0},      {"HOVTNK", 0, 40000, 1500, -20000, 1.5f},
     {"SUB", 0, 20000, 757, -20000, 0},         {"HELI", 0, 30000, 1500, -50000, 0},
     {"TIME", 0, 12000, 1700, -25000, 0},       {"TIME", 0, 50000, 3500, -75000, 0},
+};
+
+// The moving units' rounds, by their row in kCanyonUnits: each unit drives
+// or flies its points in order and starts again at the first. The hover
+// tanks keep to the plateau round the lake, the submarine to the lake's
+// deep water (under 757), the helicopter circles the south above the rock.
+constexpr int CANYON_ROUTE_POINTS = 6;
+struct CanyonRoute {
+  int unit;   // row of kCanyonUnits
+  int count;  // points used
+  float points[CANYON_ROUTE_POINTS][3];
+};
+constexpr CanyonRoute kCanyonRoutes[] = {
+    {6, 5, {{10000, 1500, -5000}, {2000, 1500, -18000}, {4000, 1500, -40000},
+            {10000, 1500, -52000}, {11000, 1500, -30000}}},
+    {7, 5, {{40000, 1500, -20000}, {52000, 1500, -35000}, {60000, 1500, -15000},
+            {50000, 1500, 0}, {35000, 1500, 5000}}},
+    {8, 5, {{20000, 500, -20000}, {14000, 500, -10000}, {26000, 500, -8000},
+            {26000, 500, -32000}, {14000, 500, -32000}}},
+    {9, 5, {{30000, 6000, -50000}, {15000, 6500, -40000}, {8000, 6000, -62000},
+            {25000, 7000, -78000}, {45000, 6500, -66000}}},
 };

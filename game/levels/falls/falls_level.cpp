@@ -190,6 +190,14 @@ int FallsFogUpdate(int reset) {
   return 1;
 }
 
+int FallsNetworkRadar(int setting) {
+  static const float kRadar[3][2] = {{22000, 15000}, {130000, 50000}, {200000, 75000}};
+  if (setting < 0 || setting >= 3) return 0;
+  SetRadarScale(0, kRadar[setting][0]);
+  SetRadarScale(1, kRadar[setting][1]);
+  return 1;
+}
+
 int InitFalls() {
   FallsCollisionBank();
   for (const char *name : {"FSIDEFLT", "F1", "FDOME", "FSHAD", "FBLD", "FWAT"}) {
@@ -227,12 +235,7 @@ int InitFalls() {
   SetMissionTimeLimit(90.0f);
   UpdateMissionClock(1);
   PlayerState.ShakeSetting = 0.0f;
-  static const float kRadar[3][2] = {{22000, 15000}, {130000, 50000}, {200000, 75000}};
-  const int r = NetSettings.radar;
-  if (r >= 0 && r < 3) {
-    SetRadarScale(0, kRadar[r][0]);
-    SetRadarScale(1, kRadar[r][1]);
-  }
+  FallsNetworkRadar(NetSettings.radar);
   FieldOfViewBase = EffectsDetailLevel != 0 ? 50.0f : 30.0f;
   UpdateFieldOfView(1);
   NoTunnelling = 1;

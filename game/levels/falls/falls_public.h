@@ -20,6 +20,9 @@ int FallsCollisionBank();
 // The network pickups by the allowed-item mask; the number placed.
 int FallsPickups(unsigned weapons);
 int FallsWaterfallSounds();
+// The radar of a network game by the radar-range setting 0, 1 or 2 (also
+// Canyon's in network games); 0 leaving the radar alone for another value.
+int FallsNetworkRadar(int setting);
 // reset 1: the fog state becomes -1 (the air fog of Init in place);
 // otherwise the fog follows the player's zone, switched once a crossing.
 int FallsFogUpdate(int reset);
