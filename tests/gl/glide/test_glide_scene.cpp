@@ -91,6 +91,57 @@ TEST_F(GlideSceneTest, SceneMatchesTheReferencePlayer) {
   printf("%s\n", result.report.c_str());
 }
 
+// The library's own call trace: the scene played on our GL with a trace
+// sink set comes out as the calls our entries received, in the trace
+// language; the reference player's picture of that recorded trace is the
+// picture our board drew.
+void KeepLine(const char *line, void *data) {
+  *static_cast<std::string *>(data) += std::string(line) + "\n";
+}
+
+TEST_F(GlideSceneTest, TheLibrarysOwnTraceReplaysToTheSamePicture) {
+  Open640();
+  std::string trace = krv_test::ReadFile(krv_test::FixturePath("gl/glide_scene.txt"));
+  ASSERT_FALSE(trace.empty());
+  std::string recorded, out, error;
+  PRL_trace_set_sink(KeepLine, &recorded);
+  ASSERT_EQ(gltrace_run_text(trace, &out, &error), 0) << error;
+  PRL_trace_set_sink(nullptr, nullptr);
+  std::string ours = dir_.File("glide.png");
+  ASSERT_EQ(KRV_glide_write_png(0, GR_BUFFER_BACKBUFFER, ours.c_str()), 0);
+  // Every call is one the language carries: no comment lines, and typed
+  // variants come out as their master entries.
+  GLT_Trace parsed;
+  ASSERT_EQ(gltrace_parse(recorded, &parsed, &error), 0) << error;
+  EXPECT_EQ(recorded.find("\n#"), std::string::npos);
+  EXPECT_NE(recorded.find("glColor4fv "), std::string::npos);
+  EXPECT_NE(recorded.find("glTexImage2D "), std::string::npos);
+  EXPECT_EQ(recorded.find("glColor3f "), std::string::npos);
+  // Nothing is traced once the sink is gone.
+  size_t before = recorded.size();
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(recorded.size(), before);
+
+  KRV_REQUIRE_ORACLE(gltrace_reference_missing());
+  GLT_RefOptions opt;
+  opt.width = 640;
+  opt.height = 480;
+  opt.depth16 = true;
+  opt.png_path = dir_.File("reference.png");
+  std::string ref_out;
+  ASSERT_EQ(gltrace_run_reference(recorded, opt, &ref_out, &error), 0) << error;
+  GLT_Image a, b;
+  ASSERT_TRUE(ReadPng(ours, &a));
+  ASSERT_TRUE(ReadPng(opt.png_path, &b));
+  GLT_CompareOptions copt;
+  copt.tolerance = 24;
+  copt.max_share = 0.02;
+  copt.ignore_alpha = true;
+  copt.quantize_565 = true;
+  GLT_CompareResult result;
+  EXPECT_TRUE(gltrace_image_compare(&a, &b, &copt, &result)) << result.report;
+}
+
 // Small scenes, one feature each, filling most of the screen so that a
 // fault in the feature moves far more pixels than the tolerance allows:
 // drawn on our board and by the reference player from the same calls. The
