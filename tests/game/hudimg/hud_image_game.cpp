@@ -147,16 +147,24 @@ int FixtureFrame() {
     ShowHud(1);
   }
   if (n == 20) note("layout1");
+  // The window types 25 characters a second: 0.6 s after the post its
+  // line is more than half out and stays for a second more.
+  static float posted = -1.0f;
+  if (n == 50 && MessageWindow) {
+    MessageWindowPost(static_cast<FeMessageWindow *>(MessageWindow),
+                      "\xC9QUIPE \xC0 L'\xC9" "COUTE, ESPA\xD1" "A", 0);
+    posted = GameClock;
+  }
+  if (posted >= 0.0f && GameClock - posted >= 0.6f) {
+    note("layout3");
+    posted = -1.0f;
+  }
   if (n == 40) {
     SetHudLayout(3);
-    if (MessageWindow)
-      MessageWindowPost(static_cast<FeMessageWindow *>(MessageWindow),
-                        "\xC9QUIPE \xC0 L'\xC9" "COUTE, ESPA\xD1" "A", 0);
     static const float white[4] = {1, 1, 1, 1};
     MissionTextShow(-0.9f, 0.55f, 0.2f, white,
                     "MISSION: D\xC9TRUISEZ LES TROIS CUBES \xC0 L'HORIZON AVANT LA NUIT.", 20.0f,
                     0.04f, 0.06f, 0.07f, 40.0f);
-    note("layout3");
   }
   return 1;
 }

@@ -62,7 +62,7 @@ TEST(HudImage, FixtureLevelFramesMatchTheReferencePlayersReplay) {
   ASSERT_EQ(game_test::WriteDemoTree(tree), 0);
   ASSERT_EQ(std::system(("mkdir -p '" + frames + "'").c_str()), 0);
   const std::string trace_path = frames + "/trace.txt";
-  std::string cmd = "cd '" + tree + "/run' && env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=270"
+  std::string cmd = "cd '" + tree + "/run' && env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=340"
                     " KROVANE_INPUT_SCRIPT='" KRV_HUD_IMAGE_INPUT "' KROVANE_FRAME_DUMP='" +
                     frames + "' KROVANE_GL_TRACE='" + trace_path + "' '" KRV_HUD_IMAGE_GAME "' >'" +
                     root.File("out.txt") + "' 2>'" + root.File("err.txt") + "'";
@@ -78,7 +78,7 @@ TEST(HudImage, FixtureLevelFramesMatchTheReferencePlayersReplay) {
   struct Shot {
     int frame;
     const char *what;
-  } shots[] = {{layout1, "layout 1"}, {layout3 + 40, "layout 3"}};
+  } shots[] = {{layout1, "layout 1"}, {layout3, "layout 3"}};
   for (const Shot &shot : shots) {
     SCOPED_TRACE(shot.what);
     char name[64];
@@ -113,9 +113,19 @@ TEST(HudImage, FixtureLevelFramesMatchTheReferencePlayersReplay) {
     int mesa_first = -1, mesa_last = -1;
     YellowRows(mesa, &mesa_first, &mesa_last);
     EXPECT_EQ(mesa_first, -1);
-    for (int row = first; row <= last; row++)
-      for (int x = kPrintX; x < kPrintX + 80; x++)
-        std::copy_n(Pixel(mesa, x, row), 4, &ours.rgba[(size_t(row) * 640 + size_t(x)) * 4]);
+    auto leave_out = [&](int x0, int y0, int x1, int y1) {
+      for (int row = y0; row <= y1; row++)
+        for (int x = x0; x <= x1; x++)
+          std::copy_n(Pixel(mesa, x, row), 4, &ours.rgba[(size_t(row) * 640 + size_t(x)) * 4]);
+    };
+    leave_out(kPrintX, first, kPrintX + 79, last);
+    // The gauges on the side panels are recoloured by writing into their
+    // display lists' colour records (the HUD's colour slots), which no GL
+    // call carries: the replay draws them in the colours the lists were
+    // compiled with. Their boxes (x -580..-460 and 460..580, z -410..-190
+    // in the HUD's half pixels) are left out.
+    leave_out(28, 329, 92, 439);
+    leave_out(548, 329, 612, 439);
 
     // Within three 5-bit steps a channel, but for a small share of edge
     // pixels (rasterisation rules and texture filtering differ there).
@@ -140,7 +150,7 @@ TEST(HudImage, FixtureLevelFramesMatchTheReferencePlayersReplay) {
   char name[64];
   std::snprintf(name, sizeof name, "/glide_board0_frame%06d.png", layout1);
   ASSERT_EQ(gltrace_png_read(frames + name, &one, &error), 0);
-  std::snprintf(name, sizeof name, "/glide_board0_frame%06d.png", layout3 + 40);
+  std::snprintf(name, sizeof name, "/glide_board0_frame%06d.png", layout3);
   ASSERT_EQ(gltrace_png_read(frames + name, &three, &error), 0);
   EXPECT_GT(CountNear(one, 290, 210, 350, 270,
                       [](const uint8_t *p) { return p[1] > 150 && p[2] < 100 && p[0] < 250; }),
@@ -148,6 +158,12 @@ TEST(HudImage, FixtureLevelFramesMatchTheReferencePlayersReplay) {
   EXPECT_GT(CountNear(three, 0, 60, 400, 140,
                       [](const uint8_t *p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; }),
             100);
+  // The message window's line types out in faint green at the top right,
+  // and the radar shows the yellow marker of the third cube.
+  EXPECT_GT(CountNear(three, 400, 0, 640, 40,
+                      [](const uint8_t *p) { return p[1] > 90 && p[0] < p[1] && p[2] < 60; }),
+            10);
+  EXPECT_GT(CountNear(three, 420, 220, 600, 420, Yellow), 2);
 }
 
 }  // namespace
