@@ -687,6 +687,19 @@ int Unmatched(const GLT_Image &a, const GLT_Image &b, int tol) {
   return n;
 }
 
+// The toolkit started again on a fresh Voodoo2 board with its unit open;
+// textures keep their pixels when asked (the caller clears the setting).
+void RestartOnTheBoard(bool retain_textures) {
+  game_test::StopToolkit();
+  RXI_prl_shutdown();
+  KRV_glide_reset();
+  const KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2);
+  ASSERT_EQ(KRV_glide_set_profile(1, &board), 0);
+  if (retain_textures) PLAT_env_set("RX_ENV_TEXTURE_RETAIN", "1");
+  game_test::StartToolkit();
+  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+}
+
 GLT_Image BoardImage() {
   GLT_Image im;
   int w = 0, h = 0, pitch = 0;
@@ -709,14 +722,7 @@ GLT_Image BoardImage() {
 // and quads, with the filters and blending our library reports it used.
 TEST_F(Hud, AccentedTextOnTheBoardMatchesMesa) {
   KRV_REQUIRE_ORACLE(gltrace_reference_missing());
-  game_test::StopToolkit();
-  RXI_prl_shutdown();
-  KRV_glide_reset();
-  const KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2);
-  ASSERT_EQ(KRV_glide_set_profile(1, &board), 0);
-  PLAT_env_set("RX_ENV_TEXTURE_RETAIN", "1");
-  game_test::StartToolkit();
-  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  ASSERT_NO_FATAL_FAILURE(RestartOnTheBoard(true));
   ASSERT_EQ(RXI_prl_txr_set_state_system(1), 0);
   ASSERT_EQ(LoadTextureBank("junk.t97"), 1);
   PLAT_env_set("RX_ENV_TEXTURE_RETAIN", nullptr);
@@ -834,13 +840,7 @@ TEST_F(Hud, AccentedTextOnTheBoardMatchesMesa) {
 // over a depth buffer that holds the nearest depth there is; every part of
 // the model lies on the screen.
 TEST_F(Hud, CrossHairsAreSmallCentredCrossesOverEverything) {
-  game_test::StopToolkit();
-  RXI_prl_shutdown();
-  KRV_glide_reset();
-  const KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2);
-  ASSERT_EQ(KRV_glide_set_profile(1, &board), 0);
-  game_test::StartToolkit();
-  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  ASSERT_NO_FATAL_FAILURE(RestartOnTheBoard(false));
   {
     krv_test::CaptureStreams quiet;
     ASSERT_EQ(ImportHudModel(), 1);

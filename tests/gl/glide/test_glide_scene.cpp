@@ -33,6 +33,30 @@ class GlideSceneTest : public GlideBackendTest {
     gltrace_set_glu(nullptr);
     GlideBackendTest::TearDown();
   }
+  // The reference player's picture of a trace beside our board's picture
+  // (written to ours), read into *a and *b.
+  void ReplayBeside(const std::string &trace, const std::string &ours, std::string *ref_out,
+                    GLT_Image *a, GLT_Image *b) {
+    GLT_RefOptions opt;
+    opt.width = 640;
+    opt.height = 480;
+    opt.depth16 = true;
+    opt.png_path = dir_.File("reference.png");
+    std::string error;
+    ASSERT_EQ(gltrace_run_reference(trace, opt, ref_out, &error), 0) << error;
+    ASSERT_TRUE(ReadPng(ours, a));
+    ASSERT_TRUE(ReadPng(opt.png_path, b));
+  }
+  // Within three 5-bit steps per channel; rasterisation rules, the fog
+  // table and texture filtering may move a small share of edge pixels more.
+  static GLT_CompareOptions SceneTolerance() {
+    GLT_CompareOptions copt;
+    copt.tolerance = 24;
+    copt.max_share = 0.02;
+    copt.ignore_alpha = true;
+    copt.quantize_565 = true;
+    return copt;
+  }
   static bool ReadPng(const std::string &path, GLT_Image *image) {
     std::string error;
     EXPECT_EQ(gltrace_png_read(path, image, &error), 0) << error;
@@ -56,25 +80,11 @@ TEST_F(GlideSceneTest, SceneMatchesTheReferencePlayer) {
   EXPECT_GT(counters.points, 0u);
 
   KRV_REQUIRE_ORACLE(gltrace_reference_missing());
-  GLT_RefOptions opt;
-  opt.width = 640;
-  opt.height = 480;
-  opt.depth16 = true;
-  opt.png_path = dir_.File("reference.png");
   std::string ref_out;
-  ASSERT_EQ(gltrace_run_reference(trace, opt, &ref_out, &error), 0) << error;
-  EXPECT_EQ(ref_out, out);
-
   GLT_Image a, b;
-  ASSERT_TRUE(ReadPng(ours, &a));
-  ASSERT_TRUE(ReadPng(opt.png_path, &b));
-  // Within three 5-bit steps per channel; rasterisation rules, the fog
-  // table and texture filtering may move a small share of edge pixels more.
-  GLT_CompareOptions copt;
-  copt.tolerance = 24;
-  copt.max_share = 0.02;
-  copt.ignore_alpha = true;
-  copt.quantize_565 = true;
+  ASSERT_NO_FATAL_FAILURE(ReplayBeside(trace, ours, &ref_out, &a, &b));
+  EXPECT_EQ(ref_out, out);
+  GLT_CompareOptions copt = SceneTolerance();
   GLT_CompareResult result;
   bool same = gltrace_image_compare(&a, &b, &copt, &result);
   if (const char *keep = getenv("KROVANE_KEEP_SCENE")) {
@@ -123,21 +133,10 @@ TEST_F(GlideSceneTest, TheLibrarysOwnTraceReplaysToTheSamePicture) {
   EXPECT_EQ(recorded.size(), before);
 
   KRV_REQUIRE_ORACLE(gltrace_reference_missing());
-  GLT_RefOptions opt;
-  opt.width = 640;
-  opt.height = 480;
-  opt.depth16 = true;
-  opt.png_path = dir_.File("reference.png");
   std::string ref_out;
-  ASSERT_EQ(gltrace_run_reference(recorded, opt, &ref_out, &error), 0) << error;
   GLT_Image a, b;
-  ASSERT_TRUE(ReadPng(ours, &a));
-  ASSERT_TRUE(ReadPng(opt.png_path, &b));
-  GLT_CompareOptions copt;
-  copt.tolerance = 24;
-  copt.max_share = 0.02;
-  copt.ignore_alpha = true;
-  copt.quantize_565 = true;
+  ASSERT_NO_FATAL_FAILURE(ReplayBeside(recorded, ours, &ref_out, &a, &b));
+  const GLT_CompareOptions copt = SceneTolerance();
   GLT_CompareResult result;
   EXPECT_TRUE(gltrace_image_compare(&a, &b, &copt, &result)) << result.report;
 }
