@@ -2,6 +2,8 @@
 // callback empties the 2D display queue once per drawn frame. It sorts
 // after the scene (class 100000) so the queue draws over the picture.
 
+#include <GL/gl.h>
+
 #include "fe_hud_local.h"
 #include "fe_message_window.h"
 #include "fe_public.h"
@@ -28,9 +30,17 @@ int fe_empty_definition(const char *name) {
 // Everything queued during the frame draws whether the HUD is shown or
 // not; the panels only while it is.
 int DrawHudOverlay(RX_OBI *, void *) {
+  // The overlay lies on the screen: whichever way the draw pass left the
+  // culling and the depth test, its quads show from either side and
+  // nothing of the world hides them.
+  const GLboolean cull = glIsEnabled(GL_CULL_FACE), depth = glIsEnabled(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
   FlushDisplay2D();
   FlushDisplay2DPrint();
   HudDrawPanels();
+  if (depth) glEnable(GL_DEPTH_TEST);
+  if (cull) glEnable(GL_CULL_FACE);
   return 0;
 }
 

@@ -38,6 +38,7 @@ void prl_read_environment() {
   prl_specular_disabled = (s && s[0] != '0');
   s = PLAT_env_get("RX_ENV_PRL_DETAIL_VIA_IA");
   prl_detail_via_ia = !(s && s[0] == '0');
+  PRL_trace_from_env();
 }
 
 void prl_version_print() {

@@ -7,6 +7,7 @@
 // keeps the "inside the table" rules of the list functions.
 
 #include "prl_local.h"
+#include "prl_trace.h"
 
 namespace {
 
@@ -361,6 +362,7 @@ extern "C" {
 
 void glNewList(GLuint list, GLenum mode) {
   if (!prlGc) return;
+  if (prl_tracing()) prl_trace_call("glNewList", list, mode);
   RXP_prl_list_open(list, mode, 0);
 }
 
@@ -371,11 +373,13 @@ void prlAppendList(GLuint list, GLenum mode) {
 
 void glEndList() {
   if (!prlGc) return;
+  if (prl_tracing()) prl_trace_call("glEndList");
   RXP_prl_list_end();
 }
 
 void glDeleteLists(GLuint list, GLsizei range) {
   if (!prlGc) return;
+  if (prl_tracing()) prl_trace_call("glDeleteLists", list, range);
   RXP_prl_list_delete(list, range);
 }
 

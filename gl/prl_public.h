@@ -9,6 +9,18 @@
 
 struct GlContext;
 
+// GL call tracing, a test hook: while a sink is set, every call that
+// reaches the library's entries is handed to it as one line of the GL trace
+// language (tools/gltrace), ready for another GL to replay; the end of each
+// shown frame adds the line "# frame N" with the frame dump's number N.
+// Calls another GL cannot make (the SGIS extensions, 3DF texture images)
+// are written as comments. Null stops tracing.
+typedef void (*PRL_TraceSink)(const char *line, void *data);
+void PRL_trace_set_sink(PRL_TraceSink sink, void *data);
+// With KROVANE_GL_TRACE naming a file, traces into it (written anew, each
+// frame flushed); the library's start-up calls it. 1 when tracing.
+int PRL_trace_from_env();
+
 // Contexts and start-up.
 int RXP_prl_context_create(GlContext **out);
 void RXP_prl_context_init_state(GlContext *gc);

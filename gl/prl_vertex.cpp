@@ -3,6 +3,7 @@
 // are recorded into the open list, drawn at once, or both.
 
 #include "prl_local.h"
+#include "prl_trace.h"
 
 namespace {
 
@@ -231,6 +232,7 @@ extern "C" {
 void glBegin(GLenum mode) {
   GlContext *gc = prlGc;
   if (!gc) return;
+  if (prl_tracing()) prl_trace_call("glBegin", mode);
   gc->prim_mode = mode;
   gc->vtx_count = 0;
   gc->in_begin = 1;
@@ -240,6 +242,7 @@ void glBegin(GLenum mode) {
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
   GlContext *gc = prlGc;
   if (!gc) return;
+  if (prl_tracing()) prl_trace_call("glVertex3f", x, y, z);
   if (gc->vtx_count == gc->vtx_cap) prl_vertex_grow(gc);
   float *v = gc->vtx[gc->vtx_count++].v;
   v[0] = x;
@@ -276,6 +279,7 @@ void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
 void glEnd() {
   GlContext *gc = prlGc;
   if (!gc) return;
+  if (prl_tracing()) prl_trace_call("glEnd");
   gc->in_begin = 0;
   int n = gc->vtx_count;
   if (n == 0) return;

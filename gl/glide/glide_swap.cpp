@@ -13,6 +13,7 @@
 
 #include "plat_public.h"
 #include "prl_local.h"
+#include "prl_trace.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ void RXI_prl_swap_buffers(int a, int b) {
     if (n >= pending_wait_polls || RXP_prl_glide_now() - start > pending_wait_limit) break;
     PLAT_clock_yield();
   }
+  prl_trace_frame_end();
   if (!rxp_glide_settings.single_buffer) grBufferSwap(rxp_glide_swap_interval);
 
   GlideUnit *u = rxp_glide_unit_current;

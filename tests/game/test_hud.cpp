@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -686,6 +687,19 @@ int Unmatched(const GLT_Image &a, const GLT_Image &b, int tol) {
   return n;
 }
 
+// The toolkit started again on a fresh Voodoo2 board with its unit open;
+// textures keep their pixels when asked (the caller clears the setting).
+void RestartOnTheBoard(bool retain_textures) {
+  game_test::StopToolkit();
+  RXI_prl_shutdown();
+  KRV_glide_reset();
+  const KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2);
+  ASSERT_EQ(KRV_glide_set_profile(1, &board), 0);
+  if (retain_textures) PLAT_env_set("RX_ENV_TEXTURE_RETAIN", "1");
+  game_test::StartToolkit();
+  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+}
+
 GLT_Image BoardImage() {
   GLT_Image im;
   int w = 0, h = 0, pitch = 0;
@@ -708,14 +722,7 @@ GLT_Image BoardImage() {
 // and quads, with the filters and blending our library reports it used.
 TEST_F(Hud, AccentedTextOnTheBoardMatchesMesa) {
   KRV_REQUIRE_ORACLE(gltrace_reference_missing());
-  game_test::StopToolkit();
-  RXI_prl_shutdown();
-  KRV_glide_reset();
-  const KRV_glide_board_profile board = KRV_glide_profile_voodoo2(4, 2);
-  ASSERT_EQ(KRV_glide_set_profile(1, &board), 0);
-  PLAT_env_set("RX_ENV_TEXTURE_RETAIN", "1");
-  game_test::StartToolkit();
-  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  ASSERT_NO_FATAL_FAILURE(RestartOnTheBoard(true));
   ASSERT_EQ(RXI_prl_txr_set_state_system(1), 0);
   ASSERT_EQ(LoadTextureBank("junk.t97"), 1);
   PLAT_env_set("RX_ENV_TEXTURE_RETAIN", nullptr);
@@ -823,6 +830,83 @@ TEST_F(Hud, AccentedTextOnTheBoardMatchesMesa) {
     gltrace_png_write(keep + "ours.png", &ours, &error);
     gltrace_png_write(keep + "mesa.png", &mesa, &error);
   }
+  RXI_prl_shutdown();
+  KRV_glide_reset();
+}
+
+// The HUD's parts as the game draws them: in the channel's flat screen
+// view of the area -1..1 by -0.78..0.78, on the Glide board. Each
+// cross-hair is a small cross at the screen's centre, not a bar, and shows
+// over a depth buffer that holds the nearest depth there is; every part of
+// the model lies on the screen.
+TEST_F(Hud, CrossHairsAreSmallCentredCrossesOverEverything) {
+  ASSERT_NO_FATAL_FAILURE(RestartOnTheBoard(false));
+  {
+    krv_test::CaptureStreams quiet;
+    ASSERT_EQ(ImportHudModel(), 1);
+  }
+  RX_OBI *hud = nullptr;
+  ASSERT_EQ(RX_obi_instance_by_name("NEW_HUD3D", &hud), 0);
+  ASSERT_NE(hud, nullptr);
+  const float area_top = 0.78f;
+  float box[6];
+  int state = -1;
+  ASSERT_EQ(RX_obi_inq_bound(hud, box, &state), 0);
+  EXPECT_GE(box[0], -1.0f);
+  EXPECT_LE(box[1], 1.0f);
+  EXPECT_GE(box[2], -area_top);
+  EXPECT_LE(box[3], area_top);
+
+  int w = 0, h = 0;
+  ASSERT_NE(KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &w, &h, nullptr), nullptr);
+  const float view4[16] = {1, 0, 0, 0, 0, 1 / area_top, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  for (const char *path : {".../cross", ".../cross2"}) {
+    SCOPED_TRACE(path);
+    RX_OBI *part = nullptr;
+    ASSERT_EQ(RX_obi_find_child(hud, path, &part), 0);
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(view4);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(0.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    std::vector<RX_OBI *> walk = {part};
+    while (!walk.empty()) {
+      RX_OBI *o = walk.back();
+      walk.pop_back();
+      uint32_t list = 0;
+      if (RXK_obi_inq_list_prl(o, &list) == 0 && list) glCallList(list);
+      RX_OBI *child = nullptr;
+      for (RX_obi_inq_child(o, &child); child; RX_obi_inq_sibling(child, &child))
+        walk.push_back(child);
+    }
+    glFinish();
+    GLT_Image im = BoardImage();
+    ASSERT_EQ(im.width, w);
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        const uint8_t *p = &im.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        if (p[0] + p[1] + p[2] < 60) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    ASSERT_GE(x1, 0) << "nothing drawn";
+    int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+    EXPECT_NEAR((x0 + x1) / 2.0, (w - 1) / 2.0, 2.0);
+    EXPECT_NEAR((y0 + y1) / 2.0, (h - 1) / 2.0, 2.0);
+    EXPECT_GE(cw, 24);
+    EXPECT_LE(cw, 80);
+    EXPECT_NEAR(cw, ch, 4) << cw << " x " << ch;
+    const uint8_t *mid = &im.rgba[(size_t(h / 2) * size_t(w) + size_t(w / 2)) * 4];
+    EXPECT_LT(mid[0] + mid[1] + mid[2], 60);  // open in the middle
+  }
+  glDisable(GL_DEPTH_TEST);
+  glClearDepth(1.0);
+  RX_obi_free(hud);
   RXI_prl_shutdown();
   KRV_glide_reset();
 }

@@ -407,9 +407,32 @@ FLTW_Model model_ball() {
 
 // The HUD: the compass with its four letters, the two cross-hairs, the
 // left and right panels, the speed and throttle bars and a frame. Flat in
-// the file's xz plane, facing -y; the import scales it down. The side
-// panels' colour faces come from the HUD's own table, so that the slots the
-// HUD recolours are the ones written here.
+// the file's xz plane, facing -y. The game draws it in the channel's flat
+// screen view (x -1..1 across, the area's -0.78..0.78 up) after the import
+// scaled it by 0.004, so the layout below, in half pixels of the 640 x 480
+// screen from its centre (x -640..640, z -480..480), is written at
+// HUD_LAYOUT_SCALE: 640 half pixels reach the screen's edge. The HUD is
+// drawn over the world whatever lies in front of the viewer: the model
+// turns the depth test off. The side panels' colour faces come from the
+// HUD's own table, so that the slots the HUD recolours are the ones written
+// here.
+constexpr double HUD_LAYOUT_SCALE = 1.0 / (640 * 0.004);
+
+void hud_quad(FLTW_Node *o, double x0, double z0, double x1, double z1, Rgb c) {
+  const double k = HUD_LAYOUT_SCALE;
+  double q[4][3] = {{x0 * k, 0, z0 * k}, {x1 * k, 0, z0 * k}, {x1 * k, 0, z1 * k}, {x0 * k, 0, z1 * k}};
+  add_face(o, nullptr, Place(), q, 4, c, -1, true);
+}
+
+// A cross-hair of four arms, `w` wide, from `inner` to `outer` half pixels
+// from the screen's centre, open in the middle.
+void hud_cross(FLTW_Node *o, double inner, double outer, double w, Rgb c) {
+  hud_quad(o, inner, -w / 2, outer, w / 2, c);
+  hud_quad(o, -outer, -w / 2, -inner, w / 2, c);
+  hud_quad(o, -w / 2, inner, w / 2, outer, c);
+  hud_quad(o, -w / 2, -outer, w / 2, -inner, c);
+}
+
 void hud_panel(FLTW_Node *g, int side) {
   // The panel object first, then the bars: the walk finds them in this
   // order. Both are made before either is filled (the list may move).
@@ -419,11 +442,11 @@ void hud_panel(FLTW_Node *g, int side) {
   for (int i = 0; i < HUD_PANEL_FACE_COUNT; i++) {
     const HudPanelFace &p = HUD_PANEL_FACES[i];
     if (p.side != side) continue;
-    const double c[4][2] = {{p.x0, p.z0}, {p.x1, p.z0}, {p.x1, p.z1}, {p.x0, p.z1}};
+    const double k0 = HUD_LAYOUT_SCALE;
+    const double c[4][2] = {{p.x0 * k0, p.z0 * k0}, {p.x1 * k0, p.z0 * k0}, {p.x1 * k0, p.z1 * k0},
+                            {p.x0 * k0, p.z1 * k0}};
     if (p.role == HUD_FACE_PANEL) {
-      double q[4][3];
-      for (int k = 0; k < 4; k++) q[k][0] = c[k][0], q[k][1] = 0, q[k][2] = c[k][1];
-      add_face(&panel, nullptr, Place(), q, 4, STEEL, -1, true);
+      hud_quad(&panel, p.x0, p.z0, p.x1, p.z1, STEEL);
       continue;
     }
     // Four vertex colours that differ in blue (the face's slot number and
@@ -445,6 +468,8 @@ void hud_panel(FLTW_Node *g, int side) {
 FLTW_Model model_hud() {
   FLTW_Model m;
   m.name = "hud";
+  m.units = 4;  // feet, the game's unit: the import's scale alone sizes it
+  m.comment = "#hlhsr=off";
   struct Piece {
     const char *name;
     double x, z, hx, hz;
@@ -453,8 +478,8 @@ FLTW_Model model_hud() {
   static const Piece pieces[] = {
       {"compass", 0, 420, 120, 12, GREEN},  {"n", 0, 450, 10, 14, GREEN},
       {"e", 100, 450, 10, 14, GREEN},       {"s", 0, 390, 10, 14, GREEN},
-      {"w", -100, 450, 10, 14, GREEN},      {"cross", 0, 0, 40, 4, GREEN},
-      {"cross2", 0, 0, 4, 40, YELLOW},      {"left", 0, 0, 0, 0, STEEL},
+      {"w", -100, 450, 10, 14, GREEN},      {"cross", 0, 0, 0, 0, GREEN},
+      {"cross2", 0, 0, 0, 0, YELLOW},       {"left", 0, 0, 0, 0, STEEL},
       {"right", 0, 0, 0, 0, STEEL},         {"speed", -420, -300, 8, 90, GREEN},
       {"throt", 420, -300, 8, 90, ORANGE},  {"misc", 0, -420, 200, 20, STEEL},
   };
@@ -465,9 +490,11 @@ FLTW_Model model_hud() {
       continue;
     }
     FLTW_Node &o = object(&g.children, (std::string(p.name) + "_f").c_str());
-    double q[4][3] = {{p.x - p.hx, 0, p.z - p.hz}, {p.x + p.hx, 0, p.z - p.hz},
-                      {p.x + p.hx, 0, p.z + p.hz}, {p.x - p.hx, 0, p.z + p.hz}};
-    add_face(&o, nullptr, Place(), q, 4, p.c, -1, true);
+    // Layout 1's cross-hair, 5 to 18 pixels from the centre; layout 2's
+    // second one around it, 22 to 30 pixels out.
+    if (!std::strcmp(p.name, "cross")) hud_cross(&o, 10, 36, 4, p.c);
+    else if (!std::strcmp(p.name, "cross2")) hud_cross(&o, 44, 60, 4, p.c);
+    else hud_quad(&o, p.x - p.hx, p.z - p.hz, p.x + p.hx, p.z + p.hz, p.c);
   }
   return m;
 }

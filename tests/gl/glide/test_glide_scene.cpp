@@ -33,6 +33,30 @@ class GlideSceneTest : public GlideBackendTest {
     gltrace_set_glu(nullptr);
     GlideBackendTest::TearDown();
   }
+  // The reference player's picture of a trace beside our board's picture
+  // (written to ours), read into *a and *b.
+  void ReplayBeside(const std::string &trace, const std::string &ours, std::string *ref_out,
+                    GLT_Image *a, GLT_Image *b) {
+    GLT_RefOptions opt;
+    opt.width = 640;
+    opt.height = 480;
+    opt.depth16 = true;
+    opt.png_path = dir_.File("reference.png");
+    std::string error;
+    ASSERT_EQ(gltrace_run_reference(trace, opt, ref_out, &error), 0) << error;
+    ASSERT_TRUE(ReadPng(ours, a));
+    ASSERT_TRUE(ReadPng(opt.png_path, b));
+  }
+  // Within three 5-bit steps per channel; rasterisation rules, the fog
+  // table and texture filtering may move a small share of edge pixels more.
+  static GLT_CompareOptions SceneTolerance() {
+    GLT_CompareOptions copt;
+    copt.tolerance = 24;
+    copt.max_share = 0.02;
+    copt.ignore_alpha = true;
+    copt.quantize_565 = true;
+    return copt;
+  }
   static bool ReadPng(const std::string &path, GLT_Image *image) {
     std::string error;
     EXPECT_EQ(gltrace_png_read(path, image, &error), 0) << error;
@@ -56,25 +80,11 @@ TEST_F(GlideSceneTest, SceneMatchesTheReferencePlayer) {
   EXPECT_GT(counters.points, 0u);
 
   KRV_REQUIRE_ORACLE(gltrace_reference_missing());
-  GLT_RefOptions opt;
-  opt.width = 640;
-  opt.height = 480;
-  opt.depth16 = true;
-  opt.png_path = dir_.File("reference.png");
   std::string ref_out;
-  ASSERT_EQ(gltrace_run_reference(trace, opt, &ref_out, &error), 0) << error;
-  EXPECT_EQ(ref_out, out);
-
   GLT_Image a, b;
-  ASSERT_TRUE(ReadPng(ours, &a));
-  ASSERT_TRUE(ReadPng(opt.png_path, &b));
-  // Within three 5-bit steps per channel; rasterisation rules, the fog
-  // table and texture filtering may move a small share of edge pixels more.
-  GLT_CompareOptions copt;
-  copt.tolerance = 24;
-  copt.max_share = 0.02;
-  copt.ignore_alpha = true;
-  copt.quantize_565 = true;
+  ASSERT_NO_FATAL_FAILURE(ReplayBeside(trace, ours, &ref_out, &a, &b));
+  EXPECT_EQ(ref_out, out);
+  GLT_CompareOptions copt = SceneTolerance();
   GLT_CompareResult result;
   bool same = gltrace_image_compare(&a, &b, &copt, &result);
   if (const char *keep = getenv("KROVANE_KEEP_SCENE")) {
@@ -89,6 +99,46 @@ TEST_F(GlideSceneTest, SceneMatchesTheReferencePlayer) {
   tight.max_share = 0.10;
   EXPECT_TRUE(gltrace_image_compare(&a, &b, &tight, &result)) << result.report;
   printf("%s\n", result.report.c_str());
+}
+
+// The library's own call trace: the scene played on our GL with a trace
+// sink set comes out as the calls our entries received, in the trace
+// language; the reference player's picture of that recorded trace is the
+// picture our board drew.
+void KeepLine(const char *line, void *data) {
+  *static_cast<std::string *>(data) += std::string(line) + "\n";
+}
+
+TEST_F(GlideSceneTest, TheLibrarysOwnTraceReplaysToTheSamePicture) {
+  Open640();
+  std::string trace = krv_test::ReadFile(krv_test::FixturePath("gl/glide_scene.txt"));
+  ASSERT_FALSE(trace.empty());
+  std::string recorded, out, error;
+  PRL_trace_set_sink(KeepLine, &recorded);
+  ASSERT_EQ(gltrace_run_text(trace, &out, &error), 0) << error;
+  PRL_trace_set_sink(nullptr, nullptr);
+  std::string ours = dir_.File("glide.png");
+  ASSERT_EQ(KRV_glide_write_png(0, GR_BUFFER_BACKBUFFER, ours.c_str()), 0);
+  // Every call is one the language carries: no comment lines, and typed
+  // variants come out as their master entries.
+  GLT_Trace parsed;
+  ASSERT_EQ(gltrace_parse(recorded, &parsed, &error), 0) << error;
+  EXPECT_EQ(recorded.find("\n#"), std::string::npos);
+  EXPECT_NE(recorded.find("glColor4fv "), std::string::npos);
+  EXPECT_NE(recorded.find("glTexImage2D "), std::string::npos);
+  EXPECT_EQ(recorded.find("glColor3f "), std::string::npos);
+  // Nothing is traced once the sink is gone.
+  size_t before = recorded.size();
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(recorded.size(), before);
+
+  KRV_REQUIRE_ORACLE(gltrace_reference_missing());
+  std::string ref_out;
+  GLT_Image a, b;
+  ASSERT_NO_FATAL_FAILURE(ReplayBeside(recorded, ours, &ref_out, &a, &b));
+  const GLT_CompareOptions copt = SceneTolerance();
+  GLT_CompareResult result;
+  EXPECT_TRUE(gltrace_image_compare(&a, &b, &copt, &result)) << result.report;
 }
 
 // Small scenes, one feature each, filling most of the screen so that a
