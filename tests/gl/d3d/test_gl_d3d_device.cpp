@@ -213,6 +213,10 @@ TEST_F(D3dDeviceTest, InactiveFullScreenDropsStateAndDraws) {
   EXPECT_TRUE(DD_test_log().empty());
   d3dMsgSet(window_, 0x001C, 1, 0);
   EXPECT_EQ(d3dContext->noop_selected, 0);
+  // What was given while inactive reaches the device when it is selected
+  // again.
+  EXPECT_EQ(d3dContext->device->rs[D3DRS_ZFUNC], 5u);  // greater
+  EXPECT_NE(d3dContext->device->rs[D3DRS_ZENABLE], 0u);
 }
 
 TEST_F(D3dDeviceTest, MessagesForOtherWindowsAreIgnored) {
