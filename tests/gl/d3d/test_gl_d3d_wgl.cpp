@@ -99,6 +99,31 @@ TEST_F(D3dWglTest, SwapLayerBuffersNeedsTheMainPlaneBit) {
   testing::internal::GetCapturedStderr();
 }
 
+// The swap exports say whether the frame went out: a flip refused while
+// the card is still drawing is waited for by the next frame and counts as
+// done, any other failure answers FALSE.
+TEST_F(D3dWglTest, SwapsAnswerFalseWhenTheSwapFailed) {
+  prlD3dEnvFullScreen(1);
+  MakeCurrent();
+  struct Row {
+    HRESULT flip;
+    BOOL answer;
+  };
+  const Row rows[] = {{DD_OK, TRUE}, {DDERR_WASSTILLDRAWING, TRUE}, {DDERR_GENERIC, FALSE}};
+  for (const Row &r : rows) {
+    for (int which = 0; which < 3; which++) {
+      glClear(GL_COLOR_BUFFER_BIT);  // waits for a refused flip
+      if (r.flip != DD_OK) DD_test_fail("Flip", r.flip);
+      testing::internal::CaptureStderr();
+      BOOL got = which == 0   ? wglSwapBuffers(dc_)
+                 : which == 1 ? SwapBuffers(dc_)
+                              : wglSwapLayerBuffers(dc_, 1);  // the main plane
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(got, r.answer) << std::hex << r.flip << " through swap " << which;
+    }
+  }
+}
+
 TEST_F(D3dWglTest, UnsupportedEntriesRecordInvalidOperation) {
   MakeCurrent();
   EXPECT_EQ(wglShareLists(nullptr, nullptr), FALSE);
