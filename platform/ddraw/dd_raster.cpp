@@ -775,7 +775,8 @@ void raster_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex 
   t.a0 = attr_of(v[0]);
   const float *p0 = &t.a0.z, *p1 = &a1.z, *p2 = &a2.z;
   float *pdx = &t.dx.z, *pdy = &t.dy.z;
-  for (int k = 0; k < DD_ATTR_COUNT; k++) GLD_plane_gradients(f, p0[k], p1[k], p2[k], &pdx[k], &pdy[k]);
+  for (int k = 0; k < DD_ATTR_COUNT; k++)
+    GLD_plane_gradients(f, p0[k], p1[k], p2[k], &pdx[k], &pdy[k]);
   t.grad = DD_Grad{t.dx.rhw, t.dy.rhw, t.dx.uw, t.dy.uw, t.dx.vw, t.dy.vw};
   if (s.span) {
     dd_fast_triangles++;

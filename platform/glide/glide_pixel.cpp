@@ -354,7 +354,8 @@ void GLD_tri_general(GLD_setup *s, GLD_tri *t) {
   float attr[GLD_A_COUNT];
   GLD_walk_rows(*s, *t, [&](int64_t row, int64_t xl, int count) {
     float cx = GLD_pixel_offset(xl, t->x0), cy = GLD_pixel_offset(row, t->y0);
-    for (int k = 0; k < GLD_A_COUNT; k++) attr[k] = GLD_plane_at(t->a0[k], t->dx[k], t->dy[k], cx, cy);
+    for (int k = 0; k < GLD_A_COUNT; k++)
+      attr[k] = GLD_plane_at(t->a0[k], t->dx[k], t->dy[k], cx, cy);
     size_t at = (size_t)row * s->pitch + (size_t)xl;
     GLD_span(s, s->cbuf + at, s->dbuf ? s->dbuf + at : nullptr, count, attr, t->dx);
   });

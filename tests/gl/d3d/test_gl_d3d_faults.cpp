@@ -342,7 +342,8 @@ TEST_F(D3dFaultTest, DrawingOutsideASceneIsRefused) {
   uint16_t idx[3] = {0, 1, 2};
   const uint16_t before = DD_test_pixel(d3dContext->back, 5, 5);
   EXPECT_EQ(dev->lpVtbl->DrawPrimitive(dev, 4, 3, v, 3, 0), D3DERR_SCENE_NOT_IN_SCENE);
-  EXPECT_EQ(dev->lpVtbl->DrawIndexedPrimitive(dev, 4, 3, v, 3, idx, 3, 0), D3DERR_SCENE_NOT_IN_SCENE);
+  EXPECT_EQ(dev->lpVtbl->DrawIndexedPrimitive(dev, 4, 3, v, 3, idx, 3, 0),
+            D3DERR_SCENE_NOT_IN_SCENE);
   EXPECT_EQ(dev->lpVtbl->EndScene(dev), D3DERR_SCENE_NOT_IN_SCENE);
   EXPECT_EQ(DD_test_pixel(d3dContext->back, 5, 5), before);
   ASSERT_NE(before, 0xFFFF);
@@ -431,8 +432,8 @@ TEST_F(D3dFaultTest, PresentedFramesAreCountedAndDumped) {
 // (SDL's dummy video driver stands in for the display, and no message bus
 // is reached).
 TEST_F(D3dFaultTest, WithADisplayTheWindowShowsEachPresentedFrame) {
-  const char *names[] = {"SDL_VIDEODRIVER", "DISPLAY", "KROVANE_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-                         "DBUS_SYSTEM_BUS_ADDRESS"};
+  const char *names[] = {"SDL_VIDEODRIVER", "DISPLAY", "KROVANE_DISPLAY",
+                         "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"};
   const char *values[] = {"dummy", ":0", "1", "unix:path=/nonexistent", "unix:path=/nonexistent"};
   std::vector<std::pair<bool, std::string>> saved;
   for (int i = 0; i < 5; i++) {

@@ -223,13 +223,15 @@ std::string FastModesScene() {
   }
   // Behind everything under a greater test: drawn only over what is nearer.
   s += "glEnd\nglDepthFunc GL_GREATER\nglColor4f 0.1 0.9 0.1 1\nglBegin GL_QUADS\n" +
-       v(-2, -1.5f, -60, 0, 0) + v(2, -1.5f, -60, 0, 0) + v(2, 0.5f, -60, 0, 0) + v(-2, 0.5f, -60, 0, 0);
+       v(-2, -1.5f, -60, 0, 0) + v(2, -1.5f, -60, 0, 0) + v(2, 0.5f, -60, 0, 0) +
+       v(-2, 0.5f, -60, 0, 0);
   // The nearest floor strip again under an equal test, textured anew.
   float z1 = -1.2f * std::pow(40.0f, 1.0f / 12);
   s += "glEnd\nglDepthFunc GL_EQUAL\nglEnable GL_TEXTURE_2D\n"
-       "glTexEnvi GL_TEXTURE_ENV GL_TEXTURE_ENV_MODE GL_MODULATE\nglColor4f 0.3 1 1 1\nglBegin GL_QUADS\n" +
-       v(-30, -1, -1.2f, -7.5f, -1.2f / 4) + v(30, -1, -1.2f, 7.5f, -1.2f / 4) + v(30, -1, z1, 7.5f, z1 / 4) +
-       v(-30, -1, z1, -7.5f, z1 / 4);
+       "glTexEnvi GL_TEXTURE_ENV GL_TEXTURE_ENV_MODE GL_MODULATE\nglColor4f 0.3 1 1 1\n"
+       "glBegin GL_QUADS\n" +
+       v(-30, -1, -1.2f, -7.5f, -1.2f / 4) + v(30, -1, -1.2f, 7.5f, -1.2f / 4) +
+       v(30, -1, z1, 7.5f, z1 / 4) + v(-30, -1, z1, -7.5f, z1 / 4);
   return s + "glEnd\n";
 }
 

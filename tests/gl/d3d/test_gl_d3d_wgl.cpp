@@ -136,22 +136,32 @@ TEST_F(D3dWglTest, UnsupportedEntriesRecordInvalidOperation) {
     long long (*call)(HDC, COLORREF *);
   };
   const Row rows[] = {
-      {"wglCopyContext", [](HDC, COLORREF *) -> long long { return wglCopyContext(nullptr, nullptr, 0); }},
-      {"wglShareLists", [](HDC, COLORREF *) -> long long { return wglShareLists(nullptr, nullptr); }},
-      {"wglUseFontBitmapsW", [](HDC dc, COLORREF *) -> long long { return wglUseFontBitmapsW(dc, 0, 4, 1); }},
+      {"wglCopyContext",
+       [](HDC, COLORREF *) -> long long { return wglCopyContext(nullptr, nullptr, 0); }},
+      {"wglShareLists",
+       [](HDC, COLORREF *) -> long long { return wglShareLists(nullptr, nullptr); }},
+      {"wglUseFontBitmapsW",
+       [](HDC dc, COLORREF *) -> long long { return wglUseFontBitmapsW(dc, 0, 4, 1); }},
       {"wglUseFontOutlinesA",
-       [](HDC dc, COLORREF *) -> long long { return wglUseFontOutlinesA(dc, 0, 4, 1, 0.0f, 0.1f, 0, nullptr); }},
+       [](HDC dc, COLORREF *) -> long long {
+         return wglUseFontOutlinesA(dc, 0, 4, 1, 0.0f, 0.1f, 0, nullptr);
+       }},
       {"wglUseFontOutlinesW",
-       [](HDC dc, COLORREF *) -> long long { return wglUseFontOutlinesW(dc, 0, 4, 1, 0.0f, 0.1f, 0, nullptr); }},
+       [](HDC dc, COLORREF *) -> long long {
+         return wglUseFontOutlinesW(dc, 0, 4, 1, 0.0f, 0.1f, 0, nullptr);
+       }},
       {"wglDescribeLayerPlane",
        [](HDC dc, COLORREF *) -> long long { return wglDescribeLayerPlane(dc, 1, 1, 0, nullptr); }},
       {"wglSetLayerPaletteEntries",
        [](HDC dc, COLORREF *e) -> long long { return wglSetLayerPaletteEntries(dc, 1, 0, 4, e); }},
       {"wglGetLayerPaletteEntries",
        [](HDC dc, COLORREF *e) -> long long { return wglGetLayerPaletteEntries(dc, 1, 0, 4, e); }},
-      {"wglRealizeLayerPalette", [](HDC dc, COLORREF *) -> long long { return wglRealizeLayerPalette(dc, 1, TRUE); }},
+      {"wglRealizeLayerPalette",
+       [](HDC dc, COLORREF *) -> long long { return wglRealizeLayerPalette(dc, 1, TRUE); }},
       {"wglGetDefaultProcAddress",
-       [](HDC, COLORREF *) -> long long { return wglGetDefaultProcAddress("glBindTexture") != nullptr; }},
+       [](HDC, COLORREF *) -> long long {
+         return wglGetDefaultProcAddress("glBindTexture") != nullptr;
+       }},
   };
   for (const Row &r : rows) {
     EXPECT_EQ(r.call(dc_, entries), 0) << r.name;
