@@ -81,7 +81,10 @@ void d3dBindTargets() {
   t->texture = d3dTextureSync;
   s->SetRenderState = state_send;
   s->device = ds->device;
-  s->noop = ds->noop_selected;
+  // The realisers always send: d3dSendState keeps the cache and leaves the
+  // device alone while the no-op table stands in, so that reselecting the
+  // device sends what was set meanwhile.
+  s->noop = 0;
   s->window_width = ds->width;
   s->window_height = ds->height;
 }
@@ -507,7 +510,6 @@ HRESULT RenderSelectNoopDevice(int flag) {
     ds->noop_selected = 0;
   }
   prl_d3d_target.noop_selected = ds->noop_selected;
-  prl_d3d_state.noop = ds->noop_selected;
   // What was set while the no-op table stood in reaches the device now.
   if (was_noop && !flag && ds->device) d3dSendCachedStates();
   return DD_OK;

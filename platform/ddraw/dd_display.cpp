@@ -1,6 +1,9 @@
 // The stand-in's display window on SDL.
 #include "dd_display.h"
 
+#include <cstring>
+
+#include "ddraw_testhooks.h"
 #include "plat_public.h"
 
 #ifdef KRV_DDRAW_HAVE_SDL
@@ -10,12 +13,15 @@ namespace {
 
 SDL_Window *dd_window;
 int dd_display_state = -1;  // -1 undecided, 0 headless, 1 shown
+bool dd_video_started;      // SDL's video was started here
 
 bool display_wanted() {
   if (dd_display_state < 0) {
     dd_display_state = PLAT_display_wanted() ? 1 : 0;
-    if (dd_display_state && !SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-      dd_display_state = 0;
+    if (dd_display_state && !SDL_WasInit(SDL_INIT_VIDEO)) {
+      dd_video_started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      if (!dd_video_started) dd_display_state = 0;
+    }
   }
   return dd_display_state == 1;
 }
@@ -47,9 +53,30 @@ void DD_display_close() {
   dd_window = nullptr;
 }
 
+void DD_test_display_reset() {
+  DD_display_close();
+  if (dd_video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  dd_video_started = false;
+  dd_display_state = -1;
+}
+
+long DD_test_display_rgb(int x, int y) {
+  SDL_Surface *s = dd_window ? SDL_GetWindowSurface(dd_window) : nullptr;
+  if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return -1;
+  const uint8_t *p = static_cast<const uint8_t *>(s->pixels) + size_t(y) * size_t(s->pitch) +
+                     size_t(x) * s->format->BytesPerPixel;
+  uint32_t v = 0;
+  memcpy(&v, p, s->format->BytesPerPixel);
+  uint8_t r, g, b;
+  SDL_GetRGB(v, s->format, &r, &g, &b);
+  return long(r) << 16 | long(g) << 8 | long(b);
+}
+
 #else
 
 void DD_display_show(const uint16_t *, int, int, int) {}
 void DD_display_close() {}
+void DD_test_display_reset() {}
+long DD_test_display_rgb(int, int) { return -1; }
 
 #endif

@@ -4,7 +4,10 @@
 // bilinear and the four mip-map filters), Z test, alpha test, alpha
 // blending and fog as the render states say. Triangle coverage is the
 // Glide board's (glide_edges.h): corners at 1/16 pixel, pixel centres at
-// +0.5, shared edges drawn once (top-left rule).
+// +0.5, shared edges drawn once (top-left rule); so are the attribute
+// planes, their values at a span's first pixel, the depth comparison and
+// the fraction between mip levels (glide_span_core.h). Colour, depth
+// values, fog and blending follow this device's own rules.
 //
 // Speed: the render states are read once per draw call into a set-up
 // record, texture levels are decoded once into ARGB8888 texels (again only
@@ -23,6 +26,7 @@
 #include "dd_local.h"
 #include "glide_edges.h"
 #include "glide_sample.h"
+#include "glide_span_core.h"
 #include "ddraw_testhooks.h"
 
 namespace {
@@ -204,6 +208,7 @@ struct DD_Setup {
   int w, h;
   int flags;
   uint32_t zfunc;
+  int zcmp;  // zfunc as the outcomes it passes (GLD_cmp_bits)
   bool zwrite;
   DD_Texture tex;
   bool tex_alpha;
@@ -218,6 +223,10 @@ struct DD_Setup {
   float fog_r, fog_g, fog_b;
   uint32_t sf, df;
 };
+
+// A comparison code (never 1 .. always 8) as the set of outcomes it
+// passes; any other code passes everything.
+int cmp_set(uint32_t func) { return func >= 1 && func <= 8 ? int(func) - 1 : 7; }
 
 float as_float(uint32_t bits) {
   float f;
@@ -245,6 +254,7 @@ bool setup_draw(IDirect3DDevice2 *d, DD_Setup *s) {
     s->zw = int(zs->desc.dwWidth);
     s->zh = int(zs->desc.dwHeight);
     s->zfunc = rs[D3DRS_ZFUNC];
+    s->zcmp = cmp_set(s->zfunc);
     s->zwrite = rs[D3DRS_ZWRITEENABLE] != 0;
   }
   IDirect3DTexture2 *tex = DD_texture_of(rs[D3DRS_TEXTUREHANDLE]);
@@ -305,19 +315,6 @@ inline bool compare(uint32_t func, float value, float ref) {
   }
 }
 
-inline bool compare_int(uint32_t func, uint32_t value, uint32_t ref) {
-  switch (func) {
-    case 1: return false;
-    case 2: return value < ref;
-    case 3: return value == ref;
-    case 4: return value <= ref;
-    case 5: return value > ref;
-    case 6: return value != ref;
-    case 7: return value >= ref;
-    default: return true;
-  }
-}
-
 inline uint32_t texel(const DD_Level &l, int x, int y, const DD_Setup &s) {
   return l.texels[size_t(address(y, l.h, l.hmask, s.clamp_v)) * size_t(l.w) +
                   size_t(address(x, l.w, l.wmask, s.clamp_u))];
@@ -364,7 +361,7 @@ __attribute__((always_inline)) inline __m128i sample_level(const DD_Setup &s, co
 
 // The blend weights of the finer of two levels toward the coarser by the
 // fraction f (0..1) of the level of detail.
-inline __m128i mip_weight(float f) { return gld_blend_weight(int(f * 255.0f + 0.5f)); }
+inline __m128i mip_weight(float f) { return gld_blend_weight(GLD_lod_fraction255(f)); }
 
 // Brings far-out and undefined texture coordinates into range (the same
 // test turns NaN into 0).
@@ -464,7 +461,7 @@ __attribute__((always_inline)) inline void shade(const DD_Setup &s, int x, int y
     if (x < s.zw && y < s.zh) {
       zval = uint16_t(std::clamp(at.z, 0.0f, 1.0f) * 65535.0f + 0.5f);
       zp = reinterpret_cast<uint16_t *>(s.zbuf + size_t(y) * s.zpitch) + x;
-      if (!compare_int(s.zfunc, zval, *zp)) return;
+      if (!GLD_cmp_bits(s.zcmp, zval, *zp)) return;
     }
   }
   DD_Rgba c{at.r, at.g, at.b, at.a};
@@ -545,11 +542,11 @@ struct DD_Tri {
 
 // The attributes at the centre of pixel (x, y).
 inline DD_Attr attr_at(const DD_Tri &t, int x, int y) {
-  const float cx = float(x) + 0.5f - t.x0, cy = float(y) + 0.5f - t.y0;
+  const float cx = GLD_pixel_offset(x, t.x0), cy = GLD_pixel_offset(y, t.y0);
   DD_Attr o;
   const float *pa = &t.a0.z, *px = &t.dx.z, *py = &t.dy.z;
   float *po = &o.z;
-  for (int i = 0; i < DD_ATTR_COUNT; i++) po[i] = pa[i] + px[i] * cx + py[i] * cy;
+  for (int i = 0; i < DD_ATTR_COUNT; i++) po[i] = GLD_plane_at(pa[i], px[i], py[i], cx, cy);
   return o;
 }
 
@@ -562,8 +559,6 @@ inline void walk_spans(const DD_Setup &s, DD_Tri &t, F &&span) {
   });
 }
 
-constexpr int DD_LOD_RUN = 8;
-
 template <int F>
 void draw_spans(const DD_Setup &s, DD_Tri &t) {
   walk_spans(s, t, [&](int y, int xl, int xr) {
@@ -572,12 +567,12 @@ void draw_spans(const DD_Setup &s, DD_Tri &t) {
     float *pa = &at.z;
     const float *pd = &t.dx.z;
     // The level of detail changes slowly along a span: it is worked out
-    // for the first pixel of each run of DD_LOD_RUN pixels.
+    // for the first pixel of each run of GLD_LOD_RUN pixels.
     float lod = 0.0f;
     int run = 0;
     for (int x = xl; x <= xr; x++) {
       if ((F & DD_F_TEX) && s.need_lod && run-- == 0) {
-        run = DD_LOD_RUN - 1;
+        run = GLD_LOD_RUN - 1;
         if (at.rhw != 0.0f) {
           float inv = 1.0f / at.rhw;
           lod = level_of_detail(s, t.grad, at.uw * inv, at.vw * inv, inv);
@@ -599,10 +594,11 @@ const DD_SpanFn dd_span_table[DD_F_ALL + 1] = {
 };
 
 // ---------------------------------------------------------------------------
-// Fast spans for the scenes drawn most: depth-tested (less or less-equal),
+// Fast spans for the scenes drawn most: depth-tested (by any function),
 // fogged, Gouraud or textured with trilinear (or plain bilinear) filtering
 // from repeating power-of-two levels, no blending nor alpha test. Every
-// mode decision is made at compile time, the attributes stay in registers
+// mode decision but the depth function (one shift, see GLD_cmp_bits) is
+// made at compile time, the attributes stay in registers
 // and both levels are sampled at once; the operations on each value are
 // those of shade<F> and sample() in the same order, so the pixels are the
 // ones the general spans give.
@@ -653,15 +649,11 @@ __attribute__((always_inline)) inline DD_V4 sample_trilinear(const DD_TriRun &r,
   return texel_floats(gld_sample_pair(r.pair, uv, uv, r.w));
 }
 
-template <int ZF>
-inline bool z_pass(uint32_t v, uint32_t ref) {
-  return ZF == 2 ? v < ref : v <= ref;
-}
-
-// TEX: textured (trilinear, map blend MB); ZF: 2 less, 4 less-equal;
-// FOGT: fog by the table on 1/rhw, else by the vertices' fog.
-template <bool TEX, int ZF, int MB, bool FOGT>
+// TEX: textured (trilinear, map blend MB); FOGT: fog by the table on
+// 1/rhw, else by the vertices' fog.
+template <bool TEX, int MB, bool FOGT>
 void draw_spans_fast(const DD_Setup &s, DD_Tri &t) {
+  const int zcmp = s.zcmp;
   const __m128 fogc = _mm_setr_ps(s.fog_r, s.fog_g, s.fog_b, 0.0f);
   const __m128 qmax = _mm_setr_ps(31.0f, 63.0f, 31.0f, 0.0f);
   const float fog_span = s.fog_end - s.fog_start;
@@ -679,7 +671,7 @@ void draw_spans_fast(const DD_Setup &s, DD_Tri &t) {
     int run = 0;
     for (int x = xl; x <= xr; x++, zp++, cp++) {
       if (TEX && run-- == 0) {
-        run = DD_LOD_RUN - 1;
+        run = GLD_LOD_RUN - 1;
         if (s.need_lod && rhw != 0.0f) {
           float inv = 1.0f / rhw;
           lod = level_of_detail(s, t.grad, uw * inv, vw * inv, inv);
@@ -687,7 +679,7 @@ void draw_spans_fast(const DD_Setup &s, DD_Tri &t) {
         trilinear_run(s.tex, lod, &tr);
       }
       uint16_t zval = uint16_t(std::clamp(z, 0.0f, 1.0f) * 65535.0f + 0.5f);
-      if (z_pass<ZF>(zval, *zp)) {
+      if (GLD_cmp_bits(zcmp, zval, *zp)) {
         float inv = rhw != 0.0f ? 1.0f / rhw : 0.0f;
         __m128 vc = col;
         if (TEX && rhw != 0.0f) {
@@ -726,13 +718,11 @@ void draw_spans_fast(const DD_Setup &s, DD_Tri &t) {
 // The fast span for the set-up, or null when its modes have none.
 DD_SpanFn fast_span(const DD_Setup &s) {
   if ((s.flags & ~DD_F_TEX) != (DD_F_Z | DD_F_FOG)) return nullptr;
-  if (s.zw < s.w || s.zh < s.h || (s.zfunc != 2 && s.zfunc != 4)) return nullptr;
-  bool less = s.zfunc == 2;
+  if (s.zw < s.w || s.zh < s.h) return nullptr;
   if (!(s.flags & DD_F_TEX)) {
-    static const DD_SpanFn plain[2][2] = {
-        {draw_spans_fast<false, 4, 0, false>, draw_spans_fast<false, 4, 0, true>},
-        {draw_spans_fast<false, 2, 0, false>, draw_spans_fast<false, 2, 0, true>}};
-    return plain[less][s.fog_table];
+    static const DD_SpanFn plain[2] = {draw_spans_fast<false, 0, false>,
+                                       draw_spans_fast<false, 0, true>};
+    return plain[s.fog_table];
   }
   // Linear between linear levels, or bilinear from level 0 alone (minifying
   // as magnifying: the level of detail stays 0).
@@ -741,14 +731,11 @@ DD_SpanFn fast_span(const DD_Setup &s) {
   for (int i = 0; i < s.tex.levels; i++)
     if (s.tex.level[i].wmask < 0 || s.tex.level[i].hmask < 0) return nullptr;
   int mb = s.map_blend == 1 ? 0 : s.map_blend == 2 ? 1 : 2;
-  static const DD_SpanFn textured[2][3][2] = {
-      {{draw_spans_fast<true, 4, 1, false>, draw_spans_fast<true, 4, 1, true>},
-       {draw_spans_fast<true, 4, 2, false>, draw_spans_fast<true, 4, 2, true>},
-       {draw_spans_fast<true, 4, 4, false>, draw_spans_fast<true, 4, 4, true>}},
-      {{draw_spans_fast<true, 2, 1, false>, draw_spans_fast<true, 2, 1, true>},
-       {draw_spans_fast<true, 2, 2, false>, draw_spans_fast<true, 2, 2, true>},
-       {draw_spans_fast<true, 2, 4, false>, draw_spans_fast<true, 2, 4, true>}}};
-  return textured[less][mb][s.fog_table];
+  static const DD_SpanFn textured[3][2] = {
+      {draw_spans_fast<true, 1, false>, draw_spans_fast<true, 1, true>},
+      {draw_spans_fast<true, 2, false>, draw_spans_fast<true, 2, true>},
+      {draw_spans_fast<true, 4, false>, draw_spans_fast<true, 4, true>}};
+  return textured[mb][s.fog_table];
 }
 
 bool finite_xy(const DD_TLVertex *v) { return std::isfinite(v->sx) && std::isfinite(v->sy); }
@@ -781,20 +768,15 @@ void raster_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex 
   DD_Tri t;
   if (!GLD_edges_setup(x, y, 0, s.h, &t.edges)) return;
   // Attribute planes in pixels, from the first corner.
-  t.x0 = float(x[0]) / 16.0f;
-  t.y0 = float(y[0]) / 16.0f;
-  float x1 = float(x[1] - x[0]) / 16.0f, y1 = float(y[1] - y[0]) / 16.0f;
-  float x2 = float(x[2] - x[0]) / 16.0f, y2 = float(y[2] - y[0]) / 16.0f;
-  float inv = 1.0f / (x1 * y2 - x2 * y1);
+  const GLD_plane_frame f = GLD_plane_frame_of(x, y);
+  t.x0 = f.x0;
+  t.y0 = f.y0;
   DD_Attr a1 = attr_of(v[1]), a2 = attr_of(v[2]);
   t.a0 = attr_of(v[0]);
   const float *p0 = &t.a0.z, *p1 = &a1.z, *p2 = &a2.z;
   float *pdx = &t.dx.z, *pdy = &t.dy.z;
-  for (int k = 0; k < DD_ATTR_COUNT; k++) {
-    float d1 = p1[k] - p0[k], d2 = p2[k] - p0[k];
-    pdx[k] = (d1 * y2 - d2 * y1) * inv;
-    pdy[k] = (d2 * x1 - d1 * x2) * inv;
-  }
+  for (int k = 0; k < DD_ATTR_COUNT; k++)
+    GLD_plane_gradients(f, p0[k], p1[k], p2[k], &pdx[k], &pdy[k]);
   t.grad = DD_Grad{t.dx.rhw, t.dy.rhw, t.dx.uw, t.dy.uw, t.dx.vw, t.dy.vw};
   if (s.span) {
     dd_fast_triangles++;

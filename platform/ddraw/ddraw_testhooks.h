@@ -101,5 +101,10 @@ int DD_test_write_png(IDirectDrawSurface3 *surface, const char *path);
 // Number of live surfaces, and the video memory in use.
 int DD_test_surface_count();
 DWORD DD_test_video_memory_used();
+// The display window: whether there is one to show frames in is decided
+// again (from the environment) at the next frame; the colour (0xRRGGBB) of
+// a pixel of the window, or -1 without a window.
+void DD_test_display_reset();
+long DD_test_display_rgb(int x, int y);
 // Size of the emulated screen, which the primary surface covers.
 void DD_test_set_screen(int width, int height);

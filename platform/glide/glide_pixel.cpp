@@ -353,8 +353,9 @@ void GLD_span(GLD_setup *s, uint16_t *cp, uint16_t *dp, int count, float *attr, 
 void GLD_tri_general(GLD_setup *s, GLD_tri *t) {
   float attr[GLD_A_COUNT];
   GLD_walk_rows(*s, *t, [&](int64_t row, int64_t xl, int count) {
-    float cx = (float)xl + 0.5f - t->x0, cy = (float)row + 0.5f - t->y0;
-    for (int k = 0; k < GLD_A_COUNT; k++) attr[k] = t->a0[k] + t->dx[k] * cx + t->dy[k] * cy;
+    float cx = GLD_pixel_offset(xl, t->x0), cy = GLD_pixel_offset(row, t->y0);
+    for (int k = 0; k < GLD_A_COUNT; k++)
+      attr[k] = GLD_plane_at(t->a0[k], t->dx[k], t->dy[k], cx, cy);
     size_t at = (size_t)row * s->pitch + (size_t)xl;
     GLD_span(s, s->cbuf + at, s->dbuf ? s->dbuf + at : nullptr, count, attr, t->dx);
   });

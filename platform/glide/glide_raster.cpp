@@ -82,17 +82,12 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
   GLD_tri tri;
   if (!GLD_edges_setup(xs, ys, s.clip_r0, s.clip_r1, &tri)) return;
   // Attribute planes in pixels, from vertex 0.
-  float x0 = (float)v[0].x / 16.0f, y0 = (float)v[0].y / 16.0f;
-  float x1 = (float)(v[1].x - v[0].x) / 16.0f, y1 = (float)(v[1].y - v[0].y) / 16.0f;
-  float x2 = (float)(v[2].x - v[0].x) / 16.0f, y2 = (float)(v[2].y - v[0].y) / 16.0f;
-  float inv = 1.0f / (x1 * y2 - x2 * y1);
-  tri.x0 = x0;
-  tri.y0 = y0;
+  const GLD_plane_frame f = GLD_plane_frame_of(xs, ys);
+  tri.x0 = f.x0;
+  tri.y0 = f.y0;
   for (int k = 0; k < GLD_A_COUNT; k++) {
-    float d1 = v[1].attr[k] - v[0].attr[k], d2 = v[2].attr[k] - v[0].attr[k];
     tri.a0[k] = v[0].attr[k];
-    tri.dx[k] = (d1 * y2 - d2 * y1) * inv;
-    tri.dy[k] = (d2 * x1 - d1 * x2) * inv;
+    GLD_plane_gradients(f, v[0].attr[k], v[1].attr[k], v[2].attr[k], &tri.dx[k], &tri.dy[k]);
   }
   for (int t = 0; t < GLIDE_NUM_TMU; t++) {
     GLD_tmu_setup &T = s.tmu[t];

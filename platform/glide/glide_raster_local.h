@@ -2,6 +2,7 @@
 #pragma once
 
 #include "glide_edges.h"
+#include "glide_span_core.h"
 #include "glide_inline.h"
 #include "glide_local.h"
 

@@ -74,18 +74,13 @@ inline uint32_t gld_lerp_texel(uint32_t a, uint32_t b, uint32_t f) {
 // lc, whole part whole, as seen from the even level: TMU 0 blends toward
 // TMU 1 by it whichever parity each holds.
 inline int GLD_blend_fraction(float lc, int whole) {
-  int f = (int)((lc - (float)whole) * 255.0f + 0.5f);
+  int f = GLD_lod_fraction255(lc - (float)whole);
   return (whole & 1) ? 255 - f : f;
 }
 
 // Chooses the level, filter and LOD fraction for a level of detail, into
 // the TMU's run cache.
 void GLD_choose_level(GLD_tmu_setup &T, float lod);
-
-// The level of detail is worked out at the first pixel of every run of
-// GLD_LOD_RUN pixels along a span and kept for the rest of the run; s, t are
-// the texel coordinates of the pixel, inv its 1/q.
-constexpr int GLD_LOD_RUN = 8;
 
 // Level of detail at a pixel from the screen gradients of s/w, t/w and 1/w.
 struct GLD_lod_gradients {

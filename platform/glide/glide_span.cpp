@@ -46,13 +46,6 @@ constexpr int GLD_BL_NONE = 0, GLD_BL_ALPHA = 1, GLD_BL_ADD = 2, GLD_BL_COUNT = 
 
 #if defined(__SSE2__)
 
-// Comparison codes are bit sets (less 1, equal 2, greater 4): one shift
-// answers any of them without a branch.
-static inline int gld_cmp_bits(int func, int a, int b) {
-  int idx = (a >= b) + (a > b);
-  return (func >> idx) & 1;
-}
-
 static inline void gld_run_load(const GLD_tmu_setup &T, GLD_run *r) {
   const GLD_level &lv = *T.run_level;
   r->texels = T.run_texels;
@@ -181,13 +174,13 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
     // As T.lod_left in the general loop: counts shaded pixels. Without a
     // level of detail to work out, a count no row reaches.
     int lod_left = need_lod ? 0 : INT_MAX;
-    const float cx = (float)xl + 0.5f - t->x0, cy = (float)row + 0.5f - t->y0;
+    const float cx = GLD_pixel_offset(xl, t->x0), cy = GLD_pixel_offset(row, t->y0);
     const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy);
-    __m128 col = _mm_add_ps(_mm_add_ps(col0, _mm_mul_ps(dcol, vcx)), _mm_mul_ps(dcol_y, vcy));
-    __m128 stqw = _mm_add_ps(_mm_add_ps(stqw0, _mm_mul_ps(dstqw, vcx)), _mm_mul_ps(dstqw_y, vcy));
+    __m128 col = GLD_plane_at(col0, dcol, dcol_y, vcx, vcy);
+    __m128 stqw = GLD_plane_at(stqw0, dstqw, dstqw_y, vcx, vcy);
     __m128 stq1 = zero;
-    if (pair) stq1 = _mm_add_ps(_mm_add_ps(P.stq0, _mm_mul_ps(P.dstq, vcx)), _mm_mul_ps(P.dstq_y, vcy));
-    float z = z0 + dz * cx + dz_y * cy;
+    if (pair) stq1 = GLD_plane_at(P.stq0, P.dstq, P.dstq_y, vcx, vcy);
+    float z = GLD_plane_at(z0, dz, dz_y, cx, cy);
     size_t at = (size_t)row * s->pitch + (size_t)xl;
     uint16_t *cp = s->cbuf + at;
     uint16_t *dp = s->dbuf ? s->dbuf + at : nullptr;
@@ -213,7 +206,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
             depth += depth_bias;
             depth = depth < 0 ? 0 : (depth > 65535 ? 65535 : depth);
           }
-          if (!gld_cmp_bits(depth_func, depth, dp[i])) break;
+          if (!GLD_cmp_bits(depth_func, depth, dp[i])) break;
         }
         // Iterated colour clamped to 0..255 (a NaN to 0) and truncated.
         __m128i it = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(col, zero), c255));
@@ -287,7 +280,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         int ca = (int)(argb >> 24);
         if constexpr (TESTS) {
           if (chroma && (argb & 0xffffff) == key) break;
-          if (!gld_cmp_bits(alpha_func, ca, alpha_ref)) break;
+          if (!GLD_cmp_bits(alpha_func, ca, alpha_ref)) break;
         }
         if constexpr (FG != GLD_FG_NONE) {
           int fa = FG == GLD_FG_ITERATED ? _mm_extract_epi16(it, 3) : fog_lut[wdepth];

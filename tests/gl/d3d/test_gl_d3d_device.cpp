@@ -213,6 +213,10 @@ TEST_F(D3dDeviceTest, InactiveFullScreenDropsStateAndDraws) {
   EXPECT_TRUE(DD_test_log().empty());
   d3dMsgSet(window_, 0x001C, 1, 0);
   EXPECT_EQ(d3dContext->noop_selected, 0);
+  // What was given while inactive reaches the device when it is selected
+  // again.
+  EXPECT_EQ(d3dContext->device->rs[D3DRS_ZFUNC], 5u);  // greater
+  EXPECT_NE(d3dContext->device->rs[D3DRS_ZENABLE], 0u);
 }
 
 TEST_F(D3dDeviceTest, MessagesForOtherWindowsAreIgnored) {
@@ -258,6 +262,52 @@ TEST_F(D3dDeviceTest, GouraudTriangleIsRasterised) {
   EXPECT_GT((near_red >> 11) & 31, 28);
   EXPECT_GT(near_blue & 31, 26);
   EXPECT_EQ(DD_test_pixel(d3dContext->back, 62, 2), 0);  // outside the triangle
+}
+
+// The stand-in's depth test under each comparison code, through the
+// general spans and through the fast ones: a triangle at depth 0.25, 0.5 or
+// 0.75 over one at 0.5.
+TEST_F(D3dDeviceTest, EveryDepthFunctionInBothSpanLoops) {
+  MakeCurrent(64, 48);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // opens the frame's scene
+  IDirect3DDevice2 *dev = d3dContext->device;
+  auto set = [&](uint32_t state, uint32_t value) {
+    ASSERT_EQ(dev->lpVtbl->SetRenderState(dev, state, value), DD_OK);
+  };
+  set(D3DRS_TEXTUREHANDLE, 0);
+  set(D3DRS_ALPHABLENDENABLE, 0);
+  set(D3DRS_ALPHATESTENABLE, 0);
+  set(D3DRS_FOGENABLE, 1);  // the fast spans' modes: fog by the vertices (none here)
+  set(D3DRS_FOGTABLEMODE, 0);
+  set(D3DRS_CULLMODE, 1);
+  set(D3DRS_ZENABLE, 1);
+  set(D3DRS_ZWRITEENABLE, 1);
+  auto draw = [&](float z, D3DCOLOR colour) {
+    DD_TLVertex v[3] = {{0, 0, z, 1, colour, 0xFF000000u, 0, 0},
+                        {128, 0, z, 1, colour, 0xFF000000u, 0, 0},
+                        {0, 96, z, 1, colour, 0xFF000000u, 0, 0}};
+    ASSERT_EQ(dev->lpVtbl->DrawPrimitive(dev, 4, 3, v, 3, 0), DD_OK);
+  };
+  // Which of less, equal and greater each code passes.
+  const bool passes[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                             {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+  const float depths[3] = {0.25f, 0.5f, 0.75f};
+  for (int reference = 0; reference < 2; reference++) {
+    DD_test_set_reference_spans(reference != 0);
+    const uint64_t fast_before = DD_test_fast_triangles();
+    for (uint32_t func = 1; func <= 8; func++) {
+      for (int k = 0; k < 3; k++) {
+        set(D3DRS_ZFUNC, 8);
+        draw(0.5f, 0xFFFF0000u);
+        set(D3DRS_ZFUNC, func);
+        draw(depths[k], 0xFF00FF00u);
+        EXPECT_EQ(DD_test_pixel(d3dContext->back, 5, 5), passes[func - 1][k] ? 0x07E0 : 0xF800)
+            << "code " << func << ", depth " << depths[k] << (reference ? ", general" : ", fast");
+      }
+    }
+    EXPECT_EQ(DD_test_fast_triangles() - fast_before, reference ? 0u : 48u);
+  }
+  DD_test_set_reference_spans(false);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d3d_test_util.h"
@@ -270,6 +271,90 @@ TEST_F(D3dFaultTest, SameFrameAfterReinitLossAndReactivation) {
   EXPECT_EQ(DrawScene(tex), first) << "after deactivation";
 }
 
+// The device keeps the bound texture's handle through everything that
+// makes it anew: each step below draws without binding again.
+TEST_F(D3dFaultTest, TheDeviceAlwaysHoldsTheBoundTexturesHandle) {
+  HGLRC rc = MakeCurrent(64, 48);
+  ASSERT_TRUE(d3dContext->dev.hardware);
+  PixelProjection(64, 48);
+  GLuint name = NewTexture(8, 8, 255, 0, 0);
+  glEnable(GL_TEXTURE_2D);
+  glColor3f(1, 1, 1);
+  auto drawn = [&] {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Quad(4, 4, 40, 40, 0.0f);
+    return Pixels()[10 * 64 + 10];
+  };
+  EXPECT_EQ(drawn(), 0xF800) << "bind, upload, draw";
+  std::vector<uint8_t> green(8 * 8 * 3, 0);
+  for (size_t i = 1; i < green.size(); i += 3) green[i] = 255;
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, 8, 8, 0, GL_RGB, GL_UNSIGNED_BYTE, green.data());
+  EXPECT_EQ(drawn(), 0x07E0) << "a new image";
+  std::vector<uint8_t> blue(8 * 8 * 3, 0);
+  for (size_t i = 2; i < blue.size(); i += 3) blue[i] = 255;
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 8, 8, GL_RGB, GL_UNSIGNED_BYTE, blue.data());
+  EXPECT_EQ(drawn(), 0x001F) << "a sub-image";
+  // Magenta texels of the device's own form: 8 rows of 16 bytes.
+  uint16_t *fresh = static_cast<uint16_t *>(malloc(8 * 16));
+  ASSERT_NE(fresh, nullptr);
+  for (int i = 0; i < 8 * 8; i++) fresh[i] = 0xF81F;
+  void *news[1] = {fresh}, *olds[1] = {nullptr};
+  ASSERT_EQ(prlD3dTextureSetData(name, 1, 0, news, olds), 0);
+  free(olds[0]);
+  EXPECT_EQ(drawn(), 0xF81F) << "set data";
+  EXPECT_EQ(d3dReinit(), DD_OK);
+  EXPECT_EQ(drawn(), 0xF81F) << "after a rebuild";
+  DD_test_lose_surfaces();
+  EXPECT_EQ(d3dRestore(), DD_OK);
+  EXPECT_EQ(drawn(), 0xF81F) << "after a restore";
+  SendMessageA(window_, 0x001C, 0, 0);  // WM_ACTIVATEAPP off and on
+  SendMessageA(window_, 0x001C, 1, 0);
+  EXPECT_EQ(drawn(), 0xF81F) << "after reactivation";
+  // A texture bound last on the detail target is the device's until the
+  // context is pushed again: the push binds the detail target first.
+  GLuint detail = NewTexture(8, 8, 0, 255, 0);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glBindTexture(0x8095, detail);
+  EXPECT_EQ(drawn(), 0x07E0) << "the detail texture bound last";
+  HGLRC other = wglCreateContext(dc_);
+  ASSERT_EQ(wglMakeCurrent(dc_, other), TRUE);
+  ASSERT_EQ(wglMakeCurrent(dc_, rc), TRUE);
+  EXPECT_EQ(drawn(), 0xF81F) << "after the push";
+  wglDeleteContext(other);
+}
+
+// The stand-in draws only inside a scene: a draw outside one is refused and
+// leaves the target as it was.
+TEST_F(D3dFaultTest, DrawingOutsideASceneIsRefused) {
+  MakeCurrent(64, 48);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_EQ(SwapBuffers(dc_), TRUE);
+  IDirect3DDevice2 *dev = d3dContext->device;
+  if (dev->in_scene) {  // the next frame's scene
+    ASSERT_EQ(dev->lpVtbl->EndScene(dev), DD_OK);
+  }
+  ASSERT_EQ(dev->lpVtbl->SetRenderState(dev, D3DRS_CULLMODE, 1), DD_OK);  // no culling
+  DD_TLVertex v[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0xFF000000u, 0, 0},
+                      {128, 0, 0.5f, 1, 0xFFFFFFFFu, 0xFF000000u, 0, 0},
+                      {0, 96, 0.5f, 1, 0xFFFFFFFFu, 0xFF000000u, 0, 0}};
+  uint16_t idx[3] = {0, 1, 2};
+  const uint16_t before = DD_test_pixel(d3dContext->back, 5, 5);
+  EXPECT_EQ(dev->lpVtbl->DrawPrimitive(dev, 4, 3, v, 3, 0), D3DERR_SCENE_NOT_IN_SCENE);
+  EXPECT_EQ(dev->lpVtbl->DrawIndexedPrimitive(dev, 4, 3, v, 3, idx, 3, 0),
+            D3DERR_SCENE_NOT_IN_SCENE);
+  EXPECT_EQ(dev->lpVtbl->EndScene(dev), D3DERR_SCENE_NOT_IN_SCENE);
+  EXPECT_EQ(DD_test_pixel(d3dContext->back, 5, 5), before);
+  ASSERT_NE(before, 0xFFFF);
+  // Inside a scene the same triangle is drawn.
+  ASSERT_EQ(dev->lpVtbl->BeginScene(dev), DD_OK);
+  EXPECT_EQ(dev->lpVtbl->BeginScene(dev), D3DERR_SCENE_IN_SCENE);
+  EXPECT_EQ(dev->lpVtbl->DrawPrimitive(dev, 4, 3, v, 3, 0), DD_OK);
+  EXPECT_EQ(DD_test_pixel(d3dContext->back, 5, 5), 0xFFFF);
+  EXPECT_EQ(dev->in_scene, 1);  // as the library left it
+}
+
 TEST_F(D3dFaultTest, RestoreReloadsLostVideoTextures) {
   MakeCurrent(64, 48);
   ASSERT_TRUE(d3dContext->dev.hardware);
@@ -341,6 +426,47 @@ TEST_F(D3dFaultTest, PresentedFramesAreCountedAndDumped) {
   if (f) fclose(f);
   std::string rm = std::string("rm -rf '") + dir + "'";
   EXPECT_EQ(system(rm.c_str()), 0);
+}
+
+// With a display, each presented frame shows in the stand-in's window
+// (SDL's dummy video driver stands in for the display, and no message bus
+// is reached).
+TEST_F(D3dFaultTest, WithADisplayTheWindowShowsEachPresentedFrame) {
+  const char *names[] = {"SDL_VIDEODRIVER", "DISPLAY", "KROVANE_DISPLAY",
+                         "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"};
+  const char *values[] = {"dummy", ":0", "1", "unix:path=/nonexistent", "unix:path=/nonexistent"};
+  std::vector<std::pair<bool, std::string>> saved;
+  for (int i = 0; i < 5; i++) {
+    const char *v = getenv(names[i]);
+    saved.emplace_back(v != nullptr, v ? v : "");
+    setenv(names[i], values[i], 1);
+  }
+  DD_test_display_reset();
+  MakeCurrent(32, 24);
+  struct Row {
+    float r, g, b;
+    long shown;
+  };
+  const Row rows[] = {{1, 0, 0, 0xFF0000}, {0, 0, 1, 0x0000FF}, {1, 1, 1, 0xFFFFFF}};
+  for (const Row &r : rows) {
+    glClearColor(r.r, r.g, r.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(SwapBuffers(dc_), TRUE);
+    // Each channel within one RGB565 step of the frame's colour.
+    for (long shown : {DD_test_display_rgb(5, 5), DD_test_display_rgb(31, 23)}) {
+      ASSERT_GE(shown, 0);
+      for (int shift : {0, 8, 16})
+        EXPECT_NEAR((shown >> shift) & 255, (r.shown >> shift) & 255, 4) << std::hex << shown;
+    }
+  }
+  EXPECT_EQ(DD_test_display_rgb(32, 5), -1);  // the window is the frame's size
+  DD_test_display_reset();
+  for (int i = 0; i < 5; i++) {
+    if (saved[size_t(i)].first)
+      setenv(names[i], saved[size_t(i)].second.c_str(), 1);
+    else
+      unsetenv(names[i]);
+  }
 }
 
 TEST_F(D3dFaultTest, ReportsCarryTheReleaseDate) {

@@ -182,7 +182,8 @@ TEST_P(D3dSceneTest, MatchesTheReferencePlayer) {
 
 // A fogged, depth-tested perspective scene: a receding floor with a
 // mip-mapped texture (trilinear, modulated and decal), untextured boxes
-// in front of it, under less-equal and less depth tests.
+// in front of it, under less-equal and less depth tests, and a quad behind
+// them under a greater test and the nearest strip again under an equal one.
 std::string FastModesScene() {
   std::string s =
       "glViewport 0 0 128 96\nglClearColor 0 0 0 1\nglClear GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT\n"
@@ -220,6 +221,17 @@ std::string FastModesScene() {
     s += v(x, -1, z, 0, 0) + v(x + 1, -1, z - 1, 0, 0) + v(x + 1, 0.5f, z - 1.5f, 0, 0) +
          v(x, 0.8f, z, 0, 0);
   }
+  // Behind everything under a greater test: drawn only over what is nearer.
+  s += "glEnd\nglDepthFunc GL_GREATER\nglColor4f 0.1 0.9 0.1 1\nglBegin GL_QUADS\n" +
+       v(-2, -1.5f, -60, 0, 0) + v(2, -1.5f, -60, 0, 0) + v(2, 0.5f, -60, 0, 0) +
+       v(-2, 0.5f, -60, 0, 0);
+  // The nearest floor strip again under an equal test, textured anew.
+  float z1 = -1.2f * std::pow(40.0f, 1.0f / 12);
+  s += "glEnd\nglDepthFunc GL_EQUAL\nglEnable GL_TEXTURE_2D\n"
+       "glTexEnvi GL_TEXTURE_ENV GL_TEXTURE_ENV_MODE GL_MODULATE\nglColor4f 0.3 1 1 1\n"
+       "glBegin GL_QUADS\n" +
+       v(-30, -1, -1.2f, -7.5f, -1.2f / 4) + v(30, -1, -1.2f, 7.5f, -1.2f / 4) +
+       v(30, -1, z1, 7.5f, z1 / 4) + v(-30, -1, z1, -7.5f, z1 / 4);
   return s + "glEnd\n";
 }
 
@@ -247,7 +259,7 @@ TEST_F(D3dTest, FastSpansGiveTheGeneralSpansPixels) {
     }
     DD_test_set_reference_spans(false);
     EXPECT_EQ(fast[1], 0u);
-    EXPECT_GE(fast[0], 24u);
+    EXPECT_GE(fast[0], 57u);  // the greater and equal tests' 6 triangles among them
     int differ = 0, lit = 0;
     for (size_t i = 0; i < frames[0].size(); i++) {
       differ += frames[0][i] != frames[1][i];

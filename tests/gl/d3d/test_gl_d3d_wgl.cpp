@@ -99,10 +99,78 @@ TEST_F(D3dWglTest, SwapLayerBuffersNeedsTheMainPlaneBit) {
   testing::internal::GetCapturedStderr();
 }
 
+// The swap exports say whether the frame went out: a flip refused while
+// the card is still drawing is waited for by the next frame and counts as
+// done, any other failure answers FALSE.
+TEST_F(D3dWglTest, SwapsAnswerFalseWhenTheSwapFailed) {
+  prlD3dEnvFullScreen(1);
+  MakeCurrent();
+  struct Row {
+    HRESULT flip;
+    BOOL answer;
+  };
+  const Row rows[] = {{DD_OK, TRUE}, {DDERR_WASSTILLDRAWING, TRUE}, {DDERR_GENERIC, FALSE}};
+  for (const Row &r : rows) {
+    for (int which = 0; which < 3; which++) {
+      glClear(GL_COLOR_BUFFER_BIT);  // waits for a refused flip
+      if (r.flip != DD_OK) DD_test_fail("Flip", r.flip);
+      testing::internal::CaptureStderr();
+      BOOL got = which == 0   ? wglSwapBuffers(dc_)
+                 : which == 1 ? SwapBuffers(dc_)
+                              : wglSwapLayerBuffers(dc_, 1);  // the main plane
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(got, r.answer) << std::hex << r.flip << " through swap " << which;
+    }
+  }
+}
+
 TEST_F(D3dWglTest, UnsupportedEntriesRecordInvalidOperation) {
   MakeCurrent();
   EXPECT_EQ(wglShareLists(nullptr, nullptr), FALSE);
   EXPECT_EQ(glGetError(), GLenum(GL_INVALID_OPERATION));
+  // Every one of them answers 0 and records the error, and none draws or
+  // touches its arguments.
+  COLORREF entries[4] = {1, 2, 3, 4};
+  struct Row {
+    const char *name;
+    long long (*call)(HDC, COLORREF *);
+  };
+  const Row rows[] = {
+      {"wglCopyContext",
+       [](HDC, COLORREF *) -> long long { return wglCopyContext(nullptr, nullptr, 0); }},
+      {"wglShareLists",
+       [](HDC, COLORREF *) -> long long { return wglShareLists(nullptr, nullptr); }},
+      {"wglUseFontBitmapsW",
+       [](HDC dc, COLORREF *) -> long long { return wglUseFontBitmapsW(dc, 0, 4, 1); }},
+      {"wglUseFontOutlinesA",
+       [](HDC dc, COLORREF *) -> long long {
+         return wglUseFontOutlinesA(dc, 0, 4, 1, 0.0f, 0.1f, 0, nullptr);
+       }},
+      {"wglUseFontOutlinesW",
+       [](HDC dc, COLORREF *) -> long long {
+         return wglUseFontOutlinesW(dc, 0, 4, 1, 0.0f, 0.1f, 0, nullptr);
+       }},
+      {"wglDescribeLayerPlane",
+       [](HDC dc, COLORREF *) -> long long { return wglDescribeLayerPlane(dc, 1, 1, 0, nullptr); }},
+      {"wglSetLayerPaletteEntries",
+       [](HDC dc, COLORREF *e) -> long long { return wglSetLayerPaletteEntries(dc, 1, 0, 4, e); }},
+      {"wglGetLayerPaletteEntries",
+       [](HDC dc, COLORREF *e) -> long long { return wglGetLayerPaletteEntries(dc, 1, 0, 4, e); }},
+      {"wglRealizeLayerPalette",
+       [](HDC dc, COLORREF *) -> long long { return wglRealizeLayerPalette(dc, 1, TRUE); }},
+      {"wglGetDefaultProcAddress",
+       [](HDC, COLORREF *) -> long long {
+         return wglGetDefaultProcAddress("glBindTexture") != nullptr;
+       }},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(r.call(dc_, entries), 0) << r.name;
+    EXPECT_EQ(glGetError(), GLenum(GL_INVALID_OPERATION)) << r.name;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << r.name;
+  }
+  EXPECT_EQ(entries[0], 1u);
+  EXPECT_EQ(entries[3], 4u);
+  EXPECT_EQ(glIsList(1), GL_FALSE);  // no glyph lists were made
 }
 
 TEST(D3dErrorNames, TableAndReport) {
