@@ -9,6 +9,9 @@ extern char NetTeamNames[NET_MAX_PLAYER][30];
 // pressed), else 0.
 int NetConnectionDialog(void *instance);
 int NetMultiplayerDialog(void *instance);
+// Gives the dialogs' templates (their layout) to the platform; once is
+// enough.
+void NetDialogLayoutRegister();
 
 // The game's answers that the set-up and the error boxes give NetHooks.
 void NetDialogRefreshHook();
