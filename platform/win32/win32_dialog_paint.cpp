@@ -80,7 +80,8 @@ bool draw_item(W32_Dialog *d, W32_Control *c, const Painter &p, UINT type, int r
   dis.CtlID = UINT(c->id);
   dis.itemID = UINT(row);
   dis.itemAction = ODA_DRAWENTIRE;
-  dis.itemState = (selected ? ODS_SELECTED : 0) | (c->enabled ? 0 : ODS_DISABLED) | (d->focus == c ? ODS_FOCUS : 0);
+  dis.itemState = (selected ? ODS_SELECTED : 0) | (c->enabled ? 0 : ODS_DISABLED) |
+                  (d->focus == c && W32P_dialogs().back() == d ? ODS_FOCUS : 0);
   dis.hwndItem = reinterpret_cast<HWND>(c);
   dis.hDC = p.dc;
   dis.rcItem = r;
@@ -106,7 +107,8 @@ void paint_rows(W32_Dialog *d, W32_Control *c, const Painter &p, RECT r, int fir
 void paint_control(W32_Dialog *d, W32_Control *c, const Painter &p, POINT o) {
   RECT r = offset(c->rect, o);
   int w = int(r.right - r.left), h = int(r.bottom - r.top);
-  bool focus = d->focus == c;
+  // Only the dialog the keys go to shows its focus.
+  bool focus = d->focus == c && !W32P_dialogs().empty() && W32P_dialogs().back() == d;
   COLORREF ink = c->enabled ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT);
   switch (W32P_kind(c)) {
     case W32_CTL_STATIC: {
