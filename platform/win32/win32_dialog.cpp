@@ -378,6 +378,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, const char *resource, HWND, DLGPROC proc, LPA
   W32P_dialog_focus_first(&d);
   double idle_since = PLAT_clock_seconds();
   while (!d.ended) {
+    W32P_dialog_present();
     double now = PLAT_clock_seconds();
     bool busy = run_action(&d, now) != 0;
     for (size_t i = 0; i < d.timers.size() && !d.ended; i++) {
@@ -389,10 +390,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, const char *resource, HWND, DLGPROC proc, LPA
     if (!d.ended && !pump(&d, &input)) command(&d, IDCANCEL, BN_CLICKED);
     if (busy || input || has_actions(d.resource) || on_display()) idle_since = now;
     else if (now - idle_since > kIdleCancel && !d.ended) command(&d, IDCANCEL, BN_CLICKED);
-    if (!d.ended) {
-      W32P_dialog_present();
-      PLAT_clock_sleep_ms(10);
-    }
+    if (!d.ended) PLAT_clock_sleep_ms(10);
   }
   open_dialogs.pop_back();
   W32P_dialog_changes++;
@@ -486,12 +484,68 @@ BOOL KillTimer(HWND window, uintptr_t id) {
   return FALSE;
 }
 
+namespace {
+
+// A message box on a display: its text wrapped over the dialog and its
+// buttons along the bottom, the first one the default.
+constexpr int kBoxResource = -2;
+UINT box_type;
+
+INT_PTR box_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM) {
+  if (message != WM_COMMAND) return message == WM_INITDIALOG ? TRUE : FALSE;
+  int id = int(LOWORD(wparam));
+  bool yes_no = (box_type & 0xF) == MB_YESNO, ok_cancel = (box_type & 0xF) == MB_OKCANCEL;
+  // Escape answers Cancel where there is one and OK where that is the only
+  // button; a Yes/No question needs one of its two.
+  if (id == IDCANCEL && !ok_cancel) {
+    if (yes_no) return TRUE;
+    id = IDOK;
+  }
+  if (id == IDOK || id == IDCANCEL || (yes_no && (id == IDYES || id == IDNO))) EndDialog(dlg, id);
+  return TRUE;
+}
+
+int box_on_display(const char *text, const char *caption, UINT type) {
+  const char *kinds[3][2] = {{"OK", nullptr}, {"OK", "Cancel"}, {"Yes", "No"}};
+  const int ids[3][2] = {{IDOK, 0}, {IDOK, IDCANCEL}, {IDYES, IDNO}};
+  int kind = (type & 0xF) == MB_OKCANCEL ? 1 : (type & 0xF) == MB_YESNO ? 2 : 0;
+  int cell_w = W32P_dialog_row_height() * 3 / 5;  // about the face's width
+  size_t length = std::strlen(text);
+  int width = int(length > 60 ? 60 : length) * cell_w + 40;
+  if (width < 260) width = 260;
+  int per_line = (width - 32) / cell_w;
+  int lines = int(length) / (per_line > 0 ? per_line : 1) + 2;  // room for the words wrapped
+  if (lines > 12) lines = 12;
+  int text_height = lines * (W32P_dialog_row_height() + 1);
+  int height = 30 + 12 + text_height + 12 + 28 + 12;
+  std::vector<W32_DialogItem> items;
+  items.push_back(W32_DialogItem{-1, W32_CTL_STATIC, 16, 42, width - 32, text_height, text});
+  int buttons = kinds[kind][1] ? 2 : 1;
+  for (int b = 0; b < buttons; b++) {
+    int x = width - 16 - (buttons - b) * 88 + 8;
+    items.push_back(W32_DialogItem{ids[kind][b], b == 0 ? W32_CTL_DEFBUTTON : W32_CTL_BUTTON, x,
+                                   height - 40, 80, 28, kinds[kind][b]});
+  }
+  W32_DialogTemplate t{caption, width, height, items.data(), int(items.size())};
+  W32_dialog_resource_add(kBoxResource, &t);
+  UINT outer = box_type;
+  box_type = type;
+  INT_PTR r = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kBoxResource), nullptr, box_proc, 0);
+  box_type = outer;
+  if (kind == 2 && r != IDYES) r = IDNO;  // a quit answers No
+  return r < 0 ? (kind == 2 ? IDNO : IDOK) : int(r);
+}
+
+}  // namespace
+
 int MessageBoxA(HWND, const char *text, const char *caption, UINT type) {
   read_script();
   int answer;
   if (!box_answers.empty()) {
     answer = box_answers.front();
     box_answers.pop_front();
+  } else if (on_display()) {
+    answer = box_on_display(text ? text : "", caption ? caption : "", type);
   } else {
     answer = (type & 0xF) == MB_YESNO ? IDYES : IDOK;
   }

@@ -13,6 +13,8 @@
 //   DIALOG MS pick ID DATA        the item whose data is DATA chosen
 //   DIALOG MS text ID WORDS...    an edit's text (EN_CHANGE)
 //   box ANSWER                    the next message box's answer (IDOK 1 ...)
+// (A message box without a line waiting for it shows on a display as a
+// dialog of its text and buttons, and waits for the player.)
 // DIALOG is the dialog's resource number and MS the milliseconds of the
 // clock service since that dialog opened; each opening takes its dialog's
 // lines in file order. A click on a disabled control waits until it is

@@ -5,9 +5,10 @@
 # typing change the player's name; Return presses "Start New Game", and
 # Return again the new game's OK; in the multiplayer dialog a click opens
 # the Area list and another picks Chicago, a click ticks Nuke off, a chat
-# line is typed and sent with the mouse, and Play is clicked. net.dat then
-# holds the choices (Chicago, the weapons without Nuke, the name) and the
-# chat line was shown.
+# line is typed and sent with the mouse, the mode set to team play and Play
+# clicked; Return answers the lone-team question, a message box on the
+# display, with Yes. net.dat then holds the choices (team play, Chicago,
+# the weapons without Nuke, the name) and the chat line was shown.
 # Skipped (status 77) where Xvfb, xdotool or ImageMagick is missing, unless
 # CI is set: then that is a failure.
 #   xvfb_dialogs.sh GAME DEMO_DATA_WRITER
@@ -92,8 +93,11 @@ for _ in $(seq 12); do xdotool key BackSpace; done
 xdotool type xvfb
 xdotool key Return   # Start New Game (the default button)
 xdotool key Return   # OK on "My Game"
-# The multiplayer dialog fills the window. Area's combo box at (140, 84),
-# 176 x 22: its list opens below it, Chicago the third row.
+# The multiplayer dialog fills the window. Session Mode's combo box at
+# (140, 32), 176 x 22: its list opens below it, team play the second row;
+# Area's at (140, 84), Chicago the third row of its list.
+xdotool mousemove --window "$win" 228 43 click 1
+xdotool mousemove --window "$win" 200 78 click 1
 xdotool mousemove --window "$win" 228 95 click 1
 xdotool mousemove --window "$win" 200 145 click 1
 xdotool mousemove --window "$win" 14 244 click 1    # Nuke off
@@ -101,6 +105,7 @@ xdotool mousemove --window "$win" 100 424 click 1   # the chat edit
 xdotool type "hello there"
 xdotool mousemove --window "$win" 344 424 click 1   # Send
 xdotool mousemove --window "$win" 480 457 click 1   # Play
+xdotool key Return   # Yes: play with one team
 
 dat="$work/data/junk/net.dat"
 for _ in $(seq 300); do
@@ -113,9 +118,12 @@ sleep 0.3
 bytes=$(od -An -tx1 -v "$dat" | tr -d ' \n')
 [ "${#bytes}" = 864 ] || fail "net.dat is $((${#bytes} / 2)) bytes"
 [ "${bytes:2:2}" = 0f ] || fail "the area is choice 0x${bytes:2:2}, not Chicago (0x0f)"
+[ "${bytes:4:2}" = 05 ] || fail "the mode is choice 0x${bytes:4:2}, not team play (0x05)"
 [ "${bytes:16:4}" = 5d00 ] || fail "the weapon bits are ${bytes:16:4}, not 5d00 (every one but Nuke)"
 [ "${bytes:848:10}" = 5856464200 ] || fail "the saved name is ${bytes:848:16}, not XVFB"
 grep -q "dialog chat: <XVFB> hello there" "$work/out.txt" || fail "the chat line was not sent"
+grep -q "^MessageBox: .* -> 6$" "$work/err.txt" || fail "the lone-team question was not answered Yes"
+[ -n "${XVFB_DIALOGS_KEEP:-}" ] && cp "$work"/frames/dialog_frame* "$XVFB_DIALOGS_KEEP"/
 last=$(ls "$work/frames" | grep '^dialog_frame' | sort | tail -1)
 [ "$last" != "$first" ] || fail "the dialogs were never painted again"
 echo "xvfb_dialogs: passed"
