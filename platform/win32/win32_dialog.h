@@ -39,6 +39,8 @@
 //   Space         presses the focused button or toggles the focused box
 //   Return        presses the focused button, else the default button
 //   Escape        closes an open combo list, else IDCANCEL
+//   a letter      marked with "&" in a button's or box's text presses or
+//                 toggles it, with Alt held or where the focus is no edit
 // Mouse and keys go through the same actions as the script's lines; other
 // messages are dispatched, and WM_QUIT cancels the dialog and stays queued.
 // The dialogs are placed in the middle of the game window (640 x 480 when

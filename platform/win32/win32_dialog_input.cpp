@@ -2,6 +2,8 @@
 // into edits and the dialog keys. Every change of a control goes through
 // the actions the dialog script uses.
 
+#include <cctype>
+
 #include "win32_dialog_local.h"
 #include "win32_gdi_local.h"
 #include "win32_local.h"
@@ -137,8 +139,43 @@ void step_row(W32_Dialog *d, int step) {
   if (row != c->cursel) W32P_dialog_choose(d, c, row);
 }
 
+// The letter a control's text marks with "&" ("&Join"), upper case; 0 for
+// none.
+char mnemonic(const W32_Control *c) {
+  const std::string &t = c->text;
+  for (size_t i = 0; i + 1 < t.size(); i++) {
+    if (t[i] != '&') continue;
+    if (t[i + 1] != '&') return char(std::toupper(static_cast<unsigned char>(t[i + 1])));
+    i++;
+  }
+  return 0;
+}
+
+// A marked letter presses its button or toggles its box: with Alt held, or
+// anywhere the key types nothing.
+bool press_mnemonic(W32_Dialog *d, UINT vk) {
+  bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+  if (!alt && d->focus && W32P_kind(d->focus) == W32_CTL_EDIT) return false;
+  if (!((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) return false;
+  for (auto &c : d->controls) {
+    if (!c->enabled || mnemonic(c.get()) != char(vk)) continue;
+    if (is_button(c.get())) {
+      set_focus(d, c.get());
+      W32P_dialog_press(d, c.get());
+      return true;
+    }
+    if (W32P_kind(c.get()) == W32_CTL_CHECKBOX) {
+      set_focus(d, c.get());
+      W32P_dialog_set_check(d, c.get(), c->check ? 0 : 1);
+      return true;
+    }
+  }
+  return false;
+}
+
 void key(W32_Dialog *d, UINT vk) {
   W32_Control *f = d->focus;
+  if (press_mnemonic(d, vk)) return;
   switch (vk) {
     case VK_TAB:
       close_drop(d);
@@ -171,6 +208,7 @@ void key(W32_Dialog *d, UINT vk) {
 void typed(W32_Dialog *d, unsigned char ch) {
   W32_Control *f = d->focus;
   if (!f || !f->enabled || W32P_kind(f) != W32_CTL_EDIT) return;
+  if (GetKeyState(VK_MENU) & 0x8000) return;  // Alt and a letter is a control's key
   if (ch == '\b') {
     if (!f->text.empty()) W32P_dialog_set_text(d, f, f->text.substr(0, f->text.size() - 1));
   } else if (ch >= 32 && ch != 127) {

@@ -1,9 +1,9 @@
 // The mouse and keys in a dialog placed by a template, without a display:
 // synthetic messages in the queue reach the dialog's controls (focus, Tab
 // order, typing within the limit, Backspace, list rows, the combo's list,
-// check boxes, the default button, Escape, a quit), and the dialogs'
-// painting with owner-drawn rows. The GDI's 32-bit DIB sections and brushes
-// that paint them.
+// check boxes, the default button, marked letters, Escape, a quit), and
+// the dialogs' painting with owner-drawn rows. The GDI's 32-bit DIB
+// sections and brushes that paint them.
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,12 @@ constexpr int kRow = 15;  // list rows, in pixels
 const W32_DialogItem kItems[] = {
     {-1, W32_CTL_STATIC, 10, 40, 80, 20, "Name :"},
     {20, W32_CTL_EDIT, 100, 40, 100, 22, nullptr},
-    {30, W32_CTL_CHECKBOX, 10, 70, 120, 20, "Box"},
+    {30, W32_CTL_CHECKBOX, 10, 70, 120, 20, "&Box"},
     {40, W32_CTL_LISTBOX | W32_CTL_EXTENDEDSEL | W32_CTL_OWNERDRAW, 10, 100, 150, 4 * kRow + 4, nullptr},
     {10, W32_CTL_COMBOBOX, 170, 100, 120, 22, nullptr},
     {50, W32_CTL_BUTTON, 10, 180, 80, 26, "Off"},
     {IDOK, W32_CTL_DEFBUTTON, 100, 180, 80, 26, "OK"},
-    {IDCANCEL, W32_CTL_BUTTON, 190, 180, 80, 26, "Cancel"},
+    {IDCANCEL, W32_CTL_BUTTON, 190, 180, 80, 26, "&Cancel"},
 };
 
 struct Seen {
@@ -218,6 +218,20 @@ TEST_F(DialogInput, ClicksFocusPressToggleChooseRowsAndTheComboList) {
   };
   EXPECT_EQ(seen.events, want);
   EXPECT_EQ(seen.focus, (std::vector<int>{30, 40, 10, 20}));
+}
+
+TEST_F(DialogInput, MarkedLettersPressWithAltOrWhereTheyTypeNothing) {
+  on_open = [](HWND) {
+    Key('C');  // typed into the edit
+    W32_input_post_key(nullptr, VK_MENU, true, false);
+    Key('B');  // Alt: the box's letter, nothing typed
+    W32_input_post_key(nullptr, VK_MENU, false, false);
+    Probe();
+    Key('C');  // the focus on the box: Cancel's letter
+  };
+  EXPECT_EQ(Run(), IDCANCEL);
+  EXPECT_EQ(seen.events, (std::vector<std::string>{"20/768 text c", "30/0 check 1", "2/0"}));
+  EXPECT_EQ(seen.focus, (std::vector<int>{30}));
 }
 
 TEST_F(DialogInput, EscapeClosesTheOpenListThenCancelsAndAQuitCancelsAndStays) {
