@@ -48,8 +48,8 @@
 //
 // With a display (an SDL window the game's frames are shown in), the open
 // dialogs are painted into the window over a plain background: redrawn
-// when a control changed, shown each time the loop runs, each showing a
-// frame (PLAT_frame_shown), and each new picture written to the frame dump
+// when a control changed and shown each time the loop runs; each new
+// picture is a frame shown (PLAT_frame_shown) and goes to the frame dump
 // (KROVANE_FRAME_DUMP) as dialog_frameNNNNNN.png. Owner-drawn controls get
 // WM_DRAWITEM with a 32-bit DIB section's device context. A dialog is not
 // cancelled for idleness while a display shows it.

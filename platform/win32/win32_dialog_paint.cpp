@@ -323,9 +323,12 @@ void W32P_dialog_present() {
     shown.valid = true;
   }
   W32P_display_show(shown.pixels.data(), w, h);
+  if (!fresh) return;
+  // A new picture is a frame shown, as the input script and the frame
+  // dump count them.
   int frame = PLAT_frame_shown();
   const char *dir = PLAT_env_get("KROVANE_FRAME_DUMP");
-  if (fresh && dir && *dir) {
+  if (dir && *dir) {
     char path[4096];
     int n = std::snprintf(path, sizeof path, "%s/dialog_frame%06d.png", dir, frame);
     if (n > 0 && size_t(n) < sizeof path) write_png(path, shown.pixels.data(), w, h);
