@@ -36,9 +36,12 @@ const W32_DialogItem kNewGame[] = {
     {IDCANCEL, kButton, 220, 98, 80, 28, "Cancel"},
 };
 
+// The check box's label is a text of its own laid over the box's row, so
+// that a click on the label ticks the box too.
 const W32_DialogItem kMemory[] = {
     {1092, kStatic, 16, 38, 448, 100, nullptr},
     {1094, kCheck, 16, 146, 448, 20, nullptr},
+    {1093, kStatic, 36, 146, 428, 20, nullptr},
     {IDOK, kDefault, 384, 182, 80, 28, "OK"},
 };
 

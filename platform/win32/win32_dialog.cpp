@@ -624,6 +624,8 @@ void W32_test_set_names(const char *user, const char *computer) {
   test_computer = computer ? computer : "";
 }
 
+HWND W32_dialog_top() { return open_dialogs.empty() ? nullptr : reinterpret_cast<HWND>(open_dialogs.back()); }
+
 BOOL W32_dialog_control_rect(HWND dialog, int id, RECT *rect) {
   W32_Dialog *d = dialog_of(dialog);
   if (!d || !rect) return FALSE;

@@ -214,11 +214,12 @@ void W32_dialog_reset();
 int W32_message_box_count();
 const char *W32_message_box_log(int index);
 void W32_test_set_names(const char *user, const char *computer);
-// Where a control of an open dialog lies in the game window's client area
-// (FALSE for a control the template does not place), which control has
-// the focus (0: none), and the open dialogs painted into a 32-bit
-// (0x00RRGGBB) picture of width x height as a display would show them: the
-// number painted.
+// The dialog opened last of those open (null: none); where a control of an
+// open dialog lies in the game window's client area (FALSE for a control
+// the template does not place); which control has the focus (0: none); and
+// the open dialogs painted into a 32-bit (0x00RRGGBB) picture of width x
+// height as a display would show them: the number painted.
+HWND W32_dialog_top();
 BOOL W32_dialog_control_rect(HWND dialog, int id, RECT *rect);
 int W32_dialog_focus(HWND dialog);
 int W32_dialog_render(uint32_t *pixels, int width, int height);

@@ -349,6 +349,62 @@ TEST_F(NetPlay, PresetsTypedInTheDialogAreKeptInUpperCaseWithTheFontsCharacters)
   PLAT_clock_use_real();
 }
 
+// The multiplayer dialog as a display shows it: every control the dialog
+// uses has its place in the window, no two overlap, the colour buttons
+// show their teams' colours and each player's row a bar in his.
+TEST_F(NetPlay, TheMultiplayerDialogIsLaidOutWithItsTeamColours) {
+  PLAT_clock_use_fake(0);
+  three_players();
+  for (int s = 1; s < 3; s++) ASSERT_EQ(NetDialogMoveToTeam(s, 0), 0);  // one team: Play asks
+  static std::vector<std::string> faults;
+  static int asked;
+  faults.clear();
+  asked = 0;
+  NetAskLoneTeam = [](const char *, const char *) {
+    asked++;
+    HWND dlg = W32_dialog_top();
+    const int ids[] = {1085, 1081, 1083, 1080, 1082, 1084, 1026, 1027, 1028, 1029, 1030, 1031, 1045,
+                       1072, 1073, 1074, 1075, 1076, 1077, 1078, 1079, 1090, 1089, 1091, 1046, 1055,
+                       1056, 1057, 1058, 1059, 1060, 1061, 1062, IDOK,  IDCANCEL};
+    std::vector<RECT> rects;
+    for (int id : ids) {
+      RECT r{};
+      if (!W32_dialog_control_rect(dlg, id, &r)) faults.push_back("no place for " + std::to_string(id));
+      if (r.left < 0 || r.top < 0 || r.right > 640 || r.bottom > 480 || r.left >= r.right)
+        faults.push_back("outside the window: " + std::to_string(id));
+      for (size_t i = 0; i < rects.size(); i++)
+        if (r.left < rects[i].right && rects[i].left < r.right && r.top < rects[i].bottom &&
+            rects[i].top < r.bottom)
+          faults.push_back(std::to_string(id) + " overlaps " + std::to_string(ids[i]));
+      rects.push_back(r);
+    }
+    std::vector<uint32_t> px(640 * 480);
+    if (W32_dialog_render(px.data(), 640, 480) != 1) faults.push_back("not painted");
+    auto at = [&](LONG x, LONG y) { return px[size_t(y) * 640 + size_t(x)]; };
+    const uint32_t colours[2] = {0xFF0000, 0x00ADFF};
+    for (int t = 0; t < 2; t++) {
+      RECT r{};
+      W32_dialog_control_rect(dlg, 1072 + t, &r);
+      if (at((r.left + r.right) / 2, (r.top + r.bottom) / 2) != colours[t])
+        faults.push_back("team button " + std::to_string(t));
+    }
+    RECT list{};
+    W32_dialog_control_rect(dlg, 1045, &list);
+    for (int row = 0; row < 3; row++) {
+      LONG y = list.top + 2 + row * 15 + 7;
+      if (at(list.left + 5, y) != colours[0]) faults.push_back("bar of row " + std::to_string(row));
+      if (at(list.right - 5, y) == colours[0]) faults.push_back("row " + std::to_string(row) + " all red");
+    }
+    return 0;  // no: back to the dialog
+  };
+  W32_dialog_script_load_text("101 0 click 1\n101 100 click 2\n");
+  EXPECT_EQ(NetMultiplayerDialog(nullptr), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  NetAskLoneTeam = nullptr;
+  PLAT_clock_use_real();
+}
+
 TEST_F(NetPlay, SkipKeysFollowTheKeysHeldNow) {
   W32_test_keys_reset();
   ArrowKeyBits = 0x10 | 2;  // bits of others stay; a released arrow clears
