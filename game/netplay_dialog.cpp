@@ -315,6 +315,11 @@ BOOL draw_item(HWND dlg, const DRAWITEMSTRUCT *dis) {
 
 INT_PTR multiplayer_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_DRAWITEM) return draw_item(dlg, reinterpret_cast<const DRAWITEMSTRUCT *>(lparam));
+  if (message == WM_ERASEBKGND) {  // bitmap 107 behind the controls
+    RECT r{};
+    GetClientRect(dlg, &r);
+    return NetPaintBitmap(reinterpret_cast<HDC>(wparam), 107, r);
+  }
   if (message == WM_INITDIALOG) {
     mp_dialog = dlg;
     mp_ticks = 0;

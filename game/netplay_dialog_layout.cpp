@@ -119,6 +119,7 @@ bool registered;
 }  // namespace
 
 void NetDialogLayoutRegister() {
+  NetBitmapsRegister();
   if (registered) return;
   registered = true;
   for (const Layout &l : kLayouts)

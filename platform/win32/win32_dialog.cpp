@@ -245,6 +245,54 @@ LRESULT list_message(W32_Control *c, UINT m, WPARAM w, LPARAM l) {
 
 }  // namespace
 
+namespace {
+
+struct W32_Resource {
+  int type, id;
+  std::vector<uint8_t> data;
+};
+std::vector<std::unique_ptr<W32_Resource>> resources;
+
+int resource_number(const char *name) { return int(reinterpret_cast<uintptr_t>(name)); }
+
+}  // namespace
+
+int W32_resource_add(int type, int id, const void *data, size_t size) {
+  if (!data || size == 0 || size > (64u << 20)) return -1;
+  const uint8_t *b = static_cast<const uint8_t *>(data);
+  for (auto &r : resources)
+    if (r->type == type && r->id == id) {
+      r->data.assign(b, b + size);
+      return 0;
+    }
+  resources.push_back(std::make_unique<W32_Resource>(W32_Resource{type, id, std::vector<uint8_t>(b, b + size)}));
+  return 0;
+}
+
+HRSRC FindResourceA(HINSTANCE, const char *name, const char *type) {
+  for (auto &r : resources)
+    if (r->type == resource_number(type) && r->id == resource_number(name)) return r.get();
+  return nullptr;
+}
+
+HGLOBAL LoadResource(HINSTANCE, HRSRC resource) {
+  for (auto &r : resources)
+    if (r.get() == resource) return r.get();
+  return nullptr;
+}
+
+void *LockResource(HGLOBAL data) {
+  for (auto &r : resources)
+    if (r.get() == data) return r->data.data();
+  return nullptr;
+}
+
+DWORD SizeofResource(HINSTANCE, HRSRC resource) {
+  for (auto &r : resources)
+    if (r.get() == resource) return DWORD(r->data.size());
+  return 0;
+}
+
 uint64_t W32P_dialog_changes;
 
 const std::vector<W32_Dialog *> &W32P_dialogs() { return open_dialogs; }
@@ -622,6 +670,13 @@ void W32_test_set_names(const char *user, const char *computer) {
   test_names = true;
   test_user = user ? user : "";
   test_computer = computer ? computer : "";
+}
+
+BOOL W32P_dialog_client_rect(HWND hwnd, RECT *rect) {
+  W32_Dialog *d = dialog_of(hwnd);
+  if (!d || !rect) return FALSE;
+  *rect = RECT{0, 0, d->width, d->height};
+  return TRUE;
 }
 
 HWND W32_dialog_top() { return open_dialogs.empty() ? nullptr : reinterpret_cast<HWND>(open_dialogs.back()); }

@@ -47,14 +47,20 @@
 // no display shows it).
 //
 // With a display (an SDL window the game's frames are shown in), the open
-// dialogs are painted into the window over a plain background: redrawn
-// when a control changed and shown each time the loop runs; each new
+// dialogs are painted into the window: first the game window's background
+// (WM_ERASEBKGND to the procedure of the window input goes to, with the
+// picture's device context; a plain colour when it returns 0), then each
+// dialog, whose procedure may paint its background on WM_ERASEBKGND (a
+// device context of the dialog's size; GetClientRect gives it) in place of
+// a plain panel. Redrawn when a control changed and shown each time the
+// loop runs; each new
 // picture is a frame shown (PLAT_frame_shown) and goes to the frame dump
 // (KROVANE_FRAME_DUMP) as dialog_frameNNNNNN.png. Owner-drawn controls get
 // WM_DRAWITEM with a 32-bit DIB section's device context. A dialog is not
 // cancelled for idleness while a display shows it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "win32.h"
@@ -176,6 +182,18 @@ struct W32_DialogTemplate {
 int W32_dialog_resource_add(int resource, const W32_DialogTemplate *tmpl);
 
 inline const char *MAKEINTRESOURCEA(int id) { return reinterpret_cast<const char *>(uintptr_t(id)); }
+
+// The program's other resources (bitmaps), by type and number: added by
+// the program (the data copied; a second add replaces), found, loaded and
+// locked as the platform's resources are.
+typedef void *HRSRC;
+typedef void *HGLOBAL;
+constexpr int RT_BITMAP_ID = 2;
+int W32_resource_add(int type, int id, const void *data, size_t size);
+HRSRC FindResourceA(HINSTANCE instance, const char *name, const char *type);
+HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource);
+void *LockResource(HGLOBAL data);
+DWORD SizeofResource(HINSTANCE instance, HRSRC resource);
 inline WPARAM MAKEWPARAM(UINT lo, UINT hi) { return WPARAM((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)); }
 inline UINT LOWORD(WPARAM w) { return UINT(w & 0xFFFF); }
 inline UINT HIWORD(WPARAM w) { return UINT((w >> 16) & 0xFFFF); }

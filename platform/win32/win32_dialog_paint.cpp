@@ -1,7 +1,8 @@
 // Painting the open dialogs with the GDI stand-in into a 32-bit DIB
-// section: a plain background, each dialog's panel and caption, its
-// controls (owner-drawn ones through WM_DRAWITEM) and an open combo list on
-// top; and, with a display, showing the picture and writing new ones to
+// section: the game window's background (WM_ERASEBKGND, else a plain
+// colour), each dialog's own background (WM_ERASEBKGND, else a plain
+// panel), caption and controls (owner-drawn ones through WM_DRAWITEM) and
+// an open combo list on top; and, with a display, showing the picture and writing new ones to
 // the frame dump.
 
 #include <png.h>
@@ -14,6 +15,7 @@
 #include "plat_public.h"
 #include "win32_dialog_local.h"
 #include "win32_gdi.h"
+#include "win32_input.h"
 
 namespace {
 
@@ -208,11 +210,57 @@ void paint_control(W32_Dialog *d, W32_Control *c, const Painter &p, POINT o) {
   }
 }
 
-void paint_dialog(W32_Dialog *d, const Painter &p) {
+// A 32-bit DIB section of width x height selected into a new memory DC.
+struct Canvas {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t *bits = nullptr;
+
+  bool open(int width, int height) {
+    dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *pixels = nullptr;
+    bitmap = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0) : nullptr;
+    old = bitmap ? SelectObject(dc, bitmap) : nullptr;
+    bits = static_cast<uint32_t *>(pixels);
+    return old && bits;
+  }
+  ~Canvas() {
+    if (old) SelectObject(dc, old);
+    if (bitmap) DeleteObject(bitmap);
+    if (dc) DeleteDC(dc);
+  }
+};
+
+// The dialog's own background (WM_ERASEBKGND on a DC of its size), copied
+// into the picture: false when the dialog leaves it to us.
+bool erase_background(W32_Dialog *d, uint32_t *pixels, int width, int height, POINT o) {
+  Canvas c;
+  if (!c.open(d->width, d->height)) return false;
+  if (!d->proc(reinterpret_cast<HWND>(d), WM_ERASEBKGND, reinterpret_cast<WPARAM>(c.dc), 0)) return false;
+  GdiFlush();
+  for (int y = 0; y < d->height; y++) {
+    if (o.y + y < 0 || o.y + y >= height) continue;
+    for (int x = 0; x < d->width; x++)
+      if (o.x + x >= 0 && o.x + x < width)
+        pixels[size_t(o.y + y) * size_t(width) + size_t(o.x + x)] = c.bits[size_t(y) * size_t(d->width) + size_t(x)];
+  }
+  return true;
+}
+
+void paint_dialog(W32_Dialog *d, const Painter &p, uint32_t *pixels, int width, int height) {
   POINT o = W32P_dialog_origin(d);
   RECT r{o.x, o.y, o.x + d->width, o.y + d->height};
   p.fill(offset(RECT{4, 4, d->width + 4, d->height + 4}, o), kShadow);
-  p.fill(r, kPanel);
+  GdiFlush();
+  if (!erase_background(d, pixels, width, height, o)) p.fill(r, kPanel);
   if (!d->caption.empty()) {
     p.fill(RECT{r.left, r.top, r.right, r.top + p.ch + 8}, kCaption);
     p.text(int(r.left) + 8, int(r.top) + 4, d->caption, RGB(255, 255, 255), p.chars(d->width - 16));
@@ -276,37 +324,26 @@ DWORD GetSysColor(int index) {
 
 int W32_dialog_render(uint32_t *pixels, int width, int height) {
   if (!pixels || width <= 0 || height <= 0 || width > 4096 || height > 4096) return 0;
-  HDC dc = CreateCompatibleDC(nullptr);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void *bits = nullptr;
-  HBITMAP bitmap = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-  HGDIOBJ old = bitmap ? SelectObject(dc, bitmap) : nullptr;
+  Canvas c;
+  if (!c.open(width, height)) return 0;
   int painted = 0;
-  if (old && bits) {
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    Painter p{dc, tm.tmAveCharWidth > 0 ? int(tm.tmAveCharWidth) : 8, tm.tmHeight > 0 ? int(tm.tmHeight) : 12};
-    SetBkMode(dc, TRANSPARENT);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(c.dc, &tm);
+  Painter p{c.dc, tm.tmAveCharWidth > 0 ? int(tm.tmAveCharWidth) : 8, tm.tmHeight > 0 ? int(tm.tmHeight) : 12};
+  SetBkMode(c.dc, TRANSPARENT);
+  // Behind the dialogs: the game window's own background, else ours.
+  HWND main = W32_input_target();
+  if (!main || !IsWindow(main) || !SendMessageA(main, WM_ERASEBKGND, reinterpret_cast<WPARAM>(c.dc), 0))
     p.fill(RECT{0, 0, width, height}, kBackground);
-    // A copy: a dialog's owner drawing must not see the list change under it.
-    std::vector<W32_Dialog *> open = W32P_dialogs();
-    for (W32_Dialog *d : open)
-      if (d->width > 0) {
-        paint_dialog(d, p);
-        painted++;
-      }
-    GdiFlush();
-    std::memcpy(pixels, bits, size_t(width) * size_t(height) * 4);
-  }
-  if (old) SelectObject(dc, old);
-  if (bitmap) DeleteObject(bitmap);
-  if (dc) DeleteDC(dc);
+  // A copy: a dialog's owner drawing must not see the list change under it.
+  std::vector<W32_Dialog *> open = W32P_dialogs();
+  for (W32_Dialog *d : open)
+    if (d->width > 0) {
+      paint_dialog(d, p, c.bits, width, height);
+      painted++;
+    }
+  GdiFlush();
+  std::memcpy(pixels, c.bits, size_t(width) * size_t(height) * 4);
   return painted;
 }
 

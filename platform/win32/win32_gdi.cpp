@@ -395,6 +395,83 @@ int FillRect(HDC hdc, const RECT *rect, HBRUSH brush) {
   return 1;
 }
 
+namespace {
+
+// A packed device-independent bitmap's pixel as 0x00RRGGBB: 8 bits through
+// its colour table (which follows the header), or 24 bits.
+struct W32G_Dib {
+  const BITMAPINFOHEADER *h;
+  const RGBQUAD *table;
+  int colours;
+  const uint8_t *bits;
+  int width, height, stride;
+  bool bottom_up;
+
+  bool open(const BITMAPINFO *info, const void *pixels, UINT usage) {
+    h = info ? &info->bmiHeader : nullptr;
+    if (!h || !pixels || usage != DIB_RGB_COLORS || h->biSize < sizeof(BITMAPINFOHEADER) ||
+        h->biCompression != BI_RGB || (h->biBitCount != 8 && h->biBitCount != 24) || h->biWidth <= 0 ||
+        h->biWidth > W32G_DIB_MAX || h->biHeight == 0 || h->biHeight > W32G_DIB_MAX ||
+        h->biHeight < -W32G_DIB_MAX)
+      return false;
+    table = reinterpret_cast<const RGBQUAD *>(reinterpret_cast<const uint8_t *>(h) + h->biSize);
+    colours = h->biBitCount == 8 ? (h->biClrUsed && h->biClrUsed <= 256 ? int(h->biClrUsed) : 256) : 0;
+    bits = static_cast<const uint8_t *>(pixels);
+    width = int(h->biWidth);
+    height = int(h->biHeight < 0 ? -h->biHeight : h->biHeight);
+    bottom_up = h->biHeight > 0;
+    stride = (width * h->biBitCount + 31) / 32 * 4;
+    return true;
+  }
+  COLORREF at(int x, int y) const {
+    const uint8_t *row = bits + size_t(bottom_up ? height - 1 - y : y) * size_t(stride);
+    if (h->biBitCount == 24) return RGB(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+    int i = row[x];
+    if (i >= colours) return RGB(0, 0, 0);
+    return RGB(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
+  }
+};
+
+// Source pixels (rows counted from the top) to a destination rectangle,
+// each destination pixel taking its nearest source pixel; clipped to both.
+int w32g_blit(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const void *bits,
+              const BITMAPINFO *info, UINT usage) {
+  W32_Dc *dc = w32g_dc(hdc);
+  W32G_Dib dib{};
+  if (!dc || !dib.open(info, bits, usage) || wd <= 0 || hd <= 0 || ws <= 0 || hs <= 0) {
+    if (dc) SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  W32_GdiObject *bm = dc->bitmap;
+  for (int y = 0; y < hd; y++) {
+    int ty = yd + y, sy = ys + int(int64_t(y) * hs / hd);
+    if (ty < 0 || ty >= bm->height || sy < 0 || sy >= dib.height) continue;
+    for (int x = 0; x < wd; x++) {
+      int tx = xd + x, sx = xs + int(int64_t(x) * ws / wd);
+      if (tx < 0 || tx >= bm->width || sx < 0 || sx >= dib.width) continue;
+      w32g_plot(bm, tx, ty, w32g_value(bm, dib.at(sx, sy)));
+    }
+  }
+  return hd;
+}
+
+}  // namespace
+
+int StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const void *bits,
+                  const BITMAPINFO *info, UINT usage, DWORD rop) {
+  if (w32g_fail("StretchDIBits") || rop != SRCCOPY) return 0;
+  return w32g_blit(hdc, xd, yd, wd, hd, xs, ys, ws, hs, bits, info, usage);
+}
+
+int SetDIBitsToDevice(HDC hdc, int xd, int yd, DWORD width, DWORD height, int xs, int ys, UINT start_scan,
+                      UINT lines, const void *bits, const BITMAPINFO *info, UINT usage) {
+  if (w32g_fail("SetDIBitsToDevice") || start_scan != 0 || width > DWORD(W32G_DIB_MAX) ||
+      height > DWORD(W32G_DIB_MAX))
+    return 0;
+  if (lines < height) height = lines;
+  return w32g_blit(hdc, xd, yd, int(width), int(height), xs, ys, int(width), int(height), bits, info, usage);
+}
+
 const char *W32_test_last_text() { return w32g_last_text; }
 
 BOOL GdiFlush() { return w32g_fail("GdiFlush") ? FALSE : TRUE; }

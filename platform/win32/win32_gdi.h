@@ -126,6 +126,18 @@ BOOL TextOutA(HDC hdc, int x, int y, const char *text, int count);
 // with it (clipped to the bitmap; right and bottom excluded).
 HBRUSH CreateSolidBrush(COLORREF colour);
 int FillRect(HDC hdc, const RECT *rect, HBRUSH brush);
+// A packed device-independent bitmap (the header, an 8-bit image's colour
+// table, the pixels; 8 or 24 bits, uncompressed) copied into the selected
+// bitmap: stretched from the source rectangle (rows from the top) to the
+// destination one, each pixel taking the nearest source pixel, or copied
+// at its size (whole images only: start_scan 0). Clipped to both; the
+// rows drawn, or 0.
+constexpr DWORD SRCCOPY = 0x00CC0020;
+int StretchDIBits(HDC hdc, int x_dest, int y_dest, int width_dest, int height_dest, int x_src, int y_src,
+                  int width_src, int height_src, const void *bits, const BITMAPINFO *info, UINT usage,
+                  DWORD rop);
+int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height, int x_src, int y_src,
+                      UINT start_scan, UINT lines, const void *bits, const BITMAPINFO *info, UINT usage);
 BOOL GdiFlush();
 DWORD GetLastError();
 void SetLastError(DWORD code);

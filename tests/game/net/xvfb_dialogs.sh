@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The network set-up dialogs in the game's window on Xvfb, driven by the
 # mouse and keys through xdotool: the connection dialog shows in the window
-# (its dumped picture is the dialog, not a plain colour); Backspace and
-# typing change the player's name; Return presses "Start New Game", and
-# Return again the new game's OK; in the multiplayer dialog a click opens
-# the Area list and another picks Chicago, a click ticks Nuke off, a chat
-# line is typed and sent with the mouse, the mode set to team play and Play
-# clicked; Return answers the lone-team question, a message box on the
-# display, with Yes. net.dat then holds the choices (team play, Chicago,
-# the weapons without Nuke, the name) and the chat line was shown.
+# (its dumped picture is the dialog over the set-up's backdrop, not a plain
+# colour); Backspace and typing change the player's name; Return presses
+# "Start New Game", and Return again the new game's OK; in the multiplayer
+# dialog clicks set the mode to team play and the area to Chicago, tick
+# Nuke off, a chat line is typed and sent with the mouse and Play clicked;
+# Return answers the lone-team question, a message box on the display,
+# with Yes. net.dat then holds the choices (team play, Chicago, the
+# weapons without Nuke, the name) and the chat line was shown.
 # Skipped (status 77) where Xvfb, xdotool or ImageMagick is missing, unless
 # CI is set: then that is a failure.
 #   xvfb_dialogs.sh GAME DEMO_DATA_WRITER
@@ -80,6 +80,9 @@ colours=$(convert "$work/frames/$first" -format '%k' info:) || fail "$first cann
 [ "$colours" -gt 8 ] || fail "$first has only $colours colours: no dialog"
 caption=$(convert "$work/frames/$first" -format '%[hex:p{500,108}]' info:)
 case "$caption" in 18528C*) ;; *) fail "no caption band at (500, 108) in $first: $caption" ;; esac
+# Behind it the main window paints the set-up's bitmap, not a plain colour.
+corner=$(convert "$work/frames/$first" -format '%[hex:p{20,460}]' info:)
+case "$corner" in 0C0E16*) fail "no backdrop behind the dialog in $first" ;; esac
 
 win=$(timeout 30 xdotool search --sync --onlyvisible --name "Krovane \(board 0\)" | tail -1)
 [ -n "$win" ] || fail "no game window"
