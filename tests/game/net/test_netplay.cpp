@@ -25,6 +25,7 @@
 #include "win32_async.h"
 #include "win32_com.h"
 #include "win32_dialog.h"
+#include "win32_gdi.h"
 #include "win32_thread.h"
 
 namespace {
@@ -388,6 +389,8 @@ TEST_F(NetPlay, TheMultiplayerDialogIsLaidOutWithItsTeamColours) {
       if (at((r.left + r.right) / 2, (r.top + r.bottom) / 2) != colours[t])
         faults.push_back("team button " + std::to_string(t));
     }
+    // Bitmap 107 behind the controls, not a plain panel.
+    if (at(350, 250) == 0x262E3E || at(350, 250) == at(350, 420)) faults.push_back("no bitmap 107");
     RECT list{};
     W32_dialog_control_rect(dlg, 1045, &list);
     for (int row = 0; row < 3; row++) {
@@ -403,6 +406,53 @@ TEST_F(NetPlay, TheMultiplayerDialogIsLaidOutWithItsTeamColours) {
   EXPECT_TRUE(faults.empty()) << faults.front();
   NetAskLoneTeam = nullptr;
   PLAT_clock_use_real();
+}
+
+namespace {
+int backdrop_class_calls;
+LRESULT backdrop_class(HWND, UINT m, WPARAM, LPARAM) { return m == WM_USER ? ++backdrop_class_calls : 0; }
+}  // namespace
+
+// Behind the set-up the main window takes the desktop's size and paints
+// bitmap 106; the set-up's end gives the size back, the clean-up the
+// procedure.
+TEST_F(NetPlay, TheMainWindowPaintsTheBackdropWhileTheSetUpRuns) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = backdrop_class;
+  wc.lpszClassName = "backdrop test";
+  RegisterClassExA(&wc);
+  HWND w = CreateWindowExA(0, "backdrop test", "t", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  backdrop_class_calls = 0;
+  NetBackdropShow(w);
+  RECT r{};
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 640, -480, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void *bits = nullptr;
+  HBITMAP bm = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bm);
+  EXPECT_EQ(SendMessageA(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+  const uint32_t *px = static_cast<const uint32_t *>(bits);
+  EXPECT_NE(px[10], 0u);
+  EXPECT_NE(px[size_t(470) * 640 + 10], px[10]) << "a gradient";
+  EXPECT_EQ(SendMessageA(w, WM_USER, 0, 0), 1) << "other messages reach the window's own procedure";
+  NetBackdropRestoreSize();
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.right, 310);
+  NetBackdropEnd();
+  EXPECT_EQ(SendMessageA(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
+  DestroyWindow(w);
+  UnregisterClassA("backdrop test", nullptr);
 }
 
 TEST_F(NetPlay, SkipKeysFollowTheKeysHeldNow) {

@@ -334,3 +334,150 @@ TEST(Gdi32Bit, BrushesFillAndTextDrawIntoA32BitSectionWithinItsEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A packed 8-bit bitmap of 2 x 2 (rows bottom-up, padded to 4 bytes) with
+// a colour table of three entries, and a 24-bit one of 2 x 1 top-down.
+struct Dib8 {
+  BITMAPINFOHEADER h{sizeof(BITMAPINFOHEADER), 2, 2, 1, 8, BI_RGB, 0, 0, 0, 3, 0};
+  RGBQUAD table[3] = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}};  // red, green, blue
+  uint8_t bits[8] = {2, 0, 0, 0,   // bottom row: blue, red
+                     1, 7, 0, 0};  // top row: green, an index past the table
+};
+
+struct Dib24 {
+  BITMAPINFOHEADER h{sizeof(BITMAPINFOHEADER), 2, -1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  uint8_t bits[8] = {0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0, 0};  // BGR, BGR
+};
+
+struct Canvas32 {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t *px = nullptr;
+  Canvas32(int w, int h) {
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    bm = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = SelectObject(dc, bm);
+    px = static_cast<uint32_t *>(bits);
+  }
+  ~Canvas32() {
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
+  }
+};
+
+}  // namespace
+
+TEST(GdiDib, PackedBitmapsAreCopiedAndStretchedThroughTheirColourTables) {
+  Canvas32 c(4, 4);
+  ASSERT_NE(c.px, nullptr);
+  Dib8 d8;
+  const BITMAPINFO *i8 = reinterpret_cast<const BITMAPINFO *>(&d8.h);
+  // At its size, one pixel in from the corner: top row green and black
+  // (the index past the table), bottom row blue and red.
+  EXPECT_EQ(SetDIBitsToDevice(c.dc, 1, 1, 2, 2, 0, 0, 0, 2, d8.bits, i8, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(c.px[1 * 4 + 1], 0x0000FF00u);
+  EXPECT_EQ(c.px[1 * 4 + 2], 0x00000000u);
+  EXPECT_EQ(c.px[2 * 4 + 1], 0x000000FFu);
+  EXPECT_EQ(c.px[2 * 4 + 2], 0x00FF0000u);
+  EXPECT_EQ(c.px[0], 0u);
+  // Stretched to the whole 4 x 4: each source pixel a 2 x 2 block; then
+  // past the edges, clipped.
+  EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 4, 4, 0, 0, 2, 2, d8.bits, i8, DIB_RGB_COLORS, SRCCOPY), 4);
+  EXPECT_EQ(c.px[0], 0x0000FF00u);
+  EXPECT_EQ(c.px[1 * 4 + 1], 0x0000FF00u);
+  EXPECT_EQ(c.px[3 * 4 + 3], 0x00FF0000u);
+  EXPECT_EQ(c.px[3 * 4 + 0], 0x000000FFu);
+  Dib24 d24;
+  const BITMAPINFO *i24 = reinterpret_cast<const BITMAPINFO *>(&d24.h);
+  EXPECT_GT(StretchDIBits(c.dc, 3, -1, 4, 2, 0, 0, 2, 1, d24.bits, i24, DIB_RGB_COLORS, SRCCOPY), 0);
+  EXPECT_EQ(c.px[0 * 4 + 3], 0x00102030u);
+  EXPECT_EQ(c.px[0 * 4 + 1], 0x0000FF00u) << "left of the destination: untouched";
+  // Refused: another raster operation, 4 bits, no pixels, a bad DC.
+  EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 4, 4, 0, 0, 2, 2, d8.bits, i8, DIB_RGB_COLORS, 0x00EE0086), 0);
+  d8.h.biBitCount = 4;
+  EXPECT_EQ(SetDIBitsToDevice(c.dc, 0, 0, 2, 2, 0, 0, 0, 2, d8.bits, i8, DIB_RGB_COLORS), 0);
+  d8.h.biBitCount = 8;
+  EXPECT_EQ(SetDIBitsToDevice(c.dc, 0, 0, 2, 2, 0, 0, 0, 2, nullptr, i8, DIB_RGB_COLORS), 0);
+  EXPECT_EQ(SetDIBitsToDevice(nullptr, 0, 0, 2, 2, 0, 0, 0, 2, d8.bits, i8, DIB_RGB_COLORS), 0);
+}
+
+TEST(Resources, AddedBitmapsAreFoundLoadedAndReplaced) {
+  const uint8_t first[3] = {1, 2, 3}, second[2] = {9, 8};
+  ASSERT_EQ(W32_resource_add(RT_BITMAP_ID, 901, first, sizeof first), 0);
+  HRSRC r = FindResourceA(nullptr, MAKEINTRESOURCEA(901), MAKEINTRESOURCEA(RT_BITMAP_ID));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(SizeofResource(nullptr, r), 3u);
+  EXPECT_EQ(static_cast<const uint8_t *>(LockResource(LoadResource(nullptr, r)))[2], 3);
+  ASSERT_EQ(W32_resource_add(RT_BITMAP_ID, 901, second, sizeof second), 0);
+  EXPECT_EQ(SizeofResource(nullptr, r), 2u);
+  EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(902), MAKEINTRESOURCEA(RT_BITMAP_ID)), nullptr);
+  EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(901), MAKEINTRESOURCEA(5)), nullptr);
+  EXPECT_EQ(LockResource(LoadResource(nullptr, nullptr)), nullptr);
+  EXPECT_EQ(W32_resource_add(RT_BITMAP_ID, 903, nullptr, 4), -1);
+}
+
+namespace {
+
+int subclass_calls, class_calls;
+LRESULT class_proc(HWND, UINT m, WPARAM, LPARAM) { return m == WM_USER ? ++class_calls : 0; }
+WNDPROC previous;
+LRESULT sub_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  subclass_calls++;
+  return CallWindowProcA(previous, h, m, w, l);
+}
+
+}  // namespace
+
+TEST(Subclass, AWindowsProcedureIsReplacedAndCallsOnAndADialogHasAClientArea) {
+  W32_test_reset_windows();
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = class_proc;
+  wc.lpszClassName = "sub";
+  ASSERT_NE(RegisterClassExA(&wc), 0);
+  HWND w = CreateWindowExA(0, "sub", "s", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  subclass_calls = class_calls = 0;
+  previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sub_proc)));
+  EXPECT_EQ(previous, class_proc);
+  EXPECT_EQ(SendMessageA(w, WM_USER, 0, 0), 1);
+  EXPECT_EQ(subclass_calls, 1);
+  EXPECT_EQ(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous)),
+            reinterpret_cast<LONG_PTR>(sub_proc));
+  SendMessageA(w, WM_USER, 0, 0);
+  EXPECT_EQ(subclass_calls, 1);
+  EXPECT_EQ(class_calls, 2);
+  EXPECT_EQ(SetWindowLongPtrA(w, -16, 1), 0) << "only the procedure";
+  EXPECT_EQ(SetWindowLongPtrA(nullptr, GWLP_WNDPROC, 1), 0);
+  RECT r{};
+  ASSERT_TRUE(GetWindowRect(w, &r));
+  EXPECT_EQ(r.right, 100);
+  EXPECT_EQ(r.bottom, 50);
+  W32_test_reset_windows();
+
+  // A dialog's client area is its template's size.
+  PLAT_clock_use_fake(0);
+  W32_dialog_reset();
+  W32_DialogTemplate t{"Test", 300, 220, kItems, int(sizeof kItems / sizeof kItems[0])};
+  ASSERT_EQ(W32_dialog_resource_add(kResource, &t), 0);
+  W32_dialog_script_load_text("600 0 click 2\n");
+  static RECT client;
+  client = RECT{};
+  DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kResource), nullptr,
+                  [](HWND dlg, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+                    if (m == WM_INITDIALOG) GetClientRect(dlg, &client);
+                    if (m == WM_COMMAND && LOWORD(w) == IDCANCEL) EndDialog(dlg, IDCANCEL);
+                    return TRUE;
+                  },
+                  0);
+  EXPECT_EQ(client.right, 300);
+  EXPECT_EQ(client.bottom, 220);
+  W32_dialog_reset();
+  PLAT_clock_use_real();
+}
