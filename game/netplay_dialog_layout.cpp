@@ -1,7 +1,11 @@
 // The network set-up dialogs' templates: where each control lies and what
 // kind it is, in dialog pixels of a 640 x 480 window (a caption band takes
 // the top 30 pixels). Every language's resource number gets the same
-// layout; the texts the dialogs set themselves come from the language file.
+// layout with its language's labels; the texts the dialogs set themselves
+// come from the language file.
+
+#include <cstring>
+#include <vector>
 
 #include "netplay_local.h"
 #include "win32_dialog.h"
@@ -114,6 +118,51 @@ const Layout kLayouts[] = {
     {{127, 127, 127, 127, 127}, {"Memory", 480, 222, kMemory, count(kMemory)}},
 };
 
+// The templates' texts in English, French, German, Italian and Spanish
+// (code page 1252), short enough for their controls.
+struct Words {
+  const char *text[5];
+};
+const Words kWords[] = {
+    {{"Network Connection", "Connexion r\xE9seau", "Netzwerkverbindung", "Connessione di rete", "Conexi\xF3n de red"}},
+    {{"Select Existing Game", "Rejoindre une partie", "Spiel beitreten", "Partite esistenti", "Partidas existentes"}},
+    {{"Start New Game", "Nouvelle partie", "Neues Spiel", "Nuova partita", "Nueva partida"}},
+    {{"Multiplayer Game", "Partie multijoueur", "Mehrspieler-Spiel", "Partita multigiocatore", "Partida multijugador"}},
+    {{"Player Name :", "Joueur :", "Spieler :", "Giocatore :", "Jugador :"}},
+    {{"Connection :", "Connexion :", "Verbindung :", "Connessione :", "Conexi\xF3n :"}},
+    {{"&Join Existing Game", "&Rejoindre", "&Beitreten", "&Unisciti", "&Unirse"}},
+    {{"&Start New Game", "&Nouvelle partie", "&Neues Spiel", "&Nuova partita", "&Nueva partida"}},
+    {{"Cancel", "Annuler", "Abbrechen", "Annulla", "Cancelar"}},
+    {{"Games :", "Parties :", "Spiele :", "Partite :", "Partidas :"}},
+    {{"Game Name :", "Nom :", "Name :", "Nome :", "Nombre :"}},
+    {{"Session Mode :", "Mode :", "Modus :", "Modalit\xE0 :", "Modo :"}},
+    {{"Winning :", "Victoire :", "Sieg :", "Vittoria :", "Victoria :"}},
+    {{"Area :", "Zone :", "Gebiet :", "Zona :", "Zona :"}},
+    {{"Radar Range :", "Port\xE9" "e radar :", "Radarweite :", "Radar :", "Radar :"}},
+    {{"Bonus Rate :", "Bonus :", "Bonusrate :", "Bonus :", "Bonos :"}},
+    {{"Tick Rate :", "Cadence :", "Taktrate :", "Cadenza :", "Ritmo :"}},
+    {{"Weapons :", "Armes :", "Waffen :", "Armi :", "Armas :"}},
+    {{"Missile", "Missile", "Rakete", "Missile", "Misil"}},
+    {{"Laser", "Laser", "Laser", "Laser", "L\xE1ser"}},
+    {{"Nuke", "Bombe", "Atom", "Atomica", "Nuclear"}},
+    {{"Booster", "Turbo", "Turbo", "Turbo", "Turbo"}},
+    {{"First Aid", "Soins", "Heilung", "Cure", "Botiqu\xEDn"}},
+    {{"Players :", "Joueurs :", "Spieler :", "Giocatori :", "Jugadores :"}},
+    {{"Teams :", "\xC9quipes :", "Teams :", "Squadre :", "Equipos :"}},
+    {{"Chat :", "Dialogue :", "Chat :", "Chat :", "Chat :"}},
+    {{"Send", "Envoyer", "Senden", "Invia", "Enviar"}},
+    {{"Messages :", "Messages :", "Texte :", "Messaggi :", "Mensajes :"}},
+    {{"Play", "Jouer", "Spielen", "Gioca", "Jugar"}},
+    {{"Memory", "M\xE9moire", "Speicher", "Memoria", "Memoria"}},
+};
+
+const char *say(const char *english, int language) {
+  if (!english) return nullptr;
+  for (const Words &w : kWords)
+    if (std::strcmp(w.text[0], english) == 0) return w.text[language];
+  return english;
+}
+
 bool registered;
 
 }  // namespace
@@ -123,5 +172,14 @@ void NetDialogLayoutRegister() {
   if (registered) return;
   registered = true;
   for (const Layout &l : kLayouts)
-    for (int resource : l.resources) W32_dialog_resource_add(resource, &l.tmpl);
+    for (int language = 0; language < 5; language++) {
+      // A resource every language shares (the memory warning) stays English.
+      if (language > 0 && l.resources[language] == l.resources[0]) continue;
+      std::vector<W32_DialogItem> items(l.tmpl.items, l.tmpl.items + l.tmpl.count);
+      for (W32_DialogItem &item : items) item.text = say(item.text, language);
+      W32_DialogTemplate t = l.tmpl;
+      t.caption = say(l.tmpl.caption, language);
+      t.items = items.data();
+      W32_dialog_resource_add(l.resources[language], &t);
+    }
 }

@@ -408,6 +408,38 @@ TEST_F(NetPlay, TheMultiplayerDialogIsLaidOutWithItsTeamColours) {
   PLAT_clock_use_real();
 }
 
+// Each language's dialog resources carry its labels; the memory warning,
+// one resource for every language, stays English.
+TEST_F(NetPlay, EachLanguagesDialogsHaveItsLabels) {
+  PLAT_clock_use_fake(0);
+  NetDialogLayoutRegister();
+  struct Case {
+    int resource, id;
+    const char *label;
+  } cases[] = {{102, 1066, "&Join Existing Game"}, {123, 1066, "&Rejoindre"}, {124, 1067, "&Neues Spiel"},
+               {120, 1091, "Senden"},               {122, IDOK, "Jugar"},      {127, IDOK, "OK"}};
+  for (const Case &c : cases) {
+    static const Case *now;
+    static std::string seen_label;
+    now = &c;
+    seen_label = "?";
+    W32_dialog_script_load_text((std::to_string(c.resource) + " 0 click 2\n").c_str());
+    DialogBoxParamA(nullptr, MAKEINTRESOURCEA(c.resource), nullptr,
+                    [](HWND dlg, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+                      if (m == WM_INITDIALOG) {
+                        char text[64] = "";
+                        GetDlgItemTextA(dlg, now->id, text, sizeof text);
+                        seen_label = text;
+                      }
+                      if (m == WM_COMMAND && LOWORD(w) == IDCANCEL) EndDialog(dlg, IDCANCEL);
+                      return TRUE;
+                    },
+                    0);
+    EXPECT_EQ(seen_label, c.label) << c.resource;
+  }
+  PLAT_clock_use_real();
+}
+
 namespace {
 int backdrop_class_calls;
 LRESULT backdrop_class(HWND, UINT m, WPARAM, LPARAM) { return m == WM_USER ? ++backdrop_class_calls : 0; }
