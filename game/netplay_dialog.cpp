@@ -15,6 +15,7 @@
 #include "netplay_local.h"
 #include "svc_public.h"
 #include "win32_dialog.h"
+#include "win32_gdi.h"
 
 NetAskFn NetAskLoneTeam;
 int NetMemoryWarningsShown;
@@ -84,6 +85,14 @@ uint8_t *choice_field(int list) {
                    &NetSession.radar, &NetSession.bonus, &NetSession.winning};
   return f[list];
 }
+
+// The dialog's team colours: the colour buttons and the bars of the
+// player list.
+const COLORREF kTeamColours[NET_MAX_PLAYER] = {
+    RGB(255, 0, 0),   RGB(0, 173, 255), RGB(255, 0, 255), RGB(255, 127, 0),
+    RGB(114, 255, 0), RGB(255, 255, 0), RGB(114, 0, 255), RGB(0, 255, 216),
+};
+HBRUSH team_brushes[NET_MAX_PLAYER];
 
 HWND mp_dialog;  // the multiplayer dialog while it is open
 int mp_ticks;
@@ -259,10 +268,62 @@ void edit_preset(HWND dlg, int index) {
   }
 }
 
-INT_PTR multiplayer_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM) {
+void make_brushes() {
+  for (int t = 0; t < NET_MAX_PLAYER; t++)
+    if (!team_brushes[t]) team_brushes[t] = CreateSolidBrush(kTeamColours[t]);
+}
+
+void free_brushes() {
+  for (HBRUSH &b : team_brushes) {
+    if (b) DeleteObject(static_cast<HGDIOBJ>(b));
+    b = nullptr;
+  }
+}
+
+void fill(HDC dc, RECT r, COLORREF colour) {
+  HBRUSH b = CreateSolidBrush(colour);
+  if (!b) return;
+  FillRect(dc, &r, b);
+  DeleteObject(static_cast<HGDIOBJ>(b));
+}
+
+// The colour buttons show their team's colour; a player's row has a bar in
+// his team's colour over its first sixth, then his name.
+BOOL draw_item(HWND dlg, const DRAWITEMSTRUCT *dis) {
+  if (!dis || !dis->hDC) return FALSE;
+  int id = int(dis->CtlID);
+  if (id >= ID_TEAM0 && id < ID_TEAM0 + NET_MAX_PLAYER) {
+    if (team_brushes[id - ID_TEAM0]) FillRect(dis->hDC, &dis->rcItem, team_brushes[id - ID_TEAM0]);
+    return TRUE;
+  }
+  if (id != ID_PLAYERS) return FALSE;
+  RECT r = dis->rcItem;
+  bool selected = (dis->itemState & ODS_SELECTED) != 0;
+  fill(dis->hDC, r, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  uintptr_t slot = dis->itemData;
+  int team = slot < NET_MAX_PLAYER ? NetSession.players[slot].team : -1;
+  RECT bar{r.left, r.top + 1, r.left + (r.right - r.left) / 6, r.bottom - 1};
+  if (team >= 0 && team < NET_MAX_PLAYER && team_brushes[team]) FillRect(dis->hDC, &bar, team_brushes[team]);
+  char name[64] = "";
+  if (SendDlgItemMessageA(dlg, ID_PLAYERS, LB_GETCOUNT, 0, 0) > LRESULT(dis->itemID))
+    SendDlgItemMessageA(dlg, ID_PLAYERS, LB_GETTEXT, dis->itemID, LPARAM(reinterpret_cast<intptr_t>(name)));
+  SetBkMode(dis->hDC, TRANSPARENT);
+  SetTextColor(dis->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  TextOutA(dis->hDC, int(bar.right) + 4, int(r.top), name, int(strnlen(name, NET_NAME_BYTES)));
+  return TRUE;
+}
+
+INT_PTR multiplayer_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_DRAWITEM) return draw_item(dlg, reinterpret_cast<const DRAWITEMSTRUCT *>(lparam));
+  if (message == WM_ERASEBKGND) {  // bitmap 107 behind the controls
+    RECT r{};
+    GetClientRect(dlg, &r);
+    return NetPaintBitmap(reinterpret_cast<HDC>(wparam), 107, r);
+  }
   if (message == WM_INITDIALOG) {
     mp_dialog = dlg;
     mp_ticks = 0;
+    make_brushes();
     for (int id : kPresetEdits) SendDlgItemMessageA(dlg, id, EM_LIMITTEXT, NET_PRESET_BYTES - 1, 0);
     SendDlgItemMessageA(dlg, ID_CHAT_EDIT, EM_LIMITTEXT, 90, 0);
     for (int i = 0; i < NET_PRESETS; i++) SetDlgItemTextA(dlg, kPresetEdits[i], NetSaved.presets[i]);
@@ -539,6 +600,7 @@ constexpr uint64_t kLittleMemory = 50331648;  // 48 MB
 void NetMemoryWarningReset() { memory_warning_off = false; }
 
 int NetConnectionDialog(void *instance) {
+  NetDialogLayoutRegister();
   if (TotalPhysicalMemory <= kLittleMemory && LevelLoadCount >= 2 && !memory_warning_off) {
     NetMemoryWarningsShown++;
     DialogBoxParamA(instance, MAKEINTRESOURCEA(127), nullptr, memory_proc, 0);
@@ -557,8 +619,10 @@ int NetConnectionDialog(void *instance) {
 
 int NetMultiplayerDialog(void *instance) {
   chat_lines.clear();
+  NetDialogLayoutRegister();
   INT_PTR r = DialogBoxParamA(instance, MAKEINTRESOURCEA(dialog_id(DLG_MULTIPLAYER)), nullptr, multiplayer_proc, 0);
   mp_dialog = nullptr;
+  free_brushes();
   if (r < 0) NetResourceBoxHook(3);
   return r == IDOK ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "netplay_public.h"
+#include "win32.h"
 
 extern char NetTeamNames[NET_MAX_PLAYER][30];
 
@@ -9,6 +10,19 @@ extern char NetTeamNames[NET_MAX_PLAYER][30];
 // pressed), else 0.
 int NetConnectionDialog(void *instance);
 int NetMultiplayerDialog(void *instance);
+// Gives the dialogs' templates (their layout) and bitmaps to the platform;
+// once is enough.
+void NetDialogLayoutRegister();
+void NetBitmapsRegister();
+// Paints bitmap 106 or 107 over a rectangle of a device context (at its
+// size, else stretched): 1, or 0 when it cannot.
+int NetPaintBitmap(HDC dc, int id, const RECT &r);
+// The main window behind the set-up: resized to the desktop and painting
+// bitmap 106 (its procedure subclassed); its size given back at the end of
+// the set-up, its procedure at the network clean-up.
+void NetBackdropShow(void *window);
+void NetBackdropRestoreSize();
+void NetBackdropEnd();
 
 // The game's answers that the set-up and the error boxes give NetHooks.
 void NetDialogRefreshHook();

@@ -112,7 +112,7 @@ int PollSkipKeys() {
   return 0;
 }
 
-int NetSetup(void *instance, void *) {
+int NetSetup(void *instance, void *window) {
   NetIsHost = 1;
   NetSession = NetSessionBlock{};
   NetDatRead(NET_DAT_PATH, &NetSaved);
@@ -126,6 +126,7 @@ int NetSetup(void *instance, void *) {
   NetSession.winning = c.winning;
   NetSession.unused = c.unused;
   NetSession.weapons = c.weapons;
+  NetBackdropShow(window);
   choose_name();
   ShowCursor(TRUE);
   int lobby = LobbyConnect();
@@ -137,6 +138,7 @@ int NetSetup(void *instance, void *) {
     if (!ok) NetReleaseDirectPlay();
   }
   ShowCursor(FALSE);
+  NetBackdropRestoreSize();
   return ok;
 }
 
@@ -166,6 +168,7 @@ void NetReportView() {
 int NetCleanup() {
   GAME_trace("NetCleanup");
   if (gpDirectPlay3A) NetReportView();
+  NetBackdropEnd();
   NetRemoveModels();
   NetFreeDeadAmmo();
   MessageWindowFree(NetMessageWindow);

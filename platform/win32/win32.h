@@ -82,6 +82,7 @@ struct MSG {
 };
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef intptr_t LONG_PTR;
 
 struct RECT {
   LONG left;
@@ -112,6 +113,10 @@ constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_MOVE = 0x0003;
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_PAINT = 0x000F;
+constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
+constexpr UINT WM_PALETTECHANGED = 0x0311;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
@@ -266,7 +271,13 @@ BOOL ShowWindow(HWND hwnd, int command);
 BOOL UpdateWindow(HWND hwnd);
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// Also the client area of an open dialog's handle.
 BOOL GetClientRect(HWND hwnd, RECT *rect);
+BOOL GetWindowRect(HWND hwnd, RECT *rect);
+// Subclassing: GWLP_WNDPROC only; the previous procedure, or 0.
+constexpr int GWLP_WNDPROC = -4;
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 BOOL AdjustWindowRect(RECT *rect, DWORD style, BOOL menu);
 int GetSystemMetrics(int index);
 HWND GetForegroundWindow();

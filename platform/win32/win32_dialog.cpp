@@ -14,31 +14,10 @@
 #include <vector>
 
 #include "plat_public.h"
-#include "win32_dialog.h"
+#include "win32_dialog_local.h"
+#include "win32_local.h"
 
 namespace {
-
-struct W32_Item {
-  std::string text;
-  LPARAM data = 0;
-  bool selected = false;
-};
-
-struct W32_Control {
-  int id = 0;
-  std::string text;
-  std::vector<W32_Item> items;
-  int cursel = -1;
-  UINT check = 0;
-  bool enabled = true;
-  int limit = 0;
-};
-
-struct W32_Timer {
-  uintptr_t id;
-  uint32_t period_ms;
-  double due;
-};
 
 struct W32_Action {
   int dialog;
@@ -49,17 +28,15 @@ struct W32_Action {
   std::string text;
 };
 
-struct W32_Dialog {
-  int resource;
-  DLGPROC proc;
-  std::vector<std::unique_ptr<W32_Control>> controls;
-  std::vector<W32_Timer> timers;
-  bool ended = false;
-  INT_PTR result = 0;
-  double opened;
-};
-
 std::vector<W32_Dialog *> open_dialogs;
+
+struct W32_Template {
+  std::string caption;
+  int width, height;
+  std::vector<W32_DialogItem> items;
+  std::vector<std::string> texts;
+};
+std::vector<std::pair<int, std::unique_ptr<W32_Template>>> templates;
 std::deque<W32_Action> actions;
 std::deque<int> box_answers;
 std::vector<std::string> box_log;
@@ -182,22 +159,16 @@ int run_action(W32_Dialog *d, double now) {
     }
     actions.erase(it);
     if (a.verb == "click") {
-      command(d, a.control, BN_CLICKED);
+      W32P_dialog_press(d, c);
     } else if (a.verb == "check") {
-      c->check = a.number ? 1 : 0;
-      command(d, a.control, BN_CLICKED);
+      W32P_dialog_set_check(d, c, a.number ? 1 : 0);
     } else if (a.verb == "select" || a.verb == "pick") {
       int index = -1;
-      for (size_t i = 0; i < c->items.size(); i++) {
-        bool hit = a.verb == "select" ? long(i) == a.number : c->items[i].data == a.number;
-        c->items[i].selected = hit;
-        if (hit) index = int(i);
-      }
-      c->cursel = index;
-      command(d, a.control, LBN_SELCHANGE);
+      for (size_t i = 0; i < c->items.size(); i++)
+        if (a.verb == "select" ? long(i) == a.number : c->items[i].data == a.number) index = int(i);
+      W32P_dialog_choose(d, c, index);
     } else if (a.verb == "text") {
-      c->text = c->limit > 0 ? a.text.substr(0, size_t(c->limit)) : a.text;
-      command(d, a.control, EN_CHANGE);
+      W32P_dialog_set_text(d, c, a.text);
     }
     return 1;
   }
@@ -210,8 +181,15 @@ bool has_actions(int resource) {
   return false;
 }
 
+bool reads_only(UINT m) {
+  return m == LB_GETSEL || m == LB_GETCURSEL || m == LB_GETTEXT || m == LB_GETCOUNT ||
+         m == LB_GETITEMDATA || m == CB_GETCOUNT || m == CB_GETCURSEL || m == CB_GETITEMDATA ||
+         m == BM_GETCHECK;
+}
+
 LRESULT list_message(W32_Control *c, UINT m, WPARAM w, LPARAM l) {
   auto valid = [&](WPARAM i) { return i < c->items.size(); };
+  if (!reads_only(m)) W32P_dialog_changes++;
   switch (m) {
     case LB_ADDSTRING:
     case CB_ADDSTRING:
@@ -221,6 +199,7 @@ LRESULT list_message(W32_Control *c, UINT m, WPARAM w, LPARAM l) {
     case CB_RESETCONTENT:
       c->items.clear();
       c->cursel = -1;
+      c->top = 0;
       return 0;
     case LB_GETCOUNT:
     case CB_GETCOUNT:
@@ -229,6 +208,7 @@ LRESULT list_message(W32_Control *c, UINT m, WPARAM w, LPARAM l) {
     case CB_SETCURSEL:
       c->cursel = valid(w) ? int(w) : -1;
       for (size_t i = 0; i < c->items.size(); i++) c->items[i].selected = int(i) == c->cursel;
+      W32P_dialog_show_cursel(c);
       return c->cursel;
     case LB_GETCURSEL:
     case CB_GETCURSEL:
@@ -265,6 +245,172 @@ LRESULT list_message(W32_Control *c, UINT m, WPARAM w, LPARAM l) {
 
 }  // namespace
 
+namespace {
+
+struct W32_Resource {
+  int type, id;
+  std::vector<uint8_t> data;
+};
+std::vector<std::unique_ptr<W32_Resource>> resources;
+
+int resource_number(const char *name) { return int(reinterpret_cast<uintptr_t>(name)); }
+
+}  // namespace
+
+int W32_resource_add(int type, int id, const void *data, size_t size) {
+  if (!data || size == 0 || size > (64u << 20)) return -1;
+  const uint8_t *b = static_cast<const uint8_t *>(data);
+  for (auto &r : resources)
+    if (r->type == type && r->id == id) {
+      r->data.assign(b, b + size);
+      return 0;
+    }
+  resources.push_back(std::make_unique<W32_Resource>(W32_Resource{type, id, std::vector<uint8_t>(b, b + size)}));
+  return 0;
+}
+
+HRSRC FindResourceA(HINSTANCE, const char *name, const char *type) {
+  for (auto &r : resources)
+    if (r->type == resource_number(type) && r->id == resource_number(name)) return r.get();
+  return nullptr;
+}
+
+HGLOBAL LoadResource(HINSTANCE, HRSRC resource) {
+  for (auto &r : resources)
+    if (r.get() == resource) return r.get();
+  return nullptr;
+}
+
+void *LockResource(HGLOBAL data) {
+  for (auto &r : resources)
+    if (r.get() == data) return r->data.data();
+  return nullptr;
+}
+
+DWORD SizeofResource(HINSTANCE, HRSRC resource) {
+  for (auto &r : resources)
+    if (r.get() == resource) return DWORD(r->data.size());
+  return 0;
+}
+
+uint64_t W32P_dialog_changes;
+
+const std::vector<W32_Dialog *> &W32P_dialogs() { return open_dialogs; }
+
+W32_Control *W32P_dialog_control(W32_Dialog *d, int id) { return control(d, id); }
+
+void W32P_dialog_control_command(W32_Dialog *d, W32_Control *c, UINT code) { command(d, c->id, code); }
+
+void W32P_dialog_press(W32_Dialog *d, W32_Control *c) { command(d, c->id, BN_CLICKED); }
+
+void W32P_dialog_set_check(W32_Dialog *d, W32_Control *c, UINT check) {
+  c->check = check;
+  W32P_dialog_changes++;
+  command(d, c->id, BN_CLICKED);
+}
+
+void W32P_dialog_choose(W32_Dialog *d, W32_Control *c, int index) {
+  if (index < 0 || size_t(index) >= c->items.size()) index = -1;
+  for (size_t i = 0; i < c->items.size(); i++) c->items[i].selected = int(i) == index;
+  c->cursel = index;
+  W32P_dialog_show_cursel(c);
+  W32P_dialog_changes++;
+  command(d, c->id, LBN_SELCHANGE);
+}
+
+void W32P_dialog_set_text(W32_Dialog *d, W32_Control *c, const std::string &text) {
+  c->text = c->limit > 0 ? text.substr(0, size_t(c->limit)) : text;
+  W32P_dialog_changes++;
+  command(d, c->id, EN_CHANGE);
+}
+
+void W32P_dialog_show_cursel(W32_Control *c) {
+  int shown = W32P_dialog_rows_shown(c);
+  if (c->cursel >= 0) {
+    if (c->cursel < c->top) c->top = c->cursel;
+    if (c->cursel >= c->top + shown) c->top = c->cursel - shown + 1;
+  }
+  int most = int(c->items.size()) - shown;
+  if (c->top > most) c->top = most;
+  if (c->top < 0) c->top = 0;
+}
+
+int W32_dialog_resource_add(int resource, const W32_DialogTemplate *tmpl) {
+  if (!tmpl || !tmpl->items || tmpl->count <= 0 || tmpl->width < 1 || tmpl->width > 4096 ||
+      tmpl->height < 1 || tmpl->height > 4096)
+    return -1;
+  auto t = std::make_unique<W32_Template>();
+  t->caption = tmpl->caption ? tmpl->caption : "";
+  t->width = tmpl->width;
+  t->height = tmpl->height;
+  t->items.assign(tmpl->items, tmpl->items + tmpl->count);
+  for (const W32_DialogItem &i : t->items) t->texts.push_back(i.text ? i.text : "");
+  for (auto &entry : templates)
+    if (entry.first == resource) {
+      entry.second = std::move(t);
+      return 0;
+    }
+  templates.emplace_back(resource, std::move(t));
+  return 0;
+}
+
+namespace {
+
+// The template's controls, before the dialog hears WM_INITDIALOG.
+void place_controls(W32_Dialog *d) {
+  for (const auto &entry : templates) {
+    if (entry.first != d->resource) continue;
+    const W32_Template &t = *entry.second;
+    d->caption = t.caption;
+    d->width = t.width;
+    d->height = t.height;
+    for (size_t i = 0; i < t.items.size(); i++) {
+      const W32_DialogItem &item = t.items[i];
+      W32_Control *c = nullptr;
+      if (item.id != -1) c = control(d, item.id);
+      if (!c) {
+        d->controls.push_back(std::make_unique<W32_Control>());
+        c = d->controls.back().get();
+        c->id = -1;
+      }
+      c->kind = item.kind;
+      c->rect = RECT{item.x, item.y, item.x + item.width, item.y + item.height};
+      c->text = t.texts[i];
+    }
+  }
+}
+
+bool is_input(UINT m) {
+  return (m >= WM_KEYDOWN && m <= WM_CHAR) || (m >= WM_MOUSEMOVE && m <= WM_MBUTTONUP);
+}
+
+// The queue's messages: input for the dialog, the rest dispatched. FALSE
+// when the thread is asked to quit (the request stays queued).
+bool pump(W32_Dialog *d, bool *input) {
+  MSG m;
+  while (!d->ended && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(int(m.wParam));
+      return false;
+    }
+    if (is_input(m.message)) {
+      if (m.message == WM_KEYDOWN) TranslateMessage(&m);
+      W32P_dialog_input(d, m);
+      *input = true;
+    } else {
+      DispatchMessageA(&m);
+    }
+  }
+  return true;
+}
+
+bool on_display() {
+  int w, h;
+  return W32P_display_size(&w, &h);
+}
+
+}  // namespace
+
 INT_PTR DialogBoxParamA(HINSTANCE, const char *resource, HWND, DLGPROC proc, LPARAM param) {
   if (!proc) return -1;
   read_script();
@@ -272,11 +418,15 @@ INT_PTR DialogBoxParamA(HINSTANCE, const char *resource, HWND, DLGPROC proc, LPA
   d.resource = int(reinterpret_cast<uintptr_t>(resource));
   d.proc = proc;
   d.opened = PLAT_clock_seconds();
+  place_controls(&d);
   open_dialogs.push_back(&d);
+  W32P_dialog_changes++;
   HWND h = reinterpret_cast<HWND>(&d);
   proc(h, WM_INITDIALOG, 0, param);
+  W32P_dialog_focus_first(&d);
   double idle_since = PLAT_clock_seconds();
   while (!d.ended) {
+    W32P_dialog_present();
     double now = PLAT_clock_seconds();
     bool busy = run_action(&d, now) != 0;
     for (size_t i = 0; i < d.timers.size() && !d.ended; i++) {
@@ -284,11 +434,14 @@ INT_PTR DialogBoxParamA(HINSTANCE, const char *resource, HWND, DLGPROC proc, LPA
       d.timers[i].due = now + d.timers[i].period_ms / 1000.0;
       proc(h, WM_TIMER, d.timers[i].id, 0);
     }
-    if (busy || has_actions(d.resource)) idle_since = now;
+    bool input = false;
+    if (!d.ended && !pump(&d, &input)) command(&d, IDCANCEL, BN_CLICKED);
+    if (busy || input || has_actions(d.resource) || on_display()) idle_since = now;
     else if (now - idle_since > kIdleCancel && !d.ended) command(&d, IDCANCEL, BN_CLICKED);
     if (!d.ended) PLAT_clock_sleep_ms(10);
   }
   open_dialogs.pop_back();
+  W32P_dialog_changes++;
   return d.result;
 }
 
@@ -319,6 +472,7 @@ BOOL SetDlgItemTextA(HWND dialog, int id, const char *text) {
   W32_Dialog *d = dialog_of(dialog);
   if (!d) return FALSE;
   control(d, id)->text = text ? text : "";
+  W32P_dialog_changes++;
   return TRUE;
 }
 
@@ -336,6 +490,7 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
   W32_Dialog *d = dialog_of(dialog);
   if (!d) return FALSE;
   control(d, id)->check = check;
+  W32P_dialog_changes++;
   return TRUE;
 }
 
@@ -349,6 +504,7 @@ BOOL EnableWindow(HWND window, BOOL enable) {
   if (!c) return FALSE;
   bool was = !c->enabled;
   c->enabled = enable != 0;
+  W32P_dialog_changes++;
   return was ? TRUE : FALSE;
 }
 
@@ -376,12 +532,68 @@ BOOL KillTimer(HWND window, uintptr_t id) {
   return FALSE;
 }
 
+namespace {
+
+// A message box on a display: its text wrapped over the dialog and its
+// buttons along the bottom, the first one the default.
+constexpr int kBoxResource = -2;
+UINT box_type;
+
+INT_PTR box_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM) {
+  if (message != WM_COMMAND) return message == WM_INITDIALOG ? TRUE : FALSE;
+  int id = int(LOWORD(wparam));
+  bool yes_no = (box_type & 0xF) == MB_YESNO, ok_cancel = (box_type & 0xF) == MB_OKCANCEL;
+  // Escape answers Cancel where there is one and OK where that is the only
+  // button; a Yes/No question needs one of its two.
+  if (id == IDCANCEL && !ok_cancel) {
+    if (yes_no) return TRUE;
+    id = IDOK;
+  }
+  if (id == IDOK || id == IDCANCEL || (yes_no && (id == IDYES || id == IDNO))) EndDialog(dlg, id);
+  return TRUE;
+}
+
+int box_on_display(const char *text, const char *caption, UINT type) {
+  const char *kinds[3][2] = {{"OK", nullptr}, {"OK", "Cancel"}, {"Yes", "No"}};
+  const int ids[3][2] = {{IDOK, 0}, {IDOK, IDCANCEL}, {IDYES, IDNO}};
+  int kind = (type & 0xF) == MB_OKCANCEL ? 1 : (type & 0xF) == MB_YESNO ? 2 : 0;
+  int cell_w = W32P_dialog_row_height() * 3 / 5;  // about the face's width
+  size_t length = std::strlen(text);
+  int width = int(length > 60 ? 60 : length) * cell_w + 40;
+  if (width < 260) width = 260;
+  int per_line = (width - 32) / cell_w;
+  int lines = int(length) / (per_line > 0 ? per_line : 1) + 2;  // room for the words wrapped
+  if (lines > 12) lines = 12;
+  int text_height = lines * (W32P_dialog_row_height() + 1);
+  int height = 30 + 12 + text_height + 12 + 28 + 12;
+  std::vector<W32_DialogItem> items;
+  items.push_back(W32_DialogItem{-1, W32_CTL_STATIC, 16, 42, width - 32, text_height, text});
+  int buttons = kinds[kind][1] ? 2 : 1;
+  for (int b = 0; b < buttons; b++) {
+    int x = width - 16 - (buttons - b) * 88 + 8;
+    items.push_back(W32_DialogItem{ids[kind][b], b == 0 ? W32_CTL_DEFBUTTON : W32_CTL_BUTTON, x,
+                                   height - 40, 80, 28, kinds[kind][b]});
+  }
+  W32_DialogTemplate t{caption, width, height, items.data(), int(items.size())};
+  W32_dialog_resource_add(kBoxResource, &t);
+  UINT outer = box_type;
+  box_type = type;
+  INT_PTR r = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kBoxResource), nullptr, box_proc, 0);
+  box_type = outer;
+  if (kind == 2 && r != IDYES) r = IDNO;  // a quit answers No
+  return r < 0 ? (kind == 2 ? IDNO : IDOK) : int(r);
+}
+
+}  // namespace
+
 int MessageBoxA(HWND, const char *text, const char *caption, UINT type) {
   read_script();
   int answer;
   if (!box_answers.empty()) {
     answer = box_answers.front();
     box_answers.pop_front();
+  } else if (on_display()) {
+    answer = box_on_display(text ? text : "", caption ? caption : "", type);
   } else {
     answer = (type & 0xF) == MB_YESNO ? IDYES : IDOK;
   }
@@ -458,4 +670,30 @@ void W32_test_set_names(const char *user, const char *computer) {
   test_names = true;
   test_user = user ? user : "";
   test_computer = computer ? computer : "";
+}
+
+BOOL W32P_dialog_client_rect(HWND hwnd, RECT *rect) {
+  W32_Dialog *d = dialog_of(hwnd);
+  if (!d || !rect) return FALSE;
+  *rect = RECT{0, 0, d->width, d->height};
+  return TRUE;
+}
+
+HWND W32_dialog_top() { return open_dialogs.empty() ? nullptr : reinterpret_cast<HWND>(open_dialogs.back()); }
+
+BOOL W32_dialog_control_rect(HWND dialog, int id, RECT *rect) {
+  W32_Dialog *d = dialog_of(dialog);
+  if (!d || !rect) return FALSE;
+  for (auto &c : d->controls) {
+    if (c->id != id || !c->kind) continue;
+    POINT o = W32P_dialog_origin(d);
+    *rect = RECT{c->rect.left + o.x, c->rect.top + o.y, c->rect.right + o.x, c->rect.bottom + o.y};
+    return TRUE;
+  }
+  return FALSE;
+}
+
+int W32_dialog_focus(HWND dialog) {
+  W32_Dialog *d = dialog_of(dialog);
+  return d && d->focus ? d->focus->id : 0;
 }

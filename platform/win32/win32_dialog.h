@@ -13,6 +13,8 @@
 //   DIALOG MS pick ID DATA        the item whose data is DATA chosen
 //   DIALOG MS text ID WORDS...    an edit's text (EN_CHANGE)
 //   box ANSWER                    the next message box's answer (IDOK 1 ...)
+// (A message box without a line waiting for it shows on a display as a
+// dialog of its text and buttons, and waits for the player.)
 // DIALOG is the dialog's resource number and MS the milliseconds of the
 // clock service since that dialog opened; each opening takes its dialog's
 // lines in file order. A click on a disabled control waits until it is
@@ -20,8 +22,45 @@
 // cancelled (IDCANCEL) once its last line has run and 2 s have passed
 // without a timer keeping it; a message box without a line answers its
 // first button. Every box's caption and text go to standard error.
+//
+// The program's dialog templates (W32_dialog_resource_add) place each
+// control in the dialog with its kind. While a dialog runs, its loop also
+// reads the thread's message queue: mouse and key messages go to the
+// topmost dialog, which handles them as the controls of a dialog would:
+//   left button   on an edit: focus; on a button: focus and press; on a
+//                 check box: focus, toggle and press; on a list: focus and
+//                 choose the row (Control toggles a row of a list with
+//                 extended selection); on a combo box: open or close its
+//                 list, whose rows choose
+//   Tab           the next control that takes the focus (Shift: previous)
+//   characters    typed into the focused edit (within its limit), Backspace
+//                 takes the last one off
+//   Up, Down      the previous or next row of the focused list or combo box
+//   Space         presses the focused button or toggles the focused box
+//   Return        presses the focused button, else the default button
+//   Escape        closes an open combo list, else IDCANCEL
+//   a letter      marked with "&" in a button's or box's text presses or
+//                 toggles it, with Alt held or where the focus is no edit
+// Mouse and keys go through the same actions as the script's lines; other
+// messages are dispatched, and WM_QUIT cancels the dialog and stays queued.
+// The dialogs are placed in the middle of the game window (640 x 480 when
+// no display shows it).
+//
+// With a display (an SDL window the game's frames are shown in), the open
+// dialogs are painted into the window: first the game window's background
+// (WM_ERASEBKGND to the procedure of the window input goes to, with the
+// picture's device context; a plain colour when it returns 0), then each
+// dialog, whose procedure may paint its background on WM_ERASEBKGND (a
+// device context of the dialog's size; GetClientRect gives it) in place of
+// a plain panel. Redrawn when a control changed and shown each time the
+// loop runs; each new
+// picture is a frame shown (PLAT_frame_shown) and goes to the frame dump
+// (KROVANE_FRAME_DUMP) as dialog_frameNNNNNN.png. Owner-drawn controls get
+// WM_DRAWITEM with a 32-bit DIB section's device context. A dialog is not
+// cancelled for idleness while a display shows it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "win32.h"
@@ -30,6 +69,7 @@ typedef intptr_t INT_PTR;
 typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, uintptr_t, DWORD);
 
+constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
@@ -75,7 +115,85 @@ constexpr UINT MB_YESNO = 0x4;
 constexpr UINT MB_ICONERROR = 0x10;
 constexpr UINT MB_ICONQUESTION = 0x20;
 
+// Owner drawing.
+constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODT_BUTTON = 4;
+constexpr UINT ODA_DRAWENTIRE = 1;
+constexpr UINT ODS_SELECTED = 0x0001;
+constexpr UINT ODS_DISABLED = 0x0004;
+constexpr UINT ODS_FOCUS = 0x0010;
+
+struct DRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;  // the row of a list; 0 for a button
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  uintptr_t itemData;
+};
+
+// System colours (GetSysColor) the dialogs are painted with.
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_GRAYTEXT = 17;
+DWORD GetSysColor(int index);
+
+// Dialog templates: the program's dialog resources. A control's kind, with
+// W32_CTL_OWNERDRAW (lists and buttons: the dialog draws the rows or the
+// face on WM_DRAWITEM) and W32_CTL_EXTENDEDSEL (lists: several rows may be
+// selected) added; its rectangle in dialog pixels; its first text (null:
+// none). Statics taller than a line wrap their text. Id -1 is a label
+// nothing refers to.
+enum {
+  W32_CTL_STATIC = 1,
+  W32_CTL_EDIT,
+  W32_CTL_BUTTON,
+  W32_CTL_DEFBUTTON,  // the button Return presses
+  W32_CTL_CHECKBOX,
+  W32_CTL_LISTBOX,
+  W32_CTL_COMBOBOX,
+  W32_CTL_KIND_MASK = 0xFF,
+  W32_CTL_OWNERDRAW = 0x100,
+  W32_CTL_EXTENDEDSEL = 0x200,
+};
+
+struct W32_DialogItem {
+  int id;
+  int kind;
+  int x, y, width, height;
+  const char *text;
+};
+
+struct W32_DialogTemplate {
+  const char *caption;
+  int width, height;
+  const W32_DialogItem *items;
+  int count;
+};
+
+// Adds (or replaces) the template of a resource number; the texts are
+// copied. -1 for a template without items or with a size outside 1..4096.
+int W32_dialog_resource_add(int resource, const W32_DialogTemplate *tmpl);
+
 inline const char *MAKEINTRESOURCEA(int id) { return reinterpret_cast<const char *>(uintptr_t(id)); }
+
+// The program's other resources (bitmaps), by type and number: added by
+// the program (the data copied; a second add replaces), found, loaded and
+// locked as the platform's resources are.
+typedef void *HRSRC;
+typedef void *HGLOBAL;
+constexpr int RT_BITMAP_ID = 2;
+int W32_resource_add(int type, int id, const void *data, size_t size);
+HRSRC FindResourceA(HINSTANCE instance, const char *name, const char *type);
+HGLOBAL LoadResource(HINSTANCE instance, HRSRC resource);
+void *LockResource(HGLOBAL data);
+DWORD SizeofResource(HINSTANCE instance, HRSRC resource);
 inline WPARAM MAKEWPARAM(UINT lo, UINT hi) { return WPARAM((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)); }
 inline UINT LOWORD(WPARAM w) { return UINT(w & 0xFFFF); }
 inline UINT HIWORD(WPARAM w) { return UINT((w >> 16) & 0xFFFF); }
@@ -114,3 +232,12 @@ void W32_dialog_reset();
 int W32_message_box_count();
 const char *W32_message_box_log(int index);
 void W32_test_set_names(const char *user, const char *computer);
+// The dialog opened last of those open (null: none); where a control of an
+// open dialog lies in the game window's client area (FALSE for a control
+// the template does not place); which control has the focus (0: none); and
+// the open dialogs painted into a 32-bit (0x00RRGGBB) picture of width x
+// height as a display would show them: the number painted.
+HWND W32_dialog_top();
+BOOL W32_dialog_control_rect(HWND dialog, int id, RECT *rect);
+int W32_dialog_focus(HWND dialog);
+int W32_dialog_render(uint32_t *pixels, int width, int height);

@@ -1,7 +1,9 @@
 // The game window on a display: SDL's events for the window the Glide
 // stand-in shows frames in become the messages Windows sends the game
-// window. Headless, or without SDL, there is nothing to read.
+// window, and the dialogs' pictures are shown in it. Headless, or without
+// SDL, there is nothing to read and nowhere to show.
 
+#include "win32_dialog_local.h"
 #include "win32_input.h"
 #include "win32_local.h"
 
@@ -111,8 +113,41 @@ void W32P_display_poll() {
   while (SDL_PollEvent(&e)) w32_sdl_event(e);
 }
 
+namespace {
+
+// The game's window: the one the Glide board opened (the first SDL made).
+SDL_Window *w32_sdl_window() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
+  SDL_Window *w = nullptr;
+  for (Uint32 id = 1; id < 16 && !w; id++) w = SDL_GetWindowFromID(id);
+  return w;
+}
+
+}  // namespace
+
+bool W32P_display_size(int *width, int *height) {
+  SDL_Window *w = w32_sdl_window();
+  if (!w) return false;
+  SDL_GetWindowSize(w, width, height);
+  return *width > 0 && *height > 0;
+}
+
+void W32P_display_show(const uint32_t *pixels, int width, int height) {
+  SDL_Window *w = w32_sdl_window();
+  SDL_Surface *dst = w ? SDL_GetWindowSurface(w) : nullptr;
+  if (!dst) return;
+  SDL_Surface *src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t *>(pixels), width, height, 32,
+                                                        width * 4, SDL_PIXELFORMAT_RGB888);
+  if (!src) return;
+  SDL_BlitSurface(src, nullptr, dst, nullptr);
+  SDL_FreeSurface(src);
+  SDL_UpdateWindowSurface(w);
+}
+
 #else
 
 void W32P_display_poll() {}
+bool W32P_display_size(int *, int *) { return false; }
+void W32P_display_show(const uint32_t *, int, int) {}
 
 #endif

@@ -28,8 +28,8 @@ struct W32G_State {
 W32G_State w32g;
 
 uint8_t w32g_stock_pixel;
-W32_GdiObject w32g_stock_font = {W32_OBJ_FONT, 1, 0, 1, "System", 0, 0, 0, 0, nullptr, {}};
-W32_GdiObject w32g_stock_bitmap = {W32_OBJ_BITMAP, 1, 0, 0, "", 1, 1, 0, 4, &w32g_stock_pixel, {}};
+W32_GdiObject w32g_stock_font = {W32_OBJ_FONT, 1, 0, 1, "System", 0, 0, 0, 0, nullptr, {}, 0, 0};
+W32_GdiObject w32g_stock_bitmap = {W32_OBJ_BITMAP, 1, 0, 0, "", 1, 1, 0, 4, &w32g_stock_pixel, {}, 1, 0};
 
 bool w32g_fail(const char *function) {
   for (W32G_Fail &f : w32g.fails) {
@@ -108,12 +108,24 @@ int w32g_index(const W32_GdiObject *b, COLORREF c) {
   return best;
 }
 
-void w32g_plot(W32_GdiObject *b, int x, int y, int index) {
+// What a bitmap stores for a colour: its palette index (one bit), or the
+// colour as 0x00RRGGBB (32 bits).
+uint32_t w32g_value(const W32_GdiObject *b, COLORREF c) {
+  if (b->bit_count == 32) return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  return uint32_t(w32g_index(b, c));
+}
+
+void w32g_plot(W32_GdiObject *b, int x, int y, uint32_t value) {
   if (x < 0 || y < 0 || x >= b->width || y >= b->height || !b->bits) return;
   int row = b->bottom_up ? b->height - 1 - y : y;
-  uint8_t *p = b->bits + size_t(row) * size_t(b->stride) + size_t(x / 8);
+  uint8_t *line = b->bits + size_t(row) * size_t(b->stride);
+  if (b->bit_count == 32) {
+    memcpy(line + size_t(x) * 4, &value, 4);
+    return;
+  }
+  uint8_t *p = line + size_t(x / 8);
   uint8_t bit = uint8_t(0x80u >> (x % 8));
-  if (index)
+  if (value)
     *p |= bit;
   else
     *p &= uint8_t(~bit);
@@ -122,8 +134,8 @@ void w32g_plot(W32_GdiObject *b, int x, int y, int index) {
 void w32g_draw_char(W32_Dc *dc, int x, int top, unsigned char code) {
   const W32_GdiObject *f = dc->font;
   const uint16_t *cell = W32_face()->rows[code];
-  int ink = w32g_index(dc->bitmap, dc->text);
-  int paper = w32g_index(dc->bitmap, dc->bk);
+  uint32_t ink = w32g_value(dc->bitmap, dc->text);
+  uint32_t paper = w32g_value(dc->bitmap, dc->bk);
   for (int py = 0; py < w32g_cell_h(f); py++) {
     uint16_t row = cell[py / f->scale];
     for (int px = 0; px < w32g_cell_w(f); px++) {
@@ -193,7 +205,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   if (w32g_fail("SelectObject")) return nullptr;
   W32_Dc *dc = w32g_dc(hdc);
   W32_GdiObject *o = w32g_obj(object);
-  if (!dc || !o) return nullptr;
+  if (!dc || !o || o->kind == W32_OBJ_BRUSH) return nullptr;
   W32_GdiObject **slot = o->kind == W32_OBJ_FONT ? &dc->font : &dc->bitmap;
   // A bitmap can be selected into one device context at a time.
   if (o->kind == W32_OBJ_BITMAP && o->selected > 0 && *slot != o && !o->stock) return nullptr;
@@ -312,8 +324,9 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO *info, UINT usage, void **bit
   if (w32g_fail("CreateDIBSection")) return nullptr;
   if (hdc && !w32g_dc(hdc)) return nullptr;
   const BITMAPINFOHEADER *h = info ? &info->bmiHeader : nullptr;
-  // One bit per pixel, uncompressed, in memory of its own.
-  if (!h || h->biSize < sizeof(BITMAPINFOHEADER) || h->biBitCount != 1 || h->biPlanes != 1 ||
+  // One or 32 bits per pixel, uncompressed, in memory of its own.
+  if (!h || h->biSize < sizeof(BITMAPINFOHEADER) || (h->biBitCount != 1 && h->biBitCount != 32) ||
+      h->biPlanes != 1 ||
       h->biCompression != BI_RGB || usage != DIB_RGB_COLORS || section || h->biWidth <= 0 ||
       h->biWidth > W32G_DIB_MAX || h->biHeight == 0 || h->biHeight > W32G_DIB_MAX ||
       h->biHeight < -W32G_DIB_MAX || !w32g_room()) {
@@ -326,15 +339,18 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO *info, UINT usage, void **bit
   b->width = int(h->biWidth);
   b->height = int(h->biHeight < 0 ? -h->biHeight : h->biHeight);
   b->bottom_up = h->biHeight > 0;
-  b->stride = (b->width + 31) / 32 * 4;
+  b->bit_count = h->biBitCount;
+  b->stride = b->bit_count == 32 ? b->width * 4 : (b->width + 31) / 32 * 4;
   b->bits = static_cast<uint8_t *>(calloc(size_t(b->stride) * size_t(b->height), 1));
   if (!b->bits) {
     free(b);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  b->colours[0] = info->bmiColors[0];
-  b->colours[1] = info->bmiColors[1];
+  if (b->bit_count == 1) {
+    b->colours[0] = info->bmiColors[0];
+    b->colours[1] = info->bmiColors[1];
+  }
   w32g_add(b);
   if (bits) *bits = b->bits;
   return b;
@@ -352,6 +368,108 @@ BOOL TextOutA(HDC hdc, int x, int y, const char *text, int count) {
   if (n) memcpy(w32g_last_text, text, n);
   w32g_last_text[n] = '\0';
   return TRUE;
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+  if (w32g_fail("CreateSolidBrush") || !w32g_room()) return nullptr;
+  W32_GdiObject *b = static_cast<W32_GdiObject *>(calloc(1, sizeof(W32_GdiObject)));
+  if (!b) return nullptr;
+  b->kind = W32_OBJ_BRUSH;
+  b->colour = colour;
+  w32g_add(b);
+  return b;
+}
+
+int FillRect(HDC hdc, const RECT *rect, HBRUSH brush) {
+  if (w32g_fail("FillRect")) return 0;
+  W32_Dc *dc = w32g_dc(hdc);
+  W32_GdiObject *b = w32g_obj(static_cast<HGDIOBJ>(brush));
+  if (!dc || !rect || !b || b->kind != W32_OBJ_BRUSH) return 0;
+  W32_GdiObject *bm = dc->bitmap;
+  int x0 = rect->left < 0 ? 0 : int(rect->left), y0 = rect->top < 0 ? 0 : int(rect->top);
+  int x1 = rect->right > bm->width ? bm->width : int(rect->right);
+  int y1 = rect->bottom > bm->height ? bm->height : int(rect->bottom);
+  uint32_t value = w32g_value(bm, b->colour);
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) w32g_plot(bm, x, y, value);
+  return 1;
+}
+
+namespace {
+
+// A packed device-independent bitmap's pixel as 0x00RRGGBB: 8 bits through
+// its colour table (which follows the header), or 24 bits.
+struct W32G_Dib {
+  const BITMAPINFOHEADER *h;
+  const RGBQUAD *table;
+  int colours;
+  const uint8_t *bits;
+  int width, height, stride;
+  bool bottom_up;
+
+  bool open(const BITMAPINFO *info, const void *pixels, UINT usage) {
+    h = info ? &info->bmiHeader : nullptr;
+    if (!h || !pixels || usage != DIB_RGB_COLORS || h->biSize < sizeof(BITMAPINFOHEADER) ||
+        h->biCompression != BI_RGB || (h->biBitCount != 8 && h->biBitCount != 24) || h->biWidth <= 0 ||
+        h->biWidth > W32G_DIB_MAX || h->biHeight == 0 || h->biHeight > W32G_DIB_MAX ||
+        h->biHeight < -W32G_DIB_MAX)
+      return false;
+    table = reinterpret_cast<const RGBQUAD *>(reinterpret_cast<const uint8_t *>(h) + h->biSize);
+    colours = h->biBitCount == 8 ? (h->biClrUsed && h->biClrUsed <= 256 ? int(h->biClrUsed) : 256) : 0;
+    bits = static_cast<const uint8_t *>(pixels);
+    width = int(h->biWidth);
+    height = int(h->biHeight < 0 ? -h->biHeight : h->biHeight);
+    bottom_up = h->biHeight > 0;
+    stride = (width * h->biBitCount + 31) / 32 * 4;
+    return true;
+  }
+  COLORREF at(int x, int y) const {
+    const uint8_t *row = bits + size_t(bottom_up ? height - 1 - y : y) * size_t(stride);
+    if (h->biBitCount == 24) return RGB(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+    int i = row[x];
+    if (i >= colours) return RGB(0, 0, 0);
+    return RGB(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
+  }
+};
+
+// Source pixels (rows counted from the top) to a destination rectangle,
+// each destination pixel taking its nearest source pixel; clipped to both.
+int w32g_blit(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const void *bits,
+              const BITMAPINFO *info, UINT usage) {
+  W32_Dc *dc = w32g_dc(hdc);
+  W32G_Dib dib{};
+  if (!dc || !dib.open(info, bits, usage) || wd <= 0 || hd <= 0 || ws <= 0 || hs <= 0) {
+    if (dc) SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  W32_GdiObject *bm = dc->bitmap;
+  for (int y = 0; y < hd; y++) {
+    int ty = yd + y, sy = ys + int(int64_t(y) * hs / hd);
+    if (ty < 0 || ty >= bm->height || sy < 0 || sy >= dib.height) continue;
+    for (int x = 0; x < wd; x++) {
+      int tx = xd + x, sx = xs + int(int64_t(x) * ws / wd);
+      if (tx < 0 || tx >= bm->width || sx < 0 || sx >= dib.width) continue;
+      w32g_plot(bm, tx, ty, w32g_value(bm, dib.at(sx, sy)));
+    }
+  }
+  return hd;
+}
+
+}  // namespace
+
+int StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const void *bits,
+                  const BITMAPINFO *info, UINT usage, DWORD rop) {
+  if (w32g_fail("StretchDIBits") || rop != SRCCOPY) return 0;
+  return w32g_blit(hdc, xd, yd, wd, hd, xs, ys, ws, hs, bits, info, usage);
+}
+
+int SetDIBitsToDevice(HDC hdc, int xd, int yd, DWORD width, DWORD height, int xs, int ys, UINT start_scan,
+                      UINT lines, const void *bits, const BITMAPINFO *info, UINT usage) {
+  if (w32g_fail("SetDIBitsToDevice") || start_scan != 0 || width > DWORD(W32G_DIB_MAX) ||
+      height > DWORD(W32G_DIB_MAX))
+    return 0;
+  if (lines < height) height = lines;
+  return w32g_blit(hdc, xd, yd, int(width), int(height), xs, ys, int(width), int(height), bits, info, usage);
 }
 
 const char *W32_test_last_text() { return w32g_last_text; }

@@ -1,7 +1,8 @@
 // The GDI text services the toolkit's bitmap fonts call, under their
 // platform names: memory device contexts, the stock fixed font and fonts
-// made by size, text metrics and extents, one-bit device-independent bitmap
-// sections, and text output into them.
+// made by size, text metrics and extents, one-bit and 32-bit
+// device-independent bitmap sections, solid brushes, and text and filled
+// rectangles drawn into them.
 //
 // Every font is drawn from one bitmap face: the misc-fixed 9 x 15 font of
 // the X fonts (a 9 x 15 cell, ascent 12, descent 3), byte codes mapped to
@@ -115,10 +116,28 @@ UINT SetTextAlign(HDC hdc, UINT align);
 int SetBkMode(HDC hdc, int mode);
 COLORREF SetTextColor(HDC hdc, COLORREF colour);
 COLORREF SetBkColor(HDC hdc, COLORREF colour);
-// One bit per pixel only; the pixels are left as allocated (zero).
+// One bit per pixel (its two colours from the table) or 32 bits
+// (0x00RRGGBB in each little-endian word, no table); the pixels are left as
+// allocated (zero).
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO *info, UINT usage, void **bits,
                          HANDLE section, DWORD offset);
 BOOL TextOutA(HDC hdc, int x, int y, const char *text, int count);
+// A brush of one colour, and a rectangle of the selected bitmap filled
+// with it (clipped to the bitmap; right and bottom excluded).
+HBRUSH CreateSolidBrush(COLORREF colour);
+int FillRect(HDC hdc, const RECT *rect, HBRUSH brush);
+// A packed device-independent bitmap (the header, an 8-bit image's colour
+// table, the pixels; 8 or 24 bits, uncompressed) copied into the selected
+// bitmap: stretched from the source rectangle (rows from the top) to the
+// destination one, each pixel taking the nearest source pixel, or copied
+// at its size (whole images only: start_scan 0). Clipped to both; the
+// rows drawn, or 0.
+constexpr DWORD SRCCOPY = 0x00CC0020;
+int StretchDIBits(HDC hdc, int x_dest, int y_dest, int width_dest, int height_dest, int x_src, int y_src,
+                  int width_src, int height_src, const void *bits, const BITMAPINFO *info, UINT usage,
+                  DWORD rop);
+int SetDIBitsToDevice(HDC hdc, int x_dest, int y_dest, DWORD width, DWORD height, int x_src, int y_src,
+                      UINT start_scan, UINT lines, const void *bits, const BITMAPINFO *info, UINT usage);
 BOOL GdiFlush();
 DWORD GetLastError();
 void SetLastError(DWORD code);

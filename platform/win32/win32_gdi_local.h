@@ -22,7 +22,7 @@ const W32_Face *W32_face();
 // The built-in 5 x 7 face in a 6 x 10 cell (ascent 8, descent 2).
 void W32_font_fallback(W32_Face *face);
 
-enum { W32_OBJ_FONT = 1, W32_OBJ_BITMAP = 2 };
+enum { W32_OBJ_FONT = 1, W32_OBJ_BITMAP = 2, W32_OBJ_BRUSH = 3 };
 
 struct W32_GdiObject {
   int kind;
@@ -31,12 +31,15 @@ struct W32_GdiObject {
   // Fonts.
   int scale;
   char face[32];
-  // One-bit bitmaps.
+  // Bitmaps of one bit (a two-colour table) or 32 bits (0x00RRGGBB).
   int width, height;
   int bottom_up;
   int stride;
   uint8_t *bits;
   RGBQUAD colours[2];
+  int bit_count;
+  // Brushes.
+  COLORREF colour;
 };
 
 struct W32_Dc {

@@ -18,3 +18,6 @@ void W32P_input_poll();
 void W32P_display_poll();
 // Forgets the keys and buttons held (test reset).
 void W32P_input_reset();
+// The client rectangle of an open dialog (GetClientRect of a dialog's
+// handle); FALSE for any other handle.
+BOOL W32P_dialog_client_rect(HWND hwnd, RECT *rect);

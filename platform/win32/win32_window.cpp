@@ -17,6 +17,7 @@ struct W32_Window {
   DWORD style;
   RECT rect;
   char title[128];
+  WNDPROC proc;  // set by SetWindowLongPtrA in place of the class's
 };
 
 namespace {
@@ -67,7 +68,30 @@ LRESULT w32_send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 WNDPROC W32P_window_proc(HWND hwnd) {
   W32_Window *w = w32_live(hwnd);
-  return w ? w32w.classes[w->cls].wc.lpfnWndProc : nullptr;
+  if (!w) return nullptr;
+  return w->proc ? w->proc : w32w.classes[w->cls].wc.lpfnWndProc;
+}
+
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+  W32_Window *w = w32_live(hwnd);
+  if (!w || index != GWLP_WNDPROC || !value) {
+    w32w.last_error = w ? 87 : ERROR_INVALID_WINDOW_HANDLE;
+    return 0;
+  }
+  WNDPROC old = W32P_window_proc(hwnd);
+  w->proc = reinterpret_cast<WNDPROC>(value);
+  return reinterpret_cast<LONG_PTR>(old);
+}
+
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return proc ? proc(hwnd, message, wparam, lparam) : 0;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT *rect) {
+  W32_Window *w = w32_live(hwnd);
+  if (!w || !rect) return FALSE;
+  *rect = w->rect;
+  return TRUE;
 }
 
 HINSTANCE GetModuleHandleA(const char *) { return &w32w; }
@@ -201,7 +225,8 @@ BOOL AdjustWindowRect(RECT *rect, DWORD style, BOOL) {
 
 BOOL GetClientRect(HWND hwnd, RECT *rect) {
   W32_Window *w = w32_live(hwnd);
-  if (!w || !rect) return FALSE;
+  if (!w) return W32P_dialog_client_rect(hwnd, rect);
+  if (!rect) return FALSE;
   RECT frame{0, 0, 0, 0};
   AdjustWindowRect(&frame, w->style, FALSE);
   LONG cw = (w->rect.right - w->rect.left) - (frame.right - frame.left);

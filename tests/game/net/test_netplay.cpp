@@ -25,6 +25,7 @@
 #include "win32_async.h"
 #include "win32_com.h"
 #include "win32_dialog.h"
+#include "win32_gdi.h"
 #include "win32_thread.h"
 
 namespace {
@@ -347,6 +348,143 @@ TEST_F(NetPlay, PresetsTypedInTheDialogAreKeptInUpperCaseWithTheFontsCharacters)
   EXPECT_EQ(std::strlen(NetSaved.presets[8]), 45u);
   EXPECT_EQ(std::strncmp(NetSaved.presets[8], "AN OVER-LONG MESSAGE", 20), 0);
   PLAT_clock_use_real();
+}
+
+// The multiplayer dialog as a display shows it: every control the dialog
+// uses has its place in the window, no two overlap, the colour buttons
+// show their teams' colours and each player's row a bar in his.
+TEST_F(NetPlay, TheMultiplayerDialogIsLaidOutWithItsTeamColours) {
+  PLAT_clock_use_fake(0);
+  three_players();
+  for (int s = 1; s < 3; s++) ASSERT_EQ(NetDialogMoveToTeam(s, 0), 0);  // one team: Play asks
+  static std::vector<std::string> faults;
+  static int asked;
+  faults.clear();
+  asked = 0;
+  NetAskLoneTeam = [](const char *, const char *) {
+    asked++;
+    HWND dlg = W32_dialog_top();
+    const int ids[] = {1085, 1081, 1083, 1080, 1082, 1084, 1026, 1027, 1028, 1029, 1030, 1031, 1045,
+                       1072, 1073, 1074, 1075, 1076, 1077, 1078, 1079, 1090, 1089, 1091, 1046, 1055,
+                       1056, 1057, 1058, 1059, 1060, 1061, 1062, IDOK,  IDCANCEL};
+    std::vector<RECT> rects;
+    for (int id : ids) {
+      RECT r{};
+      if (!W32_dialog_control_rect(dlg, id, &r)) faults.push_back("no place for " + std::to_string(id));
+      if (r.left < 0 || r.top < 0 || r.right > 640 || r.bottom > 480 || r.left >= r.right)
+        faults.push_back("outside the window: " + std::to_string(id));
+      for (size_t i = 0; i < rects.size(); i++)
+        if (r.left < rects[i].right && rects[i].left < r.right && r.top < rects[i].bottom &&
+            rects[i].top < r.bottom)
+          faults.push_back(std::to_string(id) + " overlaps " + std::to_string(ids[i]));
+      rects.push_back(r);
+    }
+    std::vector<uint32_t> px(640 * 480);
+    if (W32_dialog_render(px.data(), 640, 480) != 1) faults.push_back("not painted");
+    auto at = [&](LONG x, LONG y) { return px[size_t(y) * 640 + size_t(x)]; };
+    const uint32_t colours[2] = {0xFF0000, 0x00ADFF};
+    for (int t = 0; t < 2; t++) {
+      RECT r{};
+      W32_dialog_control_rect(dlg, 1072 + t, &r);
+      if (at((r.left + r.right) / 2, (r.top + r.bottom) / 2) != colours[t])
+        faults.push_back("team button " + std::to_string(t));
+    }
+    // Bitmap 107 behind the controls, not a plain panel.
+    if (at(350, 250) == 0x262E3E || at(350, 250) == at(350, 420)) faults.push_back("no bitmap 107");
+    RECT list{};
+    W32_dialog_control_rect(dlg, 1045, &list);
+    for (int row = 0; row < 3; row++) {
+      LONG y = list.top + 2 + row * 15 + 7;
+      if (at(list.left + 5, y) != colours[0]) faults.push_back("bar of row " + std::to_string(row));
+      if (at(list.right - 5, y) == colours[0]) faults.push_back("row " + std::to_string(row) + " all red");
+    }
+    return 0;  // no: back to the dialog
+  };
+  W32_dialog_script_load_text("101 0 click 1\n101 100 click 2\n");
+  EXPECT_EQ(NetMultiplayerDialog(nullptr), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  NetAskLoneTeam = nullptr;
+  PLAT_clock_use_real();
+}
+
+// Each language's dialog resources carry its labels; the memory warning,
+// one resource for every language, stays English.
+TEST_F(NetPlay, EachLanguagesDialogsHaveItsLabels) {
+  PLAT_clock_use_fake(0);
+  NetDialogLayoutRegister();
+  struct Case {
+    int resource, id;
+    const char *label;
+  } cases[] = {{102, 1066, "&Join Existing Game"}, {123, 1066, "&Rejoindre"}, {124, 1067, "&Neues Spiel"},
+               {120, 1091, "Senden"},               {122, IDOK, "Jugar"},      {127, IDOK, "OK"}};
+  for (const Case &c : cases) {
+    static const Case *now;
+    static std::string seen_label;
+    now = &c;
+    seen_label = "?";
+    W32_dialog_script_load_text((std::to_string(c.resource) + " 0 click 2\n").c_str());
+    DialogBoxParamA(nullptr, MAKEINTRESOURCEA(c.resource), nullptr,
+                    [](HWND dlg, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+                      if (m == WM_INITDIALOG) {
+                        char text[64] = "";
+                        GetDlgItemTextA(dlg, now->id, text, sizeof text);
+                        seen_label = text;
+                      }
+                      if (m == WM_COMMAND && LOWORD(w) == IDCANCEL) EndDialog(dlg, IDCANCEL);
+                      return TRUE;
+                    },
+                    0);
+    EXPECT_EQ(seen_label, c.label) << c.resource;
+  }
+  PLAT_clock_use_real();
+}
+
+namespace {
+int backdrop_class_calls;
+LRESULT backdrop_class(HWND, UINT m, WPARAM, LPARAM) { return m == WM_USER ? ++backdrop_class_calls : 0; }
+}  // namespace
+
+// Behind the set-up the main window takes the desktop's size and paints
+// bitmap 106; the set-up's end gives the size back, the clean-up the
+// procedure.
+TEST_F(NetPlay, TheMainWindowPaintsTheBackdropWhileTheSetUpRuns) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = backdrop_class;
+  wc.lpszClassName = "backdrop test";
+  RegisterClassExA(&wc);
+  HWND w = CreateWindowExA(0, "backdrop test", "t", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  backdrop_class_calls = 0;
+  NetBackdropShow(w);
+  RECT r{};
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 640, -480, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void *bits = nullptr;
+  HBITMAP bm = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bm);
+  EXPECT_EQ(SendMessageA(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+  const uint32_t *px = static_cast<const uint32_t *>(bits);
+  EXPECT_NE(px[10], 0u);
+  EXPECT_NE(px[size_t(470) * 640 + 10], px[10]) << "a gradient";
+  EXPECT_EQ(SendMessageA(w, WM_USER, 0, 0), 1) << "other messages reach the window's own procedure";
+  NetBackdropRestoreSize();
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.right, 310);
+  NetBackdropEnd();
+  EXPECT_EQ(SendMessageA(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
+  DestroyWindow(w);
+  UnregisterClassA("backdrop test", nullptr);
 }
 
 TEST_F(NetPlay, SkipKeysFollowTheKeysHeldNow) {

@@ -2,16 +2,24 @@
 // driver: events pushed into SDL's queue come out of the Win32 queue as the
 // messages Windows would send - keys with scan codes and the extended bit,
 // the mouse with its buttons, focus moves, and the close button as WM_CLOSE
-// followed by the quit.
+// followed by the quit. With an SDL window open, a message box is a dialog
+// painted into it: the keys answer it and its picture goes to the frame
+// dump.
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "plat_public.h"
 #include "win32.h"
+#include "win32_dialog.h"
 #include "win32_input.h"
 
 namespace {
@@ -144,5 +152,41 @@ TEST_F(Win32Display, AFrameShownReadsTheEventsToo) {
   EXPECT_EQ(W32_test_queue_count(), 0);
   PLAT_frame_shown();  // a loop that swaps but reads no messages
   EXPECT_EQ(W32_test_queue_count(), 1);
+  PLAT_frame_reset();
+}
+
+TEST_F(Win32Display, AMessageBoxShowsInTheWindowAndTheKeysAnswerIt) {
+  SDL_Window *window = SDL_CreateWindow("Krovane (board 0)", 0, 0, 640, 480, 0);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  char dir[] = "/tmp/krv_dialog_dumpXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  PLAT_env_set("KROVANE_FRAME_DUMP", dir);
+  W32_dialog_reset();
+  W32_dialog_script_load_text("");
+  int frames = PLAT_frame_count();
+  // Escape does not answer a question; Tab goes from Yes to No.
+  for (UINT vk : {VK_ESCAPE, VK_TAB, VK_RETURN}) {
+    W32_input_post_key(game, vk, true, false);
+    W32_input_post_key(game, vk, false, false);
+  }
+  EXPECT_EQ(MessageBoxA(nullptr, "Play with one team?", "Teams", MB_YESNO), IDNO);
+  // With only OK, Escape is OK.
+  W32_input_post_key(game, VK_ESCAPE, true, false);
+  EXPECT_EQ(MessageBoxA(nullptr, "Gone", "Error", MB_OK), IDOK);
+  EXPECT_GT(PLAT_frame_count(), frames) << "each pass of the loop shows a frame";
+  std::vector<std::string> dumped;
+  if (DIR *d = opendir(dir)) {
+    while (dirent *e = readdir(d))
+      if (std::string(e->d_name).rfind("dialog_frame", 0) == 0) dumped.push_back(e->d_name);
+    closedir(d);
+  }
+  EXPECT_GE(dumped.size(), 2u) << "one picture at least for each box";
+  for (const std::string &f : dumped) unlink((std::string(dir) + "/" + f).c_str());
+  rmdir(dir);
+  PLAT_env_set("KROVANE_FRAME_DUMP", nullptr);
+  ASSERT_EQ(W32_message_box_count(), 2);
+  EXPECT_STREQ(W32_message_box_log(0), "Teams|Play with one team?|7");
+  W32_dialog_reset();
+  SDL_DestroyWindow(window);
   PLAT_frame_reset();
 }
