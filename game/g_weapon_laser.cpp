@@ -89,6 +89,8 @@ float BeamLength(const ActorBeamBlock *b, float now) {
 float LaserHitTest(RX_OBI *beam, ActorRecord *r, const float *from, const float *to, float length) {
   LaserBlock *lb = LaserBlockOf(r);
   ActorBeamBlock &b = lb->Beam;
+  const uint32_t beam_id = GameInstanceId(beam);
+  const float start[3] = {from[0], from[1], from[2]};  // from may lie in the beam's record
   RX_OBI *shooter = GameInstanceLive(b.Shooter, b.ShooterId);
   SegmentHit hit{};
   CollisionClass *cls =
@@ -112,12 +114,16 @@ float LaserHitTest(RX_OBI *beam, ActorRecord *r, const float *from, const float 
     if (CollisionDamage(cls, target, &hit, victim, damage, shooter) == 1)
       CollisionApply(target, cls, &hit, shooter);
   }
-  if (GameClock - lb->LastDebris >= kDebrisGap) {
-    lb->LastDebris = GameClock;
+  // What the hit destroyed can take the beam with it (a laser gun whose own
+  // beam burns it down takes its beam when removed): then the beam's record
+  // is gone, and this last hit throws its debris without it.
+  const bool beam_live = GameInstanceLive(beam, beam_id) != nullptr;
+  if (!beam_live || GameClock - lb->LastDebris >= kDebrisGap) {
+    if (beam_live) lb->LastDebris = GameClock;
     WeaponHooks.SpawnLaserHitDebris(contact, WeaponHooks.DetailLevel() * 15 + 15);
     WeaponHooks.Sound("LASERHIT", contact, 5, 0.0f, 40000.0f);
   }
-  const float dx = contact[0] - from[0], dy = contact[1] - from[1], dz = contact[2] - from[2];
+  const float dx = contact[0] - start[0], dy = contact[1] - start[1], dz = contact[2] - start[2];
   const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
   return d < length ? d : length;
 }
@@ -180,6 +186,7 @@ int BeamFlight(RX_OBI *obi, void *data) {
     for (int k = 0; k < 3; k++) from[k] = b.Position[k] + b.Scale * (s[0] * right[k] + s[1] * up[k]);
     along(from, dir, length, to);
     LaserHitTest(obi, r, from, to, length);
+    if (!GameInstanceLive(obi, id)) return 0;
     b.SideProbeCounter = (b.SideProbeCounter + 1) & 3;
   }
   float scale[3];

@@ -337,6 +337,8 @@ int NetSyncPlayers(int reset) {
         if (NetTeam[i].count == 0) NetTeam[i].score = 0;
         for (int j = 0; j < NET_MAX_PLAYER; j++) KillTable[i][j] = KillTable[j][i] = 0;
       }
+      // Whoever takes the slot next starts from his own first record.
+      if (!e.state) NetPlayer[i].posed = 0;
       NetPlayer[i].active = e.state;
     }
     NetPlayer[i].id = e.id;

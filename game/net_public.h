@@ -220,6 +220,9 @@ struct NetPlayerRec {
   NetPose s1, s2, s3;
   float t1, t2, t3;
   NetPose shown;
+  // A position record has come since the slot was taken: until then the
+  // poses above are no one's (zero, or the last holder's).
+  uint8_t posed;
   char name[NET_NAME_BYTES];
   int8_t team;
   int32_t radar_hide;

@@ -30,12 +30,15 @@ void NetStoreSample(int slot, const float pos[3], const float ori[3], float cloc
   }
   float d = FastDistance3(p.s3.pos[0] - p.shown.pos[0], p.s3.pos[1] - p.shown.pos[1],
                           p.s3.pos[2] - p.shown.pos[2]);
-  if (d > kSnapDistance) {
-    // Too far to glide (the first record, a respawn): jump there.
+  if (!p.posed || d > kSnapDistance) {
+    // The first record (wherever it is: near the origin the distance alone
+    // would leave the player at 0,0,0), or too far to glide (a respawn):
+    // jump there.
     p.t1 = clock - 2;
     p.t2 = clock - 1;
     p.s1 = p.s2 = p.shown = p.s3;
   }
+  p.posed = 1;
 }
 
 void NetDeadReckon(float clock) {

@@ -223,7 +223,7 @@ void NetPlaceModels() {
       NetPlayerRec &p = NetPlayer[slot];
       RX_OBI *model = NetSlotModel(slot);
       if (!model) {
-        if (p.shown.ori[0] == 0.0f) continue;  // no pose received yet
+        if (!p.posed) continue;  // no pose received yet (a pitch of 0 is a pose)
         model = NetPlayerModel(t);
         if (!model) continue;
         NetSetSlotModel(slot, model);

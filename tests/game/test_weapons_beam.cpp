@@ -134,6 +134,43 @@ TEST_F(Beam, SideProbesTakeTurns) {
   }
 }
 
+// What a hit destroys can take the beam with it (a laser gun removed takes
+// its beam): the hit ends there with its debris thrown once, and nothing of
+// the beam is touched after it. As written its freed record was read, which
+// the sanitizer stopped in the Canyon run when a laser gun's beam (whose
+// shooter is the gun's aiming part) burnt down its own gun. For the beam and
+// for a side probe, on either side.
+RX_OBI *doomed_beam;
+uint32_t doomed_beam_id;
+int take_the_beam(RegistryEntry *, int index) {
+  UnregisterObjectAt(index);
+  if (RX_OBI *b = GameInstanceLive(doomed_beam, doomed_beam_id)) RemoveObject(b);
+  return 0;
+}
+
+TEST_F(Beam, AHitThatTakesTheBeamWithItEndsThere) {
+  CollideHooks.Explode = [](RX_OBI *o, int, int, int, int) { return RemoveObject(o); };
+  struct Case {
+    float x, half;
+    int probe;
+  } cases[] = {{50, 100, -1}, {65, 5, 2}, {35, 5, 2}};  // the beam runs along x = 50
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.x);
+    RX_OBI *mount = Place("THING", c.x, 950, -5000, c.half);
+    RX_OBI *b = CreateProjectile("VEA_LASER", kAt, kLevel, vehicle_, kOffset, 1000, 0.8f, 40000,
+                                 15.0f, c.probe, 0);
+    ASSERT_NE(b, nullptr);
+    doomed_beam = b;
+    doomed_beam_id = GameInstanceId(b);
+    ASSERT_NE(RegisterObject(mount, "MOUNT", take_the_beam), nullptr);
+    const int debris = wlog.Count("laser_debris");
+    for (int i = 0; i < 20 && GameInstanceLive(b, doomed_beam_id); i++) Frame(0.05f);
+    EXPECT_EQ(GameInstanceLive(b, doomed_beam_id), nullptr);
+    EXPECT_EQ(CountInstances("VEA_LASER"), 0);
+    EXPECT_EQ(wlog.Count("laser_debris"), debris + 1);  // the hit that ended it
+  }
+}
+
 // Single-player settings: period 0.3, duration 0.7, bolt life 1.0.
 TEST_F(Beam, PlasmaEmitterTimingAndBoltFade) {
   const float scale[3] = {1, 1, 10};

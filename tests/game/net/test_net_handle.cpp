@@ -439,9 +439,9 @@ TEST(NetHandle, APlayerLeavingClearsHisKillTableRowAndColumn) {
 TEST(NetLookups, PlayersTeamsAndModels) {
   NetResetTables();
   int m0, m1, m2;
-  NetPlayer[0] = {1, 0x10, &m0, {}, {}, {}, 0, 0, 0, {}, "A", 2, 0, 0};
-  NetPlayer[4] = {2, 0x14, &m1, {}, {}, {}, 0, 0, 0, {}, "B", 0, 0, 0};
-  NetPlayer[6] = {0, 0x16, &m2, {}, {}, {}, 0, 0, 0, {}, "C", 1, 0, 0};  // left
+  NetPlayer[0] = {1, 0x10, &m0, {}, {}, {}, 0, 0, 0, {}, 0, "A", 2, 0, 0};
+  NetPlayer[4] = {2, 0x14, &m1, {}, {}, {}, 0, 0, 0, {}, 0, "B", 0, 0, 0};
+  NetPlayer[6] = {0, 0x16, &m2, {}, {}, {}, 0, 0, 0, {}, 0, "C", 1, 0, 0};  // left
   NetTeam[0] = {{}, 1, {4}, -2};
   NetTeam[2] = {{}, 2, {0, 6}, 3};
   NetTeam[5] = {{}, 0, {}, 9};  // no members: its score does not count

@@ -20,14 +20,22 @@ void start(float tick) {
 }  // namespace
 
 TEST(NetDeadReckon, TheFirstRecordPutsThePlayerThereWithoutGliding) {
-  start(0.3f);
-  const float pos[3] = {20000, 50, -7000}, ori[3] = {0.5f, 0, 0};
-  NetStoreSample(3, pos, ori, 10.0f);
-  for (float clock : {10.0f, 10.15f, 10.3f}) {
-    NetDeadReckon(clock);
-    EXPECT_FLOAT_EQ(NetPlayer[3].shown.pos[0], 20000) << clock;
-    EXPECT_FLOAT_EQ(NetPlayer[3].shown.pos[2], -7000) << clock;
-    EXPECT_FLOAT_EQ(NetPlayer[3].shown.ori[0], 0.5f) << clock;
+  // Far from the origin, and within the glide distance of it (where the
+  // distance test alone would leave the displayed pose at 0,0,0).
+  const NetPose firsts[] = {{{20000, 50, -7000}, {0.5f, 0, 0}},
+                            {{65, 3406, -660}, {0.22f, 4.62f, 0}},
+                            {{0, 0, 0}, {0, 1.0f, 0}}};
+  for (const NetPose &first : firsts) {
+    start(0.3f);
+    NetStoreSample(3, first.pos, first.ori, 10.0f);
+    for (float clock : {10.0f, 10.15f, 10.3f}) {
+      NetDeadReckon(clock);
+      for (int i = 0; i < 3; i++) {
+        EXPECT_FLOAT_EQ(NetPlayer[3].shown.pos[i], first.pos[i]) << clock;
+        EXPECT_FLOAT_EQ(NetPlayer[3].shown.ori[i], first.ori[i]) << clock;
+      }
+    }
+    EXPECT_EQ(NetPlayer[3].posed, 1);
   }
 }
 

@@ -835,6 +835,60 @@ TEST_F(NetModels, AModelAppearsWithAPoseAndGoesWithItsPlayer) {
 
 namespace {
 
+// A remote player's first position record shows his model where it says,
+// from every spawn point of every level: Falls' third point lies within the
+// glide distance of the origin and a pitch of 0 is a pose (as received it
+// once left the third player at 0,0,0 with no model). Whoever takes a freed
+// slot next starts from his own first record, not the last holder's pose.
+TEST_F(NetModels, EveryFirstPoseShowsTheModelThereFromEverySpawnPoint) {
+  three_players();
+  NetSession.players[2].team = 0;  // CAROL's team has a model definition here
+  NetSession.teams[2].count = 0;
+  NetSession.teams[0].slot[NetSession.teams[0].count++] = 2;
+  NetSettings.tick = 0.3f;
+  NetSyncPlayers(1);
+  NetSession.local_state = 2;
+  auto pose_record = [](const float pos[3], const float ori[3]) {
+    std::vector<uint8_t> rec(28, 0);
+    rec[0] = NET_REC_POSITION;
+    std::memcpy(&rec[4], pos, 12);
+    std::memcpy(&rec[16], ori, 12);
+    return message(rec);
+  };
+  int shown = 0;
+  for (int level : {0, 2, 3, 4, 6}) {
+    for (int n = 0; n < NET_MAX_PLAYER; n++) {
+      SCOPED_TRACE(::testing::Message() << "level " << level << " spawn point " << n);
+      float pos[3], ori[3];
+      ASSERT_EQ(NetSpawnPose(level, n, pos, ori), 1);
+      NetSyncPlayers(0);  // CAROL's slot is taken
+      ASSERT_EQ(NetSlotOfId(300), 2);
+      NetPlaceModels();
+      EXPECT_EQ(NetSlotModel(2), nullptr);  // no pose yet
+      auto m = pose_record(pos, ori);
+      NetHandleMessage(300, m.data(), m.size() - 3);
+      NetPlaceModels();
+      RX_OBI *model = NetSlotModel(2);
+      ASSERT_NE(model, nullptr);
+      float at[3], turn[3];
+      RX_obi_inq_position(model, at);
+      RX_obi_inq_rotation(model, turn);
+      for (int i = 0; i < 3; i++) {
+        EXPECT_FLOAT_EQ(at[i], pos[i]);
+        EXPECT_FLOAT_EQ(turn[i], ori[i]);
+      }
+      shown++;
+      // She leaves: the slot is freed with its model.
+      NetSessionPlayer carol = NetSession.players[2];
+      NetSession.players[2] = NetSessionPlayer{};
+      NetSyncPlayers(0);
+      EXPECT_EQ(NetSlotModel(2), nullptr);
+      NetSession.players[2] = carol;
+    }
+  }
+  EXPECT_EQ(shown, 40);
+}
+
 TEST_F(NetModels, ALocalSlotThatGoesFreeOnlyForgetsTheVehicle) {
   three_players();
   RX_OBI *vehicle = nullptr;
