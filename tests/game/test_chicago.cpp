@@ -38,6 +38,8 @@
 #include "lvl_public.h"
 #include "net_public.h"
 #include "svc_public.h"
+#include "units/unit_heli.h"
+#include "units/unit_public.h"
 #include "rx_db_public.h"
 #include "rx_geo_public.h"
 
@@ -652,6 +654,47 @@ TEST_F(ChicagoCity, InitTreesAndFogByDetail) {
   PlayerState.Position[1] = -2000.0f;
   EXPECT_EQ(ChicagoFogByZone(0), 2);
   EXPECT_EQ(Chicago.LastFogZone, 2);
+}
+
+// The police helicopter flies its beat round and round: it leaves its first
+// point for the next and, past the last, starts the beat again.
+TEST_F(ChicagoCity, PoliceHelicopterFliesItsBeatRound) {
+  NetGameActive = 0;
+  Load();
+  Init();
+  RX_OBI *heli = nullptr, *o = nullptr;
+  RX_scn_inq_first_object(MainScene, &o);
+  while (o) {
+    RX_OBD *d = nullptr;
+    RX_obi_inq_definition(o, &d);
+    if (d == Chicago.PoliceHeli) heli = o;
+    RX_OBI *next = nullptr;
+    RX_scn_inq_next_object(MainScene, o, &next);
+    o = next;
+  }
+  ASSERT_NE(heli, nullptr);
+  ActorRecord *record = ActorRecordOf(heli);
+  ASSERT_NE(record, nullptr);
+  AircraftBlock &air = HeliBlockOf(record)->Air;
+  ASSERT_EQ(air.WaypointCount, 12);
+  for (int i = 0; i < 11; i++) EXPECT_EQ(air.Waypoints[i].Flags, WP_KIND_TRAVEL | WP_ADVANCE) << i;
+  EXPECT_EQ(air.Waypoints[11].Flags, WP_JUMP);
+  auto frame = [] {
+    PreviousGameClock = GameClock;
+    GameClock += 0.1f;
+    RXI_obi_run_callbacks();
+  };
+  const uint32_t id = GameInstanceId(heli);
+  for (int i = 0; i < 5; i++) frame();
+  ASSERT_NE(GameInstanceLive(heli, id), nullptr);
+  EXPECT_EQ(air.WaypointIndex, 1);
+  // On the last point of the beat: the next is the first again.
+  const float *last = air.Waypoints[10].Target;
+  air.WaypointIndex = 10;
+  RX_obi_set_position(heli, last[0], last[1], last[2]);
+  frame();
+  ASSERT_NE(GameInstanceLive(heli, id), nullptr);
+  EXPECT_EQ(air.WaypointIndex, 0);
 }
 
 TEST_F(ChicagoCity, CollisionBankHasItsTwentyRows) {

@@ -149,12 +149,16 @@ int ChicagoPlaceHeli() {
   if (!h) return 0;
   RX_obi_set_scale(h, 2, 2, 2);
   SetHeliParams(h, 2800.0f, -1, -1.0f, -1.0f);
-  Waypoint path[11] = {};
+  // The helicopter flies its beat round and round: each point passed leads
+  // on to the next, and past the last the beat begins again.
+  Waypoint path[12] = {};
   for (int i = 0; i < 11; i++) {
-    path[i].Flags = WP_KIND_TRAVEL;
+    path[i].Flags = WP_KIND_TRAVEL | WP_ADVANCE;
     std::memcpy(path[i].Target, beat[i], sizeof path[i].Target);
   }
-  SetHeliWaypoints(h, path, 11);
+  path[11].Flags = WP_JUMP;
+  path[11].HoldTime = 0.0f;
+  SetHeliWaypoints(h, path, 12);
   return 1;
 }
 
