@@ -17,6 +17,7 @@
 #include "game_frame_count.h"
 #include "g_screen.h"
 #include "g_t97.h"
+#include "g_weapon.h"
 #include "plat_public.h"
 #include "svc_public.h"
 #include "win32.h"
@@ -120,6 +121,7 @@ void GAME_reset_frame_state() {
   PlayerTimeState = 1;
   EndOfLevelReached = 0;
   PortalDebugFlag = 0;
+  ExplodeAllShots = 0;
   StatsLastTime = 0.0f;
   for (auto &row : LevelStats)
     for (auto &w : row) w.i = 0;

@@ -1,11 +1,12 @@
 // The game's own keys, behind the raw key hook: typed codes, the menus'
 // direction and select bits, pause and the statistics overlay, control
 // profiles and input kinds, the chat keys of a network game, and the
-// debug key that only a game started with the debug option answers.
+// debug keys that only a game started with the debug option answers.
 
 #include <cstring>
 
 #include "fe_switch_public.h"
+#include "g_weapon.h"
 #include "game_start_public.h"
 #include "svc_public.h"
 
@@ -22,6 +23,7 @@ constexpr int CODE_SLOTS = 10;
 constexpr int CODE_LENGTH = 20;
 constexpr float CHAT_PICK_SECONDS = 5.0f;
 constexpr int KEY_MOUSE_CODE = 513;  // passed to the text entry as a release
+constexpr int KEY_KILL_ALL = 156;      // "F11"
 constexpr int KEY_PORTAL_DEBUG = 157;  // "F12"
 
 // Empty slots end the table.
@@ -152,6 +154,9 @@ int GameKeyHandler(int code, int down) {
       break;
     case 152:  // "F7": mouse and keyboard
       select_profile(3, 4);
+      break;
+    case KEY_KILL_ALL:  // with the debug option: every unit and shot explodes itself
+      if (DebugPrints) ExplodeAllShots = 1;
       break;
     case KEY_PORTAL_DEBUG:  // with the debug option: the next drawn buoy opens the portals
       if (DebugPrints) PortalDebugFlag = 1;

@@ -8,6 +8,7 @@
 #include "fe_public.h"
 #include "fe_switch_public.h"
 #include "g_scene.h"
+#include "g_weapon.h"
 #include "game_start_public.h"
 #include "svc_public.h"
 
@@ -316,17 +317,20 @@ TEST_F(GameKeys, MenuBitsPauseStatsAndProfiles) {
 
 // "F12" sets the portal debug flag only in a game started with the debug
 // option; other keys leave it alone.
-TEST_F(GameKeys, TheDebugKeyOpensThePortalsOnlyWithTheDebugOption) {
+TEST_F(GameKeys, TheDebugKeysOpenThePortalsAndKillAllOnlyWithTheDebugOption) {
   const int debug = DebugPrints;
   struct Case {
-    int debug, code, flag;
+    int debug, code, portal, kill_all;
   };
-  for (const Case &c : {Case{0, 157, 0}, Case{1, 156, 0}, Case{1, 157, 1}}) {
+  for (const Case &c : {Case{0, 157, 0, 0}, Case{0, 156, 0, 0}, Case{1, 156, 0, 1},
+                        Case{1, 157, 1, 0}, Case{1, 155, 0, 0}}) {
     DebugPrints = c.debug;
-    PortalDebugFlag = 0;
+    PortalDebugFlag = ExplodeAllShots = 0;
     Press(c.code);
-    EXPECT_EQ(PortalDebugFlag, c.flag) << c.debug << " " << c.code;
+    EXPECT_EQ(PortalDebugFlag, c.portal) << c.debug << " " << c.code;
+    EXPECT_EQ(ExplodeAllShots, c.kill_all) << c.debug << " " << c.code;
   }
+  ExplodeAllShots = 0;
   // While a code is typed "F12" adds nothing: the entry ends and the key acts.
   PortalDebugFlag = 0;
   Press(44);
