@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr float HUD_NEEDLE_REST = 0.4118977f;
 constexpr float HUD_NEEDLE_SPAN = 0.44331363f;
 constexpr float HUD_NEEDLE_STOP = 1.0334187f;
 constexpr float HUD_PLAY = 0.08726647f;      // 5 degrees

@@ -1,6 +1,7 @@
 // The colour faces of the HUD model's side panels and the slot groups of
-// the gauges, in one table: the demo data builder writes hud.flt from it
-// and the HUD recolours by it, so the two cannot drift apart.
+// the gauges, in one table, and the pivots of the parts the HUD turns: the
+// demo data builder writes hud.flt from them and the HUD recolours and
+// turns by them, so the two cannot drift apart.
 //
 // Under ".../left" and ".../right" each side has a panel face of one colour
 // (one colour record, one slot) and then a bar object whose faces carry
@@ -91,3 +92,34 @@ constexpr int HUD_THROTTLE_FRAMES[4] = {16, 17, 18, 19};
 constexpr int HUD_THROTTLE_FORWARD[3] = {20, 21, 22};
 constexpr int HUD_THROTTLE_REVERSE[2] = {23, 24};
 constexpr int HUD_THROTTLE_RED = 25;
+
+// The parts the HUD turns, each about a pivot of its own (the part's
+// articulation origin in hud.flt, so that turning the part's instance
+// turns it there): the speed and throttle needles, and the compass ring
+// with its four letters. Half pixels from the screen's centre as above;
+// nothing of a part reaches further than `reach` from its pivot, whatever
+// its angle.
+struct HudDial {
+  const char *part;
+  float x, z, reach;
+};
+constexpr HudDial HUD_SPEED_DIAL = {"speed", -440, -300, 62};
+constexpr HudDial HUD_THROTTLE_DIAL = {"throt", 410, -300, 62};
+constexpr HudDial HUD_COMPASS_DIAL = {"compass", 0, 380, 82};
+
+// A needle at its rest angle lies level, pointing to +x (the throttle's at
+// the red rest mark); the gauges turn it counter-clockwise from there.
+constexpr float HUD_NEEDLE_REST = 0.4118977f;
+constexpr float HUD_NEEDLE_LENGTH = 58;
+
+// The compass: a ring and, further out, the letters n, e, s and w, each
+// turning about its own centre so that it stays upright as the ring turns.
+constexpr float HUD_COMPASS_RING = 44;
+constexpr float HUD_COMPASS_LETTERS = 64;
+constexpr float HUD_LETTER_HALF_X = 9, HUD_LETTER_HALF_Z = 13;
+struct HudCompassLetter {
+  const char *part;
+  float dx, dz;  // direction from the ring's centre
+};
+constexpr HudCompassLetter HUD_COMPASS_LETTER[4] = {
+    {"n", 0, 1}, {"e", 1, 0}, {"s", 0, -1}, {"w", -1, 0}};

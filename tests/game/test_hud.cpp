@@ -717,6 +717,66 @@ GLT_Image BoardImage() {
   return im;
 }
 
+// The bounds, in board pixels, of what is lit (x1 < 0 when nothing is).
+struct PixelBox {
+  int x0, y0, x1, y1;
+};
+
+// The channel's flat screen view the HUD is drawn in (x -1..1 across, the
+// area's -0.78..0.78 up).
+constexpr float kHudAreaTop = 0.78f;
+
+// A part of the HUD and its children drawn alone on the cleared board in
+// that view, each instance through its world matrix (so as its turns put
+// it); the image and the box of what it lit.
+PixelBox DrawPartOnBoard(RX_OBI *part, GLT_Image *image) {
+  int w = 0, h = 0;
+  KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &w, &h, nullptr);
+  const float view4[16] = {1, 0, 0, 0, 0, 1 / kHudAreaTop, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glClearColor(0, 0, 0, 0);
+  glClearDepth(0.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  std::vector<RX_OBI *> walk = {part};
+  while (!walk.empty()) {
+    RX_OBI *o = walk.back();
+    walk.pop_back();
+    uint32_t list = 0;
+    float world[16];
+    if (RXK_obi_inq_list_prl(o, &list) == 0 && list && RX_obi_inq_matrix_world(o, world) == 0) {
+      glLoadMatrixf(view4);
+      glMultMatrixf(world);
+      glCallList(list);
+    }
+    RX_OBI *child = nullptr;
+    for (RX_obi_inq_child(o, &child); child; RX_obi_inq_sibling(child, &child))
+      walk.push_back(child);
+  }
+  glFinish();
+  *image = BoardImage();
+  PixelBox b = {image->width, image->height, -1, -1};
+  for (int y = 0; y < image->height; y++)
+    for (int x = 0; x < image->width; x++) {
+      const uint8_t *p = &image->rgba[(size_t(y) * size_t(image->width) + size_t(x)) * 4];
+      if (p[0] + p[1] + p[2] < 60) continue;
+      b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+      b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+    }
+  return b;
+}
+
+// Where a point of the HUD's layout (half pixels of the 640 x 480 screen
+// from its centre, as hud.flt is written) lands on a board of w x h.
+void LayoutToBoard(float x, float z, int w, int h, float *px, float *py) {
+  *px = (x / 640.0f + 1.0f) * 0.5f * float(w);
+  *py = (1.0f - z / 640.0f / kHudAreaTop) * 0.5f * float(h);
+}
+
 // Accented capitals, digits and signs drawn with the bank's ALPHABET by our
 // GL library on the Glide board and by Mesa from the same texture bytes
 // and quads, with the filters and blending our library reports it used.
@@ -848,52 +908,24 @@ TEST_F(Hud, CrossHairsAreSmallCentredCrossesOverEverything) {
   RX_OBI *hud = nullptr;
   ASSERT_EQ(RX_obi_instance_by_name("NEW_HUD3D", &hud), 0);
   ASSERT_NE(hud, nullptr);
-  const float area_top = 0.78f;
   float box[6];
   int state = -1;
   ASSERT_EQ(RX_obi_inq_bound(hud, box, &state), 0);
   EXPECT_GE(box[0], -1.0f);
   EXPECT_LE(box[1], 1.0f);
-  EXPECT_GE(box[2], -area_top);
-  EXPECT_LE(box[3], area_top);
+  EXPECT_GE(box[2], -kHudAreaTop);
+  EXPECT_LE(box[3], kHudAreaTop);
 
   int w = 0, h = 0;
   ASSERT_NE(KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &w, &h, nullptr), nullptr);
-  const float view4[16] = {1, 0, 0, 0, 0, 1 / area_top, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   for (const char *path : {".../cross", ".../cross2"}) {
     SCOPED_TRACE(path);
     RX_OBI *part = nullptr;
     ASSERT_EQ(RX_obi_find_child(hud, path, &part), 0);
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(view4);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(0.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    std::vector<RX_OBI *> walk = {part};
-    while (!walk.empty()) {
-      RX_OBI *o = walk.back();
-      walk.pop_back();
-      uint32_t list = 0;
-      if (RXK_obi_inq_list_prl(o, &list) == 0 && list) glCallList(list);
-      RX_OBI *child = nullptr;
-      for (RX_obi_inq_child(o, &child); child; RX_obi_inq_sibling(child, &child))
-        walk.push_back(child);
-    }
-    glFinish();
-    GLT_Image im = BoardImage();
+    GLT_Image im;
+    PixelBox b = DrawPartOnBoard(part, &im);
     ASSERT_EQ(im.width, w);
-    int x0 = w, x1 = -1, y0 = h, y1 = -1;
-    for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++) {
-        const uint8_t *p = &im.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
-        if (p[0] + p[1] + p[2] < 60) continue;
-        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-      }
+    int x0 = b.x0, x1 = b.x1, y0 = b.y0, y1 = b.y1;
     ASSERT_GE(x1, 0) << "nothing drawn";
     int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
     EXPECT_NEAR((x0 + x1) / 2.0, (w - 1) / 2.0, 2.0);
@@ -946,6 +978,86 @@ namespace {
 
 // The pulse writes the HUD's slot 0 while the model lives, and only its own
 // colour once the model is gone (the slots pointed into its lists).
+// The needles and the compass turn about pivots of their own: whatever the
+// gauges set from the player's speed, throttle and heading, each stays on
+// its dial (within its reach about its pivot), and each compass letter
+// goes round with the ring and stays upright.
+TEST_F(Hud, TurnedPartsStayOnTheirDials) {
+  ASSERT_NO_FATAL_FAILURE(RestartOnTheBoard(false));
+  {
+    krv_test::CaptureStreams quiet;
+    ASSERT_EQ(ImportHudModel(), 1);
+    InitHud3D();
+  }
+  HudState *s = HudStateRecord();
+  ASSERT_NE(s, nullptr);
+  SetHudLayout(3);
+  ShowHud(1);
+  int w = 0, h = 0;
+  ASSERT_NE(KRV_glide_buffer(0, GR_BUFFER_BACKBUFFER, &w, &h, nullptr), nullptr);
+  // Inside the dial's box, give or take a pixel of rasterising.
+  auto on_dial = [&](const PixelBox &b, const HudDial &d) {
+    float cx, cy;
+    LayoutToBoard(d.x, d.z, w, h, &cx, &cy);
+    const float rx = d.reach / 640.0f * 0.5f * float(w) + 1.5f;
+    const float ry = d.reach / 640.0f / kHudAreaTop * 0.5f * float(h) + 1.5f;
+    EXPECT_GE(b.x1, 0) << "nothing drawn";
+    EXPECT_GE(float(b.x0), cx - rx);
+    EXPECT_LE(float(b.x1), cx + rx);
+    EXPECT_GE(float(b.y0), cy - ry);
+    EXPECT_LE(float(b.y1), cy + ry);
+  };
+  GLT_Image im;
+  const struct {
+    float speed, throttle, heading;
+  } states[] = {{0, 0, 0}, {60, 20000, 0.75f}, {1000, 40000, 1.5707964f},
+                {-500, -32767, 2.5f}, {110, -10000, -2.0f}};
+  for (const auto &st : states) {
+    SCOPED_TRACE(::testing::Message() << "speed " << st.speed << " throttle " << st.throttle
+                                      << " heading " << st.heading);
+    PlayerState = {};
+    PlayerState.ForwardSpeed = st.speed;
+    PlayerState.BoostOffset = -st.throttle;  // the gauge reads minus the throttle
+    PlayerState.Orientation[1] = st.heading;
+    UpdateHud3D(nullptr, nullptr);
+    float a = 0;
+    RX_obi_inq_rotation_z(s->speed_needle, &a);
+    EXPECT_FLOAT_EQ(a, HudSpeedAngle(st.speed));
+    const struct {
+      RX_OBI *part;
+      const HudDial &dial;
+    } dials[] = {{s->speed_needle, HUD_SPEED_DIAL},
+                 {s->throttle_needle, HUD_THROTTLE_DIAL},
+                 {s->compass_ring, HUD_COMPASS_DIAL}};
+    for (const auto &d : dials) {
+      SCOPED_TRACE(d.dial.part);
+      on_dial(DrawPartOnBoard(d.part, &im), d.dial);
+    }
+    // Each letter where the ring, turned by minus the heading, carries it:
+    // its cell's centre, taller than wide.
+    RX_OBI *letters[4] = {s->letter_n, s->letter_e, s->letter_s, s->letter_w};
+    for (int i = 0; i < 4; i++) {
+      const HudCompassLetter &l = HUD_COMPASS_LETTER[i];
+      SCOPED_TRACE(l.part);
+      PixelBox b = DrawPartOnBoard(letters[i], &im);
+      ASSERT_GE(b.x1, 0) << "nothing drawn";
+      const float c = std::cos(-st.heading), sn = std::sin(-st.heading);
+      const float dx = l.dx * c - l.dz * sn, dz = l.dx * sn + l.dz * c;
+      float px, py;
+      LayoutToBoard(HUD_COMPASS_DIAL.x + dx * HUD_COMPASS_LETTERS,
+                    HUD_COMPASS_DIAL.z + dz * HUD_COMPASS_LETTERS, w, h, &px, &py);
+      EXPECT_NEAR((b.x0 + b.x1 + 1) / 2.0, px, 1.5);
+      EXPECT_NEAR((b.y0 + b.y1 + 1) / 2.0, py, 1.5);
+      EXPECT_GT(b.y1 - b.y0, b.x1 - b.x0 + 1) << "on its side";
+    }
+  }
+  PlayerState = {};
+  glDisable(GL_DEPTH_TEST);
+  glClearDepth(1.0);
+  RXI_prl_shutdown();
+  KRV_glide_reset();
+}
+
 TEST_F(Hud, PulseWritesSlotZeroOnlyWhileTheModelLives) {
   InitHud3D();
   int direction = 1;

@@ -2,6 +2,7 @@
 // degrees of freedom, with the records that follow them (names, comments,
 // matrix, replication), become nested object definitions.
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -432,37 +433,58 @@ int mgl_group_process() {
     bool artic = own_artic && merged.this_word[MGL_CODE_ARTICULATE] == MGL_WORD_ON &&
                  !mgl.set.disable_dof;
     if (artic) {
-      const float *o = merged.artic.position;
+      // The articulation's origin and travel are lengths of the file: the
+      // placement in force (the import's scale, rotation and offset, and
+      // the matrices above) puts and sizes them as it does the geometry.
+      float o[3];
+      RX_vec_mul_mat4(merged.artic.position, mgl.place, o);
+      float s[3] = {1, 1, 1};
+      RX_mat4_inq_scale(mgl.place, s);
+      const float k = (s[0] + s[1] + s[2]) / 3.0f;
+      MglArticulation local = merged.artic;
+      for (int i = 0; i < 3; i++) {
+        local.position[i] = o[i];
+        local.pos_init[i] *= k;
+        local.pos_inc[i] *= k;
+        if (local.pos_min[i] > -FLT_MAX) local.pos_min[i] *= k;
+        if (local.pos_max[i] < FLT_MAX) local.pos_max[i] *= k;
+      }
+      // The children are placed as before and then moved back by the
+      // origin (and turned back by a frame of its own), so the
+      // articulation turns about its origin and they stay where they were.
       float back[16];
       for (int i = 0; i < 16; i++) back[i] = (i % 5 == 0) ? 1.0f : 0.0f;
       back[12] = -o[0];
       back[13] = -o[1];
       back[14] = -o[2];
-      MglArticulation local = merged.artic;
       if (h.dof_rotated && nopened < 3) {
         // A frame turned from the file's: a definition of its own at the
         // origin, turned so, holds the articulation in local axes.
         generated_name(gname, "dofframe", &mgl.dofframe_counter);
         RX_OBD *fr = mgl_def_open(gname);
         opened[nopened++] = fr;
-        float scale[3], angles[3], pos[3];
-        RX_mat4_decompose(h.dof_frame, scale, angles, pos);
+        // The frame's axes as the placement turns them.
+        float axes[16], scale[3], angles[3], pos[3];
+        mgl_mat_mult(h.dof_frame, mgl.place, axes);
+        axes[12] = axes[13] = axes[14] = 0.0f;
+        RX_mat4_decompose(axes, scale, angles, pos);
         RX_obd_set_position(fr, o[0], o[1], o[2]);
         RX_obd_set_rotation(fr, angles[0], angles[1], angles[2]);
         local.position[0] = local.position[1] = local.position[2] = 0.0f;
-        // Back into local axes: the frame's inverse (its transpose).
+        // Back into local axes: the turned frame's inverse (the transpose
+        // of its unit axes).
         float inverse[16];
-        for (int i = 0; i < 4; i++)
-          for (int j = 0; j < 4; j++) inverse[i * 4 + j] = h.dof_frame[j * 4 + i];
+        for (int i = 0; i < 16; i++) inverse[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+        for (int i = 0; i < 3; i++)
+          for (int j = 0; j < 3; j++)
+            inverse[j * 4 + i] = scale[i] != 0.0f ? axes[i * 4 + j] / scale[i] : 0.0f;
         mgl_mat_mult(back, inverse, back);
       }
       generated_name(gname, "artic", &mgl.artic_counter);
       RX_OBD *a = mgl_def_open(gname);
       apply_articulation(a, &local);
       opened[nopened++] = a;
-      // The articulation turns about its origin: the children, placed in
-      // the parent's frame, are moved back by it.
-      mgl_mat_mult(back, mgl.place, mgl.place);
+      mgl_mat_mult(mgl.place, back, mgl.place);
       mgl.place_on = 1;
     }
     int sdepth = mgl_link_on(&merged, MGL_CODE_STRUCTURE_DEPTH, 0) ? merged.structure_depth : 1;

@@ -418,10 +418,94 @@ FLTW_Model model_ball() {
 // here.
 constexpr double HUD_LAYOUT_SCALE = 1.0 / (640 * 0.004);
 
-void hud_quad(FLTW_Node *o, double x0, double z0, double x1, double z1, Rgb c) {
+// A flat face of four corners (x, z), in half pixels.
+void hud_face(FLTW_Node *o, const double (*c)[2], Rgb rgb) {
   const double k = HUD_LAYOUT_SCALE;
-  double q[4][3] = {{x0 * k, 0, z0 * k}, {x1 * k, 0, z0 * k}, {x1 * k, 0, z1 * k}, {x0 * k, 0, z1 * k}};
-  add_face(o, nullptr, Place(), q, 4, c, -1, true);
+  double q[4][3];
+  for (int i = 0; i < 4; i++) q[i][0] = c[i][0] * k, q[i][1] = 0, q[i][2] = c[i][1] * k;
+  add_face(o, nullptr, Place(), q, 4, rgb, -1, true);
+}
+
+void hud_quad(FLTW_Node *o, double x0, double z0, double x1, double z1, Rgb c) {
+  const double q[4][2] = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}};
+  hud_face(o, q, c);
+}
+
+// A stroke `w` wide from (x0, z0) to (x1, z1), its ends squared past the
+// points by half its width so that strokes meet without gaps.
+void hud_stroke(FLTW_Node *o, double x0, double z0, double x1, double z1, double w, Rgb c) {
+  double dx = x1 - x0, dz = z1 - z0, l = std::sqrt(dx * dx + dz * dz);
+  if (!(l > 0)) return;
+  dx *= w / 2 / l, dz *= w / 2 / l;
+  const double q[4][2] = {{x0 - dx + dz, z0 - dz - dx}, {x1 + dx + dz, z1 + dz - dx},
+                          {x1 + dx - dz, z1 + dz + dx}, {x0 - dx - dz, z0 - dz + dx}};
+  hud_face(o, q, c);
+}
+
+// A part that turns about its own pivot: a group whose articulation
+// origin is the pivot (in the file's feet), so that the part's instance
+// turns there.
+FLTW_Node &hud_turning_part(std::vector<FLTW_Node> *list, const char *name, double x, double z) {
+  FLTW_Node &g = part(list, name);
+  char text[96];
+  std::snprintf(text, sizeof text, "#articulate pos=(%.6f,0,%.6f)", x * HUD_LAYOUT_SCALE,
+                z * HUD_LAYOUT_SCALE);
+  g.comment = text;
+  return g;
+}
+
+// A needle about its dial's pivot: a hub and a tapered blade that lies
+// level, pointing to +x, when the gauge turns it to its rest angle.
+void hud_needle(std::vector<FLTW_Node> *list, const HudDial &d, Rgb c) {
+  FLTW_Node &g = hud_turning_part(list, d.part, d.x, d.z);
+  FLTW_Node &o = object(&g.children, (std::string(d.part) + "_f").c_str());
+  const double ux = std::cos(-HUD_NEEDLE_REST), uz = std::sin(-HUD_NEEDLE_REST);
+  const double tail = 6, base = 4, tip = 1, l = HUD_NEEDLE_LENGTH;
+  const double q[4][2] = {{d.x - ux * tail + uz * base, d.z - uz * tail - ux * base},
+                          {d.x + ux * l + uz * tip, d.z + uz * l - ux * tip},
+                          {d.x + ux * l - uz * tip, d.z + uz * l + ux * tip},
+                          {d.x - ux * tail - uz * base, d.z - uz * tail + ux * base}};
+  hud_face(&o, q, c);
+  hud_quad(&o, d.x - 6, d.z - 6, d.x + 6, d.z + 6, c);
+}
+
+// The compass: a ring of strokes about its pivot and the four letters,
+// drawn as strokes in their cells, each a turning part of its own under
+// the ring.
+void hud_compass(std::vector<FLTW_Node> *list, Rgb c) {
+  const HudDial &d = HUD_COMPASS_DIAL;
+  FLTW_Node &ring = hud_turning_part(list, d.part, d.x, d.z);
+  // The letters first, then the ring's object: the list may move.
+  for (const HudCompassLetter &l : HUD_COMPASS_LETTER)
+    hud_turning_part(&ring.children, l.part, d.x + l.dx * HUD_COMPASS_LETTERS,
+                     d.z + l.dz * HUD_COMPASS_LETTERS);
+  FLTW_Node &o = object(&ring.children, "compass_f");
+  const int sides = 24;
+  const double r = HUD_COMPASS_RING, pi = 3.14159265358979;
+  for (int i = 0; i < sides; i++) {
+    double a0 = 2 * pi * i / sides, a1 = 2 * pi * (i + 1) / sides;
+    hud_stroke(&o, d.x + r * std::cos(a0), d.z + r * std::sin(a0), d.x + r * std::cos(a1),
+               d.z + r * std::sin(a1), 3, c);
+  }
+  // Each letter's strokes in its cell, -1..1 across and up.
+  struct Stroke {
+    double x0, z0, x1, z1;
+  };
+  static const std::vector<Stroke> glyphs[4] = {
+      {{-1, -1, -1, 1}, {1, -1, 1, 1}, {-1, 1, 1, -1}},
+      {{-1, -1, -1, 1}, {-1, 1, 1, 1}, {-1, 0, 0.6, 0}, {-1, -1, 1, -1}},
+      {{1, 1, -1, 1}, {-1, 1, -1, 0}, {-1, 0, 1, 0}, {1, 0, 1, -1}, {1, -1, -1, -1}},
+      {{-1, 1, -0.5, -1}, {-0.5, -1, 0, 0.3}, {0, 0.3, 0.5, -1}, {0.5, -1, 1, 1}},
+  };
+  for (int i = 0; i < 4; i++) {
+    const HudCompassLetter &l = HUD_COMPASS_LETTER[i];
+    FLTW_Node &letter = ring.children[size_t(i)];
+    FLTW_Node &lo = object(&letter.children, (std::string(l.part) + "_f").c_str());
+    double cx = d.x + l.dx * HUD_COMPASS_LETTERS, cz = d.z + l.dz * HUD_COMPASS_LETTERS;
+    const double hx = HUD_LETTER_HALF_X - 1.5, hz = HUD_LETTER_HALF_Z - 1.5;
+    for (const Stroke &s : glyphs[i])
+      hud_stroke(&lo, cx + s.x0 * hx, cz + s.z0 * hz, cx + s.x1 * hx, cz + s.z1 * hz, 3, c);
+  }
 }
 
 // A cross-hair of four arms, `w` wide, from `inner` to `outer` half pixels
@@ -476,13 +560,13 @@ FLTW_Model model_hud() {
     Rgb c;
   };
   static const Piece pieces[] = {
-      {"compass", 0, 420, 120, 12, GREEN},  {"n", 0, 450, 10, 14, GREEN},
-      {"e", 100, 450, 10, 14, GREEN},       {"s", 0, 390, 10, 14, GREEN},
-      {"w", -100, 450, 10, 14, GREEN},      {"cross", 0, 0, 0, 0, GREEN},
-      {"cross2", 0, 0, 0, 0, YELLOW},       {"left", 0, 0, 0, 0, STEEL},
-      {"right", 0, 0, 0, 0, STEEL},         {"speed", -420, -300, 8, 90, GREEN},
-      {"throt", 420, -300, 8, 90, ORANGE},  {"misc", 0, -420, 200, 20, STEEL},
+      {"cross", 0, 0, 0, 0, GREEN},  {"cross2", 0, 0, 0, 0, YELLOW},
+      {"left", 0, 0, 0, 0, STEEL},   {"right", 0, 0, 0, 0, STEEL},
+      {"misc", 0, -420, 200, 20, STEEL},
   };
+  hud_compass(&m.nodes, GREEN);
+  hud_needle(&m.nodes, HUD_SPEED_DIAL, GREEN);
+  hud_needle(&m.nodes, HUD_THROTTLE_DIAL, ORANGE);
   for (const Piece &p : pieces) {
     FLTW_Node &g = part(&m.nodes, p.name);
     if (!std::strcmp(p.name, "left") || !std::strcmp(p.name, "right")) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "fltw_public.h"
 #include "krv_testing.h"
 #include "prl_rec.h"
+#include "rx_db_public.h"
 #include "rx_env_local.h"
 #include "rx_geo_public.h"
+#include "rx_math_public.h"
 
 namespace {
 
@@ -198,12 +201,9 @@ TEST_F(FltDirectives, OutlineDrawsTheSubtreesEdgesInADefinitionOfTheirOwn) {
   RXI_env_set_value(RX_ENV_CODE_OUTLINE_FOR_AA, 0);
 }
 
-// Positions (rounded to a thousandth) of the vertices a definition's list
-// draws as blocks of one type.
-std::set<std::array<long, 3>> ListPositions(RX_OBD *d, uint32_t type, int *count) {
-  std::set<std::array<long, 3>> out;
-  uint32_t list = 0;
-  RXI_obd_inq_current_item(d, &list);
+// The vertices a list draws as blocks of one type (every type with 0).
+std::vector<std::array<float, 3>> ListVertices(uint32_t list, uint32_t type) {
+  std::vector<std::array<float, 3>> out;
   if (!list) return out;
   PRL_rec_clear();
   glMatrixMode(GL_MODELVIEW);
@@ -211,12 +211,24 @@ std::set<std::array<long, 3>> ListPositions(RX_OBD *d, uint32_t type, int *count
   glCallList(list);
   glFinish();
   for (const PrlRecBlock &b : PRL_rec_blocks()) {
-    if (b.header.type != type) continue;
+    if (type && b.header.type != type) continue;
     for (int v = 0; v < b.header.vertex_count; v++) {
       const float *p = &b.vertices[size_t(v) * size_t(b.header.stride) + size_t(b.header.off_pos)];
-      out.insert({std::lround(p[0] * 1000), std::lround(p[1] * 1000), std::lround(p[2] * 1000)});
-      if (count) (*count)++;
+      out.push_back({p[0], p[1], p[2]});
     }
+  }
+  return out;
+}
+
+// Positions (rounded to a thousandth) of the vertices a definition's list
+// draws as blocks of one type.
+std::set<std::array<long, 3>> ListPositions(RX_OBD *d, uint32_t type, int *count) {
+  std::set<std::array<long, 3>> out;
+  uint32_t list = 0;
+  RXI_obd_inq_current_item(d, &list);
+  for (const std::array<float, 3> &p : ListVertices(list, type)) {
+    out.insert({std::lround(p[0] * 1000), std::lround(p[1] * 1000), std::lround(p[2] * 1000)});
+    if (count) (*count)++;
   }
   return out;
 }
@@ -268,6 +280,84 @@ TEST_F(FltDirectives, OutlinesFollowFacesIntoPlacedChildDefinitions) {
   }
   EXPECT_EQ(parents.count("edged"), 1u);
   RXI_env_set_value(RX_ENV_CODE_OUTLINE_FOR_AA, 0);
+}
+
+// Where an instance tree draws its vertices: each instance's list through
+// its world matrix, rounded to a thousandth.
+std::set<std::array<long, 3>> WorldPositions(RX_OBI *root) {
+  std::set<std::array<long, 3>> out;
+  std::vector<RX_OBI *> walk = {root};
+  while (!walk.empty()) {
+    RX_OBI *o = walk.back();
+    walk.pop_back();
+    uint32_t list = 0;
+    float m[16];
+    if (RXK_obi_inq_list_prl(o, &list) == 0 && list && RX_obi_inq_matrix_world(o, m) == 0)
+      for (const std::array<float, 3> &p : ListVertices(list, 0)) {
+        float w[3];
+        RX_vec_mul_mat4(p.data(), m, w);
+        out.insert({std::lround(w[0] * 1000), std::lround(w[1] * 1000), std::lround(w[2] * 1000)});
+      }
+    RX_OBI *child = nullptr;
+    for (RX_obi_inq_child(o, &child); child; RX_obi_inq_sibling(child, &child)) walk.push_back(child);
+  }
+  return out;
+}
+
+// The import's scale sizes an articulation as it sizes the geometry: its
+// parts stay where the file puts them, scaled, and turn about their own
+// origins, scaled; with a frame of its own (a degree of freedom turned a
+// quarter) and without (an authored #articulate).
+TEST_F(FltDirectives, ImportScaleAppliesToArticulationOrigins) {
+  FLTW_Model m;
+  m.name = "artics";
+  m.units = 4;  // feet, the toolkit's unit
+  Tri(&fltw_add_node(&m.nodes, FLTW_OBJECT, "base"), 0);
+  FLTW_Node &lever = fltw_add_node(&m.nodes, FLTW_GROUP, "lever");
+  lever.comment = "#articulate pos=(20,0,0)";
+  Tri(&fltw_add_node(&lever.children, FLTW_OBJECT, "o1"), 20);
+  FLTW_Node &arm = fltw_add_node(&m.nodes, FLTW_DOF, "arm");
+  arm.dof.origin[0] = 10;
+  arm.dof.point_x[0] = 10;  // the frame turned a quarter about z
+  arm.dof.point_x[1] = 1;
+  arm.dof.point_xy[0] = 9;
+  Tri(&fltw_add_node(&arm.children, FLTW_OBJECT, "o2"), 10);
+  const std::set<std::array<long, 3>> file = {
+      {0, 0, 0}, {1000, 0, 0}, {0, 1000, 0}, {20000, 0, 0}, {21000, 0, 0}, {20000, 1000, 0},
+      {10000, 0, 0}, {11000, 0, 0}, {10000, 1000, 0}};
+  for (float k : {1.0f, 0.25f}) {
+    SCOPED_TRACE(k);
+    char options[96];
+    snprintf(options, sizeof options, "name=ARTICS%d scale=(%g,%g,%g)", int(k * 100), double(k),
+             double(k), double(k));
+    RX_OBD *d = Import(m, options);
+    ASSERT_NE(d, nullptr);
+    RX_OBI *obi = nullptr;
+    ASSERT_EQ(RX_obi_instance(d, &obi), 0);
+    // File (x, y, z) is the toolkit's (x, z, -y).
+    std::set<std::array<long, 3>> want;
+    for (const std::array<long, 3> &p : file)
+      want.insert({std::lround(double(p[0]) * k), std::lround(double(p[2]) * k),
+                   std::lround(-double(p[1]) * k)});
+    EXPECT_EQ(WorldPositions(obi), want);
+    // Each part turned a quarter about the toolkit's y (the file's z): its
+    // corner at the origin stays, the one a unit along x goes to -z.
+    const struct {
+      const char *path;
+      float x;
+    } parts[] = {{".../lever", 20}, {".../arm", 10}};
+    for (const auto &p : parts) {
+      SCOPED_TRACE(p.path);
+      RX_OBI *part = nullptr;
+      ASSERT_EQ(RX_obi_find_child(obi, p.path, &part), 0);
+      ASSERT_NE(part, nullptr);
+      ASSERT_EQ(RX_obi_set_rotation_y(part, float(M_PI / 2)), 0);
+      std::set<std::array<long, 3>> got = WorldPositions(part);
+      EXPECT_EQ(got.count({std::lround(p.x * k * 1000), 0, 0}), 1u);
+      EXPECT_EQ(got.count({std::lround(p.x * k * 1000), 0, -std::lround(k * 1000)}), 1u);
+    }
+    RX_obi_free(obi);
+  }
 }
 
 }  // namespace
