@@ -31,14 +31,20 @@ int fe_empty_definition(const char *name) {
 // not; the panels only while it is.
 int DrawHudOverlay(RX_OBI *, void *) {
   // The overlay lies on the screen: whichever way the draw pass left the
-  // culling and the depth test, its quads show from either side and
-  // nothing of the world hides them.
-  const GLboolean cull = glIsEnabled(GL_CULL_FACE), depth = glIsEnabled(GL_DEPTH_TEST);
+  // culling, the depth test, the lights and the fog, its quads show from
+  // either side in their own colours and nothing of the world hides or
+  // dims them.
+  const GLboolean cull = glIsEnabled(GL_CULL_FACE), depth = glIsEnabled(GL_DEPTH_TEST),
+                  lighting = glIsEnabled(GL_LIGHTING), fog = glIsEnabled(GL_FOG);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
   FlushDisplay2D();
   FlushDisplay2DPrint();
   HudDrawPanels();
+  if (fog) glEnable(GL_FOG);
+  if (lighting) glEnable(GL_LIGHTING);
   if (depth) glEnable(GL_DEPTH_TEST);
   if (cull) glEnable(GL_CULL_FACE);
   return 0;

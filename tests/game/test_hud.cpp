@@ -972,6 +972,32 @@ TEST_F(HudPanels, TheOverlayDrainsTheQueueWhetherOrNotTheHudIsShown) {
   EXPECT_NE(Find(written, "0000042"), nullptr);
 }
 
+// The overlay's quads and lines show in their own colours over everything:
+// whatever the draw pass left on (the scene's lights and fog, culling, the
+// depth test) is off while the queue drains and on again afterwards.
+GLboolean overlay_state[4];
+int RecordOverlayState() {
+  const GLenum caps[4] = {GL_LIGHTING, GL_FOG, GL_CULL_FACE, GL_DEPTH_TEST};
+  for (int i = 0; i < 4; i++) overlay_state[i] = glIsEnabled(caps[i]);
+  return 0;
+}
+
+TEST_F(Hud, TheOverlayDrawsUnlitUnfoggedUnculledOverTheScene) {
+  ASSERT_NO_FATAL_FAILURE(RestartOnTheBoard(false));
+  const GLenum caps[4] = {GL_LIGHTING, GL_FOG, GL_CULL_FACE, GL_DEPTH_TEST};
+  for (GLenum cap : caps) glEnable(cap);
+  ASSERT_TRUE(glIsEnabled(GL_LIGHTING));
+  QueueDisplay2D(RecordOverlayState);
+  DrawHudOverlay(nullptr, nullptr);
+  for (int i = 0; i < 4; i++) {
+    EXPECT_FALSE(overlay_state[i]) << i;
+    EXPECT_TRUE(glIsEnabled(caps[i])) << i;
+    glDisable(caps[i]);
+  }
+  RXI_prl_shutdown();
+  KRV_glide_reset();
+}
+
 }  // namespace
 
 namespace {
