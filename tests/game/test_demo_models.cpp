@@ -172,6 +172,44 @@ TEST_F(DemoModels, CommonLoadImportsEveryModelWithItsParts) {
   game_test::StopToolkit();
 }
 
+// The player's racer lies below the driver's eye with its nose ahead (the
+// game's forward is -z) and its tail fin behind him, so nothing of it
+// stands in the view ahead.
+TEST_F(DemoModels, TheRacersNoseIsAheadAndItsFinBehindTheDriver) {
+  game_test::StartToolkit();
+  ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+  {
+    krv_test::CaptureStreams quiet;
+    ASSERT_EQ(LoadCommonJunk(), 1);
+  }
+  RX_OBI *racer = nullptr;
+  ASSERT_EQ(RX_obi_instance_by_name("PLAYER", &racer), 0);
+  struct Part {
+    const char *path;
+    bool ahead;  // reaches ahead of the eye, else lies wholly behind it
+  };
+  for (const Part &p : {Part{".../hull", true}, Part{".../fin", false}}) {
+    RX_OBI *part = nullptr;
+    ASSERT_EQ(RX_obi_find_child(racer, p.path, &part), 0) << p.path;
+    float box[6];
+    int state = -1;
+    ASSERT_EQ(RX_obi_inq_bound(part, box, &state), 0) << p.path;
+    ASSERT_EQ(state, RX_BOUND_VALID) << p.path;
+    if (p.ahead) {
+      EXPECT_LT(box[4], 0.0f) << p.path;
+      EXPECT_LT(box[3], 0.0f) << p.path << ": below the eye";
+    } else {
+      EXPECT_GT(box[4], 0.0f) << p.path;
+    }
+  }
+  RX_obi_free(racer);
+  {
+    krv_test::CaptureStreams quiet;
+    UnloadCommonJunk();
+  }
+  game_test::StopToolkit();
+}
+
 int fsm_uploads;
 int CountFsmUpload(const char *texture, const GrTexInfo *) {
   fsm_uploads += std::string(texture) == "FSM000";

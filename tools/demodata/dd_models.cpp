@@ -233,22 +233,24 @@ void missile(FLTW_Node *n, double length, double radius, Rgb body, Rgb nose) {
 // The player's hover racer: a textured hull, a wedge nose, a canopy, two
 // side pods and a tail fin. The model's origin is the driver's eye, where
 // the game puts the camera: the whole craft lies below it (down to 50
-// under it, the levels' ground clearance), so the view ahead is free.
+// under it, the levels' ground clearance), so the view ahead is free. The
+// camera looks along the file's +y (the game's -z), so the nose points
+// there and the tail fin stands behind the driver.
 FLTW_Model model_racer() {
   FLTW_Model m;
   m.name = "racep";
   int checker = fltw_add_texture(&m, "checker.rgb");
   FLTW_Node &body = object(&m.nodes, "hull");
-  add_box(&body, at(0, 20, -30), 40, 70, 12, RED, checker);
-  const double nose[4][2] = {{-40, 0}, {40, 0}, {20, -45}, {-20, -45}};
-  add_plate(&body, at(0, -50, -32), nose, 4, 15, RED);
-  add_box(&body, at(0, -5, -15), 20, 25, 9, BLUE);
+  add_box(&body, at(0, -20, -30), 40, 70, 12, RED, checker);
+  const double nose[4][2] = {{-40, 0}, {40, 0}, {20, 45}, {-20, 45}};
+  add_plate(&body, at(0, 50, -32), nose, 4, 15, RED);
+  add_box(&body, at(0, 5, -15), 20, 25, 9, BLUE);
   FLTW_Node &pods = object(&m.nodes, "pods");
   for (int side = -1; side <= 1; side += 2)
-    add_frustum(&pods, at(side * 55, 85, -35, FORWARD), 15, 11, 150, 10, STEEL);
+    add_frustum(&pods, at(side * 55, -85, -35, -FORWARD), 15, 11, 150, 10, STEEL);
   const double fin[3][2] = {{0, 0}, {0, 35}, {-30, 35}};
   FLTW_Node &tail = object(&m.nodes, "fin");
-  add_plate(&tail, at(0, 90, -24, DD_PI / 2, DD_PI / 2), fin, 3, 4, WHITE);
+  add_plate(&tail, at(0, -90, -24, DD_PI / 2, -DD_PI / 2), fin, 3, 4, WHITE);
   return m;
 }
 
