@@ -148,18 +148,21 @@ int FixtureFrame() {
   }
   if (n == 20) note("layout1");
   // The window types 25 characters a second: 0.6 s after the post its
-  // line is more than half out and stays for a second more.
-  static float posted = -1.0f;
+  // line is more than half out and stays for a second more. The mission
+  // text types 20 a second: 1.2 s after it began, its first line is out
+  // however fast the frames come.
+  static float posted = -1.0f, text_shown = -1.0f;
   if (n == 50 && MessageWindow) {
     MessageWindowPost(static_cast<FeMessageWindow *>(MessageWindow),
                       "\xC9QUIPE \xC0 L'\xC9" "COUTE, ESPA\xD1" "A", 0);
     posted = GameClock;
   }
-  if (posted >= 0.0f && GameClock - posted >= 0.6f) {
+  if (posted >= 0.0f && GameClock - posted >= 0.6f && GameClock - text_shown >= 1.2f) {
     note("layout3");
     posted = -1.0f;
   }
   if (n == 40) {
+    text_shown = GameClock;
     SetHudLayout(3);
     static const float white[4] = {1, 1, 1, 1};
     MissionTextShow(-0.9f, 0.55f, 0.2f, white,

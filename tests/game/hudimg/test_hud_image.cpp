@@ -155,9 +155,10 @@ TEST(HudImage, FixtureLevelFramesMatchTheReferencePlayersReplay) {
   EXPECT_GT(CountNear(one, 290, 210, 350, 270,
                       [](const uint8_t *p) { return p[1] > 150 && p[2] < 100 && p[0] < 250; }),
             20);
+  // (The font's filtered strokes come out light grey rather than full white.)
   EXPECT_GT(CountNear(three, 0, 60, 400, 140,
-                      [](const uint8_t *p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; }),
-            100);
+                      [](const uint8_t *p) { return p[0] > 120 && p[1] > 120 && p[2] > 120; }),
+            300);
   // The message window's line types out in faint green at the top right,
   // and the radar shows the yellow marker of the third cube.
   EXPECT_GT(CountNear(three, 400, 0, 640, 40,
