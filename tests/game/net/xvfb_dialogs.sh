@@ -15,29 +15,7 @@
 set -uo pipefail
 game=$1
 writer=$2
-need() {
-  if ! command -v "$1" >/dev/null 2>&1; then
-    echo "xvfb_dialogs: $1 is not installed"
-    [ -n "${CI:-}" ] && exit 1
-    exit 77
-  fi
-}
-need Xvfb
-need xdotool
-need convert
-
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-cleanup() {
-  if [ -n "$game_pid" ]; then
-    kill "$game_pid" 2>/dev/null
-    wait "$game_pid" 2>/dev/null
-  fi
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+test_name=xvfb_dialogs
 fail() {
   echo "xvfb_dialogs: $*"
   echo "--- game output (end)"; tail -n 30 "$work/out.txt" 2>/dev/null
@@ -45,16 +23,14 @@ fail() {
   echo "--- frames"; ls "$work/frames" 2>/dev/null | grep dialog | tail -n 5
   exit 1
 }
+. "$(dirname "$0")/../../support/xvfb_common.sh"
+need Xvfb
+need xdotool
+need convert
 
 "$writer" "$work/data" >/dev/null || fail "the demo data could not be written"
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
-export DISPLAY=":$(head -1 "$work/display")"
-unset KROVANE_DISPLAY KROVANE_INPUT_SCRIPT KROVANE_DIALOG_SCRIPT KROVANE_LOBBY KROVANE_MAX_FRAMES WAYLAND_DISPLAY
+start_xvfb
 export KROVANE_DPLAY_PORTS=${KROVANE_DPLAY_PORTS:-47320-47329}
 
 mkdir -p "$work/frames"
@@ -62,13 +38,13 @@ mkdir -p "$work/frames"
 # is the connection dialog.
 (cd "$work/data/run" && exec env KROVANE_FRAME_DUMP="$work/frames" "$game" -lobby) \
   >"$work/out.txt" 2>"$work/err.txt" &
-game_pid=$!
+app_pid=$!
 
 first=
 for _ in $(seq 600); do
   first=$(ls "$work/frames" | grep '^dialog_frame' | sort | head -1)
   [ -n "$first" ] && break
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its dialogs"
+  kill -0 "$app_pid" 2>/dev/null || fail "the game ended before its dialogs"
   sleep 0.1
 done
 [ -n "$first" ] || fail "no dialog picture within 60 s"
@@ -113,7 +89,7 @@ xdotool key Return   # Yes: play with one team
 dat="$work/data/junk/net.dat"
 for _ in $(seq 300); do
   [ -s "$dat" ] && break
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before Play"
+  kill -0 "$app_pid" 2>/dev/null || fail "the game ended before Play"
   sleep 0.1
 done
 [ -s "$dat" ] || fail "net.dat was not written: Play did not end the dialog"

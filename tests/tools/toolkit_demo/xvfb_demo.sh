@@ -8,56 +8,31 @@
 #   xvfb_demo.sh DEMO_PROGRAM
 set -uo pipefail
 demo=$1
-need() {
-  if ! command -v "$1" >/dev/null 2>&1; then
-    echo "xvfb_demo: $1 is not installed"
-    [ -n "${CI:-}" ] && exit 1
-    exit 77
-  fi
-}
-need Xvfb
-need xdotool
-need import
-need compare
-
-work=$(mktemp -d)
-xvfb_pid=
-demo_pid=
-cleanup() {
-  if [ -n "$demo_pid" ]; then
-    kill "$demo_pid" 2>/dev/null
-    wait "$demo_pid" 2>/dev/null
-  fi
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+test_name=xvfb_demo
 fail() {
   echo "xvfb_demo: $*"
   echo "--- demo output"; cat "$work/out.txt" 2>/dev/null
   echo "--- demo errors"; cat "$work/err.txt" 2>/dev/null
   exit 1
 }
+. "$(dirname "$0")/../../support/xvfb_common.sh"
+need Xvfb
+need xdotool
+need import
+need compare
 
-# A display number Xvfb picks itself.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
-export DISPLAY=":$(head -1 "$work/display")"
-unset KROVANE_DISPLAY KROVANE_INPUT_SCRIPT KROVANE_MAX_FRAMES WAYLAND_DISPLAY
+start_xvfb
 
 mkdir -p "$work/frames"
 # Without the effects, which would change the picture between the
 # screenshot and the frame dumped for it.
 KROVANE_FRAME_DUMP="$work/frames" "$demo" --no-effects >"$work/out.txt" 2>"$work/err.txt" &
-demo_pid=$!
+app_pid=$!
 
 wait_for() {  # a line in the demo's output, for up to 60 seconds
   for _ in $(seq 600); do
     grep -q -- "$1" "$work/out.txt" && return 0
-    kill -0 "$demo_pid" 2>/dev/null || return 1
+    kill -0 "$app_pid" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
@@ -102,10 +77,10 @@ done
 [ "$diff" = "0" ] || fail "screenshot differs from $last in $diff pixels"
 
 xdotool key Escape
-for _ in $(seq 300); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$demo_pid"
+for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid"
 status=$?
-demo_pid=
+app_pid=
 [ "$status" = "0" ] || fail "the demo ended with status $status"
 grep -q "shutdown" "$work/out.txt" || fail "no shutdown"
 grep -q "hook 7 1" "$work/out.txt" || fail "Escape did not reach the hook"

@@ -1,0 +1,40 @@
+# Sourced by the tests that run a program in an X window on Xvfb. The test
+# sets `test_name` and defines fail (MESSAGE) before sourcing; it gets
+#   need COMMAND   skip (status 77) where COMMAND is missing, unless CI is
+#                  set: then that is a failure;
+#   $work          a scratch folder, removed at exit, with the program whose
+#                  process id the test keeps in $app_pid and Xvfb stopped;
+#   start_xvfb     Xvfb on a display number it picks itself, exported as
+#                  DISPLAY, with the environment that would keep the
+#                  program headless or scripted unset.
+need() {
+  if ! command -v "$1" >/dev/null 2>&1; then
+    echo "$test_name: $1 is not installed"
+    [ -n "${CI:-}" ] && exit 1
+    exit 77
+  fi
+}
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  if [ -n "$app_pid" ]; then
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_xvfb() {
+  exec 3> "$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
+  export DISPLAY=":$(head -1 "$work/display")"
+  unset KROVANE_DISPLAY KROVANE_INPUT_SCRIPT KROVANE_DIALOG_SCRIPT KROVANE_LOBBY \
+    KROVANE_MAX_FRAMES WAYLAND_DISPLAY
+}
