@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_test_controls.h"
 #include "plat_public.h"
 #include "win32_dialog.h"
 
@@ -20,11 +21,7 @@ Seen seen;
 
 INT_PTR record_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_INITDIALOG) {
-    SendDlgItemMessageA(dlg, 10, CB_ADDSTRING, 0, LPARAM(reinterpret_cast<intptr_t>("five")));
-    SendDlgItemMessageA(dlg, 10, CB_SETITEMDATA, 0, 5);
-    SendDlgItemMessageA(dlg, 10, CB_ADDSTRING, 0, LPARAM(reinterpret_cast<intptr_t>("nine")));
-    SendDlgItemMessageA(dlg, 10, CB_SETITEMDATA, 1, 9);
-    SendDlgItemMessageA(dlg, 20, EM_LIMITTEXT, 5, 0);
+    dialog_test::FillControls(dlg);
     EnableWindow(GetDlgItem(dlg, IDOK), FALSE);
     SetTimer(dlg, 7, 100, nullptr);
     return TRUE;
@@ -37,17 +34,8 @@ INT_PTR record_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM) {
   }
   if (message != WM_COMMAND) return FALSE;
   int id = int(LOWORD(wparam));
-  char text[64] = "";
-  std::string e = std::to_string(id) + "/" + std::to_string(HIWORD(wparam));
-  if (id == 10) {
-    LRESULT sel = SendDlgItemMessageA(dlg, 10, CB_GETCURSEL, 0, 0);
-    e += " data " + std::to_string(SendDlgItemMessageA(dlg, 10, CB_GETITEMDATA, WPARAM(sel), 0));
-  } else if (id == 20) {
-    GetDlgItemTextA(dlg, 20, text, sizeof text);
-    e += std::string(" text ") + text;
-  } else if (id == 30) {
-    e += " check " + std::to_string(IsDlgButtonChecked(dlg, 30));
-  } else if (id == IDOK) {
+  std::string e = dialog_test::DescribeCommand(dlg, wparam);
+  if (id == IDOK) {
     e += " at " + std::to_string(int(PLAT_clock_seconds() * 1000 + 0.5));
     EndDialog(dlg, 42);
   } else if (id == IDCANCEL) {

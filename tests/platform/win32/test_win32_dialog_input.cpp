@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_test_controls.h"
 #include "plat_public.h"
 #include "win32_dialog.h"
 #include "win32_gdi.h"
@@ -49,11 +50,7 @@ INT_PTR input_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM lparam) {
       LRESULT at = SendDlgItemMessageA(dlg, 40, LB_ADDSTRING, 0, LPARAM(reinterpret_cast<intptr_t>(s)));
       SendDlgItemMessageA(dlg, 40, LB_SETITEMDATA, WPARAM(at), 100 + at);
     }
-    SendDlgItemMessageA(dlg, 10, CB_ADDSTRING, 0, LPARAM(reinterpret_cast<intptr_t>("five")));
-    SendDlgItemMessageA(dlg, 10, CB_SETITEMDATA, 0, 5);
-    SendDlgItemMessageA(dlg, 10, CB_ADDSTRING, 0, LPARAM(reinterpret_cast<intptr_t>("nine")));
-    SendDlgItemMessageA(dlg, 10, CB_SETITEMDATA, 1, 9);
-    SendDlgItemMessageA(dlg, 20, EM_LIMITTEXT, 5, 0);
+    dialog_test::FillControls(dlg);
     EnableWindow(GetDlgItem(dlg, 50), FALSE);
     if (on_open) on_open(dlg);
     return TRUE;
@@ -69,17 +66,8 @@ INT_PTR input_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM lparam) {
   }
   if (message != WM_COMMAND) return FALSE;
   int id = int(LOWORD(wparam));
-  std::string e = std::to_string(id) + "/" + std::to_string(HIWORD(wparam));
-  char text[64] = "";
-  if (id == 10) {
-    LRESULT sel = SendDlgItemMessageA(dlg, 10, CB_GETCURSEL, 0, 0);
-    e += " data " + std::to_string(SendDlgItemMessageA(dlg, 10, CB_GETITEMDATA, WPARAM(sel), 0));
-  } else if (id == 20) {
-    GetDlgItemTextA(dlg, 20, text, sizeof text);
-    e += std::string(" text ") + text;
-  } else if (id == 30) {
-    e += " check " + std::to_string(IsDlgButtonChecked(dlg, 30));
-  } else if (id == 40) {
+  std::string e = dialog_test::DescribeCommand(dlg, wparam);
+  if (id == 40) {
     e += " rows";
     for (WPARAM i = 0; i < 6; i++)
       if (SendDlgItemMessageA(dlg, 40, LB_GETSEL, i, 0)) e += " " + std::to_string(i);
