@@ -62,4 +62,25 @@ float SurfaceHeight(const char *surface, float x, float z) {
   return h;
 }
 
+std::vector<RX_OBI *> SceneObjects(RX_SCN *scene) {
+  std::vector<RX_OBI *> out;
+  RX_OBI *o = nullptr;
+  RX_scn_inq_first_object(scene, &o);
+  while (o) {
+    out.push_back(o);
+    RX_OBI *next = nullptr;
+    RX_scn_inq_next_object(scene, o, &next);
+    o = next;
+  }
+  return out;
+}
+
+std::string DefinitionName(RX_OBI *obi) {
+  RX_OBD *d = nullptr;
+  char name[RX_NAME_SIZE + 1] = "";
+  RX_obi_inq_definition(obi, &d);
+  if (d) RX_obd_inq_name(d, name);
+  return name;
+}
+
 }  // namespace game_test

@@ -4,6 +4,10 @@
 
 #include <set>
 #include <string>
+#include <vector>
+
+struct RX_OBI;
+struct RX_SCN;
 
 namespace game_test {
 
@@ -19,5 +23,9 @@ std::set<std::string> HeldMaterials();
 // The height of the named geometry surface's face under (x, z); -1e9 when
 // there is no surface or no face there.
 float SurfaceHeight(const char *surface, float x, float z);
+// The scene's objects in its order, and the name of an object's
+// definition ("" when it has none).
+std::vector<RX_OBI *> SceneObjects(RX_SCN *scene);
+std::string DefinitionName(RX_OBI *obi);
 
 }  // namespace game_test

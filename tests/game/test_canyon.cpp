@@ -574,23 +574,15 @@ RX_OBI *UnitOfRow(int row) {
   const CanyonPlace &u = kCanyonUnits[row];
   RX_OBI *best = nullptr;
   float best_d = 1e30f;
-  RX_OBI *o = nullptr;
-  RX_scn_inq_first_object(MainScene, &o);
-  while (o) {
-    RX_OBD *d = nullptr;
-    char name[256] = "";
-    RX_obi_inq_definition(o, &d);
-    if (d) RX_obd_inq_name(d, name);
+  for (RX_OBI *o : game_test::SceneObjects(MainScene)) {
+    if (game_test::DefinitionName(o) != u.what) continue;
     float p[3];
     RX_obi_inq_position(o, p);
     const float dd = std::hypot(p[0] - u.x, p[2] - u.z);
-    if (!std::strcmp(name, u.what) && dd < best_d) {
+    if (dd < best_d) {
       best = o;
       best_d = dd;
     }
-    RX_OBI *next = nullptr;
-    RX_scn_inq_next_object(MainScene, o, &next);
-    o = next;
   }
   return best;
 }

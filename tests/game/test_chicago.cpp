@@ -662,15 +662,11 @@ TEST_F(ChicagoCity, PoliceHelicopterFliesItsBeatRound) {
   NetGameActive = 0;
   Load();
   Init();
-  RX_OBI *heli = nullptr, *o = nullptr;
-  RX_scn_inq_first_object(MainScene, &o);
-  while (o) {
+  RX_OBI *heli = nullptr;
+  for (RX_OBI *o : game_test::SceneObjects(MainScene)) {
     RX_OBD *d = nullptr;
     RX_obi_inq_definition(o, &d);
     if (d == Chicago.PoliceHeli) heli = o;
-    RX_OBI *next = nullptr;
-    RX_scn_inq_next_object(MainScene, o, &next);
-    o = next;
   }
   ASSERT_NE(heli, nullptr);
   ActorRecord *record = ActorRecordOf(heli);
