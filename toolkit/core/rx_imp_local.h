@@ -35,7 +35,7 @@ int RXI_spl_import(RX_ImportRequest *request, RX_ImportStatus *status);
 // The image readers are declared in image_public.h; the GL back end's .3df
 // importer in glide_public.h.
 
-// The ".3df_e" row: the game's scrambled .3df reader (game/fe_3df_file.cpp,
+// The ".3df_e" row: the game's scrambled .3df reader (game/frontend/fe_3df_file.cpp,
 // linked with every program that links the toolkit).
 int Read3dfScrambledImage(RX_ImageRequest *request, RX_Image *image);
 
