@@ -219,4 +219,34 @@ TEST_F(PlayMovieTest, TheDemoFilmsPlayForTheirLength) {
   }
 }
 
+// The skip keys are polled once as the film ends: a Space or Return still
+// held is already down for the next screen, a released one is up. A film
+// whose media objects could not be made polls nothing.
+TEST_F(PlayMovieTest, SkipKeysArePolledAfterTheFilm) {
+  struct Case {
+    int vk;          // held through the film, 0 none
+    int bits_before;
+    int bits_after;
+  } cases[] = {{VK_SPACE, 0, 1}, {VK_RETURN, 0, 1}, {0, 1, 0}, {VK_ESCAPE, 1, 0}};
+  for (const Case &c : cases) {
+    W32_test_keys_reset();
+    if (c.vk) W32_key_state_set(c.vk, true);
+    SelectKeyBits = c.bits_before;
+    int r = 0;
+    Play(movie_, 0, &r);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(SelectKeyBits & 1, c.bits_after) << c.vk;
+  }
+  W32_test_keys_reset();
+  W32_key_state_set(VK_SPACE, true);
+  SelectKeyBits = 0;
+  W32_test_fail_co_create(CLSID_FilterGraph, W32_E_OUTOFMEMORY);
+  int r = -1;
+  Play(movie_, 0, &r);
+  W32_test_fail_co_create(CLSID_FilterGraph, 0);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(SelectKeyBits, 0);
+  W32_test_keys_reset();
+}
+
 }  // namespace
