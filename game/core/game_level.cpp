@@ -620,8 +620,12 @@ int LevelLampLight(RX_OBI *lamp) {
   } else if (RX_obi_inq_world_placement(lamp, turn, at) != 0) {
     return -1;
   }
+  // Straight up in a narrow cone: the local lights' attenuation is made for
+  // a spot, and all round it would wash out every lit model of the level.
+  static const float up[3] = {0.0f, 1.0f, 0.0f};
   RX_lsr_set_position(LocalLights[index], at);
-  RX_lsr_set_spot_cutoff(LocalLights[index], 3.14159274f);  // all round
+  RX_lsr_set_spot_direction(LocalLights[index], up);
+  RX_lsr_set_spot_cutoff(LocalLights[index], LEVEL_LAMP_CUTOFF);
   RX_lsr_set_state(LocalLights[index], 1);
   int tag = 0;
   RX_obi_inq_user_tag(lamp, &tag);

@@ -201,9 +201,11 @@ int PurgeLevelTextures();
 int PurgeLevelMaterials();
 int LocalLightsOff();  // also gives back the lamps' lights
 // The shared light set-up of a level's lamp part: the next free local
-// light (1 upward) shines all round from the middle of the lamp, switched
-// on until the level's reset; the part stops no shot. The light's index,
-// or -1 when none is free or the part is missing.
+// light (1 upward) shines straight up from the middle of the lamp in a
+// cone of LEVEL_LAMP_CUTOFF radians, switched on until the level's reset;
+// the part stops no shot. The light's index, or -1 when none is free or
+// the part is missing.
+constexpr float LEVEL_LAMP_CUTOFF = 0.7853982f;  // 45 degrees
 int LevelLampLight(RX_OBI *lamp);
 int PlayMenuMusic();
 int PlayMenuSound(const char *name);

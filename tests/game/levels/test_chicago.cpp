@@ -419,9 +419,13 @@ TEST_F(ChicagoToolkit, PartRoutinesRunFromTheirOwnersCallback) {
 
 namespace {
 
+// Icons standing: their trigger lasts until the trigger pass ends it, the
+// icon itself goes at once.
 int BoostIcons() {
   int icons = 0;
-  for (int i = 0; i < TriggerCount; i++) icons += Triggers[i].Callback == OnBoostIconTouch;
+  for (int i = 0; i < TriggerCount; i++)
+    icons += Triggers[i].Callback == OnBoostIconTouch &&
+             GameInstanceLive(Triggers[i].Object, Triggers[i].ObjectId) != nullptr;
   return icons;
 }
 
@@ -457,7 +461,7 @@ TEST_F(ChicagoToolkit, BoostIconAppearsOnceAndRewardsOnce) {
   for (int k = 0; k < 3; k++) BoostIconFrame();
   EXPECT_EQ(Chicago.BoostIconState, 3);
   EXPECT_EQ(RunningScore, 5000);
-  EXPECT_LE(BoostIcons(), 1);  // the first one's trigger, ended by the trigger pass
+  EXPECT_EQ(BoostIcons(), 0);  // taken
   SharedCounter(-1);
 }
 
@@ -823,8 +827,9 @@ TEST_F(ChicagoCity, NetworkInitPlacesItsVariantOnTheStreets) {
 }
 
 // The tower's ".../uplight" takes the first local light after the
-// viewer's: on, all round, at the lamp on the roof, until the level resets.
+// viewer's: on, at the lamp on the roof, shining up, until the level resets.
 TEST_F(ChicagoCity, UplightLightsTheTowerRoof) {
+  RXI_lsr_init();
   RX_Lsr *made[3] = {};
   for (int i = 0; i < 3; i++) {
     ASSERT_EQ(RX_lsr_create(&made[i]), 0);
@@ -846,6 +851,9 @@ TEST_F(ChicagoCity, UplightLightsTheTowerRoof) {
   EXPECT_NEAR(at[1], float(DD_CHICAGO_TOWER_Y) + 60.0f, 1.0f);
   EXPECT_NEAR(at[2], 1386.0f, 1.0f);
   EXPECT_EQ(at[3], 1.0f);
+  float cutoff = 0;
+  RX_lsr_inq_spot_cutoff(made[1], &cutoff);
+  EXPECT_FLOAT_EQ(cutoff, LEVEL_LAMP_CUTOFF);
   Unload();  // the level's reset puts it out
   int state = -1;
   RX_lsr_inq_state(made[1], &state);
@@ -863,6 +871,7 @@ TEST_F(ChicagoCity, UplightLightsTheTowerRoof) {
     LocalLights[i] = nullptr;
     RX_lsr_free(made[i]);
   }
+  RXI_lsr_exit();
 }
 
 std::string MissingOsgconv() {

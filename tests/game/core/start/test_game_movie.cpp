@@ -94,7 +94,8 @@ TEST_F(PlayMovieTest, EscapeEndsIt) {
   W32_test_script_key_down(VK_ESCAPE, 50);  // pressed after 50 polls
   double took = Play(movie_, 0, &r);
   EXPECT_NEAR(took, 0.050, 0.0015);
-  EXPECT_EQ(W32_test_async_key_calls(), 51);
+  // 51 polls of Escape, then the six keys of the skip-key poll at the end.
+  EXPECT_EQ(W32_test_async_key_calls(), 51 + 6);
 }
 
 // A graph that cannot be built returns 1 at once, the Glide output back on.
