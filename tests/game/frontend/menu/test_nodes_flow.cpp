@@ -28,7 +28,9 @@
 #include "net_public.h"
 #include "rx_draw_public.h"
 #include "svc_public.h"
+#include "netplay_public.h"
 #include "win32_async.h"
+#include "win32_thread.h"
 
 namespace {
 
@@ -702,6 +704,46 @@ TEST_F(PlayFlow, TheContinuePromptLetsThePlatformSettle) {
   for (float h : MotionHeld) EXPECT_FLOAT_EQ(h, 0.98f);
   for (float &h : MotionHeld) h = 0.0f;
   RunFlag = 0;
+}
+
+// A network game's start tells the others of this player (local state 2)
+// last, once its vehicle stands ready with the network game's weapons.
+struct JoinSeen {
+  std::vector<std::string> steps;
+  int weapons_enabled = -1, bullets = -1, state_before = -1;
+} join_seen;
+
+TEST_F(PlayFlow, ANetworkStartJoinsOnceTheVehicleStandsReady) {
+  IntoPlay();
+  NetGameActive = 1;
+  NetSession = NetSessionBlock{};
+  NetSettings = NetSettingsRec{};
+  PlayerState.WeaponsEnabled = 0;
+  PlayerState.Ammo[0] = 0;
+  join_seen = JoinSeen{};
+  W32_test_fail_create_thread(1);  // no pump thread: the level loads on this one
+  GAME_set_trace([](const char *step) {
+    join_seen.steps.push_back(step);
+    if (std::string(step) != "NetGameJoin") return;
+    join_seen.weapons_enabled = PlayerState.WeaponsEnabled;
+    join_seen.bullets = PlayerState.Ammo[0];
+    join_seen.state_before = NetSession.local_state;
+  });
+  {
+    krv_test::CaptureStreams quiet;  // the network models are not in this tree
+    StartNetGame(CurrentLevel, 0);
+  }
+  GAME_set_trace(nullptr);
+  W32_test_fail_create_thread(0);
+  ASSERT_FALSE(join_seen.steps.empty());
+  EXPECT_EQ(join_seen.steps.back(), "NetGameJoin");
+  EXPECT_EQ(join_seen.weapons_enabled, 1);
+  EXPECT_EQ(join_seen.bullets, 50);
+  EXPECT_NE(join_seen.state_before, 2);
+  EXPECT_EQ(NetSession.local_state, 2);
+  NetGameActive = 0;
+  NetSettings = NetSettingsRec{};
+  NetSession = NetSessionBlock{};
 }
 
 // The arcade cabinet: coins, press-start, a game and back to the coins.
