@@ -24,16 +24,17 @@ int GLD_reference_path = 0;
 uint64_t GLD_specialised_triangles = 0;
 
 #if defined(__SSE2__)
-// The families by shade kind and depth kind.
+// The families by shade kind, depth kind and fog kind.
 template <size_t... I>
 constexpr std::array<const GLD_tri_fn *(*)(), sizeof...(I)> gld_family_getters(std::index_sequence<I...>) {
-  return {GLD_span_family<(int)I / GLD_DM_COUNT, (int)I % GLD_DM_COUNT>...};
+  return {GLD_span_family<(int)I / (GLD_DM_COUNT * GLD_FG_COUNT), (int)I / GLD_FG_COUNT % GLD_DM_COUNT,
+                          (int)I % GLD_FG_COUNT>...};
 }
 
-static const GLD_tri_fn *gld_family(int sk, int dm) {
+static const GLD_tri_fn *gld_family(int sk, int dm, int fg) {
   static constexpr auto getters =
-      gld_family_getters(std::make_index_sequence<GLD_SK_COUNT * GLD_DM_COUNT>());
-  return getters[(size_t)(sk * GLD_DM_COUNT + dm)]();
+      gld_family_getters(std::make_index_sequence<GLD_SK_COUNT * GLD_DM_COUNT * GLD_FG_COUNT>());
+  return getters[(size_t)((sk * GLD_DM_COUNT + dm) * GLD_FG_COUNT + fg)]();
 }
 #endif  // __SSE2__
 
@@ -102,7 +103,7 @@ GLD_tri_fn GLD_tri_choose(GLD_setup *s) {
   }
 #if defined(__SSE2__)
   int tests = s->chroma || s->alpha_func != GR_CMP_ALWAYS;
-  return gld_family(sk, dm)[(s->fog * GLD_BL_COUNT + bl) * 2 + tests];
+  return gld_family(sk, dm, s->fog)[bl * 2 + tests];
 #else
   return GLD_tri_general;
 #endif

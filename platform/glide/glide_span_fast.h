@@ -16,7 +16,7 @@
 // mode on a machine without SSE2.
 //
 // Included only by the family files (glide_span_family.cpp.in), each of
-// which expands the span loop for one shade kind and depth kind.
+// which expands the span loop for one shade kind, depth kind and fog kind.
 #pragma once
 
 #include <array>
@@ -225,7 +225,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
     __m128 col = GLD_plane_at(col0, dcol, dcol_y, vcx, vcy);
     __m128 stqw = zero, stq1 = zero;
     if constexpr (textured) stqw = GLD_plane_at(stqw0, dstqw, dstqw_y, vcx, vcy);
-    if (pair) stq1 = GLD_plane_at(P.stq0, P.dstq, P.dstq_y, vcx, vcy);
+    if (own_coords1) stq1 = GLD_plane_at(P.stq0, P.dstq, P.dstq_y, vcx, vcy);
     // Without texture, 1/w alone, stepped as its lane of stqw would be.
     float oow = 0.0f;
     if constexpr (!textured && need_w) oow = GLD_plane_at(oow0, doow, doow_y, cx, cy);
@@ -250,7 +250,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
           ws[k] = oow;
           oow += doow;
         }
-        if (pair) {
+        if (own_coords1) {
           s1[k] = stq1;
           stq1 = _mm_add_ps(stq1, P.dstq);
         }
@@ -430,15 +430,15 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
   s->written += written;
 }
 
-template <int SK, int DM, size_t... I>
+template <int SK, int DM, int FG, size_t... I>
 constexpr std::array<GLD_tri_fn, sizeof...(I)> gld_span_family_table(std::index_sequence<I...>) {
-  return {gld_tri_fast<SK, DM, (int)I / 2 / GLD_BL_COUNT, (int)I / 2 % GLD_BL_COUNT, I % 2 != 0>...};
+  return {gld_tri_fast<SK, DM, FG, (int)I / 2, I % 2 != 0>...};
 }
 
-template <int SK, int DM>
+template <int SK, int DM, int FG>
 const GLD_tri_fn *GLD_span_family() {
   static constexpr std::array<GLD_tri_fn, GLD_FAMILY_SIZE> table =
-      gld_span_family_table<SK, DM>(std::make_index_sequence<GLD_FAMILY_SIZE>());
+      gld_span_family_table<SK, DM, FG>(std::make_index_sequence<GLD_FAMILY_SIZE>());
   return table.data();
 }
 

@@ -1,6 +1,6 @@
 // The mode kinds the specialised triangle spans are made for, and how the
 // chooser (glide_span.cpp) finds them: one family of span functions per
-// shade kind and depth kind, each compiled in a file of its own
+// shade kind, depth kind and fog kind, each compiled in a file of its own
 // (glide_span_family.cpp.in) so that the variants build in parallel.
 #pragma once
 
@@ -22,12 +22,11 @@ constexpr int GLD_FG_NONE = 0, GLD_FG_ITERATED = 1, GLD_FG_TABLE = 2, GLD_FG_COU
 // Blending: none, source alpha over, additive.
 constexpr int GLD_BL_NONE = 0, GLD_BL_ALPHA = 1, GLD_BL_ADD = 2, GLD_BL_COUNT = 3;
 
-// The span functions of one shade kind and depth kind, indexed by
-// (fog kind * blend kinds + blend kind) * 2, plus one when the chroma key
-// or the alpha test is on.
-constexpr int GLD_FAMILY_SIZE = GLD_FG_COUNT * GLD_BL_COUNT * 2;
+// The span functions of one shade kind, depth kind and fog kind, indexed
+// by blend kind * 2, plus one when the chroma key or the alpha test is on.
+constexpr int GLD_FAMILY_SIZE = GLD_BL_COUNT * 2;
 
 // Defined (explicitly instantiated) in the family files only, so that the
 // chooser never expands the span templates itself.
-template <int SK, int DM>
+template <int SK, int DM, int FG>
 const GLD_tri_fn *GLD_span_family();
