@@ -423,7 +423,9 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
       if constexpr (DM != GLD_DM_NONE) {
         if (depth_write) gld_store4(dp + i, gld_select(wmask, depth, dold), n, room);
       }
-      row_written += __builtin_popcount((unsigned)_mm_movemask_ps(_mm_castsi128_ps(wmask)));
+      // Pixels written: the set bits of the four-bit mask, looked up (a
+      // machine without the popcount instruction would call a function).
+      row_written += (int)((0x4332322132212110ull >> (4 * _mm_movemask_ps(_mm_castsi128_ps(wmask)))) & 15);
     }
     written += (uint64_t)row_written;
   });
