@@ -461,7 +461,11 @@ TEST_F(Units, KorvateTubesAndTheLaunchArguments) {
       char name[256] = "";
       RX_obi_inq_definition(o, &d);
       if (d) RX_obd_inq_name(d, name);
-      if (std::string(name) == "MISL_KORVATE") shot = o;
+      // The shared missile model under the launcher's name: the game
+      // loads no model of that name.
+      char own[256] = "";
+      RX_obi_inq_name(o, own);
+      if (std::string(name) == "MISSILE" && std::string(own) == "MISL_KORVATE") shot = o;
       RX_OBI *next = nullptr;
       RX_scn_inq_next_object(MainScene, o, &next);
       o = next;
