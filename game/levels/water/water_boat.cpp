@@ -134,7 +134,11 @@ void WaterBoatAimAngles(RX_OBI *boat, RX_OBI *turret, const float point[3], floa
   RX_mat3_from_euler_t(hull, m);
   float local[3], length = 0;
   RX_vec_mul_mat3(d, m, local);
-  RX_vec_to_heading_pitch(local, pitch, heading, &length);
+  float h = 0;
+  RX_vec_to_heading_pitch(local, pitch, &h, &length);
+  // That heading is the one whose half turn faces the point.
+  *heading = 3.14159265f - h;
+  WrapAngle(heading);
 }
 
 void WaterBoatMuzzle(RX_OBI *barrel, const float offset[3], float muzzle[3], float aim[3]) {

@@ -18,6 +18,7 @@
 
 #include "demo_tree_cache.h"
 #include "fe_fx_public.h"
+#include "fe_fx_zone.h"
 #include "fe_public.h"
 #include "g_bank.h"
 #include "g_common.h"
@@ -38,6 +39,8 @@
 #include "plat_public.h"
 #include "rx_lsr_public.h"
 #include "svc_public.h"
+#include "units/unit_air.h"
+#include "units/unit_heli.h"
 
 namespace {
 
@@ -50,6 +53,7 @@ struct Fire {
   std::set<std::string> shooters;
   std::set<std::string> hurt_by;
   std::map<RX_OBI *, int> shots_by;  // shots seen in flight, by shooter
+  std::map<RX_OBI *, std::vector<float>> first_shot;  // its position and angles when first seen
 } fire;
 
 int (*real_damage)(PlayerStateRecord *, int, RX_OBI *) = nullptr;
@@ -76,6 +80,12 @@ void SeeShots() {
     if (!shooter || shooter == PlayerState.Vehicle) continue;
     fire.shooters.insert(DefinitionName(shooter));
     fire.shots_by[shooter]++;
+    if (!fire.first_shot.count(shooter)) {
+      std::vector<float> pose(6);
+      RX_obi_inq_position(o, &pose[0]);
+      RX_obi_inq_rotation(o, &pose[3]);
+      fire.first_shot[shooter] = pose;
+    }
   }
 }
 
@@ -239,6 +249,16 @@ class WaterPlay : public LevelPlay {
   static void TearDownTestSuite() { Close(); }
 };
 
+// The moving units' tables: two tanks with routes of 13 and 6 records, a
+// helicopter with 7, two helicopters and five tanks with one each.
+TEST_F(PrairiePlay, TanksAndHelicoptersHaveTheirWaypointTables) {
+  std::multiset<int> tanks, helis;
+  for (RX_OBI *t : Instances("TANK")) tanks.insert(ActorRecordOf(t)->Behaviour.Tank.WaypointCount);
+  for (RX_OBI *h : Instances("HELI")) helis.insert(HeliBlockOf(UnitRecordOf(h))->Air.WaypointCount);
+  EXPECT_EQ(tanks, (std::multiset<int>{13, 6, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(helis, (std::multiset<int>{7, 1, 1}));
+}
+
 // Held at Prairie's start, the player is met within 20 s: every tank and
 // helicopter has left its place, and their shells and missiles have
 // reached the player.
@@ -288,6 +308,62 @@ TEST_F(WaterPlay, BaseLaunchersFireWhenThePlayerComesWithinRange) {
   int firing = 0;
   for (RX_OBI *l : launchers) firing += fire.shots_by.count(l) != 0;
   EXPECT_EQ(firing, 4);
+}
+
+// The cave's three cylinder zones push a player inside them: the mouth
+// and the far end along the line to their centres (the far end outward),
+// the hall round its centre.
+TEST_F(WaterPlay, CaveZonesPush) {
+  struct Case {
+    int zone;
+    float at[3];
+    float push[2];  // x, z
+  };
+  const Case cases[] = {{0, {-137000, 1000, -42000}, {-17, 0}},
+                        {1, {-146000, 0, -39000}, {-10, 0}},
+                        {2, {-178000, -2000, -33000}, {10, 0}}};
+  for (const Case &c : cases) {
+    Hold(c.at[0], c.at[1], c.at[2]);
+    Run(0.1f);
+    ASSERT_EQ(Water.cave_active, 1);
+    RX_OBI *zone = Water.cave_zones[c.zone];
+    ASSERT_NE(zone, nullptr);
+    int size = 0;
+    void *data = nullptr;
+    RX_obi_inq_callback_data(zone, &size, &data);
+    ASSERT_NE(data, nullptr);
+    const CylinderZoneState *z = static_cast<const CylinderZoneState *>(data);
+    EXPECT_NEAR(z->last[0], c.push[0], 1e-3f) << c.zone;
+    EXPECT_NEAR(z->last[2], c.push[1], 1e-3f) << c.zone;
+  }
+  Hold(-145803, 6262, -29124);  // back at the start, out of the cave
+  Run(0.1f);
+  EXPECT_EQ(Water.cave_active, 0);
+}
+
+// The tank boat turns its turret and barrel to a player within its range
+// and fires from the barrel's muzzle toward the player.
+TEST_F(WaterPlay, TankBoatAimsAndFiresAtThePlayer) {
+  std::vector<RX_OBI *> boats = Instances("BOATTNK");
+  ASSERT_FALSE(boats.empty());
+  RX_OBI *boat = boats[0];
+  float at[3];
+  RX_obi_inq_position(boat, at);
+  Hold(at[0] + 6000.0f, at[1] + 800.0f, at[2] + 3000.0f);
+  for (int i = 0; i < 15 * 30 && !fire.shots_by.count(boat); i++) {
+    krv_test::CaptureStreams quiet;
+    Tick();
+  }
+  ASSERT_EQ(fire.shots_by.count(boat), 1u);
+  const std::vector<float> &shot = fire.first_shot[boat];
+  RX_obi_inq_position(boat, at);
+  EXPECT_LT(std::hypot(shot[0] - at[0], shot[2] - at[2]), 1500.0f);  // from the boat
+  // Its heading toward the player (SafeAtan2(-dx, -dz) is the game's).
+  const float dx = held_[0] - shot[0], dz = held_[2] - shot[2];
+  float off = std::atan2(-dx, -dz) - shot[4];
+  off = std::remainder(off, 6.2831853f);
+  EXPECT_LT(std::fabs(off), 0.3f);
+  EXPECT_GT(shot[3], 0.0f);  // lobbed upward
 }
 
 // The kill-all switch blows the tank boat up and takes it away.
