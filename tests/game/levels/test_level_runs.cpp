@@ -44,7 +44,7 @@ const LevelRun kRuns[] = {
     {"canyon", "demo-canyon-input.txt", {}, {}, {}, true},
     {"falls",
      "demo-falls-input.txt",
-     {"KROVANE_DPLAY_PORTS=47340-47349", "KROVANE_LOBBY=create,FALLS,ALICE",
+     {"KROVANE_DPLAY_PORTS=47380-47389", "KROVANE_LOBBY=create,FALLS,ALICE",
       "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-dialog.txt"},
      {"-lobby"},
      {},
