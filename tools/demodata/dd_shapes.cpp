@@ -188,13 +188,6 @@ void ds_sky(FLTW_Node *node, Pt c, double r, Rgb horizon, Rgb zenith, int tex) {
       node->faces.push_back(face);
     }
   }
-  // The skirt: a band from the horizon down, so no gap shows under it.
-  FLTW_Node tmp;
-  ds_ball(&tmp, c, r, r * 0.5, r, 1, segments, Look{horizon, -1}, -30, 0, true);
-  for (FLTW_Face &face : tmp.faces) {
-    fltw_face_color(&face, horizon.r, horizon.g, horizon.b);
-    node->faces.push_back(face);
-  }
 }
 
 // ---------------------------------------------------------------------------

@@ -51,7 +51,9 @@ void ds_grid(FLTW_Node *node, double x0, double x1, double z0, double z1, int nx
              const std::function<double(double, double)> &height,
              const std::function<Rgb(double, double, double)> &colour, int tex, double scale);
 // A sky: a dome of radius r about (cx, cy, cz) seen from inside, its
-// rings shading from horizon to zenith, and a skirt below the horizon.
+// rings shading from horizon to zenith. Nothing of it lies below its
+// centre: far away the depth buffer cannot tell the sky from the land, so
+// whichever is drawn later wins, and the sky must not cover land there.
 void ds_sky(FLTW_Node *node, Pt c, double r, Rgb horizon, Rgb zenith, int tex);
 
 // The procedural pictures.
