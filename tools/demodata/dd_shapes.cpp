@@ -185,9 +185,11 @@ void ds_sky(FLTW_Node *node, Pt c, double r, Rgb horizon, Rgb zenith, int tex) {
             90.0 * (i + 1) / rings, true);
     for (FLTW_Face &face : tmp.faces) {
       fltw_face_color(&face, col.r, col.g, col.b);
+      face.light_mode = FLTW_LIGHT_FLAT;  // the sky glows; no sun lights it from inside
       node->faces.push_back(face);
     }
   }
+  node->unlit = true;
 }
 
 // ---------------------------------------------------------------------------

@@ -252,7 +252,13 @@ int InitPrairie() {
     RegisterObject(smoke, "MOM_SMOKE", nullptr);
 
   PrairieSetLight(1);
-  if (HazeFog) SetFogMode(HazeFog, 2);
+  // The haze of the surface world: without its colour and end the fog
+  // stays as the start-up left it (black), and so does the sky.
+  if (HazeFog) {
+    SetFogMode(HazeFog, 2);
+    RX_fog_set_color(HazeFog, LevelTable[0].Fog[0].Color);
+    RX_fog_set_end(HazeFog, LevelTable[0].Fog[0].Range);
+  }
 
   static const float barn[3] = {16185, -1052, -24497};
   LoopSoundAt("BARN00", barn, 2);

@@ -1086,4 +1086,19 @@ TEST_F(PrairieWorld, PassagesSwitchTheWorldAndSendHelicopters) {
   }
 }
 
+// Init gives the haze the surface fog record's colour and end, whatever
+// the fog held before (the start-up leaves it black), so the sky is not
+// black.
+TEST_F(PrairieWorld, InitSetsTheSurfaceFog) {
+  const float black[4] = {0, 0, 0, 1};
+  RX_fog_set_color(HazeFog, black);
+  RX_fog_set_end(HazeFog, 1234.0f);
+  Init();
+  float colour[4] = {}, end = 0;
+  RX_fog_inq_color(HazeFog, colour);
+  RX_fog_inq_end(HazeFog, &end);
+  for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(colour[i], LevelTable[0].Fog[0].Color[i]) << i;
+  EXPECT_FLOAT_EQ(end, LevelTable[0].Fog[0].Range);
+}
+
 }  // namespace
