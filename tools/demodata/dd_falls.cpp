@@ -39,7 +39,9 @@ const TextureDef T_ROOF{"froof.rgb", DT_PLATES, {150, 60, 45}, {110, 45, 35}, 35
 const TextureDef T_WIN{"fwin.rgb", DT_WINDOWS, {200, 190, 170}, {255, 230, 150}, 36};
 const TextureDef T_STONE{"fstone.rgb", DT_PLATES, {150, 145, 135}, {185, 180, 170}, 37};
 const TextureDef T_CLOUD{"fcloud.rgb", DT_CLOUD, {120, 165, 225}, {250, 250, 255}, 38};
-const TextureDef kTextures[] = {T_GRASS, T_ROCK, T_SAND, T_WOOD, T_ROOF, T_WIN, T_STONE, T_CLOUD};
+// Thin cloud over the sky's own colours.
+const TextureDef T_HAZE{"fhaze.rgb", DT_CLOUD, {215, 225, 240}, {255, 255, 255}, 39};
+const TextureDef kTextures[] = {T_GRASS, T_ROCK, T_SAND, T_WOOD, T_ROOF, T_WIN, T_STONE, T_CLOUD, T_HAZE};
 const Rgb TEXW{235, 235, 235};
 
 // The three basins' surfaces and the falls between them (as the level's
@@ -194,7 +196,7 @@ FLTW_Model falls_dome() {
   const int cloud = dt_use(&m, T_CLOUD);
   FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "sky");
   // Its horizon above the valley's highest ground.
-  ds_sky(&o, {0, 13500, 0}, 110000, Rgb{205, 215, 230}, Rgb{70, 120, 205}, -1);
+  ds_sky(&o, {0, 13500, 0}, 110000, Rgb{205, 215, 230}, Rgb{70, 120, 205}, dt_use(&m, T_HAZE));
   for (int i = 0; i < 14; i++) {
     const double a = i * 0.449, r = 30000 + 25000 * ((i * 7) % 5) / 5.0;
     const double s = 7000 + 1000 * (i % 4);

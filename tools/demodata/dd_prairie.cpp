@@ -79,7 +79,9 @@ const ddkit::TextureDef T_ROCK{"prock.rgb", ddkit::DT_ROCK, {150, 140, 130}, {22
 const ddkit::TextureDef T_BRICK{"pbrick.rgb", ddkit::DT_PLATES, {170, 165, 160}, {225, 220, 210}, 43};
 const ddkit::TextureDef T_BOARD{"pboard.rgb", ddkit::DT_PLANKS, {200, 195, 185}, {255, 250, 240}, 44};
 const ddkit::TextureDef T_TILE{"ptile.rgb", ddkit::DT_PLATES, {190, 180, 175}, {240, 230, 225}, 45};
-const ddkit::TextureDef kTextures[] = {T_GRASS, T_ROCK, T_BRICK, T_BOARD, T_TILE};
+// Thin cloud over the sky's own colours.
+const ddkit::TextureDef T_HAZE{"phaze.rgb", ddkit::DT_CLOUD, {215, 225, 240}, {255, 255, 255}, 46};
+const ddkit::TextureDef kTextures[] = {T_GRASS, T_ROCK, T_BRICK, T_BOARD, T_TILE, T_HAZE};
 
 struct Rgb {
   int r, g, b;
@@ -422,7 +424,7 @@ FLTW_Model model_bldshad() {
   FLTW_Model m;
   m.name = "bldshad";
   ddkit::ds_sky(&object(&m.nodes, "sky"), {11000, 2500, -9500}, 90000, {205, 220, 240},
-                {70, 125, 215}, -1);
+                {70, 125, 215}, ddkit::dt_use(&m, T_HAZE));
   FLTW_Node &o = object(&m.nodes, "shadows");
   const double spots[][3] = {{4490, -17940, 350}, {2103, -19696, 500}, {4181, -21360, 550}};
   for (const auto &s : spots) {

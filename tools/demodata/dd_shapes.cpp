@@ -181,7 +181,7 @@ void ds_sky(FLTW_Node *node, Pt c, double r, Rgb horizon, Rgb zenith, int tex) {
                   int(horizon.b + (zenith.b - horizon.b) * f)};
     // Two-sided faces shade by |n.sun| alone; a sky must not: keep it even.
     FLTW_Node tmp;
-    ds_ball(&tmp, c, r, r * 0.5, r, 1, segments, Look{col, tex, r / 3}, 90.0 * i / rings,
+    ds_ball(&tmp, c, r, r * 0.5, r, 1, segments, Look{col, tex, r / 8}, 90.0 * i / rings,
             90.0 * (i + 1) / rings, true);
     for (FLTW_Face &face : tmp.faces) {
       fltw_face_color(&face, col.r, col.g, col.b);

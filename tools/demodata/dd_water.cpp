@@ -47,9 +47,11 @@ const TextureDef T_SHARK{"wshark.rgb", DT_SCALES, {85, 95, 110}, {215, 220, 225}
 const TextureDef T_LEAF{"wleaf.rgb", DT_LEAVES, {25, 85, 25}, {90, 170, 60}, 21};
 const TextureDef T_BARK{"wbark.rgb", DT_PLANKS, {105, 75, 45}, {150, 110, 70}, 22};
 const TextureDef T_CLOUD{"wcloud.rgb", DT_CLOUD, {200, 215, 235}, {255, 255, 255}, 23};
-const TextureDef T_SPECK{"wspeck.rgb", DT_DOT, {150, 180, 200}, {240, 250, 255}, 24};
+const TextureDef T_SPECK{"wspeck.rgb", DT_DOT, {90, 120, 150}, {240, 250, 255}, 24};
 const TextureDef T_PAINT{"wpaint.rgb", DT_PLATES, {225, 225, 230}, {195, 200, 210}, 25};
-const TextureDef kTextures[] = {T_SAND, T_ROCK,  T_GRASS, T_STEEL, T_RUST, T_HULL,
+// Thin cloud over the sky's own colours.
+const TextureDef T_HAZE{"whaze.rgb", DT_CLOUD, {215, 225, 240}, {255, 255, 255}, 26};
+const TextureDef kTextures[] = {T_HAZE, T_SAND, T_ROCK,  T_GRASS, T_STEEL, T_RUST, T_HULL,
                                 T_CONC, T_WIN,   T_FISH,  T_SHARK, T_LEAF, T_BARK,
                                 T_CLOUD, T_SPECK, T_PAINT};
 
@@ -107,7 +109,7 @@ const Rgb kFishColours[DD_WATER_FISH] = {{250, 170, 60}, {240, 220, 80},  {120, 
 void swimmer(FLTW_Node *o, double length, double height, double width, double swing, Rgb c,
              int tex, double fin) {
   const Look body{c, tex, length / 2};
-  ds_ball(o, {0, 0, 0}, width, height, length / 2, 4, 8, body);
+  ds_ball(o, {0, 0, 0}, width, height, length / 2, 3, 6, body);
   const double tz = length / 2 * 0.9, tl = length * 0.35;
   const double sx = std::sin(swing) * tl, sz = std::cos(swing) * tl;
   const Look finl{Rgb{c.r * 3 / 4, c.g * 3 / 4, c.b * 3 / 4}, tex, length / 2, true};
@@ -215,7 +217,7 @@ FLTW_Model dd_wattop() {
   m.name = "wattop";
   const int cloud = dt_use(&m, T_CLOUD);
   ds_sky(&part_obj(&m, "sky"), {SKY_X, DD_WATER_SURFACE_Y - 3000, SKY_Z}, 120000,
-         Rgb{150, 180, 215}, Rgb{45, 95, 185}, -1);
+         Rgb{150, 180, 215}, Rgb{45, 95, 185}, dt_use(&m, T_HAZE));
   // The sun: a bright disc up the light's way, turned to the viewer.
   FLTW_Node &sun = part_obj(&m, "usun");
   const Pt c{SKY_X + 26000, DD_WATER_SURFACE_Y + 44000, SKY_Z + 20000};
@@ -587,8 +589,10 @@ FLTW_Model dd_particle() {
   FLTW_Model m;
   m.name = "particle";
   const int speck = dt_use(&m, T_SPECK);
-  const Look l{Rgb{230, 240, 240}, speck, 24, true};
-  ds_quad(&obj(&m.nodes, "speck"), {-12, -12, 0}, {12, -12, 0}, {12, 12, 0}, {-12, 12, 0}, l);
+  // Small: where the spot's clear rim is not blended away, the square
+  // stays a speck.
+  const Look l{Rgb{230, 240, 240}, speck, 8, true};
+  ds_quad(&obj(&m.nodes, "speck"), {-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}, l);
   // The texture's corners at its own corners, so the spot sits in the middle.
   for (FLTW_Vertex &v : m.nodes[0].faces[0].vertices) {
     v.uv[0] = v.pos[0] > 0 ? 1.0f : 0.0f;

@@ -786,6 +786,9 @@ TEST_F(PrairieWorld, OsgconvReadsEveryModel) {
               "ho1", "sk1", "sg1", "bil", "wat"};
     if (file == "fuela.flt") want = {"lit", "glow", "dark"};
     if (file == "portring.flt") want = {"sec01", "sec02", "sec03", "sec04", "sec05"};
+    // The sky over the level, and the tunnel world's floor and walls.
+    if (file == "bldshad.flt") want = {"sky", "shadows"};
+    if (file == "pratun.flt") want = {"floor", "walls"};
     for (const std::string &part : want)
       EXPECT_NE(text.find("Name \"" + part + "\""), std::string::npos) << file << " " << part;
   }
