@@ -40,7 +40,7 @@ const TextureDef T_WIN{"fwin.rgb", DT_WINDOWS, {200, 190, 170}, {255, 230, 150},
 const TextureDef T_STONE{"fstone.rgb", DT_PLATES, {150, 145, 135}, {185, 180, 170}, 37};
 const TextureDef T_CLOUD{"fcloud.rgb", DT_CLOUD, {120, 165, 225}, {250, 250, 255}, 38};
 // Thin cloud over the sky's own colours.
-const TextureDef T_HAZE{"fhaze.rgb", DT_CLOUD, {215, 225, 240}, {255, 255, 255}, 39};
+const TextureDef T_HAZE{"fhaze.rgb", DT_CLOUD, {165, 180, 215}, {255, 255, 255}, 39};
 const TextureDef kTextures[] = {T_GRASS, T_ROCK, T_SAND, T_WOOD, T_ROOF, T_WIN, T_STONE, T_CLOUD, T_HAZE};
 const Rgb TEXW{235, 235, 235};
 

@@ -80,7 +80,7 @@ const ddkit::TextureDef T_BRICK{"pbrick.rgb", ddkit::DT_PLATES, {170, 165, 160},
 const ddkit::TextureDef T_BOARD{"pboard.rgb", ddkit::DT_PLANKS, {200, 195, 185}, {255, 250, 240}, 44};
 const ddkit::TextureDef T_TILE{"ptile.rgb", ddkit::DT_PLATES, {190, 180, 175}, {240, 230, 225}, 45};
 // Thin cloud over the sky's own colours.
-const ddkit::TextureDef T_HAZE{"phaze.rgb", ddkit::DT_CLOUD, {215, 225, 240}, {255, 255, 255}, 46};
+const ddkit::TextureDef T_HAZE{"phaze.rgb", ddkit::DT_CLOUD, {165, 180, 215}, {255, 255, 255}, 46};
 const ddkit::TextureDef kTextures[] = {T_GRASS, T_ROCK, T_BRICK, T_BOARD, T_TILE, T_HAZE};
 
 struct Rgb {

@@ -50,7 +50,7 @@ const TextureDef T_CLOUD{"wcloud.rgb", DT_CLOUD, {200, 215, 235}, {255, 255, 255
 const TextureDef T_SPECK{"wspeck.rgb", DT_DOT, {90, 120, 150}, {240, 250, 255}, 24};
 const TextureDef T_PAINT{"wpaint.rgb", DT_PLATES, {225, 225, 230}, {195, 200, 210}, 25};
 // Thin cloud over the sky's own colours.
-const TextureDef T_HAZE{"whaze.rgb", DT_CLOUD, {215, 225, 240}, {255, 255, 255}, 26};
+const TextureDef T_HAZE{"whaze.rgb", DT_CLOUD, {150, 170, 210}, {255, 255, 255}, 26};
 const TextureDef kTextures[] = {T_HAZE, T_SAND, T_ROCK,  T_GRASS, T_STEEL, T_RUST, T_HULL,
                                 T_CONC, T_WIN,   T_FISH,  T_SHARK, T_LEAF, T_BARK,
                                 T_CLOUD, T_SPECK, T_PAINT};
