@@ -1,5 +1,5 @@
-// The worlds of levels Canyon (canyon/, track/CANTRK00.mtk) and Falls
-// (falls/), all generated: each level's ground as a grid of flat tiles over
+// The world of level Canyon (canyon/, track/CANTRK00.mtk), all generated:
+// the level's ground as a grid of flat tiles over
 // its box, lowered under every placed unit and pickup; its water surfaces
 // by the level's water rules; every model the level imports, with the parts
 // the level looks up by path as named groups; the texture banks, the
@@ -15,7 +15,6 @@
 #include "dd_public.h"
 #include "gd_track.h"
 #include "levels/canyon/canyon_places.h"
-#include "levels/falls/falls_pickups.h"
 
 using namespace ddkit;
 
@@ -207,96 +206,6 @@ const Sound kCanyonSounds[] = {
 };
 const Sound kCanyonHints[] = {{"HIN010.WAV", GD_SYNTH_SINE, 0.6}};
 
-// ---------------------------------------------------------------------------
-// Falls
-// ---------------------------------------------------------------------------
-
-const Box kFallsBox = {-82000, 82000, -82000, 82000};
-
-// The basins' floors below their water; the valley's sides above the
-// upper basin.
-double falls_height(double x, double z) {
-  if (x <= -3850 || x >= 43500 || z <= -40792) return 10000;
-  if (z > 8776) return x > 14618 ? -5000 : 10000;
-  if (z > -13267) return x >= 23758 ? 10000 : 3000;
-  if (z >= -16676) return x < 16670 ? 3000 : 8500;
-  return x > -3150 ? 8500 : 10000;
-}
-
-std::vector<Placed> falls_placed() {
-  std::vector<Placed> out;
-  for (const FallsPickupRow &r : kFallsPickups) out.push_back({r.x, r.y, r.z});
-  out.push_back({kFallsStart[0], kFallsStart[1], kFallsStart[2]});
-  return out;
-}
-
-FLTW_Model falls_f1() {
-  FLTW_Model m;
-  m.name = "f1";
-  const int rock = fltw_add_texture(&m, "FRK000");
-  dd_ground(&fltw_add_node(&m.nodes, FLTW_OBJECT, "ground"), kFallsBox, 4000, falls_height,
-            falls_placed(), GRASS, rock);
-  return m;
-}
-
-// The three basins' surfaces, as the water rules draw them.
-FLTW_Model falls_fwat() {
-  FLTW_Model m;
-  m.name = "fwat";
-  const int wave = fltw_add_texture(&m, "FWA000");
-  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "water");
-  dd_floor(&o, 14618, 43500, 8776, 82000, -4452, 2, WATERC, wave);
-  dd_floor(&o, -3850, 23758, -13267, 8776, 4121, 2, WATERC, wave);
-  dd_floor(&o, -3850, 16670, -16676, -13267, 4121, 1, WATERC, wave);
-  dd_floor(&o, 20048, 43500, -16676, -13267, 9687, 1, WATERC, wave);
-  dd_floor(&o, -3150, 43500, -40792, -16676, 9687, 2, WATERC, wave);
-  return m;
-}
-
-FLTW_Model falls_side() {
-  FLTW_Model m;
-  m.name = "fside";
-  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "cliffs");
-  // The falls' cliffs between the basins.
-  dd_block(&o, 10000, 6900, -16000, 8000, 2800, 300, ROCK);
-  dd_block(&o, 16450, -700, 9300, 1800, 3800, 300, ROCK);
-  return m;
-}
-
-
-// The village on the west slope: a hall and the bridge, shack and house
-// the collision bank names.
-FLTW_Model falls_buildings() {
-  FLTW_Model m;
-  m.name = "fbld";
-  dd_block(&fltw_add_node(&m.nodes, FLTW_OBJECT, "hall"), -20000, 10600, 30000, 1200, 600, 800,
-           SANDC);
-  const char *const parts[3] = {"br1", "sk1", "ho1"};
-  for (int i = 0; i < 3; i++) {
-    FLTW_Node *part = dd_part(&m.nodes, parts[i]);
-    dd_block(&fltw_add_node(&part->children, FLTW_OBJECT, "p"), -17000 + 2500.0 * i, 10400,
-             30000, 600, 400, 600, Rgb{180, 120 + 30 * i, 90});
-  }
-  return m;
-}
-
-void falls_models(std::vector<BuiltModel> *out) {
-  out->push_back({"f1.flt", falls_f1()});
-  out->push_back({"fside.flt", falls_side()});
-  out->push_back({"fwat.flt", falls_fwat()});
-  out->push_back({"fdome.flt", sky_dome("fdome")});
-  out->push_back({"fshad.flt", dd_plain("fshad", 400, ROCK, nullptr)});
-  out->push_back({"fbld.flt", falls_buildings()});
-  for (BuiltModel &b : *out) b.model.units = 4;
-}
-
-const Animation kFallsAnims[] = {
-    {"FWA", 8, {40, 110, 170}}, {"WFL", 8, {200, 220, 255}}, {"FFL", 6, {220, 230, 240}},
-    {"BIL", 4, {200, 60, 60}},  {"INT", 4, {60, 60, 200}},   {"MMX", 4, {60, 200, 60}},
-    {"IGN", 4, {230, 120, 30}}, {"FRK", 1, {90, 130, 60}},
-};
-const Sound kFallsSounds[] = {{"WATERFAL.WAV", GD_SYNTH_NOISE, 2.0}};
-
 void canyon_tour(std::vector<uint8_t> *out) {
   out->clear();
   constexpr int n = DD_TOUR_SAMPLES;
@@ -337,18 +246,6 @@ std::string DD_canyon_model_file(int index) {
   return index >= 0 && index < int(all.size()) ? all[size_t(index)].file : std::string();
 }
 
-int DD_falls_model_count() {
-  std::vector<BuiltModel> all;
-  falls_models(&all);
-  return int(all.size());
-}
-
-std::string DD_falls_model_file(int index) {
-  std::vector<BuiltModel> all;
-  falls_models(&all);
-  return index >= 0 && index < int(all.size()) ? all[size_t(index)].file : std::string();
-}
-
 int DD_write_canyon(const std::string &root,
                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
   const std::string dir = root + "/canyon/";
@@ -362,12 +259,4 @@ int DD_write_canyon(const std::string &root,
   if (save(dir + "can_hint.s97", bytes) != 0) return -1;
   canyon_tour(&bytes);
   return save(root + "/track/CANTRK00.mtk", bytes);
-}
-
-int DD_write_falls(const std::string &root,
-                   int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
-  std::vector<BuiltModel> all;
-  falls_models(&all);
-  return write_level(root + "/falls/", all, kFallsAnims, int(std::size(kFallsAnims)), "falls.t97",
-                     kFallsSounds, int(std::size(kFallsSounds)), "falls.s97", save);
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dd_kit.h"
+#include "dd_shapes.h"
 #include "dd_public.h"
 #include "fltw_public.h"
 #include "gd_3df.h"
@@ -70,6 +71,17 @@ constexpr double LAKE_X0 = 21500, LAKE_X1 = 26500, LAKE_Z0 = -24000, LAKE_Z1 = -
 constexpr double LAKE_Y = -1250;
 constexpr double TUNNEL_X0 = 12500, TUNNEL_X1 = 31500, TUNNEL_Z0 = -400, TUNNEL_Z1 = 2600;
 constexpr double TUNNEL_ROOF = 1800;
+
+// The level's own pictures (prairie.t97 beside the animations' first
+// frames): grass, the tunnel's rock and brick, boards and roof tiles.
+const ddkit::TextureDef T_GRASS{"pgrass.rgb", ddkit::DT_GRASS, {200, 215, 190}, {255, 255, 240}, 41};
+const ddkit::TextureDef T_ROCK{"prock.rgb", ddkit::DT_ROCK, {150, 140, 130}, {225, 215, 200}, 42};
+const ddkit::TextureDef T_BRICK{"pbrick.rgb", ddkit::DT_PLATES, {170, 165, 160}, {225, 220, 210}, 43};
+const ddkit::TextureDef T_BOARD{"pboard.rgb", ddkit::DT_PLANKS, {200, 195, 185}, {255, 250, 240}, 44};
+const ddkit::TextureDef T_TILE{"ptile.rgb", ddkit::DT_PLATES, {190, 180, 175}, {240, 230, 225}, 45};
+// Thin cloud over the sky's own colours.
+const ddkit::TextureDef T_HAZE{"phaze.rgb", ddkit::DT_CLOUD, {165, 180, 215}, {255, 255, 255}, 46};
+const ddkit::TextureDef kTextures[] = {T_GRASS, T_ROCK, T_BRICK, T_BOARD, T_TILE, T_HAZE};
 
 struct Rgb {
   int r, g, b;
@@ -227,6 +239,7 @@ FLTW_Model model_prater() {
   std::vector<double> h(xs.size() * zs.size());
   for (size_t j = 0; j < zs.size(); j++)
     for (size_t i = 0; i < xs.size(); i++) h[j * xs.size() + i] = wanted_height(xs[i], zs[j]);
+  const int grass = ddkit::dt_use(&m, T_GRASS);
   FLTW_Node &ground = object(&m.nodes, "ground");
   // File y is game -z: walking the game's z downwards walks file y upwards,
   // so each triangle is counter-clockwise seen from above.
@@ -238,8 +251,8 @@ FLTW_Model model_prater() {
       // Corners: (i, j+1) and (i+1, j+1) have the smaller file y.
       auto a = pt(i, j + 1), b = pt(i + 1, j + 1), c = pt(i + 1, j), d = pt(i, j);
       Rgb colour = GRASS[(i / 3 + j / 2) % 4];
-      face(&ground, {a, b, c}, colour);
-      face(&ground, {a, c, d}, colour);
+      face(&ground, {a, b, c}, colour, grass);
+      face(&ground, {a, c, d}, colour, grass);
     }
   return m;
 }
@@ -255,6 +268,7 @@ double tunnel_floor(double x) {
 FLTW_Model model_pratun() {
   FLTW_Model m;
   m.name = "pratun";
+  const int rock = ddkit::dt_use(&m, T_ROCK), brick = ddkit::dt_use(&m, T_BRICK);
   object(&m.nodes, "floor");
   object(&m.nodes, "walls");  // both made before either is filled: the list may move
   FLTW_Node &floor_part = m.nodes[0], &walls = m.nodes[1];
@@ -262,15 +276,15 @@ FLTW_Model model_pratun() {
   for (double x = TUNNEL_X0; x < TUNNEL_X1; x += 500) {
     double x1 = std::min(x + 500, TUNNEL_X1);
     double h0 = tunnel_floor(x), h1 = tunnel_floor(x1);
-    face(&floor_part, {{x, y0, h0}, {x1, y0, h1}, {x1, y1, h1}, {x, y1, h0}}, ROCK);
+    face(&floor_part, {{x, y0, h0}, {x1, y0, h1}, {x1, y1, h1}, {x, y1, h0}}, ROCK, rock);
     // The roof looks down, the walls inwards.
     face(&walls, {{x, y1, h0 + TUNNEL_ROOF}, {x1, y1, h1 + TUNNEL_ROOF}, {x1, y0, h1 + TUNNEL_ROOF},
                   {x, y0, h0 + TUNNEL_ROOF}},
-         GREY);
+         GREY, rock);
     face(&walls, {{x1, y0, h1}, {x, y0, h0}, {x, y0, h0 + TUNNEL_ROOF}, {x1, y0, h1 + TUNNEL_ROOF}},
-         GREY);
+         GREY, brick);
     face(&walls, {{x, y1, h0}, {x1, y1, h1}, {x1, y1, h1 + TUNNEL_ROOF}, {x, y1, h0 + TUNNEL_ROOF}},
-         GREY);
+         GREY, brick);
   }
   return m;
 }
@@ -290,13 +304,18 @@ FLTW_Model model_lake() {
 // Ground under a game point in the file's frame, a little sunk.
 double ground(double x, double z) { return wanted_height(x, z) - 10; }
 
+// The textures of the houses' walls and roofs in the model being built.
+int HouseWall = -1, HouseRoof = -1;
+
 void house(FLTW_Node *n, double x, double z, double w, double d, double hgt, Rgb wall, Rgb roof) {
   double g = ground(x, z), y = -z;
-  box(n, x - w, y - d, g, x + w, y + d, g + hgt, wall);
+  box(n, x - w, y - d, g, x + w, y + d, g + hgt, wall, HouseWall);
   // A gable roof: two sloping faces and two gable ends.
   double top = g + hgt + w * 0.8;
-  face(n, {{x - w, y - d, g + hgt}, {x, y - d, top}, {x, y + d, top}, {x - w, y + d, g + hgt}}, roof);
-  face(n, {{x + w, y + d, g + hgt}, {x, y + d, top}, {x, y - d, top}, {x + w, y - d, g + hgt}}, roof);
+  face(n, {{x - w, y - d, g + hgt}, {x, y - d, top}, {x, y + d, top}, {x - w, y + d, g + hgt}}, roof,
+       HouseRoof);
+  face(n, {{x + w, y + d, g + hgt}, {x, y + d, top}, {x, y - d, top}, {x + w, y - d, g + hgt}}, roof,
+       HouseRoof);
   face(n, {{x - w, y - d, g + hgt}, {x + w, y - d, g + hgt}, {x, y - d, top}}, roof);
   face(n, {{x + w, y + d, g + hgt}, {x - w, y + d, g + hgt}, {x, y + d, top}}, roof);
 }
@@ -306,6 +325,8 @@ FLTW_Model model_t() {
   m.name = "t";
   int ignite = fltw_add_texture(&m, "IGNITE");
   int intel = fltw_add_texture(&m, "INT000");
+  HouseWall = ddkit::dt_use(&m, T_BOARD);
+  HouseRoof = ddkit::dt_use(&m, T_TILE);
   // Sky pieces: clouds, the sun, a cloud bank and far mountains.
   FLTW_Node &cloud = group(&m.nodes, "cloud");
   for (int i = 0; i < 6; i++)
@@ -393,10 +414,17 @@ FLTW_Model model_trail() {
   return m;
 }
 
-// Dark patches under the buildings.
+// Dark patches under the buildings, and the sky: a dome over the whole
+// level, its horizon above the highest ground so that it never covers
+// far land (far away the depth buffer cannot tell the two apart, and the
+// sky is drawn after the land). It is here rather than among the sky
+// parts of the scenery because those are switched off at the lowest
+// detail, and the scenery is solid.
 FLTW_Model model_bldshad() {
   FLTW_Model m;
   m.name = "bldshad";
+  ddkit::ds_sky(&object(&m.nodes, "sky"), {11000, 2500, -9500}, 90000, {205, 220, 240},
+                {70, 125, 215}, ddkit::dt_use(&m, T_HAZE));
   FLTW_Node &o = object(&m.nodes, "shadows");
   const double spots[][3] = {{4490, -17940, 350}, {2103, -19696, 500}, {4181, -21360, 550}};
   for (const auto &s : spots) {
@@ -608,6 +636,18 @@ int DD_write_prairie(const std::string &dir,
     e.texels = first[k].data();
     e.texel_bytes = first[k].size();
     k++;
+    entries.push_back(e);
+  }
+  std::vector<std::vector<uint8_t>> plain(std::size(kTextures));
+  for (size_t i = 0; i < std::size(kTextures); i++) {
+    const ddkit::TextureDef &t = kTextures[i];
+    ddkit::dt_picture(t.pattern, t.a, t.b, t.seed, ddkit::DT_SIZE, 0, &plain[i]);
+    GD_T97Entry e{};
+    e.name = t.name;
+    e.width = e.height = ddkit::DT_SIZE;
+    e.bpp = 3;
+    e.pixels = plain[i].data();
+    e.pixel_bytes = plain[i].size();
     entries.push_back(e);
   }
   std::vector<uint8_t> bytes;

@@ -7,7 +7,9 @@
 // Coordinates below are the game's (y up, forward -z) and become the
 // file's (z up) through dd_file(): game (x, y, z) is file (x, -z, y).
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <iterator>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "dd_kit.h"
+#include "dd_shapes.h"
 #include "dd_public.h"
 #include "fltw_public.h"
 #include "gd_3df.h"
@@ -30,36 +33,49 @@ namespace {
 const Rgb SAND{210, 190, 130}, SEA{30, 80, 150}, STEEL{110, 115, 125}, RUST{150, 80, 40},
     GREYS{160, 160, 170}, PALMG{50, 140, 60}, WHITE{235, 235, 235}, GOLD{230, 200, 40};
 
+// The level's own pictures (water.t97 beside the animations' first frames).
+const TextureDef T_SAND{"wsand.rgb", DT_NOISE, {220, 200, 140}, {170, 150, 100}, 11};
+const TextureDef T_ROCK{"wrock.rgb", DT_ROCK, {95, 90, 85}, {150, 140, 120}, 12};
+const TextureDef T_GRASS{"wgrass.rgb", DT_GRASS, {60, 125, 45}, {120, 165, 70}, 13};
+const TextureDef T_STEEL{"wsteel.rgb", DT_PLATES, {120, 125, 135}, {165, 170, 180}, 14};
+const TextureDef T_RUST{"wrust.rgb", DT_PLATES, {150, 75, 35}, {105, 60, 40}, 15};
+const TextureDef T_HULL{"whull.rgb", DT_PLATES, {85, 90, 100}, {125, 128, 138}, 16};
+const TextureDef T_CONC{"wconc.rgb", DT_NOISE, {150, 150, 148}, {195, 190, 180}, 17};
+const TextureDef T_WIN{"wwin.rgb", DT_WINDOWS, {170, 170, 180}, {255, 235, 160}, 18};
+const TextureDef T_FISH{"wfish.rgb", DT_SCALES, {150, 150, 150}, {250, 250, 240}, 19};
+const TextureDef T_SHARK{"wshark.rgb", DT_SCALES, {85, 95, 110}, {215, 220, 225}, 20};
+const TextureDef T_LEAF{"wleaf.rgb", DT_LEAVES, {25, 85, 25}, {90, 170, 60}, 21};
+const TextureDef T_BARK{"wbark.rgb", DT_PLANKS, {105, 75, 45}, {150, 110, 70}, 22};
+const TextureDef T_CLOUD{"wcloud.rgb", DT_CLOUD, {200, 215, 235}, {255, 255, 255}, 23};
+const TextureDef T_SPECK{"wspeck.rgb", DT_DOT, {90, 120, 150}, {240, 250, 255}, 24};
+const TextureDef T_PAINT{"wpaint.rgb", DT_PLATES, {225, 225, 230}, {195, 200, 210}, 25};
+// Thin cloud over the sky's own colours.
+const TextureDef T_HAZE{"whaze.rgb", DT_CLOUD, {150, 170, 210}, {255, 255, 255}, 26};
+const TextureDef kTextures[] = {T_HAZE, T_SAND, T_ROCK,  T_GRASS, T_STEEL, T_RUST, T_HULL,
+                                T_CONC, T_WIN,   T_FISH,  T_SHARK, T_LEAF, T_BARK,
+                                T_CLOUD, T_SPECK, T_PAINT};
+
+const Rgb TEXW{235, 235, 235};  // the colour of a face its texture colours
+
+// Small deterministic numbers for scattering things.
+double scatter(int i, int k) {
+  uint32_t h = uint32_t(i) * 2654435761u ^ uint32_t(k) * 40503u;
+  h = (h ^ (h >> 15)) * 2246822519u;
+  h ^= h >> 13;
+  return double(h % 10000) / 10000.0;
+}
+
 // The models that are plain blocks with their named parts.
 const PlainModel dd_plain_models[] = {
-    {"wattop.flt", "wattop", 3000, WHITE, "cloud,usun,sky"},
-    {"surface.flt", "surface", 2000, SEA, "up,down,hilite,uhilite0"},
-    {"wint.flt", "wint", 1500, STEEL, "black,waterer"},
     {"winttrgt.flt", "winttrgt", 900, STEEL,
      "tnk01/exp01,tnk01/good01,tnk02/exp02,tnk02/good02,tnk03/exp03,tnk03/good03,tnk04/exp04,"
      "tnk04/good04,r01/a01,r02/a02,r03/a03,r04/a04"},
-    {"ship.flt", "ship", 1200, GREYS, "t0,t1,t2,t3,t4,g1,g2,g3,g4,d1,d2,d3,d4"},
-    {"wshiprfl.flt", "wshiprfl", 1200, SEA, nullptr},
-    {"wreflect.flt", "wreflect", 1500, SEA, nullptr},
-    {"wreflsky.flt", "wreflsky", 3000, SEA, nullptr},
-    {"wrefloil.flt", "wrefloil", 1500, SEA, "twr,topout,botout,pyl,badpyl,dck,pmp,drill"},
-    {"sglanim.flt", "sglanim", 150, WHITE, "sgl00,sgl01,sgl02,sgl03,sgl04,sgl05,sgl06,sgl07"},
-    {"splbig.flt", "splbig", 300, WHITE, nullptr},
-    {"splbigr.flt", "splbigr", 300, WHITE, nullptr},
     {"wgun.flt", "wgun", 800, STEEL, "off,base,yro/xro/recoil,flash,yy1,yy2"},
-    {"particle.flt", "particle", 20, WHITE, nullptr},
     {"aex002.flt", "aex002", 300, GOLD, nullptr},
-    {"palm.flt", "palm", 300, PALMG, nullptr},
-    {"dingy.flt", "dingy", 200, RUST, nullptr},
     {"teleport.flt", "teleport", 1500, GOLD, "rotate"},
     {"multiblk.flt", "multiblk", 3000, STEEL, nullptr},
-    {"float.flt", "float", 100, RUST, nullptr},
     {"wshield.flt", "wshield", 1000, SEA, "sh0,sh1,sh2,sh3"},
     {"shield.flt", "shield", 60, SEA, nullptr},
-    {"sharkani.flt", "sharkani", 300, GREYS,
-     "shark00,shark01,shark02,shark03,shark04,shark05,shark06,shark07"},
-    {"747WAT.flt", "747WAT", 2500, WHITE, "bac,bod,box"},
-    {"boattnk.flt", "boattnk", 300, RUST, "trt/barrel,mst"},
     {"wintnot.flt", "wintnot", 1500, STEEL, "nn,CELING,FLOOR,XTENSHUN,ee,e,ss,w,ww,n"},
     {"subwat.flt", "subwat", 1500, STEEL, nullptr},
     {"submini.flt", "submini", 400, STEEL, nullptr},
@@ -71,88 +87,567 @@ const PlainModel dd_plain_models[] = {
     {"nukeico4.flt", "nukeico4", 300, GOLD, nullptr},
     {"nukeico5.flt", "nukeico5", 300, GOLD, nullptr},
     {"torp.flt", "torp", 100, STEEL, nullptr},
-    {"wed.flt", "wed", 400, SEA, nullptr},
 };
+
+FLTW_Node &obj(std::vector<FLTW_Node> *list, const char *name) {
+  return fltw_add_node(list, FLTW_OBJECT, name);
+}
+// An object inside the named part (made when missing).
+FLTW_Node &part_obj(FLTW_Model *m, const char *path) {
+  return obj(&dd_part(&m->nodes, path)->children, "p");
+}
 
 // The fish files and the definitions the level imports them as.
 const char *const dd_fish_files[DD_WATER_FISH] = {"fish01", "fish06", "fish08", "fish12",
                                                   "fish14", "fish15", "fish18", "fish21"};
+const Rgb kFishColours[DD_WATER_FISH] = {{250, 170, 60}, {240, 220, 80},  {120, 180, 240},
+                                         {240, 120, 150}, {160, 230, 160}, {250, 250, 250},
+                                         {230, 90, 60},   {170, 140, 230}};
 
-FLTW_Model dd_fish(int kind) {
+// A swimmer along -z: an oval body, a tail fin swung by swing (radians)
+// and a fin on the back.
+void swimmer(FLTW_Node *o, double length, double height, double width, double swing, Rgb c,
+             int tex, double fin) {
+  const Look body{c, tex, length / 2};
+  ds_ball(o, {0, 0, 0}, width, height, length / 2, 3, 6, body);
+  const double tz = length / 2 * 0.9, tl = length * 0.35;
+  const double sx = std::sin(swing) * tl, sz = std::cos(swing) * tl;
+  const Look finl{Rgb{c.r * 3 / 4, c.g * 3 / 4, c.b * 3 / 4}, tex, length / 2, true};
+  ds_tri(o, {0, 0, tz}, {sx, height * 0.9, tz + sz}, {sx, -height * 0.9, tz + sz}, finl);
+  if (fin > 0) ds_tri(o, {0, height * 0.8, -length * 0.1}, {0, height * 0.8, length * 0.2},
+                      {0, height * 0.8 + fin, length * 0.15}, finl);
+}
+
+FLTW_Model dd_fish(FLTW_Model *m0, int kind) {
   FLTW_Model m;
   m.name = dd_fish_files[kind];
-  // Ten tail frames ".../FISHkk00" to ".../FISHkk09", each a small block
-  // turned a little further.
+  (void)m0;
+  const int tex = dt_use(&m, T_FISH);
+  // Ten tail frames ".../FISHkk00" to ".../FISHkk09", the tail swinging
+  // through one beat.
   for (int f = 0; f < 10; f++) {
     char name[16];
     std::snprintf(name, sizeof name, "FISH%02d%02d", kind, f);
-    FLTW_Node *part = dd_part(&m.nodes, name);
-    dd_block(&fltw_add_node(&part->children, FLTW_OBJECT, "p"), (f - 5) * 3.0, 0, 0, 20, 10, 40,
-             Rgb{200 - kind * 20, 100 + kind * 15, 60 + f * 10});
+    const double len = 70 + 12 * kind;
+    swimmer(&part_obj(&m, name), len, len * 0.28, len * 0.12, 0.5 * std::sin(f * 0.628), kFishColours[kind],
+            tex, len * 0.15);
   }
   return m;
 }
 
-// The surfaces. Each is lit so that an import with retained materials
-// names its colours "<model>/<n>".
+FLTW_Model dd_sharks() {
+  FLTW_Model m;
+  m.name = "sharkani";
+  const int tex = dt_use(&m, T_SHARK);
+  for (int f = 0; f < 8; f++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "shark%02d", f);
+    swimmer(&part_obj(&m, name), 900, 150, 130, 0.45 * std::sin(f * 0.785), Rgb{150, 160, 175},
+            tex, 260);
+  }
+  return m;
+}
+
+// The sea floor: sand under the whole sea, scattered low rocks, and the
+// gate the battle subs' leader opens. Lit so that an import with retained
+// materials names its colours "<model>/<n>".
 FLTW_Model dd_watflr() {
   FLTW_Model m;
   m.name = "watflr";
   const int sand = fltw_add_texture(&m, "WFL000");
-  dd_floor(&fltw_add_node(&m.nodes, FLTW_OBJECT, "floor"), DD_WATER_MIN_X - DD_WATER_MARGIN, DD_WATER_MAX_X + DD_WATER_MARGIN,
-           DD_WATER_MIN_Z - DD_WATER_MARGIN,
-           DD_WATER_MAX_Z + DD_WATER_MARGIN, DD_WATER_FLOOR_Y, 4, SAND, sand);
-  // The gate the battle subs' leader opens.
-  FLTW_Node *gate = dd_part(&m.nodes, "not");
-  dd_block(&fltw_add_node(&gate->children, FLTW_OBJECT, "p"), -150000, DD_WATER_FLOOR_Y + 500,
-           -40000, 2000, 500, 2000, RUST);
+  const int rock = dt_use(&m, T_ROCK);
+  FLTW_Node &floor = obj(&m.nodes, "floor");
+  const double x0 = DD_WATER_MIN_X - DD_WATER_MARGIN, x1 = DD_WATER_MAX_X + DD_WATER_MARGIN;
+  const double z0 = DD_WATER_MIN_Z - DD_WATER_MARGIN, z1 = DD_WATER_MAX_Z + DD_WATER_MARGIN;
+  ds_grid(&floor, x0, x1, z0, z1, 24, 24, [](double, double) { return DD_WATER_FLOOR_Y; },
+          [](double x, double, double z) {
+            const double k = 0.85 + 0.15 * std::sin(x / 9000) * std::cos(z / 7000);
+            return Rgb{int(230 * k), int(215 * k), int(170 * k)};
+          },
+          sand, 2500);
+  // Low rocks, clear of the water where the subs run (their tops stay
+  // under 2000).
+  FLTW_Node &rocks = obj(&m.nodes, "rocks");
+  for (int i = 0; i < 90; i++) {
+    const double x = DD_WATER_MIN_X + scatter(i, 1) * (DD_WATER_MAX_X - DD_WATER_MIN_X);
+    const double z = DD_WATER_MIN_Z + scatter(i, 2) * (DD_WATER_MAX_Z - DD_WATER_MIN_Z);
+    const double r = 600 + 1400 * scatter(i, 3);
+    ds_ball(&rocks, {x, DD_WATER_FLOOR_Y - 100, z}, r, 500 + 400 * scatter(i, 4), r * 0.8, 3, 7,
+            Look{Rgb{200, 190, 175}, rock, 1500}, 0, 90);
+  }
+  dd_block(&fltw_add_node(&dd_part(&m.nodes, "not")->children, FLTW_OBJECT, "p"), -150000,
+           DD_WATER_FLOOR_Y + 500, -40000, 2000, 500, 2000, RUST);
   return m;
 }
 
+// The sea as seen from below, and the wave frames ".../01" to ".../28":
+// rings of light ripples on the surface around the start, each a little
+// further along.
 FLTW_Model dd_water() {
   FLTW_Model m;
   m.name = "water";
   const int wave = fltw_add_texture(&m, "WAV000");
-  dd_floor(&fltw_add_node(&m.nodes, FLTW_OBJECT, "sea"), DD_WATER_MIN_X - DD_WATER_MARGIN, DD_WATER_MAX_X + DD_WATER_MARGIN,
-           DD_WATER_MIN_Z - DD_WATER_MARGIN,
-           DD_WATER_MAX_Z + DD_WATER_MARGIN, DD_WATER_SURFACE_Y, 4, SEA, wave);
-  // The wave frames ".../01" to ".../28": sheets on the surface around
-  // the start, each a little further along.
+  const int light = fltw_add_texture(&m, "WTL000");
+  FLTW_Node &sea = obj(&m.nodes, "sea");
+  ds_grid(&sea, DD_WATER_MIN_X - DD_WATER_MARGIN, DD_WATER_MAX_X + DD_WATER_MARGIN,
+          DD_WATER_MIN_Z - DD_WATER_MARGIN, DD_WATER_MAX_Z + DD_WATER_MARGIN, 12, 12,
+          [](double, double) { return DD_WATER_SURFACE_Y; },
+          [](double, double, double) { return Rgb{120, 180, 230}; }, wave, 3000);
+  for (FLTW_Face &f : sea.faces) f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
   for (int i = 1; i <= 28; i++) {
     char name[4];
     std::snprintf(name, sizeof name, "%02d", i);
-    FLTW_Node *part = dd_part(&m.nodes, name);
-    FLTW_Node &o = fltw_add_node(&part->children, FLTW_OBJECT, "w");
-    const double x = -150000 + i * 500.0, z = -32000;
-    const double q[4][3] = {{x, DD_WATER_SURFACE_Y, z + 3000},
-                            {x + 4000, DD_WATER_SURFACE_Y, z + 3000},
-                            {x + 4000, DD_WATER_SURFACE_Y, z},
-                            {x, DD_WATER_SURFACE_Y, z}};
-    dd_quad(&o, q, WHITE, wave, true);
+    FLTW_Node &o = part_obj(&m, name);
+    const double y = DD_WATER_SURFACE_Y - 5;
+    for (int k = 0; k < 6; k++) {
+      const double x = -152000 + k * 3000 + i * 250.0, z = -35000 + scatter(k, i) * 12000;
+      const Look l{Rgb{200, 230, 255}, light, 1500, true};
+      ds_quad(&o, {x, y, z + 2500}, {x + 2600, y, z + 2500}, {x + 2600, y, z}, {x, y, z}, l);
+    }
   }
   return m;
 }
 
-FLTW_Model dd_watcave() {
+// The sky above the sea: the dome ".../sky" and the sun ".../usun" are
+// moved each frame to (player x + 118000, 0, player z - 20000), so they
+// are drawn about (-118000, 0, 20000); the clouds stay over the level.
+constexpr double SKY_X = -118000, SKY_Z = 20000;
+FLTW_Model dd_wattop() {
   FLTW_Model m;
-  m.name = "watcave";
-  dd_floor(&fltw_add_node(&m.nodes, FLTW_OBJECT, "floor"), DD_WATER_MIN_X, DD_WATER_CAVE_X,
-           DD_WATER_MIN_Z, DD_WATER_MAX_Z, DD_WATER_CAVE_Y, 2, RUST, -1);
+  m.name = "wattop";
+  const int cloud = dt_use(&m, T_CLOUD);
+  ds_sky(&part_obj(&m, "sky"), {SKY_X, DD_WATER_SURFACE_Y - 3000, SKY_Z}, 120000,
+         Rgb{150, 180, 215}, Rgb{45, 95, 185}, dt_use(&m, T_HAZE));
+  // The sun: a bright disc up the light's way, turned to the viewer.
+  FLTW_Node &sun = part_obj(&m, "usun");
+  const Pt c{SKY_X + 26000, DD_WATER_SURFACE_Y + 44000, SKY_Z + 20000};
+  ds_ball(&sun, c, 3500, 3500, 3500, 4, 10, Look{Rgb{255, 250, 210}, -1});
+  ds_ball(&sun, c, 6000, 6000, 6000, 3, 10, Look{Rgb{255, 235, 170}, -1, 1000, true});
+  FLTW_Node &clouds = part_obj(&m, "cloud");
+  for (int i = 0; i < 24; i++) {
+    const double x = DD_WATER_MIN_X - 20000 + scatter(i, 5) * 230000;
+    const double z = DD_WATER_MIN_Z - 20000 + scatter(i, 6) * 230000;
+    const double r = 6000 + 6000 * scatter(i, 7);
+    ds_ball(&clouds, {x, 26000 + 4000 * scatter(i, 8), z}, r, r * 0.18, r * 0.7, 3, 10,
+            Look{Rgb{255, 255, 255}, cloud, r, true}, -90, 90, false);
+  }
   return m;
 }
 
-// A raised flat: a top face at height y over the rectangle and four sides
-// down to the sea floor.
-FLTW_Model dd_raised(const char *name, const double *rect, double y, Rgb c, const char *parts) {
-  FLTW_Model m = dd_plain(name, 1, c, parts);
-  m.nodes.erase(m.nodes.begin());  // no body block: the raised flat is the body
-  FLTW_Node body;
-  body.kind = FLTW_OBJECT;
-  body.name = "top";
-  const double hy = (y - DD_WATER_FLOOR_Y) / 2;
-  dd_block(&body, (rect[0] + rect[1]) / 2, DD_WATER_FLOOR_Y + hy, (rect[2] + rect[3]) / 2,
-           (rect[1] - rect[0]) / 2, hy, (rect[3] - rect[2]) / 2, c);
-  m.nodes.insert(m.nodes.begin(), body);
+// The sea as seen from above (".../up", the first colour, "SURFACE/0"),
+// from below (".../down"), and the sun's glitter on it from below
+// (".../hilite") and from above (".../uhilite0"), both moved like the sky.
+FLTW_Model dd_surface() {
+  FLTW_Model m;
+  m.name = "surface";
+  const int wave = fltw_add_texture(&m, "WAV000");
+  const int light = fltw_add_texture(&m, "WTL000");
+  const double x0 = DD_WATER_MIN_X - DD_WATER_MARGIN, x1 = DD_WATER_MAX_X + DD_WATER_MARGIN;
+  const double z0 = DD_WATER_MIN_Z - DD_WATER_MARGIN, z1 = DD_WATER_MAX_Z + DD_WATER_MARGIN;
+  const double y = DD_WATER_SURFACE_Y;
+  FLTW_Node &up = part_obj(&m, "up");
+  ds_grid(&up, x0, x1, z0, z1, 16, 16, [y](double, double) { return y; },
+          [](double x, double, double z) {
+            const double k = 0.9 + 0.1 * std::sin(x / 13000 + z / 17000);
+            return Rgb{int(90 * k), int(150 * k), int(210 * k)};
+          },
+          wave, 2500);
+  FLTW_Node &down = part_obj(&m, "down");
+  ds_grid(&down, x0, x1, z1, z0, 12, 12, [y](double, double) { return y - 2; },
+          [](double, double, double) { return Rgb{110, 170, 220}; }, wave, 2500);
+  auto glitter = [&](const char *name, double cx, double cz, double h, double r, bool above) {
+    FLTW_Node &o = part_obj(&m, name);
+    const Look l{Rgb{255, 250, 225}, light, 1200, true};
+    (void)above;
+    ds_quad(&o, {cx - r, h, cz + r}, {cx + r, h, cz + r}, {cx + r, h, cz - r}, {cx - r, h, cz - r}, l);
+  };
+  glitter("hilite", SKY_X + 6000, SKY_Z + 5000, y - 8, 6000, false);
+  glitter("uhilite0", SKY_X + 16000, SKY_Z + 13000, y + 6, 9000, true);
+  return m;
+}
+
+// The island: a flat top of grass at its height over the whole rectangle
+// (the palms stand on it), a sand beach sloping into the sea around it,
+// and rocks on the shore.
+double island_height(double x, double z) {
+  const double *r = DD_WATER_ISLAND;
+  const double dx = std::max({r[0] - x, x - r[1], 0.0}), dz = std::max({r[2] - z, z - r[3], 0.0});
+  const double d = std::sqrt(dx * dx + dz * dz);
+  if (d <= 0) return DD_WATER_ISLAND_Y;
+  return std::max(DD_WATER_SURFACE_Y - 400, DD_WATER_ISLAND_Y - d * 0.6);
+}
+
+FLTW_Model dd_island(bool mirrored) {
+  FLTW_Model m;
+  m.name = mirrored ? "wreflect" : "island";
+  const int grass = dt_use(&m, T_GRASS), sand = dt_use(&m, T_SAND), rock = dt_use(&m, T_ROCK);
+  FLTW_Node &top = obj(&m.nodes, "top");
+  const double *r = DD_WATER_ISLAND;
+  const double margin = 2500;
+  // The flat top, cell for cell.
+  ds_grid(&top, r[0], r[1], r[2], r[3], 8, 8, [](double, double) { return DD_WATER_ISLAND_Y; },
+          [](double, double, double) { return TEXW; }, grass, 1500);
+  // The beach: four slopes from the top's edge into the sea.
+  auto slope = [&](Pt a, Pt b, Pt c, Pt d) { ds_quad(&top, a, b, c, d, Look{TEXW, sand, 1500}); };
+  const double y0 = DD_WATER_ISLAND_Y, y1 = DD_WATER_SURFACE_Y - 400;
+  const double X0 = r[0] - margin, X1 = r[1] + margin, Z0 = r[2] - margin, Z1 = r[3] + margin;
+  slope({r[0], y0, r[3]}, {X0, y1, Z1}, {X1, y1, Z1}, {r[1], y0, r[3]});
+  slope({r[1], y0, r[2]}, {X1, y1, Z0}, {X0, y1, Z0}, {r[0], y0, r[2]});
+  slope({r[1], y0, r[3]}, {X1, y1, Z1}, {X1, y1, Z0}, {r[1], y0, r[2]});
+  slope({r[0], y0, r[2]}, {X0, y1, Z0}, {X0, y1, Z1}, {r[0], y0, r[3]});
+  // Sides down to the sea floor.
+  ds_box(&top, X0, DD_WATER_FLOOR_Y, Z0, X1, y1, Z1, Look{Rgb{200, 190, 160}, sand, 2000}, false);
+  FLTW_Node &rocks = obj(&m.nodes, "shore");
+  for (int i = 0; i < 10; i++) {
+    const double t = scatter(i, 9);
+    const double x = i % 2 ? X0 + t * (X1 - X0) : (i % 4 ? X0 + 600 : X1 - 600);
+    const double z = i % 2 ? (i % 4 == 1 ? Z0 + 600 : Z1 - 600) : Z0 + t * (Z1 - Z0);
+    ds_ball(&rocks, {x, y1 + 200, z}, 700, 600, 500, 3, 6, Look{TEXW, rock, 1000}, -30, 90);
+  }
+  (void)island_height;
+  return m;
+}
+
+// The radar building: the base's concrete platform (its top the raised
+// flat), the building whose body ".../cment" the player destroys, twelve
+// chunks ".../c01".."c12" on its roof, ".../whatslef" the rubble left, two
+// towers ".../tw1", ".../tw2" and their dishes ".../rd1", ".../rd2".
+FLTW_Model dd_wbuild() {
+  FLTW_Model m;
+  m.name = "wbuild";
+  const int conc = dt_use(&m, T_CONC), win = dt_use(&m, T_WIN), steel = dt_use(&m, T_STEEL);
+  const double *r = DD_WATER_WBUILD;
+  const double y = DD_WATER_WBUILD_Y;
+  ds_box(&obj(&m.nodes, "top"), r[0], DD_WATER_FLOOR_Y, r[2], r[1], y, r[3],
+         Look{Rgb{200, 200, 195}, conc, 1500}, false);
+  const double cx = (r[0] + r[1]) / 2 - 800, cz = (r[2] + r[3]) / 2 + 600;
+  ds_box(&part_obj(&m, "whatslef"), cx - 1300, y, cz - 1100, cx + 1300, y + 250, cz + 1100,
+         Look{Rgb{90, 85, 80}, conc, 800}, false);
+  ds_box(&part_obj(&m, "cment"), cx - 1200, y, cz - 1000, cx + 1200, y + 1900, cz + 1000,
+         Look{TEXW, win, 1000}, false);
+  for (int i = 0; i < 12; i++) {
+    char name[4];
+    std::snprintf(name, sizeof name, "c%02d", i + 1);
+    const double x = cx - 900 + (i % 4) * 600, z = cz - 600 + (i / 4) * 600;
+    ds_box(&part_obj(&m, name), x - 250, y + 1900, z - 250, x + 250, y + 2200 + 60 * (i % 3), z + 250,
+           Look{Rgb{190, 190, 185}, conc, 600}, false);
+  }
+  const double tx[2] = {r[0] + 700, r[1] - 700}, tz[2] = {r[2] + 700, r[3] - 700};
+  for (int t = 0; t < 2; t++) {
+    const char *tw = t ? "tw2" : "tw1", *rd = t ? "rd2" : "rd1";
+    FLTW_Node &o = part_obj(&m, tw);
+    ds_tube(&o, {tx[t], y, tz[t]}, {tx[t], y + 3200, tz[t]}, 260, 140, 6, Look{TEXW, steel, 800});
+    FLTW_Node &d = part_obj(&m, rd);
+    ds_tube(&d, {tx[t], y + 3300, tz[t]}, {tx[t] + 300, y + 3900, tz[t] - 300}, 700, 60, 10,
+            Look{Rgb{235, 235, 240}, -1, 1000, true}, false);
+  }
+  return m;
+}
+
+// The oil rig: a supply platform on legs (the raised flat by the nuke
+// token) and the rig itself where the level turns its parts: legs
+// ".../pyl" and the broken one ".../badpyl", the deck ".../dck", the
+// derrick ".../twr" in two halves (".../topout", ".../botout"), the pump
+// ".../pmp", the drill ".../drill" and the chain ".../chn".
+constexpr double RIG_X = -139300, RIG_Z = 41350, RIG_DECK = 6300;
+FLTW_Model dd_oilrig(const char *name, bool chain) {
+  FLTW_Model m;
+  m.name = name;
+  const int rust = dt_use(&m, T_RUST), steel = dt_use(&m, T_STEEL);
+  const Look legs{TEXW, rust, 600}, deck{TEXW, steel, 800};
+  const double *r = DD_WATER_OILRIG;
+  FLTW_Node &top = obj(&m.nodes, "top");
+  ds_box(&top, r[0], DD_WATER_OILRIG_Y - 300, r[2], r[1], DD_WATER_OILRIG_Y, r[3], deck);
+  for (int k = 0; k < 4; k++) {
+    const double x = k & 1 ? r[1] - 500 : r[0] + 500, z = k & 2 ? r[3] - 500 : r[2] + 500;
+    ds_tube(&top, {x, DD_WATER_FLOOR_Y, z}, {x, DD_WATER_OILRIG_Y - 300, z}, 300, 300, 6, legs, false);
+  }
+  ds_box(&top, r[0] + 800, DD_WATER_OILRIG_Y, r[2] + 800, r[0] + 2600, DD_WATER_OILRIG_Y + 1200,
+         r[2] + 2200, Look{TEXW, rust, 600}, false);
+  // The rig.
+  for (int k = 0; k < 4; k++) {
+    const double x = RIG_X + (k & 1 ? 1200 : -1200), z = RIG_Z + (k & 2 ? 1200 : -1200);
+    ds_tube(&part_obj(&m, k == 3 ? "badpyl" : "pyl"), {x, DD_WATER_FLOOR_Y, z}, {x, RIG_DECK, z},
+            260, 220, 6, legs, false);
+  }
+  ds_box(&part_obj(&m, "dck"), RIG_X - 1700, RIG_DECK, RIG_Z - 1700, RIG_X + 1700, RIG_DECK + 250,
+         RIG_Z + 1700, deck);
+  const double tx = -139420;
+  FLTW_Node &bot = part_obj(&m, "twr/botout");
+  ds_tube(&bot, {tx, RIG_DECK + 250, RIG_Z}, {tx, 6950, RIG_Z}, 700, 520, 4, legs);
+  ds_tube(&bot, {tx, 6950, RIG_Z}, {tx, 7420, RIG_Z}, 520, 350, 4, legs);
+  FLTW_Node &topo = part_obj(&m, "twr/topout");
+  ds_tube(&topo, {tx, 7420, RIG_Z}, {tx, 8900, RIG_Z}, 350, 80, 4, legs);
+  ds_box(&part_obj(&m, "pmp"), -139267 - 350, RIG_DECK + 250, RIG_Z + 700, -139267 + 350, 6881 + 200,
+         RIG_Z + 1300, Look{Rgb{230, 200, 60}, steel, 400}, false);
+  ds_tube(&part_obj(&m, "drill"), {tx, 5300, RIG_Z}, {tx, RIG_DECK + 250, RIG_Z}, 90, 90, 6, deck, false);
+  if (chain)
+    ds_tube(&part_obj(&m, "chn"), {RIG_X + 1200, RIG_DECK, RIG_Z + 1200},
+            {RIG_X + 4000, DD_WATER_FLOOR_Y, RIG_Z + 4500}, 40, 40, 4, deck, false);
+  return m;
+}
+
+// The ship, its waterline at the origin, bow along -z: the hull, the
+// bridge, the funnel and mast, five turrets ".../t0".."t4", four guns
+// ".../g1".."g4" and four boats ".../d1".."d4".
+FLTW_Model dd_ship() {
+  FLTW_Model m;
+  m.name = "ship";
+  const int hull = dt_use(&m, T_HULL), paint = dt_use(&m, T_PAINT), win = dt_use(&m, T_WIN),
+            steel = dt_use(&m, T_STEEL);
+  FLTW_Node &o = obj(&m.nodes, "hull");
+  const Look h{TEXW, hull, 800}, deck{Rgb{170, 160, 140}, steel, 600};
+  const double L = 4500, B = 750, lo = -500, hi = 650;
+  // Sides and the bow's wedge, the stern square.
+  ds_quad(&o, {B, lo, L * 0.6}, {B, lo, -L * 0.55}, {B, hi, -L * 0.55}, {B, hi, L * 0.6}, h);
+  ds_quad(&o, {-B, lo, -L * 0.55}, {-B, lo, L * 0.6}, {-B, hi, L * 0.6}, {-B, hi, -L * 0.55}, h);
+  ds_quad(&o, {B, lo, -L * 0.55}, {0, lo, -L * 0.95}, {0, hi + 150, -L}, {B, hi, -L * 0.55}, h);
+  ds_quad(&o, {0, lo, -L * 0.95}, {-B, lo, -L * 0.55}, {-B, hi, -L * 0.55}, {0, hi + 150, -L}, h);
+  ds_quad(&o, {-B, lo, L * 0.6}, {B, lo, L * 0.6}, {B, hi, L * 0.6}, {-B, hi, L * 0.6}, h);
+  const Pt dk[5] = {{-B, hi, L * 0.6}, {B, hi, L * 0.6}, {B, hi, -L * 0.55}, {0, hi + 150, -L},
+                    {-B, hi, -L * 0.55}};
+  ds_poly(&o, dk, 5, deck);
+  ds_box(&o, -450, hi, -300, 450, hi + 900, 900, Look{TEXW, paint, 500}, false);
+  ds_box(&o, -380, hi + 900, -200, 380, hi + 1400, 500, Look{TEXW, win, 300}, false);
+  ds_tube(&o, {0, hi + 900, 1300}, {0, hi + 2100, 1450}, 260, 220, 8, Look{Rgb{60, 60, 65}, -1});
+  ds_tube(&o, {0, hi + 1400, 100}, {0, hi + 3200, 100}, 40, 20, 4, Look{Rgb{80, 80, 90}, -1});
+  const double tz[5] = {-2900, -2000, 1900, 2600, -1100};
+  for (int t = 0; t < 5; t++) {
+    char name[4];
+    std::snprintf(name, sizeof name, "t%d", t);
+    FLTW_Node &tu = part_obj(&m, name);
+    const double yb = hi + (t == 4 ? 900 : 0);
+    ds_tube(&tu, {0, yb, tz[t]}, {0, yb + 260, tz[t]}, 330, 280, 8, Look{TEXW, steel, 400});
+    const double dir = tz[t] < 0 ? -1 : 1;
+    ds_tube(&tu, {0, yb + 150, tz[t] + dir * 200}, {0, yb + 220, tz[t] + dir * 1100}, 45, 35, 5,
+            Look{Rgb{70, 70, 75}, -1});
+  }
+  for (int g = 0; g < 4; g++) {
+    char name[4];
+    std::snprintf(name, sizeof name, "g%d", g + 1);
+    const double x = g % 2 ? 520 : -520, z = g < 2 ? -600 : 1200;
+    ds_box(&part_obj(&m, name), x - 90, hi, z - 90, x + 90, hi + 200, z + 90, Look{Rgb{90, 90, 95}, -1}, false);
+  }
+  for (int d = 0; d < 4; d++) {
+    char name[4];
+    std::snprintf(name, sizeof name, "d%d", d + 1);
+    const double x = d % 2 ? 560 : -560, z = d < 2 ? 200 : 800;
+    ds_ball(&part_obj(&m, name), {x, hi + 1000, z}, 110, 90, 260, 2, 6, Look{Rgb{235, 120, 40}, -1});
+  }
+  return m;
+}
+
+// A model's mirror image in the plane y = level (file z), dimmed: the
+// reflections on the sea.
+FLTW_Model mirrored(FLTW_Model m, const char *name, double level, bool keep_parts) {
+  m.name = name;
+  std::function<void(FLTW_Node &)> flip = [&](FLTW_Node &n) {
+    for (FLTW_Face &f : n.faces) {
+      for (FLTW_Vertex &v : f.vertices) {
+        v.pos[2] = 2 * level - v.pos[2];
+        v.normal[2] = -v.normal[2];
+      }
+      std::reverse(f.vertices.begin(), f.vertices.end());
+      f.color.rgb[0] = uint8_t(f.color.rgb[0] * 0.55);
+      f.color.rgb[1] = uint8_t(f.color.rgb[1] * 0.6);
+      f.color.rgb[2] = uint8_t(f.color.rgb[2] * 0.7);
+    }
+    for (FLTW_Node &c : n.children) flip(c);
+  };
+  for (FLTW_Node &n : m.nodes) flip(n);
+  if (!keep_parts) {
+    FLTW_Node all;
+    all.kind = FLTW_OBJECT;
+    all.name = "image";
+    std::function<void(FLTW_Node &)> gather = [&](FLTW_Node &n) {
+      for (FLTW_Face &f : n.faces) all.faces.push_back(f);
+      for (FLTW_Node &c : n.children) gather(c);
+    };
+    for (FLTW_Node &n : m.nodes) gather(n);
+    m.nodes.clear();
+    m.nodes.push_back(all);
+  }
+  return m;
+}
+
+// The airliner's wreck, afloat (its origin 50 above the sea): the body
+// ".../bod" with its wings, the tail ".../bac" that rocks about and the
+// flight recorder ".../box".
+FLTW_Model dd_wreck() {
+  FLTW_Model m;
+  m.name = "747WAT";
+  const int paint = dt_use(&m, T_PAINT), steel = dt_use(&m, T_STEEL);
+  const Look skin{TEXW, paint, 600}, wing{Rgb{200, 200, 205}, steel, 800};
+  FLTW_Node &bod = part_obj(&m, "bod");
+  ds_tube(&bod, {0, -150, -3200}, {0, -150, 1500}, 380, 380, 10, skin, false);
+  ds_tube(&bod, {0, -150, -3200}, {0, -200, -3900}, 380, 60, 10, skin, false);
+  ds_quad(&bod, {0, -250, -900}, {-3800, -350, 700}, {-3800, -350, 1300}, {0, -250, 300}, Look{wing.c, steel, 800, true});
+  ds_quad(&bod, {0, -250, 300}, {3800, -450, 1300}, {3800, -450, 700}, {0, -250, -900}, Look{wing.c, steel, 800, true});
+  FLTW_Node &bac = part_obj(&m, "bac");
+  ds_tube(&bac, {0, -150, 1500}, {0, 0, 3300}, 380, 120, 10, skin);
+  ds_quad(&bac, {0, 100, 2300}, {0, 100, 3300}, {0, 1400, 3500}, {0, 1400, 3000}, Look{Rgb{220, 60, 50}, -1, 1000, true});
+  ds_box(&part_obj(&m, "box"), 500, -100, 300, 700, 50, 550, Look{Rgb{250, 120, 20}, -1}, false);
+  return m;
+}
+
+// The base's core under the gun: a tower from the sea floor to the gun's
+// deck, its pods on the floor and the tubes between, with ".../black"
+// (the dark door) and ".../waterer" (the water inside).
+FLTW_Model dd_wint() {
+  FLTW_Model m;
+  m.name = "wint";
+  const int steel = dt_use(&m, T_STEEL), win = dt_use(&m, T_WIN), conc = dt_use(&m, T_CONC);
+  const double cx = -156350, cz = -51670;
+  FLTW_Node &o = obj(&m.nodes, "core");
+  ds_tube(&o, {cx, DD_WATER_FLOOR_Y, cz}, {cx, 7200, cz}, 2600, 2100, 12, Look{TEXW, conc, 1200});
+  ds_tube(&o, {cx, 6400, cz}, {cx, 7200, cz}, 2250, 2150, 12, Look{TEXW, win, 700}, false);
+  for (int k = 0; k < 4; k++) {
+    const double a = k * 1.5708 + 0.4;
+    const double px = cx + std::cos(a) * 7000, pz = cz + std::sin(a) * 7000;
+    ds_ball(&o, {px, DD_WATER_FLOOR_Y, pz}, 1800, 1300, 1800, 4, 10, Look{TEXW, steel, 900}, 0, 90);
+    ds_tube(&o, {cx + std::cos(a) * 2400, DD_WATER_FLOOR_Y + 500, cz + std::sin(a) * 2400},
+            {px - std::cos(a) * 1600, DD_WATER_FLOOR_Y + 500, pz - std::sin(a) * 1600}, 400, 400, 8,
+            Look{Rgb{220, 220, 210}, steel, 600}, false);
+  }
+  ds_box(&part_obj(&m, "black"), cx - 600, DD_WATER_FLOOR_Y, cz + 2450, cx + 600, DD_WATER_FLOOR_Y + 1500,
+         cz + 2650, Look{Rgb{15, 15, 20}, -1}, false);
+  ds_ball(&part_obj(&m, "waterer"), {cx, 6000, cz}, 1900, 300, 1900, 2, 12,
+          Look{Rgb{60, 120, 190}, -1, 1000, true}, 0, 90);
+  return m;
+}
+
+// The cave under the sea floor: its rock floor and the rock columns that
+// stand on it.
+FLTW_Model dd_watcave() {
+  FLTW_Model m;
+  m.name = "watcave";
+  const int rock = dt_use(&m, T_ROCK);
+  ds_grid(&obj(&m.nodes, "floor"), DD_WATER_MIN_X, DD_WATER_CAVE_X, DD_WATER_MIN_Z, DD_WATER_MAX_Z, 8,
+          8, [](double, double) { return DD_WATER_CAVE_Y; },
+          [](double, double, double) { return Rgb{190, 150, 120}; }, rock, 2000);
+  FLTW_Node &cols = obj(&m.nodes, "columns");
+  for (int i = 0; i < 30; i++) {
+    const double x = DD_WATER_MIN_X + 5000 + scatter(i, 11) * (DD_WATER_CAVE_X - DD_WATER_MIN_X - 10000);
+    const double z = DD_WATER_MIN_Z + 5000 + scatter(i, 12) * (DD_WATER_MAX_Z - DD_WATER_MIN_Z - 10000);
+    ds_tube(&cols, {x, DD_WATER_CAVE_Y, z}, {x, DD_WATER_CAVE_Y + 1800, z}, 900, 200, 6,
+            Look{Rgb{170, 140, 115}, rock, 1200}, false);
+  }
+  return m;
+}
+
+// A palm standing on the island (placed at height 0 and turned to the
+// viewer): its trunk from the island's top and six fronds.
+FLTW_Model dd_palm() {
+  FLTW_Model m;
+  m.name = "palm";
+  const int bark = dt_use(&m, T_BARK), leaf = dt_use(&m, T_LEAF);
+  FLTW_Node &o = obj(&m.nodes, "palm");
+  const double y0 = DD_WATER_ISLAND_Y, y1 = y0 + 2200;
+  ds_tube(&o, {0, y0, 0}, {150, y1, 0}, 110, 70, 6, Look{TEXW, bark, 400}, false);
+  for (int k = 0; k < 6; k++) {
+    const double a = k * 1.047, ca = std::cos(a), sa = std::sin(a);
+    const Pt base{150, y1, 0}, tip{150 + ca * 1300, y1 - 500, -sa * 1300};
+    const Pt side{150 + ca * 600 - sa * 250, y1 + 150, -sa * 600 - ca * 250};
+    const Pt side2{150 + ca * 600 + sa * 250, y1 + 150, -sa * 600 + ca * 250};
+    ds_quad(&o, base, side2, tip, side, Look{TEXW, leaf, 600, true});
+  }
+  return m;
+}
+
+// The gulls' flight frames ".../sgl00".."sgl07": a body and two wings
+// beating.
+FLTW_Model dd_gulls() {
+  FLTW_Model m;
+  m.name = "sglanim";
+  const int paint = dt_use(&m, T_PAINT);
+  for (int f = 0; f < 8; f++) {
+    char name[8];
+    std::snprintf(name, sizeof name, "sgl%02d", f);
+    FLTW_Node &o = part_obj(&m, name);
+    ds_ball(&o, {0, 0, 0}, 30, 30, 90, 2, 6, Look{TEXW, paint, 100});
+    const double lift = 120 * std::sin(f * 0.785);
+    const Look w{Rgb{240, 240, 245}, paint, 100, true};
+    ds_quad(&o, {20, 0, -40}, {250, lift, -10}, {250, lift, 30}, {20, 0, 40}, w);
+    ds_quad(&o, {-20, 0, 40}, {-250, lift, 30}, {-250, lift, -10}, {-20, 0, -40}, w);
+  }
+  return m;
+}
+
+// A splash: a ring of foam rising from the water.
+FLTW_Model dd_splash(const char *name) {
+  FLTW_Model m;
+  m.name = name;
+  const int foam = fltw_add_texture(&m, "SPL000");
+  FLTW_Node &o = obj(&m.nodes, "splash");
+  ds_tube(&o, {0, 0, 0}, {0, 600, 0}, 300, 120, 10, Look{Rgb{240, 245, 255}, foam, 300, true}, false);
+  ds_tube(&o, {0, 0, 0}, {0, 250, 0}, 500, 320, 10, Look{Rgb{220, 235, 250}, foam, 300, true}, false);
+  return m;
+}
+
+// A speck in the water, turned to the viewer.
+FLTW_Model dd_particle() {
+  FLTW_Model m;
+  m.name = "particle";
+  const int speck = dt_use(&m, T_SPECK);
+  // Small: where the spot's clear rim is not blended away, the square
+  // stays a speck.
+  const Look l{Rgb{230, 240, 240}, speck, 8, true};
+  ds_quad(&obj(&m.nodes, "speck"), {-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}, l);
+  // The texture's corners at its own corners, so the spot sits in the middle.
+  for (FLTW_Vertex &v : m.nodes[0].faces[0].vertices) {
+    v.uv[0] = v.pos[0] > 0 ? 1.0f : 0.0f;
+    v.uv[1] = v.pos[2] > 0 ? 1.0f : 0.0f;
+  }
+  return m;
+}
+
+// A small boat: hull, thwart and an outboard.
+FLTW_Model dd_dingy() {
+  FLTW_Model m;
+  m.name = "dingy";
+  FLTW_Node &o = obj(&m.nodes, "boat");
+  ds_ball(&o, {0, 40, 0}, 130, 120, 300, 3, 8, Look{Rgb{235, 110, 40}, -1}, -90, 0);
+  ds_quad(&o, {-120, 40, 300}, {120, 40, 300}, {120, 40, -300}, {-120, 40, -300}, Look{Rgb{150, 110, 70}, -1});
+  ds_box(&o, -40, 40, 280, 40, 200, 340, Look{Rgb{40, 40, 45}, -1}, false);
+  return m;
+}
+
+// Floating debris: planks.
+FLTW_Model dd_float() {
+  FLTW_Model m;
+  m.name = "float";
+  const int bark = dt_use(&m, T_BARK);
+  FLTW_Node &o = obj(&m.nodes, "planks");
+  for (int k = 0; k < 3; k++)
+    ds_box(&o, -120 + k * 90, 0, -60 - k * 30, -40 + k * 90, 25, 110 + k * 20, Look{TEXW, bark, 150});
+  return m;
+}
+
+// The tank boat: a hull, the turret ".../trt" with its ".../barrel" and
+// the mast ".../mst".
+FLTW_Model dd_boattnk() {
+  FLTW_Model m;
+  m.name = "boattnk";
+  const int hull = dt_use(&m, T_HULL), rust = dt_use(&m, T_RUST);
+  FLTW_Node &o = obj(&m.nodes, "hull");
+  ds_ball(&o, {0, 60, 0}, 220, 180, 520, 3, 8, Look{TEXW, hull, 300}, -90, 0);
+  ds_box(&o, -180, 60, -350, 180, 120, 450, Look{TEXW, rust, 300}, false);
+  FLTW_Node &trt = part_obj(&m, "trt");
+  ds_tube(&trt, {0, 120, 0}, {0, 260, 0}, 150, 120, 8, Look{TEXW, hull, 200});
+  FLTW_Node *barrel = dd_part(&dd_part(&m.nodes, "trt")->children, "barrel");
+  ds_tube(&obj(&barrel->children, "p"), {0, 200, -100}, {0, 220, -500}, 30, 25, 6, Look{Rgb{60, 60, 65}, -1});
+  ds_tube(&part_obj(&m, "mst"), {0, 120, 250}, {0, 700, 250}, 20, 10, 4, Look{Rgb{200, 200, 200}, -1});
+  return m;
+}
+
+// A seaweed frond, turned to the viewer, in the waving animation.
+FLTW_Model dd_wed() {
+  FLTW_Model m;
+  m.name = "wed";
+  const int wed = fltw_add_texture(&m, "WED000");
+  const Look l{Rgb{120, 220, 130}, wed, 400, true};
+  FLTW_Node &o = obj(&m.nodes, "frond");
+  ds_quad(&o, {-250, 0, 0}, {250, 0, 0}, {150, 1600, 0}, {-150, 1600, 0}, l);
   return m;
 }
 
@@ -160,27 +655,56 @@ void dd_all_models(std::vector<BuiltModel> *out) {
   out->push_back({"watflr.flt", dd_watflr()});
   out->push_back({"water.flt", dd_water()});
   out->push_back({"watcave.flt", dd_watcave()});
-  out->push_back({"island.flt", dd_raised("island", DD_WATER_ISLAND, DD_WATER_ISLAND_Y, SAND,
-                                          nullptr)});
-  out->push_back({"wbuild.flt", dd_raised("wbuild", DD_WATER_WBUILD, DD_WATER_WBUILD_Y, GREYS,
-                                          "whatslef,cment,c01,c02,c03,c04,c05,c06,c07,c08,c09,c10,c11,c12,rd1,rd2,tw1,tw2")});
-  out->push_back({"oilrig.flt", dd_raised("oilrig", DD_WATER_OILRIG, DD_WATER_OILRIG_Y, RUST,
-                                          "twr,topout,botout,pyl,badpyl,chn,dck,pmp,drill")});
+  FLTW_Model island = dd_island(false);
+  out->push_back({"island.flt", island});
+  out->push_back({"wbuild.flt", dd_wbuild()});
+  FLTW_Model rig = dd_oilrig("oilrig", true);
+  out->push_back({"oilrig.flt", rig});
+  out->push_back({"wattop.flt", dd_wattop()});
+  out->push_back({"surface.flt", dd_surface()});
+  out->push_back({"wint.flt", dd_wint()});
+  FLTW_Model ship = dd_ship();
+  out->push_back({"ship.flt", ship});
+  out->push_back({"wshiprfl.flt", mirrored(ship, "wshiprfl", 0, false)});
+  out->push_back({"wreflect.flt", mirrored(island, "wreflect", DD_WATER_SURFACE_Y, false)});
+  FLTW_Model sky;
+  sky.name = "wreflsky";
+  obj(&sky.nodes, "none");
+  out->push_back({"wreflsky.flt", sky});
+  out->push_back({"wrefloil.flt", mirrored(dd_oilrig("wrefloil", false), "wrefloil", DD_WATER_SURFACE_Y, true)});
+  out->push_back({"sglanim.flt", dd_gulls()});
+  out->push_back({"splbig.flt", dd_splash("splbig")});
+  out->push_back({"splbigr.flt", dd_splash("splbigr")});
+  out->push_back({"particle.flt", dd_particle()});
+  out->push_back({"palm.flt", dd_palm()});
+  out->push_back({"dingy.flt", dd_dingy()});
+  out->push_back({"float.flt", dd_float()});
+  out->push_back({"sharkani.flt", dd_sharks()});
+  out->push_back({"747WAT.flt", dd_wreck()});
+  out->push_back({"boattnk.flt", dd_boattnk()});
+  out->push_back({"wed.flt", dd_wed()});
   for (const PlainModel &p : dd_plain_models)
     out->push_back({p.file, dd_plain(p.name, p.size, p.colour, p.parts)});
   for (int k = 0; k < DD_WATER_FISH; k++)
-    out->push_back({std::string(dd_fish_files[k]) + ".flt", dd_fish(k)});
+    out->push_back({std::string(dd_fish_files[k]) + ".flt", dd_fish(nullptr, k)});
   // The level's coordinates are the scene's own units, feet: the import
   // keeps them as written.
   for (BuiltModel &b : *out) b.model.units = 4;
 }
 
-// The texture animations: name, frame count, colour.
-const Animation dd_animations[] = {
-    {"WTL", 8, {40, 120, 200}},  {"WAV", 8, {30, 90, 170}},  {"BTP", 4, {150, 80, 40}},
-    {"MST", 4, {200, 200, 200}}, {"PRP", 6, {90, 90, 90}},   {"WFL", 6, {210, 190, 130}},
-    {"SPL", 6, {235, 235, 255}}, {"GLO", 4, {255, 220, 120}}, {"FW4", 8, {80, 200, 255}},
-    {"WED", 6, {60, 200, 90}},
+// The texture animations: the sea's light and waves, the floor's
+// caustics, the splash's foam and the seaweed among them.
+const PatternAnim dd_animations[] = {
+    {"WTL", 8, DT_WAVES, {150, 200, 240}, {250, 255, 255}},
+    {"WAV", 8, DT_WAVES, {30, 85, 160}, {110, 175, 225}},
+    {"BTP", 4, DT_PLATES, {150, 80, 40}, {110, 60, 40}},
+    {"MST", 4, DT_STRIPES, {200, 200, 200}, {150, 150, 160}},
+    {"PRP", 6, DT_STRIPES, {90, 90, 90}, {160, 160, 170}},
+    {"WFL", 6, DT_WAVES, {190, 170, 120}, {250, 235, 190}},
+    {"SPL", 6, DT_FOAM, {170, 200, 230}, {255, 255, 255}},
+    {"GLO", 4, DT_NOISE, {255, 200, 100}, {255, 250, 200}},
+    {"FW4", 8, DT_STRIPES, {40, 160, 255}, {200, 240, 255}},
+    {"WED", 6, DT_LEAVES, {20, 90, 40}, {90, 190, 90}},
 };
 
 // Sounds of the level and its hints.
@@ -246,7 +770,8 @@ int DD_write_water(const std::string &root,
   std::vector<BuiltModel> all;
   dd_all_models(&all);
   if (dd_write_built(dir, all, save) != 0) return -1;
-  if (dd_write_anim_bank(dir, dd_animations, int(std::size(dd_animations)), "water.t97", save) != 0)
+  if (dt_write_level_bank(dir, dd_animations, int(std::size(dd_animations)), kTextures,
+                          int(std::size(kTextures)), "water.t97", save) != 0)
     return -1;
   std::vector<uint8_t> bytes;
   dd_sound_bank(dd_level_sounds, int(std::size(dd_level_sounds)), &bytes);

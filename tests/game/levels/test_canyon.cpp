@@ -896,7 +896,12 @@ TEST_F(LevelWorld, OsgconvReadsEveryModel) {
       if (file == "force.flt") want = {"door", "sht"};
       if (file == "blimp.flt" || file == "mgun.flt") want = {"box"};
       if (file == "canwin.flt") want = {"gla0", "gla3"};
-      if (file == "fbld.flt") want = {"br1", "sk1", "ho1"};
+      if (file == "fbld.flt") want = {"br1", "sk1", "ho1", "hall"};
+      // The valley's ground, cliffs, basins and falls, and the sky dome.
+      if (file == "f1.flt") want = {"ground"};
+      if (file == "fside.flt") want = {"cliffs"};
+      if (file == "fwat.flt") want = {"water", "falls"};
+      if (file == "fdome.flt") want = {"sky"};
       if (file == "cancave.flt") want = {"fan1", "fan2"};
       if (file == "grate.flt") want = {"lid", "brn"};
       if (file == "tower.flt") want = {"alm"};

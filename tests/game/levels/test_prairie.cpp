@@ -789,6 +789,9 @@ TEST_F(PrairieWorld, OsgconvReadsEveryModel) {
               "ho1", "sk1", "sg1", "bil", "wat"};
     if (file == "fuela.flt") want = {"lit", "glow", "dark"};
     if (file == "portring.flt") want = {"sec01", "sec02", "sec03", "sec04", "sec05"};
+    // The sky over the level, and the tunnel world's floor and walls.
+    if (file == "bldshad.flt") want = {"sky", "shadows"};
+    if (file == "pratun.flt") want = {"floor", "walls"};
     for (const std::string &part : want)
       EXPECT_NE(text.find("Name \"" + part + "\""), std::string::npos) << file << " " << part;
   }
@@ -1185,6 +1188,21 @@ TEST_F(PrairieWorld, InitSetsTheHazeTheFinishAndTheRadar) {
   }
   NetSettings.radar = saved;
   NetGameActive = 0;
+}
+
+// Init gives the haze the surface fog record's colour and end, whatever
+// the fog held before (the start-up leaves it black), so the sky is not
+// black.
+TEST_F(PrairieWorld, InitSetsTheSurfaceFog) {
+  const float black[4] = {0, 0, 0, 1};
+  RX_fog_set_color(HazeFog, black);
+  RX_fog_set_end(HazeFog, 1234.0f);
+  Init();
+  float colour[4] = {}, end = 0;
+  RX_fog_inq_color(HazeFog, colour);
+  RX_fog_inq_end(HazeFog, &end);
+  for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(colour[i], LevelTable[0].Fog[0].Color[i]) << i;
+  EXPECT_FLOAT_EQ(end, LevelTable[0].Fog[0].Range);
 }
 
 }  // namespace
