@@ -37,9 +37,9 @@ struct LevelRun {
 
 // The landmark names are the definitions the level imports for them.
 const LevelRun kRuns[] = {
-    {"prairie", "demo-game-input.txt", {}, {}, {"PRATER", "RADIO", "house", "tower", "TANK"}, true},
+    {"prairie", "demo-game-input.txt", {}, {}, {"PRATER", "BLDSHAD", "RADIO", "T", "TANK"}, true},
     {"tunnel", "demo-tunnel-input.txt", {}, {}, {}, true},
-    {"water", "demo-water-input.txt", {}, {}, {}, true},
+    {"water", "demo-water-input.txt", {}, {}, {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI"}, true},
     {"chicago", "demo-chicago-input.txt", {}, {}, {}, true},
     {"canyon", "demo-canyon-input.txt", {}, {}, {}, true},
     {"falls",
@@ -47,7 +47,7 @@ const LevelRun kRuns[] = {
      {"KROVANE_DPLAY_PORTS=47380-47389", "KROVANE_LOBBY=create,FALLS,ALICE",
       "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-dialog.txt"},
      {"-lobby"},
-     {},
+     {"FDOME", "FWAT", "FSIDEFLT", "FBLD"},
      false},
 };
 
