@@ -35,7 +35,9 @@ struct LevelRun {
   bool music;                         // the level plays its CD track
 };
 
-// The landmark names are the definitions the level imports for them.
+// The landmark names are the definitions the level imports for them. Falls
+// (level 6) plays no music: the options give levels 0 to 5 tracks 2 to 7 and
+// every other level track 1, the disc's data track.
 const LevelRun kRuns[] = {
     {"prairie", "demo-game-input.txt", {}, {}, {"PRATER", "BLDSHAD", "RADIO", "T", "TANK"}, true},
     {"tunnel", "demo-tunnel-input.txt", {}, {}, {}, true},
