@@ -115,6 +115,7 @@ FLTW_Model canyon_canter() {
       h[size_t(i * nz + k)] = y;
       lowered[size_t(i * nz + k)] = y != natural;
     }
+  m.nodes.reserve(2);  // both references stay valid
   FLTW_Node &ground = fltw_add_node(&m.nodes, FLTW_OBJECT, "ground");
   FLTW_Node &cliffs = fltw_add_node(&m.nodes, FLTW_OBJECT, "cliffs");
   for (int i = 0; i < nx; i++)
@@ -156,6 +157,17 @@ FLTW_Model canyon_dome() {
   m.name = "candome";
   ds_dome(&fltw_add_node(&m.nodes, FLTW_OBJECT, "sky"), 29000, 0, -35000, 170000, -3000, 110000,
           22000, 34000, 16, Rgb{255, 255, 255}, ds_texture(&m, DS_SKY), 40000);
+  // The desert beyond the level's box, out to the dome's rim: seen, never
+  // driven on (the dome is not solid).
+  FLTW_Node &desert = fltw_add_node(&m.nodes, FLTW_OBJECT, "desert");
+  const int sand = ds_texture(&m, DS_SAND);
+  const Box &b = kCanyonBox;
+  const double R = 200000, y = 1100;
+  const Box ring[4] = {{-R, R, -R, b.z0}, {-R, R, b.z1, R}, {-R, b.x0, b.z0, b.z1}, {b.x1, R, b.z0, b.z1}};
+  for (const Box &r : ring) {
+    const double q[4][3] = {{r.x0, y, r.z1}, {r.x1, y, r.z1}, {r.x1, y, r.z0}, {r.x0, y, r.z0}};
+    ds_face(&desert, q, 4, Rgb{235, 225, 210}, sand, 6000);
+  }
   return m;
 }
 
@@ -180,8 +192,11 @@ FLTW_Model canyon_walls() {
                           "gt8,gt9,g10,g11,g12,pn1,pn2,pn3,pr1,pr2,se1,se2,cdoor,inn");
   FLTW_Node &walls = fltw_add_node(&m.nodes, FLTW_OBJECT, "walls");
   const int rock = ddsurf::ds_texture(&m, ddsurf::DS_ROCK);
-  ddsurf::ds_box(&walls, -9000, 3000, -35000, 1000, 3000, 60000, Rgb{230, 215, 200}, rock, 1800);
-  ddsurf::ds_box(&walls, 67000, 3000, -35000, 1000, 3000, 60000, Rgb{230, 215, 200}, rock, 1800);
+  ddsurf::ds_box(&walls, -9000, 4500, -35000, 1000, 4500, 61000, Rgb{230, 215, 200}, rock, 500);
+  ddsurf::ds_box(&walls, 67000, 4500, -35000, 1000, 4500, 61000, Rgb{230, 215, 200}, rock, 500);
+  // The walls keep their picture's own light: the banded rock reads the
+  // same on the side away from the sun.
+  for (FLTW_Face &f : walls.faces) f.light_mode = FLTW_LIGHT_FLAT;
   return m;
 }
 
@@ -249,6 +264,23 @@ const PlainRow kCanyonPlain[] = {
     {"sub.flt", "sub", 800, STEELC, nullptr, ddsurf::SHAPE_BOAT},
 };
 
+// Where the props stand (their files' own places): the tower on the north
+// plateau, the bridge over the east river by its pickup, the grate on the
+// south rock, crates, lamps and trees by the start, the blimp high over
+// the canyon, the truck parked on the plateau.
+struct CanyonProp {
+  const char *file;
+  double x, y, z;
+};
+const CanyonProp kCanyonProps[] = {
+    {"tower.flt", 30000, 1200, 5000},   {"cbridge.flt", 44000, 2300, -80000},
+    {"grate.flt", 30000, 3300, -90000}, {"crate.flt", 28000, 1200, 6000},
+    {"blimp.flt", 30000, 9000, -40000}, {"truck.flt", 33000, 1200, -2000},
+    {"hill.flt", 0, 1200, 0},           {"lights.flt", 24000, 1200, 7000},
+    {"prop.flt", 2000, 1200, 3000},     {"cgt005.flt", 8000, 1200, 8000},
+    {"cgt011.flt", 9000, 1200, 12000},
+};
+
 void canyon_models(std::vector<BuiltModel> *out) {
   out->push_back({"candome.flt", canyon_dome()});
   out->push_back({"canter.flt", canyon_canter()});
@@ -256,10 +288,15 @@ void canyon_models(std::vector<BuiltModel> *out) {
   out->push_back({"canwat.flt", canyon_canwat()});
   out->push_back({"force.flt", canyon_force()});
   out->push_back({"canwin.flt", canyon_windows()});
-  for (const PlainRow &p : kCanyonPlain)
+  for (const PlainRow &p : kCanyonPlain) {
     out->push_back({p.file, p.shape == ddsurf::SHAPE_PLAIN
                                 ? dd_plain(p.name, p.size, p.colour, p.parts)
                                 : ddsurf::ds_shaped(p.name, p.shape, p.size, p.colour, p.parts)});
+    // The props the level places where their files put them stand on the
+    // canyon's ground there, clear of the units' rounds.
+    for (const CanyonProp &w : kCanyonProps)
+      if (std::string(w.file) == p.file) ddsurf::ds_move(&out->back().model, w.x, w.y, w.z);
+  }
   for (BuiltModel &b : *out) b.model.units = 4;
 }
 

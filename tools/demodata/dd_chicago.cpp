@@ -190,6 +190,7 @@ void tower(FLTW_Node *node, double x0, double x1, double z0, double z1, double h
 FLTW_Model dd_chi() {
   FLTW_Model m;
   m.name = "chi";
+  m.nodes.reserve(8);  // the node references below stay valid
   const int paving = ds_texture(&m, DS_CONCRETE), road = ds_texture(&m, DS_ROAD);
   const int windows = ds_texture(&m, DS_WINDOWS), brick = ds_texture(&m, DS_BRICK);
   FLTW_Node &ground = fltw_add_node(&m.nodes, FLTW_OBJECT, "ground");
@@ -305,14 +306,16 @@ FLTW_Model dd_chiedge() {
                             {x1, y, z0 + (z1 - z0) * t1}, {x1, y, z0 + (z1 - z0) * t0}};
     for (const auto *q : {n, s, w, e}) ds_face(&o, q, 4, Rgb{150, 150, 170}, win, 3000, true);
   }
-  // The night sky rides with the moon over the player: a starry dome
-  // near enough for the haze to leave its stars, the moon low in the
-  // south.
+  // The night sky rides with the moon round the player: a starry dome
+  // near enough for the haze (thicker the higher the player flies) to
+  // leave its stars, reaching below the player so that a look down from
+  // high over the city meets stars where the haze hides the streets; the
+  // moon low in the south.
   FLTW_Node *moon = dd_part(&m.nodes, "moon");
-  ds_dome(&fltw_add_node(&moon->children, FLTW_OBJECT, "sky"), 0, 0, 0, 21000, 1500, 15000, 6500,
-          10000, 12, Rgb{255, 255, 255}, ds_texture(&m, DS_STARS), 2500);
-  dd_block(&fltw_add_node(&moon->children, FLTW_OBJECT, "disc"), 4000, 8000, 14000, 900, 900,
-           200, MOON);
+  ds_dome(&fltw_add_node(&moon->children, FLTW_OBJECT, "sky"), 0, 0, 0, 12000, -2500, 9000, 3000,
+          6000, 12, Rgb{255, 255, 255}, ds_texture(&m, DS_STARS), 1500);
+  dd_block(&fltw_add_node(&moon->children, FLTW_OBJECT, "disc"), 2000, 4200, 7000, 500, 500,
+           120, MOON);
   return m;
 }
 

@@ -74,14 +74,20 @@ void body(FLTW_Model *m, FLTW_Node *o, Shape shape, double s, Rgb c) {
       break;
     }
     case SHAPE_BRIDGE:
-      ds_box(o, 0, s * 0.9, 0, s * 1.2, s * 0.1, s * 6, c, ds_texture(m, DS_CONCRETE), s);
-      for (int k = -2; k <= 2; k++) ds_box(o, 0, s * 0.4, k * s * 2.5, s * 0.3, s * 0.4, s * 0.3, darker(c));
+      // Along x: a deck on piers with red railings, its top at y = size.
+      ds_box(o, 0, s * 0.9, 0, s * 6, s * 0.1, s * 1.2, c, ds_texture(m, DS_CONCRETE), s);
+      for (int k = -2; k <= 2; k++)
+        ds_box(o, k * s * 2.5, s * 0.1, 0, s * 0.3, s * 0.7, s * 0.3, darker(c), panel, s);
       for (int side = -1; side <= 1; side += 2)
-        ds_box(o, side * s * 1.15, s * 1.15, 0, s * 0.05, s * 0.15, s * 6, ddkit::Rgb{200, 60, 40});
+        ds_box(o, 0, s * 1.15, side * s * 1.15, s * 6, s * 0.15, s * 0.05, ddkit::Rgb{200, 60, 40});
       break;
     case SHAPE_CRATE:
-      ds_box(o, 0, s, 0, s, s, s, kWood, ds_texture(m, DS_BRICK), s * 2);
-      for (int k = -1; k <= 1; k += 2) ds_box(o, 0, s, k * s * 1.01, s * 1.02, s * 0.12, 2, darker(kWood));
+      // A stack: two crates side by side and one on top.
+      for (int k = 0; k < 3; k++) {
+        const double x = k == 2 ? s * 0.5 : (k - 0.5) * s * 2.1, y = k == 2 ? s * 3 : s;
+        ds_box(o, x, y, 0, s, s, s, kWood, ds_texture(m, DS_BRICK), s * 2);
+        for (int e = -1; e <= 1; e += 2) ds_box(o, x, y, e * s * 1.01, s * 1.02, s * 0.12, 2, darker(kWood));
+      }
       break;
     case SHAPE_BLIMP:
       ds_pipe(o, 2, -s * 2.5, s * 2.5, s * 2, 0, s, 12, c, panel, s * 2);
@@ -210,5 +216,28 @@ FLTW_Model ds_shaped(const char *name, Shape shape, double size, Rgb c, const ch
   }
   return m;
 }
+
+}  // namespace ddsurf
+
+namespace ddsurf {
+
+namespace {
+
+void move_nodes(std::vector<FLTW_Node> *nodes, double dx, double dy, double dz) {
+  for (FLTW_Node &n : *nodes) {
+    for (FLTW_Face &f : n.faces)
+      for (FLTW_Vertex &v : f.vertices) {
+        v.pos[0] += dx;  // file space: x, -z, y
+        v.pos[1] -= dz;
+        v.pos[2] += dy;
+      }
+    for (FLTW_Vertex &v : n.points) v.pos[0] += dx, v.pos[1] -= dz, v.pos[2] += dy;
+    move_nodes(&n.children, dx, dy, dz);
+  }
+}
+
+}  // namespace
+
+void ds_move(FLTW_Model *m, double dx, double dy, double dz) { move_nodes(&m->nodes, dx, dy, dz); }
 
 }  // namespace ddsurf

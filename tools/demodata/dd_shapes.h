@@ -38,3 +38,11 @@ enum Shape {
 FLTW_Model ds_shaped(const char *name, Shape shape, double size, ddkit::Rgb c, const char *parts);
 
 }  // namespace ddsurf
+
+namespace ddsurf {
+
+// Moves every face and light point of the model by (dx, dy, dz), game
+// space: a prop the level places where its file puts it.
+void ds_move(FLTW_Model *m, double dx, double dy, double dz);
+
+}  // namespace ddsurf

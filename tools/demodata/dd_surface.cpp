@@ -122,9 +122,9 @@ Colour pixel(Surface s, int x, int y) {
     }
     case DS_STARS: {
       const double h = hash(x, y, 90);
-      if (h > 0.985) return {255, 255, 235};
-      if (h > 0.97) return {150, 150, 170};
-      return mix({8, 10, 28}, {40, 40, 75}, noise(x, y, 16, 91));
+      if (h > 0.97) return {255, 255, 235};
+      if (h > 0.93) return {160, 160, 190};
+      return mix({10, 12, 32}, {60, 55, 100}, noise(x, y, 16, 91));
     }
     case DS_HAZARD: {
       const bool yellow = ((x + y) / 8) % 2 == 0;
