@@ -90,13 +90,13 @@ std::vector<Placed> canyon_placed() {
 
 // The canyon's ground: the tiles dd_ground lays (the same heights, so the
 // units' rounds keep their ground), sand on the low ground and rock on the
-// plateaus, and a rock face down every natural step between two tiles, so
-// the plateaus stand as the canyon's walls.
-FLTW_Model canyon_canter() {
+// plateaus (tops, into CANTER, the level's terrain); and a rock face down
+// every natural step between two tiles, so the plateaus stand as the
+// canyon's walls (faces, into the walls' model: the terrain's height
+// lookups take level faces only).
+void canyon_tiles(FLTW_Model *m, FLTW_Node *node, bool tops) {
   using namespace ddsurf;
-  FLTW_Model m;
-  m.name = "canter";
-  const int rock = ds_texture(&m, DS_ROCK), sand = ds_texture(&m, DS_SAND);
+  const int rock = ds_texture(m, DS_ROCK), sand = ds_texture(m, DS_SAND);
   const Box &b = kCanyonBox;
   const double grid = 2000;
   const int nx = int(std::ceil((b.x1 - b.x0) / grid)), nz = int(std::ceil((b.z1 - b.z0) / grid));
@@ -115,26 +115,26 @@ FLTW_Model canyon_canter() {
       h[size_t(i * nz + k)] = y;
       lowered[size_t(i * nz + k)] = y != natural;
     }
-  m.nodes.reserve(2);  // both references stay valid
-  FLTW_Node &ground = fltw_add_node(&m.nodes, FLTW_OBJECT, "ground");
-  FLTW_Node &cliffs = fltw_add_node(&m.nodes, FLTW_OBJECT, "cliffs");
   for (int i = 0; i < nx; i++)
     for (int k = 0; k < nz; k++) {
       const double x = b.x0 + i * grid, z = b.z0 + k * grid;
       const double x1 = std::min(x + grid, b.x1), z1 = std::min(z + grid, b.z1);
       const double y = h[size_t(i * nz + k)];
-      const double top[4][3] = {{x, y, z1}, {x1, y, z1}, {x1, y, z}, {x, y, z}};
-      const bool high = y >= 3000;
-      ds_face(&ground, top, 4, high ? Rgb{235, 225, 215} : Rgb{240, 235, 225}, high ? rock : sand,
-              high ? 3000 : 2500);
+      if (tops) {
+        const double top[4][3] = {{x, y, z1}, {x1, y, z1}, {x1, y, z}, {x, y, z}};
+        const bool high = y >= 3000;
+        ds_face(node, top, 4, high ? Rgb{235, 225, 215} : Rgb{240, 235, 225}, high ? rock : sand,
+                high ? 3000 : 2500);
+        continue;
+      }
       if (lowered[size_t(i * nz + k)]) continue;
-      // Faces down to the lower neighbour east (+x) and south (+z).
+      // Faces down to the neighbour east (+x) and south (+z).
       if (i + 1 < nx && !lowered[size_t((i + 1) * nz + k)]) {
         const double y2 = h[size_t((i + 1) * nz + k)];
         if (y2 != y) {
           const double q[4][3] = {{x1, std::min(y, y2), z}, {x1, std::min(y, y2), z1},
                                   {x1, std::max(y, y2), z1}, {x1, std::max(y, y2), z}};
-          ds_face(&cliffs, q, 4, Rgb{230, 215, 200}, rock, 1800, true);
+          ds_face(node, q, 4, Rgb{230, 215, 200}, rock, 1800, true);
         }
       }
       if (k + 1 < nz && !lowered[size_t(i * nz + k + 1)]) {
@@ -142,10 +142,16 @@ FLTW_Model canyon_canter() {
         if (y2 != y) {
           const double q[4][3] = {{x, std::min(y, y2), z1}, {x1, std::min(y, y2), z1},
                                   {x1, std::max(y, y2), z1}, {x, std::max(y, y2), z1}};
-          ds_face(&cliffs, q, 4, Rgb{230, 215, 200}, rock, 1800, true);
+          ds_face(node, q, 4, Rgb{230, 215, 200}, rock, 1800, true);
         }
       }
     }
+}
+
+FLTW_Model canyon_canter() {
+  FLTW_Model m;
+  m.name = "canter";
+  canyon_tiles(&m, &fltw_add_node(&m.nodes, FLTW_OBJECT, "ground"), true);
   return m;
 }
 
@@ -197,6 +203,7 @@ FLTW_Model canyon_walls() {
   // The walls keep their picture's own light: the banded rock reads the
   // same on the side away from the sun.
   for (FLTW_Face &f : walls.faces) f.light_mode = FLTW_LIGHT_FLAT;
+  canyon_tiles(&m, &fltw_add_node(&m.nodes, FLTW_OBJECT, "cliffs"), false);
   return m;
 }
 
@@ -264,17 +271,17 @@ const PlainRow kCanyonPlain[] = {
     {"sub.flt", "sub", 800, STEELC, nullptr, ddsurf::SHAPE_BOAT},
 };
 
-// Where the props stand (their files' own places): the tower on the north
-// plateau, the bridge over the east river by its pickup, the grate on the
-// south rock, crates, lamps and trees by the start, the blimp high over
-// the canyon, the truck parked on the plateau.
+// Where the props stand (their files' own places): the bridge over the
+// east river by its pickup, crates, lamps and trees by the start, the
+// blimp high over the canyon, the truck parked on the plateau. The tower
+// and the grate stay about the origin, where their parts turn (the
+// beacon, the lid).
 struct CanyonProp {
   const char *file;
   double x, y, z;
 };
 const CanyonProp kCanyonProps[] = {
-    {"tower.flt", 30000, 1200, 5000},   {"cbridge.flt", 44000, 2300, -80000},
-    {"grate.flt", 30000, 3300, -90000}, {"crate.flt", 28000, 1200, 6000},
+    {"cbridge.flt", 44000, 2300, -80000}, {"crate.flt", 28000, 1200, 6000},
     {"blimp.flt", 30000, 9000, -40000}, {"truck.flt", 33000, 1200, -2000},
     {"hill.flt", 0, 1200, 0},           {"lights.flt", 24000, 1200, 7000},
     {"prop.flt", 2000, 1200, 3000},     {"cgt005.flt", 8000, 1200, 8000},

@@ -198,8 +198,10 @@ FLTW_Model dd_chi() {
   const double x0 = DD_CHICAGO_MIN_X - M, x1 = DD_CHICAGO_MAX_X + M;
   const double z0 = DD_CHICAGO_MIN_Z - M, z1 = DD_CHICAGO_MAX_Z + M;
   const double lx = DD_CHICAGO_LAKE[0], lz = DD_CHICAGO_LAKE[3];
-  dd_floor(&ground, x0, lx, z0, z1, 0, 8, Rgb{170, 170, 175}, -1);
-  dd_floor(&ground, lx, x1, lz, z1, 0, 4, Rgb{170, 170, 175}, -1);
+  // The pavement lies a little below the streets, so that every fixed
+  // point at street level has ground at or under it.
+  dd_floor(&ground, x0, lx, z0, z1, -10, 8, Rgb{170, 170, 175}, -1);
+  dd_floor(&ground, lx, x1, lz, z1, -10, 4, Rgb{170, 170, 175}, -1);
   for (FLTW_Face &f : ground.faces) {
     // The pavement's slabs, a metre or so across.
     f.texture = paving;
@@ -211,11 +213,11 @@ FLTW_Model dd_chi() {
   FLTW_Node &streets = fltw_add_node(&m.nodes, FLTW_OBJECT, "streets");
   for (int c = CITY_C0; c <= CITY_C1 + 1; c++) {
     const double x = c * DD_CHICAGO_LANE;
-    street(&streets, true, x, x < lx - 1000 ? z0 : lz, z1, 6, road);
+    street(&streets, true, x, x < lx - 1000 ? z0 : lz, z1, 0, road);
   }
   for (int r = CITY_R0; r <= CITY_R1 + 1; r++) {
     const double z = r * DD_CHICAGO_LANE;
-    street(&streets, false, z, x0, z > lz + 1000 ? x1 : lx, 4, road);
+    street(&streets, false, z, x0, z > lz + 1000 ? x1 : lx, -4, road);
   }
   // The shore: walls from the streets down to the lake bed.
   const double y0 = DD_CHICAGO_LAKE_BED;
