@@ -268,7 +268,7 @@ const PlainRow kCanyonPlain[] = {
     {"birdanim.flt", "birdanim", 60, SANDC, nullptr},
     {"portring.flt", "portring", 1500, GOLDC, "sec01,sec02,sec03,sec04,sec05", ddsurf::SHAPE_RING},
     {"hovtnk.flt", "hovtnk", 300, STEELC, "trt/barrel,box", ddsurf::SHAPE_CAR},
-    {"sub.flt", "sub", 800, STEELC, nullptr, ddsurf::SHAPE_BOAT},
+    {"sub.flt", "sub", 800, STEELC, nullptr},
 };
 
 // Where the props stand (their files' own places): the bridge over the
