@@ -13,6 +13,8 @@
 
 #include "dd_kit.h"
 #include "dd_public.h"
+#include "dd_props.h"
+#include "dd_surface.h"
 #include "gd_track.h"
 #include "levels/canyon/canyon_places.h"
 
@@ -50,17 +52,6 @@ void dd_ground(FLTW_Node *node, const Box &box, double grid, Height height,
     }
 }
 
-// The sky: one wide face high above the level, seen from below.
-FLTW_Model sky_dome(const char *name) {
-  FLTW_Model m;
-  m.name = name;
-  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "sky");
-  const double y = 30000, r = 90000;
-  const double q[4][3] = {{-r, y, -r}, {-r, y, r}, {r, y, r}, {r, y, -r}};  // faces down
-  dd_quad(&o, q, DOMEC, -1, true);
-  return m;
-}
-
 // ---------------------------------------------------------------------------
 // Canyon
 // ---------------------------------------------------------------------------
@@ -85,12 +76,92 @@ std::vector<Placed> canyon_placed() {
   return out;
 }
 
+// The canyon's ground: the tiles dd_ground lays (the same heights, so the
+// units' rounds keep their ground), sand on the low ground and rock on the
+// plateaus (tops, into CANTER, the level's terrain); and a rock face down
+// every natural step between two tiles, so the plateaus stand as the
+// canyon's walls (faces, into the walls' model: the terrain's height
+// lookups take level faces only).
+void canyon_tiles(FLTW_Model *m, FLTW_Node *node, bool tops) {
+  using namespace ddsurf;
+  const int rock = ds_texture(m, DS_ROCK), sand = ds_texture(m, DS_SAND);
+  const Box &b = kCanyonBox;
+  const double grid = 2000;
+  const int nx = int(std::ceil((b.x1 - b.x0) / grid)), nz = int(std::ceil((b.z1 - b.z0) / grid));
+  const std::vector<Placed> placed = canyon_placed();
+  std::vector<double> h(size_t(nx * nz));
+  std::vector<bool> lowered(size_t(nx * nz));
+  for (int i = 0; i < nx; i++)
+    for (int k = 0; k < nz; k++) {
+      const double x = b.x0 + i * grid, z = b.z0 + k * grid;
+      const double x1 = std::min(x + grid, b.x1), z1 = std::min(z + grid, b.z1);
+      double y = canyon_height((x + x1) / 2, (z + z1) / 2);
+      const double natural = y;
+      for (const Placed &p : placed)
+        if (p.x >= x - 1 && p.x <= x1 + 1 && p.z >= z - 1 && p.z <= z1 + 1)
+          y = std::min(y, p.y - 100);
+      h[size_t(i * nz + k)] = y;
+      lowered[size_t(i * nz + k)] = y != natural;
+    }
+  for (int i = 0; i < nx; i++)
+    for (int k = 0; k < nz; k++) {
+      const double x = b.x0 + i * grid, z = b.z0 + k * grid;
+      const double x1 = std::min(x + grid, b.x1), z1 = std::min(z + grid, b.z1);
+      const double y = h[size_t(i * nz + k)];
+      if (tops) {
+        const double top[4][3] = {{x, y, z1}, {x1, y, z1}, {x1, y, z}, {x, y, z}};
+        const bool high = y >= 3000;
+        ds_face(node, top, 4, high ? Rgb{235, 225, 215} : Rgb{240, 235, 225}, high ? rock : sand,
+                high ? 3000 : 2500);
+        continue;
+      }
+      if (lowered[size_t(i * nz + k)]) continue;
+      // Faces down to the neighbour east (+x) and south (+z).
+      if (i + 1 < nx && !lowered[size_t((i + 1) * nz + k)]) {
+        const double y2 = h[size_t((i + 1) * nz + k)];
+        if (y2 != y) {
+          const double q[4][3] = {{x1, std::min(y, y2), z}, {x1, std::min(y, y2), z1},
+                                  {x1, std::max(y, y2), z1}, {x1, std::max(y, y2), z}};
+          ds_face(node, q, 4, Rgb{230, 215, 200}, rock, 1800, true);
+        }
+      }
+      if (k + 1 < nz && !lowered[size_t(i * nz + k + 1)]) {
+        const double y2 = h[size_t(i * nz + k + 1)];
+        if (y2 != y) {
+          const double q[4][3] = {{x, std::min(y, y2), z1}, {x1, std::min(y, y2), z1},
+                                  {x1, std::max(y, y2), z1}, {x, std::max(y, y2), z1}};
+          ds_face(node, q, 4, Rgb{230, 215, 200}, rock, 1800, true);
+        }
+      }
+    }
+}
+
 FLTW_Model canyon_canter() {
   FLTW_Model m;
   m.name = "canter";
-  const int rock = fltw_add_texture(&m, "CRK000");
-  dd_ground(&fltw_add_node(&m.nodes, FLTW_OBJECT, "ground"), kCanyonBox, 2000, canyon_height,
-            canyon_placed(), ROCK, rock);
+  canyon_tiles(&m, &fltw_add_node(&m.nodes, FLTW_OBJECT, "ground"), true);
+  return m;
+}
+
+// The sky over the canyon: a wide dome of clouds from below the rim of the
+// walls, so that a look up or along the canyon meets clouds.
+FLTW_Model canyon_dome() {
+  using namespace ddsurf;
+  FLTW_Model m;
+  m.name = "candome";
+  ds_dome(&fltw_add_node(&m.nodes, FLTW_OBJECT, "sky"), 29000, 0, -35000, 170000, -3000, 110000,
+          22000, 34000, 16, Rgb{255, 255, 255}, ds_texture(&m, DS_SKY), 40000);
+  // The desert beyond the level's box, out to the dome's rim: seen, never
+  // driven on (the dome is not solid).
+  FLTW_Node &desert = fltw_add_node(&m.nodes, FLTW_OBJECT, "desert");
+  const int sand = ds_texture(&m, DS_SAND);
+  const Box &b = kCanyonBox;
+  const double R = 200000, y = 1100;
+  const Box ring[4] = {{-R, R, -R, b.z0}, {-R, R, b.z1, R}, {-R, b.x0, b.z0, b.z1}, {b.x1, R, b.z0, b.z1}};
+  for (const Box &r : ring) {
+    const double q[4][3] = {{r.x0, y, r.z1}, {r.x1, y, r.z1}, {r.x1, y, r.z0}, {r.x0, y, r.z0}};
+    ds_face(&desert, q, 4, Rgb{235, 225, 210}, sand, 6000);
+  }
   return m;
 }
 
@@ -114,8 +185,13 @@ FLTW_Model canyon_walls() {
                           "hoo,air,boa,fal,fr0,fr1,fr2,fr3,fr4,fr5,gt1,gt2,gt3,gt4,gt5,gt6,gt7,"
                           "gt8,gt9,g10,g11,g12,pn1,pn2,pn3,pr1,pr2,se1,se2,cdoor,inn");
   FLTW_Node &walls = fltw_add_node(&m.nodes, FLTW_OBJECT, "walls");
-  dd_block(&walls, -9000, 3000, -35000, 1000, 3000, 60000, ROCK);
-  dd_block(&walls, 67000, 3000, -35000, 1000, 3000, 60000, ROCK);
+  const int rock = ddsurf::ds_texture(&m, ddsurf::DS_ROCK);
+  ddsurf::ds_box(&walls, -9000, 4500, -35000, 1000, 4500, 61000, Rgb{230, 215, 200}, rock, 500);
+  ddsurf::ds_box(&walls, 67000, 4500, -35000, 1000, 4500, 61000, Rgb{230, 215, 200}, rock, 500);
+  // The walls keep their picture's own light: the banded rock reads the
+  // same on the side away from the sun.
+  for (FLTW_Face &f : walls.faces) f.light_mode = FLTW_LIGHT_FLAT;
+  canyon_tiles(&m, &fltw_add_node(&m.nodes, FLTW_OBJECT, "cliffs"), false);
   return m;
 }
 
@@ -153,44 +229,69 @@ struct PlainRow {
   double size;
   Rgb colour;
   const char *parts;
+  ddsurf::Shape shape = ddsurf::SHAPE_PLAIN;
 };
 const PlainRow kCanyonPlain[] = {
-    {"cancave.flt", "cancave", 1500, ROCK, "fan1,fan2"},
-    {"prop.flt", "prop", 300, STEELC, nullptr},
-    {"hill.flt", "hill", 2000, GRASS, nullptr},
-    {"lights.flt", "lights", 200, GOLDC, nullptr},
-    {"cgt005.flt", "cgt005", 400, STEELC, nullptr},
-    {"cgt011.flt", "cgt011", 400, STEELC, nullptr},
-    {"tower.flt", "tower", 500, STEELC, "alm"},
-    {"paa.flt", "paa", 800, GRASS, nullptr},
+    {"cancave.flt", "cancave", 1500, ROCK, "fan1,fan2", ddsurf::SHAPE_ROCK},
+    {"prop.flt", "prop", 300, STEELC, nullptr, ddsurf::SHAPE_GUN},
+    {"hill.flt", "hill", 2000, GRASS, nullptr, ddsurf::SHAPE_ROCK},
+    {"lights.flt", "lights", 200, GOLDC, nullptr, ddsurf::SHAPE_LAMP},
+    {"cgt005.flt", "cgt005", 400, GRASS, nullptr, ddsurf::SHAPE_TREE},
+    {"cgt011.flt", "cgt011", 400, GRASS, nullptr, ddsurf::SHAPE_TREE},
+    {"tower.flt", "tower", 500, STEELC, "alm", ddsurf::SHAPE_TOWER},
+    {"paa.flt", "paa", 800, GRASS, nullptr, ddsurf::SHAPE_TREE},
     {"aex002.flt", "aex002", 300, GOLDC, nullptr},
-    {"cbridge.flt", "cbridge", 1200, STEELC, nullptr},
-    {"grate.flt", "grate", 400, STEELC, "lid,brn"},
-    {"crate.flt", "crate", 200, SANDC, nullptr},
-    {"blimp.flt", "blimp", 800, WATERC, "box"},
-    {"truck.flt", "truck", 300, STEELC, nullptr},
+    {"cbridge.flt", "cbridge", 1200, STEELC, nullptr, ddsurf::SHAPE_BRIDGE},
+    {"grate.flt", "grate", 400, STEELC, "lid,brn", ddsurf::SHAPE_GRATE},
+    {"crate.flt", "crate", 200, SANDC, nullptr, ddsurf::SHAPE_CRATE},
+    {"blimp.flt", "blimp", 800, Rgb{200, 200, 210}, "box", ddsurf::SHAPE_BLIMP},
+    {"truck.flt", "truck", 300, Rgb{60, 110, 60}, nullptr, ddsurf::SHAPE_TRUCK},
     {"mine.flt", "mine", 100, STEELC, nullptr},
-    {"mgun.flt", "mgun", 200, STEELC, "mov/flash,box"},
-    {"lasgun.flt", "lasgun", 250, STEELC, "mov"},
+    {"mgun.flt", "mgun", 200, STEELC, "mov/flash,box", ddsurf::SHAPE_GUN},
+    {"lasgun.flt", "lasgun", 250, STEELC, "mov", ddsurf::SHAPE_GUN},
     {"shield.flt", "shield", 400, WATERC, nullptr},
     {"time.flt", "time", 500, GOLDC, nullptr},
     {"torp.flt", "torp", 100, STEELC, nullptr},
-    {"cdetail.flt", "cdetail", 300, GRASS, nullptr},
+    {"cdetail.flt", "cdetail", 300, GRASS, nullptr, ddsurf::SHAPE_TREE},
     {"birdanim.flt", "birdanim", 60, SANDC, nullptr},
-    {"portring.flt", "portring", 1500, GOLDC, "sec01,sec02,sec03,sec04,sec05"},
-    {"hovtnk.flt", "hovtnk", 300, STEELC, "trt/barrel,box"},
+    {"portring.flt", "portring", 1500, GOLDC, "sec01,sec02,sec03,sec04,sec05", ddsurf::SHAPE_RING},
+    {"hovtnk.flt", "hovtnk", 300, STEELC, "trt/barrel,box", ddsurf::SHAPE_CAR},
     {"sub.flt", "sub", 800, STEELC, nullptr},
 };
 
+// Where the props stand (their files' own places): the bridge over the
+// east river by its pickup, crates, lamps and trees by the start, the
+// blimp high over the canyon, the truck parked on the plateau. The tower
+// and the grate stay about the origin, where their parts turn (the
+// beacon, the lid).
+struct CanyonProp {
+  const char *file;
+  double x, y, z;
+};
+const CanyonProp kCanyonProps[] = {
+    {"cbridge.flt", 44000, 2300, -80000}, {"crate.flt", 28000, 1200, 6000},
+    {"blimp.flt", 30000, 9000, -40000}, {"truck.flt", 33000, 1200, -2000},
+    {"hill.flt", 0, 1200, 0},           {"lights.flt", 24000, 1200, 7000},
+    {"prop.flt", 2000, 1200, 3000},     {"cgt005.flt", 8000, 1200, 8000},
+    {"cgt011.flt", 9000, 1200, 12000},
+};
+
 void canyon_models(std::vector<BuiltModel> *out) {
-  out->push_back({"candome.flt", sky_dome("candome")});
+  out->push_back({"candome.flt", canyon_dome()});
   out->push_back({"canter.flt", canyon_canter()});
   out->push_back({"canyon.flt", canyon_walls()});
   out->push_back({"canwat.flt", canyon_canwat()});
   out->push_back({"force.flt", canyon_force()});
   out->push_back({"canwin.flt", canyon_windows()});
-  for (const PlainRow &p : kCanyonPlain)
-    out->push_back({p.file, dd_plain(p.name, p.size, p.colour, p.parts)});
+  for (const PlainRow &p : kCanyonPlain) {
+    out->push_back({p.file, p.shape == ddsurf::SHAPE_PLAIN
+                                ? dd_plain(p.name, p.size, p.colour, p.parts)
+                                : ddsurf::ds_shaped(p.name, p.shape, p.size, p.colour, p.parts)});
+    // The props the level places where their files put them stand on the
+    // canyon's ground there, clear of the units' rounds.
+    for (const CanyonProp &w : kCanyonProps)
+      if (std::string(w.file) == p.file) ddsurf::ds_move(&out->back().model, w.x, w.y, w.z);
+  }
   for (BuiltModel &b : *out) b.model.units = 4;
 }
 
@@ -220,18 +321,6 @@ void canyon_tour(std::vector<uint8_t> *out) {
   GD_write_metatrack(2, "CANTRK00.mtk", tracks, 2, out);
 }
 
-int write_level(const std::string &dir, const std::vector<BuiltModel> &models,
-                const Animation *anims, int anim_count, const char *bank, const Sound *sounds,
-                int sound_count, const char *sound_bank,
-                int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
-  if (dd_write_built(dir, models, save) != 0 ||
-      dd_write_anim_bank(dir, anims, anim_count, bank, save) != 0)
-    return -1;
-  std::vector<uint8_t> bytes;
-  dd_sound_bank(sounds, sound_count, &bytes);
-  return save(dir + sound_bank, bytes);
-}
-
 }  // namespace
 
 int DD_canyon_model_count() {
@@ -251,10 +340,14 @@ int DD_write_canyon(const std::string &root,
   const std::string dir = root + "/canyon/";
   std::vector<BuiltModel> all;
   canyon_models(&all);
-  if (write_level(dir, all, kCanyonAnims, int(std::size(kCanyonAnims)), "canyon.t97",
-                  kCanyonSounds, int(std::size(kCanyonSounds)), "canyon.s97", save) != 0)
+  // The bank holds the surface pictures the ground, walls and sky wear.
+  if (dd_write_built(dir, all, save) != 0 ||
+      ddsurf::ds_write_bank(dir, kCanyonAnims, int(std::size(kCanyonAnims)), "canyon.t97",
+                            save) != 0)
     return -1;
   std::vector<uint8_t> bytes;
+  dd_sound_bank(kCanyonSounds, int(std::size(kCanyonSounds)), &bytes);
+  if (save(dir + "canyon.s97", bytes) != 0) return -1;
   dd_sound_bank(kCanyonHints, int(std::size(kCanyonHints)), &bytes);
   if (save(dir + "can_hint.s97", bytes) != 0) return -1;
   canyon_tour(&bytes);

@@ -13,10 +13,13 @@
 
 #include "dd_kit.h"
 #include "dd_public.h"
+#include "dd_props.h"
+#include "dd_surface.h"
 #include "fltw_public.h"
 #include "gd_sound.h"
 
 using namespace ddkit;
+using namespace ddsurf;
 
 namespace {
 
@@ -104,9 +107,6 @@ bool chicago_building(int c, int r, double box[4], double *height) {
   box[1] = cx + h;
   box[2] = cz - h;
   box[3] = cz + h;
-  if (box[0] < DD_CHICAGO_MIN_X + 1000 || box[1] > DD_CHICAGO_MAX_X - 1000 ||
-      box[2] < DD_CHICAGO_MIN_Z + 1000 || box[3] > DD_CHICAGO_MAX_Z - 1000)
-    return false;
   if (box[1] > DD_CHICAGO_LAKE[0] && box[2] < DD_CHICAGO_LAKE[3]) return false;
   for (const DD_GroundPoint &p : chicago_points)
     if (chicago_point_in(p.x, p.z, box[0] - 300, box[1] + 300, box[2] - 300, box[3] + 300))
@@ -117,40 +117,139 @@ bool chicago_building(int c, int r, double box[4], double *height) {
   return true;
 }
 
+// The blocks of the grid: the box's and a ring of the city beyond it.
+constexpr int CITY_C0 = -13, CITY_C1 = 5, CITY_R0 = -10, CITY_R1 = 9;
+
+// The towers of a block: one, or two to four about a court; the first
+// always of the block's full height (its roof carries the roof light).
+struct Tower {
+  double x0, x1, z0, z1, h;
+};
+std::vector<Tower> block_towers(int c, int r, const double box[4], double height) {
+  const double mx = (box[0] + box[1]) / 2, mz = (box[2] + box[3]) / 2;
+  const int towers = 1 + ((c * 5 + r * 3) % 4 + 4) % 4;
+  if (towers == 1) return {Tower{box[0], box[1], box[2], box[3], height}};
+  std::vector<Tower> out;
+  for (int t = 0; t < towers; t++) {
+    const double tx0 = t % 2 ? mx + 150 : box[0], tx1 = t % 2 ? box[1] : mx - 150;
+    const double tz0 = t / 2 ? mz + 150 : box[2], tz1 = t / 2 ? box[3] : mz - 150;
+    const double k = t == 0 ? 1.0 : 0.45 + 0.55 * (((c * 3 + r * 7 + t * 5) % 5 + 5) % 5) / 4.0;
+    out.push_back(Tower{tx0, tx1, tz0, tz1, height * k});
+  }
+  return out;
+}
+
+// A street along z (or along x) at centre, from a to b, its picture's lane
+// line down the middle.
+void street(FLTW_Node *node, bool along_z, double centre, double a, double b, double y, int road) {
+  const double w = 1000, repeat = 2000;
+  FLTW_Face &f = fltw_add_face(node, nullptr);
+  fltw_face_color(&f, 235, 235, 235);
+  f.light_mode = FLTW_LIGHT_LIT;
+  f.texture = road;
+  // Counter-clockwise from above, as dd_floor lays its tiles.
+  double q[4][3], uv[4][2];
+  if (along_z) {
+    const double c[4][3] = {{centre - w, y, b}, {centre + w, y, b}, {centre + w, y, a}, {centre - w, y, a}};
+    const double t[4][2] = {{0, b / repeat}, {1, b / repeat}, {1, a / repeat}, {0, a / repeat}};
+    std::copy(&c[0][0], &c[0][0] + 12, &q[0][0]);
+    std::copy(&t[0][0], &t[0][0] + 8, &uv[0][0]);
+  } else {
+    const double c[4][3] = {{a, y, centre + w}, {b, y, centre + w}, {b, y, centre - w}, {a, y, centre - w}};
+    const double t[4][2] = {{0, a / repeat}, {0, b / repeat}, {1, b / repeat}, {1, a / repeat}};
+    std::copy(&c[0][0], &c[0][0] + 12, &q[0][0]);
+    std::copy(&t[0][0], &t[0][0] + 8, &uv[0][0]);
+  }
+  for (int i = 0; i < 4; i++) {
+    FLTW_Vertex &v = fltw_face_vertex(&f, q[i][0], -q[i][2], q[i][1]);
+    v.has_normal = true;
+    v.normal[0] = 0, v.normal[1] = 0, v.normal[2] = 1;
+    v.has_uv = true;
+    v.uv[0] = float(uv[i][0]);
+    v.uv[1] = float(uv[i][1]);
+  }
+}
+
+// One tower of a block: four walls of windows and a concrete roof.
+void tower(FLTW_Node *node, double x0, double x1, double z0, double z1, double h, Rgb tint,
+           int windows, int roof) {
+  const double walls[4][4][3] = {
+      {{x0, 0, z1}, {x1, 0, z1}, {x1, h, z1}, {x0, h, z1}},
+      {{x1, 0, z0}, {x0, 0, z0}, {x0, h, z0}, {x1, h, z0}},
+      {{x1, 0, z1}, {x1, 0, z0}, {x1, h, z0}, {x1, h, z1}},
+      {{x0, 0, z0}, {x0, 0, z1}, {x0, h, z1}, {x0, h, z0}},
+  };
+  for (const auto &w : walls) ds_face(node, w, 4, tint, windows, 1600);
+  const double top[4][3] = {{x0, h, z1}, {x1, h, z1}, {x1, h, z0}, {x0, h, z0}};
+  ds_face(node, top, 4, Rgb{200, 200, 200}, roof, 1000);
+}
+
 // The city's ground: streets at height 0 over the box and beyond it, the
 // lake bed lower in the south-east corner, the buildings, and the tower
 // that carries the searchlights and the burning block under the fires.
 FLTW_Model dd_chi() {
   FLTW_Model m;
   m.name = "chi";
-  const int road = fltw_add_texture(&m, "NON000");
+  m.nodes.reserve(8);  // the node references below stay valid
+  const int paving = ds_texture(&m, DS_CONCRETE), road = ds_texture(&m, DS_ROAD);
+  const int windows = ds_texture(&m, DS_WINDOWS), brick = ds_texture(&m, DS_BRICK);
   FLTW_Node &ground = fltw_add_node(&m.nodes, FLTW_OBJECT, "ground");
   const double M = DD_CHICAGO_MARGIN;
   const double x0 = DD_CHICAGO_MIN_X - M, x1 = DD_CHICAGO_MAX_X + M;
   const double z0 = DD_CHICAGO_MIN_Z - M, z1 = DD_CHICAGO_MAX_Z + M;
   const double lx = DD_CHICAGO_LAKE[0], lz = DD_CHICAGO_LAKE[3];
-  dd_floor(&ground, x0, lx, z0, z1, 0, 8, ASPHALT, road);
-  dd_floor(&ground, lx, x1, lz, z1, 0, 4, ASPHALT, road);
+  // The pavement lies a little below the streets, so that every fixed
+  // point at street level has ground at or under it.
+  dd_floor(&ground, x0, lx, z0, z1, -10, 8, Rgb{170, 170, 175}, -1);
+  dd_floor(&ground, lx, x1, lz, z1, -10, 4, Rgb{170, 170, 175}, -1);
+  for (FLTW_Face &f : ground.faces) {
+    // The pavement's slabs, a metre or so across.
+    f.texture = paving;
+    for (FLTW_Vertex &v : f.vertices) v.uv[0] = float(v.pos[0] / 1200), v.uv[1] = float(v.pos[1] / 1200);
+  }
   dd_floor(&ground, lx, x1, z0, lz, DD_CHICAGO_LAKE_BED, 4, LAKEBED, -1);
+  // The streets between the blocks: along z at every lane, along x at
+  // every row, on land only.
+  FLTW_Node &streets = fltw_add_node(&m.nodes, FLTW_OBJECT, "streets");
+  for (int c = CITY_C0; c <= CITY_C1 + 1; c++) {
+    const double x = c * DD_CHICAGO_LANE;
+    street(&streets, true, x, x < lx - 1000 ? z0 : lz, z1, 0, road);
+  }
+  for (int r = CITY_R0; r <= CITY_R1 + 1; r++) {
+    const double z = r * DD_CHICAGO_LANE;
+    street(&streets, false, z, x0, z > lz + 1000 ? x1 : lx, -4, road);
+  }
   // The shore: walls from the streets down to the lake bed.
   const double y0 = DD_CHICAGO_LAKE_BED;
   const double west[4][3] = {{lx, y0, z0}, {lx, y0, lz}, {lx, 0, lz}, {lx, 0, z0}};
   const double north[4][3] = {{lx, y0, lz}, {x1, y0, lz}, {x1, 0, lz}, {lx, 0, lz}};
-  dd_quad(&ground, west, STONE, -1, true);
-  dd_quad(&ground, north, STONE, -1, true);
+  ds_face(&ground, west, 4, STONE, brick, 800, true);
+  ds_face(&ground, north, 4, STONE, brick, 800, true);
+  // Each block: up to four towers of their own heights about a court.
   FLTW_Node &city = fltw_add_node(&m.nodes, FLTW_OBJECT, "blocks");
-  for (int c = -9; c <= 2; c++)
-    for (int r = -6; r <= 5; r++) {
+  for (int c = CITY_C0; c <= CITY_C1; c++)
+    for (int r = CITY_R0; r <= CITY_R1; r++) {
       double box[4], height = 0;
       if (!chicago_building(c, r, box, &height)) continue;
-      const Rgb colour = (c + r) % 3 == 0 ? GLASS : (c + r) % 3 == 1 ? BRICK : STONE;
-      dd_block(&city, (box[0] + box[1]) / 2, height / 2, (box[2] + box[3]) / 2,
-               (box[1] - box[0]) / 2, height / 2, (box[3] - box[2]) / 2, colour);
+      const Rgb tint = (c + r) % 3 == 0 ? Rgb{200, 215, 255} : (c + r) % 3 == 1 ? Rgb{255, 225, 200}
+                                                                                : Rgb{235, 235, 235};
+      for (const Tower &t : block_towers(c, r, box, height))
+        tower(&city, t.x0, t.x1, t.z0, t.z1, t.h, tint, windows, paving);
     }
   // The searchlights' tower and the burning block.
-  dd_block(&city, 11482, DD_CHICAGO_TOWER_Y / 2, 1386, 900, DD_CHICAGO_TOWER_Y / 2, 900, GLASS);
+  tower(&city, 11482 - 900, 11482 + 900, 1386 - 900, 1386 + 900, DD_CHICAGO_TOWER_Y,
+        Rgb{200, 215, 255}, windows, paving);
   dd_block(&city, -44400, DD_CHICAGO_FIRE_BLOCK_Y / 2, -34000, 2100, DD_CHICAGO_FIRE_BLOCK_Y / 2,
            2700, BRICK);
+  for (FLTW_Face &f : city.faces)
+    if (f.texture < 0 && f.vertices.size() == 4) {
+      f.texture = brick;
+      fltw_face_color(&f, 200, 140, 120);
+      for (FLTW_Vertex &v : f.vertices) {
+        v.has_uv = true;
+        v.uv[0] = float((v.pos[0] + v.pos[1]) / 900), v.uv[1] = float(v.pos[2] / 900);
+      }
+    }
   // The light on the tower's roof.
   FLTW_Node *up = dd_part(&m.nodes, "uplight");
   dd_block(&fltw_add_node(&up->children, FLTW_OBJECT, "lamp"), 11482, DD_CHICAGO_TOWER_Y + 60,
@@ -163,11 +262,12 @@ FLTW_Model dd_chliteon() {
   FLTW_Model m;
   m.name = "chliteon";
   FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "panels");
-  for (int c = -9; c <= 2; c++)
-    for (int r = -6; r <= 5; r++) {
+  for (int c = CITY_C0; c <= CITY_C1; c++)
+    for (int r = CITY_R0; r <= CITY_R1; r++) {
       double box[4], height = 0;
       if (!chicago_building(c, r, box, &height)) continue;
-      const double cx = (box[0] + box[1]) / 2, cz = (box[2] + box[3]) / 2, y = height + 2;
+      const Tower t = block_towers(c, r, box, height)[0];
+      const double cx = (t.x0 + t.x1) / 2, cz = (t.z0 + t.z1) / 2, y = t.h + 2;
       const double q[4][3] = {{cx - 600, y, cz + 600}, {cx + 600, y, cz + 600},
                               {cx + 600, y, cz - 600}, {cx - 600, y, cz - 600}};
       dd_quad(&o, q, (c + r) % 2 ? LAMP : NEON, -1, false);
@@ -192,6 +292,7 @@ FLTW_Model dd_chiedge() {
   FLTW_Model m;
   m.name = "chiedge";
   FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "skyline");
+  const int win = ds_texture(&m, DS_WINDOWS);
   const double M = DD_CHICAGO_MARGIN;
   const double x0 = DD_CHICAGO_MIN_X - M, x1 = DD_CHICAGO_MAX_X + M;
   const double z0 = DD_CHICAGO_MIN_Z - M, z1 = DD_CHICAGO_MAX_Z + M;
@@ -205,11 +306,18 @@ FLTW_Model dd_chiedge() {
                             {x0, y, z0 + (z1 - z0) * t0}, {x0, y, z0 + (z1 - z0) * t1}};
     const double e[4][3] = {{x1, 0, z0 + (z1 - z0) * t0}, {x1, 0, z0 + (z1 - z0) * t1},
                             {x1, y, z0 + (z1 - z0) * t1}, {x1, y, z0 + (z1 - z0) * t0}};
-    for (const auto *q : {n, s, w, e}) dd_quad(&o, q, NIGHT, -1, true);
+    for (const auto *q : {n, s, w, e}) ds_face(&o, q, 4, Rgb{150, 150, 170}, win, 3000, true);
   }
+  // The night sky rides with the moon round the player: a starry dome
+  // near enough for the haze (thicker the higher the player flies) to
+  // leave its stars, reaching below the player so that a look down from
+  // high over the city meets stars where the haze hides the streets; the
+  // moon low in the south.
   FLTW_Node *moon = dd_part(&m.nodes, "moon");
-  dd_block(&fltw_add_node(&moon->children, FLTW_OBJECT, "disc"), 30000, 45000, -90000, 3000, 3000,
-           3000, MOON);
+  ds_dome(&fltw_add_node(&moon->children, FLTW_OBJECT, "sky"), 0, 0, 0, 12000, -2500, 9000, 3000,
+          6000, 12, Rgb{255, 255, 255}, ds_texture(&m, DS_STARS), 1500);
+  dd_block(&fltw_add_node(&moon->children, FLTW_OBJECT, "disc"), 2000, 4200, 7000, 500, 500,
+           120, MOON);
   return m;
 }
 
@@ -229,37 +337,38 @@ FLTW_Model dd_chlite() {
   return m;
 }
 
-// A model of a body and its parts, each part a block of its own colour.
+// A model of a body and its parts, shaped as what it is.
 struct ChicagoModel {
   const char *file;
   const char *name;
   double size;
   Rgb colour;
   const char *parts;
+  Shape shape;
 };
 const ChicagoModel chicago_plain[] = {
-    {"park.flt", "park", 600, GREEN, nullptr},
-    {"cgt005.flt", "cgt005", 500, GREEN, nullptr},
-    {"search.flt", "search", 200, STEEL, "beam"},
-    {"clock.flt", "clock", 250, STONE, "min,hour"},
-    {"chtraf.flt", "chtraf", 150, STEEL, "bem"},
-    {"meg.flt", "meg", 1500, GLASS, nullptr},
-    {"car1.flt", "car1", 250, RED, nullptr},
-    {"car2.flt", "car2", 250, BLUE, nullptr},
-    {"car3.flt", "car3", 250, WHITE, nullptr},
-    {"chblock.flt", "chblock", 800, BRICK, nullptr},
-    {"teleport.flt", "teleport", 700, GOLD, "rotate"},
-    {"chcafe.flt", "chcafe", 700, BRICK, "cafe,cafe2"},
-    {"chtrain.flt", "chtrain", 700, STEEL, "beam"},
-    {"FTRUCK.flt", "ftruck", 400, RED, "bem"},
-    {"FTRUCK2.flt", "ftruck2", 400, RED, "bem"},
-    {"POCAR.flt", "pocar", 250, BLUE, nullptr},
-    {"747.flt", "747", 2500, WHITE, nullptr},
-    {"lasgun.flt", "lasgun", 300, STEEL, "mov/mov2,flash"},
-    {"supercar.flt", "supercar", 400, NEON, nullptr},
-    {"plasring.flt", "plasring", 600, STEEL, "sec01,sec02,sec03,sec04,sec05"},
-    {"poheli.flt", "poheli", 500, BLUE, "hblade"},
-    {"time.flt", "time", 500, GOLD, "glow,dark"},
+    {"park.flt", "park", 600, GREEN, nullptr, SHAPE_PARK},
+    {"cgt005.flt", "cgt005", 500, GREEN, nullptr, SHAPE_TREE},
+    {"search.flt", "search", 200, STEEL, "beam", SHAPE_LAMP},
+    {"clock.flt", "clock", 250, STONE, "min,hour", SHAPE_CLOCK},
+    {"chtraf.flt", "chtraf", 150, STEEL, "bem", SHAPE_LAMP},
+    {"meg.flt", "meg", 1500, GLASS, nullptr, SHAPE_HALL},
+    {"car1.flt", "car1", 250, RED, nullptr, SHAPE_CAR},
+    {"car2.flt", "car2", 250, BLUE, nullptr, SHAPE_CAR},
+    {"car3.flt", "car3", 250, WHITE, nullptr, SHAPE_CAR},
+    {"chblock.flt", "chblock", 800, BRICK, nullptr, SHAPE_HALL},
+    {"teleport.flt", "teleport", 700, GOLD, "rotate", SHAPE_RING},
+    {"chcafe.flt", "chcafe", 700, BRICK, "cafe,cafe2", SHAPE_HALL},
+    {"chtrain.flt", "chtrain", 700, STEEL, "beam", SHAPE_TRAIN},
+    {"FTRUCK.flt", "ftruck", 400, RED, "bem", SHAPE_TRUCK},
+    {"FTRUCK2.flt", "ftruck2", 400, RED, "bem", SHAPE_TRUCK},
+    {"POCAR.flt", "pocar", 250, BLUE, nullptr, SHAPE_CAR},
+    {"747.flt", "747", 2500, WHITE, nullptr, SHAPE_PLANE},
+    {"lasgun.flt", "lasgun", 300, STEEL, "mov/mov2,flash", SHAPE_GUN},
+    {"supercar.flt", "supercar", 400, NEON, nullptr, SHAPE_CAR},
+    {"plasring.flt", "plasring", 600, STEEL, "sec01,sec02,sec03,sec04,sec05", SHAPE_RING},
+    {"poheli.flt", "poheli", 500, BLUE, "hblade", SHAPE_HELI},
+    {"time.flt", "time", 500, GOLD, "glow,dark", SHAPE_PLAIN},
 };
 
 void dd_chicago_models(std::vector<BuiltModel> *out) {
@@ -269,7 +378,7 @@ void dd_chicago_models(std::vector<BuiltModel> *out) {
   out->push_back({"chliteon.flt", dd_chliteon()});
   out->push_back({"chiwater.flt", dd_chiwater()});
   for (const ChicagoModel &p : chicago_plain)
-    out->push_back({p.file, dd_plain(p.name, p.size, p.colour, p.parts)});
+    out->push_back({p.file, ds_shaped(p.name, p.shape, p.size, p.colour, p.parts)});
   // The city is written in feet, the scene's own units: the import keeps
   // them as written.
   for (BuiltModel &b : *out) b.model.units = 4;
@@ -328,8 +437,8 @@ int DD_write_chicago(const std::string &root,
   std::vector<BuiltModel> all;
   dd_chicago_models(&all);
   if (dd_write_built(dir, all, save) != 0) return -1;
-  if (dd_write_anim_bank(dir, chicago_animations, int(std::size(chicago_animations)),
-                         "chicago.t97", save) != 0)
+  if (ds_write_bank(dir, chicago_animations, int(std::size(chicago_animations)), "chicago.t97",
+                    save) != 0)
     return -1;
   std::vector<uint8_t> bytes;
   dd_sound_bank(chicago_sounds, int(std::size(chicago_sounds)), &bytes);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "dd_public.h"
+#include "dd_surface.h"
 #include "fltw_public.h"
 #include "gd_3df.h"
 #include "gd_sound.h"
@@ -22,30 +23,40 @@
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
+using ddkit::Rgb;
 
-// One face from corners, lit, two-sided (seen from inside the tube).
-void face(FLTW_Node *n, const double (*c)[3], int count, Rgb col) {
+// One face from corners, lit, two-sided (seen from inside the tube); a
+// textured face's picture repeats every `repeat` units on the face's own
+// plane.
+void face(FLTW_Node *n, const double (*c)[3], int count, Rgb col, int texture = -1,
+          double repeat = 1000) {
   FLTW_Face &f = fltw_add_face(n, nullptr);
   fltw_face_color(&f, col.r, col.g, col.b);
   f.light_mode = FLTW_LIGHT_LIT;
   f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
+  f.texture = texture;
   const double *a = c[0], *b = c[1], *d = c[2];
   double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
   double v[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
   double nn[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
   double l = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
+  const double ax = std::fabs(nn[0]), ay = std::fabs(nn[1]), az = std::fabs(nn[2]);
+  const int ua = az >= ax && az >= ay ? 0 : ax >= ay ? 1 : 0, va = az >= ax && az >= ay ? 1 : 2;
   for (int i = 0; i < count; i++) {
     FLTW_Vertex &vx = fltw_face_vertex(&f, c[i][0], c[i][1], c[i][2]);
     vx.has_normal = true;
     for (int k = 0; k < 3; k++) vx.normal[k] = float(l > 0 ? nn[k] / l : 0);
+    if (texture >= 0) {
+      vx.has_uv = true;
+      vx.uv[0] = float(c[i][ua] / repeat);
+      vx.uv[1] = float(c[i][va] / repeat);
+    }
   }
 }
 
 // An axis-aligned box (centre, half sizes).
-void box(FLTW_Node *n, double x, double y, double z, double hx, double hy, double hz, Rgb col) {
+void box(FLTW_Node *n, double x, double y, double z, double hx, double hy, double hz, Rgb col,
+         int texture = -1, double repeat = 1000) {
   static const int q[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
                               {2, 3, 7, 6}, {1, 2, 6, 5}, {3, 0, 4, 7}};
   double k[8][3];
@@ -58,16 +69,30 @@ void box(FLTW_Node *n, double x, double y, double z, double hx, double hy, doubl
     double c[4][3];
     for (int i = 0; i < 4; i++)
       for (int a = 0; a < 3; a++) c[i][a] = k[f[i]][a];
-    face(n, c, 4, col);
+    face(n, c, 4, col, texture, repeat);
   }
 }
 
 constexpr double FLOOR = -1100, CEILING = 1600;
 
+// The pictures a tunnel model is dressed in (texture indices).
+struct Skin {
+  int floor, wall, lamp, hazard, grate, rock;
+};
+Skin skin_of(FLTW_Model *m) {
+  using namespace ddsurf;
+  return Skin{ds_texture(m, DS_CONCRETE), ds_texture(m, DS_PANEL), ds_texture(m, DS_LAMP),
+              ds_texture(m, DS_HAZARD),   ds_texture(m, DS_GRATE), ds_texture(m, DS_ROCK)};
+}
+const Rgb kWhite{235, 235, 235}, kSteel{150, 155, 165}, kDark{70, 72, 80};
+
 // The tube from the origin along the direction turned by turn (about z,
 // a right turn negative as in the game), length long, half width w; it
-// reaches a little past both ends so that bends leave no gap.
-void tube(FLTW_Node *n, double turn, double length, double w, Rgb floor_c, Rgb wall_c) {
+// reaches a little past both ends so that bends leave no gap. Its walls
+// and ceiling are steel panels, its floor concrete (a grating in the
+// small tunnels) edged in hazard stripes, a light strip runs along the
+// ceiling and along both walls, and steel ribs frame it at intervals.
+void tube(FLTW_Node *n, double turn, double length, double w, const Skin &k, bool rocky) {
   const double dx = -std::sin(turn), dy = -std::cos(turn);  // the game's forward is -y here
   const double px = -dy, py = dx;                           // across, to the right
   const double s = -w * 0.5, e = length + w * 0.5;
@@ -76,15 +101,50 @@ void tube(FLTW_Node *n, double turn, double length, double w, Rgb floor_c, Rgb w
     o[1] = dy * along + py * side;
     o[2] = z;
   };
+  const bool small = w < 3000;
+  const int wall = rocky ? k.rock : k.wall;
   double c[4][3];
   at(s, -w, FLOOR, c[0]), at(s, w, FLOOR, c[1]), at(e, w, FLOOR, c[2]), at(e, -w, FLOOR, c[3]);
-  face(n, c, 4, floor_c);
+  face(n, c, 4, kWhite, small ? k.grate : k.floor, small ? 600 : 1600);
   at(s, -w, CEILING, c[0]), at(e, -w, CEILING, c[1]), at(e, w, CEILING, c[2]), at(s, w, CEILING, c[3]);
-  face(n, c, 4, wall_c);
+  face(n, c, 4, Rgb{200, 200, 205}, wall, 700);
   for (int side = -1; side <= 1; side += 2) {
     at(s, side * w, FLOOR, c[0]), at(e, side * w, FLOOR, c[1]);
     at(e, side * w, CEILING, c[2]), at(s, side * w, CEILING, c[3]);
-    face(n, c, 4, wall_c);
+    face(n, c, 4, kWhite, wall, 700);
+    // The hazard edge of the floor and the wall's light strip.
+    const double in = side * (w - 350);
+    at(s, in, FLOOR + 12, c[0]), at(e, in, FLOOR + 12, c[1]);
+    at(e, side * w, FLOOR + 12, c[2]), at(s, side * w, FLOOR + 12, c[3]);
+    face(n, c, 4, kWhite, k.hazard, 700);
+    const double lw = side * (w - 15), z0 = CEILING - 900, z1 = CEILING - 650;
+    at(s, lw, z0, c[0]), at(e, lw, z0, c[1]), at(e, lw, z1, c[2]), at(s, lw, z1, c[3]);
+    face(n, c, 4, kWhite, k.lamp, 900);
+    n->faces.back().light_mode = FLTW_LIGHT_FLAT;  // it glows
+  }
+  // The ceiling's light strip.
+  at(s, -w * 0.12, CEILING - 15, c[0]), at(e, -w * 0.12, CEILING - 15, c[1]);
+  at(e, w * 0.12, CEILING - 15, c[2]), at(s, w * 0.12, CEILING - 15, c[3]);
+  face(n, c, 4, kWhite, k.lamp, 900);
+  n->faces.back().light_mode = FLTW_LIGHT_FLAT;
+  // The ribs: a steel frame round the tube every few thousand units.
+  const double step = small ? 1640 : 3281, t = 90, r = 110;
+  for (double along = 0; along <= length + 1; along += step) {
+    const double a0 = along - t, a1 = along + t;
+    for (int side = -1; side <= 1; side += 2) {
+      const double o = side * w, i = side * (w - r);
+      at(a0, i, FLOOR, c[0]), at(a1, i, FLOOR, c[1]), at(a1, i, CEILING, c[2]), at(a0, i, CEILING, c[3]);
+      face(n, c, 4, kDark);
+      at(a0, o, FLOOR, c[0]), at(a0, i, FLOOR, c[1]), at(a0, i, CEILING, c[2]), at(a0, o, CEILING, c[3]);
+      face(n, c, 4, kSteel);
+      at(a1, o, FLOOR, c[0]), at(a1, i, FLOOR, c[1]), at(a1, i, CEILING, c[2]), at(a1, o, CEILING, c[3]);
+      face(n, c, 4, kSteel);
+    }
+    const double zb = CEILING - r;
+    at(a0, -w, zb, c[0]), at(a1, -w, zb, c[1]), at(a1, w, zb, c[2]), at(a0, w, zb, c[3]);
+    face(n, c, 4, kDark);
+    at(a0, -w, zb, c[0]), at(a0, w, zb, c[1]), at(a0, w, CEILING, c[2]), at(a0, -w, CEILING, c[3]);
+    face(n, c, 4, kSteel);
   }
 }
 
@@ -154,30 +214,116 @@ const TunnelKind *kind_named(const char *name) {
   return nullptr;
 }
 
+// A fan across the tube (in the x-z plane) about (x, y, z): blades of
+// radius r round a hub.
+void fan_blades(FLTW_Node *n, double x, double y, double z, double r, int blades, Rgb col) {
+  constexpr double PI = 3.14159265358979;
+  for (int i = 0; i < blades; i++) {
+    const double a = 2 * PI * i / blades, w = PI / blades * 0.55;
+    const double c[4][3] = {{x + 0.15 * r * std::cos(a - w), y, z + 0.15 * r * std::sin(a - w)},
+                            {x + r * std::cos(a - 0.5 * w), y, z + r * std::sin(a - 0.5 * w)},
+                            {x + r * std::cos(a + w), y, z + r * std::sin(a + w)},
+                            {x + 0.15 * r * std::cos(a + w), y, z + 0.15 * r * std::sin(a + w)}};
+    face(n, c, 4, col);
+  }
+  box(n, x, y, z, 0.18 * r, 60, 0.18 * r, kDark);
+}
+
+// A round pipe along the course (axis y) from y0 to y1 at (x, z).
+void pipe_y(FLTW_Node *n, double x, double z, double y0, double y1, double r, Rgb col, int texture) {
+  constexpr double PI = 3.14159265358979;
+  for (int i = 0; i < 8; i++) {
+    const double a0 = 2 * PI * i / 8, a1 = 2 * PI * (i + 1) / 8;
+    const double c[4][3] = {{x + r * std::cos(a0), y0, z + r * std::sin(a0)},
+                            {x + r * std::cos(a0), y1, z + r * std::sin(a0)},
+                            {x + r * std::cos(a1), y1, z + r * std::sin(a1)},
+                            {x + r * std::cos(a1), y0, z + r * std::sin(a1)}};
+    face(n, c, 4, col, texture, 600);
+  }
+}
+
+// An upright tank (axis z) at (x, y) from z0 to z1.
+void tank_z(FLTW_Node *n, double x, double y, double z0, double z1, double r, Rgb col, int texture) {
+  constexpr double PI = 3.14159265358979;
+  for (int i = 0; i < 12; i++) {
+    const double a0 = 2 * PI * i / 12, a1 = 2 * PI * (i + 1) / 12;
+    const double c[4][3] = {{x + r * std::cos(a0), y + r * std::sin(a0), z0},
+                            {x + r * std::cos(a1), y + r * std::sin(a1), z0},
+                            {x + r * std::cos(a1), y + r * std::sin(a1), z1},
+                            {x + r * std::cos(a0), y + r * std::sin(a0), z1}};
+    face(n, c, 4, col, texture, 700);
+    const double t[3][3] = {{x, y, z1}, {x + r * std::cos(a0), y + r * std::sin(a0), z1},
+                            {x + r * std::cos(a1), y + r * std::sin(a1), z1}};
+    face(n, t, 3, kDark);
+  }
+}
+
+bool is(const char *a, const char *b) { return !std::strcmp(a, b); }
+
+// The shape of one named part: fans turn, door halves slide, pistons
+// crush, the crane's carriage rides under the roof, pipes run along the
+// walls; the rest are small fittings. i numbers the part in its model.
+void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const Skin &k, double w) {
+  FLTW_Node &o = object(&g->children, "piece");
+  const Rgb rock{strip_colour(0)};
+  if (is(part, "fan")) {
+    fan_blades(&o, 0, -200, 250, 1150, 5, Rgb{190, 195, 205});
+  } else if (is(part, "dnd") || is(part, "dndoor") || is(part, "dndoor2")) {
+    box(&o, 0, -200, FLOOR + 60, w * 0.9, 60, 60, kWhite, k.hazard, 500);  // the sill
+  } else if (is(part, "upd") || is(part, "updoor") || is(part, "updoor2") || is(part, "door")) {
+    box(&o, 0, -200, CEILING - 300, w * 0.95, 80, 300, kWhite, k.hazard, 500);  // the lintel
+  } else if (part[1] == 's' && part[2] == 'm' && part[0] >= '0' && part[0] <= '3') {
+    // A crusher's piston: a striped head on a steel ram from the roof.
+    const double y = -(2200.0 * (part[0] - '0') + 1000);
+    box(&o, 1530, y, 700, 620, 620, 220, kWhite, k.hazard, 500);
+    box(&o, 1530, y, 1400, 250, 250, 500, kSteel, k.wall, 600);
+  } else if (is(part, "transx")) {
+    box(&o, 0, -200, CEILING - 250, 6000, 200, 120, Rgb{220, 190, 40}, k.hazard, 800);
+  } else if (is(part, "move") || is(part, "splash")) {
+    box(&o, 0, -2000, FLOOR + 40, w * 0.9, 1600, 40, Rgb{60, 110, 190});
+  } else if (is(model, "TPIPE")) {
+    const double side = (i % 2 ? 1 : -1) * (w - 300 - 250 * (i % 3));
+    pipe_y(&o, side, FLOOR + 400 + 300.0 * (i % 5), 0, -3281, 120 + 20 * (i % 3),
+           i % 4 == 0 ? Rgb{200, 80, 40} : kSteel, k.wall);
+  } else if (is(part, "tank")) {
+    tank_z(&o, 0, -1500, FLOOR, CEILING - 300, 900, Rgb{200, 200, 170}, k.wall);
+  } else {
+    box(&o, 400.0 * i - 800, -200, 0, 150, 60, 150, rock, k.wall, 300);
+  }
+}
+
 FLTW_Model tunnel_model(const char *name) {
   FLTW_Model m;
   m.name = name;
   for (const Strip &s : kStrips)
     if (!std::strcmp(s.model, name)) strip(&m.nodes, s.count);
-  const Rgb rock{strip_colour(0)}, wall{strip_colour(1 % 57)};
+  const Skin skin = skin_of(&m);
+  const Rgb rock{strip_colour(0)};
   const TunnelKind *k = kind_named(name);
   const bool small = !std::strncmp(name, "TSML", 4);
+  const double w = small ? 2000 : 4000;
   if (k && k->Length > 0) {
-    tube(&object(&m.nodes, "tube"), k->Turn, k->Length, small ? 2000 : 4000, rock, wall);
+    const bool rocky = !std::strncmp(name, "TROCK", 5) || !std::strncmp(name, "TDWN", 4);
+    tube(&object(&m.nodes, "tube"), k->Turn, k->Length, w, skin, rocky);
   } else if (!std::strcmp(name, "TUNENDRM") || !std::strcmp(name, "TUNENDWL")) {
-    // The end room: a wide round-ish room below the entry.
-    tube(&object(&m.nodes, "room"), 0, 16000, 9000, rock, wall);
+    // The end room: a wide hall below the entry, its walls rock.
+    tube(&object(&m.nodes, "room"), 0, 16000, 9000, skin, true);
+  } else if (!std::strncmp(name, "TFAN", 4)) {
+    // The fan's housing: a square frame across the tube.
+    FLTW_Node &o = object(&m.nodes, "housing");
+    box(&o, 0, -200, 250, 1400, 120, 120, kSteel, skin.hazard, 600);
+    box(&o, 0, -200, 250, 120, 120, 1300, kSteel, skin.wall, 600);
   } else {
-    box(&object(&m.nodes, "body"), 0, -300, FLOOR + 150, 300, 300, 150, wall);
+    box(&object(&m.nodes, "body"), 0, -300, FLOOR + 150, 300, 300, 150, kSteel, skin.wall, 400);
   }
   for (const Parts &p : kParts) {
     if (std::strcmp(p.model, name)) continue;
     for (int i = 0; i < 40 && p.names[i]; i++) {
       FLTW_Node &g = group(&m.nodes, p.names[i]);
-      box(&object(&g.children, "piece"), 400.0 * i - 800, -200, 0, 150, 60, 150, rock);
+      part_shape(&g, name, p.names[i], i, skin, w);
       if (!std::strcmp(p.names[i], "transx"))  // the crane's hook rides its carriage
-        box(&object(&group(&g.children, "transxy").children, "hook"), 0, -200, 600, 80, 80, 80,
-            wall);
+        box(&object(&group(&g.children, "transxy").children, "hook"), 0, -200, 600, 160, 160, 160,
+            Rgb{220, 190, 40}, skin.hazard, 300);
       if (!std::strcmp(p.names[i], "door"))  // the breakable door's bullet holes
         for (int h = 0; h < 10; h++)
           box(&object(&group(&g.children, ("hole" + std::to_string(h)).c_str()).children, "mark"),
@@ -298,8 +444,8 @@ int DD_write_tunnel(const std::string &root,
     }
     if (save(dir + "/" + f.file, bytes) != 0) return -1;
   }
-  // The bank: the rock textures S10000 .. S10006 and each animation's
-  // first frame.
+  // The bank: the rock textures S10000 .. S10006, each animation's first
+  // frame and the pictures the course's walls, floors and fittings wear.
   std::vector<std::string> names;
   std::vector<std::vector<uint8_t>> texels;
   for (int i = 0; i <= 6; i++) names.push_back("S1000" + std::to_string(i));
@@ -317,6 +463,8 @@ int DD_write_tunnel(const std::string &root,
     e.texels = texels[i].data();
     e.texel_bytes = texels[i].size();
   }
+  std::vector<std::vector<uint8_t>> surfaces;
+  ddsurf::ds_bank_entries(&entries, &surfaces);
   std::vector<uint8_t> bytes;
   GD_write_t97(entries.data(), int(entries.size()), &bytes);
   if (save(dir + "/tunnel.t97", bytes) != 0) return -1;
