@@ -138,6 +138,7 @@ int AppFrame() {
     ClearFrameBuffer(1);
     if (CurrentNode && CurrentNode->Enter) CurrentNode->Enter(0, 0);
     FirstFrame = 0;
+    KeyFrameEnd();
     game_frame_limit();
     return 0;
   }
@@ -150,6 +151,7 @@ int AppFrame() {
   ApplyGamma();
   if (CdEnabled) UpdateCd();
   if (CurrentNode && CurrentNode->Frame) CurrentNode->Frame();
+  KeyFrameEnd();  // a tap inside this frame has been seen: its release counts now
   game_frame_limit();
   return 0;
 }
