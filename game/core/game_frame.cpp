@@ -130,6 +130,7 @@ void GAME_reset_frame_state() {
 }
 
 int AppFrame() {
+  KeyFrameStart();  // a tap the last frame has seen is released now
   if (FirstFrame) {
     MainWindow = GetActiveWindow();
     LoadSoundBanks();
@@ -138,7 +139,6 @@ int AppFrame() {
     ClearFrameBuffer(1);
     if (CurrentNode && CurrentNode->Enter) CurrentNode->Enter(0, 0);
     FirstFrame = 0;
-    KeyFrameEnd();
     game_frame_limit();
     return 0;
   }
@@ -151,7 +151,6 @@ int AppFrame() {
   ApplyGamma();
   if (CdEnabled) UpdateCd();
   if (CurrentNode && CurrentNode->Frame) CurrentNode->Frame();
-  KeyFrameEnd();  // a tap inside this frame has been seen: its release counts now
   game_frame_limit();
   return 0;
 }

@@ -18,12 +18,14 @@ namespace {
 int (*svc_key_handler)(int code, int down);
 int svc_fail_average;
 
-// Keys pressed since the last frame ended, and those of them whose release
-// came before a frame saw them down: a tap shorter than a frame still
-// counts as a press.
+// Keys pressed since the last frame began, those of them whose release
+// came before a frame saw them down, and the releases that the frame now
+// running has seen down and that the next frame start hands on: a tap
+// shorter than a frame still counts as a press.
 constexpr int TAP_WORDS = (KEY_CODES + 31) / 32;
 uint32_t svc_pressed_in_frame[TAP_WORDS];
 uint32_t svc_release_held[TAP_WORDS];
+uint32_t svc_release_ready[TAP_WORDS];
 
 bool tap_bit(const uint32_t *bits, int code) { return (bits[code >> 5] >> (code & 31)) & 1; }
 
@@ -70,33 +72,38 @@ int RawKeyCallback(int code, int down) {
   if (code < 0 || code >= KEY_CODES) return deliver_key(code, down);
   const uint32_t bit = 1u << (code & 31);
   uint32_t &pressed = svc_pressed_in_frame[code >> 5], &held = svc_release_held[code >> 5];
+  uint32_t &ready = svc_release_ready[code >> 5];
   if (!down) {
     if (pressed & bit) {
-      held |= bit;  // handed on by KeyFrameEnd
+      held |= bit;  // handed on two frame starts from now
       return 0;
     }
+    ready &= ~bit;
     return deliver_key(code, 0);
   }
-  if (held & bit) {
-    // Pressed again before the frame that saw the first press ended.
+  if ((held | ready) & bit) {
+    // Pressed again: the earlier tap ends first.
     held &= ~bit;
+    ready &= ~bit;
     deliver_key(code, 0);
   }
   pressed |= bit;
   return deliver_key(code, 1);
 }
 
-void KeyFrameEnd() {
-  uint32_t held[TAP_WORDS];
-  std::memcpy(held, svc_release_held, sizeof held);
+void KeyFrameStart() {
+  uint32_t ready[TAP_WORDS];
+  std::memcpy(ready, svc_release_ready, sizeof ready);
+  std::memcpy(svc_release_ready, svc_release_held, sizeof svc_release_ready);
   std::memset(svc_release_held, 0, sizeof svc_release_held);
   std::memset(svc_pressed_in_frame, 0, sizeof svc_pressed_in_frame);
   for (int code = 0; code < KEY_CODES; code++)
-    if (tap_bit(held, code)) deliver_key(code, 0);
+    if (tap_bit(ready, code)) deliver_key(code, 0);
 }
 
 void KeyTapsTestReset() {
   std::memset(svc_release_held, 0, sizeof svc_release_held);
+  std::memset(svc_release_ready, 0, sizeof svc_release_ready);
   std::memset(svc_pressed_in_frame, 0, sizeof svc_pressed_in_frame);
 }
 
