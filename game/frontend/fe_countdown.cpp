@@ -56,7 +56,7 @@ int LoadCountDownDigits() {
 }
 
 // The animation and the texture the load made go together.
-int FreeCountDownDigits() {
+int FreeCountDown() {
   AnisFree(CountDownAnimation);
   CountDownAnimation = nullptr;
   RX_Txr *t = nullptr;
