@@ -230,8 +230,13 @@ int ControlMenuDraw() {
       const MenuCell &m = MenuItems[r];
       if (r != ROW_HIDDEN && PointerInRect(m.x0, m.y0, m.x1, m.y1)) pointed = r;
     }
-    keys = MenuMouse(is_slot_row(pointed) ? keys & ~MENU_CLICK : keys, pointed, &ControlMenuCursor);
-    if (pointed >= ROW_FIRST_SLOT && pointed <= 30) axis_slot = pointed - ROW_FIRST_SLOT;
+    if (is_slot_row(pointed) && (keys & MENU_CLICK)) {
+      if (ControlMenuCursor != pointed) MenuSound("TARGET00");
+      ControlMenuCursor = pointed;
+      keys &= ~MENU_CLICK;
+      if (pointed <= 30) axis_slot = pointed - ROW_FIRST_SLOT;
+    }
+    keys = MenuMouse(keys, pointed, &ControlMenuCursor);
   }
   MenuScreenBlit(&control_image);
   // Profile keys choose a profile at once (the key handler makes it the one

@@ -68,13 +68,15 @@ int MenuKeys(int reset) {
 }
 
 int MenuMouse(int keys, int pointed, int *cursor) {
-  if (pointed < 0 || !(keys & (MENU_CLICK | MENU_POINT))) return keys;
+  // Only a click moves the cursor: a pointer merely passing over the items
+  // (or resting where the last screen left it) does not take the cursor
+  // from the keys.
+  if (pointed < 0 || !(keys & MENU_CLICK)) return keys;
   if (*cursor != pointed) {
     *cursor = pointed;
     MenuSound("TARGET00");
   }
-  if (keys & MENU_CLICK) keys |= MENU_SELECT;
-  return keys;
+  return keys | MENU_SELECT;
 }
 
 void MenuDrawPointer() {

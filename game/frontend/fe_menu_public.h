@@ -96,10 +96,9 @@ enum {
   MENU_POINT = 0x80,  // the mouse pointer moved
 };
 int MenuKeys(int reset);
-// The mouse in the menus: with MENU_CLICK or MENU_POINT among the keys and
-// the pointer on item `pointed` (-1: on none), the cursor moves there
-// (TARGET00 when it changes); a click on an item adds MENU_SELECT. Returns
-// the keys.
+// The mouse in the menus: with MENU_CLICK among the keys and the pointer on
+// item `pointed` (-1: on none), the cursor moves there (TARGET00 when it
+// changes) and MENU_SELECT is added. Returns the keys.
 int MenuMouse(int keys, int pointed, int *cursor);
 // The pointer over a menu screen, once the mouse has moved on one.
 void MenuDrawPointer();
