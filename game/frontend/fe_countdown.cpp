@@ -77,6 +77,9 @@ int InitCountDownObject() {
     static const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     // The screen-space view turns the front face round: the square is drawn
     // from both sides; unlit, so the digits keep the texture's colour.
+    // The switches come back as they were, so nothing drawn after the
+    // digit inherits them.
+    glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
@@ -89,9 +92,7 @@ int InitCountDownObject() {
     }
     glEnd();
     RX_txr_set_current(nullptr);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
+    glPopAttrib();
     RX_obd_close(d);
   }
   RX_OBI *obi = nullptr;
