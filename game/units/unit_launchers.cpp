@@ -275,8 +275,12 @@ int KorvateBehaviour(RX_OBI *instance, void *data) {
   const float at[3] = {p[0] + std::cos(yaw) * side, p[1] + up, p[2] - std::sin(yaw) * side};
   const float aim[3] = {cur[0], cur[1], 0.0f};
   const float one[3] = {1.0f, 1.0f, 1.0f};
-  LaunchProjectile(at, aim, instance, GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId), one, 7000.0f, 25000.0f, 300, 0.3f,
-                   0.3f, "MISL_KORVATE");
+  // A missile of the shared model under the launcher's own name: no model
+  // of that name is loaded, and a shot of a missing model is never made.
+  RX_OBI *missile =
+      LaunchProjectile(at, aim, instance, GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId),
+                       one, 7000.0f, 25000.0f, 300, 0.3f, 0.3f, "MISSILE");
+  if (missile) RX_obi_set_name(missile, "MISL_KORVATE");
   if (k == 0) SpawnSmokePuff(p[0], p[1], p[2], 8.0f);
   return 0;
 }

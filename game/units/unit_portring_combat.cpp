@@ -184,7 +184,8 @@ int PortRingCombat(RX_OBI *ring, ActorRecord *r, PortRingBlock *b, float *rot, f
       rot[0] = want[0];
       rot[1] = want[1];
       b->Spin = 0.0f;
-      PlaySoundAt("MECA00", pos, 10);
+      const int voice = PlaySoundAt("MECA00", pos, 10);
+      if (voice >= 0) SetVoiceRange(voice, b->SoundRange);
       if (state == RING_ALIGN)
         enter(b, RING_PAUSE, b->PauseTime / anger);
       else

@@ -3,10 +3,15 @@
 //
 //   krv_refplayer [--size WxH] [--png out.png] [--depth16] trace.txt
 //   krv_refplayer [--size WxH] [--depth16] --scene PREFIX
+//   krv_refplayer [--size WxH] [--grid N] --time FRAMES
 //
 // With --scene the reference scene (tests/scene) is drawn instead of a
 // trace: its workload frame with a string of glyphs as PREFIX1.png, its
-// overlay frame as PREFIX2.png.
+// overlay frame as PREFIX2.png. With --time the scene's workload frame
+// (terrain of N x N cells, 95 by default) is drawn FRAMES times after one
+// frame to warm up, and the median time of a frame is printed as
+// "frame_ms WALL cpu_ms CPU" (wall-clock and process CPU milliseconds): the
+// benchmarks compare our rasterisers with Mesa's.
 //
 // Exit status: 0 played, 1 bad usage, 2 the trace does not parse, 3 a line
 // could not be carried out, 4 OSMesa or the PNG failed.
@@ -14,10 +19,13 @@
 #include "krv_scene.h"
 
 #include <GL/osmesa.h>
+#include <time.h>
 #if KRV_REFPLAYER_GLU
 #include <GL/glu.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,12 +39,15 @@ struct RP_Options {
   std::string png;
   std::string trace;
   std::string scene;  // prefix of the scene's frames
+  int time_frames = 0;  // frames to time (--time)
+  int grid = KRV_SCENE_GRID;
 };
 
 static void rp_usage() {
   std::fprintf(stderr,
                "usage: krv_refplayer [--size WxH] [--png out.png] [--depth16] trace.txt\n"
-               "       krv_refplayer [--size WxH] [--depth16] --scene PREFIX\n");
+               "       krv_refplayer [--size WxH] [--depth16] --scene PREFIX\n"
+               "       krv_refplayer [--size WxH] [--grid N] --time FRAMES\n");
 }
 
 static bool rp_parse_size(const char *s, int *w, int *h) {
@@ -61,6 +72,12 @@ static bool rp_parse_args(int argc, char **argv, RP_Options *o) {
       o->png = argv[++i];
     } else if (!std::strcmp(a, "--scene") && i + 1 < argc) {
       o->scene = argv[++i];
+    } else if (!std::strcmp(a, "--time") && i + 1 < argc) {
+      o->time_frames = std::atoi(argv[++i]);
+      if (o->time_frames < 1 || o->time_frames > 100000) return false;
+    } else if (!std::strcmp(a, "--grid") && i + 1 < argc) {
+      o->grid = std::atoi(argv[++i]);
+      if (o->grid < 1 || o->grid > 1000) return false;
     } else if (!std::strcmp(a, "--depth16")) {
       o->depth16 = true;
     } else if (a[0] == '-' || !o->trace.empty()) {
@@ -69,6 +86,7 @@ static bool rp_parse_args(int argc, char **argv, RP_Options *o) {
       o->trace = a;
     }
   }
+  if (o->time_frames) return o->trace.empty() && o->scene.empty();
   return o->trace.empty() != o->scene.empty();
 }
 
@@ -107,6 +125,33 @@ static int rp_scene(const RP_Options &o, const std::vector<GLubyte> &frame) {
   return 0;
 }
 
+// The workload frame timed: the median of the frames' times.
+static int rp_time(const RP_Options &o) {
+  KrvScene scene;
+  krv_scene_init(&scene, o.grid, o.width, o.height);
+  krv_scene_frame(&scene);
+  glFinish();
+  auto cpu_ms = [] {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  };
+  std::vector<double> ms, cpu;
+  for (int i = 0; i < o.time_frames; i++) {
+    auto start = std::chrono::steady_clock::now();
+    double cpu_start = cpu_ms();
+    krv_scene_frame(&scene);
+    glFinish();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    cpu.push_back(cpu_ms() - cpu_start);
+  }
+  std::sort(ms.begin(), ms.end());
+  std::sort(cpu.begin(), cpu.end());
+  std::printf("frame_ms %.4f cpu_ms %.4f\n", ms[ms.size() / 2], cpu[cpu.size() / 2]);
+  krv_scene_free(&scene);
+  return 0;
+}
+
 int main(int argc, char **argv) {
   RP_Options opt;
   if (!rp_parse_args(argc, argv, &opt)) {
@@ -115,7 +160,7 @@ int main(int argc, char **argv) {
   }
   GLT_Trace trace;
   std::string error;
-  if (opt.scene.empty() && gltrace_parse_file(opt.trace, &trace, &error) != 0) {
+  if (opt.scene.empty() && !opt.time_frames && gltrace_parse_file(opt.trace, &trace, &error) != 0) {
     std::fprintf(stderr, "krv_refplayer: %s\n", error.c_str());
     return 2;
   }
@@ -132,6 +177,11 @@ int main(int argc, char **argv) {
     return 4;
   }
 
+  if (opt.time_frames) {
+    int src = rp_time(opt);
+    OSMesaDestroyContext(ctx);
+    return src;
+  }
   if (!opt.scene.empty()) {
     int src = rp_scene(opt, frame);
     OSMesaDestroyContext(ctx);

@@ -5,11 +5,14 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "krv_scene.h"
 #include "lanthor.h"
+#include "../llvmpipe_frame.h"
 
 namespace {
 
@@ -79,5 +82,47 @@ void BM_LanthorReferenceScene(benchmark::State &state) {
   Close(&w);
 }
 BENCHMARK(BM_LanthorReferenceScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The reference workload against Mesa's llvmpipe on one thread, in the
+// same run, on the fog-table device: the argument is the terrain's grid
+// (95 the scene's size, 190 four times its triangles). x_llvmpipe is
+// llvmpipe's CPU time for a frame over ours (x_llvmpipe_wall the same by
+// the clock on the wall).
+void BM_LanthorVsLlvmpipe(benchmark::State &state) {
+  const int grid = int(state.range(0));
+  std::string error;
+  const FrameMs llvmpipe = LlvmpipeFrameMs(grid, 15, &error);
+  if (llvmpipe.cpu < 0.0) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  setenv("KROVANE_D3D_PROFILE", "fogtable", 1);
+  BenchWindow w;
+  if (!Open(&w, 640, 480)) {
+    state.SkipWithError("no context");
+    return;
+  }
+  KrvScene scene;
+  krv_scene_init(&scene, grid, 640, 480);
+  krv_scene_frame(&scene);  // textures and lists made ready
+  SwapBuffers(w.dc);
+  auto start = std::chrono::steady_clock::now();
+  const double cpu_start = ProcessCpuMs();
+  for (auto _ : state) {
+    krv_scene_frame(&scene);
+    SwapBuffers(w.dc);
+  }
+  const double frames = double(state.iterations());
+  const double wall =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+  const double cpu = (ProcessCpuMs() - cpu_start) / frames;
+  state.counters["cpu_ms"] = cpu;
+  state.counters["llvmpipe_cpu_ms"] = llvmpipe.cpu;
+  state.counters["x_llvmpipe"] = llvmpipe.cpu / cpu;
+  state.counters["x_llvmpipe_wall"] = llvmpipe.wall / wall;
+  krv_scene_free(&scene);
+  Close(&w);
+}
+BENCHMARK(BM_LanthorVsLlvmpipe)->Arg(KRV_SCENE_GRID)->Arg(2 * KRV_SCENE_GRID)->Unit(benchmark::kMillisecond);
 
 }  // namespace

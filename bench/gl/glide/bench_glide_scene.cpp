@@ -5,6 +5,7 @@
 // the rasteriser's triangles and pixels per second.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "gltrace_public.h"
 #include "plat_public.h"
 #include "prl_local.h"
+#include "../llvmpipe_frame.h"
 
 #ifndef KROVANE_FIXTURES_DIR
 #define KROVANE_FIXTURES_DIR "tests/fixtures"
@@ -199,5 +201,45 @@ void BM_ReferenceScene(benchmark::State &state) {
   CloseBoard();
 }
 BENCHMARK(BM_ReferenceScene)->Unit(benchmark::kMillisecond);
+
+// The reference workload against Mesa's llvmpipe on one thread, in the
+// same run: the argument is the terrain's grid (95 the scene's size, 190
+// four times its triangles). x_llvmpipe is llvmpipe's CPU time for a frame
+// over ours (x_llvmpipe_wall the same by the clock on the wall).
+void BM_ReferenceSceneVsLlvmpipe(benchmark::State &state) {
+  const int grid = int(state.range(0));
+  std::string error;
+  const FrameMs llvmpipe = LlvmpipeFrameMs(grid, 15, &error);
+  if (llvmpipe.cpu < 0.0) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  if (!OpenBoard()) {
+    state.SkipWithError("no board");
+    return;
+  }
+  KrvScene scene;
+  krv_scene_init(&scene, grid, 640, 480);
+  prlSwapIntervalSet(0);
+  krv_scene_frame(&scene);  // textures and lists made ready
+  RXI_prl_swap_buffers();
+  auto start = std::chrono::steady_clock::now();
+  const double cpu_start = ProcessCpuMs();
+  for (auto _ : state) {
+    krv_scene_frame(&scene);
+    RXI_prl_swap_buffers();
+  }
+  const double frames = double(state.iterations());
+  const double wall =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+  const double cpu = (ProcessCpuMs() - cpu_start) / frames;
+  state.counters["cpu_ms"] = cpu;
+  state.counters["llvmpipe_cpu_ms"] = llvmpipe.cpu;
+  state.counters["x_llvmpipe"] = llvmpipe.cpu / cpu;
+  state.counters["x_llvmpipe_wall"] = llvmpipe.wall / wall;
+  krv_scene_free(&scene);
+  CloseBoard();
+}
+BENCHMARK(BM_ReferenceSceneVsLlvmpipe)->Arg(KRV_SCENE_GRID)->Arg(2 * KRV_SCENE_GRID)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -245,14 +245,19 @@ int InitPrairie() {
   if (!net) {
     PlaceKorvateTargets();
     PlacePrairieUnits();
-    StartBlimp();
   }
   PlacePrairieTrees();
   if (RX_OBI *smoke = SpawnSmokePuff(4490, -1337, -17940, 1000.0f))
     RegisterObject(smoke, "MOM_SMOKE", nullptr);
 
   PrairieSetLight(1);
-  if (HazeFog) SetFogMode(HazeFog, 2);
+  // The open sky's haze, or the last level's would stay.
+  if (HazeFog) {
+    const FogSetting &fog = LevelTable[0].Fog[0];
+    SetFogMode(HazeFog, 2);
+    RX_fog_set_color(HazeFog, fog.Color);
+    RX_fog_set_end(HazeFog, fog.Range);
+  }
 
   static const float barn[3] = {16185, -1052, -24497};
   LoopSoundAt("BARN00", barn, 2);

@@ -23,11 +23,16 @@ extern AnisRecord *PrairieLake;
 extern AnisRecord *PrairieBillboard;
 extern AnisRecord *PrairieSlow;
 
+// 1 when an object definition of that name is loaded.
+int PrairieHasDefinition(const char *name);
 int LoadSlowZones();
 int FreeSlowZones();
 int PlaceSlowZones();
 int StartTrain();
 int PlacePrairieUnits();
+// The pair of hunting helicopters that passage 3 or 4 sends out; the
+// number sent (0 for another code).
+int SendPassageHelis(int code);
 int LaunchRandomPlane();
 // The scene light of the surface (1) or the tunnel world (0).
 void PrairieSetLight(int surface);

@@ -52,6 +52,9 @@ const TreeRow kTrees[] = {
 // The masts: x, y, z.
 const float kMasts[3][3] = {{25665, -400, -9855}, {10166, -150, -25621}, {-6698, -364, -1965}};
 
+// The finish marker.
+const float kFinish[3] = {236, -1700, -21860};
+
 // Scatter groups: x, z, scale, definition, count. The table makes 80.
 struct ScatterRow {
   float x, z, scale;
@@ -101,6 +104,11 @@ struct TrainState {
 };
 
 }  // namespace
+
+int PrairieHasDefinition(const char *name) {
+  RX_OBD *d = nullptr;
+  return RX_obd_inq_by_name(name, &d) == 0 && d;
+}
 
 int PrairieTrainCallback(RX_OBI *carrier_obi, void *data) {
   auto *s = static_cast<TrainState *>(data);
@@ -174,13 +182,19 @@ int GroupTreesByCell(const float *box, int n) {
   return 1;
 }
 
-int CreateTreePair(float x, float z, float sx, float sy, int shadow, const char *name,
-                   RX_OBI **tree_out, RX_OBI **shadow_out) {
+namespace {
+
+// A tree with its shadow. In Falls (level 3) every tree stands at 0; in
+// Canyon (level 2) a pair stands at its fixed height whatever the ground
+// under it, while a single tree keeps the ground's height.
+int tree_pair(float x, float z, float sx, float sy, int shadow, const char *name,
+              RX_OBI **tree_out, RX_OBI **shadow_out, int pair) {
   if (tree_out) *tree_out = nullptr;
   if (shadow_out) *shadow_out = nullptr;
   float p[3] = {x, 0.0f, z};
   PlaceOnGround(p, 0.0f);
   if (CurrentLevel == 3) p[1] = 0.0f;
+  if (CurrentLevel == 2 && pair) p[1] = PRAIRIE_CANYON_TREE_HEIGHT;
   RX_OBI *tree = nullptr;
   if (RX_obi_instance_by_name(name, &tree) != 0 || !tree) return 0;
   RX_obi_set_position(tree, p[0], p[1], p[2]);
@@ -205,10 +219,17 @@ int CreateTreePair(float x, float z, float sx, float sy, int shadow, const char 
   return 1;
 }
 
+}  // namespace
+
+int CreateTreePair(float x, float z, float sx, float sy, int shadow, const char *name,
+                   RX_OBI **tree_out, RX_OBI **shadow_out) {
+  return tree_pair(x, z, sx, sy, shadow, name, tree_out, shadow_out, 1);
+}
+
 RX_OBI *CreateTree(float x, float z, float sx, float sy, int shadow, const char *name,
                    int register_it) {
   RX_OBI *tree = nullptr;
-  CreateTreePair(x, z, sx, sy, shadow, name, &tree, nullptr);
+  tree_pair(x, z, sx, sy, shadow, name, &tree, nullptr, 0);
   if (tree && register_it && PrairieTreeCount < PRAIRIE_TREE_SLOTS)
     PrairieTrees[PrairieTreeCount++] = tree;
   return tree;
@@ -235,6 +256,14 @@ int ScatterTrees(float x, float z, float sx, float sy, int shadow, const char *n
 int PlacePrairieTrees() {
   for (const TreeRow &t : kTrees)
     if (EffectsDetailLevel >= t.min_detail) CreateTree(t.x, t.z, t.sx, t.sy, t.shadow, t.name, 1);
+  // The finish marker by the church, where the portal ring will take the
+  // player out.
+  if (RX_OBI *fini = CreateSceneObject(PrairieHasDefinition("FINI") ? "FINI" : "HUD3D")) {
+    RX_obi_set_name(fini, "FINI");
+    RX_obi_set_position(fini, kFinish[0], kFinish[1], kFinish[2]);
+    RX_obi_set_user_tag(fini, GAME_TAG_NOT_SOLID);
+    SetZoneMask(fini);
+  }
   for (const float *m : kMasts) {
     RX_OBI *mast = nullptr;
     if (RX_obi_instance_by_name("RADIO", &mast) != 0 || !mast) continue;
@@ -366,29 +395,6 @@ int KorvateTargetCallback(TriggerRecord *, int) {
   if (!FindObjectByName("CHURCH_KORVATE", &index)) return 1;
   wake_launcher("CHURCH_KORVATE", ".../chu");
   return 0;
-}
-
-int PlacePrairieUnits() {
-  const bool hard = OptionDifficulty == 2.0f;
-  if (!hard) CreatePatriot(3213, 100000, -17036, -0.22f);
-  static const float tanks[7][3] = {{12000, 0, -15000}, {22000, 0, -6000}, {5000, 0, -10000},
-                                    {-2000, 0, -15000}, {18000, 0, -2000}, {26000, 0, -20000},
-                                    {8000, 0, 2000}};
-  const float turn[3] = {0, 0, 0};
-  for (const float *t : tanks) CreateTank(t, turn, 400.0f);
-  static const float helis[3][3] = {{15000, -200, -12000}, {6000, -300, -22000}, {25000, -200, -3000}};
-  for (const float *h : helis) CreateHeli(h, turn);
-  if (RX_OBI *dish = CreateParabola(-436, 10000, 3.1415f)) {
-    RX_obi_set_sort_class(dish, 101);
-    SetZoneMaskTree(dish);
-  }
-  if (!hard) {
-    CreatePatriot(19290, 100000, -21496, 1.57f);
-    static const float korvates[3][2] = {{29278, -12997}, {29919, -17139}, {-8177, 3100}};
-    for (const float *k : korvates)
-      if (RX_OBI *unit = CreateKorvate(k[0], k[1], 0)) SetZoneMask(unit);
-  }
-  return 1;
 }
 
 int CloudSpinCallback(RX_OBI *cloud, void *) {

@@ -63,8 +63,10 @@ extern int PrairieTreeCount;
 int GroupTreesByCell(const float *box, int n);
 RX_OBI *CreateTree(float x, float z, float scale_x, float scale_y, int shadow, const char *name,
                    int register_it);
+// As CreateTree without registering; in level 2 at the height below.
 int CreateTreePair(float x, float z, float scale_x, float scale_y, int shadow, const char *name,
                    RX_OBI **tree, RX_OBI **shadow_out);
+constexpr float PRAIRIE_CANYON_TREE_HEIGHT = 3140.0f;
 int ScatterTrees(float x, float z, float scale_x, float scale_y, int shadow, const char *name,
                  int count);
 // One pass of the train along T's track: its carrier's callback; the sound

@@ -63,12 +63,10 @@ const Arrival kArrivals[6] = {
     {0, {28715, -1306, -14288}, {-0.027f, -4.724f, -0.0305f}, 1},
     {-1, {-1597, -1583, -21713}, {-0.016f, -1.494f, -0.076f}, 1},
 };
-// The helicopters sent after the player who took a buoy below: a pair for
-// each way out.
-const float kHeliPairs[2][2][3] = {
-    {{-1000, -800, -20000}, {-3500, -700, -23500}},
-    {{27000, -500, -13000}, {30500, -400, -16000}},
-};
+// The explosion light fade the passages prepare: from a flash of fire
+// to the light of the world the player arrives in.
+const float kPassageFlash[4] = {0.9f, 0.4f, 0.1f, 1.0f};
+constexpr float PRAIRIE_PASSAGE_FADE = 0.3f;
 
 float ground_under(const float *point) {
   float p[3] = {point[0], point[1], point[2]};
@@ -172,13 +170,12 @@ int PrairiePassageCallback(TriggerRecord *trigger, int) {
   int code = trigger ? int(trigger->User[0]) : 0;
   if (code < 1 || code > 5) return 1;
   const Arrival &a = kArrivals[code];
+  const float(*arrival_light)[4] = a.surface ? kSurfaceLight : kTunnelLight;
+  LightFadeMake(kPassageFlash, arrival_light[1], PRAIRIE_PASSAGE_FADE, &ExplosionLightFade);
   if (a.fade >= 0) ExplosionLightFadeOn = a.fade;
   if (code == 1 || code == 2) Prairie.BuoysAtEntry = Prairie.BuoysLeft;
   if ((code == 3 || code == 4) && Prairie.BuoysAtEntry != Prairie.BuoysLeft) {
-    for (const float *at : kHeliPairs[code - 3]) {
-      const float turn[3] = {0, 0, 0};
-      CreateHeli(at, turn);
-    }
+    SendPassageHelis(code);
     Prairie.BuoysAtEntry = Prairie.BuoysLeft;
   }
   std::memcpy(PlayerState.Position, a.at, sizeof a.at);
@@ -190,16 +187,18 @@ int PrairiePassageCallback(TriggerRecord *trigger, int) {
 }
 
 void PrairieSetRadar() {
+  // Each pair: the extent the radar's face shows (which 0), then the range
+  // of its inner ring (which 1), as every level gives them.
   static const float net_radar[3][2] = {{22000, 15000}, {130000, 50000}, {200000, 75000}};
-  float range = 175000.0f, scale = 75000.0f;
+  float extent = 175000.0f, range = 75000.0f;
   if (NetGameActive) {
     int s = NetSettings.radar;
     if (s < 0 || s > 2) s = 1;
-    range = net_radar[s][0];
-    scale = net_radar[s][1];
+    extent = net_radar[s][0];
+    range = net_radar[s][1];
   }
+  SetRadarScale(0, extent);
   SetRadarScale(1, range);
-  SetRadarScale(0, scale);
 }
 
 void PrairieBuoyMessages() {

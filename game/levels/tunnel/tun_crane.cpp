@@ -90,6 +90,9 @@ int CraneFrame(RX_OBI *obi, void *data) {
   if (s.axis == 2) {
     const float cx = CosineBlend(s.from, s.to, f);
     if (c->Carriage) RX_obi_set_position_x(c->Carriage, cx);
+    // The hook travels with the carriage: moved itself unless it hangs
+    // from the carriage already, which would carry it twice as far.
+    if (c->Hook && !TunnelHangsFrom(c->Hook, c->Carriage)) RX_obi_set_position_x(c->Hook, cx);
     c->CarriageX = cx;
   }
   if (t > s.length) {
@@ -111,6 +114,14 @@ int CraneFrame(RX_OBI *obi, void *data) {
     const float at[3] = {base[0] + c->CarriageX, base[1] + hy, base[2]};
     SetVoicePosition(c->Voice, at);
   }
+  return 0;
+}
+
+int TunnelHangsFrom(RX_OBI *part, RX_OBI *ancestor) {
+  if (!part || !ancestor) return 0;
+  RX_OBI *p = nullptr;
+  for (RX_obi_inq_parent(part, &p); p; RX_obi_inq_parent(p, &p))
+    if (p == ancestor) return 1;
   return 0;
 }
 

@@ -127,6 +127,8 @@ struct CraneRecord {
 };
 int CraneFrame(RX_OBI *obi, void *record);
 int DressCrane(RX_OBI *obi);
+// 1 when part lies somewhere below ancestor in the instance tree.
+int TunnelHangsFrom(RX_OBI *part, RX_OBI *ancestor);
 struct CanRecord {
   double Header;
   float Start;

@@ -424,13 +424,17 @@ int launcher_gone(RegistryEntry *, int index) {
 }
 
 int alarm_check(TriggerRecord *, int) {
-  if (WaterBase.alarm) return 1;
+  // An alarm runs for its light fade; once that has ended the next one may
+  // sound.
+  if (WaterBase.alarm && GameClock - WaterBase.alarm_start < WATER_ALARM_TIME) return 1;
+  WaterBase.alarm = 0;
   if (!PlayerInBox(kAlarmBoxes[0][0], kAlarmBoxes[0][1]) && !PlayerInBox(kAlarmBoxes[1][0], kAlarmBoxes[1][1]))
     return 1;
   WaterBase.alarm = 1;
+  WaterBase.alarm_start = GameClock;
   LightFadeRecord fade{};
   float now[4] = {0.3f, 0.3f, 0.3f, 1.0f};
-  LightFadeMake(now, kAlarmColour, 1.3f, &fade);
+  LightFadeMake(now, kAlarmColour, WATER_ALARM_TIME, &fade);
   LightFadeStart(&fade);
   PlaySoundOn("ALARM", player_vehicle(), 8);
   return 1;
@@ -474,13 +478,16 @@ int CreateRadarBuilding() {
   RX_obi_inq_by_name("WBUILD", &build);
   spin_dishes(build);
   for (const auto &l : kLaunchers) {
-    float at[3] = {l[0], 0.0f, l[1]};
-    PlaceOnGround(at, 0.0f);
-    if (RX_OBI *hud = CreateSceneObject("HUD3D")) {
-      RX_obi_set_position(hud, at[0], at[1], at[2]);
-      RX_obi_set_user_tag(hud, GAME_TAG_NOT_SOLID);
-      RegisterObject(hud, "EI_KORVATE", launcher_gone);
-    }
+    RX_OBI *launcher = CreateKorvate(l[0], l[1], 0.0f);
+    if (!launcher) continue;
+    // On what stands above the sea there (the building, else the surface):
+    // they fight in the air and sleep while the player is under water.
+    float at[3] = {l[0], WATER_LAUNCHER_PROBE, l[1]};
+    PlaceOnGround(at, 1.0f);
+    at[1] += WATER_LAUNCHER_LIFT;
+    PlaceUnit(launcher, at, nullptr, -1);
+    SetZoneMask(launcher);
+    RegisterObject(launcher, "EI_KORVATE", launcher_gone);
   }
   const float at[3] = {-148027, 8459, -47422}, rot[3] = {0, 0, 0};
   const float rate = 0.35f / OptionDifficulty;

@@ -18,6 +18,12 @@ constexpr float WGUN_PITCH_MIN = -0.36651915f, WGUN_PITCH_MAX = 1.5707964f;
 constexpr float WGUN_ON_TARGET = 0.1745f;
 constexpr float WSHIELD_BREAK_DAMAGE = 4500.0f;
 constexpr float RADIATOR_ENERGY = 2000.0f;
+// The alarm lasts as long as its light fade.
+constexpr float WATER_ALARM_TIME = 1.3f;
+// The radar building's launchers: probed from high above, they stand this
+// far over what they find.
+constexpr float WATER_LAUNCHER_PROBE = 100000.0f;
+constexpr float WATER_LAUNCHER_LIFT = 35.0f;
 
 // The heavy gun's block inside its ActorRecord's behaviour bytes.
 struct WaterGun {
@@ -56,6 +62,7 @@ struct WaterBaseState {
   RX_OBI *leak;
   RX_OBI *laser;             // the radar building's laser gun, null once removed
   int32_t alarm;             // 1 while the alarm runs
+  float alarm_start;         // clock the last alarm began
   RX_OBI *cavitate;          // the launched submarine
   uint32_t cavitate_id;
   int32_t cavitate_phase;

@@ -18,6 +18,8 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
+#include "rx_db_public.h"
+#include "rx_math_public.h"
 #include "svc_public.h"
 #include "water_local.h"
 
@@ -121,9 +123,43 @@ int TankBoatTargetable(RX_OBI *boat, void *data) {
   return 0;
 }
 
+void WaterBoatAimAngles(RX_OBI *boat, RX_OBI *turret, const float point[3], float *pitch,
+                        float *heading) {
+  // From the turret's place in the world, in the hull's own frame (rocking
+  // included): the turret's heading and the barrel's pitch that point at it.
+  float hull[3] = {0, 0, 0}, at[3] = {0, 0, 0}, m[9], unused[3];
+  RX_obi_inq_world_placement(boat, hull, unused);
+  RX_obi_inq_world_placement(turret, nullptr, at);
+  const float d[3] = {point[0] - at[0], point[1] - at[1], point[2] - at[2]};
+  RX_mat3_from_euler_t(hull, m);
+  float local[3], length = 0;
+  RX_vec_mul_mat3(d, m, local);
+  float h = 0;
+  RX_vec_to_heading_pitch(local, pitch, &h, &length);
+  // That heading is the one whose half turn faces the point.
+  *heading = 3.14159265f - h;
+  WrapAngle(heading);
+}
+
+void WaterBoatMuzzle(RX_OBI *barrel, const float offset[3], float muzzle[3], float aim[3]) {
+  float rot[3] = {0, 0, 0}, at[3] = {0, 0, 0}, m[9];
+  RX_obi_inq_world_placement(barrel, rot, at);
+  RX_mat3_from_euler(rot, m);
+  RX_vec_mul_mat3(offset, m, muzzle);
+  for (int a = 0; a < 3; a++) muzzle[a] += at[a];
+  aim[0] = rot[0];
+  aim[1] = rot[1];
+  aim[2] = 0.0f;
+}
+
 int TankBoatCallback(RX_OBI *boat, void *data) {
   ActorRecord *r = static_cast<ActorRecord *>(data);
   if (!r || PauseFlag || r->Passive) return 0;
+  if (ExplodeAllShots) {
+    // The kill-all switch: gone, and nothing more of this boat is touched.
+    ExplodeObject(boat, 3, 7, 1, 0);
+    return 0;
+  }
   TankBoatBlock *b = TankBoatOf(r);
   float pos[3];
   RX_obi_inq_position(boat, pos);
@@ -150,10 +186,8 @@ int TankBoatCallback(RX_OBI *boat, void *data) {
   const float *p = PlayerState.Position;
   if (FastDistance3(p[0] - pos[0], p[1] - pos[1], p[2] - pos[2]) < 30000.0f && b->AimPart &&
       b->SidePart) {
-    const float dx = p[0] - pos[0], dy = p[1] - pos[1], dz = p[2] - pos[2];
-    float want_yaw = SafeAtan2(-dx, -dz) - b->Heading;
-    WrapAngle(&want_yaw);
-    const float want_pitch = SafeAtan2(dy, FastDistance2(dx, dz));
+    float want_pitch = 0, want_yaw = 0;
+    WaterBoatAimAngles(boat, b->SidePart, p, &want_pitch, &want_yaw);
     b->Yaw = clamp_step(b->Yaw, want_yaw, b->YawRate * dt);
     b->Pitch = WaterBoatBarrelPitch(b->Pitch, want_pitch, b->PitchRate * dt);
     RX_obi_set_rotation_y(b->SidePart, b->Yaw);
@@ -163,11 +197,10 @@ int TankBoatCallback(RX_OBI *boat, void *data) {
     const bool on_target = std::fabs(dyaw) <= 0.1745f && std::fabs(dpitch) <= 0.1745f;
     const bool zone_ok = r->Zone == PlayerState.Zone || (r->ModeFlags & 1);
     if (on_target && zone_ok && GameClock - b->LastShot >= b->ShotInterval) {
-      const float muzzle[3] = {pos[0] + b->MuzzleOffset[0], pos[1] + b->MuzzleOffset[1],
-                               pos[2] + b->MuzzleOffset[2]};
-      const float rotation[3] = {b->Pitch, b->Heading + b->Yaw, 0};
-      RX_OBI *shot = FireBoatBullet(muzzle, rotation, boat, 12000.0f, 30000.0f, r->Damage,
-                                    "MORTAR2", 1000);
+      float muzzle[3], aim[3];
+      WaterBoatMuzzle(b->AimPart, b->MuzzleOffset, muzzle, aim);
+      RX_OBI *shot = FireBoatBullet(muzzle, aim, boat, 12000.0f, 30000.0f, r->Damage, "MORTAR2",
+                                    1000);
       const float f = OptionDifficulty > 0 ? OptionDifficulty : 1.0f;
       if (shot) SetProjectileParams(shot, 0.5f / f, -1.0f, -1.0f, -1.0f, nullptr);
       b->LastShot = GameClock;

@@ -398,6 +398,15 @@ namespace {
 // max z) of the battle mini subs and the planes, over open water.
 const float water_sub_box[6] = {-130000, -60000, 2000, 5000, -60000, 40000};
 const float water_plane_box[6] = {-140000, -60000, 12000, 16000, -80000, 60000};
+// The planes' one waypoint: attack runs at the player, scattered, over and
+// over; between the runs they climb away to a point over the western sea,
+// between the base and the open water.
+const Waypoint water_plane_way = {WP_KIND_TRAVEL | WP_ATTACK_SCATTER,
+                                  0, 0, 0, 0, 0,
+                                  {-140000, 12000, -30000},
+                                  {0, 0, 0},
+                                  {-175000, 9000, -80000},
+                                  {-60000, 16000, 60000}};
 // Helicopters, from the hardest setting's first.
 const float water_heli_points[5][3] = {{-90000, 9000, -30000}, {-100000, 9000, 20000},
                                        {-120000, 9000, -50000}, {-70000, 9000, 0},
@@ -486,8 +495,10 @@ void water_single_player(float factor) {
   for (int i = 0; float(i) < 6.0f / factor; i++) {
     float p[3];
     water_random_point(water_plane_box, p);
-    if (RX_OBI *pl = CreatePlane(p, rotation))
+    if (RX_OBI *pl = CreatePlane(p, rotation)) {
+      SetPlaneWaypoints(pl, &water_plane_way, 1);
       SetPlaneParams(pl, -1.0f, 1500, factor * 1.5f, 25000);
+    }
   }
   for (int i = 5 - helis; i < 5; i++)
     if (RX_OBI *h = CreateHeli(water_heli_points[i], rotation))

@@ -18,6 +18,9 @@ constexpr int WATER_SHARK_PATHS = 5;
 constexpr int WATER_GLIDE_PATHS = 20;
 constexpr int WATER_WAVE_FRAMES = 28;  // ".../01" to ".../28"
 constexpr int WATER_CAVE_ZONES = 7;
+// The cylinder zones' modes: toward the centre, round it.
+constexpr int WATER_CAVE_PULL = 1;
+constexpr int WATER_CAVE_WHIRL = 2;
 
 // The texture animations, in the order the frame advances them.
 enum WaterAnim { WA_WTL, WA_WAV, WA_BTP, WA_MST, WA_PRP, WA_WFL, WA_SPL, WA_GLO, WA_FW4, WA_WED,
@@ -159,3 +162,10 @@ int WaterBoatAreaHits(const float from[2], const float to[2]);
 void WaterBoatPickTarget(const float from[2], const float bounds[6], float out[2]);
 float WaterBoatTurn(float heading, float desired, float dt);
 float WaterBoatBarrelPitch(float pitch, float target, float step);
+// The turret heading (in the hull's frame) and barrel pitch that point the
+// boat's turret at a point, from the turret's world placement.
+void WaterBoatAimAngles(RX_OBI *boat, RX_OBI *turret, const float point[3], float *pitch,
+                        float *heading);
+// The barrel's muzzle in the world (its offset turned with the barrel) and
+// the barrel's world aim (pitch, heading, 0).
+void WaterBoatMuzzle(RX_OBI *barrel, const float offset[3], float muzzle[3], float aim[3]);

@@ -81,9 +81,12 @@ void cave_build() {
   const float factor = OptionDifficulty > 0 ? OptionDifficulty : 1.0f;
   const float c0[3] = {-140000, 2000, -42000}, c1[3] = {-146000, 0, -41000},
               c2[3] = {-180000, -2000, -33000};
-  Water.cave_zones[0] = ForceZoneCreateCylinder(c0, -3000, 3100, 5000, 17.0f / factor, 0, 0);
-  Water.cave_zones[1] = ForceZoneCreateCylinder(c1, -3000, 3100, 3000, 10.0f, 0, 0);
-  Water.cave_zones[2] = ForceZoneCreateCylinder(c2, -3000, 3100, 3000, 10.0f, 1, 0);
+  // The mouth draws the player in, the hall whirls round, the far end
+  // pushes back out.
+  Water.cave_zones[0] =
+      ForceZoneCreateCylinder(c0, -3000, 3100, 5000, 17.0f / factor, 0, WATER_CAVE_PULL);
+  Water.cave_zones[1] = ForceZoneCreateCylinder(c1, -3000, 3100, 3000, 10.0f, 0, WATER_CAVE_WHIRL);
+  Water.cave_zones[2] = ForceZoneCreateCylinder(c2, -3000, 3100, 3000, 10.0f, 1, WATER_CAVE_PULL);
   for (int i = 0; i < 4; i++) {
     const CaveZone &z = water_cave_boxes[i];
     Water.cave_zones[3 + i] =

@@ -46,6 +46,9 @@
 #include "rx_lsr_public.h"
 #include "svc_sound_local.h"
 #include "units/unit_heli.h"
+#include "fe_fx_screen.h"
+#include "fe_radar.h"
+#include "net_public.h"
 
 namespace {
 
@@ -1015,6 +1018,32 @@ TEST_F(PrairieWorld, TreeShadowsTiltToTheSlopeOnlyInLevelZero) {
   CurrentLevel = 0;
 }
 
+// Where a tree stands by level: on the ground, at 0 in level 3, and a
+// pair (not a single tree) at 3140 in level 2.
+TEST_F(PrairieWorld, TreeHeightsByLevel) {
+  struct Case {
+    int level;
+    bool pair;
+    float fixed;  // the height, or NAN for the ground's
+  };
+  const float ground = NAN;
+  const float x = 12000, z = -6000;
+  for (const Case c : {Case{0, true, ground}, Case{0, false, ground}, Case{2, true, 3140.0f},
+                       Case{2, false, ground}, Case{3, true, 0.0f}, Case{3, false, 0.0f}}) {
+    CurrentLevel = c.level;
+    float p[3] = {x, 0, z};
+    const float want = std::isnan(c.fixed) ? PlaceOnGround(p, 0.0f) : c.fixed;
+    RX_OBI *tree = nullptr;
+    if (c.pair) ASSERT_EQ(CreateTreePair(x, z, 1.0f, 1.0f, 0, "TREE", &tree, nullptr), 1);
+    else tree = CreateTree(x, z, 1.0f, 1.0f, 0, "TREE", 0);
+    ASSERT_NE(tree, nullptr);
+    float at[3] = {0, 0, 0};
+    RX_obi_inq_position(tree, at);
+    EXPECT_FLOAT_EQ(at[1], want) << c.level << (c.pair ? " pair" : " single");
+  }
+  CurrentLevel = 0;
+}
+
 // The passages switch the world: terrain, which of PRATER, T and PRATUN
 // are drawn, the light, the fog and the thunder; leaving by 3 or 4 sends a
 // pair of helicopters only when a buoy was taken below.
@@ -1062,6 +1091,7 @@ TEST_F(PrairieWorld, PassagesSwitchTheWorldAndSendHelicopters) {
                         {1, 1, 0, 0}, {3, 0, 1, 2},
                         {5, 0, 1, 0}};
   int sent = 0;
+  ExplosionLightFadeOn = 1;  // code 5 leaves it so
   for (const Case &c : cases) {
     SCOPED_TRACE(c.code);
     TriggerRecord t{};
@@ -1074,6 +1104,13 @@ TEST_F(PrairieWorld, PassagesSwitchTheWorldAndSendHelicopters) {
     if (c.taken_below) ::Prairie.BuoysLeft--;
     sent += c.new_helis;
     EXPECT_EQ(count_helis(), helis + sent);
+    // The explosion light fade is prepared for every passage, and switched
+    // on into the tunnel world, off out of it, left as it was by 5.
+    EXPECT_FLOAT_EQ(ExplosionLightFade.duration, 0.3f);
+    EXPECT_GT(ExplosionLightFade.start_colour[0], ExplosionLightFade.start_colour[2]);  // fire
+    if (c.code != 5) {
+      EXPECT_EQ(ExplosionLightFadeOn, c.surface ? 0 : 1);
+    }
     EXPECT_EQ(state("PRATUN"), c.surface ? 0 : 1);
     EXPECT_EQ(state("PRATER"), c.surface);
     EXPECT_EQ(state("T"), c.surface);
@@ -1084,6 +1121,70 @@ TEST_F(PrairieWorld, PassagesSwitchTheWorldAndSendHelicopters) {
     EXPECT_FLOAT_EQ(end, LevelTable[0].Fog[c.surface ? 0 : 2].Range);
     EXPECT_EQ(VoicesPlaying("THUNDER"), thunder + 1);
   }
+  // The helicopters sent out hunt the player: one waypoint each.
+  int hunters = 0;
+  for (RX_OBI *o = nullptr; RX_obi_inq_first(&o), o;) {
+    for (; o; RX_obi_inq_next(o, &o)) {
+      char name[RX_NAME_SIZE] = "";
+      RX_obi_inq_name(o, name);
+      if (std::string(name).rfind("HELICO", 0) != 0) continue;
+      const HeliBlock *h = HeliBlockOf(UnitRecordOf(o));
+      ASSERT_NE(h, nullptr);
+      if (h->Air.WaypointCount == 1 && (h->Air.Waypoints[0].Flags & WP_HUNT)) hunters++;
+    }
+    break;
+  }
+  EXPECT_EQ(hunters, 2 + sent);  // Init's two hunters and the pairs
+  ExplosionLightFadeOn = 0;
+}
+
+// Init puts the open sky's haze over whatever the last level left, places
+// the finish marker by the church, and sets the radar's extent and range
+// in the order every level gives them: a blip shows within 0.31 of the
+// extent and not beyond.
+TEST_F(PrairieWorld, InitSetsTheHazeTheFinishAndTheRadar) {
+  const float last_level[4] = {1, 0, 1, 1};
+  RX_fog_set_color(HazeFog, last_level);
+  RX_fog_set_end(HazeFog, 1234.0f);
+  Init();
+  const FogSetting &sky = LevelTable[0].Fog[0];
+  float colour[4] = {0, 0, 0, 0}, end = 0;
+  RX_fog_inq_color(HazeFog, colour);
+  RX_fog_inq_end(HazeFog, &end);
+  for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(colour[k], sky.Color[k]) << k;
+  EXPECT_FLOAT_EQ(end, sky.Range);
+  EXPECT_NE(end, 1234.0f);
+  int mode = -1;
+  RX_fog_inq_mode(HazeFog, &mode);
+  EXPECT_EQ(mode, 2);
+
+  RX_OBI *fini = nullptr;
+  ASSERT_EQ(RX_obi_inq_by_name("FINI", &fini), 0);
+  ASSERT_NE(fini, nullptr);
+  float at[3] = {0, 0, 0};
+  RX_obi_inq_position(fini, at);
+  EXPECT_FLOAT_EQ(at[0], 236.0f);
+  EXPECT_FLOAT_EQ(at[1], -1700.0f);
+  EXPECT_FLOAT_EQ(at[2], -21860.0f);
+
+  struct Case {
+    int net, setting;
+    float extent;
+  };
+  const int saved = NetSettings.radar;
+  for (const Case c : {Case{0, 0, 175000}, Case{1, 0, 22000}, Case{1, 1, 130000},
+                       Case{1, 2, 200000}}) {
+    NetGameActive = c.net;
+    NetSettings.radar = c.setting;
+    PrairieSetRadar();
+    float out[2];
+    int kind = 0;
+    const float in[3] = {0, 0, -0.3f * c.extent}, beyond[3] = {0, 0, -0.32f * c.extent};
+    EXPECT_GE(RadarPlace(in, 1, out, &kind), 0) << c.net << " " << c.setting;
+    EXPECT_LT(RadarPlace(beyond, 1, out, &kind), 0) << c.net << " " << c.setting;
+  }
+  NetSettings.radar = saved;
+  NetGameActive = 0;
 }
 
 }  // namespace

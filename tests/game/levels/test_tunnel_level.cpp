@@ -602,6 +602,15 @@ TEST_F(TunnelLevel, CraneStagesAndFog) {
   CraneFrame(hall, c);
   EXPECT_EQ(c->Stage, 3);
   EXPECT_FLOAT_EQ(c->CarriageX, -40000.0f);
+  // The hook went along with the carriage, once: it hangs from it here.
+  float carriage_at[3], hook_at[3];
+  RX_obi_inq_world_placement(c->Carriage, nullptr, carriage_at);
+  RX_obi_inq_world_placement(c->Hook, nullptr, hook_at);
+  EXPECT_NEAR(hook_at[0] - carriage_at[0], 0.0f, 1.0f);
+  EXPECT_EQ(TunnelHangsFrom(c->Hook, c->Carriage), 1);
+  EXPECT_EQ(TunnelHangsFrom(c->Hook, hall), 1);
+  EXPECT_EQ(TunnelHangsFrom(c->Carriage, c->Hook), 0);
+  EXPECT_EQ(TunnelHangsFrom(c->Hook, nullptr), 0);
   // Door two closes behind the player and the fog goes to the hall's.
   PlayerState.Position[2] = -214000.0f;
   CraneFrame(hall, c);

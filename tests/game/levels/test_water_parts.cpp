@@ -700,6 +700,35 @@ TEST_F(Base, AlarmWakesTheLaserGunTwoSecondsLaterUnlessItIsGone) {
   }
 }
 
+// An alarm runs as long as its light fade; a player still in the box
+// after that sets off the next one, one who has left does not.
+TEST_F(Base, AlarmSoundsAgainOnceItHasEnded) {
+  ClearTriggers();
+  WaterBase.alarm = 0;
+  LightFadeActive = 0;
+  MissionStartTime = GameClock - 40.0f;
+  ASSERT_EQ(CreateRadarBuilding(), 1);
+  const float box[3] = {-149000.0f, 7000.0f, -48500.0f};  // the radar's box, in both alarm boxes
+  std::memcpy(PlayerState.Position, box, sizeof box);
+  Frame(0.1f);
+  ASSERT_EQ(WaterBase.alarm, 1);
+  const float first = WaterBase.alarm_start;
+  struct Step {
+    float dt;
+    bool inside, again;
+  };
+  for (const Step st : {Step{1.1f, true, false}, Step{0.3f, true, true},
+                        Step{1.4f, false, false}, Step{0.1f, true, true}}) {
+    PlayerState.Position[0] = st.inside ? box[0] : -120000.0f;
+    const float before = WaterBase.alarm_start;
+    Frame(st.dt);
+    EXPECT_EQ(WaterBase.alarm_start != before, st.again) << GameClock - first;
+    if (st.again) {
+      EXPECT_EQ(LightFade.start, GameClock);
+    }
+  }
+}
+
 TEST_F(Base, OnlyThePlayersBigAreaBlastBreaksTheGunShield) {
   RX_OBI *shield = WaterBase.sub_shield;
   ActorRecord *r = ActorRecordOf(shield);

@@ -406,6 +406,25 @@ TEST_F(Units, PatriotModeFlagsInAnotherZone) {
 // KORVATE, guns
 // ---------------------------------------------------------------------------
 
+// The launcher's missiles in the scene: the shared missile model under
+// the launcher's name.
+int KorvateMissiles() {
+  int n = 0;
+  RX_OBI *o = nullptr;
+  for (RX_scn_inq_first_object(MainScene, &o); o;) {
+    RX_OBD *d = nullptr;
+    char definition[256] = "", name[256] = "";
+    RX_obi_inq_definition(o, &d);
+    if (d) RX_obd_inq_name(d, definition);
+    RX_obi_inq_name(o, name);
+    n += std::string(definition) == "MISSILE" && std::string(name) == "MISL_KORVATE";
+    RX_OBI *next = nullptr;
+    RX_scn_inq_next_object(MainScene, o, &next);
+    o = next;
+  }
+  return n;
+}
+
 TEST_F(Units, KorvateBurstsByDifficulty) {
   struct Case {
     float factor;
@@ -420,10 +439,10 @@ TEST_F(Units, KorvateBurstsByDifficulty) {
     RX_OBI *k = CreateKorvate(0, -6000, 0);  // no ground: dropped to -1e6, then raised
     PlaceUnit(k, TempVector(0, 35, -6000), nullptr, -1);
     std::vector<float> shots;
-    int before = CountInstances("MISL_KORVATE");
+    int before = KorvateMissiles();
     for (int i = 0; i < 400; i++) {
       Frame(0.02f);
-      const int n = CountInstances("MISL_KORVATE");
+      const int n = KorvateMissiles();
       if (n > before) shots.push_back(GameClock);
       before = n;
       if (RecordOf(k)->Behaviour.Gun.BurstLeft == 0 && !shots.empty()) break;
@@ -461,7 +480,11 @@ TEST_F(Units, KorvateTubesAndTheLaunchArguments) {
       char name[256] = "";
       RX_obi_inq_definition(o, &d);
       if (d) RX_obd_inq_name(d, name);
-      if (std::string(name) == "MISL_KORVATE") shot = o;
+      // The shared missile model under the launcher's name: the game
+      // loads no model of that name.
+      char own[256] = "";
+      RX_obi_inq_name(o, own);
+      if (std::string(name) == "MISSILE" && std::string(own) == "MISL_KORVATE") shot = o;
       RX_OBI *next = nullptr;
       RX_scn_inq_next_object(MainScene, o, &next);
       o = next;

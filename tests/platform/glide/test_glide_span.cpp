@@ -1,6 +1,6 @@
-// The span functions specialised per mode against the general per-pixel
-// pipeline: the same triangles drawn both ways must give the same pixels
-// (within one RGB 565 step) and the same depth buffer.
+// The span functions specialised per mode (four pixels at a time) against
+// the general per-pixel pipeline: the same triangles drawn both ways must
+// give exactly the same pixels and the same depth buffer.
 #include <cstdlib>
 #include <vector>
 
@@ -163,15 +163,23 @@ void SetMode(const Mode &m, std::vector<uint8_t> *texels) {
 
 // Overlapping triangles in perspective over a 320 x 240 window, depth from
 // w (or from ooz for the z-buffer).
-void DrawScene(const Mode &m) {
+void DrawScene(const Mode &m, int triangles, float reach) {
   // Cleared to the far end of whichever way the depth test passes.
   grBufferClear(0x00302010u, 0, (m.depth_func & GR_CMP_GREATER) ? 0 : 0xffff);
   Lcg rng = {12345u};
-  for (int k = 0; k < 200; k++) {
+  // Large triangles (across the window, or within reach of a point), then
+  // small ones whose rows are a few pixels long (the spans' ends, where a
+  // group of four pixels is cut short).
+  for (int k = 0; k < triangles; k++) {
     GrVertex v[3];
+    const bool small = k >= triangles / 2;
+    const float cx = rng.Next(-4.0f, 324.0f), cy = rng.Next(-4.0f, 244.0f);
     for (GrVertex &p : v) {
       float w = rng.Next(1.0f, 60.0f);
-      p = V(rng.Next(-20.0f, 340.0f), rng.Next(-20.0f, 260.0f), rng.Next(0, 255),
+      float r = small ? 5.0f : reach;
+      float x = r > 0 ? cx + rng.Next(-r, r) : rng.Next(-20.0f, 340.0f);
+      float y = r > 0 ? cy + rng.Next(-r, r) : rng.Next(-20.0f, 260.0f);
+      p = V(x, y, rng.Next(0, 255),
             rng.Next(0, 255), rng.Next(0, 255), rng.Next(0, 255), 1.0f / w);
       p.ooz = rng.Next(0.0f, 65535.0f);
       p.tmuvtx[0].sow = rng.Next(-200.0f, 400.0f) / w;
@@ -197,10 +205,33 @@ std::vector<uint16_t> Grab(int buffer) {
   return out;
 }
 
-bool WithinOneStep(uint16_t a, uint16_t b) {
-  int dr = std::abs((a >> 11) - (b >> 11)), dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63));
-  int db = std::abs((a & 31) - (b & 31));
-  return dr <= 1 && dg <= 1 && db <= 1;
+// Draws the scene through the general pipeline and through the
+// specialised spans and compares the colour and depth buffers pixel for
+// pixel.
+void ExpectSamePixels(const Mode &m, int triangles, float reach, int min_changed) {
+  std::vector<uint8_t> texels;
+  Open(GR_RESOLUTION_320x240);
+  SetMode(m, &texels);
+  KRV_glide_reference_path(1);
+  DrawScene(m, triangles, reach);
+  std::vector<uint16_t> want = Grab(GR_BUFFER_BACKBUFFER), want_depth = Grab(GR_BUFFER_AUXBUFFER);
+  EXPECT_EQ(KRV_glide_specialised_triangles(), 0u);
+  KRV_glide_reference_path(0);
+  DrawScene(m, triangles, reach);
+  EXPECT_GT(KRV_glide_specialised_triangles(), 0u) << "no specialised span for this mode";
+  std::vector<uint16_t> got = Grab(GR_BUFFER_BACKBUFFER), got_depth = Grab(GR_BUFFER_AUXBUFFER);
+  ASSERT_EQ(got.size(), want.size());
+  ASSERT_GT(got.size(), 0u);
+  int off = 0, changed = 0, first_off = -1;
+  for (size_t i = 0; i < got.size(); i++) {
+    if (got[i] != want[i] && off++ == 0) first_off = (int)i;
+    if (want[i] != 0x3102) changed++;  // not the clear colour
+  }
+  EXPECT_EQ(off, 0) << "first at x " << first_off % 320 << " y " << first_off / 320 << ": "
+                    << (first_off >= 0 ? got[(size_t)first_off] : 0) << " for "
+                    << (first_off >= 0 ? want[(size_t)first_off] : 0);
+  EXPECT_GT(changed, min_changed) << "the scene drew too little to compare";
+  EXPECT_EQ(got_depth, want_depth);
 }
 
 }  // namespace
@@ -208,28 +239,55 @@ bool WithinOneStep(uint16_t a, uint16_t b) {
 TEST(GlideSpan, SpecialisedSpansMatchTheGeneralPipeline) {
   for (const Mode &m : kModes) {
     SCOPED_TRACE(m.name);
-    std::vector<uint8_t> texels;
-    Open(GR_RESOLUTION_320x240);
-    SetMode(m, &texels);
-    KRV_glide_reference_path(1);
-    DrawScene(m);
-    std::vector<uint16_t> want = Grab(GR_BUFFER_BACKBUFFER), want_depth = Grab(GR_BUFFER_AUXBUFFER);
-    EXPECT_EQ(KRV_glide_specialised_triangles(), 0u);
-    KRV_glide_reference_path(0);
-    DrawScene(m);
-    EXPECT_GT(KRV_glide_specialised_triangles(), 0u) << "no specialised span for this mode";
-    std::vector<uint16_t> got = Grab(GR_BUFFER_BACKBUFFER), got_depth = Grab(GR_BUFFER_AUXBUFFER);
-    ASSERT_EQ(got.size(), want.size());
-    ASSERT_GT(got.size(), 0u);
-    int off = 0, changed = 0;
-    for (size_t i = 0; i < got.size(); i++) {
-      if (!WithinOneStep(got[i], want[i])) off++;
-      if (want[i] != 0x3102) changed++;  // not the clear colour
-    }
-    EXPECT_EQ(off, 0);
-    EXPECT_GT(changed, (int)got.size() / 4) << "the scene drew too little to compare";
-    EXPECT_EQ(got_depth, want_depth);
+    ExpectSamePixels(m, 400, 0.0f, 320 * 240 / 4);
   }
+}
+
+// Every combination the spans are specialised for: each way of combining
+// texture and iterated colour, each depth kind, fog kind and blend, with
+// the tests (chroma key and alpha test) off and on; the textured ones
+// alternately from one TMU and from the trilinear pair.
+TEST(GlideSpan, EverySpecialisedModeMatchesTheGeneralPipeline) {
+  struct Shade {
+    int color_combine, alpha_source;
+  };
+  const Shade shades[] = {
+      {GR_COLORCOMBINE_ITRGB, GR_ALPHASOURCE_ITERATED_ALPHA},
+      {GR_COLORCOMBINE_DECAL_TEXTURE, GR_ALPHASOURCE_ITERATED_ALPHA},
+      {GR_COLORCOMBINE_DECAL_TEXTURE, GR_ALPHASOURCE_TEXTURE_ALPHA_TIMES_ITERATED_ALPHA},
+      {GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB, GR_ALPHASOURCE_ITERATED_ALPHA},
+      {GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB, GR_ALPHASOURCE_TEXTURE_ALPHA_TIMES_ITERATED_ALPHA},
+      {GR_COLORCOMBINE_DECAL_TEXTURE, GR_ALPHASOURCE_TEXTURE_ALPHA},
+      {GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB, GR_ALPHASOURCE_TEXTURE_ALPHA},
+  };
+  const int depths[][2] = {{GR_DEPTHBUFFER_DISABLE, GR_CMP_ALWAYS},
+                           {GR_DEPTHBUFFER_ZBUFFER, GR_CMP_GEQUAL},
+                           {GR_DEPTHBUFFER_WBUFFER, GR_CMP_LESS}};
+  const int fogs[] = {GR_FOG_DISABLE, GR_FOG_WITH_ITERATED_ALPHA, GR_FOG_WITH_TABLE};
+  const int blends[][2] = {{GR_BLEND_ONE, GR_BLEND_ZERO},
+                           {GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA},
+                           {GR_BLEND_ONE, GR_BLEND_ONE}};
+  int index = 0;
+  for (const Shade &sh : shades)
+    for (const auto &d : depths)
+      for (int fog : fogs)
+        for (const auto &b : blends)
+          for (int tests = 0; tests < 2; tests++, index++) {
+            const bool textured = sh.color_combine != GR_COLORCOMBINE_ITRGB;
+            Mode m = {"", sh.color_combine, sh.alpha_source, fog, b[0], b[1], d[0], d[1],
+                      index % 3 ? GR_TEXTUREFILTER_BILINEAR : GR_TEXTUREFILTER_POINT_SAMPLED,
+                      GR_TEXFMT_ARGB_4444, index % 4 ? GR_TEXTURECLAMP_WRAP : GR_TEXTURECLAMP_CLAMP,
+                      tests ? GR_CMP_GEQUAL : GR_CMP_ALWAYS, tests};
+            if (textured && index % 2) {
+              m.pair_factor = index % 4 == 1 ? GR_COMBINE_FACTOR_LOD_FRACTION
+                                             : GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION;
+              m.shared_coords = index % 8 < 4;
+            }
+            SCOPED_TRACE(testing::Message() << "shade " << (&sh - shades) << " depth " << d[0]
+                                            << " fog " << fog << " blend " << b[0] << "," << b[1]
+                                            << " tests " << tests << " pair " << m.pair_factor);
+            ExpectSamePixels(m, 160, 40.0f, 320 * 240 / 20);
+          }
 }
 
 // A download over a source the span loop has converted must be seen.

@@ -30,6 +30,7 @@ class UnitSound : public snd_test::SoundTest {
     }
     const char *tone = "-r 22050 -b 16 -c 1|synth 1 sine 300";
     std::string bank = Bank("u.s97", {{"MECA10.WAV", tone},
+                                       {"MECA00.WAV", tone},
                                        {"RING2.WAV", tone},
                                        {"PLANE11.WAV", tone},
                                        {"HELICO00.WAV", tone},
@@ -76,6 +77,34 @@ TEST_F(UnitSound, RingSpinSoundFollowsTheSpin) {
     PortRingCombat(ring, r, b, rot, pos, 0.01f);
     EXPECT_EQ(b->SpinVoice, -1);
     EXPECT_NE(Voices[voice].state, VOICE_AUDIBLE);
+    RemoveObject(ring);
+  }
+}
+
+// The clank of an aligned ring carries as far as the ring's sound range.
+TEST_F(UnitSound, RingAlignedClankHasTheRingsRange) {
+  for (uint32_t state : {RING_ALIGN, RING_REALIGN}) {
+    const float at[3] = {0, 0, 0};
+    RX_OBI *ring = CreatePortRing(at, nullptr, 0, 1.0f);
+    ActorRecord *r = UnitRecordOf(ring);
+    PortRingBlock *b = PortRingBlockOf(r);
+    b->SoundRange = 42000.0f;
+    b->LastNearCheck = GameClock + 100.0f;
+    b->State = state;
+    b->StateStart = GameClock - 10.0f;
+    b->StateTime = 1.0f;  // the time to align is up
+    float rot[3] = {0, 0, 0}, pos[3] = {0, 0, 0};
+    PortRingCombat(ring, r, b, rot, pos, 0.01f);
+    int clanks = 0;
+    for (int i = 0; i < SND_VOICES; i++) {
+      const Voice &v = Voices[i];
+      if (v.state == VOICE_FREE || !v.sound || std::strcmp(v.sound->name, "MECA00")) continue;
+      clanks++;
+      EXPECT_FLOAT_EQ(v.range, 42000.0f) << state;
+      EXPECT_EQ(v.priority, 10);
+      StopVoice(i);
+    }
+    EXPECT_EQ(clanks, 1) << state;
     RemoveObject(ring);
   }
 }

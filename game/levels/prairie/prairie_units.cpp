@@ -1,0 +1,167 @@
+// Prairie's enemies: where the tanks, helicopters and launchers stand and
+// the ways they drive and fly over the fields, and the helicopters sent
+// after a player who took a buoy in the tunnel world.
+//
+// The routes are level data over the generated ground: every point lies
+// inside the level box, off the lake (x 21500..26500, z -24000..-20000),
+// and the patrols near the start come within the tanks' aim range (10000)
+// of the player's start at (30982, 1109).
+
+#include <cstdint>
+#include <cstring>
+
+#include "fe_fx_public.h"
+#include "fe_public.h"
+#include "g_collide.h"
+#include "g_common.h"
+#include "g_scene.h"
+#include "game_public.h"
+#include "game_start_public.h"
+#include "lvl_public.h"
+#include "prairie_local.h"
+#include "prairie_needs.h"
+#include "prairie_public.h"
+#include "rx_db_public.h"
+
+namespace {
+
+// One waypoint of a table: its flags, target, and for the hunters the
+// retarget period and the x-z box they search while the player is in
+// another world.
+struct Way {
+  uint32_t flags;
+  float x, y, z;
+  float period;
+  float box[4];  // min x, min z, max x, max z
+};
+
+constexpr uint32_t kGo = WP_KIND_TRAVEL | WP_ADVANCE;  // drive there, then on
+constexpr uint32_t kHunt = WP_KIND_TRAVEL | WP_HUNT;   // near the player, again and again
+// The last record of a loop: back to the first.
+constexpr Way kLoop = {WP_JUMP, 0, 0, 0, 0, {0, 0, 0, 0}};
+
+int to_waypoints(const Way *rows, int n, Waypoint *out) {
+  for (int i = 0; i < n; i++) {
+    const Way &r = rows[i];
+    Waypoint w{};
+    w.Flags = r.flags;
+    if (r.flags & WP_JUMP) w.HoldTime = r.x;  // the index jumped to
+    w.Target[0] = r.x;
+    w.Target[1] = r.y;
+    w.Target[2] = r.z;
+    w.RetargetPeriod = r.period;
+    w.BoxMin[0] = r.box[0];
+    w.BoxMin[2] = r.box[1];
+    w.BoxMax[0] = r.box[2];
+    w.BoxMax[2] = r.box[3];
+    w.BoxMin[1] = -1000.0f;
+    w.BoxMax[1] = 0.0f;
+    out[i] = w;
+  }
+  return n;
+}
+
+// The fields between the start and the masts: a loop of twelve points
+// that passes within the tank's aim range of the start.
+const Way kFieldTank[13] = {
+    {kGo, 27500, 0, 2500, 0, {}},  {kGo, 29000, 0, 4500, 0, {}},  {kGo, 27000, 0, 6500, 0, {}},
+    {kGo, 24000, 0, 5500, 0, {}},  {kGo, 22000, 0, 3000, 0, {}},  {kGo, 21000, 0, -1000, 0, {}},
+    {kGo, 22500, 0, -4500, 0, {}}, {kGo, 25000, 0, -6500, 0, {}}, {kGo, 28000, 0, -5500, 0, {}},
+    {kGo, 29500, 0, -3000, 0, {}}, {kGo, 28500, 0, -500, 0, {}},  {kGo, 26500, 0, 500, 0, {}},
+    kLoop,
+};
+// Round the village: house, church and barn.
+const Way kVillageTank[6] = {
+    {kGo, 6500, 0, -16500, 0, {}}, {kGo, 7500, 0, -20000, 0, {}}, {kGo, 5500, 0, -23500, 0, {}},
+    {kGo, 1500, 0, -23000, 0, {}}, {kGo, 1000, 0, -18500, 0, {}}, kLoop,
+};
+// The helicopter's beat: out from the start over the fields and back,
+// each leg longer than its arrival distance.
+const Way kHeliBeat[7] = {
+    {kGo, 26000, -300, 1500, 0, {}},   {kGo, 22000, -250, -4500, 0, {}},
+    {kGo, 15000, -200, -6500, 0, {}},  {kGo, 11000, -200, -500, 0, {}},
+    {kGo, 17000, -250, 4500, 0, {}},   {kGo, 23500, -300, 5500, 0, {}},
+    kLoop,
+};
+
+struct Placed {
+  float at[3];
+  float heading;
+  Way way;
+};
+const Placed kFieldTankStart = {{25500, 0, -1500}, 0.0f, {}};
+const Placed kVillageTankStart = {{3500, 0, -15500}, 0.0f, {}};
+const Placed kHeliBeatStart = {{20000, -250, 3000}, -1.57f, {}};
+// The two helicopters that hunt the player from afar.
+const Placed kHunterHelis[2] = {
+    {{5000, -300, -21000}, 0.0f, {kHunt, 5000, -300, -21000, 4.0f, {-5000, -25000, 15000, -10000}}},
+    {{-6000, -400, 5000}, 0.0f, {kHunt, -6000, -400, 5000, 5.0f, {-9000, -5000, 10000, 9000}}},
+};
+// The five tanks that hunt the player over the open fields, each with its
+// own pace of retargeting and the part of the map it searches meanwhile.
+const Placed kHunterTanks[5] = {
+    {{19000, 0, -9000}, 0.0f, {kHunt, 19000, 0, -9000, 6.0f, {15000, -14000, 28000, -4000}}},
+    {{14000, 0, 5000}, 0.0f, {kHunt, 14000, 0, 5000, 7.0f, {9000, 0, 22000, 9000}}},
+    {{9000, 0, -11000}, 0.0f, {kHunt, 9000, 0, -11000, 8.0f, {4000, -15000, 15000, -6000}}},
+    {{-4000, 0, -9000}, 0.0f, {kHunt, -4000, 0, -9000, 9.0f, {-9000, -14000, 3000, -3000}}},
+    {{29500, 0, -9000}, 0.0f, {kHunt, 29500, 0, -9000, 5.0f, {26000, -12000, 31500, -6000}}},
+};
+
+// The helicopters sent after the player who took a buoy below: a pair for
+// each way out (passage 3 comes up by the church, 4 by the southern mast),
+// each hunting round its exit.
+const Placed kPassageHelis[2][2] = {
+    {{{-1000, -800, -20000}, 0.0f, {kHunt, -1597, -900, -21713, 3.0f, {-6000, -26000, 3000, -17000}}},
+     {{-3500, -700, -23500}, 0.0f, {kHunt, -1597, -900, -21713, 4.0f, {-6000, -26000, 3000, -17000}}}},
+    {{{27000, -500, -13000}, 0.0f, {kHunt, 28715, -700, -14288, 3.0f, {24000, -19000, 31500, -9000}}},
+     {{30500, -400, -16000}, 0.0f, {kHunt, 28715, -700, -14288, 4.0f, {24000, -19000, 31500, -9000}}}},
+};
+
+RX_OBI *tank(const Placed &p, const Way *rows, int n) {
+  const float turn[3] = {0, p.heading, 0};
+  RX_OBI *t = CreateTank(p.at, turn, 400.0f);
+  if (!t) return nullptr;
+  Waypoint way[UNIT_WAYPOINTS_MAX];
+  SetTankWaypoints(t, way, to_waypoints(rows, n, way));
+  return t;
+}
+
+RX_OBI *heli(const Placed &p, const Way *rows, int n) {
+  const float turn[3] = {0, p.heading, 0};
+  RX_OBI *h = CreateHeli(p.at, turn);
+  if (!h) return nullptr;
+  Waypoint way[UNIT_WAYPOINTS_MAX];
+  SetHeliWaypoints(h, way, to_waypoints(rows, n, way));
+  return h;
+}
+
+}  // namespace
+
+int PlacePrairieUnits() {
+  const bool hard = OptionDifficulty == 2.0f;
+  if (!hard) CreatePatriot(3213, 100000, -17036, -0.22f);
+  tank(kFieldTankStart, kFieldTank, 13);
+  tank(kVillageTankStart, kVillageTank, 6);
+  heli(kHeliBeatStart, kHeliBeat, 7);
+  if (RX_OBI *dish = CreateParabola(-436, 10000, 3.1415f)) {
+    RX_obi_set_sort_class(dish, 101);
+    SetZoneMaskTree(dish);
+  }
+  for (const Placed &p : kHunterHelis) heli(p, &p.way, 1);
+  for (const Placed &p : kHunterTanks) tank(p, &p.way, 1);
+  StartBlimp();
+  if (!hard) {
+    CreatePatriot(19290, 100000, -21496, 1.57f);
+    static const float korvates[3][2] = {{29278, -12997}, {29919, -17139}, {-8177, 3100}};
+    for (const float *k : korvates)
+      if (RX_OBI *unit = CreateKorvate(k[0], k[1], 0)) SetZoneMask(unit);
+  }
+  return 1;
+}
+
+int SendPassageHelis(int code) {
+  if (code != 3 && code != 4) return 0;
+  int sent = 0;
+  for (const Placed &p : kPassageHelis[code - 3]) sent += heli(p, &p.way, 1) != nullptr;
+  return sent;
+}

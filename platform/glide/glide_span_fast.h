@@ -1,0 +1,447 @@
+// Triangle shading specialised per state combination. The modes the game
+// draws with most (Gouraud or textured: decal, replace or modulated; z, w
+// or no depth; table or iterated fog; alpha or additive blending; alpha test
+// and chroma key on or off) each get a row and span loop with every mode
+// decision made at compile time, chosen from a table when the state changes
+// (the set-up is kept on the board meanwhile). They compute what the general
+// pipeline in glide_pixel.cpp computes, so the pixels are the same: the
+// floating-point steps are the same operations in the same order (only a
+// texel coordinate beyond 2^22 texels may land on another texel, see
+// gld_floor_fixed), and the 8-bit colour arithmetic runs in 16- and 32-bit
+// lanes, where every intermediate of the general formulas fits (see
+// gld_mul8_32). Textures are read from the ARGB8888 copies of
+// glide_texcache.cpp, from one TMU or from the pair that blends two
+// neighbouring levels by the LOD fraction (trilinear filtering split over
+// the TMUs). Anything else goes through the general pipeline, as does every
+// mode on a machine without SSE2.
+//
+// Included only by the family files (glide_span_family.cpp.in), each of
+// which expands the span loop for one shade kind, depth kind and fog kind.
+#pragma once
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "glide_sample.h"
+#include "glide_shade.h"
+#include "glide_span_kinds.h"
+
+#if defined(__SSE2__)
+
+static inline void gld_run_load(const GLD_tmu_setup &T, GLD_run *r) {
+  const GLD_level &lv = *T.run_level;
+  r->texels = T.run_texels;
+  r->width = lv.width;
+  r->wshift = __builtin_ctz((unsigned)lv.width);
+  r->wmask = lv.wmask;
+  r->hmask = lv.hmask;
+  r->bilinear = T.run_filter != GR_TEXTUREFILTER_POINT_SAMPLED;
+  r->clamp_s = T.st->clamp_s;
+  r->clamp_t = T.st->clamp_t;
+  r->scale = _mm_set1_ps(T.run_scale);
+}
+
+// The second TMU of a blended pair: its s, t, q stepped along the span,
+// its gradients, its run of pixels and the factor code TMU 0 blends with.
+struct GLD_pair {
+  __m128 stq0, dstq, dstq_y;
+  GLD_lod_gradients grads;
+  int lod_fraction_inverted;  // GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION
+  int same_coords;            // TMU 1's s, t, q planes and LOD bias are TMU 0's
+};
+
+static inline float gld_lane(__m128 v, int i) {
+  float f[4];
+  _mm_storeu_ps(f, v);
+  return f[i];
+}
+
+// ---------------------------------------------------------------------------
+// Four pixels at a time. The attributes are stepped pixel by pixel as the
+// general loop steps them (one add per pixel, so each pixel sees the same
+// value), then turned from one register per pixel into one register per
+// attribute; everything after that works on four pixels at once in 32-bit
+// lanes, with the operations of the general pipeline on each value. The
+// depth test comes first: a group whose pixels all fail it is left before
+// any texel is read. Texels are sampled pixel by pixel, in order, so the
+// level of detail is chosen at the same pixels as in the general loop.
+// ---------------------------------------------------------------------------
+
+// Lanes 0 .. n - 1 set.
+static inline __m128i gld_first_lanes(int n) {
+  return _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
+}
+
+// n (1..4) 16-bit values from p as 32-bit lanes. With room (four values
+// inside the buffer row from p) all four are read; otherwise the lanes
+// past n are 0.
+static inline __m128i gld_load4(const uint16_t *p, int n, bool room) {
+  if (n == 4 || room)
+    return _mm_unpacklo_epi16(_mm_loadl_epi64((const __m128i *)p), _mm_setzero_si128());
+  return _mm_setr_epi32(p[0], n > 1 ? p[1] : 0, n > 2 ? p[2] : 0, 0);
+}
+
+// The low 16 bits of n (1..4) 32-bit lanes to p; with room, all four
+// (the caller has put back the values it read past n).
+static inline void gld_store4(uint16_t *p, __m128i v, int n, bool room) {
+  v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);  // so the signed pack keeps the bits
+  v = _mm_packs_epi32(v, v);
+  if (n == 4 || room) {
+    _mm_storel_epi64((__m128i *)p, v);
+    return;
+  }
+  p[0] = (uint16_t)_mm_extract_epi16(v, 0);
+  if (n > 1) p[1] = (uint16_t)_mm_extract_epi16(v, 1);
+  if (n > 2) p[2] = (uint16_t)_mm_extract_epi16(v, 2);
+}
+
+static inline __m128i gld_select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// GLD_cmp_bits per lane: the outcomes a comparison passes as three masks.
+struct GLD_cmp4 {
+  __m128i lt, eq, gt;
+};
+
+static inline GLD_cmp4 gld_cmp4_of(int func) {
+  return {_mm_set1_epi32((func & 1) ? -1 : 0), _mm_set1_epi32((func & 2) ? -1 : 0),
+          _mm_set1_epi32((func & 4) ? -1 : 0)};
+}
+
+static inline __m128i gld_cmp4(const GLD_cmp4 &f, __m128i a, __m128i b) {
+  __m128i lt = _mm_and_si128(_mm_cmplt_epi32(a, b), f.lt);
+  __m128i eq = _mm_and_si128(_mm_cmpeq_epi32(a, b), f.eq);
+  __m128i gt = _mm_and_si128(_mm_cmpgt_epi32(a, b), f.gt);
+  return _mm_or_si128(lt, _mm_or_si128(eq, gt));
+}
+
+// gld_w_code per lane.
+static inline __m128i gld_w_code4(__m128 oow, __m128 w) {
+  const __m128i ffff = _mm_set1_epi32(0xffff);
+  __m128i bits = _mm_castps_si128(w);
+  __m128i e = _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xff)),
+                            _mm_set1_epi32(127));
+  __m128i code = _mm_or_si128(_mm_slli_epi32(e, 12),
+                              _mm_and_si128(_mm_srli_epi32(bits, 11), _mm_set1_epi32(0xfff)));
+  code = gld_select(_mm_cmpgt_epi32(e, _mm_set1_epi32(15)), ffff, code);
+  code = _mm_and_si128(code, _mm_castps_si128(_mm_cmpge_ps(w, _mm_set1_ps(1.0f))));
+  return gld_select(_mm_castps_si128(_mm_cmpgt_ps(oow, _mm_setzero_ps())), code, ffff);
+}
+
+// gld_mul8 on 32-bit lanes holding 0..255 (the products fit the low 16 bits).
+static inline __m128i gld_mul8_32(__m128i x, __m128i f) {
+  return _mm_srli_epi32(_mm_mullo_epi16(x, _mm_add_epi32(f, _mm_srli_epi32(f, 7))), 8);
+}
+
+// Four pixels' texels (16-bit lanes b, g, r, a in the low half of each)
+// as one register per component.
+static inline void gld_texels_by_component(__m128i t0, __m128i t1, __m128i t2, __m128i t3,
+                                           __m128i c[4]) {
+  const __m128i z = _mm_setzero_si128();
+  __m128i x01 = _mm_unpacklo_epi16(t0, t1), x23 = _mm_unpacklo_epi16(t2, t3);
+  __m128i bg = _mm_unpacklo_epi32(x01, x23), ra = _mm_unpackhi_epi32(x01, x23);
+  c[0] = _mm_unpacklo_epi16(bg, z);
+  c[1] = _mm_unpackhi_epi16(bg, z);
+  c[2] = _mm_unpacklo_epi16(ra, z);
+  c[3] = _mm_unpackhi_epi16(ra, z);
+}
+
+template <int SK, int DM, int FG, int BL, bool TESTS>
+static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
+  constexpr bool textured = SK != GLD_SK_ITERATED;
+  constexpr bool need_w = DM == GLD_DM_W || FG == GLD_FG_TABLE;
+  GLD_tmu_setup &T = s->tmu[0];
+  // Iterated colour in texel lane order (b, g, r, a); s, t, q of TMU 0 and
+  // 1/w together. Each lane starts and steps exactly as the general loop's
+  // value does.
+  const float *a0 = t->a0, *dx = t->dx, *dy = t->dy;
+  const __m128 col0 = _mm_setr_ps(a0[GLD_A_B], a0[GLD_A_G], a0[GLD_A_R], a0[GLD_A_A]);
+  const __m128 dcol = _mm_setr_ps(dx[GLD_A_B], dx[GLD_A_G], dx[GLD_A_R], dx[GLD_A_A]);
+  const __m128 dcol_y = _mm_setr_ps(dy[GLD_A_B], dy[GLD_A_G], dy[GLD_A_R], dy[GLD_A_A]);
+  const __m128 stqw0 = _mm_setr_ps(a0[GLD_A_S0], a0[GLD_A_T0], a0[GLD_A_Q0], a0[GLD_A_OOW]);
+  const __m128 dstqw = _mm_setr_ps(dx[GLD_A_S0], dx[GLD_A_T0], dx[GLD_A_Q0], dx[GLD_A_OOW]);
+  const __m128 dstqw_y = _mm_setr_ps(dy[GLD_A_S0], dy[GLD_A_T0], dy[GLD_A_Q0], dy[GLD_A_OOW]);
+  const float z0 = a0[GLD_A_OOZ], dz = dx[GLD_A_OOZ], dz_y = dy[GLD_A_OOZ];
+  const float oow0 = a0[GLD_A_OOW], doow = dx[GLD_A_OOW], doow_y = dy[GLD_A_OOW];
+  const int depth_bias = s->depth_bias, depth_write = s->depth_write;
+  const GLD_cmp4 depth_cmp = gld_cmp4_of(s->depth_func), alpha_cmp = gld_cmp4_of(s->alpha_func);
+  const __m128i alpha_ref = _mm_set1_epi32(s->alpha_ref);
+  const bool chroma = s->chroma != 0;
+  const __m128i key = _mm_set1_epi32((int)((uint32_t)s->chroma_key.r << 16 |
+                                           (uint32_t)s->chroma_key.g << 8 | (uint32_t)s->chroma_key.b));
+  // The fog colour's components in the high half of each lane, for the
+  // multiply-add of gld_toward8.
+  const __m128i fog_b = _mm_set1_epi32(s->fog_color.b << 16), fog_g = _mm_set1_epi32(s->fog_color.g << 16),
+                fog_r = _mm_set1_epi32(s->fog_color.r << 16);
+  const uint8_t *fog_lut = s->fog_lut;
+  const bool need_lod = T.need_lod;
+  const GLD_lod_gradients grads = GLD_lod_gradients_of(T);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), c255 = _mm_set1_ps(255.0f);
+  const __m128i i255 = _mm_set1_epi32(255);
+  GLD_run run{}, run1{};
+  GLD_pair_run prun{};
+  // Trilinear pair: TMU 1 samples the other parity's level and TMU 0
+  // blends its own texel toward it by the LOD fraction.
+  GLD_tmu_setup &U = s->tmu[1];
+  const bool pair = textured && U.active;
+  GLD_pair P{};
+  if constexpr (textured) {
+    gld_run_load(T, &run);
+    if (pair) {
+      gld_run_load(U, &run1);
+      prun = gld_pair_run(run, run1);
+      P.stq0 = _mm_setr_ps(a0[GLD_A_S1], a0[GLD_A_T1], a0[GLD_A_Q1], 0.0f);
+      P.dstq = _mm_setr_ps(dx[GLD_A_S1], dx[GLD_A_T1], dx[GLD_A_Q1], 0.0f);
+      P.dstq_y = _mm_setr_ps(dy[GLD_A_S1], dy[GLD_A_T1], dy[GLD_A_Q1], 0.0f);
+      P.grads = GLD_lod_gradients_of(U);
+      P.lod_fraction_inverted = (T.rgb_factor & 8) != 0;
+      // The back end usually gives both TMUs the same coordinates: then
+      // TMU 1's 1/q, s/q, t/q and level of detail are TMU 0's, worked out
+      // once (the same operations on the same values).
+      auto same3 = [](const float *v, int i, int j) { return memcmp(v + i, v + j, 3 * sizeof(float)) == 0; };
+      P.same_coords = same3(a0, GLD_A_S0, GLD_A_S1) && same3(dx, GLD_A_S0, GLD_A_S1) &&
+                      same3(dy, GLD_A_S0, GLD_A_S1) && memcmp(&T.lod_bias, &U.lod_bias, sizeof(float)) == 0;
+    }
+  }
+  // TMU 0's blend factor, worked out again only when the level of detail is.
+  auto blend_weight_now = [&] {
+    return gld_blend_weight(P.lod_fraction_inverted ? 255 - T.run_frac : T.run_frac);
+  };
+  __m128i blend_w = pair ? blend_weight_now() : _mm_setzero_si128();
+  const bool own_coords1 = pair && !P.same_coords;  // TMU 1 divides for itself
+  uint64_t written = 0;
+  GLD_walk_rows(*s, *t, [&](int64_t row, int64_t xl, int count) {
+    // As T.lod_left in the general loop: counts shaded pixels. Without a
+    // level of detail to work out, a count no row reaches.
+    int lod_left = need_lod ? 0 : INT_MAX;
+    const float cx = GLD_pixel_offset(xl, t->x0), cy = GLD_pixel_offset(row, t->y0);
+    const __m128 vcx = _mm_set1_ps(cx), vcy = _mm_set1_ps(cy);
+    __m128 col = GLD_plane_at(col0, dcol, dcol_y, vcx, vcy);
+    __m128 stqw = zero, stq1 = zero;
+    if constexpr (textured) stqw = GLD_plane_at(stqw0, dstqw, dstqw_y, vcx, vcy);
+    if (own_coords1) stq1 = GLD_plane_at(P.stq0, P.dstq, P.dstq_y, vcx, vcy);
+    // Without texture, 1/w alone, stepped as its lane of stqw would be.
+    float oow = 0.0f;
+    if constexpr (!textured && need_w) oow = GLD_plane_at(oow0, doow, doow_y, cx, cy);
+    float z = GLD_plane_at(z0, dz, dz_y, cx, cy);
+    size_t at = (size_t)row * s->pitch + (size_t)xl;
+    uint16_t *cp = s->cbuf + at;
+    uint16_t *dp = s->dbuf ? s->dbuf + at : nullptr;
+    int row_written = 0;
+    const int64_t row_end = s->pitch;  // pixels of a buffer row
+    for (int i = 0; i < count; i += 4) {
+      const int n = count - i < 4 ? count - i : 4;
+      // The four pixels' attributes, one register per pixel.
+      __m128 cl[4], sq[4], s1[4];
+      float zs[4], ws[4];
+      for (int k = 0; k < 4; k++) {
+        cl[k] = col;
+        col = _mm_add_ps(col, dcol);
+        if constexpr (textured) {
+          sq[k] = stqw;
+          stqw = _mm_add_ps(stqw, dstqw);
+        } else if constexpr (need_w) {
+          ws[k] = oow;
+          oow += doow;
+        }
+        if (own_coords1) {
+          s1[k] = stq1;
+          stq1 = _mm_add_ps(stq1, P.dstq);
+        }
+        if constexpr (DM == GLD_DM_Z) {
+          zs[k] = z;
+          z += dz;
+        }
+      }
+      const __m128i live = gld_first_lanes(n);
+      const bool room = xl + i + 4 <= row_end;
+      // 1/q (0 for q = 0, as the general sampler takes it) and 1/w.
+      __m128 S = zero, Tc = zero, Q = zero, OOW = zero, invq = zero, W = zero;
+      if constexpr (textured) {
+        S = sq[0], Tc = sq[1], Q = sq[2], OOW = sq[3];
+        _MM_TRANSPOSE4_PS(S, Tc, Q, OOW);
+        invq = _mm_and_ps(_mm_div_ps(one, Q), _mm_cmpneq_ps(Q, zero));
+      } else if constexpr (need_w) {
+        OOW = _mm_setr_ps(ws[0], ws[1], ws[2], ws[3]);
+      }
+      __m128i wdepth = _mm_setzero_si128();
+      if constexpr (need_w) {
+        W = _mm_and_ps(_mm_div_ps(one, OOW), _mm_cmpneq_ps(OOW, zero));
+        wdepth = gld_w_code4(OOW, W);
+      }
+      __m128i depth = _mm_setzero_si128(), dold = _mm_setzero_si128(), pass = live;
+      if constexpr (DM != GLD_DM_NONE) {
+        if constexpr (DM == GLD_DM_Z) {
+          __m128 zv = _mm_setr_ps(zs[0], zs[1], zs[2], zs[3]);
+          depth = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(zv, zero), _mm_set1_ps(65535.0f)));
+        } else {
+          depth = wdepth;
+        }
+        if (depth_bias) {
+          depth = _mm_add_epi32(depth, _mm_set1_epi32(depth_bias));
+          depth = _mm_andnot_si128(_mm_cmplt_epi32(depth, _mm_setzero_si128()), depth);
+          __m128i over = _mm_cmpgt_epi32(depth, _mm_set1_epi32(65535));
+          depth = gld_select(over, _mm_set1_epi32(65535), depth);
+        }
+        dold = gld_load4(dp + i, n, room);
+        pass = _mm_and_si128(pass, gld_cmp4(depth_cmp, depth, dold));
+        if (_mm_movemask_epi8(pass) == 0) continue;
+      }
+      // Iterated colour clamped to 0..255 (a NaN to 0) and truncated.
+      __m128 B = cl[0], G = cl[1], R = cl[2], A = cl[3];
+      _MM_TRANSPOSE4_PS(B, G, R, A);
+      __m128i it[4] = {_mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(B, zero), c255)),
+                       _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(G, zero), c255)),
+                       _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(R, zero), c255)),
+                       _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(A, zero), c255))};
+      __m128i c[4] = {it[0], it[1], it[2], it[3]};
+      if constexpr (textured) {
+        // s / q, t / q and 1/q of each pixel, one register per pixel.
+        __m128 uv[4] = {_mm_mul_ps(S, invq), _mm_mul_ps(Tc, invq), invq, zero};
+        _MM_TRANSPOSE4_PS(uv[0], uv[1], uv[2], uv[3]);
+        __m128 uv1[4] = {uv[0], uv[1], uv[2], uv[3]};
+        if (own_coords1) {
+          __m128 S1 = s1[0], T1 = s1[1], Q1 = s1[2], X1 = s1[3];
+          _MM_TRANSPOSE4_PS(S1, T1, Q1, X1);
+          __m128 invq1 = _mm_and_ps(_mm_div_ps(one, Q1), _mm_cmpneq_ps(Q1, zero));
+          uv1[0] = _mm_mul_ps(S1, invq1);
+          uv1[1] = _mm_mul_ps(T1, invq1);
+          uv1[2] = invq1;
+          uv1[3] = zero;
+          _MM_TRANSPOSE4_PS(uv1[0], uv1[1], uv1[2], uv1[3]);
+        }
+        const int passing = _mm_movemask_ps(_mm_castsi128_ps(pass));
+        __m128i tex[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                          _mm_setzero_si128()};
+        for (int k = 0; k < 4; k++) {
+          if (!(passing >> k & 1)) continue;
+          if (__builtin_expect(lod_left > 0, 1)) {
+            lod_left--;
+          } else {
+            // A new run of pixels. TMU 1's level of detail first, as the
+            // general pipeline evaluates the units (the samples depend on
+            // nothing the other unit does).
+            lod_left = GLD_LOD_RUN - 1;
+            float lod1 = 0.0f;
+            if (pair) {
+              lod1 = GLD_lod_at(P.grads, gld_lane(uv1[k], 0), gld_lane(uv1[k], 1), gld_lane(uv1[k], 2));
+              U.lod = lod1;
+              if (GLD_run_to_lod(U, lod1)) {
+                gld_run_load(U, &run1);
+                prun = gld_pair_run(run, run1);
+              }
+            }
+            float lod = pair && P.same_coords
+                            ? lod1
+                            : GLD_lod_at(grads, gld_lane(uv[k], 0), gld_lane(uv[k], 1), gld_lane(uv[k], 2));
+            T.lod = lod;
+            if (GLD_run_to_lod(T, lod)) {
+              gld_run_load(T, &run);
+              if (pair) prun = gld_pair_run(run, run1);
+            }
+            if (pair) blend_w = blend_weight_now();
+          }
+          if (pair) {
+            if (prun.usable) {
+              tex[k] = gld_sample_pair(prun, uv[k], uv1[k], blend_w);
+            } else {
+              __m128i other = gld_sample(run1, _mm_mul_ps(uv1[k], run1.scale));
+              tex[k] = gld_blend8(gld_sample(run, _mm_mul_ps(uv[k], run.scale)), other, blend_w);
+            }
+          } else {
+            tex[k] = gld_sample(run, _mm_mul_ps(uv[k], run.scale));
+          }
+        }
+        __m128i tx[4];
+        gld_texels_by_component(tex[0], tex[1], tex[2], tex[3], tx);
+        for (int ch = 0; ch < 4; ch++) {
+          // Whether channel ch (3: alpha) takes the texel, the texel times
+          // the iterated value, or the iterated value.
+          const bool alpha = ch == 3;
+          constexpr int rgb_mode = SK == GLD_SK_DECAL || SK == GLD_SK_DECAL_ALPHA || SK == GLD_SK_REPLACE ? 1 : 2;
+          constexpr int alpha_mode = SK == GLD_SK_REPLACE || SK == GLD_SK_MODULATE_RGB_TEXTURE_ALPHA ? 1
+                                     : SK == GLD_SK_DECAL_ALPHA || SK == GLD_SK_MODULATE       ? 2
+                                                                                               : 0;
+          const int mode = alpha ? alpha_mode : rgb_mode;
+          if (mode == 1) c[ch] = tx[ch];
+          else if (mode == 2) c[ch] = gld_mul8_32(tx[ch], it[ch]);
+        }
+      }
+      __m128i wmask = pass;
+      const __m128i ca = c[3];
+      if constexpr (TESTS) {
+        if (chroma) {
+          __m128i rgb = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(c[2], 16), _mm_slli_epi32(c[1], 8)), c[0]);
+          wmask = _mm_andnot_si128(_mm_cmpeq_epi32(rgb, key), wmask);
+        }
+        wmask = _mm_and_si128(wmask, gld_cmp4(alpha_cmp, ca, alpha_ref));
+      }
+      if constexpr (FG != GLD_FG_NONE) {
+        __m128i fa;
+        if constexpr (FG == GLD_FG_ITERATED) {
+          fa = it[3];
+        } else {
+          alignas(16) int32_t wd[4];
+          _mm_store_si128((__m128i *)wd, wdepth);
+          fa = _mm_setr_epi32(fog_lut[wd[0]], fog_lut[wd[1]], fog_lut[wd[2]], fog_lut[wd[3]]);
+        }
+        // gld_toward8: (c * (256 - f') + k * f') / 256 with f' = f + f / 128.
+        __m128i fp = _mm_add_epi32(fa, _mm_srli_epi32(fa, 7));
+        __m128i wt = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), fp), _mm_slli_epi32(fp, 16));
+        c[0] = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(c[0], fog_b), wt), 8);
+        c[1] = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(c[1], fog_g), wt), 8);
+        c[2] = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(c[2], fog_r), wt), 8);
+      }
+      const __m128i cold = gld_load4(cp + i, n, room);
+      if constexpr (BL != GLD_BL_NONE) {
+        __m128i db = _mm_and_si128(cold, _mm_set1_epi32(31));
+        __m128i dg = _mm_and_si128(_mm_srli_epi32(cold, 5), _mm_set1_epi32(63));
+        __m128i dr = _mm_srli_epi32(cold, 11);
+        __m128i dst[3] = {_mm_or_si128(_mm_slli_epi32(db, 3), _mm_srli_epi32(db, 2)),
+                          _mm_or_si128(_mm_slli_epi32(dg, 2), _mm_srli_epi32(dg, 4)),
+                          _mm_or_si128(_mm_slli_epi32(dr, 3), _mm_srli_epi32(dr, 2))};
+        const __m128i inv_a = _mm_sub_epi32(i255, ca);
+        for (int ch = 0; ch < 3; ch++) {
+          if constexpr (BL == GLD_BL_ALPHA) {
+            c[ch] = _mm_add_epi32(gld_mul8_32(c[ch], ca), gld_mul8_32(dst[ch], inv_a));
+          } else {
+            c[ch] = _mm_add_epi32(c[ch], dst[ch]);
+          }
+          c[ch] = _mm_min_epi16(c[ch], i255);  // non-negative and below 2^15
+        }
+      }
+      __m128i px = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(c[2], _mm_set1_epi32(0xf8)), 8),
+                                _mm_slli_epi32(_mm_and_si128(c[1], _mm_set1_epi32(0xfc)), 3));
+      px = _mm_or_si128(px, _mm_srli_epi32(c[0], 3));
+      gld_store4(cp + i, gld_select(wmask, px, cold), n, room);
+      if constexpr (DM != GLD_DM_NONE) {
+        if (depth_write) gld_store4(dp + i, gld_select(wmask, depth, dold), n, room);
+      }
+      // Pixels written: the set bits of the four-bit mask, looked up (a
+      // machine without the popcount instruction would call a function).
+      row_written += (int)((0x4332322132212110ull >> (4 * _mm_movemask_ps(_mm_castsi128_ps(wmask)))) & 15);
+    }
+    written += (uint64_t)row_written;
+  });
+  s->written += written;
+}
+
+template <int SK, int DM, int FG, size_t... I>
+constexpr std::array<GLD_tri_fn, sizeof...(I)> gld_span_family_table(std::index_sequence<I...>) {
+  return {gld_tri_fast<SK, DM, FG, (int)I / 2, I % 2 != 0>...};
+}
+
+template <int SK, int DM, int FG>
+const GLD_tri_fn *GLD_span_family() {
+  static constexpr std::array<GLD_tri_fn, GLD_FAMILY_SIZE> table =
+      gld_span_family_table<SK, DM, FG>(std::make_index_sequence<GLD_FAMILY_SIZE>());
+  return table.data();
+}
+
+#endif  // __SSE2__
