@@ -171,7 +171,7 @@ TEST(HudImage, FixtureLevelFramesMatchTheReferencePlayersReplay) {
   // ours too, and the digit's white strokes stand in the middle.
   auto orange = [](const uint8_t *p) { return p[0] > 200 && p[1] > 110 && p[1] < 200 && p[2] < 60; };
   int sweep = -1, widest = 0;
-  for (int f = layout1; f < 340; f++) {
+  for (int f = 100; f < 340; f++) {
     std::snprintf(name, sizeof name, "/glide_board0_frame%06d.png", f);
     GLT_Image im;
     if (gltrace_png_read(frames + name, &im, &error) != 0) continue;
