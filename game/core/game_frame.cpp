@@ -131,6 +131,7 @@ void GAME_reset_frame_state() {
 }
 
 int AppFrame() {
+  KeyFrameStart();  // a tap the last frame has seen is released now
   if (FirstFrame) {
     MainWindow = GetActiveWindow();
     LoadSoundBanks();

@@ -419,7 +419,7 @@ int UnloadCommonJunk() {
   FreeObjectDef("KORVATE");
   FreeFsmExplosion();
   FreeObjectDef("VEHICLEA");
-  FreeCountDownDigits();
+  FreeCountDown();
   FreeObjectDef("BURN");
   FreeFontGlyphs();
   FreeHudModel();

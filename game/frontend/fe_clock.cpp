@@ -140,6 +140,12 @@ int MissionAddTime(float seconds) {
 
 int MissionOver() { return MissionClock.over; }
 
+void PrintVector(const char *label, const float *vector) {
+  if (!vector) return;
+  std::printf("%s   x=%f y=%f z=%f\n", label ? label : "", double(vector[0]), double(vector[1]),
+              double(vector[2]));
+}
+
 int StartReticleSweep() {
   MissionClock.sweep_start = GameClock;
   return 0;

@@ -23,9 +23,13 @@ constexpr const char *CD_NAME = "CNTDOWN";
 constexpr int CD_SORT_CLASS = 1000;
 constexpr int CD_SORT_RANK = 2;
 constexpr unsigned CD_USER_TAG = 0x80000;
-// In front of the viewer, a little below the centre of the picture.
-constexpr float CD_POSITION[3] = {0.0f, 0.0f, -10.0f};
+// Sort rank 2 draws it in the channel's screen-space view (-1..1 on both
+// axes, depth -1..1): at the centre of the picture, where the sweeps cross.
+// The square's half-sizes keep the digit square on a 4:3 screen; scaled by
+// 3 it is a fifth of the picture high.
+constexpr float CD_POSITION[3] = {0.0f, 0.0f, 0.0f};
 constexpr float CD_SCALE = 3.0f;
+constexpr float CD_HALF_W = 0.05f, CD_HALF_H = 0.05f * 4.0f / 3.0f;
 
 RX_OBI *cd_object;
 uint32_t cd_object_id;
@@ -52,7 +56,7 @@ int LoadCountDownDigits() {
 }
 
 // The animation and the texture the load made go together.
-int FreeCountDownDigits() {
+int FreeCountDown() {
   AnisFree(CountDownAnimation);
   CountDownAnimation = nullptr;
   RX_Txr *t = nullptr;
@@ -68,9 +72,17 @@ int InitCountDownObject() {
     if (RX_obd_open(CD_NAME, &d) != 0 || !d) return -1;
     RX_Txr *t = nullptr;
     RX_txr_inq_by_name(CD_NAME, &t);
-    static const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    static const float corner[4][2] = {
+        {-CD_HALF_W, -CD_HALF_H}, {CD_HALF_W, -CD_HALF_H}, {CD_HALF_W, CD_HALF_H}, {-CD_HALF_W, CD_HALF_H}};
     static const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    // The screen-space view turns the front face round: the square is drawn
+    // from both sides; unlit, so the digits keep the texture's colour.
+    // The switches come back as they were, so nothing drawn after the
+    // digit inherits them.
+    glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
     RX_txr_set_current(t);
     glColor4f(1, 1, 1, 1);
     glBegin(GL_POLYGON);
@@ -80,7 +92,7 @@ int InitCountDownObject() {
     }
     glEnd();
     RX_txr_set_current(nullptr);
-    glEnable(GL_DEPTH_TEST);
+    glPopAttrib();
     RX_obd_close(d);
   }
   RX_OBI *obi = nullptr;

@@ -107,6 +107,7 @@ void HudPulseColour(float out[4]);
 // ---------------------------------------------------------------------------
 
 int HudDrawPanels();
+int HudDrawPauseNote();
 // Blinking: drawn while the integer part of four times the clock is odd.
 int HudBlinkOn(float clock);
 // Panel state for tests and for the level scripts.

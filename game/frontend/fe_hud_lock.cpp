@@ -189,6 +189,7 @@ void HudLockReset() {
 // The HUD's 2D callback: the lock-on pass, the radar and the lock cursor,
 // then both lists are emptied for the next frame.
 int DrawHud() {
+  HudDrawPauseNote();
   HudLockOnPass();
   DrawRadar();
   HudLockCursorPass();

@@ -203,6 +203,16 @@ int DrawNetCounterText() {
   return 0;
 }
 
+// The player's own pause (the pause key; screens that lock the switch
+// say what they are themselves) is told on the screen, whether the HUD is
+// shown or not, so a still picture is not taken for a hung game.
+int HudDrawPauseNote() {
+  if (PauseFlag != 1 || PauseSwitchLocked()) return 0;
+  DrawStringAligned(0.08f, 0.11f, "PAUSED", 0.0f, 0.25f, 1.0f, 1.0f, 1.0f, 1.0f);
+  DrawStringAligned(0.035f, 0.05f, "PRESS P TO PLAY ON", 0.0f, 0.12f, 1.0f, 1.0f, 1.0f, 1.0f);
+  return 0;
+}
+
 void HudSetTextWriters(HudTextFn proportional, HudTextFn fixed) {
   hud_writer[0] = proportional ? proportional : DrawString;
   hud_writer[1] = fixed ? fixed : DrawStringFixed;

@@ -221,6 +221,23 @@ int ControlMenuScreen(int what) {
 
 int ControlMenuDraw() {
   int keys = MenuKeys(0);
+  // The mouse picks a row while none is being edited. A click selects only
+  // the rows that capture nothing: on a binding slot the click itself would
+  // be taken for the new binding, so there it only moves the cursor.
+  if (!ControlMenuEditing && !capturing) {
+    int pointed = -1;
+    for (int r = 20; r < MENU_ITEMS && pointed < 0; r++) {
+      const MenuCell &m = MenuItems[r];
+      if (r != ROW_HIDDEN && PointerInRect(m.x0, m.y0, m.x1, m.y1)) pointed = r;
+    }
+    if (is_slot_row(pointed) && (keys & MENU_CLICK)) {
+      if (ControlMenuCursor != pointed) MenuSound("TARGET00");
+      ControlMenuCursor = pointed;
+      keys &= ~MENU_CLICK;
+      if (pointed <= 30) axis_slot = pointed - ROW_FIRST_SLOT;
+    }
+    keys = MenuMouse(keys, pointed, &ControlMenuCursor);
+  }
   MenuScreenBlit(&control_image);
   // Profile keys choose a profile at once (the key handler makes it the one
   // in use).
@@ -269,5 +286,6 @@ int ControlMenuDraw() {
     }
   }
   draw_controls();
+  MenuDrawPointer();
   return 0;
 }

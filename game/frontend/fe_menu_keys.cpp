@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fe_menu_local.h"
+#include "fe_public.h"
 #include "fe_menu_public.h"
 #include "g_screen.h"
 #include "game_start_public.h"
@@ -18,9 +19,11 @@ constexpr int MENU_AXIS_LIMIT = 18000;
 constexpr int MENU_BACK_KEY = 7;  // escape in the game's key codes
 
 struct MenuKeyState {
-  int arrows, fire, enter, back, axis1, axis2;
+  int arrows, fire, enter, back, axis1, axis2, mouse;
+  float px, py;
 };
 MenuKeyState menu_previous;
+bool menu_pointer_seen;  // the mouse has moved over a menu screen
 
 MenuKeyState menu_now() {
   MenuKeyState s{};
@@ -30,6 +33,10 @@ MenuKeyState menu_now() {
   s.back = IsKeyDown(MENU_BACK_KEY);
   s.axis1 = ControlState.axis1;
   s.axis2 = ControlState.axis2;
+  s.mouse = MouseButtons & 1;
+  UpdatePointer();
+  s.px = PointerX;
+  s.py = PointerY;
   return s;
 }
 
@@ -52,7 +59,28 @@ int MenuKeys(int reset) {
   }
   if ((now.fire && !was.fire) || (now.enter && !was.enter)) keys |= MENU_SELECT;
   if (now.back && !was.back) keys |= MENU_BACK;
+  if (now.mouse && !was.mouse) keys |= MENU_CLICK;
+  if (now.px != was.px || now.py != was.py) {
+    keys |= MENU_POINT;
+    menu_pointer_seen = true;
+  }
   return keys;
+}
+
+int MenuMouse(int keys, int pointed, int *cursor) {
+  // Only a click moves the cursor: a pointer merely passing over the items
+  // (or resting where the last screen left it) does not take the cursor
+  // from the keys.
+  if (pointed < 0 || !(keys & MENU_CLICK)) return keys;
+  if (*cursor != pointed) {
+    *cursor = pointed;
+    MenuSound("TARGET00");
+  }
+  return keys | MENU_SELECT;
+}
+
+void MenuDrawPointer() {
+  if (menu_pointer_seen) DrawPointer();
 }
 
 int StepOption(int8_t *value, int n, int keys) {
@@ -153,5 +181,8 @@ int MenuSoundAt(const char *name, float hertz) {
 
 bool MenuBlinkOn() { return int(GameClock * 4.0f) & 1; }
 
-void MENU_test_reset_keys() { menu_previous = MenuKeyState{}; }
+void MENU_test_reset_keys() {
+  menu_previous = MenuKeyState{};
+  menu_pointer_seen = false;
+}
 

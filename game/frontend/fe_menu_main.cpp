@@ -26,6 +26,17 @@ const float kMainRows[MAIN_ITEMS][2] = {{0.476f, 0.561f},   {0.297f, 0.384f},  {
                                         {-0.062f, 0.025f},  {-0.241f, -0.154f}, {-0.421f, -0.334f},
                                         {-0.595f, -0.514f}};
 
+// The items' boxes on the main screen, the rows of their markers.
+constexpr float MAIN_BOX_X0 = -0.32f, MAIN_BOX_X1 = 0.41f;
+
+// The main menu item from `first` on (of `count`) under the pointer, -1 if none.
+int main_pointed(int first, int count) {
+  for (int i = 0; i < count; i++)
+    if (PointerInRect(MAIN_BOX_X0, kMainRows[first + i][0], MAIN_BOX_X1, kMainRows[first + i][1]))
+      return i;
+  return -1;
+}
+
 void main_marker(int item) {
   MenuFillRect(-0.302f, kMainRows[item][0], -0.195f, kMainRows[item][1], 1.0f, 0.5f, 0.0f, 0.95f);
 }
@@ -67,7 +78,8 @@ int MainMenuBackground() {
 }
 
 int MainMenuDraw() {
-  int keys = MenuKeys(0);
+  int keys = MenuKeys(0);  // first: it reads the pointer the items are tested against
+  keys = MenuMouse(keys, main_pointed(0, MAIN_ITEMS), &MainMenuCursor);
   MainMenuBackground();
   if (keys & MENU_SELECT) {
     MenuSound("MENU1");
@@ -81,13 +93,17 @@ int MainMenuDraw() {
     MenuSoundAt("TARGET00", 22000.0f - 1000.0f * MainMenuCursor);
   }
   main_marker(MainMenuCursor);
+  MenuDrawPointer();
   return 0;
 }
 
 int DifficultyMenuDraw() {
-  int keys = MenuKeys(0);
-  MenuScreenBlit(&difficulty_image);
   int8_t &d = OptionBlock[OPT_DIFFICULTY];
+  int cursor = d;
+  int keys = MenuKeys(0);
+  keys = MenuMouse(keys, main_pointed(1, 3), &cursor);
+  d = int8_t(cursor);
+  MenuScreenBlit(&difficulty_image);
   if (keys & MENU_SELECT) {
     static const float kFactor[3] = {2.0f, 1.5f, 1.0f};
     OptionDifficulty = kFactor[d];
@@ -101,11 +117,19 @@ int DifficultyMenuDraw() {
     MenuSound("TARGET00");
   }
   main_marker(d + 1);
+  MenuDrawPointer();
   return 0;
 }
 
 int LevelMenuDraw() {
   int keys = MenuKeys(0);
+  int pointed = -1;
+  float cell[4];
+  for (int c = 0; c < 6; c++) {
+    cell_box(c, cell);
+    if (cell_open(c) && PointerInRect(cell[0], cell[1], cell[2], cell[3])) pointed = c;
+  }
+  keys = MenuMouse(keys, pointed, &LevelMenuCursor);
   MenuScreenBlit(&level_image);
   if (!cell_open(LevelMenuCursor)) LevelMenuCursor = 0;
   if (keys & MENU_SELECT) {
@@ -138,6 +162,7 @@ int LevelMenuDraw() {
     const char *text = TextByIndex(kCellValues[LevelMenuCursor] == 6 ? 103 : 102);
     if (text) DrawStringAligned(0.045f, 0.045f, text, 0.0f, 0.9f, 0.0f, 0.0f, 0.0f, 1.0f);
   }
+  MenuDrawPointer();
   return 0;
 }
 

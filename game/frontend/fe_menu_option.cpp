@@ -125,6 +125,15 @@ int OptionMenuScreen(int what) {
 
 int OptionMenuDraw() {
   int keys = MenuKeys(0);
+  // The mouse picks a row while none is being edited; a click on the
+  // edited row ends the edit.
+  int pointed = -1;
+  for (int r = 0; r < 20 && pointed < 0; r++) {
+    const MenuCell &m = MenuItems[r];
+    if (r != 17 && r != 18 && PointerInRect(m.x0, m.y0, m.x1, m.y1)) pointed = r;
+  }
+  if (!OptionMenuEditing) keys = MenuMouse(keys, pointed, &OptionMenuCursor);
+  else if ((keys & MENU_CLICK) && pointed == OptionMenuCursor) keys |= MENU_SELECT;
   MenuScreenBlit(&option_image);
   int row = OptionMenuCursor;
   if (keys & MENU_BACK) {
@@ -175,5 +184,6 @@ int OptionMenuDraw() {
   QueueDisplay2DPrint(0, 0, 0);
   option_print(4, OptionBlock[OPT_TRACK_SET] + 1);
   for (int l = 0; l < 5; l++) option_print(5 + l, CdTrackForLevel(l));
+  MenuDrawPointer();
   return 0;
 }

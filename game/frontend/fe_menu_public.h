@@ -92,8 +92,16 @@ enum {
   MENU_RIGHT = 8,
   MENU_SELECT = 0x10,
   MENU_BACK = 0x20,
+  MENU_CLICK = 0x40,  // the left mouse button newly pressed
+  MENU_POINT = 0x80,  // the mouse pointer moved
 };
 int MenuKeys(int reset);
+// The mouse in the menus: with MENU_CLICK among the keys and the pointer on
+// item `pointed` (-1: on none), the cursor moves there (TARGET00 when it
+// changes) and MENU_SELECT is added. Returns the keys.
+int MenuMouse(int keys, int pointed, int *cursor);
+// The pointer over a menu screen, once the mouse has moved on one.
+void MenuDrawPointer();
 // One step of a value with n values by the key bits: up or right raise it,
 // down or left lower it, always inside 0..n - 1.
 int StepOption(int8_t *value, int n, int keys);

@@ -29,33 +29,44 @@ float fe_width(const char *text, int from, int to) {
   return w;
 }
 
+bool fe_break(char c) { return c == '\r' || c == '\n'; }
+
+void fe_line(int begin, int end) {
+  fe_mission.begin[fe_mission.lines] = begin;
+  fe_mission.end[fe_mission.lines++] = end;
+}
+
 // Words are taken one at a time, each with the spaces before it. A word
 // that would pass the right limit begins a new line, the spaces between
 // the lines passed over; a word too wide even for an empty line takes that
-// line alone.
+// line alone. A line break in the text (the language file's CR LF, or a
+// lone CR or LF) ends its line where it stands and is not drawn.
 void fe_wrap() {
   const char *t = fe_mission.text;
   int len = int(std::strlen(t));
   int pos = 0, line_begin = 0;
   fe_mission.lines = 0;
   while (pos < len && fe_mission.lines < FE_MISSION_LINES) {
+    if (fe_break(t[pos])) {
+      fe_line(line_begin, pos);
+      pos++;
+      if (pos < len && fe_break(t[pos]) && t[pos] != t[pos - 1]) pos++;
+      line_begin = pos;
+      continue;
+    }
     int word_end = pos;
     while (word_end < len && t[word_end] == ' ') word_end++;
-    while (word_end < len && t[word_end] != ' ') word_end++;
+    while (word_end < len && t[word_end] != ' ' && !fe_break(t[word_end])) word_end++;
     bool empty = pos == line_begin;
     if (empty || fe_mission.x + fe_width(t, line_begin, word_end) <= fe_mission.right) {
       pos = word_end;
       continue;
     }
-    fe_mission.begin[fe_mission.lines] = line_begin;
-    fe_mission.end[fe_mission.lines++] = pos;
+    fe_line(line_begin, pos);
     while (pos < len && t[pos] == ' ') pos++;
     line_begin = pos;
   }
-  if (line_begin < len && fe_mission.lines < FE_MISSION_LINES) {
-    fe_mission.begin[fe_mission.lines] = line_begin;
-    fe_mission.end[fe_mission.lines++] = len;
-  }
+  if (line_begin < len && fe_mission.lines < FE_MISSION_LINES) fe_line(line_begin, len);
 }
 
 int fe_revealed() {

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "fe_2d.h"
+#include "fe_hud_public.h"
 #include "fe_menu_public.h"
 #include "fe_nodes_local.h"
 #include "fe_public.h"
@@ -26,6 +28,8 @@ int GameNetworkEnter(int level, int restart) {
 }
 
 int GameNetworkFrame() {
+  // The heading over the network weapon counters of the HUD.
+  QueueDisplay2D(DrawNetCounterText);
   UpdatePlayer();
   SendPlayerMotion(1);
   if (GameFrameNet() != 0) {

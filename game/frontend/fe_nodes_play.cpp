@@ -334,6 +334,7 @@ int WaitToStartEnter(int kind, int) {
 }
 
 int WaitToStartFrame() {
+  UpdateInput();  // the fire button is read from the controls, not only enter
   PlayTransit(CurrentLevel);
   SendPlayerMotion(0);
   HallOfFameBrowse();

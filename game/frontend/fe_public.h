@@ -101,7 +101,7 @@ int FreeExplosionAnims();
 int LoadFsmExplosion();
 int FreeFsmExplosion();
 int LoadCountDownDigits();
-int FreeCountDownDigits();
+int FreeCountDown();
 // The screen pointer: the toolkit's normalised mouse position, read once a
 // frame by UpdatePointer into PointerX and PointerY.
 extern float PointerX;
@@ -143,6 +143,8 @@ void SetMissionTimeLimit(float seconds);
 int MissionOver();
 // The sweep drawn by DrawTargetReticle starts now.
 int StartReticleSweep();
+// A debug print of a labelled vector: "LABEL   x=... y=... z=...".
+void PrintVector(const char *label, const float *vector);
 void CLOCK_test_reset();
 int AddScore(int points);
 

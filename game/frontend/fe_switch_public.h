@@ -13,6 +13,8 @@ extern int HudShown;
 
 int SetPause(int kind);
 int LockPauseSwitch(int lock);
+// 1 while a screen holds the pause switch (menus over a game, the results).
+int PauseSwitchLocked();
 int ToggleFreeze();
 int ShowHud(int kind);
 int LockHudSwitch(int lock);

@@ -50,6 +50,8 @@ int SetPause(int kind) {
 
 int LockPauseSwitch(int lock) { return SetPause(lock ? SWITCH_LOCK : SWITCH_UNLOCK); }
 
+int PauseSwitchLocked() { return sw.pause_locked; }
+
 int ToggleFreeze() {
   BehaviourFreeze = !BehaviourFreeze;
   return BehaviourFreeze;

@@ -176,4 +176,5 @@ void KeyTestReset() {
   memset(svc_key_released, 0, sizeof svc_key_released);
   memset(svc_key_names, 0, sizeof svc_key_names);
   LastKeyDown = 0;
+  KeyTapsTestReset();
 }

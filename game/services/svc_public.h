@@ -182,6 +182,13 @@ struct KeyChatHooks {
 void KeySetChatHooks(const KeyChatHooks *hooks);
 void KeyHandlerTestReset();
 int SetKeyHandler(int (*fn)(int code, int down));
+// Begins the input of one frame: a key (or mouse button) pressed and
+// released before any frame could see it reads down through the next
+// frame (its logic and its drawing, where the menus read their keys), its
+// release being handed on at the start of the frame after. Called once at
+// the start of each frame; KeyTapsTestReset forgets the held-back releases.
+void KeyFrameStart();
+void KeyTapsTestReset();
 // The handler in place, so that a dialog can put its own in and back.
 typedef int (*KeyHandlerFn)(int code, int down);
 KeyHandlerFn GetKeyHandler();

@@ -353,7 +353,9 @@ void __glhd_TexImage2D(GLenum target, GLint level, GLint internal, GLsizei width
   bool whole = false;
   int lod = 0;
 
-  if (internal == RXP_GLIDE_FORMAT_3DF) {
+  // The toolkit hands a .3df record over as the image's format code, the
+  // internal format being whatever its texture asked for.
+  if (format == RXP_GLIDE_FORMAT_3DF) {
     if (level != 0) return;
     const Gu3dfInfo *info = (const Gu3dfInfo *)pixels;
     if (!info || width < 1 || height < 1 || !info->data)

@@ -18,6 +18,7 @@
 
 #include "dd_public.h"
 #include "demo_tree_cache.h"
+#include "fe_2d.h"
 #include "fe_hud_groups.h"
 #include "fe_hud_local.h"
 #include "fe_hud_public.h"
@@ -344,17 +345,18 @@ struct Written {
   bool fixed;
   std::string text;
   float x, y, r, g, b, a;
+  float w = 0, h = 0;  // the cell
 };
 std::vector<Written> written;
 
-int WriteProportional(float, float, const char *text, float x, float y, float r, float g, float b,
-                      float a) {
-  written.push_back({false, text, x, y, r, g, b, a});
+int WriteProportional(float w, float h, const char *text, float x, float y, float r, float g,
+                      float b, float a) {
+  written.push_back({false, text, x, y, r, g, b, a, w, h});
   return 0;
 }
-int WriteFixed(float, float, const char *text, float x, float y, float r, float g, float b,
+int WriteFixed(float w, float h, const char *text, float x, float y, float r, float g, float b,
                float a) {
-  written.push_back({true, text, x, y, r, g, b, a});
+  written.push_back({true, text, x, y, r, g, b, a, w, h});
   return 0;
 }
 
@@ -566,6 +568,80 @@ TEST_F(HudPanels, WeaponPanelNamesAndCounts) {
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0].text, "KILLS");
   EXPECT_FLOAT_EQ(written[0].r, 1.0f);
+  FreeLanguage();
+}
+
+// Where the panels' texts land: the box of their glyphs' ink as the
+// writers lay the quads out (normalised screen coordinates). The font's
+// cells keep their ink off the cell's top and bottom sixteenth and its
+// left and right three sixteenths, so neighbouring quads may touch.
+struct Box {
+  float x0, y0, x1, y1;
+};
+Box TextBox(const Written &t) {
+  FeQuad q[64];
+  int n = LayoutText(t.fixed ? 1 : 0, t.w, t.h, t.text.c_str(), t.x, t.y, q, 64);
+  Box b{1e9f, 1e9f, -1e9f, -1e9f};
+  for (int i = 0; i < n && i < 64; i++) {
+    if (q[i].x1 <= q[i].x0) continue;
+    const float w = q[i].x1 - q[i].x0, lo = std::min(q[i].y0, q[i].y1), hi = std::max(q[i].y0, q[i].y1);
+    const float h = hi - lo;
+    b.x0 = std::min(b.x0, q[i].x0 + w * 3 / 16), b.x1 = std::max(b.x1, q[i].x1 - w * 3 / 16);
+    b.y0 = std::min(b.y0, lo + h / 16), b.y1 = std::max(b.y1, hi - h / 16);
+  }
+  return b;
+}
+bool Overlap(const Box &a, const Box &b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// Every panel the HUD shows at once, in the single-player layouts and in a
+// network game: no two texts overlap and each lies inside the screen; in
+// single play none reaches into the side gauges of the HUD model (x 0.7125
+// to 0.9125 from the middle either way, y -0.371 to -0.829) in the layout
+// that shows them (3).
+TEST_F(HudPanels, ClockBonusAndWeaponPanelsStayApartInsideTheScreen) {
+  ASSERT_EQ(LoadLanguage((DemoJunk() + "/kv_eng.lgn").c_str()), 1);
+  PlayerState.SelectedItems = ITEM_GUN | ITEM_MISSILE;
+  PlayerState.OwnedItems = ITEM_GUN | ITEM_MISSILE | ITEM_BUOY | ITEM_NUKE | ITEM_PLASMA;
+  const Box gauges[2] = {{-0.9125f, -0.829f, -0.7125f, -0.371f}, {0.7125f, -0.829f, 0.9125f, -0.371f}};
+  struct Case {
+    const char *name;
+    int net, layout;
+  } cases[] = {{"single, layout 1", 0, 1}, {"single, layout 3", 0, 3}, {"network, layout 3", 1, 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NetGameActive = c.net;
+    SetHudLayout(c.layout);
+    LevelTimeLimit = 240;
+    MissionTimeLeft = 8.0f;  // under 10 s: the clock blinks with the bonus
+    AddScore(500);
+    HudTimeBonus(30 | (40 << 16));  // +30 s shown for 4 s
+    Frame(9.0f);  // takes the gain and the bonus up
+    // A frame on which everything blinking is on (the integer part of four
+    // times the clock is odd).
+    std::vector<Written> all = Frame(9.3f);
+    if (c.net) {
+      DrawNetCounterText();
+      all = written;
+    }
+    ASSERT_NE(Find(all, "+0:30:00"), nullptr) << "no time bonus";
+    ASSERT_NE(Find(all, "00:08:00"), nullptr) << "no mission clock";
+    for (size_t i = 0; i < all.size(); i++) {
+      Box a = TextBox(all[i]);
+      EXPECT_GE(a.x0, -1.0f) << all[i].text;
+      EXPECT_LE(a.x1, 1.0f) << all[i].text;
+      EXPECT_GE(a.y0, -1.0f) << all[i].text;
+      EXPECT_LE(a.y1, 1.0f) << all[i].text;
+      for (size_t j = i + 1; j < all.size(); j++)
+        EXPECT_FALSE(Overlap(a, TextBox(all[j]))) << all[i].text << " and " << all[j].text;
+      if (c.layout == 3 && !c.net) {
+        for (const Box &g : gauges) EXPECT_FALSE(Overlap(a, g)) << all[i].text << " on a gauge";
+      }
+    }
+    HudPanelsReset();
+  }
+  NetGameActive = 0;
   FreeLanguage();
 }
 

@@ -94,6 +94,14 @@ TEST_F(MissionText, WrapsWordsBeforeTheRightLimit) {
       {"over-wide", 0.0f, 0.2f, "AB WWWWWWWWWW CD", {"AB", "WWWWWWWWWW", "CD"}},
       {"over-wide first", 0.0f, 0.1f, "WWWWWW", {"WWWWWW"}},
       {"empty", 0.0f, 0.2f, "", {}},
+      // The language file's line break (CR LF) ends its line and is not
+      // shown; a lone CR or LF too, and a break just before the limit does
+      // not wrap again.
+      {"CR LF", 0.0f, 1.0f, "PRAIRIE:\r\nCLEAR THE VALLEY", {"PRAIRIE:", "CLEAR THE VALLEY"}},
+      {"LF CR", 0.0f, 1.0f, "AB\n\rCD", {"AB", "CD"}},
+      {"lone LF", 0.0f, 1.0f, "AB\nCD", {"AB", "CD"}},
+      {"two breaks", 0.0f, 1.0f, "AB\r\n\r\nCD", {"AB", "", "CD"}},
+      {"break and wrap", 0.0f, 0.2f, "ABC\r\nDEF GHI", {"ABC", "DEF", "GHI"}},
   };
   for (const Case &c : cases) {
     GameClock = 0.0f;

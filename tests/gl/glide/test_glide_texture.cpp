@@ -210,8 +210,9 @@ TEST_F(GlideTextureTest, Import3dfAndUseIt) {
   Gu3dfInfo *info = (Gu3dfInfo *)result.pixels;
   ASSERT_NE(info, nullptr);
   glBindTexture(GL_TEXTURE_2D, 8);
-  glTexImage2D(GL_TEXTURE_2D, 0, 5, result.width, result.height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-               info);
+  // As the toolkit defines a .3df texture: the record as the format code 5,
+  // the texture's own internal format beside it.
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, result.width, result.height, 0, 5, 0, info);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   GlideTexture *t = Tex(8);
   EXPECT_EQ(t->info.largeLod, GR_LOD_4);

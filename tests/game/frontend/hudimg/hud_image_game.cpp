@@ -146,7 +146,11 @@ int FixtureFrame() {
     SetHudLayout(1);
     ShowHud(1);
   }
-  if (n == 20) note("layout1");
+  // 35 frames in (more than half a second at the board's 60 Hz): the
+  // countdown's last sweep (0.5 to 1.5 s after the digit 0, play starting
+  // at 1 s) is over, so this frame shows layout 1 alone; the sweep has its
+  // own comparison.
+  if (n == 35) note("layout1");
   // The window types 25 characters a second: 0.6 s after the post its
   // line is more than half out and stays for a second more. The mission
   // text types 20 a second: 1.2 s after it began, its first line is out

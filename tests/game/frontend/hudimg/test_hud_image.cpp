@@ -165,6 +165,51 @@ TEST(HudImage, FixtureLevelFramesMatchTheReferencePlayersReplay) {
                       [](const uint8_t *p) { return p[1] > 90 && p[0] < p[1] && p[2] < 60; }),
             10);
   EXPECT_GT(CountNear(three, 420, 220, 600, 420, Yellow), 2);
+
+  // The countdown's sweep: on the frame where it is widest, the orange the
+  // reference player draws from the trace up to that frame is orange in
+  // ours too, and the digit's white strokes stand in the middle.
+  auto orange = [](const uint8_t *p) { return p[0] > 200 && p[1] > 110 && p[1] < 200 && p[2] < 60; };
+  int sweep = -1, widest = 0;
+  for (int f = 100; f < 340; f++) {
+    std::snprintf(name, sizeof name, "/glide_board0_frame%06d.png", f);
+    GLT_Image im;
+    if (gltrace_png_read(frames + name, &im, &error) != 0) continue;
+    int n = CountNear(im, 0, 0, 640, 480, orange);
+    if (n > widest) widest = n, sweep = f;
+  }
+  ASSERT_GT(sweep, 0) << "no sweep in the run";
+  std::snprintf(name, sizeof name, "/glide_board0_frame%06d.png", sweep);
+  GLT_Image ours, mesa;
+  ASSERT_EQ(gltrace_png_read(frames + name, &ours, &error), 0) << error;
+  const std::string mark = "# frame " + std::to_string(sweep) + "\n";
+  size_t end = trace.find(mark);
+  ASSERT_NE(end, std::string::npos) << mark;
+  GLT_RefOptions opt;
+  opt.width = 640;
+  opt.height = 480;
+  opt.depth16 = true;
+  opt.png_path = root.File("mesa_sweep.png");
+  std::string ref_out;
+  ASSERT_EQ(gltrace_run_reference(trace.substr(0, end + mark.size()), opt, &ref_out, &error), 0)
+      << error;
+  ASSERT_EQ(gltrace_png_read(opt.png_path, &mesa, &error), 0) << error;
+  int theirs = 0, shared = 0;
+  for (int y = 1; y < 479; y++)
+    for (int x = 1; x < 639; x++) {
+      if (!orange(Pixel(mesa, x, y))) continue;
+      theirs++;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; dy++)
+        for (int dx = -1; dx <= 1 && !near; dx++) near = orange(Pixel(ours, x + dx, y + dy));
+      shared += near;
+    }
+  EXPECT_GT(theirs, 200) << "the replay draws no sweep at frame " << sweep;
+  EXPECT_GE(shared, theirs * 9 / 10) << shared << " of " << theirs << " at frame " << sweep;
+  EXPECT_GT(CountNear(ours, 272, 192, 368, 288,
+                      [](const uint8_t *p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }),
+            150)
+      << "no digit at frame " << sweep;
 }
 
 }  // namespace

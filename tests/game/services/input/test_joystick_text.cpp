@@ -73,6 +73,7 @@ TEST(RawKeys, BitsStandStillDuringAMessageAndFollowDuringACode) {
   g_chained.clear();
   EXPECT_EQ(RawKeyCallback(16, 1), 42);
   EXPECT_EQ(IsKeyDown(16), 1);
+  KeyFrameStart();
   BeginTextEntry(0, 10);  // a message
   RawKeyCallback(16, 0);
   RawKeyCallback(17, 1);
@@ -111,10 +112,69 @@ TEST(RawKeys, BitsStandStillDuringAMessageAndFollowDuringACode) {
   for (const Step &s : steps) {
     RawKeyCallback(s.code, s.down);
     EXPECT_EQ(MouseButtons, s.buttons) << s.code << " " << s.down;
+    KeyFrameStart();
   }
   SetKeyHandler(nullptr);
   KeyTestReset();
   TextEntryTestReset();
+}
+
+// A key or button pressed and released before a frame has begun reads
+// down through the next frame (its logic and its drawing); its release
+// reaches the bits and the handler when the frame after begins. A key
+// pressed in an earlier frame is released at once.
+TEST(RawKeys, ATapShorterThanAFrameIsSeenForOneFrame) {
+  KeyTestReset();
+  TextEntryTestReset();
+  SetKeyHandler(Chained);
+  g_chained.clear();
+  const int kEnter = 51, kLeftButton = 103;
+  RawKeyCallback(kEnter, 1);
+  RawKeyCallback(kEnter, 0);
+  RawKeyCallback(kLeftButton, 1);
+  RawKeyCallback(kLeftButton, 0);
+  KeyFrameStart();
+  // The frame: both read down; the handler has had the presses only.
+  EXPECT_EQ(IsKeyDown(kEnter), 1);
+  EXPECT_EQ(MouseButtons & 1, 1);
+  EXPECT_EQ(g_chained, (std::vector<std::pair<int, int>>{{kEnter, 1}, {kLeftButton, 1}}));
+  KeyFrameStart();
+  EXPECT_EQ(IsKeyDown(kEnter), 0);
+  EXPECT_EQ(MouseButtons & 1, 0);
+  EXPECT_EQ(g_chained.size(), 4u);
+  EXPECT_EQ(g_chained[2], std::make_pair(kEnter, 0));
+  // Two taps before one frame: the second press ends the first tap first,
+  // so the handler sees down, up, down and the key reads down.
+  g_chained.clear();
+  RawKeyCallback(kEnter, 1);
+  RawKeyCallback(kEnter, 0);
+  RawKeyCallback(kEnter, 1);
+  EXPECT_EQ(g_chained, (std::vector<std::pair<int, int>>{{kEnter, 1}, {kEnter, 0}, {kEnter, 1}}));
+  KeyFrameStart();
+  KeyFrameStart();
+  EXPECT_EQ(IsKeyDown(kEnter), 1);  // still held: no release came
+  RawKeyCallback(kEnter, 0);        // released in a later frame: at once
+  EXPECT_EQ(IsKeyDown(kEnter), 0);
+  // A tap, a frame, and the same key tapped again before the next frame:
+  // the first release comes before the second press.
+  g_chained.clear();
+  RawKeyCallback(kEnter, 1);
+  RawKeyCallback(kEnter, 0);
+  KeyFrameStart();
+  RawKeyCallback(kEnter, 1);
+  RawKeyCallback(kEnter, 0);
+  EXPECT_EQ(g_chained, (std::vector<std::pair<int, int>>{{kEnter, 1}, {kEnter, 0}, {kEnter, 1}}));
+  KeyFrameStart();
+  EXPECT_EQ(IsKeyDown(kEnter), 1);
+  KeyFrameStart();
+  EXPECT_EQ(IsKeyDown(kEnter), 0);
+  // Codes outside the key table pass straight through.
+  g_chained.clear();
+  RawKeyCallback(513, 1);
+  RawKeyCallback(513, 0);
+  EXPECT_EQ(g_chained.size(), 2u);
+  SetKeyHandler(nullptr);
+  KeyTestReset();
 }
 
 LRESULT Quiet(HWND, UINT, WPARAM, LPARAM) { return 0; }
