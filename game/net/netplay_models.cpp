@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fe_2d.h"
 #include "fe_fx_public.h"
 #include "fe_message_window.h"
 #include "fe_public.h"
@@ -42,9 +43,9 @@ RX_OBI *net_spawn_fire(const float position[3], float size) {
 }
 void net_fire_size(RX_OBI *fire, float size) { RX_obi_set_scale(fire, 1.5f * size, size, size); }
 void net_explode(RX_OBI *model) { ExplodeObject(model, 7, 10, 0, 0); }  // the model stays
-void net_fire_weapon(RX_OBI *shooter, RX_OBI *target, uint32_t weapon, const float pos[3],
-                     const float ori[3]) {
-  FirePlayerWeapon(shooter, target, int(weapon), pos, ori);
+RX_OBI *net_fire_weapon(RX_OBI *shooter, RX_OBI *target, uint32_t weapon, const float pos[3],
+                        const float ori[3]) {
+  return FirePlayerWeapon(shooter, target, int(weapon), pos, ori);
 }
 
 const NetEffectHooks kNetEffects = {net_attach_smoke, net_smoke_look, net_spawn_fire,
@@ -261,6 +262,18 @@ void NetLockNotify() {
   if (watch && GameInstanceLive(watch_obi, watch_obi_id)) watch->last_lock = GameClock;
 }
 
+namespace {
+
+// The local buoy's indicator: the buoy's item name under the cross hair,
+// green while it hides the player.
+int draw_buoy_indicator() {
+  const char *text = TextByIndex(63);
+  return DrawStringAligned(0.03f, 0.045f, text && *text ? text : "BUOY", 0.0f, 0.12f, 0.3f, 1.0f,
+                           0.3f, 0.9f);
+}
+
+}  // namespace
+
 int NetBuoyWatch(RX_OBI *, void *data) {
   LockWatch *w = static_cast<LockWatch *>(data);
   if (!w) return 0;
@@ -291,6 +304,8 @@ int NetBuoyWatch(RX_OBI *, void *data) {
         if (GameClock - w->timer[i] > 20.0f) {
           p.radar_hide = 0;
           NetPost(TextByIndex(26), 1);
+        } else if (!odd) {
+          QueueDisplay2D(draw_buoy_indicator);  // the quarters the LOCKED text leaves
         }
         break;
       case 4:

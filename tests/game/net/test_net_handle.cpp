@@ -26,7 +26,7 @@ void count_chat(int, const char *) { hook_calls++; }
 void count_ii(int, int) { hook_calls++; }
 void count_rec(const uint8_t *) { hook_calls++; }
 void count_id(DPID) { hook_calls++; }
-void count_value(int, DPID) { hook_calls++; }
+void count_value(int, int, DPID) { hook_calls++; }
 int started_yes() { return 1; }
 float remaining() { return remaining_answer; }
 void count_f(float) { hook_calls++; }
@@ -148,6 +148,7 @@ Bytes record_of(int type) {
     }
     case NET_REC_KILL_TABLE: case NET_REC_GAME_OVER: r[1] = 1; break;
     case NET_REC_HEARTBEAT: r[1] = 77; break;
+    case NET_REC_DEAD_AMMO: put32(r, 4, kOther); break;  // in the sender's own name
     case NET_REC_CLOCK_REPLY: putf(r, 4, 100.0f); break;
     default: break;
   }

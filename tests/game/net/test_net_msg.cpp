@@ -66,30 +66,30 @@ TEST_F(NetRecords, WritersProduceTheseBytes) {
   p_scores = scores;
   p_ammo = ammo;
   const Case cases[] = {
-      {"kill", [] { NetPutKill(0x11223344); }, {8, 4, 0, 0, 0, 0x44, 0x33, 0x22, 0x11}},
-      {"position", [] { NetPutPosition(p_pos, p_ori); },
+      {"kill", [] { NetSendKill(0x11223344); }, {8, 4, 0, 0, 0, 0x44, 0x33, 0x22, 0x11}},
+      {"position", [] { NetWritePosition(p_pos, p_ori); },
        {28, 5, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0, 0, 0, 0, 0x3F,
         0, 0, 0, 0, 0, 0, 0x40, 0x40, 0, 0, 0x80, 0xBF}},
-      {"bullet", [] { NetPutFireBullet(0); }, {8, 6, 0, 0, 0, 0, 0, 0, 0}},
-      {"laser", [] { NetPutFireLaser(); }, {1, 7}},
-      {"missile", [] { NetPutFireMissile(5); }, {8, 8, 0, 0, 0, 5, 0, 0, 0}},
-      {"plasma", [] { NetPutFirePlasma(); }, {1, 9}},
-      {"nuke", [] { NetPutFireNuke(0x01000000); }, {8, 10, 0, 0, 0, 0, 0, 0, 1}},
-      {"energy", [] { NetPutEnergy(-5); }, {2, 12, 0xFB}},
-      {"team scores", [] { NetPutTeamScores(p_scores); }, {9, 13, 1, 0xFF, 2, 0, 0, 0, 0, 127}},
-      {"pickup taken", [] { NetPutPickupTaken(0x0102); }, {4, 14, 0, 2, 1}},
-      {"target", [] { NetPutTarget(0xAABBCCDD); }, {8, 15, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA}},
-      {"heartbeat", [] { NetPutHeartbeat(7, 0x1234); }, {4, 18, 7, 0x34, 0x12}},
-      {"session request", [] { NetPutSessionRequest(); }, {1, 19}},
-      {"score request", [] { NetPutScoreRequest(); }, {1, 20}},
-      {"dead ammunition", [] { NetPutDeadAmmo(3, 0x10, p_ammo, p_pos); },
+      {"bullet", [] { NetSendFireBullet(0); }, {8, 6, 0, 0, 0, 0, 0, 0, 0}},
+      {"laser", [] { NetWriteFireLaser(); }, {1, 7}},
+      {"missile", [] { NetSendFireMissile(5); }, {8, 8, 0, 0, 0, 5, 0, 0, 0}},
+      {"plasma", [] { NetWriteFirePlasma(); }, {1, 9}},
+      {"nuke", [] { NetSendFireNuke(0x01000000); }, {8, 10, 0, 0, 0, 0, 0, 0, 1}},
+      {"energy", [] { NetSendEnergy(-5); }, {2, 12, 0xFB}},
+      {"team scores", [] { NetSendTeamScores(p_scores); }, {9, 13, 1, 0xFF, 2, 0, 0, 0, 0, 127}},
+      {"pickup taken", [] { NetSendPickupTaken(0x0102); }, {4, 14, 0, 2, 1}},
+      {"target", [] { NetSendTarget(0xAABBCCDD); }, {8, 15, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA}},
+      {"heartbeat", [] { NetSendHeartbeat(7, 0x1234); }, {4, 18, 7, 0x34, 0x12}},
+      {"session request", [] { NetSendSessionRequest(); }, {1, 19}},
+      {"score request", [] { NetSendScoreRequest(); }, {1, 20}},
+      {"dead ammunition", [] { NetSendDeadAmmo(3, 0x10, p_ammo, p_pos); },
        {24, 21, 3, 0, 0, 0x10, 0, 0, 0, 9, 8, 7, 6, 0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0, 0, 0, 0, 0x3F}},
-      {"pickup value", [] { NetPutPickupValue(0x0203, 0x44); }, {8, 22, 0, 3, 2, 0x44, 0, 0, 0}},
-      {"buoy", [] { NetPutDropBuoy(); }, {1, 23}},
-      {"clock request", [] { NetPutClockRequest(); }, {1, 24}},
-      {"clock reply", [] { NetPutClockReply(2.5f); }, {8, 25, 0, 0, 0, 0, 0, 0x20, 0x40}},
-      {"statistics acknowledged", [] { NetPutStatsAck(); }, {1, 27}},
-      {"dialog chat", [] { NetPutDialogChat("HI"); }, {14, 28, 0, 0, 0, 0, 0, 0, 0, 3, 'H', 'I', 0, 0, 0}},
+      {"pickup value", [] { NetSendPickupValue(0x0203, 0x44); }, {8, 22, 0, 3, 2, 0x44, 0, 0, 0}},
+      {"buoy", [] { NetWriteDropBuoy(); }, {1, 23}},
+      {"clock request", [] { NetSendClockRequest(); }, {1, 24}},
+      {"clock reply", [] { NetSendClockReply(2.5f); }, {8, 25, 0, 0, 0, 0, 0, 0x20, 0x40}},
+      {"statistics acknowledged", [] { NetSendStatsAck(); }, {1, 27}},
+      {"dialog chat", [] { NetSendDialogChat("HI"); }, {14, 28, 0, 0, 0, 0, 0, 0, 0, 3, 'H', 'I', 0, 0, 0}},
   };
   for (const Case &c : cases) {
     memset(NetOutBuffer, 0xEE, 64);  // padding must come out 0 whatever was there
@@ -104,7 +104,7 @@ TEST_F(NetRecords, WritersProduceTheseBytes) {
 }
 
 TEST_F(NetRecords, ChatOfTwentyCharactersIsThirtyTwoBytesLong) {
-  NetPutChat(0x0A0B0C0D, "ABCDEFGHIJKLMNOPQRST");
+  NetSendChat(0x0A0B0C0D, "ABCDEFGHIJKLMNOPQRST");
   Bytes b = pending();
   ASSERT_EQ(b.size(), 33u);
   EXPECT_EQ(b[0], 32);
@@ -115,7 +115,7 @@ TEST_F(NetRecords, ChatOfTwentyCharactersIsThirtyTwoBytesLong) {
   EXPECT_EQ(Bytes(b.end() - 3, b.end()), (Bytes{0, 0, 0}));
   // A text longer than its length byte allows is cut to 254 characters.
   NetResetOut();
-  NetPutChat(0, std::string(400, 'X').c_str());
+  NetSendChat(0, std::string(400, 'X').c_str());
   b = pending();
   ASSERT_EQ(b.size(), 3u + 266u);
   EXPECT_EQ((Bytes{b[0], b[1], b[2], b[3]}), (Bytes{0, 0x0A, 0x01, 11}));
@@ -283,7 +283,7 @@ TEST_F(NetOverDirectPlay, AWriterThatWouldNotFitSendsThePendingBytesFirst) {
   while (NetOutPending + 29 <= NET_OUT_BUFFER) NetRecord(1)[0] = 40;
   size_t before = NetOutPending;
   Bytes first = pending();
-  NetPutPosition(std::vector<float>(3, 1.0f).data(), std::vector<float>(3, 0.0f).data());
+  NetWritePosition(std::vector<float>(3, 1.0f).data(), std::vector<float>(3, 0.0f).data());
   ASSERT_GT(before + 29, NET_OUT_BUFFER);
   EXPECT_EQ(NetOutPending, 29u);
   EXPECT_EQ(NetOutBuffer[1], NET_REC_POSITION);
@@ -350,6 +350,7 @@ TEST_F(NetOverDirectPlay, ThePumpThreadKeepsTheSessionAnsweredDuringALoad) {
   NetReceive();  // the guest's arrival: the host enters it
   NetResetOut();
   ASSERT_EQ(NetPumpThreadStart([] {
+    NetCheckClock += 1.0f;  // each pass is a later moment: requests are answered again
     NetReceive();
     NetFlush();
   }), 0);
