@@ -178,11 +178,11 @@ void fire(const Received &r, uint32_t weapon, DPID target) {
       g.shots[w] = std::fmin(kShotRules[w].burst, g.shots[w] + since / kShotRules[w].interval);
     }
     g.shot_time[w] = NetCheckClock;
-    if (g.shots[w] < 1.0f) {
+    if (g.shots[w] < 0.999f) {  // a shot due now is not lost to rounding
       NetRefuse(r.slot, NET_REFUSE_RATE);
       return;
     }
-    g.shots[w] -= 1.0f;
+    g.shots[w] = std::fmax(0.0f, g.shots[w] - 1.0f);
   }
   if (NetHooks.fire) NetHooks.fire(r.slot, weapon, target);
 }

@@ -22,6 +22,7 @@
 #include "lvl_public.h"
 #include "netplay_local.h"
 #include "rx_db_public.h"
+#include "rx_math_public.h"
 #include "rx_smo_public.h"
 #include "svc_public.h"
 
@@ -200,16 +201,17 @@ void NetPlayerDamageEffects(RX_OBI *model, int e, const float position[3]) {
 void NetPlayerFireOffsets(RX_OBI *model, const float position[3], const float orientation[3]) {
   ActorRecord *r = ActorRecordOf(model);
   if (!r || !GameInstanceLive(r->Missiles[0], r->MissileIds[0])) return;
-  // Pitch about x, heading about y, as the vehicle's own angles turn it.
-  float cp = std::cos(orientation[0]), sp = std::sin(orientation[0]);
-  float ch = std::cos(orientation[1]), sh = std::sin(orientation[1]);
+  // The offset turns with the whole orientation, as the toolkit turns the
+  // vehicle itself: pitch, heading and roll.
+  float turn[9];
+  RX_mat3_from_euler(orientation, turn);
   for (int i = 0; i < 4; i++) {
     RX_OBI *fire = GameInstanceLive(r->Missiles[i], r->MissileIds[i]);
     if (!fire) continue;
-    float x = float(RandomInt(100) - 50), y = 0, z = float(RandomInt(150) + 125);
-    float y1 = y * cp - z * sp, z1 = y * sp + z * cp;
-    float x2 = x * ch + z1 * sh, z2 = -x * sh + z1 * ch;
-    RX_obi_set_position(fire, position[0] + x2, position[1] + y1, position[2] + z2);
+    const float offset[3] = {float(RandomInt(100) - 50), 0.0f, float(RandomInt(150) + 125)};
+    float o[3];
+    RX_vec_mul_mat3(offset, turn, o);
+    RX_obi_set_position(fire, position[0] + o[0], position[1] + o[1], position[2] + o[2]);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -298,7 +299,7 @@ TEST_F(NetOverDirectPlay, AWriterThatWouldNotFitSendsThePendingBytesFirst) {
   EXPECT_EQ(DPLAY_test_queued(B), 0);
 }
 
-TEST_F(NetOverDirectPlay, TheReceiveLoopDropsOversizedMessagesAndEndsOnErrors) {
+TEST_F(NetOverDirectPlay, TheReceiveLoopDropsOversizedMessagesAndGoesOnPastErrors) {
   seen.clear();
   Bytes small = {1, 7};
   Bytes huge(32001, 0);
@@ -314,17 +315,120 @@ TEST_F(NetOverDirectPlay, TheReceiveLoopDropsOversizedMessagesAndEndsOnErrors) {
   EXPECT_EQ(DPLAY_test_queued(A), 0);
   EXPECT_NE(std::string(W32_test_debug_output()).find("DPERR_BUFFERTOOSMALL"), std::string::npos);
 
-  // A lasting error ends the loop for this update instead of spinning.
-  ASSERT_EQ(B->Send(b, a, 0, small.data(), 2), DP_OK);
-  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
-  DPLAY_test_fail("Receive", DPERR_CONNECTIONLOST, 1000000);
+  // A receive error is named and the loop goes on to the next message.
+  for (int i = 0; i < 2; i++) ASSERT_EQ(B->Send(b, a, 0, small.data(), 2), DP_OK);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 2; }));
+  DPLAY_test_fail("Receive", DPERR_CONNECTIONLOST, 1);
   seen.clear();
-  NetReceiveWith(note_game, note_system);
-  EXPECT_TRUE(seen.empty());
-  EXPECT_EQ(DPLAY_test_queued(A), 1);
-  DPLAY_test_reset();
+  W32_test_reset_debug_output();
   NetReceiveWith(note_game, note_system);
   EXPECT_EQ(seen, std::vector<std::string>{"game 2 tail 0"});
+  EXPECT_NE(std::string(W32_test_debug_output()).find("DPERR_CONNECTIONLOST"), std::string::npos);
+  NetReceiveWith(note_game, note_system);
+  EXPECT_EQ(DPLAY_test_queued(A), 0);
+
+  // A lasting error ends the pass after a few instead of spinning through
+  // the whole queue.
+  for (int i = 0; i < 20; i++) ASSERT_EQ(B->Send(b, a, 0, small.data(), 2), DP_OK);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 20; }));
+  DPLAY_test_fail("Receive", DPERR_CONNECTIONLOST, 1000000);
+  seen.clear();
+  W32_test_reset_debug_output();
+  NetReceiveWith(note_game, note_system);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(DPLAY_test_queued(A), 20);
+  std::string out = W32_test_debug_output();
+  size_t lines = 0;
+  for (size_t at = out.find("DPERR_CONNECTIONLOST"); at != std::string::npos;
+       at = out.find("DPERR_CONNECTIONLOST", at + 1))
+    lines++;
+  EXPECT_EQ(lines, size_t(NET_RECEIVE_ERRORS));
+  DPLAY_test_reset();
+  seen.clear();
+  NetReceiveWith(note_game, note_system);
+  EXPECT_EQ(seen.size(), 20u);
+}
+
+// Every DirectPlay code has its name (both names for the two named twice),
+// padded with spaces or tabs before its line end; 0 and a code of no one
+// print nothing.
+TEST(NetErrorName, EveryCodeHasItsText) {
+  const struct {
+    HRESULT code;
+    const char *names;
+  } table[] = {
+      {DPERR_ALREADYINITIALIZED, "ALREADYINITIALIZED"}, {DPERR_ACCESSDENIED, "ACCESSDENIED"},
+      {DPERR_ACTIVEPLAYERS, "ACTIVEPLAYERS"}, {DPERR_BUFFERTOOSMALL, "BUFFERTOOSMALL"},
+      {DPERR_CANTADDPLAYER, "CANTADDPLAYER"}, {DPERR_CANTCREATEGROUP, "CANTCREATEGROUP"},
+      {DPERR_CANTCREATEPLAYER, "CANTCREATEPLAYER"}, {DPERR_CANTCREATESESSION, "CANTCREATESESSION"},
+      {DPERR_CAPSNOTAVAILABLE, "CAPSNOTAVAILABLE"}, {DPERR_EXCEPTION, "EXCEPTION"},
+      {DPERR_GENERIC, "GENERIC"}, {DPERR_INVALIDFLAGS, "INVALIDFLAGS"},
+      {DPERR_INVALIDOBJECT, "INVALIDOBJECT"}, {DPERR_INVALIDPARAMS, "INVALIDPARAM INVALIDPARAMS"},
+      {DPERR_INVALIDPLAYER, "INVALIDPLAYER"}, {DPERR_INVALIDGROUP, "INVALIDGROUP"},
+      {DPERR_NOCAPS, "NOCAPS"}, {DPERR_NOCONNECTION, "NOCONNECTION"},
+      {DPERR_OUTOFMEMORY, "NOMEMORY OUTOFMEMORY"}, {DPERR_NOMESSAGES, "NOMESSAGES"},
+      {DPERR_NONAMESERVERFOUND, "NONAMESERVERFOUND"}, {DPERR_NOPLAYERS, "NOPLAYERS"},
+      {DPERR_NOSESSIONS, "NOSESSIONS"}, {DPERR_PENDING, "PENDING"},
+      {DPERR_SENDTOOBIG, "SENDTOOBIG"}, {DPERR_TIMEOUT, "TIMEOUT"},
+      {DPERR_UNAVAILABLE, "UNAVAILABLE"}, {DPERR_UNSUPPORTED, "UNSUPPORTED"},
+      {DPERR_BUSY, "BUSY"}, {DPERR_USERCANCEL, "USERCANCEL"},
+      {DPERR_NOINTERFACE, "NOINTERFACE"}, {DPERR_CANNOTCREATESERVER, "CANNOTCREATESERVER"},
+      {DPERR_PLAYERLOST, "PLAYERLOST"}, {DPERR_SESSIONLOST, "SESSIONLOST"},
+      {DPERR_UNINITIALIZED, "UNINITIALIZED"}, {DPERR_NONEWPLAYERS, "NONEWPLAYERS"},
+      {DPERR_INVALIDPASSWORD, "INVALIDPASSWORD"}, {DPERR_CONNECTING, "CONNECTING"},
+      {DPERR_CONNECTIONLOST, "CONNECTIONLOST"}, {DPERR_UNKNOWNMESSAGE, "UNKNOWNMESSAGE"},
+      {DPERR_BUFFERTOOLARGE, "BUFFERTOOLARGE"}, {DPERR_CANTCREATEPROCESS, "CANTCREATEPROCESS"},
+      {DPERR_APPNOTSTARTED, "APPNOTSTARTED"}, {DPERR_INVALIDINTERFACE, "INVALIDINTERFACE"},
+      {DPERR_NOSERVICEPROVIDER, "NOSERVICEPROVIDER"}, {DPERR_UNKNOWNAPPLICATION, "UNKNOWNAPPLICATION"},
+      {DPERR_NOTLOBBIED, "NOTLOBBIED"}, {DPERR_AUTHENTICATIONFAILED, "AUTHENTICATIONFAILED"},
+      {DPERR_CANTLOADSSPI, "CANTLOADSSPI"}, {DPERR_ENCRYPTIONFAILED, "ENCRYPTIONFAILED"},
+      {DPERR_SIGNFAILED, "SIGNFAILED"}, {DPERR_CANTLOADSECURITYPACKAGE, "CANTLOADSECURITYPACKAGE"},
+      {DPERR_ENCRYPTIONNOTSUPPORTED, "ENCRYPTIONNOTSUPPORTED"}, {DPERR_CANTLOADCAPI, "CANTLOADCAPI"},
+      {DPERR_NOTLOGGEDIN, "NOTLOGGEDIN"}, {DPERR_LOGONDENIED, "LOGONDENIED"},
+  };
+  static_assert(sizeof table / sizeof table[0] == 56);
+  std::vector<HRESULT> codes;
+  for (const auto &e : table) {
+    W32_test_reset_debug_output();
+    NetErrorName(e.code);
+    std::string out = W32_test_debug_output();
+    // The printed names, each "DPERR_" NAME, padding, line end.
+    std::string names;
+    for (size_t at = 0; at < out.size();) {
+      size_t end = out.find('\n', at);
+      ASSERT_NE(end, std::string::npos) << e.names;
+      std::string line = out.substr(at, end - at);
+      ASSERT_EQ(line.compare(0, 6, "DPERR_"), 0) << line;
+      size_t pad = line.find_first_of(" \t");
+      if (pad != std::string::npos) {
+        EXPECT_EQ(line.find_first_not_of(" \t", pad), std::string::npos) << line;
+      }
+      names += (names.empty() ? "" : " ") + line.substr(6, pad == std::string::npos ? pad : pad - 6);
+      at = end + 1;
+    }
+    EXPECT_EQ(names, e.names);
+    char short_name[32];
+    ASSERT_NE(NetErrorShortName(e.code, short_name, sizeof short_name), nullptr);
+    EXPECT_EQ(std::string(e.names).find(short_name), 0u) << short_name;
+    codes.push_back(e.code);
+  }
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end());  // 56 different codes
+  const struct {
+    HRESULT code;
+    const char *text;
+  } exact[] = {
+      {DPERR_ALREADYINITIALIZED, "DPERR_ALREADYINITIALIZED\n"},
+      {DPERR_PENDING, "DPERR_PENDING\t\t\t   \n"},
+      {DPERR_LOGONDENIED, "DPERR_LOGONDENIED               \n"},
+      {0, ""},
+      {HRESULT(0x88771234u), ""},
+  };
+  for (const auto &e : exact) {
+    W32_test_reset_debug_output();
+    NetErrorName(e.code);
+    EXPECT_EQ(std::string(W32_test_debug_output()), e.text);
+  }
 }
 
 TEST_F(NetOverDirectPlay, AnswersPilingUpAreSentOnceMoreThan16000BytesWait) {
