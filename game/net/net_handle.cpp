@@ -262,6 +262,7 @@ void apply_score_request(const Received &r) {
 
 // A dying player drops what he carried: in his own name, once a death.
 void apply_dead_ammo(const Received &r) {
+  if (!finite3(r.rec + 12)) return;  // no place: no drop, and no death used up
   Guard &g = guard_of(r.slot, r.from);
   if (NetGet32(r.rec + 4) != r.from || g.dropped) {
     NetRefuse(r.slot, NET_REFUSE_DROP);

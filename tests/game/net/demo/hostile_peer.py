@@ -112,13 +112,13 @@ def main():
         say("not let in")
         return 1
     alice = h.host_id()
-    bob = [pid for pid in h.players if pid != alice][0]
-    say("joined as %d; host %d, other %d" % (h.me, alice, bob))
-    # The game runs once the host sends poses.
-    while h.seen.get((alice, 5), 0) < 5:
-        if not h.pump(1, limit=60):
+    # The game runs once the host sends poses, and the other player is in.
+    while h.seen.get((alice, 5), 0) < 5 or len(h.players) < 2:
+        if not h.pump(1, limit=120):
             say("the game never ran")
             return 1
+    bob = [pid for pid in h.players if pid != alice][0]
+    say("joined as %d; host %d, other %d" % (h.me, alice, bob))
     h.pump(10)
 
     # 1: fire records by the thousand, then a steady stream of them.
@@ -131,7 +131,7 @@ def main():
     for i in range(200):
         h.send_all(DATA, hundred if i % 2 else mixed)
     say("item 1: sent 17500 nukes in 5 messages and 200 messages of 100 to 1500 shots")
-    h.pump(8)
+    h.pump(4)
 
     # 2: the host's records from a guest.
     host_only = (framed(bytes([26]) + bytes([5]) * 64) + framed(bytes([13]) + bytes([100]) * 8) +
@@ -155,7 +155,7 @@ def main():
         h.send_all(DATA, host_only + blocks)
     say("item 2: sent game over, scores, kill tables, clock replies, heartbeats and %d session blocks"
         % (2 if blocks else 0))
-    h.pump(8)
+    h.pump(4)
 
     # 3: kills, damage, pickups and drops that are not this player's to cause.
     h.send_all(DATA, framed(bytes([3, 0, 0, 0]) + struct.pack("<IH", bob, 65535) + b"\0\0") +
@@ -168,7 +168,7 @@ def main():
     h.send_all(DATA, b"".join(framed(bytes([22, 0]) + struct.pack("<HI", i, bob)) for i in range(100)))
     say("item 3: sent damage 65535, 130 kills naming the host, 250 pickups, 10 drops and 100 takings "
         "in another's name")
-    h.pump(8)
+    h.pump(4)
 
     # 4 and 5: the other players' ports forged, without their tokens.
     if h.raw:
@@ -190,7 +190,7 @@ def main():
     # Without any port forged: the system's id, and a wild sequence of our own.
     h.s.sendto(datagram(DATA, h.session, 0, 1, 0, framed(bytes([7]))), ("127.0.0.1", h.players[alice][0]))
     h.send_all(DATA, position(FAR), seq=0xFFFFFFFF)
-    h.pump(8)
+    h.pump(4)
 
     # 6: replies to an enumeration nobody made, from this port, for the real
     # session and a fake one.
@@ -201,7 +201,7 @@ def main():
             h.s.sendto(datagram(ENUM_REPLY, h.session, 0, seq, 0, info), ("127.0.0.1", p))
             h.s.sendto(datagram(ENUM_REPLY, b"F" * 16, 0, seq, 0, info), ("127.0.0.1", p))
     say("item 6: sent %d unasked enumeration replies" % (40 * (last - first + 1)))
-    h.pump(8)
+    h.pump(4)
 
     # 7: 16000 session requests in one message, and heartbeats with a wrong
     # sequence to the other player; count the answers.
@@ -209,7 +209,7 @@ def main():
     before19 = h.seen.get((bob, 19), 0) + h.seen.get((bob, 20), 0)
     h.send_to(alice, DATA, framed(bytes([19])) * 16000)
     h.send_to(bob, DATA, framed(bytes([18, 200]) + struct.pack("<H", 999)) * 1000)
-    h.pump(20)
+    h.pump(12)
     say("item 7: session blocks answered %d, requests from the other player %d"
         % (h.seen.get((alice, 16), 0) - before16,
            h.seen.get((bob, 19), 0) + h.seen.get((bob, 20), 0) - before19))
@@ -231,7 +231,7 @@ def main():
         real.send_all(LEAVE)
     for q in squatters:
         q.s.close()
-    h.pump(8)
+    h.pump(4)
 
     # 9: six poses moving fast, then none.
     p = None
@@ -241,7 +241,7 @@ def main():
         h.pump(1, pose=False)
     say("item 9: last pose %.1f %.1f %.1f" % p)
     # The host keeps sending while this player is silent: its frames go on.
-    alive = h.pump(40, pose=False)
+    alive = h.pump(24, pose=False)
     say("host still sending after the attacks: %s" % ("yes" if alive else "no"))
     h.send_all(LEAVE)
     say("left")
