@@ -403,7 +403,8 @@ TEST(NetErrorName, EveryCodeHasItsText) {
       if (pad != std::string::npos) {
         EXPECT_EQ(line.find_first_not_of(" \t", pad), std::string::npos) << line;
       }
-      names += (names.empty() ? "" : " ") + line.substr(6, pad == std::string::npos ? pad : pad - 6);
+      if (!names.empty()) names += ' ';
+      names.append(line, 6, pad == std::string::npos ? pad : pad - 6);
       at = end + 1;
     }
     EXPECT_EQ(names, e.names);
