@@ -211,9 +211,14 @@ int NetGameBegin(int level) {
   NetSetGameClock(NetGetTimeLimit());
   NetLastPositionTime = -1e9f;
   NetForgetClaims();
+  return switched == 1 ? 1 : 0;
+}
+
+int NetGameJoin() {
+  GAME_trace("NetGameJoin");
   NetSetPlayerState(2);
   NetSyncPlayers(0);
   NetGameActive = 1;
-  return switched == 1 ? 1 : 0;
+  return 0;
 }
 
