@@ -424,8 +424,10 @@ TEST_F(NetPlay, EachLanguagesDialogsHaveItsLabels) {
     static const Case *now;
     static std::string seen_label;
     now = &c;
-    seen_label = "?";
-    W32_dialog_script_load_text((std::to_string(c.resource) + " 0 click 2\n").c_str());
+    seen_label.assign(1, '?');
+    std::string script = std::to_string(c.resource);
+    script += " 0 click 2\n";
+    W32_dialog_script_load_text(script.c_str());
     DialogBoxParamA(nullptr, MAKEINTRESOURCEA(c.resource), nullptr,
                     [](HWND dlg, UINT m, WPARAM w, LPARAM) -> INT_PTR {
                       if (m == WM_INITDIALOG) {
@@ -524,10 +526,9 @@ TEST_F(NetPlay, APumpThreadThatCannotStartIsReported) {
 
 // A received message of one record, framed.
 std::vector<uint8_t> message(std::vector<uint8_t> rec) {
-  std::vector<uint8_t> m;
-  m.push_back(uint8_t(rec.size()));
-  m.insert(m.end(), rec.begin(), rec.end());
-  m.insert(m.end(), {0, 0, 0});
+  std::vector<uint8_t> m(rec.size() + 4, 0);  // the length, the record, three zero bytes
+  m[0] = uint8_t(rec.size());
+  for (size_t i = 0; i < rec.size(); i++) m[1 + i] = rec[i];
   return m;
 }
 
