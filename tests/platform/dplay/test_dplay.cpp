@@ -753,6 +753,43 @@ TEST_F(DplaySession, AJoinerThatNeverConfirmsHoldsNoSlot) {
   EXPECT_EQ(DPLAY_test_roster(A), 2);
 }
 
+// Ids never reach the system's id 0: after a roster that holds the largest
+// id, the next joiner gets the smallest free one, and its messages arrive
+// as its own, not as system messages.
+TEST_F(DplaySession, IdsNeverReachTheSystemsId) {
+  DPID a = 0, b = 0, c = 0;
+  IDirectPlay3A *A = host("IDS", 8, &a, "ANNA");
+  IDirectPlay3A *B = member("IDS", &b, "BERT");
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
+  // The host adds a player with the largest id, then falls silent; the
+  // new player keeps answering.
+  DPW_Datagram add = datagram(DPW_ADD, DPLAY_test_instance(B), a, 0, DPLAY_test_token(B, a));
+  add.entry_count = 1;
+  add.entries[0] = DPW_Entry{0xFFFFFFFF, 999, 50, 0, 5, "EVE"};
+  std::vector<uint8_t> bytes = wire(add);
+  DPLAY_test_inject(B, bytes.data(), bytes.size(), DPLAY_test_port(A));
+  ASSERT_EQ(DPLAY_test_roster(B), 3);
+  DPLAY_test_crash(A);
+  std::vector<uint8_t> ping = wire(datagram(DPW_PING, DPLAY_test_instance(B), 0xFFFFFFFF, 0, 5));
+  for (int i = 0; i < 5; i++) {
+    DPLAY_test_inject(B, ping.data(), ping.size(), 999);
+    keep_alive_round({B});
+  }
+  ASSERT_TRUE(DPLAY_test_is_host(B));
+  ASSERT_EQ(DPLAY_test_roster(B), 2);  // the silent host is gone, the new one stays
+  system_messages(B);
+  IDirectPlay3A *C = member("IDS", &c, "CARL");
+  EXPECT_NE(c, DPID_SYSMSG);
+  EXPECT_NE(c, 0xFFFFFFFFu);
+  EXPECT_NE(c, b);
+  const uint8_t byte = 3;
+  ASSERT_EQ(C->Send(c, b, 0, &byte, 1), DP_OK);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(B) >= 2; }));
+  std::vector<DPID> ids;
+  EXPECT_EQ(system_messages(B, &ids), std::vector<DWORD>{DPSYS_CREATEPLAYERORGROUP});
+  EXPECT_EQ(ids, std::vector<DPID>{c});
+}
+
 // A flood of requests gets one answer per interval per port, not one
 // answer per request.
 TEST_F(DplaySession, AFloodOfRequestsIsAnsweredOnce) {
