@@ -37,7 +37,7 @@ struct LevelRun {
 
 // The landmark names are the definitions the level imports for them.
 const LevelRun kRuns[] = {
-    {"prairie", "demo-game-input.txt", {}, {}, {"TANK"}, true},
+    {"prairie", "demo-game-input.txt", {}, {}, {"PRATER", "RADIO", "house", "tower", "TANK"}, true},
     {"tunnel", "demo-tunnel-input.txt", {}, {}, {}, true},
     {"water", "demo-water-input.txt", {}, {}, {}, true},
     {"chicago", "demo-chicago-input.txt", {}, {}, {}, true},
@@ -148,7 +148,7 @@ Sound ReadWave(const std::string &path) {
 
 // The demo CD's tracks are arpeggios of four notes on a root of their own
 // (110 Hz raised by 5n semitones, octaves folded): the share of a stretch
-// of sound that lies on the strongest of those notes.
+// of sound (the left channel) that lies on the strongest of those notes.
 double MusicShare(const Sound &s, size_t first, size_t count) {
   double total = 0;
   for (size_t i = 0; i < count; i++) {
@@ -223,12 +223,12 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
   }
   EXPECT_EQ(krv_test::ReadFile(out + "/output.txt").find("GL error"), std::string::npos);
 
-  // (a) Play frames (the scene drew something) are seldom featureless.
+  // (a) Play frames (those that show the HUD) are seldom featureless.
   const auto log = ReadDrawLog(out + "/draw.log");
   int play = 0, featureless = 0;
   for (const Frame &f : frames) {
     auto it = log.find(f.number);
-    if (it == log.end() || it->second.empty()) continue;
+    if (it == log.end() || !it->second.count("NEW_HUD3D")) continue;
     play++;
     const double spread = ViewLuminanceSpread(f.path);
     ASSERT_GE(spread, 0) << f.path;
@@ -252,14 +252,20 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
   for (int16_t v : sound.samples) clipped += (v >= 32767 || v <= -32767) ? 1 : 0;
   EXPECT_EQ(clipped, 0u);
   if (run.music) {
-    const size_t window = size_t(sound.rate) / 2, frames_of_sound = sound.samples.size() / sound.channels;
+    // Quarter seconds, most of them inside one note. The sound is mixed on
+    // the clock, not by frames: from the first note heard (the front end's
+    // own track) music goes on but for the loads between the screens.
+    const size_t window = size_t(sound.rate) / 4, length = sound.samples.size() / sound.channels;
     int windows = 0, musical = 0;
-    // The second half of the run is play.
-    for (size_t at = frames_of_sound / 2; at + window <= frames_of_sound; at += window) {
+    bool started = false;
+    for (size_t at = 0; at + window <= length; at += window) {
+      const bool music = MusicShare(sound, at, window) > 0.3;
+      started = started || music;
+      if (!started) continue;
       windows++;
-      if (MusicShare(sound, at, window) > 0.2) musical++;
+      musical += music ? 1 : 0;
     }
-    EXPECT_GT(musical * 3, windows) << musical << " of " << windows << " half seconds carry music";
+    EXPECT_GT(musical * 2, windows) << musical << " of " << windows << " quarter seconds carry music";
   }
 }
 
