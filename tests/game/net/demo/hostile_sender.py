@@ -74,6 +74,18 @@ def main():
                 data, _src = peer.recv()
                 peer.absorb(data)
 
+    # The burst goes once every other player plays (each has sent a pose),
+    # however slowly the processes started.
+    posed = set()
+    end = time.time() + 120
+    while len(posed) < len(peer.players) and time.time() < end:
+        peer.ping_all()
+        until = time.time() + 0.3
+        while time.time() < until:
+            data, _src = peer.recv()
+            peer.absorb(data)
+            if data and data[4] == DATA and b"\x1c\x05" in data[36:]:
+                posed.add(struct.unpack_from("<I", data, 24)[0])
     idle(wait)
     sent = 0
     msgs = hostile_messages(peer.me)
