@@ -33,7 +33,7 @@ namespace {
 
 // The network's energy record, sent whenever a hit leaves the vehicle alive.
 int send_energy(int percent) {
-  NetPutEnergy(percent);
+  NetSendEnergy(percent);
   return 0;
 }
 // The network's kill record, the dropped ammunition and the respawn.

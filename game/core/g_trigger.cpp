@@ -22,6 +22,7 @@ int TriggerCount;
 namespace {
 int g_trigger_fail;
 uint32_t g_trigger_serial;
+int g_trigger_capacity;  // records the table has room for
 
 bool same_name(const char *a, const char *b) {
   if (a[0] != b[0]) return false;
@@ -136,9 +137,15 @@ int AddTrigger(const TriggerRecord *record) {
     g_trigger_fail--;
     return 0;
   }
-  void *grown = R_realloc(Triggers, sizeof(TriggerRecord) * size_t(TriggerCount + 1));
-  if (!grown) return 0;
-  Triggers = static_cast<TriggerRecord *>(grown);
+  // The table grows by half again when full, not one record a time: a
+  // burst of shots that each bring a trigger must not copy it every time.
+  if (TriggerCount >= g_trigger_capacity) {
+    int capacity = g_trigger_capacity < 16 ? 16 : g_trigger_capacity + g_trigger_capacity / 2;
+    void *grown = R_realloc(Triggers, sizeof(TriggerRecord) * size_t(capacity));
+    if (!grown) return 0;
+    Triggers = static_cast<TriggerRecord *>(grown);
+    g_trigger_capacity = capacity;
+  }
   Triggers[TriggerCount] = *record;
   // The object's id goes with its handle, so that a later object in the
   // same place is not taken for it.
@@ -196,6 +203,7 @@ int ClearTriggers() {
   R_free(Triggers);
   Triggers = nullptr;
   TriggerCount = 0;
+  g_trigger_capacity = 0;
   return 0;
 }
 

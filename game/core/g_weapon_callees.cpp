@@ -29,33 +29,33 @@ DPID target_id(RX_OBI *target) {
 
 int NetSendFireBullet(RX_OBI *target) {
   if (!NetGameActive) return 0;
-  NetPutFireBullet(target_id(target));
+  NetSendFireBullet(target_id(target));
   return 1;
 }
 int NetSendFireLaser() {
   if (!NetGameActive) return 0;
-  NetPutFireLaser();
+  NetWriteFireLaser();
   return 1;
 }
 int NetSendFireMissile(RX_OBI *target) {
   if (!NetGameActive) return 0;
-  NetPutFireMissile(target_id(target));
+  NetSendFireMissile(target_id(target));
   return 1;
 }
 int NetSendFirePlasma() {
   if (!NetGameActive) return 0;
-  NetPutFirePlasma();
+  NetWriteFirePlasma();
   return 1;
 }
 int NetSendFireNuke(RX_OBI *target) {
   if (!NetGameActive) return 0;
-  NetPutFireNuke(target_id(target));
+  NetSendFireNuke(target_id(target));
   return 1;
 }
 // The buoy also hides the local player from the others' radar for a while.
 int NetSendDropBuoy() {
   if (!NetGameActive) return 0;
-  NetPutDropBuoy();
+  NetWriteDropBuoy();
   NetSetRadarHide(NetLocalSlot(), 4);
   return 1;
 }

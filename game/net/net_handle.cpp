@@ -5,17 +5,87 @@
 // received session block is taken only whole and valid.
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "net_public.h"
+#include "win32.h"
 
 NetPlayerRec NetPlayer[NET_MAX_PLAYER];
 NetTeamRec NetTeam[NET_MAX_PLAYER];
 int8_t KillTable[NET_MAX_PLAYER][NET_MAX_PLAYER];
 NetSettingsRec NetSettings;
 NetGameHooks NetHooks;
+uint32_t NetRefused[NET_MAX_PLAYER + 1][NET_REFUSE_KINDS];
+float NetCheckClock;
 
 namespace {
+
+// What one sender did, for the checks; reset when another id takes the slot.
+struct Guard {
+  DPID id;
+  float shots[5];       // each weapon's shots in hand (a bucket)
+  float shot_time[5];   // when each bucket was last filled
+  bool shot_started[5];
+  float damage_time;
+  bool dead;        // a kill was taken and no pose has come since
+  float kill_time;
+  bool dropped;     // a drop was taken since the last kill
+  float answered[4];  // when requests 19, 20, 24 and record 26 were last answered
+  bool said;          // its first refusal went to the debug output
+};
+Guard g_guard[NET_MAX_PLAYER + 1];
+DPID g_host_gone;  // a host that left: its successor's block is taken
+
+Guard &guard_of(int slot, DPID from) {
+  Guard &g = g_guard[slot >= 0 && slot < NET_MAX_PLAYER ? slot : NET_MAX_PLAYER];
+  if (g.id != from) {
+    bool said = g.said && slot < 0;
+    g = Guard{};
+    g.id = from;
+    g.said = said;
+    for (float &t : g.answered) t = -1e9f;
+    g.kill_time = g.damage_time = -1e9f;
+  }
+  return g;
+}
+
+// Each weapon's shortest interval between two shots and the shots a
+// player can fire at once (well below the ammunition he can hold).
+struct ShotRule {
+  uint32_t weapon;
+  float interval;
+  float burst;
+};
+const ShotRule kShotRules[5] = {
+    {0x10000, 0.2f, 6},  // machine gun
+    {0x20000, 1.0f, 2},  // laser
+    {0x1, 0.2f, 6},      // missile: one a press
+    {0x10, 0.8f, 2},     // plasma
+    {0x8, 1.6f, 2},      // nuke
+};
+
+// Whether an answer to this sender's request may go now (and notes it).
+bool may_answer(int slot, DPID from, int which) {
+  Guard &g = guard_of(slot, from);
+  float since = NetCheckClock - g.answered[which];
+  if (since >= 0.0f && since < NET_REQUEST_INTERVAL) {
+    NetRefuse(slot, NET_REFUSE_REQUEST);
+    return false;
+  }
+  g.answered[which] = NetCheckClock;
+  return true;
+}
+
+// Our own requests and acknowledgements go at most once per interval too,
+// whatever the host's records ask.
+bool may_ask(float *last) {
+  float since = NetCheckClock - *last;
+  if (since >= 0.0f && since < NET_REQUEST_INTERVAL) return false;
+  *last = NetCheckClock;
+  return true;
+}
+float g_asked[3] = {-1e9f, -1e9f, -1e9f};  // 19, 20, 27
 
 const float kTeamColours[NET_MAX_PLAYER][4] = {
     {1, 0, 0, 0.8f},    {0, 0.68f, 1, 0.8f}, {1, 0, 1, 0.8f},    {1, 0.5f, 0, 0.8f},
@@ -54,12 +124,37 @@ void get3(const uint8_t *p, float out[3]) {
 }
 
 void apply_damage(const Received &r) {
-  if (NetGet32(r.rec + 4) == NetLocalId && NetHooks.damage_local)
-    NetHooks.damage_local(NetGet16(r.rec + 8));
+  if (NetGet32(r.rec + 4) != NetLocalId) return;
+  int amount = NetGet16(r.rec + 8);
+  if (amount > NET_MAX_DAMAGE) {
+    NetRefuse(r.slot, NET_REFUSE_DAMAGE);
+    return;
+  }
+  // No more often than the fastest weapon fires.
+  Guard &g = guard_of(r.slot, r.from);
+  float since = NetCheckClock - g.damage_time;
+  if (since >= 0.0f && since < kShotRules[0].interval) {
+    NetRefuse(r.slot, NET_REFUSE_RATE);
+    return;
+  }
+  g.damage_time = NetCheckClock;
+  if (NetHooks.damage_local) NetHooks.damage_local(amount);
 }
 
+// The sender tells of his own death: once, until a pose of his next life
+// has come, and not twice within the shortest life.
 void apply_kill(const Received &r) {
-  if (NetSettings.game_state < 2 && NetHooks.kill) NetHooks.kill(r.slot, NetGet32(r.rec + 4));
+  if (NetSettings.game_state >= 2) return;
+  Guard &g = guard_of(r.slot, r.from);
+  float since = NetCheckClock - g.kill_time;
+  if (g.dead || (since >= 0.0f && since < NET_MIN_LIFE)) {
+    NetRefuse(r.slot, NET_REFUSE_KILL);
+    return;
+  }
+  g.dead = true;
+  g.dropped = false;
+  g.kill_time = NetCheckClock;
+  if (NetHooks.kill) NetHooks.kill(r.slot, NetGet32(r.rec + 4));
 }
 
 void apply_position(const Received &r) {
@@ -67,10 +162,28 @@ void apply_position(const Received &r) {
   float pos[3], ori[3];
   get3(r.rec + 4, pos);
   get3(r.rec + 16, ori);
+  guard_of(r.slot, r.from).dead = false;
   if (NetHooks.store_sample) NetHooks.store_sample(r.slot, pos, ori);
 }
 
 void fire(const Received &r, uint32_t weapon, DPID target) {
+  Guard &g = guard_of(r.slot, r.from);
+  for (int w = 0; w < 5; w++) {
+    if (kShotRules[w].weapon != weapon) continue;
+    float since = NetCheckClock - g.shot_time[w];
+    if (!g.shot_started[w] || since < 0.0f) {
+      g.shots[w] = kShotRules[w].burst;
+      g.shot_started[w] = true;
+    } else {
+      g.shots[w] = std::fmin(kShotRules[w].burst, g.shots[w] + since / kShotRules[w].interval);
+    }
+    g.shot_time[w] = NetCheckClock;
+    if (g.shots[w] < 0.999f) {  // a shot due now is not lost to rounding
+      NetRefuse(r.slot, NET_REFUSE_RATE);
+      return;
+    }
+    g.shots[w] = std::fmax(0.0f, g.shots[w] - 1.0f);
+  }
   if (NetHooks.fire) NetHooks.fire(r.slot, weapon, target);
 }
 void apply_bullet(const Received &r) { fire(r, 0x10000, NetGet32(r.rec + 4)); }
@@ -113,6 +226,16 @@ void apply_session(const Received &r) {
   const uint8_t *block = r.rec + 4;
   if (block[12] == NetSession.sequence) return;
   if (!NetSessionValid(block)) return;  // only whole and valid
+  // The host's block names its sender as host.
+  NetSessionBlock check;
+  NetSessionDecode(block, &check);
+  bool names_sender = false;
+  for (const NetSessionPlayer &p : check.players)
+    if (p.state == 2 && p.id == r.from) names_sender = true;
+  if (!names_sender) {
+    NetRefuse(r.slot, NET_REFUSE_HOST_ONLY);
+    return;
+  }
   int8_t keep = NetSession.local_state;
   NetSessionDecode(block, &NetSession);
   NetSession.local_state = keep;
@@ -122,35 +245,44 @@ void apply_session(const Received &r) {
 void apply_kill_table(const Received &r) { memcpy(KillTable, r.rec + 1, NET_KILL_TABLE_BYTES); }
 
 void apply_heartbeat(const Received &r) {
-  if (r.rec[1] != NetSession.sequence) NetPutSessionRequest();
-  if (NetScoreSum() != NetGet16(r.rec + 2)) NetPutScoreRequest();
+  if (r.rec[1] != NetSession.sequence && may_ask(&g_asked[0])) NetSendSessionRequest();
+  if (NetScoreSum() != NetGet16(r.rec + 2) && may_ask(&g_asked[1])) NetSendScoreRequest();
 }
 
-void apply_session_request(const Received &) {
-  if (NetSession.started) NetPutSession(NetSession);
+void apply_session_request(const Received &r) {
+  if (NetSession.started && may_answer(r.slot, r.from, 0)) NetSendSession(NetSession);
 }
 
-void apply_score_request(const Received &) {
+void apply_score_request(const Received &r) {
+  if (!may_answer(r.slot, r.from, 1)) return;
   int8_t scores[NET_MAX_PLAYER];
   for (int t = 0; t < NET_MAX_PLAYER; t++) scores[t] = NetTeam[t].score;
-  NetPutTeamScores(scores);
+  NetSendTeamScores(scores);
 }
 
+// A dying player drops what he carried: in his own name, once a death.
 void apply_dead_ammo(const Received &r) {
+  if (!finite3(r.rec + 12)) return;  // no place: no drop, and no death used up
+  Guard &g = guard_of(r.slot, r.from);
+  if (NetGet32(r.rec + 4) != r.from || g.dropped) {
+    NetRefuse(r.slot, NET_REFUSE_DROP);
+    return;
+  }
+  g.dropped = true;
   if (NetHooks.dead_ammo) NetHooks.dead_ammo(r.rec);
 }
 
 void apply_pickup_value(const Received &r) {
-  if (NetHooks.pickup_value) NetHooks.pickup_value(NetGet16(r.rec + 2), NetGet32(r.rec + 4));
+  if (NetHooks.pickup_value) NetHooks.pickup_value(r.slot, NetGet16(r.rec + 2), NetGet32(r.rec + 4));
 }
 
 void apply_buoy(const Received &r) { NetSetRadarHide(r.slot, 2); }
 
 bool mission_started() { return NetHooks.mission_started && NetHooks.mission_started(); }
 
-void apply_clock_request(const Received &) {
-  if (mission_started() && NetHooks.mission_remaining)
-    NetPutClockReply(NetHooks.mission_remaining());
+void apply_clock_request(const Received &r) {
+  if (mission_started() && NetHooks.mission_remaining && may_answer(r.slot, r.from, 2))
+    NetSendClockReply(NetHooks.mission_remaining());
 }
 
 void apply_clock_reply(const Received &r) {
@@ -163,7 +295,7 @@ void apply_clock_reply(const Received &r) {
 void apply_game_over(const Received &r) {
   memcpy(KillTable, r.rec + 1, NET_KILL_TABLE_BYTES);
   NetSettings.game_state = 2;
-  NetPutStatsAck();
+  if (may_ask(&g_asked[2])) NetSendStatsAck();
 }
 
 void apply_stats_ack(const Received &r) {
@@ -190,15 +322,15 @@ const Rule kRules[] = {
     {NET_REC_CHAT, IN_PLAY, ANYONE, true, apply_chat},
     {NET_REC_ENERGY, IN_PLAY, ANYONE, true, apply_energy},
     {NET_REC_TEAM_SCORES, FROM_PLAY, GUEST_ONLY, false, apply_scores},
-    {NET_REC_PICKUP_TAKEN, FROM_PLAY, ANYONE, false, apply_pickup},
+    {NET_REC_PICKUP_TAKEN, FROM_PLAY, ANYONE, true, apply_pickup},
     {NET_REC_TARGET, IN_PLAY, ANYONE, false, apply_target},
     {NET_REC_SESSION, ANY_STATE, GUEST_ONLY, false, apply_session},
     {NET_REC_KILL_TABLE, FROM_PLAY, GUEST_ONLY, false, apply_kill_table},
     {NET_REC_HEARTBEAT, FROM_PLAY, GUEST_ONLY, false, apply_heartbeat},
     {NET_REC_SESSION_REQUEST, ANY_STATE, HOST_ONLY, false, apply_session_request},
     {NET_REC_SCORE_REQUEST, FROM_PLAY, HOST_ONLY, false, apply_score_request},
-    {NET_REC_DEAD_AMMO, FROM_PLAY, ANYONE, false, apply_dead_ammo},
-    {NET_REC_PICKUP_VALUE, FROM_PLAY, ANYONE, false, apply_pickup_value},
+    {NET_REC_DEAD_AMMO, FROM_PLAY, ANYONE, true, apply_dead_ammo},
+    {NET_REC_PICKUP_VALUE, FROM_PLAY, ANYONE, true, apply_pickup_value},
     {NET_REC_DROP_BUOY, IN_PLAY, ANYONE, false, apply_buoy},
     {NET_REC_CLOCK_REQUEST, FROM_PLAY, HOST_ONLY, false, apply_clock_request},
     {NET_REC_CLOCK_REPLY, FROM_PLAY, GUEST_ONLY, false, apply_clock_reply},
@@ -245,7 +377,7 @@ int entry_of_id(DPID id) {
 
 void announce_session(int step) {
   NetSession.sequence = uint8_t(NetSession.sequence + step);
-  NetPutSession(NetSession);
+  NetSendSession(NetSession);
   if (local_state() >= 2) NetSyncPlayers(0);
 }
 
@@ -316,6 +448,7 @@ void NetResetTables() {
   memset(NetTeam, 0, sizeof NetTeam);
   memset(KillTable, 0, sizeof KillTable);
   NetHeartbeatTime = NetKillTableTime = 0;
+  NetResetChecks();
 }
 
 int NetSyncPlayers(int reset) {
@@ -367,6 +500,57 @@ int NetEnterPlayer(DPID id, const char *name) {
   return slot;
 }
 
+const char *NetRefusalName(int kind) {
+  static const char *const kNames[NET_REFUSE_KINDS] = {"host-only", "rate",    "kill",    "drop",
+                                                       "damage",    "pickup", "request", "cap"};
+  return kind >= 0 && kind < NET_REFUSE_KINDS ? kNames[kind] : "?";
+}
+
+void NetRefuse(int slot, int kind) {
+  if (kind < 0 || kind >= NET_REFUSE_KINDS) return;
+  int row = slot >= 0 && slot < NET_MAX_PLAYER ? slot : NET_MAX_PLAYER;
+  NetRefused[row][kind]++;
+  Guard &g = g_guard[row];
+  if (g.said) return;
+  g.said = true;
+  char line[160];
+  if (row < NET_MAX_PLAYER)
+    std::snprintf(line, sizeof line,
+                  "Krovane: network slot %d sends records it may not (first: %s); refused and counted\n",
+                  row, NetRefusalName(kind));
+  else
+    std::snprintf(line, sizeof line,
+                  "Krovane: a sender outside the game sends records it may not (first: %s); refused and counted\n",
+                  NetRefusalName(kind));
+  OutputDebugStringA(line);
+}
+
+void NetResetChecks() {
+  memset(NetRefused, 0, sizeof NetRefused);
+  for (Guard &g : g_guard) g = Guard{};
+  for (float &t : g_asked) t = -1e9f;
+  g_host_gone = 0;
+}
+
+DPID NetHostId() {
+  for (const NetSessionPlayer &p : NetSession.players)
+    if (p.state == 2) return p.id;
+  return 0;
+}
+
+namespace {
+
+// The host's records come from the host. Before a guest knows the host, or
+// once the host it knew has left, a session block that names its sender as
+// host is taken (apply_session checks the naming).
+bool from_host(DPID from, uint8_t type) {
+  DPID host = NetHostId();
+  if (host && from == host) return true;
+  return type == NET_REC_SESSION && (host == 0 || host == g_host_gone);
+}
+
+}  // namespace
+
 void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
   int slot = NetSlotOfId(from);
   size_t pos = 0;
@@ -377,6 +561,10 @@ void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
     if (!state_allows(rule.when)) continue;
     if (rule.who == HOST_ONLY && !NetIsHost) continue;
     if (rule.who == GUEST_ONLY && NetIsHost) continue;
+    if (rule.who == GUEST_ONLY && !from_host(from, v.type)) {
+      NetRefuse(slot, NET_REFUSE_HOST_ONLY);
+      continue;
+    }
     if (rule.needs_slot && slot < 0) continue;
     rule.apply(Received{from, slot, v.rec});
   }
@@ -404,8 +592,11 @@ void NetHandleSystem(const uint8_t *msg, size_t size) {
     announce_session(1);
   } else if (type == DPSYS_DESTROYPLAYERORGROUP) {
     DPMSG_DESTROYPLAYERORGROUP m;
-    if (!NetIsHost || size < sizeof m) return;
+    if (size < sizeof m) return;
     memcpy(&m, msg, sizeof m);
+    // A guest notes the host's leaving: the next host's block is taken.
+    if (!NetIsHost && m.dpId && m.dpId == NetHostId()) g_host_gone = m.dpId;
+    if (!NetIsHost) return;
     int slot = m.dwPlayerType == DPPLAYERTYPE_PLAYER ? entry_of_id(m.dpId) : -1;
     if (slot < 0) return;  // nobody to remove
     free_entry(slot);

@@ -131,13 +131,13 @@ void NetFlush() {
   NetOutPending = 0;
 }
 
-void NetPutKill(DPID killer) {
+void NetSendKill(DPID killer) {
   uint8_t *r = NetRecord(8);
   r[0] = NET_REC_KILL;
   put32(r + 4, killer);
 }
 
-void NetPutPosition(const float position[3], const float orientation[3]) {
+void NetWritePosition(const float position[3], const float orientation[3]) {
   uint8_t *r = NetRecord(28);
   r[0] = NET_REC_POSITION;
   for (int i = 0; i < 3; i++) {
@@ -154,35 +154,35 @@ static void put_target(uint8_t type, DPID target) {
 
 static void put_bare(uint8_t type) { NetRecord(1)[0] = type; }
 
-void NetPutFireBullet(DPID target) { put_target(NET_REC_FIRE_BULLET, target); }
-void NetPutFireLaser() { put_bare(NET_REC_FIRE_LASER); }
-void NetPutFireMissile(DPID target) { put_target(NET_REC_FIRE_MISSILE, target); }
-void NetPutFirePlasma() { put_bare(NET_REC_FIRE_PLASMA); }
-void NetPutFireNuke(DPID target) { put_target(NET_REC_FIRE_NUKE, target); }
-void NetPutChat(DPID addressee, const char *text) { put_chat(NET_REC_CHAT, addressee, text); }
-void NetPutDialogChat(const char *text) { put_chat(NET_REC_DIALOG_CHAT, 0, text); }
+void NetSendFireBullet(DPID target) { put_target(NET_REC_FIRE_BULLET, target); }
+void NetWriteFireLaser() { put_bare(NET_REC_FIRE_LASER); }
+void NetSendFireMissile(DPID target) { put_target(NET_REC_FIRE_MISSILE, target); }
+void NetWriteFirePlasma() { put_bare(NET_REC_FIRE_PLASMA); }
+void NetSendFireNuke(DPID target) { put_target(NET_REC_FIRE_NUKE, target); }
+void NetSendChat(DPID addressee, const char *text) { put_chat(NET_REC_CHAT, addressee, text); }
+void NetSendDialogChat(const char *text) { put_chat(NET_REC_DIALOG_CHAT, 0, text); }
 
-void NetPutEnergy(int percent) {
+void NetSendEnergy(int percent) {
   uint8_t *r = NetRecord(2);
   r[0] = NET_REC_ENERGY;
   r[1] = uint8_t(int8_t(percent));
 }
 
-void NetPutTeamScores(const int8_t scores[NET_MAX_PLAYER]) {
+void NetSendTeamScores(const int8_t scores[NET_MAX_PLAYER]) {
   uint8_t *r = NetRecord(9);
   r[0] = NET_REC_TEAM_SCORES;
   for (int i = 0; i < NET_MAX_PLAYER; i++) r[1 + i] = uint8_t(scores[i]);
 }
 
-void NetPutPickupTaken(int index) {
+void NetSendPickupTaken(int index) {
   uint8_t *r = NetRecord(4);
   r[0] = NET_REC_PICKUP_TAKEN;
   put16(r + 2, uint16_t(index));
 }
 
-void NetPutTarget(DPID target) { put_target(NET_REC_TARGET, target); }
+void NetSendTarget(DPID target) { put_target(NET_REC_TARGET, target); }
 
-void NetPutSession(const NetSessionBlock &s) {
+void NetSendSession(const NetSessionBlock &s) {
   uint8_t *r = NetRecord(4 + NET_SESSION_BYTES);
   r[0] = NET_REC_SESSION;
   NetSessionEncode(s, r + 4);
@@ -194,19 +194,19 @@ static void put_table(uint8_t type, const int8_t table[NET_KILL_TABLE_BYTES]) {
   memcpy(r + 1, table, NET_KILL_TABLE_BYTES);
 }
 
-void NetPutKillTable(const int8_t table[NET_KILL_TABLE_BYTES]) { put_table(NET_REC_KILL_TABLE, table); }
+void NetSendKillTable(const int8_t table[NET_KILL_TABLE_BYTES]) { put_table(NET_REC_KILL_TABLE, table); }
 
-void NetPutHeartbeat(uint8_t sequence, uint16_t score_sum) {
+void NetSendHeartbeat(uint8_t sequence, uint16_t score_sum) {
   uint8_t *r = NetRecord(4);
   r[0] = NET_REC_HEARTBEAT;
   r[1] = sequence;
   put16(r + 2, score_sum);
 }
 
-void NetPutSessionRequest() { put_bare(NET_REC_SESSION_REQUEST); }
-void NetPutScoreRequest() { put_bare(NET_REC_SCORE_REQUEST); }
+void NetSendSessionRequest() { put_bare(NET_REC_SESSION_REQUEST); }
+void NetSendScoreRequest() { put_bare(NET_REC_SCORE_REQUEST); }
 
-void NetPutDeadAmmo(int index, DPID owner, const uint8_t ammo[4], const float position[3]) {
+void NetSendDeadAmmo(int index, DPID owner, const uint8_t ammo[4], const float position[3]) {
   uint8_t *r = NetRecord(24);
   r[0] = NET_REC_DEAD_AMMO;
   r[1] = uint8_t(index);
@@ -215,24 +215,24 @@ void NetPutDeadAmmo(int index, DPID owner, const uint8_t ammo[4], const float po
   for (int i = 0; i < 3; i++) putf(r + 12 + 4 * i, position[i]);
 }
 
-void NetPutPickupValue(int index, DPID dropper) {
+void NetSendPickupValue(int index, DPID dropper) {
   uint8_t *r = NetRecord(8);
   r[0] = NET_REC_PICKUP_VALUE;
   put16(r + 2, uint16_t(index));
   put32(r + 4, dropper);
 }
 
-void NetPutDropBuoy() { put_bare(NET_REC_DROP_BUOY); }
-void NetPutClockRequest() { put_bare(NET_REC_CLOCK_REQUEST); }
+void NetWriteDropBuoy() { put_bare(NET_REC_DROP_BUOY); }
+void NetSendClockRequest() { put_bare(NET_REC_CLOCK_REQUEST); }
 
-void NetPutClockReply(float remaining) {
+void NetSendClockReply(float remaining) {
   uint8_t *r = NetRecord(8);
   r[0] = NET_REC_CLOCK_REPLY;
   putf(r + 4, remaining);
 }
 
-void NetPutGameOver(const int8_t table[NET_KILL_TABLE_BYTES]) { put_table(NET_REC_GAME_OVER, table); }
-void NetPutStatsAck() { put_bare(NET_REC_STATS_ACK); }
+void NetSendGameOver(const int8_t table[NET_KILL_TABLE_BYTES]) { put_table(NET_REC_GAME_OVER, table); }
+void NetSendStatsAck() { put_bare(NET_REC_STATS_ACK); }
 
 int NetNextRecord(const uint8_t *msg, size_t size, size_t *pos, NetRecordView *rec) {
   size_t at = *pos;
@@ -280,23 +280,28 @@ void NetReceiveWith(NetGameMessageFn game, NetSystemMessageFn system) {
   DWORD queued = 0;
   if (gpDirectPlay3A->GetMessageCount(NetLocalId, &queued) != DP_OK) return;
   static std::vector<uint8_t> buf(NET_OUT_BUFFER + 3);
-  for (DWORD n = 0; n < queued; n++) {
+  // A receive error is named and the loop goes on past it, but a lasting
+  // one ends this pass after a few: it must not spin through the queue.
+  int errors = 0;
+  for (DWORD n = 0; n < queued && errors < NET_RECEIVE_ERRORS; n++) {
     DPID from = 0, to = 0;
     DWORD size = NET_OUT_BUFFER;
     HRESULT hr = gpDirectPlay3A->Receive(&from, &to, DPRECEIVE_ALL, buf.data(), &size);
     if (hr == DPERR_NOMESSAGES) break;
-    if (hr == DPERR_BUFFERTOOSMALL) {
+    if (hr == DPERR_BUFFERTOOSMALL || (hr == DP_OK && size > NET_OUT_BUFFER)) {
       // Larger than any message of ours: read it out of the way and drop it.
       std::vector<uint8_t> big(size);
       DWORD big_size = size;
-      hr = gpDirectPlay3A->Receive(&from, &to, DPRECEIVE_ALL, big.data(), &big_size);
+      if (hr == DPERR_BUFFERTOOSMALL)
+        hr = gpDirectPlay3A->Receive(&from, &to, DPRECEIVE_ALL, big.data(), &big_size);
       NetErrorName(DPERR_BUFFERTOOSMALL);
-      if (hr != DP_OK) break;
+      if (hr != DP_OK) errors++;
       continue;
     }
     if (hr != DP_OK) {
       NetErrorName(hr);
-      break;
+      errors++;
+      continue;
     }
     if (from == DPID_SYSMSG) {
       if (system) system(buf.data(), size);
@@ -315,30 +320,70 @@ struct ErrorName {
   const char *name;
 };
 
+// Every code of DirectPlay 5, each name padded as the debug output shows it;
+// the two codes with two names print both.
 const ErrorName kErrorNames[] = {
     {DPERR_ALREADYINITIALIZED, "DPERR_ALREADYINITIALIZED\n"},
-    {DPERR_BUFFERTOOSMALL, "DPERR_BUFFERTOOSMALL\n"},
-    {DPERR_CANTCREATEPLAYER, "DPERR_CANTCREATEPLAYER\n"},
-    {DPERR_CANTCREATESESSION, "DPERR_CANTCREATESESSION\n"},
-    {DPERR_CONNECTIONLOST, "DPERR_CONNECTIONLOST\n"},
-    {DPERR_GENERIC, "DPERR_GENERIC\n"},
-    {DPERR_INVALIDOBJECT, "DPERR_INVALIDOBJECT\n"},
-    {DPERR_INVALIDPARAMS, "DPERR_INVALIDPARAM\nDPERR_INVALIDPARAMS\n"},
-    {DPERR_INVALIDPLAYER, "DPERR_INVALIDPLAYER\n"},
-    {DPERR_NOCONNECTION, "DPERR_NOCONNECTION\n"},
-    {DPERR_NOMESSAGES, "DPERR_NOMESSAGES\n"},
-    {DPERR_NONEWPLAYERS, "DPERR_NONEWPLAYERS\n"},
-    {DPERR_NOPLAYERS, "DPERR_NOPLAYERS\n"},
-    {DPERR_NOSESSIONS, "DPERR_NOSESSIONS\n"},
-    {DPERR_OUTOFMEMORY, "DPERR_NOMEMORY\nDPERR_OUTOFMEMORY\n"},
-    {DPERR_SENDTOOBIG, "DPERR_SENDTOOBIG\n"},
-    {DPERR_TIMEOUT, "DPERR_TIMEOUT\n"},
-    {DPERR_UNINITIALIZED, "DPERR_UNINITIALIZED\n"},
-    {DPERR_USERCANCEL, "DPERR_USERCANCEL\n"},
-    {DPERR_NOTLOBBIED, "DPERR_NOTLOBBIED\n"},
+    {DPERR_ACCESSDENIED, "DPERR_ACCESSDENIED              \n"},
+    {DPERR_ACTIVEPLAYERS, "DPERR_ACTIVEPLAYERS             \n"},
+    {DPERR_BUFFERTOOSMALL, "DPERR_BUFFERTOOSMALL            \n"},
+    {DPERR_CANTADDPLAYER, "DPERR_CANTADDPLAYER             \n"},
+    {DPERR_CANTCREATEGROUP, "DPERR_CANTCREATEGROUP           \n"},
+    {DPERR_CANTCREATEPLAYER, "DPERR_CANTCREATEPLAYER          \n"},
+    {DPERR_CANTCREATESESSION, "DPERR_CANTCREATESESSION         \n"},
+    {DPERR_CAPSNOTAVAILABLE, "DPERR_CAPSNOTAVAILABLE          \n"},
+    {DPERR_EXCEPTION, "DPERR_EXCEPTION                 \n"},
+    {DPERR_GENERIC, "DPERR_GENERIC                   \n"},
+    {DPERR_INVALIDFLAGS, "DPERR_INVALIDFLAGS              \n"},
+    {DPERR_INVALIDOBJECT, "DPERR_INVALIDOBJECT             \n"},
+    {DPERR_INVALIDPARAMS, "DPERR_INVALIDPARAM              \nDPERR_INVALIDPARAMS             \n"},
+    {DPERR_INVALIDPLAYER, "DPERR_INVALIDPLAYER             \n"},
+    {DPERR_INVALIDGROUP, "DPERR_INVALIDGROUP              \n"},
+    {DPERR_NOCAPS, "DPERR_NOCAPS                    \n"},
+    {DPERR_NOCONNECTION, "DPERR_NOCONNECTION              \n"},
+    {DPERR_OUTOFMEMORY, "DPERR_NOMEMORY                  \nDPERR_OUTOFMEMORY               \n"},
+    {DPERR_NOMESSAGES, "DPERR_NOMESSAGES                \n"},
+    {DPERR_NONAMESERVERFOUND, "DPERR_NONAMESERVERFOUND         \n"},
+    {DPERR_NOPLAYERS, "DPERR_NOPLAYERS                 \n"},
+    {DPERR_NOSESSIONS, "DPERR_NOSESSIONS                \n"},
+    {DPERR_PENDING, "DPERR_PENDING\t\t\t   \n"},
+    {DPERR_SENDTOOBIG, "DPERR_SENDTOOBIG                \n"},
+    {DPERR_TIMEOUT, "DPERR_TIMEOUT                   \n"},
+    {DPERR_UNAVAILABLE, "DPERR_UNAVAILABLE               \n"},
+    {DPERR_UNSUPPORTED, "DPERR_UNSUPPORTED               \n"},
+    {DPERR_BUSY, "DPERR_BUSY                      \n"},
+    {DPERR_USERCANCEL, "DPERR_USERCANCEL                \n"},
+    {DPERR_NOINTERFACE, "DPERR_NOINTERFACE               \n"},
+    {DPERR_CANNOTCREATESERVER, "DPERR_CANNOTCREATESERVER        \n"},
+    {DPERR_PLAYERLOST, "DPERR_PLAYERLOST                \n"},
+    {DPERR_SESSIONLOST, "DPERR_SESSIONLOST               \n"},
+    {DPERR_UNINITIALIZED, "DPERR_UNINITIALIZED             \n"},
+    {DPERR_NONEWPLAYERS, "DPERR_NONEWPLAYERS              \n"},
+    {DPERR_INVALIDPASSWORD, "DPERR_INVALIDPASSWORD           \n"},
+    {DPERR_CONNECTING, "DPERR_CONNECTING                \n"},
+    {DPERR_CONNECTIONLOST, "DPERR_CONNECTIONLOST            \n"},
+    {DPERR_UNKNOWNMESSAGE, "DPERR_UNKNOWNMESSAGE            \n"},
+    {DPERR_BUFFERTOOLARGE, "DPERR_BUFFERTOOLARGE            \n"},
+    {DPERR_CANTCREATEPROCESS, "DPERR_CANTCREATEPROCESS         \n"},
+    {DPERR_APPNOTSTARTED, "DPERR_APPNOTSTARTED             \n"},
+    {DPERR_INVALIDINTERFACE, "DPERR_INVALIDINTERFACE          \n"},
+    {DPERR_NOSERVICEPROVIDER, "DPERR_NOSERVICEPROVIDER         \n"},
+    {DPERR_UNKNOWNAPPLICATION, "DPERR_UNKNOWNAPPLICATION        \n"},
+    {DPERR_NOTLOBBIED, "DPERR_NOTLOBBIED                \n"},
+    {DPERR_AUTHENTICATIONFAILED, "DPERR_AUTHENTICATIONFAILED      \n"},
+    {DPERR_CANTLOADSSPI, "DPERR_CANTLOADSSPI              \n"},
+    {DPERR_ENCRYPTIONFAILED, "DPERR_ENCRYPTIONFAILED          \n"},
+    {DPERR_SIGNFAILED, "DPERR_SIGNFAILED                \n"},
+    {DPERR_CANTLOADSECURITYPACKAGE, "DPERR_CANTLOADSECURITYPACKAGE   \n"},
+    {DPERR_ENCRYPTIONNOTSUPPORTED, "DPERR_ENCRYPTIONNOTSUPPORTED    \n"},
+    {DPERR_CANTLOADCAPI, "DPERR_CANTLOADCAPI              \n"},
+    {DPERR_NOTLOGGEDIN, "DPERR_NOTLOGGEDIN               \n"},
+    {DPERR_LOGONDENIED, "DPERR_LOGONDENIED               \n"},
 };
 
 }  // namespace
+
+static_assert(sizeof kErrorNames / sizeof kErrorNames[0] == 56);
 
 void NetErrorName(HRESULT code) {
   if (code == 0) return;
@@ -356,7 +401,7 @@ const char *NetErrorShortName(HRESULT code, char *out, size_t size) {
     if (e.code == code) {
       // The first name, without its "DPERR_" and the line end.
       const char *name = e.name + 6;
-      size_t n = strcspn(name, "\n");
+      size_t n = strcspn(name, " \t\n");
       if (n > size - 1) n = size - 1;
       memcpy(out, name, n);
       out[n] = 0;

@@ -1,7 +1,9 @@
 // Network play: the game's message records, their framing, the replicated
-// session block and net.dat. The record writers here (NetPut*) append one
-// record each to the outgoing buffer; the game's own senders (NetSend*) add
-// the timing and state around them.
+// session block and net.dat. The record writers here (NetSend*) append one
+// record each to the outgoing buffer. Four records have game senders of
+// that name which add the timing and state around them (the position's
+// tick, the shots' game check, the buoy's radar state); their bare writers
+// here are NetWrite*.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@ constexpr size_t NET_DAT_BYTES = 432;
 constexpr int NET_PRESETS = 9;
 constexpr size_t NET_PRESET_BYTES = 46;  // 45 characters and a NUL
 constexpr int NET_NAME_BYTES = 8;        // 7 characters and a NUL
+constexpr int NET_RECEIVE_ERRORS = 8;    // receive errors that end one pass
 
 // Record types.
 enum NetRecordType : uint8_t {
@@ -112,32 +115,32 @@ void NetFlush();
 extern uint32_t NetSentCount[NET_REC_LAST + 1];
 void NetResetOut();
 
-void NetPutKill(DPID killer);
-void NetPutPosition(const float position[3], const float orientation[3]);
-void NetPutFireBullet(DPID target);
-void NetPutFireLaser();
-void NetPutFireMissile(DPID target);
-void NetPutFirePlasma();
-void NetPutFireNuke(DPID target);
+void NetSendKill(DPID killer);
+void NetWritePosition(const float position[3], const float orientation[3]);
+void NetSendFireBullet(DPID target);
+void NetWriteFireLaser();
+void NetSendFireMissile(DPID target);
+void NetWriteFirePlasma();
+void NetSendFireNuke(DPID target);
 // Records 11 and 28: the text is cut to 254 characters.
-void NetPutChat(DPID addressee, const char *text);
-void NetPutDialogChat(const char *text);
-void NetPutEnergy(int percent);
-void NetPutTeamScores(const int8_t scores[NET_MAX_PLAYER]);
-void NetPutPickupTaken(int index);
-void NetPutTarget(DPID target);
-void NetPutSession(const NetSessionBlock &s);
-void NetPutKillTable(const int8_t table[NET_KILL_TABLE_BYTES]);
-void NetPutHeartbeat(uint8_t sequence, uint16_t score_sum);
-void NetPutSessionRequest();
-void NetPutScoreRequest();
-void NetPutDeadAmmo(int index, DPID owner, const uint8_t ammo[4], const float position[3]);
-void NetPutPickupValue(int index, DPID dropper);
-void NetPutDropBuoy();
-void NetPutClockRequest();
-void NetPutClockReply(float remaining);
-void NetPutGameOver(const int8_t table[NET_KILL_TABLE_BYTES]);
-void NetPutStatsAck();
+void NetSendChat(DPID addressee, const char *text);
+void NetSendDialogChat(const char *text);
+void NetSendEnergy(int percent);
+void NetSendTeamScores(const int8_t scores[NET_MAX_PLAYER]);
+void NetSendPickupTaken(int index);
+void NetSendTarget(DPID target);
+void NetSendSession(const NetSessionBlock &s);
+void NetSendKillTable(const int8_t table[NET_KILL_TABLE_BYTES]);
+void NetSendHeartbeat(uint8_t sequence, uint16_t score_sum);
+void NetSendSessionRequest();
+void NetSendScoreRequest();
+void NetSendDeadAmmo(int index, DPID owner, const uint8_t ammo[4], const float position[3]);
+void NetSendPickupValue(int index, DPID dropper);
+void NetWriteDropBuoy();
+void NetSendClockRequest();
+void NetSendClockReply(float remaining);
+void NetSendGameOver(const int8_t table[NET_KILL_TABLE_BYTES]);
+void NetSendStatsAck();
 
 // ---------------------------------------------------------------------------
 // Reading a received message.
@@ -165,7 +168,8 @@ float NetGetFloat(const uint8_t *p);
 
 // The receive loop: takes at most the messages queued when it began; a
 // message over 32000 bytes is read into a larger buffer and dropped; an
-// error other than DPERR_NOMESSAGES and DPERR_BUFFERTOOSMALL ends it.
+// error other than DPERR_NOMESSAGES is named and the loop goes on, until
+// NET_RECEIVE_ERRORS errors end the pass.
 // Game messages get three zero bytes after their end. After each message
 // the pending bytes are sent when more than 16000 wait.
 typedef void (*NetGameMessageFn)(DPID from, const uint8_t *msg, size_t size);
@@ -294,7 +298,7 @@ struct NetGameHooks {
   void (*dialog_drop_player)(DPID id);
   void (*dialog_take_host)();
   void (*dead_ammo)(const uint8_t rec[24]);                           // 21
-  void (*pickup_value)(int index, DPID dropper);                      // 22
+  void (*pickup_value)(int slot, int index, DPID dropper);            // 22
   int (*mission_started)();         // the game clock is past the mission start
   float (*mission_remaining)();     // 24: the answer
   void (*clock_reply)(float remaining);                               // 25
@@ -303,6 +307,41 @@ struct NetGameHooks {
   void (*resource_box)(int id);     // NetResourceBox: 1 network, 2 memory, 3 dialogs
 };
 extern NetGameHooks NetHooks;
+
+// ---------------------------------------------------------------------------
+// What a sender may say. Every record is checked against what its sender
+// can do: the host's records only from the host, shots at their weapon's
+// rate, a kill only as the victim's word about himself once per life, a
+// drop only in the sender's own name once per death, damage no more than a
+// weapon deals, requests answered once per interval. Refusals are counted
+// per sender slot (NET_MAX_PLAYER: a sender without one) and kind, and the
+// first from each sender is said once through the debug output.
+// ---------------------------------------------------------------------------
+
+enum NetRefusal : uint8_t {
+  NET_REFUSE_HOST_ONLY,  // a host's record from another player
+  NET_REFUSE_RATE,       // shots or damage faster than the weapon allows
+  NET_REFUSE_KILL,       // a second death without a life between
+  NET_REFUSE_DROP,       // a drop in another's name or twice for one death
+  NET_REFUSE_DAMAGE,     // more damage than any weapon deals
+  NET_REFUSE_PICKUP,     // a pickup the sender was never near
+  NET_REFUSE_REQUEST,    // a request asked again too soon
+  NET_REFUSE_CAP,        // past the shots a player may have in flight
+  NET_REFUSE_KINDS
+};
+constexpr float NET_REQUEST_INTERVAL = 0.5f;  // seconds between answers to one sender
+constexpr int NET_MAX_DAMAGE = 12000;         // the laser's, the most any weapon deals
+constexpr float NET_MIN_LIFE = 0.2f;          // seconds between two deaths of a player
+extern uint32_t NetRefused[NET_MAX_PLAYER + 1][NET_REFUSE_KINDS];
+// The game clock that the checks measure rates by (the update sets it).
+extern float NetCheckClock;
+const char *NetRefusalName(int kind);
+// Counts a refusal for a sender's slot (-1: none).
+void NetRefuse(int slot, int kind);
+// Forgets the counts and what each sender did (a new game).
+void NetResetChecks();
+// The id of the session's host as the session block names it, 0 if none.
+DPID NetHostId();
 
 // Applies one game message (size bytes, three zero bytes readable after
 // it) from a sender, and one DirectPlay system message.

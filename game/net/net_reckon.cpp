@@ -1,6 +1,7 @@
 // Dead reckoning of the other players: each shows a smooth path from where
 // it was drawn when the last record came towards the newest received pose,
-// which it reaches when the next record is due.
+// which it reaches when the next record is due; a tick later without a
+// record it stays at that pose.
 
 #include <cmath>
 
@@ -46,6 +47,13 @@ void NetDeadReckon(float clock) {
     if (!p.active || !p.model) continue;
     if (!(p.t2 > 0) || p.t2 == p.t3 || p.t1 == p.t2) continue;
     float dt = p.t2 - p.t1, D = p.t3 - p.t2, tau = clock - p.t2;
+    // Past the expected record by more than a tick, the records have
+    // stopped: the cubic would run away without bound, so the player is
+    // held where his last record put him.
+    if (D > 0 && tau > 2 * D) {
+      p.shown = p.s3;
+      continue;
+    }
     for (int i = 0; i < 6; i++) {
       float a = *coord(p.s1, i), b = *coord(p.s2, i), c = *coord(p.s3, i);
       float m0 = (b - a) / dt, m1 = (c - b) / D;

@@ -78,12 +78,12 @@ void NetPeriodicRecords(float clock) {
   if (NetSession.local_state < 2) return;
   if (NetIsHost) {
     if (clock - NetHeartbeatTime >= 1.0f) {
-      NetPutHeartbeat(NetSession.sequence, NetScoreSum());
+      NetSendHeartbeat(NetSession.sequence, NetScoreSum());
       NetHeartbeatTime = clock;
-      if (NetSettings.game_state == 2) NetPutGameOver(&KillTable[0][0]);
+      if (NetSettings.game_state == 2) NetSendGameOver(&KillTable[0][0]);
     }
     if (clock - NetKillTableTime >= 30.0f) {
-      NetPutKillTable(&KillTable[0][0]);
+      NetSendKillTable(&KillTable[0][0]);
       NetKillTableTime = clock;
     }
     return;
@@ -91,7 +91,7 @@ void NetPeriodicRecords(float clock) {
   bool started = NetHooks.mission_started && NetHooks.mission_started();
   if (NetSettings.time_limit != 0 && NetSettings.game_state == 0 &&
       clock - NetHeartbeatTime >= 1.0f && started) {
-    NetPutClockRequest();
+    NetSendClockRequest();
     NetHeartbeatTime = clock;
   }
 }

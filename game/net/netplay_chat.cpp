@@ -94,7 +94,7 @@ void NetSendChat(const char *text, int number, int direct) {
   int slot = direct ? number : NetPlayerByListIndex(number);
   if (slot >= NET_MAX_PLAYER) slot = -1;
   DPID to = slot < 0 ? 0 : NetPlayer[slot].id;
-  NetPutChat(to, upper);
+  NetSendChat(to, upper);
   char echo[160];
   if (slot < 0) {
     TextFormatArg args[] = {TextArgString(upper)};

@@ -137,7 +137,7 @@ void add_chat_line(const std::string &line) {
 
 void announce() {
   NetSession.sequence = uint8_t(NetSession.sequence + 1);
-  NetPutSession(NetSession);
+  NetSendSession(NetSession);
   NetFlush();
 }
 
@@ -635,7 +635,7 @@ void NetDialogOpen() {
 }
 
 void NetDialogTick() {
-  if (!NetIsHost && !NetSession.started && ++mp_ticks % 5 == 0) NetPutSessionRequest();
+  if (!NetIsHost && !NetSession.started && ++mp_ticks % 5 == 0) NetSendSessionRequest();
   NetUpdate();
 }
 
@@ -677,7 +677,7 @@ void NetDialogSendChat(const char *text) {
   if (!text || !text[0]) return;
   char line[91];
   std::snprintf(line, sizeof line, "%s", text);
-  NetPutDialogChat(line);
+  NetSendDialogChat(line);
   NetFlush();
   add_chat_line(std::string("<") + NetSaved.name + "> " + line);
 }

@@ -100,6 +100,9 @@ void NetSettleLocalPose() {
   }
   copy3(PlayerState.PreviousPose, PlayerState.Position);
   copy3(PlayerState.PreviousPose + 3, PlayerState.Orientation);
+  // The others hear of the new place at once: it shows the player alive
+  // again after a death, and near what he touches there.
+  NetLastPositionTime = -1e9f;
 }
 
 int NetSendKillBySlot(int killer) {
@@ -110,7 +113,7 @@ int NetSendKillBySlot(int killer) {
     NetSendDeadAmmo();
     int k = slot_ok(killer) && NetPlayer[killer].active ? killer : v;
     NetKillAccount(v, k);
-    NetPutKill(NetPlayer[k].id);
+    NetSendKill(NetPlayer[k].id);
     RX_OBI *vehicle = GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId);
     if (vehicle) SetVoiceRange(PlaySoundOn("KILL3", vehicle, 8), 200000.0f);
   }
@@ -140,10 +143,10 @@ int NetCheckGameOver() {
     if (!timed_out && !frags && top < kTopScoreEnd) return 0;
     NetSettings.game_state = 2;
     NetSettings.game_over_time = GameClock;
-    NetPutGameOver(&KillTable[0][0]);
+    NetSendGameOver(&KillTable[0][0]);
     int8_t scores[NET_MAX_PLAYER];
     for (int t = 0; t < NET_MAX_PLAYER; t++) scores[t] = NetTeam[t].score;
-    NetPutTeamScores(scores);
+    NetSendTeamScores(scores);
     std::printf("Krovane: network game over (top score %d)\n", top);
     std::fflush(stdout);
     return 1;

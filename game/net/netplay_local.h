@@ -48,3 +48,7 @@ void NetMemoryWarningReset();
 // The player was moved (a respawn, a scripted move): the local slot shows
 // the new pose at once and the motion starts from it, with no jump.
 void NetSettleLocalPose();
+
+// Forgets the pickup claims waiting for their claimers' poses and the
+// remote shots in flight (a new network game).
+void NetForgetClaims();

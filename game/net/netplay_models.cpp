@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fe_2d.h"
 #include "fe_fx_public.h"
 #include "fe_message_window.h"
 #include "fe_public.h"
@@ -21,6 +22,7 @@
 #include "lvl_public.h"
 #include "netplay_local.h"
 #include "rx_db_public.h"
+#include "rx_math_public.h"
 #include "rx_smo_public.h"
 #include "svc_public.h"
 
@@ -42,9 +44,9 @@ RX_OBI *net_spawn_fire(const float position[3], float size) {
 }
 void net_fire_size(RX_OBI *fire, float size) { RX_obi_set_scale(fire, 1.5f * size, size, size); }
 void net_explode(RX_OBI *model) { ExplodeObject(model, 7, 10, 0, 0); }  // the model stays
-void net_fire_weapon(RX_OBI *shooter, RX_OBI *target, uint32_t weapon, const float pos[3],
-                     const float ori[3]) {
-  FirePlayerWeapon(shooter, target, int(weapon), pos, ori);
+RX_OBI *net_fire_weapon(RX_OBI *shooter, RX_OBI *target, uint32_t weapon, const float pos[3],
+                        const float ori[3]) {
+  return FirePlayerWeapon(shooter, target, int(weapon), pos, ori);
 }
 
 const NetEffectHooks kNetEffects = {net_attach_smoke, net_smoke_look, net_spawn_fire,
@@ -199,16 +201,17 @@ void NetPlayerDamageEffects(RX_OBI *model, int e, const float position[3]) {
 void NetPlayerFireOffsets(RX_OBI *model, const float position[3], const float orientation[3]) {
   ActorRecord *r = ActorRecordOf(model);
   if (!r || !GameInstanceLive(r->Missiles[0], r->MissileIds[0])) return;
-  // Pitch about x, heading about y, as the vehicle's own angles turn it.
-  float cp = std::cos(orientation[0]), sp = std::sin(orientation[0]);
-  float ch = std::cos(orientation[1]), sh = std::sin(orientation[1]);
+  // The offset turns with the whole orientation, as the toolkit turns the
+  // vehicle itself: pitch, heading and roll.
+  float turn[9];
+  RX_mat3_from_euler(orientation, turn);
   for (int i = 0; i < 4; i++) {
     RX_OBI *fire = GameInstanceLive(r->Missiles[i], r->MissileIds[i]);
     if (!fire) continue;
-    float x = float(RandomInt(100) - 50), y = 0, z = float(RandomInt(150) + 125);
-    float y1 = y * cp - z * sp, z1 = y * sp + z * cp;
-    float x2 = x * ch + z1 * sh, z2 = -x * sh + z1 * ch;
-    RX_obi_set_position(fire, position[0] + x2, position[1] + y1, position[2] + z2);
+    const float offset[3] = {float(RandomInt(100) - 50), 0.0f, float(RandomInt(150) + 125)};
+    float o[3];
+    RX_vec_mul_mat3(offset, turn, o);
+    RX_obi_set_position(fire, position[0] + o[0], position[1] + o[1], position[2] + o[2]);
   }
 }
 
@@ -261,6 +264,18 @@ void NetLockNotify() {
   if (watch && GameInstanceLive(watch_obi, watch_obi_id)) watch->last_lock = GameClock;
 }
 
+namespace {
+
+// The local buoy's indicator: the buoy's item name under the cross hair,
+// green while it hides the player.
+int draw_buoy_indicator() {
+  const char *text = TextByIndex(63);
+  return DrawStringAligned(0.03f, 0.045f, text && *text ? text : "BUOY", 0.0f, 0.12f, 0.3f, 1.0f,
+                           0.3f, 0.9f);
+}
+
+}  // namespace
+
 int NetBuoyWatch(RX_OBI *, void *data) {
   LockWatch *w = static_cast<LockWatch *>(data);
   if (!w) return 0;
@@ -291,6 +306,8 @@ int NetBuoyWatch(RX_OBI *, void *data) {
         if (GameClock - w->timer[i] > 20.0f) {
           p.radar_hide = 0;
           NetPost(TextByIndex(26), 1);
+        } else if (!odd) {
+          QueueDisplay2D(draw_buoy_indicator);  // the quarters the LOCKED text leaves
         }
         break;
       case 4:

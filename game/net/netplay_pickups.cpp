@@ -231,7 +231,7 @@ bool gain_energy() {
   int e = PlayerState.Energy + 650;
   PlayerState.Energy = e > PlayerState.MaxEnergy ? PlayerState.MaxEnergy : e;
   post_text(22);
-  NetPutEnergy(int(int64_t(PlayerState.Energy) * 100 / PlayerState.MaxEnergy));
+  NetSendEnergy(int(int64_t(PlayerState.Energy) * 100 / PlayerState.MaxEnergy));
   return true;
 }
 
@@ -347,12 +347,12 @@ int OnNetPickup(TriggerRecord *t, int) {
   if (kind == NET_PICKUP_DEAD_PLAYER) {
     DeadAmmoEntry &d = g_dead[index];
     report("dead %d of %u taken here", d.index, unsigned(d.owner));
-    NetPutPickupValue(d.index, d.owner);
+    NetSendPickupValue(d.index, d.owner);
     clear_dead(d);
   } else {
     if (index >= 0 && index < NET_PICKUPS) g_pickups[index] = NetPickupEntry{};
     report("%d taken here", index);
-    NetPutPickupTaken(index);
+    NetSendPickupTaken(index);
   }
   TriggerRecord touch = *t;
   if (obi) RemoveObject(obi);
@@ -423,7 +423,7 @@ int NetSendDeadAmmo() {
       report("dead %d of %u dropped", entry, unsigned(NetLocalId));
     }
   }
-  NetPutDeadAmmo(entry, NetLocalId, counts, pos);
+  NetSendDeadAmmo(entry, NetLocalId, counts, pos);
   return 1;
 }
 

@@ -61,8 +61,9 @@ struct NetEffectHooks {
   RX_OBI *(*spawn_fire)(const float position[3], float size);
   void (*fire_size)(RX_OBI *fire, float size);
   void (*explode)(RX_OBI *model);  // record 4: the victim's vehicle
-  // A remote player's shot: weapon 0x10000, 0x20000, 1, 0x10 or 8.
-  void (*fire_weapon)(RX_OBI *shooter, RX_OBI *target, uint32_t weapon, const float pos[3],
+  // A remote player's shot: weapon 0x10000, 0x20000, 1, 0x10 or 8; the
+  // shot made, or null.
+  RX_OBI *(*fire_weapon)(RX_OBI *shooter, RX_OBI *target, uint32_t weapon, const float pos[3],
                       const float ori[3]);
 };
 extern NetEffectHooks NetEffects;

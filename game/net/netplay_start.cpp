@@ -2,6 +2,8 @@
 // with the lobby start or the connection dialogs, the error boxes, the
 // network half of a network game's start and NetCleanup.
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -162,6 +164,21 @@ void NetReportView() {
   for (int t = NET_REC_DAMAGE; t <= NET_REC_LAST; t++)
     if (NetSentCount[t]) std::printf(" %d:%u", t, unsigned(NetSentCount[t]));
   std::printf("\n");
+  // What was refused, by sender slot (8: no slot) and kind, and the
+  // datagrams the connection dropped.
+  std::printf("Krovane: net refused:");
+  for (int i = 0; i <= NET_MAX_PLAYER; i++)
+    for (int k = 0; k < NET_REFUSE_KINDS; k++)
+      if (NetRefused[i][k]) std::printf(" %d:%s:%u", i, NetRefusalName(k), unsigned(NetRefused[i][k]));
+  std::printf("\n");
+  char drops[512];
+  uint64_t dropped = DPLAY_drop_report(gpDirectPlay3A, drops, sizeof drops);
+  std::printf("Krovane: net dropped: %llu%s%s\n", static_cast<unsigned long long>(dropped),
+              dropped ? " " : "", drops);
+  // The process's peak memory, so that a run can bound it.
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  std::printf("Krovane: net memory: peak %ld KB\n", use.ru_maxrss);
   std::fflush(stdout);
 }
 
@@ -193,6 +210,7 @@ int NetGameBegin(int level) {
   NetStartLockWatch();
   NetSetGameClock(NetGetTimeLimit());
   NetLastPositionTime = -1e9f;
+  NetForgetClaims();
   return switched == 1 ? 1 : 0;
 }
 

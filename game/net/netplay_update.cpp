@@ -12,6 +12,7 @@
 #include "fe_public.h"
 #include "game_public.h"
 #include "game_start_public.h"
+#include "g_math.h"
 #include "g_registry.h"
 #include "netplay_local.h"
 #include "rx_db_public.h"
@@ -117,13 +118,103 @@ void hook_kill(int victim, DPID killer) {
   SetVoiceRange(voice, 200000.0f);
 }
 
+// ---------------------------------------------------------------------------
+// Pickups taken by others: a player takes what he touches, so a claim
+// counts only when his newest pose is near the pickup. A claim can come a
+// moment before the pose that shows him there: it waits for his poses a
+// little while before it is refused.
+// ---------------------------------------------------------------------------
+
+constexpr float kPickupReach = 3000.0f;  // the touch radius and a tick's travel
+constexpr float kClaimWait = 2.0f;
+constexpr int kClaims = 4;
+
+struct Claim {
+  bool live;
+  bool dead_drop;  // a dead player's ammunition (index and dropper)
+  int index;
+  DPID dropper;
+  float time;
+};
+Claim g_claims[NET_MAX_PLAYER][kClaims];
+
+RX_OBI *claimed_object(const Claim &c) {
+  if (!c.dead_drop) return NetPickupInstance(c.index);
+  for (int e = 0; e < NET_DEAD_PICKUPS; e++) {
+    int index = -1;
+    DPID owner = 0;
+    RX_OBI *obi = nullptr;
+    if (NetDeadAmmoEntry(e, &index, &owner, &obi) && index == c.index && owner == c.dropper) return obi;
+  }
+  return nullptr;
+}
+
+// 1 when the claim was settled (taken, or nothing left to take), 0 when the
+// claimer is not near it yet.
+int settle_claim(int slot, const Claim &c) {
+  RX_OBI *obi = claimed_object(c);
+  if (!obi) return 1;
+  float at[3] = {0, 0, 0};
+  RX_obi_inq_position(obi, at);
+  const float *p = NetPlayer[slot].s3.pos;
+  if (!NetPlayer[slot].posed ||
+      FastDistance3(p[0] - at[0], p[1] - at[1], p[2] - at[2]) > kPickupReach)
+    return 0;
+  if (c.dead_drop) NetDeadAmmoTakenBy(NetSlotModel(slot), c.index, c.dropper);
+  else NetPickupTakenBy(NetSlotModel(slot), c.index);
+  return 1;
+}
+
+void claim(int slot, bool dead_drop, int index, DPID dropper) {
+  if (slot < 0 || slot >= NET_MAX_PLAYER) return;
+  Claim c{true, dead_drop, index, dropper, GameClock};
+  if (settle_claim(slot, c)) return;
+  for (Claim &w : g_claims[slot])
+    if (w.live && w.dead_drop == dead_drop && w.index == index && w.dropper == dropper) return;
+  for (Claim &w : g_claims[slot])
+    if (!w.live) {
+      w = c;
+      return;
+    }
+  NetRefuse(slot, NET_REFUSE_PICKUP);  // more claims waiting than anyone could make
+}
+
+void settle_claims(int slot) {
+  for (Claim &c : g_claims[slot]) {
+    if (!c.live) continue;
+    if (settle_claim(slot, c)) {
+      c.live = false;
+    } else if (!(GameClock - c.time < kClaimWait)) {
+      c.live = false;
+      NetRefuse(slot, NET_REFUSE_PICKUP);
+    }
+  }
+}
+
+// A remote player's shots in flight, so that no one fills the world with them.
+constexpr int kShotsInFlight = 16;
+struct Shots {
+  RX_OBI *obi[kShotsInFlight];
+  uint32_t id[kShotsInFlight];
+};
+Shots g_shots[NET_MAX_PLAYER];
+
 void hook_store_sample(int slot, const float pos[3], const float ori[3]) {
   NetStoreSample(slot, pos, ori, GameClock);
+  if (slot >= 0 && slot < NET_MAX_PLAYER) settle_claims(slot);
 }
 
 void hook_fire(int slot, uint32_t weapon, DPID target) {
   RX_OBI *shooter = NetSlotModel(slot);
   if (!shooter) return;
+  Shots &shots = g_shots[slot];
+  int free_at = -1;
+  for (int i = 0; i < kShotsInFlight && free_at < 0; i++)
+    if (!shots.obi[i] || !GameInstanceLive(shots.obi[i], shots.id[i])) free_at = i;
+  if (free_at < 0) {
+    NetRefuse(slot, NET_REFUSE_CAP);
+    return;
+  }
   RX_OBI *aim = nullptr;
   if (target) {
     int t = -1;
@@ -131,8 +222,11 @@ void hook_fire(int slot, uint32_t weapon, DPID target) {
       if (NetPlayer[i].id == target) t = i;
     if (t >= 0) aim = NetSlotModel(t);
   }
+  RX_OBI *shot = nullptr;
   if (NetEffects.fire_weapon)
-    NetEffects.fire_weapon(shooter, aim, weapon, NetPlayer[slot].shown.pos, NetPlayer[slot].s3.ori);
+    shot = NetEffects.fire_weapon(shooter, aim, weapon, NetPlayer[slot].shown.pos, NetPlayer[slot].s3.ori);
+  shots.obi[free_at] = shot;
+  shots.id[free_at] = shot ? GameInstanceId(shot) : 0;
 }
 
 void hook_chat(int slot, const char *text) {
@@ -146,7 +240,7 @@ void hook_damage_effects(int slot, int percent) {
   if (model) NetPlayerDamageEffects(model, percent, NetPlayer[slot].shown.pos);
 }
 
-void hook_pickup(int slot, int index) { NetPickupTakenBy(slot >= 0 ? NetSlotModel(slot) : nullptr, index); }
+void hook_pickup(int slot, int index) { claim(slot, false, index, 0); }
 
 void hook_local_present(int slot) {
   NetPlayerRec &p = NetPlayer[slot];
@@ -170,7 +264,7 @@ void hook_slot_freed(int slot) {
 
 void hook_dead_ammo(const uint8_t *rec) { NetDeadAmmoReceived(rec); }
 
-void hook_pickup_value(int index, DPID dropper) { NetDeadAmmoTakenBy(nullptr, index, dropper); }
+void hook_pickup_value(int slot, int index, DPID dropper) { claim(slot, true, index, dropper); }
 
 int hook_mission_started() { return GameClock > MissionStartTime; }
 float hook_mission_remaining() { return MissionTimeLeft; }
@@ -206,8 +300,14 @@ void NetInstallGameHooks() {
   NetHooks.resource_box = NetResourceBoxHook;
 }
 
+void NetForgetClaims() {
+  std::memset(g_claims, 0, sizeof g_claims);
+  std::memset(g_shots, 0, sizeof g_shots);
+}
+
 int NetUpdate() {
   static int was_host = -1;
+  NetCheckClock = GameClock;
   NetReceive();
   if (was_host == 0 && NetIsHost) {
     std::printf("Krovane: this machine hosts the session now\n");
@@ -244,7 +344,7 @@ int NetSendPosition(const float *position, const float *orientation) {
     copy3(NetPlayer[me].shown.ori, orientation);
   }
   if (!(GameClock - NetLastPositionTime > NetSettings.tick)) return 0;
-  NetPutPosition(position, orientation);
+  NetWritePosition(position, orientation);
   NetLastPositionTime = GameClock;
   return 1;
 }
@@ -263,7 +363,7 @@ int NetSendTarget(RX_OBI *target) {
   // belongs to a new game).
   const float since = GameClock - last_target_time;
   if (id == last_target && since >= 0.0f && since < 0.3f) return 0;
-  NetPutTarget(id);
+  NetSendTarget(id);
   last_target = id;
   last_target_time = GameClock;
   return 1;

@@ -2,6 +2,7 @@
 // processes and the session record shared by the caller and the I/O thread.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dplay.h"
@@ -18,7 +20,12 @@
 //   +0  magic "KDP1"   +4 kind (byte)   +5..+7 zero
 //   +8  GUID (16 bytes): the application for DPW_ENUM_REQ, else the session
 //   +24 sender's player id (0 before it has one)   +28 sequence number
-//   +32 payload of the kind
+//   +32 token: the secret the host gave this pair of players when the later
+//       of them joined (0 before the sender has joined); a datagram whose
+//       token is not the pair's is dropped, whatever its source port
+//   +36 payload of the kind
+// ENUM_REQ and JOIN_REQ carry a nonce in their sequence number, which the
+// reply gives back: only an answer to our own question counts.
 // ---------------------------------------------------------------------------
 
 enum DPW_Kind : uint8_t {
@@ -35,7 +42,7 @@ enum DPW_Kind : uint8_t {
   DPW_KIND_COUNT
 };
 
-constexpr size_t DPW_HEADER = 32;
+constexpr size_t DPW_HEADER = 36;
 constexpr size_t DPW_MAX_DATA = 65000;  // the largest application message
 constexpr size_t DPW_MAX_DATAGRAM = DPW_HEADER + DPW_MAX_DATA;
 constexpr size_t DPW_SESSION_NAME = 64;  // with its NUL
@@ -54,6 +61,7 @@ struct DPW_Entry {
   uint16_t port;
   uint32_t order;  // join order: the smallest hosts after a migration
   uint8_t is_host;
+  uint32_t token;  // the pair's token between this entry and the receiver
   char name[DPW_PLAYER_NAME];
 };
 
@@ -62,6 +70,7 @@ struct DPW_Datagram {
   GUID guid;
   DPID from;
   uint32_t seq;
+  uint32_t token;
   HRESULT result;
   uint32_t nonce;
   DPID new_id;
@@ -92,7 +101,27 @@ struct DP_Player {
   int missed_rounds;  // keep-alive rounds since we last heard from it
   uint32_t last_seq;
   bool seq_seen;
+  uint32_t token;  // this pair's secret: every datagram between us carries it
+  // Host only: a joiner is pending until its first datagram with its token
+  // comes; until then no one else hears of it and the game does not see
+  // it, and it is freed after a few rounds or when a joiner needs its slot.
+  bool confirmed = true;
+  std::vector<std::pair<DPID, uint32_t>> pairs;  // the tokens handed out with its roster
 };
+
+// Why a datagram was dropped (counted per source port).
+enum DP_DropKind : uint8_t {
+  DP_DROP_MALFORMED,   // not a datagram of ours
+  DP_DROP_FOREIGN,     // not from this machine
+  DP_DROP_STRANGER,    // no player of the session at that port
+  DP_DROP_TOKEN,       // a player's id and port without the pair's token
+  DP_DROP_SEQUENCE,    // an old, repeated or wildly new sequence number
+  DP_DROP_UNASKED,     // a reply to a question we did not ask
+  DP_DROP_RATE,        // a request answered a moment ago
+  DP_DROP_QUEUE,       // past the receive queue's bounds
+  DP_DROP_KINDS
+};
+extern const char *const DP_drop_names[DP_DROP_KINDS];
 
 struct DP_Message {
   DPID from;
@@ -127,13 +156,26 @@ struct DP_Session {
   std::deque<DP_Message> queue;
   size_t queue_bytes = 0;
   std::vector<DP_FoundSession> found;
-  // Replies the caller waits for.
+  // Replies the caller waits for, each to our own question only.
+  uint32_t enum_nonce = 0;
+  double enum_until = 0;  // real time: replies count until then
+  bool join_waiting = false;
+  uint32_t join_nonce = 0;
   bool join_done = false;
   HRESULT join_result = DP_OK;
   uint32_t add_nonce = 0;
   bool add_done = false;
   HRESULT add_result = DP_OK;
   DPID add_id = 0;
+  bool add_waiting = false;
+  bool add_acked = false;  // the host heard our confirmation
+  // Host: when each source port was last answered (real time), so that a
+  // flood of requests gets at most one answer per interval per port.
+  std::vector<std::pair<uint32_t, double>> answered;  // (port and kind, time)
+  // Drops by source port and kind (port 0 collects the ports past the
+  // table's size), and whether the first was reported.
+  std::vector<std::pair<uint16_t, std::array<uint32_t, DP_DROP_KINDS>>> drops;
+  bool drop_reported = false;
   // I/O thread.
   std::thread io;
   std::atomic<bool> stop{false};

@@ -14,10 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <random>
 
 #include "dp_local.h"
 #include "dplay_testhooks.h"
 #include "plat_public.h"
+#include "win32.h"
 
 const GUID CLSID_DirectPlay = {0xD1EB6D20, 0x8923, 0x11D0, {0x9D, 0x97, 0x00, 0xA0, 0xC9, 0x0A, 0x43, 0xCB}};
 const IID IID_IDirectPlay3A = {0x133EFE41, 0x32DC, 0x11D0, {0x9C, 0xFB, 0x00, 0xA0, 0xC9, 0x0A, 0x43, 0xCB}};
@@ -27,6 +29,8 @@ const IID IID_IDirectPlayLobbyA = {0x4B52A002, 0x5D6E, 0x4F21, {0x8A, 0x10, 'K',
 const GUID DPSPGUID_KROVANE_UDP = {0x4B52A003, 0x5D6E, 0x4F21, {0x8A, 0x10, 'K', 'R', 'V', 'U', 'D', 'P'}};
 
 std::atomic<uint64_t> dp_dropped{0};
+const char *const DP_drop_names[DP_DROP_KINDS] = {"malformed", "foreign", "stranger", "token",
+                                                  "sequence", "unasked", "rate", "queue"};
 const uint8_t DP_connection_data[16] = {'K', 'R', 'V', '-', 'U', 'D', 'P', '-', '1', '2', '7', '.', '0', '.', '0', '1'};
 
 namespace {
@@ -37,6 +41,77 @@ constexpr int kMissedRoundsLimit = 5;
 constexpr size_t kQueueMessages = 4096;
 constexpr size_t kQueueBytes = 16u << 20;
 constexpr uint32_t kReplyWaitMs = 3000;
+// A joiner that has not confirmed within this many rounds loses its slot.
+constexpr int kJoinRounds = 3;
+// Sequence numbers further ahead than this are no sender's own.
+constexpr uint32_t kSequenceWindow = 1u << 20;
+// Requests from one port are answered at most this often (real time, so
+// that a flood is bounded however the game's clock runs).
+constexpr double kAnswerInterval = 0.1;
+// Replies to our enumeration count this long after it was sent.
+constexpr double kEnumReplySeconds = 5.0;
+constexpr size_t kDropPorts = 64;
+
+double real_seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Secrets and nonces: never 0, not guessable from outside the process.
+uint32_t random_word() {
+  static std::mutex mu;
+  static std::mt19937 gen{std::random_device{}()};
+  std::lock_guard<std::mutex> lock(mu);
+  for (;;) {
+    uint32_t v = gen();
+    if (v) return v;
+  }
+}
+
+// Counts a dropped datagram by its port and kind; the first of a session
+// is said once through the debug output, never one line per datagram.
+void drop(DP_Session *s, uint16_t port, DP_DropKind kind) {
+  dp_dropped++;
+  auto it = std::find_if(s->drops.begin(), s->drops.end(),
+                         [port](const auto &d) { return d.first == port; });
+  if (it == s->drops.end()) {
+    uint16_t key = s->drops.size() < kDropPorts ? port : 0;
+    it = std::find_if(s->drops.begin(), s->drops.end(),
+                      [key](const auto &d) { return d.first == key; });
+    if (it == s->drops.end()) {
+      s->drops.push_back({key, {}});
+      it = s->drops.end() - 1;
+    }
+  }
+  it->second[kind]++;
+  if (!s->drop_reported && kind != DP_DROP_QUEUE && s->open) {
+    s->drop_reported = true;
+    char line[160];
+    snprintf(line, sizeof line,
+             "dplay: refusing datagrams that fail the session's checks (first from port %u: %s); "
+             "counted per port from now on\n",
+             unsigned(port), DP_drop_names[kind]);
+    OutputDebugStringA(line);
+  }
+}
+
+// Whether a request of a kind from port may be answered now (and notes
+// that it is).
+bool may_answer(DP_Session *s, uint16_t port, uint8_t kind) {
+  double now = real_seconds();
+  uint32_t key = uint32_t(port) | uint32_t(kind) << 16;
+  for (auto &a : s->answered)
+    if (a.first == key) {
+      if (now - a.second < kAnswerInterval) return false;
+      a.second = now;
+      return true;
+    }
+  if (s->answered.size() >= 256)
+    std::erase_if(s->answered, [now](const auto &a) { return now - a.second >= kAnswerInterval; });
+  if (s->answered.size() >= 256) return false;
+  s->answered.push_back({key, now});
+  return true;
+}
 
 std::mutex hooks_mu;
 std::vector<std::string> call_log;
@@ -83,7 +158,7 @@ DP_Player *find_player(DP_Session *s, DPID id) {
 
 void queue_message(DP_Session *s, DPID from, const void *bytes, size_t size) {
   if (s->queue.size() >= kQueueMessages || s->queue_bytes + size > kQueueBytes) {
-    dp_dropped++;
+    drop(s, 0, DP_DROP_QUEUE);
     return;
   }
   DP_Message m;
@@ -115,7 +190,9 @@ void remove_player(DP_Session *s, DPID id) {
                          [id](const DP_Player &p) { return p.entry.id == id; });
   if (it == s->players.end()) return;
   bool was_host = it->entry.is_host;
+  bool known = it->confirmed;
   s->players.erase(it);
+  if (!known) return;  // the game never heard of it
   DPMSG_DESTROYPLAYERORGROUP m{};
   m.dwType = DPSYS_DESTROYPLAYERORGROUP;
   m.dwPlayerType = DPPLAYERTYPE_PLAYER;
@@ -137,32 +214,134 @@ void remove_player(DP_Session *s, DPID id) {
 
 void fill_info(DP_Session *s, DPW_Datagram *d) {
   d->info = s->info;
-  d->info.current_players = DWORD(s->players.size());
+  d->info.current_players = DWORD(
+      std::count_if(s->players.begin(), s->players.end(), [](const DP_Player &p) { return p.confirmed; }));
+}
+
+DPW_Datagram header_to(DP_Session *s, uint8_t kind, const DP_Player &to) {
+  DPW_Datagram d = header(s, kind);
+  d.token = to.token;
+  return d;
+}
+
+// The next free id: never 0 (the system's), never one in use.
+DPID next_id(DP_Session *s) {
+  DPID id = 0;
+  for (DP_Player &p : s->players) id = std::max(id, p.entry.id);
+  for (id++;; id++)
+    if (id != DPID_SYSMSG && !find_player(s, id)) return id;
+}
+
+std::vector<DP_Player>::iterator oldest_pending(DP_Session *s) {
+  auto best = s->players.end();
+  for (auto it = s->players.begin(); it != s->players.end(); ++it)
+    if (!it->local && !it->confirmed && (best == s->players.end() || it->entry.order < best->entry.order))
+      best = it;
+  return best;
+}
+
+// The host's answer to a joiner: its id and the roster with each pair's token.
+void send_add_reply(DP_Session *s, const DP_Player &p, uint32_t nonce, uint16_t src) {
+  DPW_Datagram r = header(s, DPW_ADD_REPLY);
+  r.nonce = nonce;
+  r.new_id = p.entry.id;
+  for (const DP_Player &o : s->players) {
+    if (!o.confirmed && o.entry.id != p.entry.id) continue;
+    DPW_Entry e = o.entry;
+    e.token = 0;
+    if (o.local) e.token = p.token;
+    for (const auto &pair : p.pairs)
+      if (pair.first == o.entry.id) e.token = pair.second;
+    r.entries[r.entry_count++] = e;
+  }
+  send_to(s, src, r);
+}
+
+// Host: a pending joiner's first datagram with its token. Everyone hears of
+// it now (each with the pair's token), it hears of those who came while it
+// was pending, the game sees it, and a ping tells it the host knows.
+void confirm(DP_Session *s, DP_Player *p) {
+  p->confirmed = true;
+  p->missed_rounds = 0;
+  DPW_Entry joiner = p->entry;
+  DPID id = p->entry.id;
+  std::vector<std::pair<DPID, uint32_t>> pairs = p->pairs;
+  std::vector<DPW_Entry> newcomers;
+  for (DP_Player &o : s->players) {
+    if (o.local || !o.confirmed || o.entry.id == id) continue;
+    uint32_t token = 0;
+    for (const auto &pair : pairs)
+      if (pair.first == o.entry.id) token = pair.second;
+    if (!token) {
+      token = random_word();
+      DPW_Entry e = o.entry;
+      e.token = token;
+      newcomers.push_back(e);
+    }
+    DPW_Datagram add = header_to(s, DPW_ADD, o);
+    add.entry_count = 1;
+    add.entries[0] = joiner;
+    add.entries[0].token = token;
+    send_to(s, o.entry.port, add);
+  }
+  p = find_player(s, id);
+  for (const DPW_Entry &e : newcomers) {
+    DPW_Datagram add = header_to(s, DPW_ADD, *p);
+    add.entry_count = 1;
+    add.entries[0] = e;
+    send_to(s, p->entry.port, add);
+  }
+  p->pairs.clear();
+  queue_create(s, p->entry);
+  send_to(s, p->entry.port, header_to(s, DPW_PING, *p));
 }
 
 // One datagram from port src, lock held.
 void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
   DPW_Datagram d;
   if (DPW_parse(bytes, size, &d) != 0) {
-    dp_dropped++;
+    drop(s, src, DP_DROP_MALFORMED);
     return;
   }
   bool ours = s->open && DPW_guid_equal(d.guid, s->instance);
   DP_Player *sender = find_player(s, d.from);
-  bool from_player = ours && sender && !sender->local && sender->entry.port == src;
+  bool at_port = ours && sender && !sender->local && sender->entry.port == src;
+  // A player's id and port are known to anyone who listens; the pair's
+  // token is not.
+  bool from_player = at_port && d.token == sender->token && d.token != 0;
+  DP_DropKind why = at_port ? DP_DROP_TOKEN : DP_DROP_STRANGER;
+  if (from_player && !sender->confirmed && s->is_host &&
+      (d.kind == DPW_PING || d.kind == DPW_DATA)) {
+    confirm(s, sender);
+    sender = find_player(s, d.from);
+  }
   switch (d.kind) {
     case DPW_ENUM_REQ:
       if (s->open && s->is_host && DPW_guid_equal(d.guid, s->info.application)) {
+        if (!may_answer(s, src, d.kind)) {
+          drop(s, src, DP_DROP_RATE);
+          return;
+        }
         DPW_Datagram r = header(s, DPW_ENUM_REPLY);
+        r.seq = d.seq;  // the asker's nonce
         fill_info(s, &r);
         send_to(s, src, r);
       }
       return;
     case DPW_ENUM_REPLY: {
+      // Only while we enumerate, only an answer to our own nonce, and a
+      // session stays at the port that first answered for it.
+      if (!s->enum_nonce || d.seq != s->enum_nonce || real_seconds() > s->enum_until) {
+        why = DP_DROP_UNASKED;
+        break;
+      }
       double now = PLAT_clock_seconds();
       for (DP_FoundSession &f : s->found)
         if (DPW_guid_equal(f.instance, d.guid)) {
-          f.port = src;
+          if (f.port != src) {
+            why = DP_DROP_UNASKED;
+            goto dropped;
+          }
           f.info = d.info;
           f.seen = now;
           return;
@@ -172,55 +351,74 @@ void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
     }
     case DPW_JOIN_REQ:
       if (ours && s->is_host) {
+        if (!may_answer(s, src, d.kind)) {
+          why = DP_DROP_RATE;
+          break;
+        }
         DPW_Datagram r = header(s, DPW_JOIN_REPLY);
+        r.seq = d.seq;
         fill_info(s, &r);
-        r.result = s->players.size() >= s->info.max_players ? DPERR_NONEWPLAYERS : DP_OK;
+        r.result = s->players.size() >= s->info.max_players && oldest_pending(s) == s->players.end()
+                       ? DPERR_NONEWPLAYERS
+                       : DP_OK;
         send_to(s, src, r);
         return;
       }
       break;
     case DPW_JOIN_REPLY:
-      if (!s->open && !s->join_done && DPW_guid_equal(d.guid, s->instance) && src == s->host_port) {
+      if (s->join_waiting && !s->join_done && DPW_guid_equal(d.guid, s->instance) &&
+          src == s->host_port && d.seq == s->join_nonce) {
         s->join_done = true;
         s->join_result = d.result;
         s->info = d.info;
         return;
       }
+      why = DP_DROP_UNASKED;
       break;
     case DPW_ADD_REQ: {
-      if (!ours || !s->is_host) break;
-      DPW_Datagram r = header(s, DPW_ADD_REPLY);
-      r.nonce = d.nonce;
+      if (!ours || !s->is_host || d.nonce == 0) break;
+      if (!may_answer(s, src, d.kind)) {
+        why = DP_DROP_RATE;
+        break;
+      }
       DP_Player *again = nullptr;
       for (DP_Player &p : s->players)
         if (!p.local && p.entry.port == src) again = &p;
       if (again) {
-        r.new_id = again->entry.id;
-      } else if (s->players.size() >= s->info.max_players) {
-        r.result = DPERR_NONEWPLAYERS;
-      } else {
-        DPID id = 0;
-        for (DP_Player &p : s->players) id = std::max(id, p.entry.id);
-        DP_Player p{};
-        p.entry.id = id + 1;
-        p.entry.port = src;
-        p.entry.order = s->next_order++;
-        memcpy(p.entry.name, d.name, sizeof p.entry.name);
-        s->players.push_back(p);
-        r.new_id = p.entry.id;
-        DPW_Datagram add = header(s, DPW_ADD);
-        add.entry_count = 1;
-        add.entries[0] = p.entry;
-        for (DP_Player &o : s->players)
-          if (!o.local && o.entry.id != p.entry.id) send_to(s, o.entry.port, add);
-        queue_create(s, p.entry);
+        // A repeated request while the first answer is on its way: the
+        // same answer. A player who has joined does not ask again.
+        if (again->confirmed) break;
+        send_add_reply(s, *again, d.nonce, src);
+        return;
       }
-      for (const DP_Player &p : s->players) r.entries[r.entry_count++] = p.entry;
-      send_to(s, src, r);
+      if (s->players.size() >= s->info.max_players) {
+        // A slot held by a joiner that never confirmed goes to this one.
+        auto pending = oldest_pending(s);
+        if (pending != s->players.end()) s->players.erase(pending);
+      }
+      if (s->players.size() >= s->info.max_players) {
+        DPW_Datagram r = header(s, DPW_ADD_REPLY);
+        r.nonce = d.nonce;
+        r.result = DPERR_NONEWPLAYERS;
+        send_to(s, src, r);
+        return;
+      }
+      DP_Player p{};
+      p.entry.id = next_id(s);
+      p.entry.port = src;
+      p.entry.order = s->next_order++;
+      memcpy(p.entry.name, d.name, sizeof p.entry.name);
+      p.token = random_word();
+      p.confirmed = false;
+      for (const DP_Player &o : s->players)
+        if (!o.local && o.confirmed) p.pairs.push_back({o.entry.id, random_word()});
+      s->players.push_back(p);
+      send_add_reply(s, s->players.back(), d.nonce, src);
       return;
     }
     case DPW_ADD_REPLY:
-      if (ours && !s->add_done && d.nonce == s->add_nonce && src == s->host_port) {
+      if (ours && s->add_waiting && !s->add_done && d.nonce == s->add_nonce &&
+          src == s->host_port) {
         s->add_done = true;
         s->add_result = d.result;
         s->add_id = d.new_id;
@@ -229,6 +427,8 @@ void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
           for (int i = 0; i < d.entry_count; i++) {
             DP_Player p{};
             p.entry = d.entries[i];
+            p.token = p.entry.token;
+            p.entry.token = 0;
             p.local = p.entry.id == d.new_id;
             s->players.push_back(p);
             s->next_order = std::max(s->next_order, p.entry.order + 1);
@@ -236,13 +436,17 @@ void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
         }
         return;
       }
+      why = DP_DROP_UNASKED;
       break;
     case DPW_ADD:
       if (from_player && sender->entry.is_host && !find_player(s, d.entries[0].id) &&
-          s->players.size() < NET_DPLAY_MAX_PLAYERS && d.entries[0].is_host == 0) {
+          s->players.size() < NET_DPLAY_MAX_PLAYERS && d.entries[0].is_host == 0 &&
+          d.entries[0].token != 0) {
         sender->missed_rounds = 0;  // before the push_back moves the roster
         DP_Player p{};
         p.entry = d.entries[0];
+        p.token = p.entry.token;
+        p.entry.token = 0;
         s->players.push_back(p);
         s->next_order = std::max(s->next_order, p.entry.order + 1);
         queue_create(s, p.entry);
@@ -250,7 +454,14 @@ void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
       }
       break;
     case DPW_DATA:
-      if (from_player && s->local_id && (!sender->seq_seen || d.seq > sender->last_seq)) {
+      if (from_player && s->local_id) {
+        // Within a window ahead of the last: a wild number is dropped
+        // instead of muting the sender for the rest of the game.
+        uint32_t ahead = d.seq - sender->last_seq;
+        if (sender->seq_seen && (ahead == 0 || ahead > kSequenceWindow)) {
+          why = DP_DROP_SEQUENCE;
+          break;
+        }
         sender->seq_seen = true;
         sender->last_seq = d.seq;
         sender->missed_rounds = 0;
@@ -261,6 +472,7 @@ void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
     case DPW_PING:
       if (from_player) {
         sender->missed_rounds = 0;
+        if (sender->entry.is_host && s->add_done) s->add_acked = true;
         return;
       }
       break;
@@ -273,7 +485,8 @@ void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
     default:
       break;
   }
-  dp_dropped++;
+dropped:
+  drop(s, src, why);
 }
 
 // Once a second on the clock service: ping every other player and drop the
@@ -284,12 +497,12 @@ void keep_alive(DP_Session *s) {
   s->next_round = now + 1.0;
   s->rounds++;
   if (!s->local_id) return;
-  DPW_Datagram ping = header(s, DPW_PING);
   std::vector<DPID> gone;
   for (DP_Player &p : s->players) {
     if (p.local) continue;
-    if (++p.missed_rounds >= kMissedRoundsLimit) gone.push_back(p.entry.id);
-    else send_to(s, p.entry.port, ping);
+    int limit = p.confirmed ? kMissedRoundsLimit : kJoinRounds;
+    if (++p.missed_rounds >= limit) gone.push_back(p.entry.id);
+    else if (p.confirmed) send_to(s, p.entry.port, header_to(s, DPW_PING, p));
   }
   for (DPID id : gone) remove_player(s, id);
 }
@@ -307,7 +520,7 @@ void io_main(DP_Session *s) {
       if (n < 0) break;
       std::lock_guard<std::mutex> lock(s->mu);
       if (from.sin_family != AF_INET || from.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
-        dp_dropped++;
+        drop(s, ntohs(from.sin_port), DP_DROP_FOREIGN);
       else
         handle(s, buf.data(), size_t(n), ntohs(from.sin_port));
       s->cv.notify_all();
@@ -365,9 +578,8 @@ HRESULT logged(const std::string &call, HRESULT hr) {
 // exists.
 void leave(DP_Session *s) {
   if (s->local_id) {
-    DPW_Datagram d = header(s, DPW_LEAVE);
     for (DP_Player &p : s->players)
-      if (!p.local) send_to(s, p.entry.port, d);
+      if (!p.local && p.confirmed) send_to(s, p.entry.port, header_to(s, DPW_LEAVE, p));
   }
   s->local_id = 0;
   s->players.clear();
@@ -377,10 +589,7 @@ void leave(DP_Session *s) {
   s->queue_bytes = 0;
 }
 
-uint32_t new_nonce() {
-  static std::atomic<uint32_t> counter{1};
-  return (uint32_t(getpid()) << 12) ^ uint32_t(PLAT_clock_ticks()) ^ counter++;
-}
+uint32_t new_nonce() { return random_word(); }
 
 }  // namespace
 
@@ -511,6 +720,11 @@ HRESULT IDirectPlay3A::EnumSessions(DPSESSIONDESC2 *desc, DWORD timeout,
     req.guid = desc->guidApplication;
     bool async = flags & DPENUMSESSIONS_ASYNC;
     if (!async) s->found.clear();
+    // Replies must give back this nonce, and count only for a while after
+    // the last enumeration (an answer to the one before still counts).
+    if (!s->enum_nonce || real_seconds() > s->enum_until) s->enum_nonce = new_nonce();
+    req.seq = s->enum_nonce;
+    s->enum_until = real_seconds() + std::max(kEnumReplySeconds, (timeout ? timeout : 1000) / 1000.0);
     for (uint32_t p = first; p <= last; p++)
       if (p != s->port) send_to(s, uint16_t(p), req);
     if (!async) wait_for(s, lock, timeout ? timeout : 1000, [] { return false; });
@@ -574,10 +788,14 @@ HRESULT IDirectPlay3A::Open(DPSESSIONDESC2 *desc, DWORD flags) {
   s->instance = found->instance;
   s->host_port = found->port;
   s->join_done = false;
+  s->join_waiting = true;
+  s->join_nonce = new_nonce();
   DPW_Datagram req = header(s, DPW_JOIN_REQ);
+  req.seq = s->join_nonce;
   send_to(s, s->host_port, req);
-  if (!wait_for(s, lock, kReplyWaitMs, [s] { return s->join_done; }))
-    return logged(call, DPERR_TIMEOUT);
+  bool answered = wait_for(s, lock, kReplyWaitMs, [s] { return s->join_done; });
+  s->join_waiting = false;
+  if (!answered) return logged(call, DPERR_TIMEOUT);
   if (s->join_result != DP_OK) return logged(call, s->join_result);
   s->open = true;
   s->is_host = false;
@@ -622,13 +840,25 @@ HRESULT IDirectPlay3A::CreatePlayer(DPID *id, DPNAME *name, void *, void *, DWOR
   DPW_Datagram req = header(s, DPW_ADD_REQ);
   s->add_nonce = req.nonce = new_nonce();
   s->add_done = false;
+  s->add_acked = false;
+  s->add_waiting = true;
   memcpy(req.name, short_name, sizeof short_name);
   send_to(s, s->host_port, req);
-  if (!wait_for(s, lock, kReplyWaitMs, [s] { return s->add_done; }))
-    return logged("CreatePlayer", DPERR_TIMEOUT);
+  bool answered = wait_for(s, lock, kReplyWaitMs, [s] { return s->add_done; });
+  s->add_waiting = false;
+  if (!answered) return logged("CreatePlayer", DPERR_TIMEOUT);
   if (s->add_result != DP_OK) return logged("CreatePlayer", s->add_result);
+  // The host keeps the slot only once we confirm with our token; its ping
+  // back says everyone else has heard of us, so our messages reach them.
   s->local_id = s->add_id;
   for (DP_Player &p : s->players) p.missed_rounds = 0;
+  for (DP_Player &p : s->players)
+    if (p.entry.is_host && !p.local) send_to(s, p.entry.port, header_to(s, DPW_PING, p));
+  if (!wait_for(s, lock, kReplyWaitMs, [s] { return s->add_acked; })) {
+    s->local_id = 0;
+    s->players.clear();
+    return logged("CreatePlayer", DPERR_TIMEOUT);
+  }
   *id = s->local_id;
   return logged("CreatePlayer", DP_OK);
 }
@@ -638,9 +868,8 @@ HRESULT IDirectPlay3A::DestroyPlayer(DPID id) {
   if (DP_fail("DestroyPlayer", &hr)) return logged("DestroyPlayer", hr);
   std::lock_guard<std::mutex> lock(impl->mu);
   if (!impl->local_id || id != impl->local_id) return logged("DestroyPlayer", DPERR_INVALIDPLAYER);
-  DPW_Datagram d = header(impl, DPW_LEAVE);
   for (DP_Player &p : impl->players)
-    if (!p.local) send_to(impl, p.entry.port, d);
+    if (!p.local) send_to(impl, p.entry.port, header_to(impl, DPW_LEAVE, p));
   std::erase_if(impl->players, [](const DP_Player &p) { return p.local; });
   impl->local_id = 0;
   return logged("DestroyPlayer", DP_OK);
@@ -655,7 +884,8 @@ HRESULT IDirectPlay3A::EnumPlayers(GUID *, LPDPENUMPLAYERSCALLBACK2 callback, vo
   {
     std::lock_guard<std::mutex> lock(impl->mu);
     if (!impl->open) return logged("EnumPlayers", DPERR_INVALIDOBJECT);
-    for (const DP_Player &p : impl->players) list.push_back(p.entry);
+    for (const DP_Player &p : impl->players)
+      if (p.confirmed) list.push_back(p.entry);
   }
   for (DPW_Entry &e : list) {
     DPNAME n{sizeof(DPNAME), 0, e.name, e.name};
@@ -679,7 +909,10 @@ HRESULT IDirectPlay3A::Send(DPID from, DPID to, DWORD, const void *data, DWORD s
   d.data = static_cast<const uint8_t *>(data);
   d.data_size = size;
   for (DP_Player &p : impl->players)
-    if (!p.local && (to == DPID_ALLPLAYERS || p.entry.id == to)) send_to(impl, p.entry.port, d);
+    if (!p.local && p.confirmed && (to == DPID_ALLPLAYERS || p.entry.id == to)) {
+      d.token = p.token;
+      send_to(impl, p.entry.port, d);
+    }
   return logged(call, DP_OK);
 }
 
@@ -717,6 +950,24 @@ HRESULT IDirectPlay3A::GetMessageCount(DPID, DWORD *count) {
   std::lock_guard<std::mutex> lock(impl->mu);
   *count = DWORD(impl->queue.size());
   return DP_OK;
+}
+
+uint64_t DPLAY_drop_report(IDirectPlay3A *dp, char *out, size_t size) {
+  if (out && size) out[0] = 0;
+  if (!dp) return 0;
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  uint64_t total = 0;
+  std::string text;
+  for (const auto &d : dp->impl->drops) {
+    text += (text.empty() ? "" : ", ") + std::string("port ") + std::to_string(d.first);
+    for (int k = 0; k < DP_DROP_KINDS; k++)
+      if (d.second[k]) {
+        text += std::string(" ") + DP_drop_names[k] + ":" + std::to_string(d.second[k]);
+        total += d.second[k];
+      }
+  }
+  if (out && size) snprintf(out, size, "%s", text.c_str());
+  return total;
 }
 
 // ---------------------------------------------------------------------------
@@ -762,6 +1013,28 @@ int DPLAY_test_queued(IDirectPlay3A *dp) {
 bool DPLAY_test_is_host(IDirectPlay3A *dp) {
   std::lock_guard<std::mutex> lock(dp->impl->mu);
   return dp->impl->is_host;
+}
+
+void DPLAY_test_inject(IDirectPlay3A *dp, const void *bytes, size_t size, uint16_t from_port) {
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  handle(dp->impl, static_cast<const uint8_t *>(bytes), size, from_port);
+  dp->impl->cv.notify_all();
+}
+
+uint32_t DPLAY_test_token(IDirectPlay3A *dp, DPID id) {
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  DP_Player *p = find_player(dp->impl, id);
+  return p ? p->token : 0;
+}
+
+GUID DPLAY_test_instance(IDirectPlay3A *dp) {
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  return dp->impl->open ? dp->impl->instance : GUID{};
+}
+
+int DPLAY_test_roster(IDirectPlay3A *dp) {
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  return int(dp->impl->players.size());
 }
 
 void DPLAY_test_crash(IDirectPlay3A *dp) {

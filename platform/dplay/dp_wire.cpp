@@ -125,6 +125,7 @@ void read_entry(Reader &r, DPW_Entry *e) {
   e->port = r.u16();
   e->order = r.u32();
   e->is_host = r.u8();
+  e->token = r.u32();
   r.name(e->name, sizeof e->name);
   if (e->id == 0 || e->is_host > 1) r.ok = false;
 }
@@ -134,6 +135,7 @@ void write_entry(Writer &w, const DPW_Entry &e) {
   w.u16(e.port);
   w.u32(e.order);
   w.u8(e.is_host);
+  w.u32(e.token);
   w.name(e.name, sizeof e.name);
 }
 
@@ -154,6 +156,7 @@ int DPW_parse(const uint8_t *bytes, size_t size, DPW_Datagram *out) {
   r.guid(&out->guid);
   out->from = r.u32();
   out->seq = r.u32();
+  out->token = r.u32();
   switch (out->kind) {
     case DPW_ENUM_REQ:
     case DPW_JOIN_REQ:
@@ -207,6 +210,7 @@ size_t DPW_write(const DPW_Datagram &d, uint8_t *out, size_t capacity) {
   w.guid(d.guid);
   w.u32(d.from);
   w.u32(d.seq);
+  w.u32(d.token);
   switch (d.kind) {
     case DPW_ENUM_REPLY:
       write_info(w, d.info);

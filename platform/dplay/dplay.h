@@ -46,6 +46,44 @@ constexpr HRESULT DPERR_TIMEOUT = DPLAY_HR(240);
 constexpr HRESULT DPERR_UNINITIALIZED = DPLAY_HR(250);
 constexpr HRESULT DPERR_USERCANCEL = DPLAY_HR(270);
 constexpr HRESULT DPERR_NOTLOBBIED = DPLAY_HR(1010);
+// The rest of DirectPlay 5's codes: the stand-in never returns them, but
+// the game names every one it could meet.
+constexpr HRESULT DPERR_ACCESSDENIED = DPLAY_HR(10);
+constexpr HRESULT DPERR_ACTIVEPLAYERS = DPLAY_HR(20);
+constexpr HRESULT DPERR_CANTADDPLAYER = DPLAY_HR(40);
+constexpr HRESULT DPERR_CANTCREATEGROUP = DPLAY_HR(50);
+constexpr HRESULT DPERR_CAPSNOTAVAILABLE = DPLAY_HR(85);
+constexpr HRESULT DPERR_EXCEPTION = DPLAY_HR(90);
+constexpr HRESULT DPERR_INVALIDFLAGS = DPLAY_HR(120);
+constexpr HRESULT DPERR_INVALIDGROUP = DPLAY_HR(155);
+constexpr HRESULT DPERR_NOCAPS = DPLAY_HR(160);
+constexpr HRESULT DPERR_NONAMESERVERFOUND = DPLAY_HR(205);
+constexpr HRESULT DPERR_PENDING = HRESULT(0x8000000Au);
+constexpr HRESULT DPERR_UNAVAILABLE = DPLAY_HR(255);
+constexpr HRESULT DPERR_UNSUPPORTED = HRESULT(0x80004001u);
+constexpr HRESULT DPERR_BUSY = DPLAY_HR(275);
+constexpr HRESULT DPERR_NOINTERFACE = HRESULT(0x80004002u);
+constexpr HRESULT DPERR_CANNOTCREATESERVER = DPLAY_HR(290);
+constexpr HRESULT DPERR_PLAYERLOST = DPLAY_HR(300);
+constexpr HRESULT DPERR_SESSIONLOST = DPLAY_HR(310);
+constexpr HRESULT DPERR_INVALIDPASSWORD = DPLAY_HR(340);
+constexpr HRESULT DPERR_CONNECTING = DPLAY_HR(350);
+constexpr HRESULT DPERR_UNKNOWNMESSAGE = DPLAY_HR(360);
+constexpr HRESULT DPERR_BUFFERTOOLARGE = DPLAY_HR(1000);
+constexpr HRESULT DPERR_CANTCREATEPROCESS = DPLAY_HR(1005);
+constexpr HRESULT DPERR_APPNOTSTARTED = DPLAY_HR(1006);
+constexpr HRESULT DPERR_INVALIDINTERFACE = DPLAY_HR(1007);
+constexpr HRESULT DPERR_NOSERVICEPROVIDER = DPLAY_HR(1008);
+constexpr HRESULT DPERR_UNKNOWNAPPLICATION = DPLAY_HR(1009);
+constexpr HRESULT DPERR_AUTHENTICATIONFAILED = DPLAY_HR(2000);
+constexpr HRESULT DPERR_CANTLOADSSPI = DPLAY_HR(2010);
+constexpr HRESULT DPERR_ENCRYPTIONFAILED = DPLAY_HR(2020);
+constexpr HRESULT DPERR_SIGNFAILED = DPLAY_HR(2030);
+constexpr HRESULT DPERR_CANTLOADSECURITYPACKAGE = DPLAY_HR(2040);
+constexpr HRESULT DPERR_ENCRYPTIONNOTSUPPORTED = DPLAY_HR(2050);
+constexpr HRESULT DPERR_CANTLOADCAPI = DPLAY_HR(2060);
+constexpr HRESULT DPERR_NOTLOGGEDIN = DPLAY_HR(2070);
+constexpr HRESULT DPERR_LOGONDENIED = DPLAY_HR(2080);
 constexpr HRESULT E_NOINTERFACE_DP = HRESULT(0x80004002u);
 
 // Player ids.
@@ -193,5 +231,10 @@ HRESULT DPLAY_create_instance(const GUID &clsid, const IID &iid, void **out);
 // Puts DirectPlay's class in CoCreateInstance's table (done when the library
 // is loaded; calling it again changes nothing).
 void DPLAY_register();
+// Not DirectPlay's: the datagrams this object dropped, by source port and
+// kind ("port 47301 token:3 sequence:1, port 0 queue:2"; port 0 collects
+// ports past the table's size and the receive queue's bound), cut to size;
+// returns their total.
+uint64_t DPLAY_drop_report(IDirectPlay3A *dp, char *out, size_t size);
 HRESULT DirectPlayLobbyCreateA(GUID *sp, IDirectPlayLobbyA **out, void *outer, void *data,
                                DWORD size);

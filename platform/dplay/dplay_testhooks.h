@@ -29,3 +29,12 @@ bool DPLAY_test_is_host(IDirectPlay3A *dp);
 // Stops the object's I/O thread and closes its socket without telling the
 // session, as if its process had died.
 void DPLAY_test_crash(IDirectPlay3A *dp);
+// Hands the object a datagram as if it had come from a port of this
+// machine: a forged source port, which any machine on a LAN can send.
+void DPLAY_test_inject(IDirectPlay3A *dp, const void *bytes, size_t size, uint16_t from_port);
+// The token the object shares with player id (0 for none).
+uint32_t DPLAY_test_token(IDirectPlay3A *dp, DPID id);
+// The players on the object's roster, pending joiners included.
+int DPLAY_test_roster(IDirectPlay3A *dp);
+// The session's instance id the object is in (zero before it opens one).
+GUID DPLAY_test_instance(IDirectPlay3A *dp);

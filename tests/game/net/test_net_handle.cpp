@@ -26,7 +26,7 @@ void count_chat(int, const char *) { hook_calls++; }
 void count_ii(int, int) { hook_calls++; }
 void count_rec(const uint8_t *) { hook_calls++; }
 void count_id(DPID) { hook_calls++; }
-void count_value(int, DPID) { hook_calls++; }
+void count_value(int, int, DPID) { hook_calls++; }
 int started_yes() { return 1; }
 float remaining() { return remaining_answer; }
 void count_f(float) { hook_calls++; }
@@ -148,6 +148,7 @@ Bytes record_of(int type) {
     }
     case NET_REC_KILL_TABLE: case NET_REC_GAME_OVER: r[1] = 1; break;
     case NET_REC_HEARTBEAT: r[1] = 77; break;
+    case NET_REC_DEAD_AMMO: put32(r, 4, kOther); break;  // in the sender's own name
     case NET_REC_CLOCK_REPLY: putf(r, 4, 100.0f); break;
     default: break;
   }
@@ -466,4 +467,156 @@ TEST(NetLookups, PlayersTeamsAndModels) {
   EXPECT_EQ(NetGetRadarHide(4), 3);
   EXPECT_EQ(NetGetRadarHide(-1), 0);
   EXPECT_EQ(NetGetRadarHide(8), 0);
+}
+
+namespace {
+
+int kills_told, fires, damages, drops;
+void note_kill(int, DPID) { kills_told++; }
+void note_fire(int, uint32_t, DPID) { fires++; }
+void note_damage(int) { damages++; }
+void note_drop(const uint8_t *) { drops++; }
+
+Bytes repeat(const Bytes &one, int times) {
+  Bytes m;
+  for (int i = 0; i < times; i++) m.insert(m.end(), one.begin(), one.end());
+  return m;
+}
+
+void send_from(DPID from, Bytes m) {
+  m.insert(m.end(), 3, 0);
+  NetHandleMessage(from, m.data(), m.size() - 3);
+}
+
+Bytes kill_by(DPID killer) {
+  Bytes r(8, 0);
+  r[0] = NET_REC_KILL;
+  put32(r, 4, killer);
+  return framed(r);
+}
+
+Bytes drop_of(DPID owner) {
+  Bytes r(24, 0);
+  r[0] = NET_REC_DEAD_AMMO;
+  put32(r, 4, owner);
+  r[8] = 20;
+  return framed(r);
+}
+
+}  // namespace
+
+// What a sender may say: the host's records only from the host, a kill as
+// the victim's word about himself once a life, a drop in his own name once
+// a death, damage within a weapon's and shots at the weapon's rate, one
+// answer a request interval. Each refusal is counted for its sender.
+TEST(NetChecks, RecordsASenderMayNotSayAreRefused) {
+  auto refused = [](int slot, int kind) { return NetRefused[slot][kind]; };
+  // A guest (slot 1) hears the host (kOther, slot 0) and the third (slot 2).
+  setup_session(2, 0);
+  NetHooks.kill = note_kill;
+  NetHooks.fire = note_fire;
+  NetHooks.damage_local = note_damage;
+  NetHooks.dead_ammo = note_drop;
+  kills_told = fires = damages = drops = 0;
+  Bytes before = snapshot();
+  for (int type : {13, 16, 17, 18, 25, 26}) send_from(kThird, record_of(type));
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(refused(2, NET_REFUSE_HOST_ONLY), 6u);
+  EXPECT_EQ(NetOutPending, 0u);  // and nothing answered
+  {
+    // The host's own block must name it host: one making the third host is
+    // refused even from the host.
+    NetSessionBlock b = NetSession;
+    b.sequence = 40;
+    b.players[0].state = 1;
+    b.players[2].state = 2;
+    Bytes r(252, 0);
+    r[0] = NET_REC_SESSION;
+    NetSessionEncode(b, &r[4]);
+    send_from(kOther, framed(r));
+    EXPECT_EQ(NetSession.sequence, 5);
+    EXPECT_EQ(refused(0, NET_REFUSE_HOST_ONLY), 1u);
+  }
+  // 130 kills in one message: the first is the sender's word, the rest
+  // come before any new life. After a pose, and the shortest life, another.
+  send_from(kThird, repeat(kill_by(kOther), 130));
+  EXPECT_EQ(kills_told, 1);
+  EXPECT_EQ(refused(2, NET_REFUSE_KILL), 129u);
+  Bytes pose(28, 0);
+  pose[0] = NET_REC_POSITION;
+  send_from(kThird, framed(pose));
+  send_from(kThird, kill_by(kOther));
+  EXPECT_EQ(kills_told, 1);  // within the shortest life
+  NetCheckClock += 1.0f;
+  send_from(kThird, framed(pose));
+  send_from(kThird, kill_by(kOther));
+  EXPECT_EQ(kills_told, 2);
+  // Drops: in another's name never; in his own once a death.
+  send_from(kThird, drop_of(kOther));
+  EXPECT_EQ(drops, 0);
+  send_from(kThird, repeat(drop_of(kThird), 5));
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(refused(2, NET_REFUSE_DROP), 5u);
+  // Damage: none past the largest a weapon deals, none faster than the
+  // fastest weapon fires.
+  Bytes damage(12, 0);
+  damage[0] = NET_REC_DAMAGE;
+  put32(damage, 4, kLocal);
+  damage[8] = 0xFF;
+  damage[9] = 0xFF;
+  send_from(kThird, framed(damage));
+  EXPECT_EQ(damages, 0);
+  EXPECT_EQ(refused(2, NET_REFUSE_DAMAGE), 1u);
+  damage[8] = 100;
+  damage[9] = 0;
+  send_from(kThird, repeat(framed(damage), 10));
+  EXPECT_EQ(damages, 1);
+  // Shots: 3500 nukes in one message fire only what a player has in hand;
+  // the rest come back with the weapon's rate.
+  Bytes nuke(8, 0);
+  nuke[0] = NET_REC_FIRE_NUKE;
+  send_from(kThird, repeat(framed(nuke), 3500));
+  EXPECT_EQ(fires, 2);
+  NetCheckClock += 1.6f;
+  send_from(kThird, repeat(framed(nuke), 3500));
+  EXPECT_EQ(fires, 3);
+  EXPECT_EQ(refused(2, NET_REFUSE_RATE) >= 6997u, true);
+  // Heartbeats with a wrong sequence: one request an interval.
+  send_from(kOther, repeat(framed({18, 99, 0, 0}), 1000));
+  EXPECT_EQ(NetOutPending, 2u);
+
+  // The host answers 16000 session requests from one sender once.
+  setup_session(2, 1);
+  send_from(kThird, repeat(framed({19}), 16000));
+  EXPECT_EQ(NetOutPending, 253u);
+  EXPECT_EQ(refused(2, NET_REFUSE_REQUEST), 15999u);
+  NetCheckClock += NET_REQUEST_INTERVAL;
+  send_from(kThird, framed({19}));
+  EXPECT_EQ(NetOutPending, 2u * 253u);
+  NetResetTables();
+  EXPECT_EQ(refused(2, NET_REFUSE_REQUEST), 0u);
+}
+
+// A guest takes the session block of whoever the session names host only
+// from that host; once the host it knew has left, the next host's block.
+TEST(NetChecks, TheNextHostsBlockIsTakenOnceTheHostLeft) {
+  setup_session(2, 0);
+  NetSessionBlock b = NetSession;
+  b.sequence = 15;
+  b.players[0] = {};
+  b.teams[0] = {};
+  b.players[2].state = 2;
+  Bytes r(252, 0);
+  r[0] = NET_REC_SESSION;
+  NetSessionEncode(b, &r[4]);
+  send_from(kThird, framed(r));
+  EXPECT_EQ(NetSession.sequence, 5);  // the host is still there
+  DPMSG_DESTROYPLAYERORGROUP d{};
+  d.dwType = DPSYS_DESTROYPLAYERORGROUP;
+  d.dwPlayerType = DPPLAYERTYPE_PLAYER;
+  d.dpId = kOther;
+  NetHandleSystem(reinterpret_cast<const uint8_t *>(&d), sizeof d);
+  send_from(kThird, framed(r));
+  EXPECT_EQ(NetSession.sequence, 15);
+  EXPECT_EQ(NetHostId(), kThird);
 }

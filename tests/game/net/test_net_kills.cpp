@@ -328,6 +328,7 @@ TEST_F(NetKills, TheTimeLimitAndTheTopScoreEndTheGame) {
 
 TEST_F(NetKills, AGuestLearnsOfTheEndFromTheHost) {
   NetIsHost = 0;
+  NetSession.players[1].state = 2;  // BOB hosts
   NetSettings.frag_limit = 1;
   NetTeam[0].score = 5;
   EXPECT_EQ(NetCheckGameOver(), 0);
@@ -456,6 +457,7 @@ TEST_F(NetKills, TheResultsScreenWaitsForTheEndThenALobbyGameLeavesWithStatusZer
   ScreenNode *node = NodeFind("PCG_Nod_Network_Stat");
   ASSERT_NE(node, nullptr);
   NetIsHost = 0;
+  NetSession.players[1].state = 2;  // BOB hosts
   LobbyStart = 1;
   ControlState = ControlStateRecord{};
   node->Enter(0, 0);

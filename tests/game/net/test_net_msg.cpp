@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -66,30 +67,30 @@ TEST_F(NetRecords, WritersProduceTheseBytes) {
   p_scores = scores;
   p_ammo = ammo;
   const Case cases[] = {
-      {"kill", [] { NetPutKill(0x11223344); }, {8, 4, 0, 0, 0, 0x44, 0x33, 0x22, 0x11}},
-      {"position", [] { NetPutPosition(p_pos, p_ori); },
+      {"kill", [] { NetSendKill(0x11223344); }, {8, 4, 0, 0, 0, 0x44, 0x33, 0x22, 0x11}},
+      {"position", [] { NetWritePosition(p_pos, p_ori); },
        {28, 5, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0, 0, 0, 0, 0x3F,
         0, 0, 0, 0, 0, 0, 0x40, 0x40, 0, 0, 0x80, 0xBF}},
-      {"bullet", [] { NetPutFireBullet(0); }, {8, 6, 0, 0, 0, 0, 0, 0, 0}},
-      {"laser", [] { NetPutFireLaser(); }, {1, 7}},
-      {"missile", [] { NetPutFireMissile(5); }, {8, 8, 0, 0, 0, 5, 0, 0, 0}},
-      {"plasma", [] { NetPutFirePlasma(); }, {1, 9}},
-      {"nuke", [] { NetPutFireNuke(0x01000000); }, {8, 10, 0, 0, 0, 0, 0, 0, 1}},
-      {"energy", [] { NetPutEnergy(-5); }, {2, 12, 0xFB}},
-      {"team scores", [] { NetPutTeamScores(p_scores); }, {9, 13, 1, 0xFF, 2, 0, 0, 0, 0, 127}},
-      {"pickup taken", [] { NetPutPickupTaken(0x0102); }, {4, 14, 0, 2, 1}},
-      {"target", [] { NetPutTarget(0xAABBCCDD); }, {8, 15, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA}},
-      {"heartbeat", [] { NetPutHeartbeat(7, 0x1234); }, {4, 18, 7, 0x34, 0x12}},
-      {"session request", [] { NetPutSessionRequest(); }, {1, 19}},
-      {"score request", [] { NetPutScoreRequest(); }, {1, 20}},
-      {"dead ammunition", [] { NetPutDeadAmmo(3, 0x10, p_ammo, p_pos); },
+      {"bullet", [] { NetSendFireBullet(0); }, {8, 6, 0, 0, 0, 0, 0, 0, 0}},
+      {"laser", [] { NetWriteFireLaser(); }, {1, 7}},
+      {"missile", [] { NetSendFireMissile(5); }, {8, 8, 0, 0, 0, 5, 0, 0, 0}},
+      {"plasma", [] { NetWriteFirePlasma(); }, {1, 9}},
+      {"nuke", [] { NetSendFireNuke(0x01000000); }, {8, 10, 0, 0, 0, 0, 0, 0, 1}},
+      {"energy", [] { NetSendEnergy(-5); }, {2, 12, 0xFB}},
+      {"team scores", [] { NetSendTeamScores(p_scores); }, {9, 13, 1, 0xFF, 2, 0, 0, 0, 0, 127}},
+      {"pickup taken", [] { NetSendPickupTaken(0x0102); }, {4, 14, 0, 2, 1}},
+      {"target", [] { NetSendTarget(0xAABBCCDD); }, {8, 15, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA}},
+      {"heartbeat", [] { NetSendHeartbeat(7, 0x1234); }, {4, 18, 7, 0x34, 0x12}},
+      {"session request", [] { NetSendSessionRequest(); }, {1, 19}},
+      {"score request", [] { NetSendScoreRequest(); }, {1, 20}},
+      {"dead ammunition", [] { NetSendDeadAmmo(3, 0x10, p_ammo, p_pos); },
        {24, 21, 3, 0, 0, 0x10, 0, 0, 0, 9, 8, 7, 6, 0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0, 0, 0, 0, 0x3F}},
-      {"pickup value", [] { NetPutPickupValue(0x0203, 0x44); }, {8, 22, 0, 3, 2, 0x44, 0, 0, 0}},
-      {"buoy", [] { NetPutDropBuoy(); }, {1, 23}},
-      {"clock request", [] { NetPutClockRequest(); }, {1, 24}},
-      {"clock reply", [] { NetPutClockReply(2.5f); }, {8, 25, 0, 0, 0, 0, 0, 0x20, 0x40}},
-      {"statistics acknowledged", [] { NetPutStatsAck(); }, {1, 27}},
-      {"dialog chat", [] { NetPutDialogChat("HI"); }, {14, 28, 0, 0, 0, 0, 0, 0, 0, 3, 'H', 'I', 0, 0, 0}},
+      {"pickup value", [] { NetSendPickupValue(0x0203, 0x44); }, {8, 22, 0, 3, 2, 0x44, 0, 0, 0}},
+      {"buoy", [] { NetWriteDropBuoy(); }, {1, 23}},
+      {"clock request", [] { NetSendClockRequest(); }, {1, 24}},
+      {"clock reply", [] { NetSendClockReply(2.5f); }, {8, 25, 0, 0, 0, 0, 0, 0x20, 0x40}},
+      {"statistics acknowledged", [] { NetSendStatsAck(); }, {1, 27}},
+      {"dialog chat", [] { NetSendDialogChat("HI"); }, {14, 28, 0, 0, 0, 0, 0, 0, 0, 3, 'H', 'I', 0, 0, 0}},
   };
   for (const Case &c : cases) {
     memset(NetOutBuffer, 0xEE, 64);  // padding must come out 0 whatever was there
@@ -104,7 +105,7 @@ TEST_F(NetRecords, WritersProduceTheseBytes) {
 }
 
 TEST_F(NetRecords, ChatOfTwentyCharactersIsThirtyTwoBytesLong) {
-  NetPutChat(0x0A0B0C0D, "ABCDEFGHIJKLMNOPQRST");
+  NetSendChat(0x0A0B0C0D, "ABCDEFGHIJKLMNOPQRST");
   Bytes b = pending();
   ASSERT_EQ(b.size(), 33u);
   EXPECT_EQ(b[0], 32);
@@ -115,7 +116,7 @@ TEST_F(NetRecords, ChatOfTwentyCharactersIsThirtyTwoBytesLong) {
   EXPECT_EQ(Bytes(b.end() - 3, b.end()), (Bytes{0, 0, 0}));
   // A text longer than its length byte allows is cut to 254 characters.
   NetResetOut();
-  NetPutChat(0, std::string(400, 'X').c_str());
+  NetSendChat(0, std::string(400, 'X').c_str());
   b = pending();
   ASSERT_EQ(b.size(), 3u + 266u);
   EXPECT_EQ((Bytes{b[0], b[1], b[2], b[3]}), (Bytes{0, 0x0A, 0x01, 11}));
@@ -283,7 +284,7 @@ TEST_F(NetOverDirectPlay, AWriterThatWouldNotFitSendsThePendingBytesFirst) {
   while (NetOutPending + 29 <= NET_OUT_BUFFER) NetRecord(1)[0] = 40;
   size_t before = NetOutPending;
   Bytes first = pending();
-  NetPutPosition(std::vector<float>(3, 1.0f).data(), std::vector<float>(3, 0.0f).data());
+  NetWritePosition(std::vector<float>(3, 1.0f).data(), std::vector<float>(3, 0.0f).data());
   ASSERT_GT(before + 29, NET_OUT_BUFFER);
   EXPECT_EQ(NetOutPending, 29u);
   EXPECT_EQ(NetOutBuffer[1], NET_REC_POSITION);
@@ -298,7 +299,7 @@ TEST_F(NetOverDirectPlay, AWriterThatWouldNotFitSendsThePendingBytesFirst) {
   EXPECT_EQ(DPLAY_test_queued(B), 0);
 }
 
-TEST_F(NetOverDirectPlay, TheReceiveLoopDropsOversizedMessagesAndEndsOnErrors) {
+TEST_F(NetOverDirectPlay, TheReceiveLoopDropsOversizedMessagesAndGoesOnPastErrors) {
   seen.clear();
   Bytes small = {1, 7};
   Bytes huge(32001, 0);
@@ -314,17 +315,121 @@ TEST_F(NetOverDirectPlay, TheReceiveLoopDropsOversizedMessagesAndEndsOnErrors) {
   EXPECT_EQ(DPLAY_test_queued(A), 0);
   EXPECT_NE(std::string(W32_test_debug_output()).find("DPERR_BUFFERTOOSMALL"), std::string::npos);
 
-  // A lasting error ends the loop for this update instead of spinning.
-  ASSERT_EQ(B->Send(b, a, 0, small.data(), 2), DP_OK);
-  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
-  DPLAY_test_fail("Receive", DPERR_CONNECTIONLOST, 1000000);
+  // A receive error is named and the loop goes on to the next message.
+  for (int i = 0; i < 2; i++) ASSERT_EQ(B->Send(b, a, 0, small.data(), 2), DP_OK);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 2; }));
+  DPLAY_test_fail("Receive", DPERR_CONNECTIONLOST, 1);
   seen.clear();
-  NetReceiveWith(note_game, note_system);
-  EXPECT_TRUE(seen.empty());
-  EXPECT_EQ(DPLAY_test_queued(A), 1);
-  DPLAY_test_reset();
+  W32_test_reset_debug_output();
   NetReceiveWith(note_game, note_system);
   EXPECT_EQ(seen, std::vector<std::string>{"game 2 tail 0"});
+  EXPECT_NE(std::string(W32_test_debug_output()).find("DPERR_CONNECTIONLOST"), std::string::npos);
+  NetReceiveWith(note_game, note_system);
+  EXPECT_EQ(DPLAY_test_queued(A), 0);
+
+  // A lasting error ends the pass after a few instead of spinning through
+  // the whole queue.
+  for (int i = 0; i < 20; i++) ASSERT_EQ(B->Send(b, a, 0, small.data(), 2), DP_OK);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 20; }));
+  DPLAY_test_fail("Receive", DPERR_CONNECTIONLOST, 1000000);
+  seen.clear();
+  W32_test_reset_debug_output();
+  NetReceiveWith(note_game, note_system);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(DPLAY_test_queued(A), 20);
+  std::string out = W32_test_debug_output();
+  size_t lines = 0;
+  for (size_t at = out.find("DPERR_CONNECTIONLOST"); at != std::string::npos;
+       at = out.find("DPERR_CONNECTIONLOST", at + 1))
+    lines++;
+  EXPECT_EQ(lines, size_t(NET_RECEIVE_ERRORS));
+  DPLAY_test_reset();
+  seen.clear();
+  NetReceiveWith(note_game, note_system);
+  EXPECT_EQ(seen.size(), 20u);
+}
+
+// Every DirectPlay code has its name (both names for the two named twice),
+// padded with spaces or tabs before its line end; 0 and a code of no one
+// print nothing.
+TEST(NetErrorName, EveryCodeHasItsText) {
+  const struct {
+    HRESULT code;
+    const char *names;
+  } table[] = {
+      {DPERR_ALREADYINITIALIZED, "ALREADYINITIALIZED"}, {DPERR_ACCESSDENIED, "ACCESSDENIED"},
+      {DPERR_ACTIVEPLAYERS, "ACTIVEPLAYERS"}, {DPERR_BUFFERTOOSMALL, "BUFFERTOOSMALL"},
+      {DPERR_CANTADDPLAYER, "CANTADDPLAYER"}, {DPERR_CANTCREATEGROUP, "CANTCREATEGROUP"},
+      {DPERR_CANTCREATEPLAYER, "CANTCREATEPLAYER"}, {DPERR_CANTCREATESESSION, "CANTCREATESESSION"},
+      {DPERR_CAPSNOTAVAILABLE, "CAPSNOTAVAILABLE"}, {DPERR_EXCEPTION, "EXCEPTION"},
+      {DPERR_GENERIC, "GENERIC"}, {DPERR_INVALIDFLAGS, "INVALIDFLAGS"},
+      {DPERR_INVALIDOBJECT, "INVALIDOBJECT"}, {DPERR_INVALIDPARAMS, "INVALIDPARAM INVALIDPARAMS"},
+      {DPERR_INVALIDPLAYER, "INVALIDPLAYER"}, {DPERR_INVALIDGROUP, "INVALIDGROUP"},
+      {DPERR_NOCAPS, "NOCAPS"}, {DPERR_NOCONNECTION, "NOCONNECTION"},
+      {DPERR_OUTOFMEMORY, "NOMEMORY OUTOFMEMORY"}, {DPERR_NOMESSAGES, "NOMESSAGES"},
+      {DPERR_NONAMESERVERFOUND, "NONAMESERVERFOUND"}, {DPERR_NOPLAYERS, "NOPLAYERS"},
+      {DPERR_NOSESSIONS, "NOSESSIONS"}, {DPERR_PENDING, "PENDING"},
+      {DPERR_SENDTOOBIG, "SENDTOOBIG"}, {DPERR_TIMEOUT, "TIMEOUT"},
+      {DPERR_UNAVAILABLE, "UNAVAILABLE"}, {DPERR_UNSUPPORTED, "UNSUPPORTED"},
+      {DPERR_BUSY, "BUSY"}, {DPERR_USERCANCEL, "USERCANCEL"},
+      {DPERR_NOINTERFACE, "NOINTERFACE"}, {DPERR_CANNOTCREATESERVER, "CANNOTCREATESERVER"},
+      {DPERR_PLAYERLOST, "PLAYERLOST"}, {DPERR_SESSIONLOST, "SESSIONLOST"},
+      {DPERR_UNINITIALIZED, "UNINITIALIZED"}, {DPERR_NONEWPLAYERS, "NONEWPLAYERS"},
+      {DPERR_INVALIDPASSWORD, "INVALIDPASSWORD"}, {DPERR_CONNECTING, "CONNECTING"},
+      {DPERR_CONNECTIONLOST, "CONNECTIONLOST"}, {DPERR_UNKNOWNMESSAGE, "UNKNOWNMESSAGE"},
+      {DPERR_BUFFERTOOLARGE, "BUFFERTOOLARGE"}, {DPERR_CANTCREATEPROCESS, "CANTCREATEPROCESS"},
+      {DPERR_APPNOTSTARTED, "APPNOTSTARTED"}, {DPERR_INVALIDINTERFACE, "INVALIDINTERFACE"},
+      {DPERR_NOSERVICEPROVIDER, "NOSERVICEPROVIDER"}, {DPERR_UNKNOWNAPPLICATION, "UNKNOWNAPPLICATION"},
+      {DPERR_NOTLOBBIED, "NOTLOBBIED"}, {DPERR_AUTHENTICATIONFAILED, "AUTHENTICATIONFAILED"},
+      {DPERR_CANTLOADSSPI, "CANTLOADSSPI"}, {DPERR_ENCRYPTIONFAILED, "ENCRYPTIONFAILED"},
+      {DPERR_SIGNFAILED, "SIGNFAILED"}, {DPERR_CANTLOADSECURITYPACKAGE, "CANTLOADSECURITYPACKAGE"},
+      {DPERR_ENCRYPTIONNOTSUPPORTED, "ENCRYPTIONNOTSUPPORTED"}, {DPERR_CANTLOADCAPI, "CANTLOADCAPI"},
+      {DPERR_NOTLOGGEDIN, "NOTLOGGEDIN"}, {DPERR_LOGONDENIED, "LOGONDENIED"},
+  };
+  static_assert(sizeof table / sizeof table[0] == 56);
+  std::vector<HRESULT> codes;
+  for (const auto &e : table) {
+    W32_test_reset_debug_output();
+    NetErrorName(e.code);
+    std::string out = W32_test_debug_output();
+    // The printed names, each "DPERR_" NAME, padding, line end.
+    std::string names;
+    for (size_t at = 0; at < out.size();) {
+      size_t end = out.find('\n', at);
+      ASSERT_NE(end, std::string::npos) << e.names;
+      std::string line = out.substr(at, end - at);
+      ASSERT_EQ(line.compare(0, 6, "DPERR_"), 0) << line;
+      size_t pad = line.find_first_of(" \t");
+      if (pad != std::string::npos) {
+        EXPECT_EQ(line.find_first_not_of(" \t", pad), std::string::npos) << line;
+      }
+      if (!names.empty()) names += ' ';
+      names.append(line, 6, pad == std::string::npos ? pad : pad - 6);
+      at = end + 1;
+    }
+    EXPECT_EQ(names, e.names);
+    char short_name[32];
+    ASSERT_NE(NetErrorShortName(e.code, short_name, sizeof short_name), nullptr);
+    EXPECT_EQ(std::string(e.names).find(short_name), 0u) << short_name;
+    codes.push_back(e.code);
+  }
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end());  // 56 different codes
+  const struct {
+    HRESULT code;
+    const char *text;
+  } exact[] = {
+      {DPERR_ALREADYINITIALIZED, "DPERR_ALREADYINITIALIZED\n"},
+      {DPERR_PENDING, "DPERR_PENDING\t\t\t   \n"},
+      {DPERR_LOGONDENIED, "DPERR_LOGONDENIED               \n"},
+      {0, ""},
+      {HRESULT(0x88771234u), ""},
+  };
+  for (const auto &e : exact) {
+    W32_test_reset_debug_output();
+    NetErrorName(e.code);
+    EXPECT_EQ(std::string(W32_test_debug_output()), e.text);
+  }
 }
 
 TEST_F(NetOverDirectPlay, AnswersPilingUpAreSentOnceMoreThan16000BytesWait) {
@@ -350,6 +455,7 @@ TEST_F(NetOverDirectPlay, ThePumpThreadKeepsTheSessionAnsweredDuringALoad) {
   NetReceive();  // the guest's arrival: the host enters it
   NetResetOut();
   ASSERT_EQ(NetPumpThreadStart([] {
+    NetCheckClock += 1.0f;  // each pass is a later moment: requests are answered again
     NetReceive();
     NetFlush();
   }), 0);

@@ -163,6 +163,7 @@ class NetPickupsTest : public ::testing::Test {
     NetSession.local_state = 2;
     NetSyncPlayers(1);
     NetSyncPlayers(0);
+    NetForgetClaims();
   }
   void TearDown() override {
     ClearTriggers();
@@ -184,6 +185,13 @@ class NetPickupsTest : public ::testing::Test {
     std::memcpy(PlayerState.Position, pos, sizeof pos);
     UpdateTriggers();
     PlayerState.Position[1] = 1e6f;
+  }
+  // A position record from another player: where he says he is.
+  static void pose_of(DPID from, float x, float y, float z) {
+    uint8_t msg[32] = {28, NET_REC_POSITION};
+    const float p[3] = {x, y, z};
+    std::memcpy(msg + 5, p, sizeof p);
+    NetHandleMessage(from, msg, 29);
   }
   void run_to(float clock) {
     PreviousGameClock = GameClock;
@@ -297,6 +305,7 @@ TEST_F(NetPickupsTest, APickupTakenElsewhereVanishesHereAndReturns) {
   RX_OBI *obi = place(249, NET_PICKUP_BULLETS);
   ASSERT_NE(obi, nullptr);
   uint8_t msg[8] = {4, NET_REC_PICKUP_TAKEN, 0, 249, 0};
+  pose_of(200, 249000.0f, 50.0f, 0.0f);  // BOB is there
   NetHandleMessage(200, msg, 5);
   EXPECT_FALSE(NetPickupPresent(249));
   run_to(10.0f + 15.0f + 0.1f);
@@ -344,6 +353,7 @@ TEST_F(NetPickupsTest, NineBulletsDropAPickupWorthFour) {
   EXPECT_EQ(owner, 100u);
   ASSERT_NE(obi, nullptr);
   // Another player takes it: record 22 removes it here.
+  pose_of(200, 77.0f, 0.0f, 0.0f);
   uint8_t msg[12] = {8, NET_REC_PICKUP_VALUE, 0, 0, 0, 100, 0, 0, 0};
   NetHandleMessage(200, msg, 9);
   EXPECT_EQ(NetDeadAmmoEntry(0, nullptr, nullptr, nullptr), 0);
@@ -352,6 +362,34 @@ TEST_F(NetPickupsTest, NineBulletsDropAPickupWorthFour) {
   PlayerState.Ammo[PLAYER_AMMO_BULLETS] = 1;
   EXPECT_EQ(NetSendDeadAmmo(), 0);
   EXPECT_TRUE(first_of(NET_REC_DEAD_AMMO).empty());
+}
+
+// A player takes what he touches: a claim from afar waits a moment for a
+// pose that shows him there, and is refused when none comes; one message
+// claiming every pickup takes none of them.
+TEST_F(NetPickupsTest, APickupClaimedFromAfarIsTakenOnlyOnceTheClaimerIsThere) {
+  const int placed[] = {0, 10, 20, 30, 40, 50};  // 10000 apart
+  for (int i : placed) ASSERT_NE(place(i, NET_PICKUP_BULLETS), nullptr);
+  pose_of(200, -90000.0f, 50.0f, 0.0f);
+  std::vector<uint8_t> all;
+  for (int i = 0; i < NET_PICKUPS; i++) {
+    const uint8_t rec[5] = {4, NET_REC_PICKUP_TAKEN, 0, uint8_t(i), uint8_t(i >> 8)};
+    all.insert(all.end(), rec, rec + 5);
+  }
+  all.insert(all.end(), 3, 0);
+  NetHandleMessage(200, all.data(), all.size() - 3);
+  for (int i : placed) EXPECT_TRUE(NetPickupPresent(i)) << i;
+  // He comes to pickup 20 within the wait: that one goes.
+  GameClock = 11.0f;
+  pose_of(200, 20500.0f, 50.0f, 0.0f);
+  EXPECT_FALSE(NetPickupPresent(20));
+  EXPECT_TRUE(NetPickupPresent(30));
+  // Past the wait the other claims are refused: his later visit takes nothing.
+  GameClock = 13.0f;
+  pose_of(200, 60000.0f, 50.0f, 0.0f);
+  pose_of(200, 30000.0f, 50.0f, 0.0f);
+  EXPECT_TRUE(NetPickupPresent(30));
+  EXPECT_EQ(NetRefused[1][NET_REFUSE_PICKUP], 5u);  // two past the waiting room, three too late
 }
 
 TEST_F(NetPickupsTest, AFullDeadPlayerTableSendsIndexFF) {

@@ -40,7 +40,7 @@ int guest() {
   // Ask until the host's block, with both of us in it, arrives.
   bool ok = pump_until([] {
     if (NetSession.players[1].state == 1) return true;
-    NetPutSessionRequest();
+    NetSendSessionRequest();
     return false;
   });
   if (!ok) return 21;
@@ -49,7 +49,7 @@ int guest() {
     return 23;
   if (NetSession.winning != 33 || NetSession.teams[1].count != 1 || NetSession.teams[1].slot[0] != 1)
     return 24;
-  NetPutDialogChat("HELLO HOST");
+  NetSendDialogChat("HELLO HOST");
   NetFlush();
   NetReleaseDirectPlay();
   return 0;

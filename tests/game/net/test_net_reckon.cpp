@@ -92,3 +92,26 @@ TEST(NetDeadReckon, AnglesPastATurnComeBackOnce) {
   EXPECT_NEAR(NetPlayer[3].shown.ori[1], -6.5f + 6.2831853f, 1e-5);
   EXPECT_NEAR(NetPlayer[3].shown.ori[2], 20.0f - 6.2831853f, 1e-4);  // once only
 }
+
+// Six records of a player moving fast, then none: the cubic may run on for
+// a tick past the expected record, then the player is held where his last
+// record put him, however long the silence lasts.
+TEST(NetDeadReckon, APlayerWhoseRecordsStopIsHeldAtHisLastPose) {
+  start(0.3f);
+  float clock = 10.0f;
+  float last[3] = {}, o[3] = {0.1f, 0, 0};
+  for (int i = 0; i < 6; i++) {
+    const float p[3] = {1000.0f + 3000.0f * i, 500.0f, 2000.0f - 300.0f * i * i};
+    NetStoreSample(3, p, o, clock);
+    memcpy(last, p, sizeof last);
+    for (int f = 0; f < 6; f++) NetDeadReckon(clock += 0.05f);
+  }
+  NetDeadReckon(clock + 0.25f);  // within the tick after the expected record: still on the cubic
+  float on_curve = NetPlayer[3].shown.pos[0];
+  EXPECT_NE(on_curve, last[0]);
+  for (float later : {0.61f, 1.0f, 25.0f, 1000.0f}) {
+    NetDeadReckon(clock + later);
+    for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(NetPlayer[3].shown.pos[i], last[i]) << later;
+    EXPECT_FLOAT_EQ(NetPlayer[3].shown.ori[0], 0.1f) << later;
+  }
+}

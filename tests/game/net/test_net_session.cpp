@@ -64,7 +64,7 @@ TEST(NetSessionBlock, FieldsSitAtTheirPlaces) {
   EXPECT_EQ(NetSessionValid(b), 1);
   // Record 16 carries it at +4.
   NetResetOut();
-  NetPutSession(sample_block());
+  NetSendSession(sample_block());
   ASSERT_EQ(NetOutPending, 253u);
   EXPECT_EQ(NetOutBuffer[0], 252);
   EXPECT_EQ(NetOutBuffer[1], NET_REC_SESSION);

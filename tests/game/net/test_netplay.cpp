@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fe_2d.h"
 #include "fe_fx_public.h"
 #include "fe_public.h"
 #include "g_registry.h"
@@ -422,8 +424,10 @@ TEST_F(NetPlay, EachLanguagesDialogsHaveItsLabels) {
     static const Case *now;
     static std::string seen_label;
     now = &c;
-    seen_label = "?";
-    W32_dialog_script_load_text((std::to_string(c.resource) + " 0 click 2\n").c_str());
+    seen_label.assign(1, '?');
+    std::string script = std::to_string(c.resource);
+    script += " 0 click 2\n";
+    W32_dialog_script_load_text(script.c_str());
     DialogBoxParamA(nullptr, MAKEINTRESOURCEA(c.resource), nullptr,
                     [](HWND dlg, UINT m, WPARAM w, LPARAM) -> INT_PTR {
                       if (m == WM_INITDIALOG) {
@@ -522,10 +526,9 @@ TEST_F(NetPlay, APumpThreadThatCannotStartIsReported) {
 
 // A received message of one record, framed.
 std::vector<uint8_t> message(std::vector<uint8_t> rec) {
-  std::vector<uint8_t> m;
-  m.push_back(uint8_t(rec.size()));
-  m.insert(m.end(), rec.begin(), rec.end());
-  m.insert(m.end(), {0, 0, 0});
+  std::vector<uint8_t> m(rec.size() + 4, 0);  // the length, the record, three zero bytes
+  m[0] = uint8_t(rec.size());
+  for (size_t i = 0; i < rec.size(); i++) m[1 + i] = rec[i];
   return m;
 }
 
@@ -916,3 +919,108 @@ TEST_F(NetModels, ALocalSlotThatGoesFreeOnlyForgetsTheVehicle) {
 }
 
 }  // namespace
+
+// A burning remote vehicle's fires sit on its top, turned by its whole
+// orientation: seen in the vehicle's own frame (its matrix in the scene)
+// each fire is level with it, however it pitches, heads or rolls.
+TEST_F(NetModels, DamageFiresTurnWithTheWholeOrientation) {
+  RX_OBI *m = NetPlayerModel(0);
+  ASSERT_NE(m, nullptr);
+  const float at[3] = {1000, 200, -500};
+  NetPlayerDamageEffects(m, 0, at);
+  ASSERT_EQ(live_fires(m), 4);
+  const float orientations[][3] = {{0, 0, 0}, {0, 1.5707964f, 0}, {0.4f, 2.0f, 0}, {0, 0, 1.5707964f},
+                                   {0.3f, -1.1f, 0.7f}};
+  for (const auto &ori : orientations) {
+    RX_obi_set_position(m, at[0], at[1], at[2]);
+    RX_obi_set_rotation(m, ori[0], ori[1], ori[2]);
+    NetPlayerFireOffsets(m, at, ori);
+    float mat[16];
+    ASSERT_EQ(RX_obi_inq_matrix(m, mat), 0);
+    ActorRecord *r = ActorRecordOf(m);
+    for (int i = 0; i < 4; i++) {
+      RX_OBI *fire = GameInstanceLive(r->Missiles[i], r->MissileIds[i]);
+      ASSERT_NE(fire, nullptr);
+      float p[3];
+      RX_obi_inq_position(fire, p);
+      const float d[3] = {p[0] - at[0], p[1] - at[1], p[2] - at[2]};
+      // Back into the vehicle's frame: rows of the matrix are its (scaled)
+      // axes; the offsets are not scaled.
+      float local[3];
+      for (int j = 0; j < 3; j++) {
+        const float *axis = &mat[4 * j];
+        float len = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+        local[j] = (d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2]) / len;
+      }
+      SCOPED_TRACE(testing::Message() << ori[0] << " " << ori[1] << " " << ori[2]);
+      EXPECT_NEAR(local[1], 0.0f, 0.05f);
+      EXPECT_GE(local[0], -50.05f);
+      EXPECT_LE(local[0], 49.05f);
+      EXPECT_GE(local[2], 124.95f);
+      EXPECT_LE(local[2], 274.05f);
+    }
+  }
+  RemoveObject(m);
+}
+
+// A remote player cannot fill the world with shots: at most so many of his
+// are in flight at once, however slowly he sends them.
+TEST_F(NetModels, ARemotePlayersShotsInFlightAreCapped) {
+  NetEffectsReset();
+  RX_OBD *d = nullptr;
+  RX_obd_open("HUD3D", &d);
+  RX_obd_close(d);
+  three_players();
+  NetSyncPlayers(1);
+  for (int i = 0; i < 3; i++) NetPlayer[i].active = 1;
+  NetSession.local_state = 2;
+  RX_OBI *bob = NetPlayerModel(0);
+  ASSERT_NE(bob, nullptr);
+  NetSetSlotModel(1, bob);
+  PlayerState.WeaponsEnabled = 1;
+  EnemyFireHold = 0;
+  NetForgetClaims();
+  auto shots = [] {
+    int n = 0;
+    RX_OBI *o = nullptr;
+    for (RX_scn_inq_first_object(MainScene, &o); o; RX_scn_inq_next_object(MainScene, o, &o)) {
+      char name[RX_NAME_SIZE] = "";
+      RX_obi_inq_name(o, name);
+      n += std::strcmp(name, "PLASMA") == 0;
+    }
+    return n;
+  };
+  std::vector<uint8_t> m = {1, uint8_t(NET_REC_FIRE_PLASMA), 0, 0, 0};
+  for (int i = 0; i < 40; i++) {
+    NetCheckClock += 1.0f;  // at the plasma gun's rate
+    NetHandleMessage(200, m.data(), 2);
+  }
+  EXPECT_EQ(shots(), 16);
+  EXPECT_EQ(NetRefused[1][NET_REFUSE_CAP], 24u);
+}
+
+// While the local buoy runs, its indicator is queued in the quarter
+// seconds the LOCKED text leaves free; after 20 s it ends.
+TEST_F(NetPlay, TheLocalBuoyShowsItsIndicatorInTheOtherQuarters) {
+  three_players();
+  NetSyncPlayers(1);
+  NetSyncPlayers(0);
+  alignas(16) static uint8_t watch[512];
+  std::memset(watch, 0, sizeof watch);
+  NetSetRadarHide(0, 4);  // the local player dropped a buoy
+  Display2DReset();
+  GameClock = 100.0f;
+  NetBuoyWatch(nullptr, watch);
+  EXPECT_EQ(NetGetRadarHide(0), 3);
+  struct Step {
+    float clock;
+    int queued;
+  } steps[] = {{100.0f, 1}, {100.25f, 0}, {100.5f, 1}, {110.75f, 0}, {119.5f, 1}, {120.5f, 0}};
+  for (const Step &s : steps) {
+    Display2DReset();
+    GameClock = s.clock;
+    NetBuoyWatch(nullptr, watch);
+    EXPECT_EQ(Display2DQueueCount(), s.queued) << s.clock;
+  }
+  EXPECT_EQ(NetGetRadarHide(0), 0);
+}

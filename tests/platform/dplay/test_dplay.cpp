@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "dp_local.h"
 #include "dplay.h"
 #include "dplay_testhooks.h"
 #include "plat_public.h"
@@ -353,7 +354,7 @@ TEST_F(DplaySession, DatagramsFromOutsidersAreDropped) {
   std::vector<std::vector<uint8_t>> sends;
   // The session id is unknown to an outsider: use what a guess would give.
   std::vector<uint8_t> forged(forged_header, forged_header + 8);
-  forged.resize(32, 0);
+  forged.resize(36, 0);
   memcpy(&forged[24], &a, 4);
   forged.push_back(42);
   sends.push_back(forged);
@@ -556,6 +557,257 @@ TEST_F(DplaySession, AFloodPastTheQueueBoundIsDroppedAndCounted) {
   EXPECT_EQ(A->Receive(&from, &to, DPRECEIVE_ALL, &got, &size), DP_OK);
   EXPECT_EQ(from, b);
   EXPECT_EQ(DPLAY_test_queued(A), 4095);
+}
+
+namespace {
+
+std::vector<uint8_t> wire(const DPW_Datagram &d) {
+  std::vector<uint8_t> b(DPW_MAX_DATAGRAM);
+  b.resize(DPW_write(d, b.data(), b.size()));
+  return b;
+}
+
+DPW_Datagram datagram(uint8_t kind, const GUID &guid, DPID from, uint32_t seq, uint32_t token) {
+  DPW_Datagram d{};
+  d.kind = kind;
+  d.guid = guid;
+  d.from = from;
+  d.seq = seq;
+  d.token = token;
+  return d;
+}
+
+// A plain UDP socket of this machine on a port of its own.
+struct Outsider {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  ~Outsider() { close(fd); }
+  void send(uint16_t port, const std::vector<uint8_t> &b) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+  }
+  // The datagrams waiting, without waiting for more.
+  std::vector<DPW_Datagram> take() {
+    std::vector<DPW_Datagram> got;
+    std::vector<uint8_t> buf(DPW_MAX_DATAGRAM + 1);
+    for (;;) {
+      ssize_t n = recv(fd, buf.data(), buf.size(), MSG_DONTWAIT);
+      if (n < 0) return got;
+      DPW_Datagram d;
+      if (DPW_parse(buf.data(), size_t(n), &d) == 0) got.push_back(d);
+    }
+  }
+};
+
+std::string drops_of(IDirectPlay3A *dp) {
+  char text[512];
+  DPLAY_drop_report(dp, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+// Another player's id and port are known to anyone who listens, and any
+// machine on a LAN can forge a source port: without the pair's token
+// nothing it sends counts, and a wild sequence number does not mute the
+// real sender.
+TEST_F(DplaySession, ForgedPortsWithoutThePairsTokenAreDropped) {
+  DPID a = 0, b = 0, c = 0;
+  IDirectPlay3A *A = host("TOKEN", 8, &a, "ANNA");
+  IDirectPlay3A *B = member("TOKEN", &b, "BERT");
+  member("TOKEN", &c, "CARL");
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(B) == 1; }));
+  system_messages(B);
+  const GUID session = DPLAY_test_instance(B);
+  const uint16_t host_port = DPLAY_test_port(A);
+  ASSERT_NE(DPLAY_test_token(B, a), 0u);
+  EXPECT_NE(DPLAY_test_token(B, a), DPLAY_test_token(B, c));  // one token a pair
+  DPW_Datagram data = datagram(DPW_DATA, session, a, 0xFFFFFFFF, 0);
+  const uint8_t byte = 7;
+  data.data = &byte;
+  data.data_size = 1;
+  DPW_Datagram guessed = data;
+  guessed.token = 0x12345678;
+  DPW_Datagram roster = datagram(DPW_ADD_REPLY, session, a, 0, 0);
+  roster.new_id = b;
+  roster.entry_count = 1;
+  roster.entries[0] = DPW_Entry{0xFFFFFFFF, 999, 1, 1, 1, "EVE"};
+  DPW_Datagram add = datagram(DPW_ADD, session, a, 0, 0);
+  add.entry_count = 1;
+  add.entries[0] = DPW_Entry{0xFFFFFFFF, 999, 9, 0, 1, "EVE"};
+  const struct {
+    const char *what;
+    DPW_Datagram d;
+  } cases[] = {
+      {"data without a token, sequence 0xFFFFFFFF", data},
+      {"data with a guessed token", guessed},
+      {"the host's leave without its token", datagram(DPW_LEAVE, session, a, 0, 0)},
+      {"a roster nobody asked for (nonce 0)", roster},
+      {"a player with id 0xFFFFFFFF added without the token", add},
+  };
+  for (const auto &k : cases) {
+    std::vector<uint8_t> b = wire(k.d);
+    DPLAY_test_inject(B, b.data(), b.size(), host_port);
+    EXPECT_EQ(DPLAY_test_queued(B), 0) << k.what;
+    EXPECT_EQ(DPLAY_test_roster(B), 3) << k.what;
+    EXPECT_FALSE(DPLAY_test_is_host(B)) << k.what;
+  }
+  std::string drops = drops_of(B);
+  EXPECT_NE(drops.find("port " + std::to_string(host_port) + " token:4 unasked:1"), std::string::npos)
+      << drops;
+  // With the token, a wild sequence number is dropped on its own and the
+  // host's next message still arrives.
+  ASSERT_EQ(A->Send(a, b, 0, &byte, 1), DP_OK);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(B) == 1; }));
+  data.token = DPLAY_test_token(B, a);
+  data.seq = 0x80000000u;
+  std::vector<uint8_t> wild = wire(data);
+  DPLAY_test_inject(B, wild.data(), wild.size(), host_port);
+  EXPECT_EQ(DPLAY_test_queued(B), 1);
+  EXPECT_NE(drops_of(B).find("sequence:1"), std::string::npos) << drops_of(B);
+  ASSERT_EQ(A->Send(a, b, 0, &byte, 1), DP_OK);
+  EXPECT_TRUE(eventually([&] { return DPLAY_test_queued(B) == 2; }));
+}
+
+// Enumeration replies count only while enumerating and only as answers to
+// our own request; a session stays at the port that first answered for it.
+TEST_F(DplaySession, OnlyAskedEnumerationRepliesCount) {
+  DPID a = 0;
+  IDirectPlay3A *A = host("ENUM", 8, &a, "ANNA");
+  IDirectPlay3A *C = make();
+  DPW_Datagram fake = datagram(DPW_ENUM_REPLY, DPLAY_test_instance(A), 0, 0, 0);
+  fake.info.application = app;
+  fake.info.max_players = 8;
+  strcpy(fake.info.name, "ENUM");
+  std::vector<uint8_t> b = wire(fake);
+  DPLAY_test_inject(C, b.data(), b.size(), 999);  // nobody asked
+  DPSESSIONDESC2 d{};
+  d.dwSize = sizeof d;
+  d.guidApplication = app;
+  auto count = [](const DPSESSIONDESC2 *s, DWORD *, DWORD, void *ctx) -> BOOL {
+    if (s) ++*static_cast<int *>(ctx);
+    return 1;
+  };
+  int found = 0;
+  ASSERT_EQ(C->EnumSessions(&d, 0, count, &found, DPENUMSESSIONS_ASYNC), DP_OK);
+  EXPECT_EQ(found, 0);
+  ASSERT_TRUE(eventually([&] {
+    found = 0;
+    C->EnumSessions(&d, 0, count, &found, DPENUMSESSIONS_ASYNC);
+    return found == 1;
+  }));
+  // While enumerating: a reply from another port, for the same session,
+  // whatever nonce it guesses, does not move the session there.
+  for (uint32_t guess = 0; guess < 16; guess++) {
+    fake.seq = guess;
+    b = wire(fake);
+    DPLAY_test_inject(C, b.data(), b.size(), 999);
+  }
+  EXPECT_NE(drops_of(C).find("port 999 unasked:17"), std::string::npos) << drops_of(C);
+  d.guidInstance = DPLAY_test_instance(A);
+  EXPECT_EQ(C->Open(&d, DPOPEN_JOIN), DP_OK);  // at the host's own port
+}
+
+// Join requests alone hold no slot: a joiner that never confirms is not
+// shown to anyone, gives its slot to the next real joiner and is freed
+// after a few rounds.
+TEST_F(DplaySession, AJoinerThatNeverConfirmsHoldsNoSlot) {
+  DPID a = 0, b = 0, c = 0;
+  IDirectPlay3A *A = host("SQUAT", 3, &a, "ANNA");
+  IDirectPlay3A *B = member("SQUAT", &b, "BERT");
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
+  system_messages(A);
+  Outsider squatter;
+  DPW_Datagram req = datagram(DPW_ADD_REQ, DPLAY_test_instance(A), 0, 0, 0);
+  req.nonce = 77;
+  strcpy(req.name, "SQUAT");
+  squatter.send(DPLAY_test_port(A), wire(req));
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_roster(A) == 3; }));
+  EXPECT_EQ(DPLAY_test_queued(A), 0);  // the game hears nothing of it
+  // The session is full with the squatter in it; a real joiner gets in.
+  IDirectPlay3A *C = member("SQUAT", &c, "CARL");
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
+  std::vector<DPID> ids;
+  EXPECT_EQ(system_messages(A, &ids), std::vector<DWORD>{DPSYS_CREATEPLAYERORGROUP});
+  EXPECT_EQ(ids, std::vector<DPID>{c});
+  EXPECT_EQ(DPLAY_test_roster(A), 3);
+  // Full of players now: the next request is refused.
+  Outsider late;
+  late.send(DPLAY_test_port(A), wire(req));
+  std::vector<DPW_Datagram> answer;
+  ASSERT_TRUE(eventually([&] {
+    std::vector<DPW_Datagram> got = late.take();
+    answer.insert(answer.end(), got.begin(), got.end());
+    return !answer.empty();
+  }));
+  EXPECT_EQ(answer[0].result, DPERR_NONEWPLAYERS);
+  // A squatter in a free slot is gone after a few rounds.
+  EXPECT_EQ(C->Close(), DP_OK);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_roster(A) == 2; }));
+  Outsider again;
+  again.send(DPLAY_test_port(A), wire(req));
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_roster(A) == 3; }));
+  for (int i = 0; i < 3; i++) keep_alive_round({A, B});
+  EXPECT_EQ(DPLAY_test_roster(A), 2);
+}
+
+// Ids never reach the system's id 0: after a roster that holds the largest
+// id, the next joiner gets the smallest free one, and its messages arrive
+// as its own, not as system messages.
+TEST_F(DplaySession, IdsNeverReachTheSystemsId) {
+  DPID a = 0, b = 0, c = 0;
+  IDirectPlay3A *A = host("IDS", 8, &a, "ANNA");
+  IDirectPlay3A *B = member("IDS", &b, "BERT");
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
+  // The host adds a player with the largest id, then falls silent; the
+  // new player keeps answering.
+  DPW_Datagram add = datagram(DPW_ADD, DPLAY_test_instance(B), a, 0, DPLAY_test_token(B, a));
+  add.entry_count = 1;
+  add.entries[0] = DPW_Entry{0xFFFFFFFF, 999, 50, 0, 5, "EVE"};
+  std::vector<uint8_t> bytes = wire(add);
+  DPLAY_test_inject(B, bytes.data(), bytes.size(), DPLAY_test_port(A));
+  ASSERT_EQ(DPLAY_test_roster(B), 3);
+  DPLAY_test_crash(A);
+  std::vector<uint8_t> ping = wire(datagram(DPW_PING, DPLAY_test_instance(B), 0xFFFFFFFF, 0, 5));
+  for (int i = 0; i < 5; i++) {
+    DPLAY_test_inject(B, ping.data(), ping.size(), 999);
+    keep_alive_round({B});
+  }
+  ASSERT_TRUE(DPLAY_test_is_host(B));
+  ASSERT_EQ(DPLAY_test_roster(B), 2);  // the silent host is gone, the new one stays
+  system_messages(B);
+  IDirectPlay3A *C = member("IDS", &c, "CARL");
+  EXPECT_NE(c, DPID_SYSMSG);
+  EXPECT_NE(c, 0xFFFFFFFFu);
+  EXPECT_NE(c, b);
+  const uint8_t byte = 3;
+  ASSERT_EQ(C->Send(c, b, 0, &byte, 1), DP_OK);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(B) >= 2; }));
+  std::vector<DPID> ids;
+  EXPECT_EQ(system_messages(B, &ids), std::vector<DWORD>{DPSYS_CREATEPLAYERORGROUP});
+  EXPECT_EQ(ids, std::vector<DPID>{c});
+}
+
+// A flood of requests gets one answer per interval per port, not one
+// answer per request.
+TEST_F(DplaySession, AFloodOfRequestsIsAnsweredOnce) {
+  DPID a = 0;
+  IDirectPlay3A *A = host("AMP", 8, &a, "ANNA");
+  Outsider flood;
+  DPW_Datagram req = datagram(DPW_ENUM_REQ, app, 0, 1, 0);
+  for (int i = 0; i < 50; i++) flood.send(DPLAY_test_port(A), wire(req));
+  ASSERT_TRUE(eventually([&] { return drops_of(A).find("rate:") != std::string::npos &&
+                                      DPLAY_test_dropped() >= 40; }));
+  std::vector<DPW_Datagram> replies;
+  ASSERT_TRUE(eventually([&] {
+    std::vector<DPW_Datagram> got = flood.take();
+    replies.insert(replies.end(), got.begin(), got.end());
+    return !replies.empty();
+  }));
+  EXPECT_LE(replies.size(), 10u);
+  EXPECT_EQ(replies[0].seq, 1u);  // the asker's nonce comes back
 }
 
 // The game makes its DirectPlay object through COM, as it would on Windows.

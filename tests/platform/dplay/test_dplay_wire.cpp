@@ -14,8 +14,9 @@ typedef std::vector<uint8_t> Bytes;
 Bytes header(uint8_t kind) {
   Bytes b = {'K', 'D', 'P', '1', kind, 0, 0, 0};
   for (int i = 0; i < 16; i++) b.push_back(uint8_t(0xA0 + i));
-  const uint8_t from_seq[8] = {0x11, 0, 0, 0x10, 7, 0, 0, 0};  // id 0x10000011, seq 7
-  b.insert(b.end(), from_seq, from_seq + 8);
+  // id 0x10000011, seq 7, token 0xC0FFEE01
+  const uint8_t from_seq[12] = {0x11, 0, 0, 0x10, 7, 0, 0, 0, 0x01, 0xEE, 0xFF, 0xC0};
+  b.insert(b.end(), from_seq, from_seq + 12);
   return b;
 }
 
@@ -30,6 +31,7 @@ Bytes entry(uint32_t id, const char *name, uint8_t host = 0) {
   b.push_back(0xBA);
   put32(b, 3);
   b.push_back(host);
+  put32(b, 0x5EC2E7 + id);  // the pair's token
   b.push_back(uint8_t(strlen(name)));
   b.insert(b.end(), name, name + strlen(name));
   return b;
@@ -76,6 +78,7 @@ TEST(DplayWire, WellFormedDatagramsParseAndWriteBackByteForByte) {
     ASSERT_EQ(DPW_parse(b.data(), b.size(), &d), 0) << int(b[4]);
     EXPECT_EQ(d.from, 0x10000011u);
     EXPECT_EQ(d.seq, 7u);
+    EXPECT_EQ(d.token, 0xC0FFEE01u);
     Bytes out(DPW_MAX_DATAGRAM);
     size_t n = DPW_write(d, out.data(), out.size());
     out.resize(n);
@@ -87,6 +90,7 @@ TEST(DplayWire, WellFormedDatagramsParseAndWriteBackByteForByte) {
   EXPECT_STREQ(d.entries[1].name, "ANNA");
   EXPECT_EQ(d.entries[1].port, 0xBA39);
   EXPECT_EQ(d.entries[0].is_host, 1);
+  EXPECT_EQ(d.entries[1].token, 0x5EC2E7u + 0x10000012u);
 }
 
 TEST(DplayWire, HostileDatagramsAreRefused) {
@@ -130,7 +134,7 @@ TEST(DplayWire, HostileDatagramsAreRefused) {
     Bytes bytes;
   } cases[] = {
       {"empty", {}},
-      {"short header", Bytes(ping.begin(), ping.begin() + 31)},
+      {"short header", Bytes(ping.begin(), ping.begin() + 35)},
       {"wrong magic", bad_magic},
       {"reserved bytes set", reserved},
       {"kind 0", header(0)},

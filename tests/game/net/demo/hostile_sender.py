@@ -1,33 +1,20 @@
 #!/usr/bin/env python3
 """A hostile player for the network demo: joins the session on 127.0.0.1
-through the DirectPlay stand-in's datagrams, sends a burst of malformed
-game messages to every player, keeps itself alive, then leaves.
-
-Datagram: "KDP1", kind, 3 zero bytes, 16-byte session id, sender id (u32),
-sequence (u32), payload. Kinds: 1 ENUM_REQ, 2 ENUM_REPLY, 5 ADD_REQ,
-6 ADD_REPLY, 7 ADD, 8 DATA, 9 PING, 10 LEAVE.
+through the DirectPlay stand-in's datagrams (dpwire.py), sends a burst of
+malformed game messages to every player, keeps itself alive, then leaves.
 
 Usage: hostile_sender.py FIRST LAST WAIT BURST STAY
   (ports, seconds before the burst, of the burst, after it)
 """
 import math
+import os
 import random
-import socket
 import struct
 import sys
 import time
 
-APP = struct.pack("<IHH", 0x761FC481, 0xBD03, 0x11D1) + bytes([0x97, 0xA0, 0x44, 0x45, 0x53, 0x54, 0, 0])
-
-
-def datagram(kind, guid, sender, seq, payload=b""):
-    return b"KDP1" + bytes([kind, 0, 0, 0]) + guid + struct.pack("<II", sender, seq) + payload
-
-
-def framed(rec):
-    if len(rec) <= 255:
-        return bytes([len(rec)]) + rec
-    return b"\0" + struct.pack("<H", len(rec)) + rec
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dpwire import DATA, LEAVE, Peer, framed  # noqa: E402
 
 
 def hostile_messages(me):
@@ -64,81 +51,55 @@ def hostile_messages(me):
 def main():
     first, last, wait, burst, stay = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), \
         float(sys.argv[4]), float(sys.argv[5])
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    s.settimeout(0.05)
-    session, host_port = None, None
-    deadline = time.time() + 10
-    while session is None and time.time() < deadline:
-        for p in range(first, last + 1):
-            s.sendto(datagram(1, APP, 0, 0), ("127.0.0.1", p))
-        end = time.time() + 0.5
-        while time.time() < end:
-            try:
-                data, src = s.recvfrom(70000)
-            except socket.timeout:
-                continue
-            if data[:4] == b"KDP1" and data[4] == 2:
-                session, host_port = data[8:24], src[1]
-                break
-    if session is None:
+    peer = Peer(first, last)
+    if not peer.find():
         print("hostile: no session found")
         return 1
-    nonce = 0x4B52
-    s.sendto(datagram(5, session, 0, 0, struct.pack("<I", nonce) + bytes([7]) + b"MALLORY"),
-             ("127.0.0.1", host_port))
-    me, ports = None, []
-    deadline = time.time() + 5
-    while me is None and time.time() < deadline:
-        try:
-            data, src = s.recvfrom(70000)
-        except socket.timeout:
-            continue
-        if data[:4] == b"KDP1" and data[4] == 6:
-            result, got_nonce, new_id = struct.unpack_from("<III", data, 32)
-            if got_nonce != nonce or result != 0:
-                print("hostile: refused", hex(result))
-                return 1
-            me = new_id
-            count, at = data[44], 45
-            for _ in range(count):
-                pid, port, _order, _host = struct.unpack_from("<IHIB", data, at)
-                at += 11
-                at += 1 + data[at]
-                if pid != me:
-                    ports.append(port)
-    if me is None:
+    result = peer.add_request(b"MALLORY")
+    if result is None:
         print("hostile: no answer to the join")
         return 1
-    print("hostile: joined as %d, players on ports %s" % (me, ports), flush=True)
-    seq = 0
-
-    def send_all(kind, payload=b""):
-        nonlocal seq
-        seq += 1
-        for p in ports:
-            s.sendto(datagram(kind, session, me, seq, payload), ("127.0.0.1", p))
+    if result != 0:
+        print("hostile: refused", hex(result))
+        return 1
+    print("hostile: joined as %d, players on ports %s" % (peer.me, [p[0] for p in peer.players.values()]),
+          flush=True)
 
     def idle(seconds):
         end = time.time() + seconds
         while time.time() < end:
-            send_all(9)
-            time.sleep(0.3)
+            peer.ping_all()
+            until = time.time() + 0.3
+            while time.time() < until:
+                data, _src = peer.recv()
+                peer.absorb(data)
 
+    # The burst goes once every other player plays (each has sent a pose),
+    # however slowly the processes started.
+    posed = set()
+    end = time.time() + 120
+    while len(posed) < len(peer.players) and time.time() < end:
+        peer.ping_all()
+        until = time.time() + 0.3
+        while time.time() < until:
+            data, _src = peer.recv()
+            peer.absorb(data)
+            if data and data[4] == DATA and b"\x1c\x05" in data[36:]:
+                posed.add(struct.unpack_from("<I", data, 24)[0])
     idle(wait)
     sent = 0
-    msgs = hostile_messages(me)
+    msgs = hostile_messages(peer.me)
     end = time.time() + burst
     while time.time() < end:
         for m in msgs:
             if len(m) <= 65000:
-                send_all(8, m)
+                peer.send_all(DATA, m)
                 sent += 1
-        send_all(9)
+        peer.ping_all()
         time.sleep(0.05)
     print("hostile: sent %d hostile messages" % sent, flush=True)
     idle(stay)
-    send_all(10)
+    peer.send_all(LEAVE)
     print("hostile: left", flush=True)
     return 0
 

@@ -4,7 +4,7 @@ sender, the game records carried by the DirectPlay stand-in's data
 datagrams, decoding the record framing on its own:
 
   datagram: "KDP1", kind (8 = data), 3 zero bytes, 16-byte session id,
-            sender id (u32 LE), sequence (u32 LE), then the game message;
+            sender id (u32 LE), sequence (u32 LE), token (u32 LE), then the game message;
   message:  records, each a length (one byte, or 0 and a u16 LE length)
             counting from the type byte, then the type byte 3..28; a zero
             length or type ends the message.
@@ -103,13 +103,13 @@ def main():
     counts = defaultdict(Counter)
     for linktype, frame in packets(sys.argv[1]):
         p = udp_payload(linktype, frame)
-        if not p or len(p) < 32 or p[:4] != b"KDP1" or p[4] != 8:
+        if not p or len(p) < 36 or p[:4] != b"KDP1" or p[4] != 8:
             continue
         sender, seq = struct.unpack_from("<II", p, 24)
         if (sender, seq) in seen:
             continue
         seen.add((sender, seq))
-        for rtype in records(p[32:]):
+        for rtype in records(p[36:]):
             counts[sender][rtype] += 1
     for sender in sorted(counts):
         c = counts[sender]
