@@ -53,6 +53,9 @@ const LevelRun kRuns[] = {
      false},
 };
 
+// A failure names the level, not the record's bytes.
+void PrintTo(const LevelRun &run, std::ostream *os) { *os << run.name; }
+
 // ---------------------------------------------------------------------------
 // What a run leaves
 // ---------------------------------------------------------------------------
