@@ -2,8 +2,9 @@
 // level's committed input script (scripts/demo-<level>-input.txt) headless
 // at 640x480 with refresh pacing off (KROVANE_SWAP_INTERVAL=0), and the
 // frames of a fixed stretch of driving are timed. The time is per frame;
-// the counters give frames a second and the share of the CPU time each layer
-// took over the stretch: game logic (the game's libraries), the toolkit's
+// the counters give frames a second (of the clock, "fps", and of the
+// process's CPU time, "cpu_fps", which a busy machine does not lower) and
+// the share of the CPU time each layer took over the stretch: game logic (the game's libraries), the toolkit's
 // walk of the scene, the GL library (transform, lighting, clipping, set-up)
 // and the board's rasterisation; "other" is the platform and the C library.
 //
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/time.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -123,7 +125,8 @@ std::vector<uint64_t> ChargeSamples(const uintptr_t *pcs, size_t n) {
       at = end + 1;
     }
   }
-  auto program = Functions("/proc/self/exe");
+  // Named by process id: "/proc/self" would be nm's own.
+  auto program = Functions("/proc/" + std::to_string(getpid()) + "/exe");
   std::sort(program.begin(), program.end());
   // Where the program was loaded: the anchor's address against its symbol.
   intptr_t bias = 0;
@@ -150,22 +153,33 @@ std::vector<uint64_t> ChargeSamples(const uintptr_t *pcs, size_t n) {
 const LevelRun *child_run;
 int child_pipe = -1;
 uint64_t first_ticks;
+double first_cpu;
+
+// The CPU time the process has had: on a machine whose cores other work
+// shares, frames per CPU second say what a core of its own would give.
+double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 void OnFrame(int frame) {
   if (frame == child_run->first) {
     sample_count = 0;
     sampling = 1;
     first_ticks = PLAT_clock_ticks();
+    first_cpu = CpuSeconds();
     return;
   }
   if (frame != child_run->last) return;
   const uint64_t ticks = PLAT_clock_ticks() - first_ticks;
+  const double cpu = CpuSeconds() - first_cpu;
   sampling = 0;
   ProfileTimer(false);
   std::vector<uint64_t> counts = ChargeSamples(samples, sample_count);
   char line[256];
-  int n = snprintf(line, sizeof line, "%d %.9f %llu %llu %llu %llu %llu\n",
-                   child_run->last - child_run->first, double(ticks) / PLAT_CLOCK_FREQUENCY,
+  int n = snprintf(line, sizeof line, "%d %.9f %.9f %llu %llu %llu %llu %llu\n",
+                   child_run->last - child_run->first, double(ticks) / PLAT_CLOCK_FREQUENCY, cpu,
                    (unsigned long long)counts[kGame], (unsigned long long)counts[kToolkit],
                    (unsigned long long)counts[kGl], (unsigned long long)counts[kRaster],
                    (unsigned long long)counts[kOther]);
@@ -251,16 +265,17 @@ void BM_LevelFrames(benchmark::State &state, LevelRun run) {
     int status = 0;
     waitpid(child, &status, 0);
     int frames = 0;
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     unsigned long long c[kLayers] = {};
-    if (sscanf(text.c_str(), "%d %lf %llu %llu %llu %llu %llu", &frames, &seconds, &c[0], &c[1],
-               &c[2], &c[3], &c[4]) != 7 ||
-        frames <= 0 || seconds <= 0) {
+    if (sscanf(text.c_str(), "%d %lf %lf %llu %llu %llu %llu %llu", &frames, &seconds, &cpu, &c[0],
+               &c[1], &c[2], &c[3], &c[4]) != 8 ||
+        frames <= 0 || seconds <= 0 || cpu <= 0) {
       state.SkipWithError(("the run ended early (status " + std::to_string(status) + ")").c_str());
       return;
     }
     state.SetIterationTime(seconds / frames);
     state.counters["fps"] = frames / seconds;
+    state.counters["cpu_fps"] = frames / cpu;
     unsigned long long total = 0;
     for (unsigned long long v : c) total += v;
     for (int l = 0; l < kLayers; l++)
