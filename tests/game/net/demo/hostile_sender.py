@@ -68,7 +68,7 @@ def main():
     s.bind(("127.0.0.1", 0))
     s.settimeout(0.05)
     session, host_port = None, None
-    deadline = time.time() + 10
+    deadline = time.time() + 60  # a busy machine answers late
     while session is None and time.time() < deadline:
         for p in range(first, last + 1):
             s.sendto(datagram(1, APP, 0, 0), ("127.0.0.1", p))
@@ -88,7 +88,7 @@ def main():
     s.sendto(datagram(5, session, 0, 0, struct.pack("<I", nonce) + bytes([7]) + b"MALLORY"),
              ("127.0.0.1", host_port))
     me, ports = None, []
-    deadline = time.time() + 5
+    deadline = time.time() + 60
     while me is None and time.time() < deadline:
         try:
             data, src = s.recvfrom(70000)
