@@ -238,6 +238,7 @@ TEST_F(GlideSwapTest, SwapIntervalSettingStartsTheInterval) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     PLAT_env_set("KROVANE_SWAP_INTERVAL", c.value);
+    KRV_glide_log_enable(1);
     ASSERT_EQ(Start1(KRV_glide_profile_voodoo2(4, 2)), 0);
     ASSERT_EQ(RXI_prl_set_unit(0), 0);
     KRV_glide_log_clear();
@@ -248,12 +249,13 @@ TEST_F(GlideSwapTest, SwapIntervalSettingStartsTheInterval) {
   }
 }
 
-// Without pacing no swap stays pending: frame after frame goes out with no
-// wait on the clock at all.
+// Without pacing no swap stays pending: once what the board's set-up
+// queued is shown, frame after frame goes out with no wait on the clock.
 TEST_F(GlideSwapTest, IntervalZeroNeverWaits) {
   PLAT_env_set("KROVANE_SWAP_INTERVAL", "0");
   ASSERT_EQ(Start1(KRV_glide_profile_voodoo2(4, 2)), 0);
   ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  RXI_prl_swap_buffers(0, 0);
   double before = Now();
   uint64_t waits = PLAT_clock_yield_count();
   for (int i = 0; i < 50; i++) RXI_prl_swap_buffers(0, 0);
