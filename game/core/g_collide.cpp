@@ -25,12 +25,8 @@ namespace {
 
 // The effects a hit starts by default.
 int fx_burst_pipe(RX_OBI *pipe, const float *point, float) { return BurstPipe(pipe, point); }
-// Glass breaks in level Canyon; elsewhere nothing is glass yet.
-int glass_hit(RX_OBI *part, const float *point) {
-  if (CurrentLevel == 2) return OnGlassHit(nullptr, part, point);
-  GAME_not_built("glass: only level Canyon's glass breaks, hit glass here does not");
-  return 0;
-}
+// Glass breaks the same way in every level that names a glass class.
+int glass_hit(RX_OBI *part, const float *point) { return OnGlassHit(nullptr, part, point); }
 RX_OBI *fx_attach_smoke(RX_OBI *obi, int life) { return AttachSmoke(obi, float(life), nullptr); }
 int fx_fire(const float *point, int size, int cycles) {
   return SpawnFire(point, float(size), cycles) != nullptr;

@@ -8,6 +8,7 @@
 #include "dshow.h"
 #include "g_movie.h"
 #include "lvl_public.h"
+#include "netplay_public.h"
 #include "plat_public.h"
 #include "svc_public.h"
 #include "win32_async.h"
@@ -118,5 +119,8 @@ int PlayMovie(const char *path, int flags) {
     SetForegroundWindow(window);
     SetActiveWindow(window);
   }
+  // A Space or Return held as the film ends is seen by the next screen as
+  // already down, so the press that skipped the film skips nothing more.
+  PollSkipKeys();
   return 1;
 }

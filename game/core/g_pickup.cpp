@@ -67,7 +67,7 @@ int OscillatorInit(Oscillator *o, float minimum, float maximum, float r, int ste
   o->Step = maximum;
   o->Direction = 1.0f;
   o->LowFactor = 1.0f - r;
-  o->HighFactor = o->LowFactor > 0.0f ? 1.0f / o->LowFactor : 1.0f;
+  o->HighFactor = 1.0f + r;
   o->Factor = o->LowFactor;
   for (int i = 0; i < steps; i++) OscillatorStep(o, 1.0f, 0);
   return 0;

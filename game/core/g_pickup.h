@@ -6,8 +6,8 @@
 #include "game_public.h"
 
 // Ping-pong oscillator: starts at step = maximum, direction +1, factor
-// 1 - r (the low factor; the high factor is its inverse), then takes
-// `steps` steps of blend 1.
+// 1 - r (the low factor; the high factor is 1 + r), then takes `steps`
+// steps of blend 1.
 int OscillatorInit(Oscillator *o, float minimum, float maximum, float r, int steps);
 // The next value; maximum - value when invert is set.
 float OscillatorStep(Oscillator *o, float blend, int invert);

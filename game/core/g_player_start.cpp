@@ -89,7 +89,9 @@ int StartGame(int level, int flags) {
   reset_motion();
   QuitRequest(1, 0);
   MissionClockStart();
-  LevelStartTime = GameClock;
+  // Only a restart that keeps the level's statistics (the VCR's) starts the
+  // first second's level hold again; a new game keeps the time it had.
+  if (flags & START_KEEP) LevelStartTime = GameClock;
   PlayerHooks.PenaltyNotice(0);
   PlayerDeadFlag = 0;
   PlacePlayer();
@@ -122,5 +124,7 @@ int StartNetGame(int level, int flags) {
   LevelStartTime = GameClock + 1000.0f;
   PlayerDeadFlag = 0;
   PlacePlayer();
+  // The others learn of this player once its vehicle stands ready.
+  NetGameJoin();
   return switched;
 }

@@ -51,7 +51,7 @@ void act_trails(RX_OBI *plane) {
   static const float colour[4] = {1.0f, 0.9f, 1.0f, 1.0f};
   for (int i = 0; i < 2; i++) {
     RX_OBI *trail = nullptr;
-    if (TrailCreate(&trail) == 0 || !trail) continue;
+    if (TrailCreate(&trail) != 0 || !trail) continue;
     RX_obi_set_name(trail, names[i]);
     TrailSetLength(trail, 11);
     TrailSetHalfWidth(trail, 0.0f);

@@ -45,7 +45,7 @@ constexpr int WEAPON_STATS_LASER = 1;
 constexpr int WEAPON_STATS_MISSILE = 2;
 constexpr int WEAPON_STATS_PLASMA = 3;
 constexpr int WEAPON_STATS_NUKE = 4;
-constexpr int WEAPON_STATS_HITS = 7;  // the statistics screen's hit count
+constexpr int WEAPON_STATS_HITS = 10;  // the statistics screen's hit count (GAME_STATS_HITS)
 
 // Network records that firing sends (the message writers of network play).
 enum WeaponNetRecord {

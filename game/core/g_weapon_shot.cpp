@@ -13,6 +13,8 @@
 #include "r_public.h"
 #include "svc_public.h"
 
+static_assert(WEAPON_STATS_HITS == GAME_STATS_HITS, "the weapons count hits where the results read them");
+
 namespace {
 
 const float kMissileTrailColour[4] = {1.0f, 0.85f, 0.6f, 0.6f};

@@ -26,6 +26,7 @@ float GameClock;
 float PauseOffset;
 float PreviousGameClock;
 int FrameCount;
+int GameSilence;
 int FirstFrame = 1;
 int PreviousZone = -1;
 int PlayerTimeState = 1;

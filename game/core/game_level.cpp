@@ -597,9 +597,41 @@ int PurgeLevelMaterials() {
   return 0;
 }
 
+namespace {
+// Local lights that level lamps hold; local light 0 stays the viewer's own.
+int level_lamps_used;
+}  // namespace
+
 int LocalLightsOff() {
   for (int i = 0; i < LocalLightCount; i++) RX_lsr_set_state(LocalLights[i], 0);
+  level_lamps_used = 0;
   return 0;
+}
+
+int LevelLampLight(RX_OBI *lamp) {
+  const int index = 1 + level_lamps_used;
+  if (!lamp || index >= LocalLightCount || !LocalLights[index]) return -1;
+  // The lamp's geometry may sit anywhere in its model: the light goes to
+  // the middle of what is drawn, else to the part's own origin.
+  float box[6] = {0, 0, 0, 0, 0, 0}, at[3] = {0, 0, 0}, turn[3] = {0, 0, 0};
+  int state = 0;
+  if (RX_obi_inq_bound_world(lamp, box, &state) == 0 && state == RX_BOUND_VALID) {
+    for (int k = 0; k < 3; k++) at[k] = 0.5f * (box[2 * k] + box[2 * k + 1]);
+  } else if (RX_obi_inq_world_placement(lamp, turn, at) != 0) {
+    return -1;
+  }
+  // Straight up in a narrow cone: the local lights' attenuation is made for
+  // a spot, and all round it would wash out every lit model of the level.
+  static const float up[3] = {0.0f, 1.0f, 0.0f};
+  RX_lsr_set_position(LocalLights[index], at);
+  RX_lsr_set_spot_direction(LocalLights[index], up);
+  RX_lsr_set_spot_cutoff(LocalLights[index], LEVEL_LAMP_CUTOFF);
+  RX_lsr_set_state(LocalLights[index], 1);
+  int tag = 0;
+  RX_obi_inq_user_tag(lamp, &tag);
+  RX_obi_set_user_tag(lamp, tag | 0x10000);  // a lamp stops no shot
+  level_lamps_used++;
+  return index;
 }
 
 int PlayMenuMusic() {

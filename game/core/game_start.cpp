@@ -2,6 +2,8 @@
 // builds the frame buffer, scene, fog, channel, camera and lights, and the
 // shutdown that undoes it in order.
 
+#include <GL/gl.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -258,9 +260,9 @@ int game_make_lights() {
     RX_lsr_set_specular(l, white);
     RX_lsr_set_spot_exponent(l, 128.0f);
     RX_lsr_set_spot_cutoff(l, 180.0f * 3.14159265358979f / 180.0f);
-    RX_lsr_set_attenuation(l, 0, 0.01f);
-    RX_lsr_set_attenuation(l, 1, 1e-5f);
-    RX_lsr_set_attenuation(l, 2, 0.0f);
+    RX_lsr_set_attenuation(l, GL_CONSTANT_ATTENUATION, 0.01f);
+    RX_lsr_set_attenuation(l, GL_LINEAR_ATTENUATION, 1e-5f);
+    RX_lsr_set_attenuation(l, GL_QUADRATIC_ATTENUATION, 0.0f);
     LocalLights[i] = l;
     RX_lsr_set_name(l, name);
     RX_lsr_set_state(l, 0);

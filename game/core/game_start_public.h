@@ -98,6 +98,8 @@ extern float PauseOffset;
 extern float PreviousGameClock;
 extern int FrameCount;
 extern int FirstFrame;
+// The game's silence flag: set while the player's death is shown.
+extern int GameSilence;
 extern int PreviousZone;
 extern int PlayerTimeState;
 extern int EndOfLevelReached;
@@ -114,6 +116,8 @@ constexpr int GAME_STATS_WORDS = 15;
 constexpr int GAME_STATS_SPEED_SUM = 6;
 constexpr int GAME_STATS_KILLS = 7;
 constexpr int GAME_STATS_COMPLETION = 12;
+// The hits the player's weapons scored, apart from the kills of word 7.
+constexpr int GAME_STATS_HITS = 10;
 // The level's score, stored by the results screen (a word the game leaves free).
 constexpr int GAME_STATS_LEVEL_SCORE = 13;
 union LevelStatWord {
@@ -195,7 +199,14 @@ int InTextureSnapshot(const char *name);
 int InMaterialSnapshot(const char *name);
 int PurgeLevelTextures();
 int PurgeLevelMaterials();
-int LocalLightsOff();
+int LocalLightsOff();  // also gives back the lamps' lights
+// The shared light set-up of a level's lamp part: the next free local
+// light (1 upward) shines straight up from the middle of the lamp in a
+// cone of LEVEL_LAMP_CUTOFF radians, switched on until the level's reset;
+// the part stops no shot. The light's index, or -1 when none is free or
+// the part is missing.
+constexpr float LEVEL_LAMP_CUTOFF = 0.7853982f;  // 45 degrees
+int LevelLampLight(RX_OBI *lamp);
 int PlayMenuMusic();
 int PlayMenuSound(const char *name);
 int SetFogMode(RX_Fog *fog, int mode);

@@ -180,10 +180,9 @@ int Read3dfFile(const char *path, TdfInfo *info) {
     return tdf_file_fail(f, path, "3df level sizes outside 1 to 256");
   if (aspect < 0) return tdf_file_fail(f, path, "3df aspect ratio unknown");
   if (!format) return tdf_file_fail(f, path, "3df format unknown");
-  if (format->code < 0) {
-    R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "Here's one!  What is the format?\n");
-    return tdf_file_fail(f, path, "3df format argb8888 has no decoder");
-  }
+  // argb8888 has no decoder: its texels are read all the same, 4 bytes
+  // each, and the record keeps the format it had.
+  if (format->code < 0) R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "Here's one!  What is the format?\n");
 
   const uint32_t width = uint32_t(large / parts[1]), height = uint32_t(large / parts[0]);
   const uint32_t size = width * height * uint32_t(format->texel_bytes);
@@ -210,7 +209,7 @@ int Read3dfFile(const char *path, TdfInfo *info) {
   info->header.small_lod = small_code;
   info->header.large_lod = int(large);
   info->header.aspect_ratio = aspect;
-  info->header.format = format->code;
+  if (format->code >= 0) info->header.format = format->code;
   info->data = data;
   info->mem_required = size;
   return 0;
@@ -220,6 +219,8 @@ int Read3dfScrambledImage(RX_ImageRequest *request, RX_Image *image) {
   if (!image) return -1;
   TdfInfo info;
   memset(&info, 0, sizeof info);
+  // A file read without a format (argb8888) is refused by the decoder.
+  info.header.format = -1;
   if (!request || Read3dfFile(request->file, &info) != 0) {
     image->status = RX_IMG_STATUS_FAILED;
     return -1;

@@ -116,9 +116,14 @@ RX_Lsr *LocalLightCreate(const float position[3], const float ambient[4], const 
   if (exponent != -1.0f) RX_lsr_set_spot_exponent(l, exponent);
   if (cutoff_degrees != 1.0f)
     RX_lsr_set_spot_cutoff(l, float(double(cutoff_degrees) * 0.017453292519943295));
-  const float attenuation[3] = {constant, linear, quadratic};
-  for (unsigned k = 0; k < 3; k++)
-    if (attenuation[k] != -1.0f) RX_lsr_set_attenuation(l, k, attenuation[k]);
+  const struct {
+    unsigned which;
+    float value;
+  } attenuation[3] = {{GL_CONSTANT_ATTENUATION, constant},
+                      {GL_LINEAR_ATTENUATION, linear},
+                      {GL_QUADRATIC_ATTENUATION, quadratic}};
+  for (const auto &a : attenuation)
+    if (a.value != -1.0f) RX_lsr_set_attenuation(l, a.which, a.value);
   if (MainScene) RX_scn_add_light(MainScene, l);
   return l;
 }

@@ -15,6 +15,13 @@ void TrailStateInit(TrailState *t) {
   t->half_width = 10.0f;
   t->interval = 0.03f;
   for (float &c : t->colour) c = 1.0f;
+  t->length = TRAIL_HISTORY;
+}
+
+int TrailStateSetLength(TrailState *t, int length) {
+  if (!t || length < 2) return 0;
+  t->length = length > TRAIL_HISTORY ? TRAIL_HISTORY : length;
+  return 1;
 }
 
 void TrailSampleEdges(const TrailState *t, const float position[3], const float rotation[3],
@@ -54,18 +61,27 @@ void TrailFill(TrailState *t, const float position[3], const float rotation[3]) 
 
 namespace {
 
-// Alpha of a history entry: the last five segments fade out.
-float trail_alpha(int entry) {
-  static const float fade[TRAIL_HISTORY] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0.8f, 0.6f, 0.4f, 0.2f, 0};
-  return fade[entry];
+// Alpha of a history entry of a ribbon of n entries: the last five
+// segments fade out in steps of 0.2.
+float trail_alpha(int entry, int n) {
+  static const float fade[5] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f};  // by entries from the end
+  const int from_end = n - 1 - entry;
+  return from_end >= 5 ? 1.0f : fade[from_end];
+}
+
+// A length that came from outside the setter (a zeroed record) draws the
+// whole history.
+int trail_length(const TrailState *t) {
+  return t->length >= 2 && t->length <= TRAIL_HISTORY ? t->length : TRAIL_HISTORY;
 }
 
 }  // namespace
 
-void TrailQuadVertices(const TrailState *t, TrailVertex out[TRAIL_QUADS * 4]) {
+int TrailQuadVertices(const TrailState *t, TrailVertex out[TRAIL_QUADS * 4]) {
   // Corner: history entry step (0 near, 1 far), edge (0 left, 1 right), s, t.
   static const int corners[4][4] = {{0, 0, 0, 0}, {0, 1, 1, 0}, {1, 1, 1, 1}, {1, 0, 0, 1}};
-  for (int q = 0; q < TRAIL_QUADS; q++)
+  const int n = trail_length(t);
+  for (int q = 0; q < n - 1; q++)
     for (int k = 0; k < 4; k++) {
       TrailVertex &v = out[4 * q + k];
       const int entry = q + corners[k][0];
@@ -73,17 +89,19 @@ void TrailQuadVertices(const TrailState *t, TrailVertex out[TRAIL_QUADS * 4]) {
       v.st[0] = float(corners[k][2]);
       v.st[1] = float(corners[k][3]);
       memcpy(v.rgba, t->colour, 3 * sizeof(float));
-      v.rgba[3] = trail_alpha(entry);
+      v.rgba[3] = trail_alpha(entry, n);
     }
+  return n - 1;
 }
 
 void TrailDrawQuads(const TrailState *t) {
   if (!t) return;
   TrailVertex v[TRAIL_QUADS * 4];
-  TrailQuadVertices(t, v);
+  const int quads = TrailQuadVertices(t, v);
   glDisable(GL_CULL_FACE);
   glBegin(GL_QUADS);
-  for (const TrailVertex &p : v) {
+  for (int i = 0; i < 4 * quads; i++) {
+    const TrailVertex &p = v[i];
     glColor4fv(p.rgba);
     glTexCoord2fv(p.st);
     glVertex3fv(p.xyz);

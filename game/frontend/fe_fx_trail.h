@@ -1,7 +1,8 @@
-// Trails: a ribbon of 16 edge pairs behind a moving object, newest first.
-// The history shifts once per interval of the game clock while its newest
-// entry follows the object every frame; the ribbon is 15 textured quads
-// whose last five segments fade out.
+// Trails: a ribbon of up to 16 edge pairs behind a moving object, newest
+// first. The history shifts once per interval of the game clock while its
+// newest entry follows the object every frame; the ribbon is the textured
+// quads between the entries its length spans, the last five segments fading
+// out.
 //
 // This module holds the trail's state and arithmetic. The trail instance
 // (the "TRL" definition, its draw hook, the main scene) is not made here
@@ -23,6 +24,7 @@ struct TrailState {
   float colour[4];     // RGB used; the alpha is not
   float offset[3];     // centre line in the object's frame
   float history[TRAIL_HISTORY][2][3];  // left and right edge, newest first
+  int32_t length;      // history entries the ribbon spans, 2..16; 16
 };
 
 // Zeroed state with the defaults above and colour (1, 1, 1, 1).
@@ -44,16 +46,22 @@ int TrailAdvance(TrailState *t, float clock, int paused, const float position[3]
 // Fills every history entry with the present edges.
 void TrailFill(TrailState *t, const float position[3], const float rotation[3]);
 
-// The ribbon as drawn: 15 quads of 4 vertices (left i, right i, right
-// i + 1, left i + 1) with texture coordinates (0,0), (1,0), (1,1), (0,1),
-// the trail's RGB and the alpha of the history entry (1 up to entry 10,
-// then 0.8, 0.6, 0.4, 0.2, 0).
+// The ribbon's length in history entries: a length above 16 is held at 16
+// (the history holds no more); one below 2 spans no quad and is refused,
+// leaving the length as it was. 1 when set, 0 when refused.
+int TrailStateSetLength(TrailState *t, int length);
+
+// The ribbon as drawn: length - 1 quads of 4 vertices (left i, right i,
+// right i + 1, left i + 1) with texture coordinates (0,0), (1,0), (1,1),
+// (0,1), the trail's RGB and the alpha of the history entry: 1, and for the
+// last five entries of the ribbon 0.8, 0.6, 0.4, 0.2, 0 (entries 11 to 15
+// of a full ribbon). Returns the number of quads.
 struct TrailVertex {
   float xyz[3];
   float st[2];
   float rgba[4];
 };
-void TrailQuadVertices(const TrailState *t, TrailVertex out[TRAIL_QUADS * 4]);
+int TrailQuadVertices(const TrailState *t, TrailVertex out[TRAIL_QUADS * 4]);
 
 // Draws the quads with the GL (the caller binds the texture); culling is
 // off while they are drawn and on afterwards.
@@ -84,8 +92,9 @@ void TrailSetRoll(RX_OBI *trail, float roll);
 void TrailSetOffset(RX_OBI *trail, float x, float y, float z);
 void TrailSetColour(RX_OBI *trail, float r, float g, float b, float a);
 void TrailSetInterval(RX_OBI *trail, float seconds);
-// The history is always 16 samples: the length sets nothing.
-void TrailSetLength(RX_OBI *trail, int length);
+// How many of the 16 history samples the ribbon spans (TrailStateSetLength);
+// 1 when set, 0 when refused or without a trail record.
+int TrailSetLength(RX_OBI *trail, int length);
 void TrailAttach(RX_OBI *trail, RX_OBI *object);
 // Fills the history with the present edges; nothing without an object.
 void TrailReset(RX_OBI *trail);

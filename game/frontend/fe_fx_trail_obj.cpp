@@ -86,7 +86,10 @@ void TrailSetColour(RX_OBI *trail, float r, float g, float b, float a) {
 void TrailSetInterval(RX_OBI *trail, float seconds) {
   if (TrailObject *t = TrailObjectOf(trail)) t->state.interval = seconds;
 }
-void TrailSetLength(RX_OBI *, int) {}
+int TrailSetLength(RX_OBI *trail, int length) {
+  TrailObject *t = TrailObjectOf(trail);
+  return t ? TrailStateSetLength(&t->state, length) : 0;
+}
 
 // A trail leaves the world as every object does.
 int TrailDelete(RX_OBI *obi) {

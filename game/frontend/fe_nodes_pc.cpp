@@ -437,6 +437,7 @@ void game_death() {
     char die[8];
     std::snprintf(die, sizeof die, "DIE%02d", RandomInt(14));
     PlaySoundOnce(die, nullptr, 10);
+    GameSilence = 1;
   }
   if (GameClock - death_time < 5.6f) {
     if (MenuBlinkOn()) QueueDisplay2D(death_text);
@@ -445,6 +446,7 @@ void game_death() {
     return;
   }
   death_waiting = 0;
+  GameSilence = 0;
   if (RunFlag) {
     RunningScore -= RunTotal;
     if (RunLives <= 0) RunFlag = 0;
@@ -473,6 +475,12 @@ int game_frame() {
   }
   int unlocked = 0;
   if (CurrentLevel >= 0 && CurrentLevel <= 3) {
+    // A screen mode 0 chosen in this run is not what the file holds: the
+    // file's options come back before the unlock is saved with them.
+    if (OptionBlock[OPT_SCREEN_MODE] == 0 && !LowResolution) {
+      BuildBindingLabels();
+      LoadOptions();
+    }
     // A won level opens the next one at this difficulty and every easier
     // one, and the options keep it.
     int d = OptionBlock[OPT_DIFFICULTY];
@@ -490,7 +498,10 @@ int game_frame() {
 
 }  // namespace
 
-void PcGameReset() { death_waiting = 0; }
+void PcGameReset() {
+  death_waiting = 0;
+  GameSilence = 0;
+}
 
 ScreenNode *BuildPcNodes() {
   GAME_trace("BuildPcNodes");

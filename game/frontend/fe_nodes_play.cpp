@@ -22,6 +22,7 @@
 #include "game_start_public.h"
 #include "lvl_public.h"
 #include "net_format.h"
+#include "rx_draw_public.h"
 #include "svc_public.h"
 
 namespace {
@@ -172,7 +173,7 @@ void results_table() {
     int32_t k[5];
     for (int i = 0; i < 5; i++) tk[i] += (k[i] = stat_i(l, i));
     const float m = LevelStats[l][GAME_STATS_SPEED_SUM].f, t = LevelStats[l][GAME_STATS_COMPLETION].f;
-    const int c = stat_i(l, GAME_STATS_KILLS), h = stat_i(l, GAME_STATS_KILLS);
+    const int c = stat_i(l, GAME_STATS_KILLS), h = stat_i(l, GAME_STATS_HITS);
     const int d = stat_i(l, 8), x = stat_i(l, 9), s = stat_i(l, GAME_STATS_LEVEL_SCORE);
     stats_column(202 + 78 * l, k, m, t, c, h, d, x, s);
     tm += m, tt += t, tc += c, th += h, td += d, tx += x, ts += s;
@@ -206,6 +207,8 @@ int GratificationEnter(int unlocked, int) {
   if (level_ok())
     for (int &v : ps.voice) v = PlaySoundOnce(kVoiceLines[CurrentLevel], nullptr, 10);
   SetMenuScene(1);
+  // The results are seen from where the player stands.
+  if (ViewerCamera) RX_cam_set_item(ViewerCamera, 0, PlayerState.Position, PlayerState.Orientation);
   MenuScreenLoad(&stats_image, 1);
   ps.bonus = MissionTimeLeft;
   if (LevelTimeLimit <= 0) ps.bonus = 0.0f;  // no clock, no time left to count
@@ -363,6 +366,7 @@ int ContinueEnter(int, int) {
 }
 
 int ContinueFrame() {
+  SendPlayerMotion(0);
   const int count = int(10.0f - (GameClock - ps.start));
   if (GameClock - ps.start > 11.0f || count < 0) {
     RunFlag = 0;

@@ -132,12 +132,14 @@ typedef int (*NetAskFn)(const char *text, const char *caption);
 extern NetAskFn NetAskLoneTeam;
 
 // Brings the pump thread around a level load in a network game, then the
-// lock watcher, the network game clock, local state 2 and the players:
-// the network half of starting a network game.
+// lock watcher and the network game clock: the network half of starting a
+// network game, before the vehicle is set up.
 int NetGameBegin(int level);
+// Once the vehicle stands ready: local state 2 and the players refreshed.
+int NetGameJoin();
 
 // A network game's start, by the player vehicle's module (it runs
-// NetGameBegin): the level to load, the start flags.
+// NetGameBegin, then NetGameJoin last): the level to load, the start flags.
 int StartNetGame(int level, int flags);
 // The exchange state of PCG_Nod_Network_Stat, the results after a network
 // game (fe_net_stat.cpp): 1 waiting, 2 statistics due, 3 network play ended.

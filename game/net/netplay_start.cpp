@@ -193,9 +193,14 @@ int NetGameBegin(int level) {
   NetStartLockWatch();
   NetSetGameClock(NetGetTimeLimit());
   NetLastPositionTime = -1e9f;
+  return switched == 1 ? 1 : 0;
+}
+
+int NetGameJoin() {
+  GAME_trace("NetGameJoin");
   NetSetPlayerState(2);
   NetSyncPlayers(0);
   NetGameActive = 1;
-  return switched == 1 ? 1 : 0;
+  return 0;
 }
 

@@ -95,6 +95,12 @@ void PLAT_frame_reset();     // test hook: back to 0
 typedef void (*PLAT_event_pump_fn)();
 void PLAT_set_event_pump(PLAT_event_pump_fn fn);
 void PLAT_pump_events();
+// The draw log (KROVANE_DRAW_LOG, a test hook): the scene draw notes the
+// definitions it draws, and each frame shown writes them as one line.
+bool PLAT_draw_log_on();
+void PLAT_draw_log_note(const char *name);
+void PLAT_draw_log_frame(int frame);
+void PLAT_draw_log_reset();  // test hook: closes the log and reads the variable again
 // The window (a Win32 stand-in handle) the game's frames are shown for:
 // the window board 0 was opened on. Null when none.
 void PLAT_display_set_window(void *window);

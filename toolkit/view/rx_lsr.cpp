@@ -281,6 +281,9 @@ int RX_lsr_inq_position(RX_Lsr *l, float *xyzw) {
 int RX_lsr_inq_spot_cutoff(RX_Lsr *l, float *radians) {
   return rxp_inq(l, offsetof(RX_Lsr, spot_cutoff), radians, 1);
 }
+int RX_lsr_inq_attenuation(RX_Lsr *l, float *factors) {
+  return rxp_inq(l, offsetof(RX_Lsr, attenuation), factors, 3);
+}
 
 int RX_lsr_inq_name(RX_Lsr *l, char *name) {
   if (!name) return -1;

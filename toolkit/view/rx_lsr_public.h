@@ -38,6 +38,8 @@ int RX_lsr_inq_diffuse(RX_Lsr *l, float *rgba);
 int RX_lsr_inq_specular(RX_Lsr *l, float *rgba);
 int RX_lsr_inq_position(RX_Lsr *l, float *xyzw);
 int RX_lsr_inq_spot_cutoff(RX_Lsr *l, float *radians);
+// Constant, linear and quadratic attenuation.
+int RX_lsr_inq_attenuation(RX_Lsr *l, float *factors);
 int RX_lsr_inq_name(RX_Lsr *l, char *name);  // a buffer of 256 bytes
 int RX_lsr_inq_state(RX_Lsr *l, int *state);
 int RX_lsr_inq_slot(RX_Lsr *l, int *slot);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "plat_public.h"
 #include "r_public.h"
 #include "rx_db_local.h"
 #include "rx_draw_local.h"
@@ -147,6 +148,17 @@ GLuint rxp_geometry(const RX_OBI *o, bool *alternative) {
   return 0;
 }
 
+// The draw log's names for an instance drawn: its definition's and, for a
+// part of a bigger object, the definition of the object's top instance.
+void draw_log_note(const RX_OBI *o) {
+  const RX_OBD *d = o->definition;
+  if (d && d->id == o->definition_id) PLAT_draw_log_note(d->name);
+  const RX_OBI *top = o;
+  while (top->parent) top = top->parent;
+  if (top != o && top->definition && top->definition->id == top->definition_id)
+    PLAT_draw_log_note(top->definition->name);
+}
+
 void draw_instance_record(RXP_DrawRec *r) {
   RX_OBI *o = r->obi;
   if (!rxp_alive(o, r->obi_id)) return;
@@ -174,6 +186,7 @@ void draw_instance_record(RXP_DrawRec *r) {
     bool alternative = false;
     GLuint list = rxp_geometry(o, &alternative);
     if (list) {
+      if (PLAT_draw_log_on()) draw_log_note(o);
       rxp_load(r, r->mode_geo);
       if (alternative) RXP_prl_call_list(list);
       else glCallList(list);

@@ -171,12 +171,12 @@ void dd_sound_bank(const Sound *sounds, int count, std::vector<uint8_t> *out, do
     std::string name(sounds[i].file_name);
     name = name.substr(0, name.find('.'));
     GD_Synth spec{};
-    spec.kind = sounds[i].kind;
+    spec.kind = GD_synth_kind_for(name.c_str(), sounds[i].kind);
     spec.rate = 22050;
     spec.seconds = sounds[i].seconds;
     spec.hz = GD_pitch_for_name(name.c_str());
     spec.hz_end = spec.hz * end_factor;
-    spec.amplitude = 0.5;
+    spec.amplitude = GD_synth_amplitude(spec.kind);
     spec.fade = 0.02;
     spec.seed = uint32_t(name.size() * 7919u + unsigned(i));
     std::vector<int16_t> samples;

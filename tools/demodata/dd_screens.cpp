@@ -113,8 +113,9 @@ void difficulty_screen(Picture *p) {
 
 void level_screen(Picture *p) {
   background(p, 100, 60, 40);
-  static const char *const cells[6] = {"PRAIRIE", "ALL LEVELS", "ISLANDS", "TRAINING", "CANYON",
-                                       "HARBOUR"};
+  // The cells hold levels 0, the run, 4, 1, 2 and 3.
+  static const char *const cells[6] = {"PRAIRIE", "ALL LEVELS", "WATER", "TUNNEL", "CANYON",
+                                       "CHICAGO"};
   for (int c = 0; c < 6; c++) {
     int column = c % 3, row = c / 3;
     float x0 = 0.666f * column - 0.997f, x1 = 0.666f * column - 0.333f;

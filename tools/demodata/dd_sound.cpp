@@ -45,12 +45,12 @@ std::vector<uint8_t> dd_wave(const DD_Sound &s) {
   std::string name(s.file_name);
   name = name.substr(0, name.find('.'));
   GD_Synth spec{};
-  spec.kind = s.kind;
+  spec.kind = GD_synth_kind_for(name.c_str(), s.kind);
   spec.rate = 22050;
   spec.seconds = s.seconds;
   spec.hz = GD_pitch_for_name(name.c_str());
   spec.hz_end = spec.hz * (name.find("DOWN") != std::string::npos ? 0.5 : 2.0);
-  spec.amplitude = 0.5;
+  spec.amplitude = GD_synth_amplitude(spec.kind);
   spec.fade = 0.02;
   spec.seed = uint32_t(name.size() * 7919u);
   std::vector<int16_t> samples;

@@ -258,12 +258,13 @@ std::vector<uint8_t> bank(const char *const *names, int count) {
     std::string n(names[i]);
     n = n.substr(0, n.find('.'));
     GD_Synth s{};
-    s.kind = n.find("DOOR") != std::string::npos || n == "MAGMA" ? GD_SYNTH_NOISE : GD_SYNTH_SINE;
+    s.kind = GD_synth_kind_for(n.c_str(), n.find("DOOR") != std::string::npos ? GD_SYNTH_NOISE
+                                                                              : GD_SYNTH_SINE);
     s.rate = 22050;
     s.seconds = 0.6;
     s.hz = GD_pitch_for_name(n.c_str());
     s.hz_end = s.hz;
-    s.amplitude = 0.4;
+    s.amplitude = GD_synth_amplitude(s.kind);
     s.fade = 0.02;
     s.seed = uint32_t(7 + i);
     std::vector<int16_t> samples;

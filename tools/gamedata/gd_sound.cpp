@@ -73,6 +73,7 @@ void GD_synth(const GD_Synth &s, std::vector<int16_t> *out) {
   out->assign(n, 0);
   uint32_t rng = s.seed ? s.seed : 1;
   double phase = 0;
+  double low = 0;  // the rumble's low-passed noise
   for (size_t i = 0; i < n; i++) {
     double t = double(i) / s.rate;
     double hz = s.hz;
@@ -82,6 +83,12 @@ void GD_synth(const GD_Synth &s, std::vector<int16_t> *out) {
     if (s.kind == GD_SYNTH_NOISE) {
       rng = rng * 1103515245u + 12345u;
       v = double((rng >> 8) & 0xFFFF) / 32767.5 - 1.0;
+    } else if (s.kind == GD_SYNTH_RUMBLE) {
+      rng = rng * 1103515245u + 12345u;
+      double white = double((rng >> 8) & 0xFFFF) / 32767.5 - 1.0;
+      low += (white - low) * 0.04;  // a pole near 150 Hz at 22050 samples a second
+      double swell = s.seconds > 0 ? 0.75 - 0.25 * std::cos(2 * M_PI * t / s.seconds) : 1.0;
+      v = std::fmax(-1.0, std::fmin(1.0, low * 4.0 * swell));
     } else if (s.kind == GD_SYNTH_SQUARE) {
       v = std::sin(phase) >= 0 ? 1.0 : -1.0;
     } else {
@@ -94,6 +101,27 @@ void GD_synth(const GD_Synth &s, std::vector<int16_t> *out) {
       env = std::fmax(env, 0.0);
     }
     out->at(i) = int16_t(std::lrint(v * env * s.amplitude * 32767.0));
+  }
+}
+
+GD_SynthKind GD_synth_kind_for(const char *name, GD_SynthKind asked) {
+  static const char *const kAmbient[] = {"WIND", "WATERFAL", "WATER04", "CLAPOTIS", "FIRE", "MAGMA"};
+  for (const char *a : kAmbient) {
+    size_t n = std::strlen(a);
+    if (name && std::strncmp(name, a, n) == 0 && (name[n] == '\0' || name[n] == '.'))
+      return GD_SYNTH_RUMBLE;
+  }
+  return asked;
+}
+
+double GD_synth_amplitude(GD_SynthKind kind) {
+  // A square wave is as loud as its amplitude; a sine about 0.7 of it,
+  // white noise about 0.6 and the rumble about 0.35.
+  switch (kind) {
+    case GD_SYNTH_SQUARE: return 0.18;
+    case GD_SYNTH_NOISE: return 0.28;
+    case GD_SYNTH_RUMBLE: return 0.35;
+    default: return 0.3;
   }
 }
 

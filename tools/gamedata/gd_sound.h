@@ -24,7 +24,15 @@ struct GD_S97Sound {
 // name field and WAVE image. 0, or -1 when a name does not fit or count < 1.
 int GD_write_s97(const GD_S97Sound *sounds, int count, std::vector<uint8_t> *out);
 
-enum GD_SynthKind { GD_SYNTH_SINE = 0, GD_SYNTH_SQUARE = 1, GD_SYNTH_NOISE = 2, GD_SYNTH_SWEEP = 3 };
+// RUMBLE is low-passed noise that swells once over the sound's length, so
+// that it loops without a seam in its loudness: wind, water, fire.
+enum GD_SynthKind {
+  GD_SYNTH_SINE = 0,
+  GD_SYNTH_SQUARE = 1,
+  GD_SYNTH_NOISE = 2,
+  GD_SYNTH_SWEEP = 3,
+  GD_SYNTH_RUMBLE = 4
+};
 
 struct GD_Synth {
   GD_SynthKind kind;
@@ -39,6 +47,12 @@ struct GD_Synth {
 
 // Mono 16-bit samples; the same spec gives the same samples on every run.
 void GD_synth(const GD_Synth &spec, std::vector<int16_t> *out);
+// The generated world's mix: ambient loops (wind, waterfalls, lapping
+// water, fire, magma) are soft rumbles whatever kind their table asks, and
+// every kind has an amplitude that keeps the sounds of a busy fight, summed
+// by the mixer, below full scale.
+GD_SynthKind GD_synth_kind_for(const char *name, GD_SynthKind asked);
+double GD_synth_amplitude(GD_SynthKind kind);
 // A pitch of its own for every sound name (110..1100 Hz), so that sounds
 // can be told apart by ear and by a band-pass filter.
 double GD_pitch_for_name(const char *name);

@@ -184,8 +184,31 @@ int ChicagoRefuseDamage(RX_OBI *, CollisionClass *, void *, SegmentHit *, int, R
   return 0;
 }
 
-// The network game keeps the city's scenery and its pickups only.
-int ChicagoNetVariant() { return 0; }
+// A network game has no traffic, rings or helicopter: the players meet
+// among roadblocks at four crossings and the three parked cars, the things
+// a network load still imports, each blown up by a hit (its class).
+const ChicagoNetRow ChicagoNetRows[CHICAGO_NET_ROWS] = {
+    {"CHBLOCK", {-1 * CHICAGO_LANE, 0, -1 * CHICAGO_LANE}, 0},
+    {"CHBLOCK", {-3 * CHICAGO_LANE, 0, 1 * CHICAGO_LANE}, 0},
+    {"CHBLOCK", {-5 * CHICAGO_LANE, 0, -2 * CHICAGO_LANE}, 0},
+    {"CHBLOCK", {-7 * CHICAGO_LANE, 0, 2 * CHICAGO_LANE}, 0},
+    {"CAR1", {-2 * CHICAGO_LANE, 0, 0.5f * CHICAGO_LANE}, 0},
+    {"CAR2", {-4.5f * CHICAGO_LANE, 0, -1 * CHICAGO_LANE}, PI / 2},
+    {"CAR3", {-6 * CHICAGO_LANE, 0, 1.5f * CHICAGO_LANE}, PI},
+};
+
+int ChicagoNetVariant() {
+  int n = 0;
+  for (const ChicagoNetRow &row : ChicagoNetRows) {
+    RX_OBI *o = CreateSceneObject(row.name);
+    if (!o) continue;
+    RX_obi_set_position(o, row.at[0], row.at[1], row.at[2]);
+    RX_obi_set_rotation_y(o, row.yaw);
+    SetZoneMaskTree(o);
+    n++;
+  }
+  return n;
+}
 
 // ---------------------------------------------------------------------------
 // Police cars
@@ -341,14 +364,25 @@ int RadarObjectCallback(RX_OBI *object, void *) {
   return 0;
 }
 
+namespace {
+
+// Police cars on the road hold the icon back in every state: a waiting
+// icon is withdrawn, so the next one spawned is the only one there.
+int boost_icon_hold() {
+  Chicago.BoostIconState = 0;
+  if (RX_OBI *icon = GameInstanceLive(Chicago.BoostIcon, Chicago.BoostIconId)) RemoveObject(icon);
+  Chicago.BoostIcon = nullptr;
+  Chicago.BoostIconId = 0;
+  return 0;
+}
+
+}  // namespace
+
 int BoostIconFrame() {
-  // Withheld only before it first appears: once spawned it never returns.
-  if (Chicago.BoostIconState == 0) {
-    if (SharedCounter(0) != 0) return 0;
-    if (PoliceCarGenerator(-1)) {
-      PoliceCarGenerator(2);
-      return 0;
-    }
+  if (SharedCounter(0) != 0) return boost_icon_hold();
+  if (PoliceCarGenerator(-1)) {
+    PoliceCarGenerator(2);
+    return boost_icon_hold();
   }
   switch (Chicago.BoostIconState) {
     case 0: {
@@ -359,6 +393,7 @@ int BoostIconFrame() {
       if (!r) return 0;
       RX_obi_set_callback_data(icon, ACTOR_RECORD_SIZE, r);
       RX_obi_set_callback(icon, RadarObjectCallback);
+      GameKeepInstance(&Chicago.BoostIcon, &Chicago.BoostIconId, icon);
       Chicago.BoostIconState = 1;
       return 1;
     }

@@ -311,7 +311,7 @@ int InitChicago() {
     record->MaxHitPoints = 1;
     record->DamageHook = ChicagoRefuseDamage;
     RX_obi_set_callback_data(chi, ACTOR_RECORD_SIZE, record);
-    if (RX_OBI *up = child_of(chi, ".../uplight")) RX_obi_set_user_tag(up, 0x10000);
+    LevelLampLight(child_of(chi, ".../uplight"));
     SetZoneMaskTree(chi);
   }
   scene_object("CHIWATER", 0x10000);

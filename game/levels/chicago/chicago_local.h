@@ -26,6 +26,8 @@ struct ChicagoStateRecord {
   float LastAirliner;   // ... of the 25-s event
   int32_t AirlinerStopped;
   int32_t BoostIconState;
+  RX_OBI *BoostIcon;    // the icon spawned in state 0, and its id
+  uint32_t BoostIconId;
   int32_t LastFogZone;
   int32_t SirenHints;
   RX_OBD *PoliceHeli;   // the "HELI" that Load's command 26 imported
@@ -175,6 +177,16 @@ int RadarObjectCallback(RX_OBI *object, void *data);
 RX_OBI *LaunchAirliner(const float position[3]);
 int AirlinerDestroyed(struct RegistryEntry *entry, int index);
 int PlaceParkedCars();
+// What a network game places in the city instead of the single player's
+// actors: the named model at a point on the streets, turned by yaw.
+struct ChicagoNetRow {
+  const char *name;
+  float at[3];
+  float yaw;
+};
+constexpr int CHICAGO_NET_ROWS = 7;
+extern const ChicagoNetRow ChicagoNetRows[CHICAGO_NET_ROWS];
+// Places the rows; the number placed.
 int ChicagoNetVariant();
 struct CollisionClass;
 struct SegmentHit;

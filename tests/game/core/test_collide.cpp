@@ -12,6 +12,7 @@
 #include "game_start_public.h"
 #include "game_test_support.h"
 #include "krv_testing.h"
+#include "levels/canyon/canyon_public.h"
 #include "lvl_public.h"
 #include "net_public.h"
 #include "r_public.h"
@@ -419,6 +420,37 @@ TEST_F(Collide, PlayerClassDamagesThePlayer) {
   CollisionEventsUpdate();
   EXPECT_EQ(calls.player, 1);
   EXPECT_EQ(calls.player_damage, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// A glass hit breaks the pane whatever the level: the part goes off and
+// stops being solid, and a second hit finds nothing to break.
+TEST_F(Collide, GlassBreaksInEveryLevel) {
+  CollisionHooksReset();
+  for (int level : {1, 2, 3, 4}) {
+    SCOPED_TRACE(level);
+    CurrentLevel = level;
+    RX_OBI *win = Place("WINDOW", 0, 0, 0);
+    RX_OBI *pane = Place("PANE", 0, 0, 0);
+    SegmentHit hit{};
+    hit.HitFlag = 1;
+    hit.Object = win;
+    hit.Part = pane;
+    hit.Point[1] = 5.0f;
+    CollisionClass glass{};
+    glass.Flags = CLASS_GLASS;
+    CollisionApply(win, &glass, &hit, nullptr);
+    int state = 1, tag = 0;
+    RX_obi_inq_state(pane, &state);
+    RX_obi_inq_user_tag(pane, &tag);
+    EXPECT_EQ(state, 0);
+    EXPECT_NE(tag & GAME_TAG_NOT_SOLID, 0);
+    EXPECT_EQ(OnGlassHit(win, pane, hit.Point), 0);
+  }
+  CurrentLevel = 1;
 }
 
 }  // namespace

@@ -46,6 +46,32 @@ TEST(Oscillator, SwingsBetweenItsStepsAndComesBack) {
   EXPECT_FLOAT_EQ(OscillatorStep(&a, 0.5f, 1), 0.006f - OscillatorStep(&b, 0.5f, 0));
 }
 
+// The step shrinks by 1 - r and grows back by 1 + r: after the turn at
+// the minimum each step is the one before times 1 + r.
+TEST(Oscillator, FactorsAreOneLessAndOnePlusR) {
+  struct Case {
+    float r;
+  } cases[] = {{0.06f}, {0.25f}, {0.5f}, {0.0f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.r);
+    Oscillator o{};
+    ASSERT_EQ(OscillatorInit(&o, 0.001f, 0.006f, c.r, 0), 0);
+    EXPECT_FLOAT_EQ(o.LowFactor, 1.0f - c.r);
+    EXPECT_FLOAT_EQ(o.HighFactor, 1.0f + c.r);
+    EXPECT_FLOAT_EQ(o.Factor, 1.0f - c.r);
+    if (c.r == 0.0f) continue;  // never reaches the minimum
+    // Down to the minimum, then the turn.
+    int guard = 0;
+    while (o.Step > o.Minimum && guard++ < 1000) OscillatorStep(&o, 1.0f, 0);
+    OscillatorStep(&o, 1.0f, 0);  // the turn: the step restarts at the minimum
+    EXPECT_FLOAT_EQ(o.Factor, 1.0f + c.r);
+    EXPECT_FLOAT_EQ(o.Step, 0.001f * (1.0f + c.r));
+    OscillatorStep(&o, 1.0f, 0);
+    EXPECT_FLOAT_EQ(o.Step, 0.001f * (1.0f + c.r) * (1.0f + c.r));
+  }
+  EXPECT_EQ(OscillatorInit(nullptr, 0, 1, 0.1f, 0), -1);
+}
+
 TEST(Oscillator, TimeCurveFollowsTheGameClock) {
   float saved = GameClock;
   struct Case {

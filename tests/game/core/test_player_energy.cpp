@@ -342,4 +342,21 @@ TEST_F(Energy, StartGameItemsByLevel) {
   CdReplayFlag = 1;
 }
 
+// Only flag bit 3 (the VCR's restart) marks the level start time; a new
+// game keeps the time it had.
+TEST_F(Energy, OnlyFlagBitThreeMarksTheLevelStart) {
+  struct Case {
+    int flags;
+    float want;
+  } cases[] = {{0, 3.0f}, {1, 3.0f}, {4, 3.0f}, {8, 50.0f}, {9, 50.0f}};
+  for (const Case &c : cases) {
+    InitVehicleA();
+    LevelStartTime = 3.0f;
+    GameClock = 50.0f;
+    StartGame(2, c.flags);
+    EXPECT_FLOAT_EQ(LevelStartTime, c.want) << c.flags;
+  }
+  CdReplayFlag = 1;
+}
+
 }  // namespace

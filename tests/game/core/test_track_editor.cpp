@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "fe_fx_trail.h"
 #include "fe_public.h"
 #include "fe_menu_public.h"
 #include "g_editor.h"
@@ -476,3 +478,53 @@ TEST_F(Editor, EmptyTransitMetatrackAdvancesOnTheNextFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The trail instances of the main scene, by name.
+std::vector<std::pair<std::string, RX_OBI *>> SceneTrails() {
+  std::vector<std::pair<std::string, RX_OBI *>> out;
+  RX_OBI *obi = nullptr;
+  for (RX_scn_inq_first_object(MainScene, &obi); obi; RX_scn_inq_next_object(MainScene, obi, &obi)) {
+    if (!TrailObjectOf(obi)) continue;
+    char name[256] = "";
+    RX_obi_inq_name(obi, name);
+    out.emplace_back(name, obi);
+  }
+  return out;
+}
+
+}  // namespace
+
+// An F22 actor leaves two trails from its wing tips: "TRAIL_L" and
+// "TRAIL_R", 11 entries long, no width, the plane's colour, both following
+// the plane; no trail is left unconfigured, and a reused actor adds none.
+TEST_F(Editor, F22ActorGetsItsTwoNamedTrails) {
+  RX_OBD *trl = nullptr;
+  RX_obd_open("TRL", &trl);
+  RX_obd_close(trl);
+  TrackRecord f22{};
+  f22.KindLevel = TRACK_KIND_F22;
+  ASSERT_EQ(TrackCreateActor(&f22, 0), 1);
+  RX_OBI *plane = GameInstanceLive(f22.Object, f22.ObjectId);
+  ASSERT_NE(plane, nullptr);
+  auto trails = SceneTrails();
+  ASSERT_EQ(trails.size(), 2u);
+  struct Want {
+    const char *name;
+    float offset[3];
+  } want[] = {{"TRAIL_L", {18, -6, 150}}, {"TRAIL_R", {-18, -6, 150}}};
+  for (size_t i = 0; i < 2; i++) {
+    SCOPED_TRACE(want[i].name);
+    EXPECT_EQ(trails[i].first, want[i].name);
+    const TrailObject *t = TrailObjectOf(trails[i].second);
+    EXPECT_EQ(GameInstanceLive(t->object, t->object_id), plane);
+    EXPECT_EQ(t->state.length, 11);
+    EXPECT_EQ(t->state.half_width, 0.0f);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(t->state.offset[k], want[i].offset[k]);
+    const float colour[4] = {1.0f, 0.9f, 1.0f, 1.0f};
+    for (int k = 0; k < 4; k++) EXPECT_EQ(t->state.colour[k], colour[k]);
+  }
+  ASSERT_EQ(TrackCreateActor(&f22, 1), 1);
+  EXPECT_EQ(SceneTrails().size(), 2u);
+}

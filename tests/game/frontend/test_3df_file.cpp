@@ -113,7 +113,7 @@ TEST(Read3df, RefusedFilesKeepNothing) {
   } cases[] = {
       {"version 0", "3df v0\nrgb565\nlod range: 1 1\naspect ratio: 1 1\n\x00\x00"},
       {"unknown format", Header("rgb999", "1 1", "1 1") + std::string(2, '\0')},
-      {"no decoder", Header("argb8888", "1 1", "1 1") + std::string(4, '\0')},
+      {"argb8888 short of its 4 bytes", Header("argb8888", "1 1", "1 1") + std::string(2, '\0')},
       {"large size 512", Header("rgb565", "1 512", "1 1") + std::string(16, '\0')},
       {"large size 3", Header("rgb565", "1 3", "1 1") + std::string(18, '\0')},
       {"small above large", Header("rgb565", "8 4", "1 1") + std::string(32, '\0')},
@@ -132,6 +132,36 @@ TEST(Read3df, RefusedFilesKeepNothing) {
   }
   TdfInfo info = Sentinel();
   EXPECT_EQ(Read3dfFile(TempPath("missing.3df").c_str(), &info), -1);
+  R_msg_set_verbosity(verbosity);
+}
+
+// An argb8888 file has no decoder, yet its texels are read, 4 bytes each
+// with the 16-bit pairs exchanged, and the record keeps its format; the
+// image reader then refuses it as a format it does not know.
+TEST(Read3df, Argb8888ReadsFourBytesATexel) {
+  std::string bytes = Header("argb8888", "1 2", "1 1");
+  for (int i = 0; i < 16; i++) bytes += char(i);
+  std::string path = WriteFile("argb.3df", bytes);
+  const int verbosity = R_msg_set_verbosity(R_MSG_SEV_FATAL + 1);
+  TdfInfo info = Sentinel();
+  const int kept = info.header.format;
+  ASSERT_EQ(Read3dfFile(path.c_str(), &info), 0);
+  EXPECT_EQ(info.header.width, 2u);
+  EXPECT_EQ(info.header.height, 2u);
+  EXPECT_EQ(info.mem_required, 16u);
+  EXPECT_EQ(info.header.format, kept);
+  const uint8_t *d = static_cast<const uint8_t *>(info.data);
+  for (int i = 0; i < 16; i += 2) {
+    EXPECT_EQ(d[i], i + 1) << i;
+    EXPECT_EQ(d[i + 1], i) << i;
+  }
+  R_free(info.data);
+  RX_ImageRequest request{sizeof request, path.c_str(), 0};
+  RX_Image image{};
+  image.size = sizeof image;
+  EXPECT_EQ(Read3dfScrambledImage(&request, &image), -1);
+  EXPECT_EQ(image.status, RX_IMG_STATUS_FAILED);
+  EXPECT_EQ(image.pixels, nullptr);
   R_msg_set_verbosity(verbosity);
 }
 

@@ -271,4 +271,29 @@ TEST_F(FxInstances, LocalLightsCreateAndPlace) {
   RXI_lsr_exit();
 }
 
+// Each attenuation factor other than the -1.0 mark reaches the light; a
+// marked one keeps the toolkit's default (1, 1, 0).
+TEST_F(FxInstances, LocalLightAttenuationReachesTheLight) {
+  RXI_lsr_init();
+  struct Case {
+    float given[3];
+    float want[3];
+  } cases[] = {
+      {{0.01f, 1e-5f, 0.0f}, {0.01f, 1e-5f, 0.0f}},
+      {{-1.0f, 0.5f, -1.0f}, {1.0f, 0.5f, 0.0f}},
+      {{2.0f, -1.0f, 0.25f}, {2.0f, 1.0f, 0.25f}},
+      {{-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 0.0f}},
+  };
+  for (const Case &c : cases) {
+    RX_Lsr *l = LocalLightCreate(nullptr, nullptr, nullptr, nullptr, -1.0f, 1.0f, c.given[0],
+                                 c.given[1], c.given[2]);
+    ASSERT_NE(l, nullptr);
+    float got[3] = {-9, -9, -9};
+    ASSERT_EQ(RX_lsr_inq_attenuation(l, got), 0);
+    for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(got[k], c.want[k]) << "case " << (&c - cases) << " k " << k;
+    RX_lsr_free(l);
+  }
+  RXI_lsr_exit();
+}
+
 }  // namespace

@@ -118,3 +118,37 @@ TEST(Trail, QuadsFadeOverTheLastFiveSegments) {
     }
   }
 }
+
+// The length is how many history entries the ribbon spans: length - 1
+// quads, the last five segments of the ribbon fading whatever its length.
+// Above 16 it is held at 16; below 2 it is refused and stays.
+TEST(Trail, LengthSpansThatManyEntries) {
+  struct Case {
+    int given;
+    int set;    // TrailStateSetLength's answer
+    int quads;  // drawn afterwards
+  } cases[] = {{11, 1, 10}, {16, 1, 15}, {20, 1, 15}, {6, 1, 5}, {2, 1, 1},
+               {1, 0, 10}, {0, 0, 10}, {-4, 0, 10}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.given);
+    TrailState t;
+    TrailStateInit(&t);
+    EXPECT_EQ(t.length, 16);
+    ASSERT_EQ(TrailStateSetLength(&t, 11), 1);
+    for (int i = 0; i < TRAIL_HISTORY; i++)
+      for (int e = 0; e < 2; e++) t.history[i][e][0] = float(100 * i + e);
+    EXPECT_EQ(TrailStateSetLength(&t, c.given), c.set);
+    TrailVertex v[TRAIL_QUADS * 4];
+    ASSERT_EQ(TrailQuadVertices(&t, v), c.quads);
+    // The last quad reaches the ribbon's last entry at alpha 0; the five
+    // entries before the end fade 0.8 .. 0.2; the ones before are whole.
+    const int last = c.quads;  // entry index of the far end
+    EXPECT_EQ(v[4 * (c.quads - 1) + 3].xyz[0], float(100 * last));
+    EXPECT_EQ(v[4 * (c.quads - 1) + 3].rgba[3], 0.0f);
+    for (int q = 0; q < c.quads; q++) {
+      const int from_end = last - (q + 1);
+      const float want = from_end >= 5 ? 1.0f : 0.2f * float(from_end);
+      EXPECT_NEAR(v[4 * q + 2].rgba[3], want, 1e-6f) << q;
+    }
+  }
+}

@@ -42,6 +42,7 @@
 #include "units/unit_public.h"
 #include "rx_db_public.h"
 #include "rx_geo_public.h"
+#include "rx_lsr_public.h"
 
 namespace {
 
@@ -416,6 +417,20 @@ TEST_F(ChicagoToolkit, PartRoutinesRunFromTheirOwnersCallback) {
   EXPECT_EQ(ChicagoSetPartRoutine(b, b, count), 0);  // all live: full
 }
 
+namespace {
+
+// Icons standing: their trigger lasts until the trigger pass ends it, the
+// icon itself goes at once.
+int BoostIcons() {
+  int icons = 0;
+  for (int i = 0; i < TriggerCount; i++)
+    icons += Triggers[i].Callback == OnBoostIconTouch &&
+             GameInstanceLive(Triggers[i].Object, Triggers[i].ObjectId) != nullptr;
+  return icons;
+}
+
+}  // namespace
+
 TEST_F(ChicagoToolkit, BoostIconAppearsOnceAndRewardsOnce) {
   Chicago.BoostIconState = 0;
   SharedCounter(-1);
@@ -429,10 +444,9 @@ TEST_F(ChicagoToolkit, BoostIconAppearsOnceAndRewardsOnce) {
   for (int i = 0; i < TriggerCount; i++)
     if (Triggers[i].Callback == OnBoostIconTouch) icon = Triggers[i].Object;
   ASSERT_NE(icon, nullptr);
-  // Waiting, even with police cars counted: no second icon.
-  SharedCounter(1);
   EXPECT_EQ(BoostIconFrame(), 1);
   EXPECT_EQ(Chicago.BoostIconState, 1);
+  EXPECT_EQ(BoostIcons(), 1);
   int index = -1;
   ASSERT_EQ(FindTriggerByObject(icon, &index), 1);
   TriggerRecord t = Triggers[index];
@@ -447,10 +461,34 @@ TEST_F(ChicagoToolkit, BoostIconAppearsOnceAndRewardsOnce) {
   for (int k = 0; k < 3; k++) BoostIconFrame();
   EXPECT_EQ(Chicago.BoostIconState, 3);
   EXPECT_EQ(RunningScore, 5000);
-  int icons = 0;  // the first one's trigger (ended by the trigger pass), no other
-  for (int i = 0; i < TriggerCount; i++) icons += Triggers[i].Callback == OnBoostIconTouch;
-  EXPECT_LE(icons, 1);
+  EXPECT_EQ(BoostIcons(), 0);  // taken
   SharedCounter(-1);
+}
+
+// Police cars counted in the frame hold the icon back in every state: the
+// state goes to 0 and a waiting icon is withdrawn, so that when the road is
+// clear again one icon, and only one, appears.
+TEST_F(ChicagoToolkit, BoostIconIsHeldBackInEveryState) {
+  for (int state : {0, 1, 2, 3}) {
+    SCOPED_TRACE(state);
+    SharedCounter(-1);
+    Chicago.BoostIconState = 0;
+    BoostIconFrame();  // the icon waits
+    ASSERT_EQ(Chicago.BoostIconState, 1);
+    Chicago.BoostIconState = state;
+    SharedCounter(1);  // a police car on the road
+    EXPECT_EQ(BoostIconFrame(), 0);
+    EXPECT_EQ(Chicago.BoostIconState, 0);
+    SharedCounter(-1);
+    EXPECT_EQ(BoostIcons(), 0);  // withdrawn
+    EXPECT_EQ(BoostIconFrame(), 1);
+    EXPECT_EQ(Chicago.BoostIconState, 1);
+    EXPECT_EQ(BoostIcons(), 1);
+    // Withdraw it for the next case.
+    SharedCounter(1);
+    BoostIconFrame();
+    SharedCounter(-1);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -754,6 +792,86 @@ TEST_F(ChicagoCity, EveryFixedPointHasGroundUnderIt) {
   EXPECT_LT(box[4], -31486.0f);
   EXPECT_GT(box[5], -28876.0f);
   EXPECT_NE(LevelTable[3].ExtraSurfaces[0], nullptr);  // CHLITEON
+}
+
+// A network game places its variant of the city's second group: the
+// roadblocks and the parked cars of the table, each on the open street.
+TEST_F(ChicagoCity, NetworkInitPlacesItsVariantOnTheStreets) {
+  NetGameActive = 1;
+  Load();
+  Init();
+  ASSERT_NE(LevelTable[3].Terrain, nullptr);
+  const std::vector<RX_OBI *> objects = game_test::SceneObjects(MainScene);
+  for (const ChicagoNetRow &row : ChicagoNetRows) {
+    SCOPED_TRACE(row.name);
+    RX_OBD *def = nullptr;
+    ASSERT_EQ(RX_obd_inq_by_name(row.name, &def), 0);
+    ASSERT_NE(def, nullptr);
+    int found = 0;
+    for (RX_OBI *o : objects) {
+      RX_OBD *d = nullptr;
+      RX_obi_inq_definition(o, &d);
+      float p[3] = {0, 0, 0};
+      RX_obi_inq_position(o, p);
+      found += d == def && p[0] == row.at[0] && p[1] == row.at[1] && p[2] == row.at[2];
+    }
+    EXPECT_EQ(found, 1);
+    RX_GeoFace *face = nullptr;
+    const float probe[3] = {row.at[0], 100000.0f, row.at[2]};
+    ASSERT_EQ(RX_geo_inq_face(LevelTable[3].Terrain, probe, &face), 0);
+    ASSERT_NE(face, nullptr);
+    float h = 1e9f;
+    RX_geo_face_inq_height(face, row.at[0], row.at[2], &h);
+    EXPECT_NEAR(h, row.at[1], 0.5f);  // the street, not a roof
+  }
+}
+
+// The tower's ".../uplight" takes the first local light after the
+// viewer's: on, at the lamp on the roof, shining up, until the level resets.
+TEST_F(ChicagoCity, UplightLightsTheTowerRoof) {
+  RXI_lsr_init();
+  RX_Lsr *made[3] = {};
+  for (int i = 0; i < 3; i++) {
+    ASSERT_EQ(RX_lsr_create(&made[i]), 0);
+    RX_lsr_set_state(made[i], 0);
+    LocalLights[i] = made[i];
+  }
+  LocalLightCount = 3;
+  Load();
+  Init();
+  const int want_on[3] = {0, 1, 0};
+  for (int i = 0; i < 3; i++) {
+    int state = -1;
+    RX_lsr_inq_state(made[i], &state);
+    EXPECT_EQ(state, want_on[i]) << i;
+  }
+  float at[4] = {0, 0, 0, 0};
+  RX_lsr_inq_position(made[1], at);
+  EXPECT_NEAR(at[0], 11482.0f, 1.0f);
+  EXPECT_NEAR(at[1], float(DD_CHICAGO_TOWER_Y) + 60.0f, 1.0f);
+  EXPECT_NEAR(at[2], 1386.0f, 1.0f);
+  EXPECT_EQ(at[3], 1.0f);
+  float cutoff = 0;
+  RX_lsr_inq_spot_cutoff(made[1], &cutoff);
+  EXPECT_FLOAT_EQ(cutoff, LEVEL_LAMP_CUTOFF);
+  Unload();  // the level's reset puts it out
+  int state = -1;
+  RX_lsr_inq_state(made[1], &state);
+  EXPECT_EQ(state, 0);
+  // Lit again by the next Init, from the same first light.
+  Load();
+  Init();
+  RX_lsr_inq_state(made[1], &state);
+  EXPECT_EQ(state, 1);
+  RX_lsr_inq_state(made[2], &state);
+  EXPECT_EQ(state, 0);
+  LocalLightsOff();
+  LocalLightCount = 0;
+  for (int i = 0; i < 3; i++) {
+    LocalLights[i] = nullptr;
+    RX_lsr_free(made[i]);
+  }
+  RXI_lsr_exit();
 }
 
 std::string MissingOsgconv() {

@@ -146,3 +146,38 @@ TEST(CaptureStreams, CapturesBothStreams) {
   EXPECT_EQ(cap.Out(), "out 1\n");
   EXPECT_EQ(cap.Err(), "err 2\n");
 }
+
+TEST(PlatDrawLog, EachFrameShownWritesTheNamesDrawnOnceInTheirOrder) {
+  krv_test::ScratchDir dir;
+  const std::string path = dir.File("draw.log");
+  // Unset, nothing is kept and no file appears.
+  PLAT_env_set("KROVANE_DRAW_LOG", nullptr);
+  PLAT_draw_log_reset();
+  PLAT_frame_reset();
+  EXPECT_FALSE(PLAT_draw_log_on());
+  PLAT_draw_log_note("TANK");
+  PLAT_frame_shown();
+
+  ASSERT_EQ(PLAT_env_set("KROVANE_DRAW_LOG", path.c_str()), 0);
+  PLAT_draw_log_reset();
+  PLAT_frame_reset();
+  EXPECT_TRUE(PLAT_draw_log_on());
+  PLAT_draw_log_note("SHIP");
+  PLAT_draw_log_note("TANK");
+  PLAT_draw_log_note("SHIP");
+  PLAT_draw_log_note("");
+  PLAT_draw_log_note(nullptr);
+  PLAT_frame_shown();
+  PLAT_frame_shown();  // a frame that drew no definition
+  PLAT_draw_log_note("RIG");
+  PLAT_frame_shown();
+  PLAT_draw_log_reset();
+  PLAT_env_set("KROVANE_DRAW_LOG", nullptr);
+
+  FILE *f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char text[256] = {};
+  size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(text, n), "frame 1: SHIP TANK\nframe 2:\nframe 3: RIG\n");
+}

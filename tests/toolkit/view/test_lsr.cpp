@@ -206,3 +206,26 @@ TEST_F(ViewTest, ScenesTakeLiveLightSourcesOnly) {
   EXPECT_EQ(list->next, nullptr);
   RX_scn_free(scn);
 }
+
+// The attenuation inquiry reads back what the GL attenuation names set; a
+// refused name or a freed light changes nothing / reads zeros.
+TEST_F(ViewTest, LightAttenuationReadsBack) {
+  RX_Lsr *l = nullptr;
+  ASSERT_EQ(RX_lsr_create(&l), 0);
+  float got[3] = {-1, -1, -1};
+  ASSERT_EQ(RX_lsr_inq_attenuation(l, got), 0);
+  EXPECT_FLOAT_EQ(got[0], 1.0f);
+  EXPECT_FLOAT_EQ(got[1], 1.0f);
+  EXPECT_FLOAT_EQ(got[2], 0.0f);
+  ASSERT_EQ(RX_lsr_set_attenuation(l, GL_CONSTANT_ATTENUATION, 0.01f), 0);
+  ASSERT_EQ(RX_lsr_set_attenuation(l, GL_LINEAR_ATTENUATION, 1e-5f), 0);
+  EXPECT_EQ(RX_lsr_set_attenuation(l, 2, 7.0f), -1);  // an index, not a name
+  ASSERT_EQ(RX_lsr_inq_attenuation(l, got), 0);
+  EXPECT_FLOAT_EQ(got[0], 0.01f);
+  EXPECT_FLOAT_EQ(got[1], 1e-5f);
+  EXPECT_FLOAT_EQ(got[2], 0.0f);
+  EXPECT_EQ(RX_lsr_inq_attenuation(l, nullptr), -1);
+  ASSERT_EQ(RX_lsr_free(l), 0);
+  EXPECT_EQ(RX_lsr_inq_attenuation(l, got), -1);
+  EXPECT_FLOAT_EQ(got[0], 0.0f);
+}

@@ -61,6 +61,15 @@ TEST(DemoTree, GameReadsTheLanguageAndTheBank) {
   EXPECT_STREQ(TextByIndex(42), "PRAIRIE:\r\nCLEAR THE VALLEY OF ENEMY VEHICLES");
   EXPECT_STREQ(TextByIndex(148), "HALL OF FAME");
   EXPECT_EQ(TextByIndex(149), nullptr);
+  // Each level's mission text (42 + level) and hall-of-fame title (143 +
+  // level) name that level, and the level menu's network names agree.
+  const char *const level_names[5] = {"PRAIRIE", "TUNNEL", "CANYON", "CHICAGO", "WATER"};
+  for (int level = 0; level < 5; level++) {
+    const std::string mission = TextByIndex(42 + level);
+    EXPECT_EQ(mission.rfind(std::string(level_names[level]) + ":", 0), 0u) << mission;
+    EXPECT_STREQ(TextByIndex(143 + level), level_names[level]);
+  }
+  EXPECT_STREQ(TextByIndex(131), "WATER");
   FreeLanguage();
 
   // Prairie's tour: the camera and one PLAYER track.

@@ -100,3 +100,37 @@ TEST(GdSound, EveryNameItsOwnPitch) {
 }
 
 }  // namespace
+
+// Ambient loops play for the whole level: they are low rumbles, well under
+// the other sounds, whatever kind the level's table asked for.
+TEST(GdSound, AmbientLoopsAreSoftLowRumbles) {
+  struct Case {
+    const char *name;
+    GD_SynthKind asked, made;
+  } cases[] = {
+      {"WIND", GD_SYNTH_NOISE, GD_SYNTH_RUMBLE},      {"WATERFAL.WAV", GD_SYNTH_NOISE, GD_SYNTH_RUMBLE},
+      {"MAGMA", GD_SYNTH_SINE, GD_SYNTH_RUMBLE},      {"WINDOW", GD_SYNTH_SQUARE, GD_SYNTH_SQUARE},
+      {"EXPLO1", GD_SYNTH_NOISE, GD_SYNTH_NOISE},     {"FIREBALL", GD_SYNTH_SWEEP, GD_SYNTH_SWEEP},
+  };
+  for (const Case &c : cases) EXPECT_EQ(GD_synth_kind_for(c.name, c.asked), c.made) << c.name;
+
+  krv_test::ScratchDir dir;
+  auto stat = [&](GD_SynthKind kind) {
+    GD_Synth spec{kind, 22050, 2.0, 440, 0, GD_synth_amplitude(kind), 0.02, 9};
+    std::vector<int16_t> s;
+    GD_synth(spec, &s);
+    std::vector<uint8_t> w;
+    GD_samples_to_wave(s, spec.rate, 16, &w);
+    dir.Write("s.wav", std::string(w.begin(), w.end()));
+    return krv_sox::Stat(dir.File("s.wav"));
+  };
+  auto rumble = stat(GD_SYNTH_RUMBLE);
+  auto noise = stat(GD_SYNTH_NOISE);
+  auto square = stat(GD_SYNTH_SQUARE);
+  EXPECT_LT(rumble["Rough frequency"], 400);
+  EXPECT_GT(noise["Rough frequency"], 2000);
+  EXPECT_LT(rumble["RMS amplitude"], noise["RMS amplitude"]);
+  EXPECT_GT(rumble["RMS amplitude"], 0.03);
+  // No generated sound alone comes near full scale.
+  for (auto *st : {&rumble, &noise, &square}) EXPECT_LT((*st)["Maximum amplitude"], 0.45);
+}

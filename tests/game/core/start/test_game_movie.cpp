@@ -94,7 +94,8 @@ TEST_F(PlayMovieTest, EscapeEndsIt) {
   W32_test_script_key_down(VK_ESCAPE, 50);  // pressed after 50 polls
   double took = Play(movie_, 0, &r);
   EXPECT_NEAR(took, 0.050, 0.0015);
-  EXPECT_EQ(W32_test_async_key_calls(), 51);
+  // 51 polls of Escape, then the six keys of the skip-key poll at the end.
+  EXPECT_EQ(W32_test_async_key_calls(), 51 + 6);
 }
 
 // A graph that cannot be built returns 1 at once, the Glide output back on.
@@ -217,6 +218,36 @@ TEST_F(PlayMovieTest, TheDemoFilmsPlayForTheirLength) {
     EXPECT_EQ(r, 1) << f.name;
     EXPECT_NEAR(took, f.seconds - 0.01, 0.05) << f.name;
   }
+}
+
+// The skip keys are polled once as the film ends: a Space or Return still
+// held is already down for the next screen, a released one is up. A film
+// whose media objects could not be made polls nothing.
+TEST_F(PlayMovieTest, SkipKeysArePolledAfterTheFilm) {
+  struct Case {
+    int vk;          // held through the film, 0 none
+    int bits_before;
+    int bits_after;
+  } cases[] = {{VK_SPACE, 0, 1}, {VK_RETURN, 0, 1}, {0, 1, 0}, {VK_ESCAPE, 1, 0}};
+  for (const Case &c : cases) {
+    W32_test_keys_reset();
+    if (c.vk) W32_key_state_set(c.vk, true);
+    SelectKeyBits = c.bits_before;
+    int r = 0;
+    Play(movie_, 0, &r);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(SelectKeyBits & 1, c.bits_after) << c.vk;
+  }
+  W32_test_keys_reset();
+  W32_key_state_set(VK_SPACE, true);
+  SelectKeyBits = 0;
+  W32_test_fail_co_create(CLSID_FilterGraph, W32_E_OUTOFMEMORY);
+  int r = -1;
+  Play(movie_, 0, &r);
+  W32_test_fail_co_create(CLSID_FilterGraph, 0);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(SelectKeyBits, 0);
+  W32_test_keys_reset();
 }
 
 }  // namespace

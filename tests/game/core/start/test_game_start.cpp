@@ -473,6 +473,11 @@ void CheckUserInitObjects() {
     float cutoff = 0;
     RX_lsr_inq_spot_cutoff(LocalLights[i], &cutoff);
     EXPECT_NEAR(cutoff, 3.14159265f, 1e-5f) << want;
+    float attenuation[3] = {-1, -1, -1};
+    ASSERT_EQ(RX_lsr_inq_attenuation(LocalLights[i], attenuation), 0);
+    EXPECT_FLOAT_EQ(attenuation[0], 0.01f) << want;
+    EXPECT_FLOAT_EQ(attenuation[1], 1e-5f) << want;
+    EXPECT_FLOAT_EQ(attenuation[2], 0.0f) << want;
   }
   std::vector<void *> in_scene;
   RX_SCNLight *node = nullptr;

@@ -26,8 +26,11 @@
 #include "krv_testing.h"
 #include "lvl_public.h"
 #include "net_public.h"
+#include "rx_draw_public.h"
 #include "svc_public.h"
+#include "netplay_public.h"
 #include "win32_async.h"
+#include "win32_thread.h"
 
 namespace {
 
@@ -579,6 +582,168 @@ TEST_F(PlayFlow, ADeathWaitsThenTheContinuePromptOfARunCosts500000) {
   while (std::string(Current()) == "PCG_Nod_Continue" && GameClock < dead + 40.0f) Frame();
   EXPECT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
   EXPECT_EQ(RunFlag, 0);
+}
+
+// The results' hit row (y 188) is the weapons' hits over the shots of the
+// five weapons, not the kills.
+TEST_F(PlayFlow, TheHitRowReadsTheHitCounter) {
+  struct Case {
+    int shots[5];
+    int kills, hits;
+    const char *row;
+  } cases[] = {
+      {{10, 0, 0, 0, 0}, 3, 5, "50 %"},
+      {{4, 4, 0, 0, 2}, 9, 10, "100 %"},
+      {{3, 0, 0, 0, 0}, 2, 1, "33 %"},
+      {{0, 0, 0, 0, 0}, 4, 0, "0"},
+  };
+  CurrentLevel = 0;
+  RunFlag = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.row);
+    for (auto &row : LevelStats)
+      for (auto &w : row) w.i = 0;
+    for (int i = 0; i < 5; i++) LevelStats[0][i].i = c.shots[i];
+    LevelStats[0][GAME_STATS_KILLS].i = c.kills;
+    LevelStats[0][GAME_STATS_HITS].i = c.hits;
+    GratificationEnter(0, 0);
+    Display2DReset();
+    GratificationFrame();
+    int rows = 0;
+    for (int i = 0; i < Display2DTextCount(); i++) {
+      const std::string item = Display2DText(i);
+      const size_t colon = item.find(':');
+      if (item.substr(item.find(',') + 1, colon - item.find(',') - 1) != "188") continue;
+      EXPECT_EQ(item.substr(colon + 1), c.row);
+      rows++;
+    }
+    EXPECT_EQ(rows, 2);  // the level's column and the totals
+    Display2DReset();
+  }
+  PLAY_test_reset();
+}
+
+// A won level with screen mode 0 that the options file did not give takes
+// the file's options back before the unlock is saved; a mode read from the
+// file, or another mode, keeps the options as they are.
+TEST_F(PlayFlow, AWinTakesTheFilesOptionsBackUnderAnUnreadModeZero) {
+  IntoPlay();
+  OptionBlock[OPT_SCREEN_MODE] = 1;
+  OptionBlock[OPT_SOUND_VOLUME] = 3;
+  ASSERT_EQ(OptionsFile(), 0);
+  struct Case {
+    int mode, low_resolution, volume_after;
+  } cases[] = {{0, 0, 3}, {0, 1, 7}, {1, 0, 7}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode * 10 + c.low_resolution);
+    NodeGo("PCG_Nod_Game", CurrentLevel, 1);
+    OptionBlock[OPT_SCREEN_MODE] = int8_t(c.mode);
+    OptionBlock[OPT_SOUND_VOLUME] = 7;
+    LowResolution = c.low_resolution;
+    EndOfLevelReached = 1;
+    Frame();
+    ASSERT_STREQ(Current(), "PCG_Nod_Gratification");
+    EXPECT_EQ(OptionBlock[OPT_SOUND_VOLUME], c.volume_after);
+    EXPECT_NE(UnlockMask & (1u << (CurrentLevel + 8 * OptionBlock[OPT_DIFFICULTY] + 1)), 0u);
+  }
+  LowResolution = 0;
+  PLAY_test_reset();
+}
+
+// The results are seen from where the player stands: the viewer camera
+// takes the player's pose.
+TEST_F(PlayFlow, ResultsMoveTheViewerCameraToThePlayer) {
+  ASSERT_EQ(RX_cam_create(&ViewerCamera), 0);
+  const float zero[3] = {0, 0, 0};
+  RX_cam_set_item(ViewerCamera, 0, zero, zero);
+  const float at[3] = {100, 200, 300}, turn[3] = {0.1f, 0.2f, 0.3f};
+  std::memcpy(PlayerState.Position, at, sizeof at);
+  std::memcpy(PlayerState.Orientation, turn, sizeof turn);
+  CurrentLevel = 0;
+  GratificationEnter(0, 0);
+  float xyz[3] = {9, 9, 9}, angles[3] = {9, 9, 9};
+  ASSERT_EQ(RX_cam_inq_item(ViewerCamera, 0, xyz, angles), 0);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_FLOAT_EQ(xyz[k], at[k]);
+    EXPECT_NEAR(angles[k], turn[k], 2e-4f);
+  }
+  RX_cam_free(ViewerCamera);
+  ViewerCamera = nullptr;
+  PLAY_test_reset();
+}
+
+// The game is silent while the death is shown, and no longer once the
+// wait is over.
+TEST_F(PlayFlow, TheDeathWaitIsSilent) {
+  HOF_test_reset();
+  for (int &s : HofScores[0]) s = 2000000000;  // nothing enters
+  IntoPlay();
+  EXPECT_EQ(GameSilence, 0);
+  MissionTimeLeft = 0.0f;  // the time is up and the vehicle stands: dead
+  Frame();
+  const float dead = GameClock;
+  EXPECT_EQ(GameSilence, 1);
+  while (GameClock < dead + 5.5f) Frame();
+  EXPECT_EQ(GameSilence, 1);
+  while (GameClock < dead + 5.7f) Frame();
+  EXPECT_STRNE(Current(), "PCG_Nod_Game");
+  EXPECT_EQ(GameSilence, 0);
+}
+
+// The continue prompt lets the motion platform settle: its held axes decay
+// each frame as on the other waiting screens.
+TEST_F(PlayFlow, TheContinuePromptLetsThePlatformSettle) {
+  IntoPlay();
+  RunFlag = 1;
+  RunLives = 2;
+  NodeGo("PCG_Nod_Continue", 0, 0);
+  ArcadeMode = 1;
+  for (float &h : MotionHeld) h = 1.0f;
+  CurrentNode->Frame();
+  ArcadeMode = 0;
+  for (float h : MotionHeld) EXPECT_FLOAT_EQ(h, 0.98f);
+  for (float &h : MotionHeld) h = 0.0f;
+  RunFlag = 0;
+}
+
+// A network game's start tells the others of this player (local state 2)
+// last, once its vehicle stands ready with the network game's weapons.
+struct JoinSeen {
+  std::vector<std::string> steps;
+  int weapons_enabled = -1, bullets = -1, state_before = -1;
+} join_seen;
+
+TEST_F(PlayFlow, ANetworkStartJoinsOnceTheVehicleStandsReady) {
+  IntoPlay();
+  NetGameActive = 1;
+  NetSession = NetSessionBlock{};
+  NetSettings = NetSettingsRec{};
+  PlayerState.WeaponsEnabled = 0;
+  PlayerState.Ammo[0] = 0;
+  join_seen = JoinSeen{};
+  W32_test_fail_create_thread(1);  // no pump thread: the level loads on this one
+  GAME_set_trace([](const char *step) {
+    join_seen.steps.push_back(step);
+    if (std::string(step) != "NetGameJoin") return;
+    join_seen.weapons_enabled = PlayerState.WeaponsEnabled;
+    join_seen.bullets = PlayerState.Ammo[0];
+    join_seen.state_before = NetSession.local_state;
+  });
+  {
+    krv_test::CaptureStreams quiet;  // the network models are not in this tree
+    StartNetGame(CurrentLevel, 0);
+  }
+  GAME_set_trace(nullptr);
+  W32_test_fail_create_thread(0);
+  ASSERT_FALSE(join_seen.steps.empty());
+  EXPECT_EQ(join_seen.steps.back(), "NetGameJoin");
+  EXPECT_EQ(join_seen.weapons_enabled, 1);
+  EXPECT_EQ(join_seen.bullets, 50);
+  EXPECT_NE(join_seen.state_before, 2);
+  EXPECT_EQ(NetSession.local_state, 2);
+  NetGameActive = 0;
+  NetSettings = NetSettingsRec{};
+  NetSession = NetSessionBlock{};
 }
 
 // The arcade cabinet: coins, press-start, a game and back to the coins.

@@ -1,0 +1,271 @@
+// The run command's level runs as a player meets them: the Release program
+// plays each level on the generated world under the run command's own input
+// script, and the test looks at what came out of it: the frames shown, the
+// names the scene draw drew in each of them (the draw log), the mixed sound
+// and how the run ended.
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "krv_testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LevelRun {
+  const char *name;
+  const char *input;                  // under scripts/
+  std::vector<std::string> env;       // beside the hooks
+  std::vector<std::string> args;
+  std::vector<std::string> landmarks; // definitions a player must see
+  bool music;                         // the level plays its CD track
+};
+
+// The landmark names are the definitions the level imports for them.
+const LevelRun kRuns[] = {
+    {"prairie", "demo-game-input.txt", {}, {}, {"TANK"}, true},
+    {"tunnel", "demo-tunnel-input.txt", {}, {}, {}, true},
+    {"water", "demo-water-input.txt", {}, {}, {}, true},
+    {"chicago", "demo-chicago-input.txt", {}, {}, {}, true},
+    {"canyon", "demo-canyon-input.txt", {}, {}, {}, true},
+    {"falls",
+     "demo-falls-input.txt",
+     {"KROVANE_DPLAY_PORTS=47340-47349", "KROVANE_LOBBY=create,FALLS,ALICE",
+      "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-dialog.txt"},
+     {"-lobby"},
+     {},
+     false},
+};
+
+// ---------------------------------------------------------------------------
+// What a run leaves
+// ---------------------------------------------------------------------------
+
+struct Frame {
+  int number;
+  std::string path;
+};
+
+std::vector<Frame> FramesIn(const std::string &dir) {
+  std::vector<Frame> frames;
+  for (const auto &e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    const size_t at = name.find("_frame");
+    if (name.rfind("glide_board0", 0) != 0 || at == std::string::npos) continue;
+    frames.push_back({std::atoi(name.c_str() + at + 6), e.path().string()});
+  }
+  std::sort(frames.begin(), frames.end(),
+            [](const Frame &a, const Frame &b) { return a.number < b.number; });
+  return frames;
+}
+
+// The draw log: frame number -> the names drawn in it.
+std::map<int, std::set<std::string>> ReadDrawLog(const std::string &path) {
+  std::map<int, std::set<std::string>> log;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word;
+    int frame = 0;
+    if (!(words >> word) || word != "frame" || !(words >> frame)) continue;
+    words >> word;  // the colon after the number
+    auto &names = log[frame];
+    while (words >> word) names.insert(word);
+  }
+  return log;
+}
+
+// The standard deviation of the luminance (0..1) in the view above the HUD's
+// panel; -1 when the picture cannot be read.
+double ViewLuminanceSpread(const std::string &path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return -1;
+  const int width = int(image.width);
+  const int rows = int(image.height) * 2 / 3;  // the panel fills the bottom third
+  double sum = 0, squares = 0;
+  for (int y = 0; y < rows; y++)
+    for (int x = 0; x < width; x++) {
+      const uint8_t *p = &rgb[(size_t(y) * width + x) * 3];
+      const double l = (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255.0;
+      sum += l;
+      squares += l * l;
+    }
+  const double n = double(rows) * width;
+  const double mean = sum / n;
+  return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+struct Sound {
+  int rate = 0, channels = 0;
+  std::vector<int16_t> samples;  // interleaved
+};
+
+Sound ReadWave(const std::string &path) {
+  Sound s;
+  const std::string bytes = krv_test::ReadFile(path);
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+  };
+  size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    const std::string id = bytes.substr(at, 4);
+    const size_t size = u32(at + 4);
+    if (id == "fmt " && at + 24 <= bytes.size()) {
+      s.channels = uint8_t(bytes[at + 10]);
+      s.rate = int(u32(at + 12));
+    } else if (id == "data") {
+      const size_t n = std::min(size, bytes.size() - at - 8) / 2;
+      s.samples.resize(n);
+      for (size_t i = 0; i < n; i++)
+        s.samples[i] = int16_t(uint16_t(uint8_t(bytes[at + 8 + 2 * i])) |
+                               uint16_t(uint8_t(bytes[at + 9 + 2 * i])) << 8);
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return s;
+}
+
+// The demo CD's tracks are arpeggios of four notes on a root of their own
+// (110 Hz raised by 5n semitones, octaves folded): the share of a stretch
+// of sound that lies on the strongest of those notes.
+double MusicShare(const Sound &s, size_t first, size_t count) {
+  double total = 0;
+  for (size_t i = 0; i < count; i++) {
+    const double v = s.samples[(first + i) * s.channels];
+    total += v * v;
+  }
+  if (total <= 0) return 0;
+  double best = 0;
+  for (int track = 2; track <= 8; track++) {
+    const double root = 110.0 * std::pow(2.0, (track * 5 % 12) / 12.0);
+    for (double step : {1.0, 1.25, 1.5, 2.0}) {
+      const double w = 2 * M_PI * root * step / s.rate;
+      const double c = 2 * std::cos(w);
+      double a = 0, b = 0;
+      for (size_t i = 0; i < count; i++) {
+        const double v = s.samples[(first + i) * s.channels] + c * a - b;
+        b = a;
+        a = v;
+      }
+      const double power = (a * a + b * b - c * a * b) * 2 / double(count);
+      best = std::max(best, power / total);
+    }
+  }
+  return best;
+}
+
+int RunLevel(const LevelRun &run, const std::string &tree, const std::string &out) {
+  std::string cmd = "cd '" + tree + "/run' && env KROVANE_DISPLAY=0";
+  cmd += " 'KROVANE_INPUT_SCRIPT=" KRV_SCRIPTS_DIR "/" + std::string(run.input) + "'";
+  cmd += " 'KROVANE_FRAME_DUMP=" + out + "/frames'";
+  cmd += " 'KROVANE_DRAW_LOG=" + out + "/draw.log'";
+  cmd += " 'KROVANE_AUDIO_DUMP=" + out + "/sound.wav'";
+  cmd += " 'KROVANE_CD=" + tree + "/cd'";
+  for (const std::string &e : run.env) cmd += " '" + e + "'";
+  cmd += " '" KRV_GAME_PROGRAM "'";
+  for (const std::string &a : run.args) cmd += " '" + a + "'";
+  cmd += " >'" + out + "/output.txt' 2>&1";
+  const int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// The frame of the input script's "close" line: a run that reaches it did
+// not end through the game's own quit question.
+int CloseFrame(const std::string &script) {
+  std::ifstream in(script);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    int frame = 0;
+    std::string what;
+    if (words >> frame >> what && what == "close") return frame;
+  }
+  return 0;
+}
+
+class LevelRuns : public ::testing::TestWithParam<LevelRun> {};
+
+TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
+  const LevelRun &run = GetParam();
+  krv_test::ScratchDir dir;
+  const std::string tree = dir.File("tree"), out = dir.File("out");
+  ASSERT_EQ(std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null 2>&1").c_str()), 0);
+  fs::create_directories(out + "/frames");
+  ASSERT_EQ(RunLevel(run, tree, out), 0) << krv_test::ReadFile(out + "/output.txt");
+
+  // (e) The game's own quit question ended it, before the script's close.
+  const std::vector<Frame> frames = FramesIn(out + "/frames");
+  ASSERT_FALSE(frames.empty());
+  const int close = CloseFrame(std::string(KRV_SCRIPTS_DIR) + "/" + run.input);
+  if (close > 0) {
+    EXPECT_LT(frames.back().number, close) << "the run ended by its close line";
+  }
+  EXPECT_EQ(krv_test::ReadFile(out + "/output.txt").find("GL error"), std::string::npos);
+
+  // (a) Play frames (the scene drew something) are seldom featureless.
+  const auto log = ReadDrawLog(out + "/draw.log");
+  int play = 0, featureless = 0;
+  for (const Frame &f : frames) {
+    auto it = log.find(f.number);
+    if (it == log.end() || it->second.empty()) continue;
+    play++;
+    const double spread = ViewLuminanceSpread(f.path);
+    ASSERT_GE(spread, 0) << f.path;
+    if (spread < 0.03) featureless++;
+  }
+  ASSERT_GT(play, 100);
+  EXPECT_LT(featureless * 100, play * 15) << featureless << " of " << play << " play frames";
+
+  // (b) Each landmark is drawn in at least ten frames.
+  for (const std::string &name : run.landmarks) {
+    int seen = 0;
+    for (const auto &[frame, names] : log) seen += names.count(name) ? 1 : 0;
+    EXPECT_GE(seen, 10) << name;
+  }
+
+  // (d) No sample at full scale; music where the level plays it.
+  const Sound sound = ReadWave(out + "/sound.wav");
+  ASSERT_GT(sound.rate, 0);
+  ASSERT_GT(sound.channels, 0);
+  size_t clipped = 0;
+  for (int16_t v : sound.samples) clipped += (v >= 32767 || v <= -32767) ? 1 : 0;
+  EXPECT_EQ(clipped, 0u);
+  if (run.music) {
+    const size_t window = size_t(sound.rate) / 2, frames_of_sound = sound.samples.size() / sound.channels;
+    int windows = 0, musical = 0;
+    // The second half of the run is play.
+    for (size_t at = frames_of_sound / 2; at + window <= frames_of_sound; at += window) {
+      windows++;
+      if (MusicShare(sound, at, window) > 0.2) musical++;
+    }
+    EXPECT_GT(musical * 3, windows) << musical << " of " << windows << " half seconds carry music";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelRuns, ::testing::ValuesIn(kRuns),
+                         [](const ::testing::TestParamInfo<LevelRun> &i) {
+                           return std::string(i.param.name);
+                         });
+
+}  // namespace
