@@ -2,6 +2,8 @@
 // glEnd: captured vertices become points, line segments or triangles, which
 // are recorded into the open list, drawn at once, or both.
 
+#include <cmath>
+
 #include "prl_local.h"
 #include "prl_trace.h"
 
@@ -59,9 +61,13 @@ void texcoord_range_check(GlContext *gc, int word) {
     if (t < mint) mint = t;
     if (t > maxt) maxt = t;
   }
+  // Truncated in floating point: coordinates far from the origin (a model's
+  // texture placed millions of repeats away) give shifts no int holds. An
+  // infinite shift would turn the coordinates into NaN: they stay as they are.
   auto shift_of = [](float mn, float mx) {
     float sh = mn >= 18.0f ? 2.0f - mn : (mx < -18.0f ? -2.0f - mx : 0.0f);
-    return sh != 0.0f ? float(int(sh * 0.0625f)) * 16.0f : 0.0f;
+    if (sh == 0.0f || !std::isfinite(sh)) return 0.0f;
+    return std::trunc(sh * 0.0625f) * 16.0f;
   };
   float ss = shift_of(mins, maxs), ts = shift_of(mint, maxt);
   if (ss != 0.0f || ts != 0.0f) {

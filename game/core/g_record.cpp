@@ -217,7 +217,10 @@ int FrameLimit(float fps) {
   for (;;) {
     // A clock that cannot be read cannot be waited on.
     if (RX_sys_inq_time(&now) != 0 || now - rec_limit_time > period) break;
-    PLAT_clock_yield();
+    // Sleep through what is left of the period (at least a millisecond, the
+    // clock's step for sleeps) instead of spinning the core away.
+    const double left_ms = (rec_limit_time + period - now) * 1000.0;
+    PLAT_clock_sleep_ms(left_ms >= 2.0 ? uint32_t(left_ms) : 1u);
   }
   rec_limit_time = now;
   return 1;

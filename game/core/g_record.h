@@ -55,6 +55,7 @@ void ViewerReset();
 int ViewerSetSlot(int slot, const float (*samples)[6], int count);
 
 // Waits until more than 1/fps seconds have passed since the last limiter
-// time (the game clock when the frame was long already).
+// time (the game clock when the frame was long already), sleeping on the
+// platform clock.
 int FrameLimit(float fps);
 void FrameLimitReset();

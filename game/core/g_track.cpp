@@ -42,6 +42,10 @@ TrackSample trk_sample(const uint8_t *p) {
   return s;
 }
 
+// A name is a file name: a NUL byte inside it would cut it short, and the
+// record would claim bytes its name does not hold.
+bool trk_name_ok(const uint8_t *p, size_t len) { return len == 0 || !std::memchr(p, 0, len); }
+
 // A heap copy of len bytes with a NUL after them; null when memory runs out.
 char *trk_name(const uint8_t *p, size_t len) {
   char *s = static_cast<char *>(std::malloc(len + 1));
@@ -140,7 +144,7 @@ long TrackParse(TrackRecord *track, const uint8_t *data, size_t size) {
   if (size < 8) return -1;
   uint32_t kind = trk_u32(data), len = trk_u32(data + 4);
   size_t at = 8;
-  if (len > size - at || size - at - len < 4) return -1;
+  if (len > size - at || size - at - len < 4 || !trk_name_ok(data + at, len)) return -1;
   const uint8_t *name = data + at;
   at += len;
   uint32_t count = trk_u32(data + at);
@@ -232,7 +236,7 @@ Metatrack *MetatrackParse(const uint8_t *data, size_t size) {
   if (size < 8) return nullptr;
   uint32_t level = trk_u32(data), len = trk_u32(data + 4);
   size_t at = 8;
-  if (len > size - at || size - at - len < 4) return nullptr;
+  if (len > size - at || size - at - len < 4 || !trk_name_ok(data + at, len)) return nullptr;
   const uint8_t *name = data + at;
   at += len;
   uint32_t count = trk_u32(data + at);

@@ -84,7 +84,8 @@ int TrackFileIsLevel(const char *path, int level);
 
 // Parses one track record at the start of a buffer into a fresh record
 // (kind, name, samples; the rest zero). Returns the bytes it took, or -1
-// when the buffer is short or memory runs out (nothing is kept then).
+// when the buffer is short, the name holds a NUL byte or memory runs out
+// (nothing is kept then).
 long TrackParse(TrackRecord *track, const uint8_t *data, size_t size);
 // Reads a track file into the track, replacing kind, level, name and
 // samples. 1, or 0 with the track as it was.
@@ -97,7 +98,8 @@ int AppendTrack(TrackRecord *track, const char *path);
 int WriteTrack(const TrackRecord *track, FILE *file);
 
 // Parses a whole metatrack file held in memory. Null when it is short,
-// holds more than METATRACK_MAX_TRACKS tracks or memory runs out.
+// holds more than METATRACK_MAX_TRACKS tracks, a name (its own or a
+// track's) holds a NUL byte, or memory runs out.
 Metatrack *MetatrackParse(const uint8_t *data, size_t size);
 // Reads a metatrack file; null when it cannot be read.
 Metatrack *LoadMetatrack(const char *path);

@@ -61,6 +61,13 @@ int anis_frames(AnisRecord *r, const uint8_t *file, size_t length) {
     const char *text = reinterpret_cast<const char *>(file + begin + ANIS_ENTRY_PREFIX);
     const int text_length = int(end - begin - ANIS_ENTRY_PREFIX);
     if (!Parse3dfHeader(text, &r->frame_header, text_length)) return -1;
+    // Every frame is shown through one upload description (the last
+    // frame's): a frame of another format, size or level range would have
+    // the download read a chain its texels do not hold.
+    const Gu3dfHeader &h = r->frame_header.header;
+    if (i > 0 && (h.format != r->upload.format || h.small_lod != r->upload.smallLod ||
+                  h.large_lod != r->upload.largeLod || h.aspect_ratio != r->upload.aspectRatio))
+      return -1;
     // The download reads the whole level chain from the frame's buffer.
     const uint32_t size = r->frame_header.mem_required;
     const uint32_t chain = Tdf3dfChainBytes(&r->frame_header.header);

@@ -260,6 +260,7 @@ void hook_slot_freed(int slot) {
   if (model && !local) RemoveObject(model);
   NetSetSlotModel(slot, nullptr);
   std::printf("Krovane: network slot %d left\n", slot);
+  std::fflush(stdout);  // the network demo waits for this line
 }
 
 void hook_dead_ammo(const uint8_t *rec) { NetDeadAmmoReceived(rec); }

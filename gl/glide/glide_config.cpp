@@ -61,6 +61,16 @@ int EnvInt(const char *name, int base, long *out) {
   return 1;
 }
 
+// The swap interval the library starts with: refresh periods each swap
+// waits for on the board. KROVANE_SWAP_INTERVAL "0" swaps without waiting
+// (what a measurement of frame rates needs); unset, or anything but a whole
+// number from 0 to 4, keeps 1.
+int SwapIntervalSetting() {
+  const char *v = PLAT_env_get("KROVANE_SWAP_INTERVAL");
+  if (!v || v[0] < '0' || v[0] > '4' || v[1] != '\0') return 1;
+  return v[0] - '0';
+}
+
 void ConfigPassThroughBoard(GlideUnit *u, const GrVoodooConfig_t &c) {
   u->windowed = 0;
   u->memory_mb = c.fbRam;
@@ -336,6 +346,6 @@ int RXP_prl_init_hw(void) {
 
   RXP_prl_glide_select(0);
   rxp_glide_unit_current = &rxp_glide_units[0];
-  rxp_glide_swap_interval = 1;
+  rxp_glide_swap_interval = SwapIntervalSetting();
   return 0;
 }

@@ -126,10 +126,13 @@ int prlSwapIntervalSet(int interval) {
 void RXI_prl_swap_buffers(int a, int b) {
   (void)a;
   (void)b;
+  // The frame limiter: wait until the board has shown enough of the swaps
+  // before, sleeping on the clock a millisecond at a time (a refresh period
+  // is 8 ms or more) rather than spinning, which took a core from the game.
   const double start = RXP_prl_glide_now();
   for (int n = 0; grBufferNumPending() > rxp_glide_pending_limit; n++) {
     if (n >= pending_wait_polls || RXP_prl_glide_now() - start > pending_wait_limit) break;
-    PLAT_clock_yield();
+    PLAT_clock_sleep_ms(1);
   }
   prl_trace_frame_end();
   if (!rxp_glide_settings.single_buffer) grBufferSwap(rxp_glide_swap_interval);

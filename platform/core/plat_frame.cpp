@@ -2,12 +2,14 @@
 // and the event pump that each shown frame runs.
 
 #include "plat_public.h"
+#include "plat_frame_hook.h"
 
 namespace {
 
 struct PlatFrame {
   int count;
   PLAT_event_pump_fn pump;
+  PLAT_frame_hook_fn hook;
   void *window;
   bool pumping;
 };
@@ -20,12 +22,15 @@ int PLAT_frame_count() { return plat_frame.count; }
 
 int PLAT_frame_shown() {
   if (plat_frame.count < 0x7fffffff) plat_frame.count++;
+  if (plat_frame.hook) plat_frame.hook(plat_frame.count);
   PLAT_draw_log_frame(plat_frame.count);
   PLAT_pump_events();
   return plat_frame.count;
 }
 
 void PLAT_frame_reset() { plat_frame.count = 0; }
+
+void PLAT_set_frame_hook(PLAT_frame_hook_fn fn) { plat_frame.hook = fn; }
 
 void PLAT_set_event_pump(PLAT_event_pump_fn fn) { plat_frame.pump = fn; }
 

@@ -1,5 +1,7 @@
 // Vertex capture, primitive building and primitive blocks in lists.
 
+#include <cmath>
+
 #include "gl_test_util.h"
 
 namespace {
@@ -286,6 +288,39 @@ TEST_F(GlTest, CompiledTextureCoordinatesAreShiftedOrWarned) {
   EXPECT_EQ(
       "Varnel: warning: texture coords out of range: min_u: -300, max_u: 0, min_v: 0, max_v: 0\n",
       cap.Err());
+}
+
+// Coordinates far beyond an int's range are shifted by a whole multiple of
+// 16 all the same; an infinite one is kept (and warned) rather than made NaN.
+TEST_F(GlTest, FarTextureCoordinatesAreShiftedWithoutOverflow) {
+  glNewList(1, GL_COMPILE);
+  glBegin(GL_TRIANGLES);
+  glTexCoord2f(-8.8e12f, 0);
+  glVertex3f(0, 0, 0);
+  glVertex3f(1, 0, 0);
+  glVertex3f(0, 1, 0);
+  glEnd();
+  glEndList();
+  ParsedBlock pb;
+  ASSERT_TRUE(FindBlock(1, 3, &pb));
+  ASSERT_EQ(5, pb.b.stride);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(0.0f, pb.b.vertices[5 * i + 3]) << i;
+
+  krv_test::CaptureStreams cap(false, true);
+  glNewList(2, GL_COMPILE);
+  glBegin(GL_TRIANGLES);
+  glTexCoord2f(0, -INFINITY);
+  glVertex3f(0, 0, 0);
+  glVertex3f(1, 0, 0);
+  glVertex3f(0, 1, 0);
+  glEnd();
+  glEndList();
+  cap.Stop();
+  EXPECT_EQ(
+      "Varnel: warning: texture coords out of range: min_u: 0, max_u: 0, min_v: -inf, max_v: -inf\n",
+      cap.Err());
+  ASSERT_TRUE(FindBlock(2, 3, &pb));
+  EXPECT_EQ(-INFINITY, pb.b.vertices[4]);
 }
 
 TEST_F(GlTest, CompileOnlyVerticesCarryRecordedAttributes) {

@@ -6,7 +6,10 @@
 #                  process id the test keeps in $app_pid and Xvfb stopped;
 #   start_xvfb     Xvfb on a display number it picks itself, exported as
 #                  DISPLAY, with the environment that would keep the
-#                  program headless or scripted unset.
+#                  program headless or scripted unset;
+#   png_whole FILE whether a dumped frame is written to its end (its last
+#                  chunk, IEND, is there): the program may still be writing
+#                  the newest one.
 need() {
   if ! command -v "$1" >/dev/null 2>&1; then
     echo "$test_name: $1 is not installed"
@@ -32,9 +35,13 @@ start_xvfb() {
   exec 3> "$work/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
   export DISPLAY=":$(head -1 "$work/display")"
   unset KROVANE_DISPLAY KROVANE_INPUT_SCRIPT KROVANE_DIALOG_SCRIPT KROVANE_LOBBY \
     KROVANE_MAX_FRAMES WAYLAND_DISPLAY
+}
+
+png_whole() {
+  [ "$(tail -c 8 "$1" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 49454e44ae426082 ]
 }

@@ -187,6 +187,7 @@ TEST_F(Tracks, LyingFilesAreRefused) {
       {"no count", Bytes({1, 0, 0, 0, 1, 0, 0, 0, 'a'})},
       {"samples past the end", Bytes({1, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff})},
       {"one sample short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+      {"a NUL inside the name", Bytes({1, 0, 0, 0, 3, 0, 0, 0, 'a', 0, 'b', 0, 0, 0, 0})},
   };
   TrackRecord t{};
   ASSERT_EQ(TrackParse(&t, good.data(), good.size()), long(good.size()));
@@ -217,6 +218,15 @@ TEST_F(Tracks, LyingFilesAreRefused) {
   // A track count that the bytes cannot hold.
   b = Bytes({2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(MetatrackParse(b.data(), b.size()), nullptr);
+  // The metatrack's own name with a NUL inside.
+  b = Bytes({2, 0, 0, 0, 2, 0, 0, 0, 'x', 0, 0, 0, 0, 0});
+  EXPECT_EQ(MetatrackParse(b.data(), b.size()), nullptr);
+  b[9] = 'y';
+  m = MetatrackParse(b.data(), b.size());
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(m->Name, "xy");
+  MetatrackFree(m);
+  std::free(m);
 }
 
 TEST_F(Tracks, LevelFilesStopAtTheFirstGap) {

@@ -212,6 +212,12 @@ TEST(FrameLimiter, LongFramesReturnAtOnceShortOnesWait) {
   RX_sys_inq_time(&t2);
   EXPECT_GT(t2 - (t0 + 0.1), 1.0 / 30.0);
   EXPECT_LT(t2 - (t0 + 0.1), 1.0 / 30.0 + 0.0015);
+  // It slept through the period in a few long sleeps, not a spin of 1 ms
+  // steps: with yields that move the clock no more it still ends.
+  PLAT_clock_set_auto_step(0);
+  uint64_t waits = PLAT_clock_yield_count();
+  EXPECT_EQ(FrameLimit(30.0f), 1);
+  EXPECT_LE(PLAT_clock_yield_count() - waits, 3u);
   PLAT_clock_set_auto_step(0);
   FrameLimitReset();
   GameClock = 0;

@@ -40,15 +40,14 @@ mkdir -p "$work/frames"
   >"$work/out.txt" 2>"$work/err.txt" &
 app_pid=$!
 
+# The first dialog picture, once it is written whole: however long a busy
+# machine takes, as long as the game runs.
 first=
-for _ in $(seq 600); do
-  first=$(ls "$work/frames" | grep '^dialog_frame' | sort | head -1)
-  [ -n "$first" ] && break
+until [ -n "$first" ] && png_whole "$work/frames/$first"; do
   kill -0 "$app_pid" 2>/dev/null || fail "the game ended before its dialogs"
   sleep 0.1
+  first=$(ls "$work/frames" | grep '^dialog_frame' | sort | head -1)
 done
-[ -n "$first" ] || fail "no dialog picture within 60 s"
-sleep 0.3  # the PNG is written whole
 
 # The connection dialog (400 x 272) in the middle of the 640 x 480 window:
 # many colours, and its caption band at its top.
@@ -60,7 +59,7 @@ case "$caption" in 18528C*) ;; *) fail "no caption band at (500, 108) in $first:
 corner=$(convert "$work/frames/$first" -format '%[hex:p{20,460}]' info:)
 case "$corner" in 0C0E16*) fail "no backdrop behind the dialog in $first" ;; esac
 
-win=$(timeout 30 xdotool search --sync --onlyvisible --name "Krovane \(board 0\)" | tail -1)
+win=$(timeout 300 xdotool search --sync --onlyvisible --name "Krovane \(board 0\)" | tail -1)
 [ -n "$win" ] || fail "no game window"
 xdotool windowfocus --sync "$win" || fail "cannot focus the game window"
 eval "$(xdotool getwindowgeometry --shell "$win")"
@@ -86,14 +85,13 @@ xdotool mousemove --window "$win" 344 424 click 1   # Send
 xdotool mousemove --window "$win" 480 457 click 1   # Play
 xdotool key Return   # Yes: play with one team
 
+# net.dat is written whole at once (a rename), after the lone-team question
+# and the chat line were written out.
 dat="$work/data/junk/net.dat"
-for _ in $(seq 300); do
-  [ -s "$dat" ] && break
-  kill -0 "$app_pid" 2>/dev/null || fail "the game ended before Play"
+until [ -s "$dat" ]; do
+  kill -0 "$app_pid" 2>/dev/null || fail "the game ended before Play: net.dat was not written"
   sleep 0.1
 done
-[ -s "$dat" ] || fail "net.dat was not written: Play did not end the dialog"
-sleep 0.3
 bytes=$(od -An -tx1 -v "$dat" | tr -d ' \n')
 [ "${#bytes}" = 864 ] || fail "net.dat is $((${#bytes} / 2)) bytes"
 [ "${bytes:2:2}" = 0f ] || fail "the area is choice 0x${bytes:2:2}, not Chicago (0x0f)"

@@ -226,6 +226,59 @@ TEST_F(GlideSwapTest, PendingWaitEndsWhenTheClockStandsStill) {
   EXPECT_LE(waited, 200000u);
 }
 
+// KROVANE_SWAP_INTERVAL sets the interval the library starts with: "0"
+// swaps without waiting for the refresh; unset or unusable values keep 1.
+TEST_F(GlideSwapTest, SwapIntervalSettingStartsTheInterval) {
+  const struct {
+    const char *value;
+    const char *swap;
+  } cases[] = {{nullptr, "grBufferSwap(1)"}, {"0", "grBufferSwap(0)"}, {"2", "grBufferSwap(2)"},
+               {"", "grBufferSwap(1)"},      {"5", "grBufferSwap(1)"}, {"0x", "grBufferSwap(1)"},
+               {"-1", "grBufferSwap(1)"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    PLAT_env_set("KROVANE_SWAP_INTERVAL", c.value);
+    KRV_glide_log_enable(1);
+    ASSERT_EQ(Start1(KRV_glide_profile_voodoo2(4, 2)), 0);
+    ASSERT_EQ(RXI_prl_set_unit(0), 0);
+    KRV_glide_log_clear();
+    RXI_prl_swap_buffers(0, 0);
+    EXPECT_EQ(Calls("grBufferSwap"), std::vector<std::string>{c.swap});
+    RXP_prl_library_shutdown();
+    KRV_glide_reset();
+  }
+}
+
+// Without pacing no swap stays pending: once what the board's set-up
+// queued is shown, frame after frame goes out with no wait on the clock.
+TEST_F(GlideSwapTest, IntervalZeroNeverWaits) {
+  PLAT_env_set("KROVANE_SWAP_INTERVAL", "0");
+  ASSERT_EQ(Start1(KRV_glide_profile_voodoo2(4, 2)), 0);
+  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  RXI_prl_swap_buffers(0, 0);
+  double before = Now();
+  uint64_t waits = PLAT_clock_yield_count();
+  for (int i = 0; i < 50; i++) RXI_prl_swap_buffers(0, 0);
+  EXPECT_EQ(PLAT_clock_yield_count(), waits);
+  EXPECT_EQ(Now(), before);
+}
+
+// The frame limiter sleeps on the clock: with a clock that yields do not
+// move, the wait still ends when the board has shown the swap before,
+// after a refresh period's worth of millisecond sleeps.
+TEST_F(GlideSwapTest, PendingWaitSleepsOnTheClock) {
+  ASSERT_EQ(Start1(KRV_glide_profile_voodoo2(4, 2)), 0);
+  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  PLAT_clock_set_auto_step(0);
+  RXI_prl_swap_buffers(0, 0);
+  double before = Now();
+  uint64_t sleeps = PLAT_clock_yield_count();
+  RXI_prl_swap_buffers(0, 0);
+  EXPECT_GE(Now() - before, 1.0 / 60.0);
+  EXPECT_LT(Now() - before, 1.0 / 60.0 + 0.0015);
+  EXPECT_LE(PLAT_clock_yield_count() - sleeps, 18u);
+}
+
 // --- the frame the device dumps ---------------------------------------------------
 
 std::string NewestPng(const std::string &dir) {

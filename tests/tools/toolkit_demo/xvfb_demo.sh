@@ -29,17 +29,15 @@ mkdir -p "$work/frames"
 KROVANE_FRAME_DUMP="$work/frames" "$demo" --no-effects >"$work/out.txt" 2>"$work/err.txt" &
 app_pid=$!
 
-wait_for() {  # a line in the demo's output, for up to 60 seconds
-  for _ in $(seq 600); do
-    grep -q -- "$1" "$work/out.txt" && return 0
+wait_for() {  # a line in the demo's output, while the demo runs
+  until grep -q -- "$1" "$work/out.txt"; do
     kill -0 "$app_pid" 2>/dev/null || return 1
     sleep 0.1
   done
-  return 1
 }
 wait_for "toolkit demo ready" || fail "the demo did not start"
 # The board's window (the one shown once the toolkit is ready).
-win=$(timeout 60 xdotool search --sync --onlyvisible --name "Krovane \(board 0\)" | tail -1)
+win=$(timeout 300 xdotool search --sync --onlyvisible --name "Krovane \(board 0\)" | tail -1)
 [ -n "$win" ] || fail "no demo window"
 xdotool windowfocus --sync "$win" || fail "cannot focus the demo window"
 
@@ -59,16 +57,20 @@ wait_for "key table 98" || fail "b did not reach the key table"
 # The camera stands still: once the window shows a frame drawn after the
 # stop, it shows the last frame dumped. A loaded machine may draw slowly, so
 # the screenshot is taken again (up to 20 times, half a second apart) until
-# a frame after the stop is on the screen.
+# a frame after the stop is on the screen. The frame compared is the newest
+# one written whole (the demo goes on dumping frames).
 # Both show the board's RGB 565 pixels; the window and the PNG writer widen
 # 5 and 6 bits to 8 each their own way (v * 255 / 31 against v << 3 | v >> 2),
 # which differ by at most 1: every pixel must match within that.
 diff=none
-for _ in $(seq 20); do
+for _ in $(seq 120); do
   sleep 0.5
   import -window "$win" "$work/shot.png" || fail "no screenshot"
   sleep 0.5
-  last=$(ls "$work/frames" | sort | tail -1)
+  last=
+  for f in $(ls "$work/frames" | sort -r | head -n 3); do
+    if png_whole "$work/frames/$f"; then last=$f; break; fi
+  done
   [ -n "$last" ] || fail "no frame dumped"
   diff=$(compare -metric AE -fuzz 1% "$work/shot.png" "$work/frames/$last" null: 2>&1)
   [ "$diff" = "0" ] && break

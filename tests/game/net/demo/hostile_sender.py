@@ -52,10 +52,10 @@ def main():
     first, last, wait, burst, stay = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), \
         float(sys.argv[4]), float(sys.argv[5])
     peer = Peer(first, last)
-    if not peer.find():
+    if not peer.find(60):  # a busy machine answers late
         print("hostile: no session found")
         return 1
-    result = peer.add_request(b"MALLORY")
+    result = peer.add_request(b"MALLORY", seconds=60)
     if result is None:
         print("hostile: no answer to the join")
         return 1
