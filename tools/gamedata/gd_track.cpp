@@ -39,6 +39,7 @@ void GD_write_track(const GD_Track &t, std::vector<uint8_t> *out) {
 
 void GD_write_metatrack(uint32_t level, const char *name, const GD_Track *tracks, int count,
                         std::vector<uint8_t> *out) {
+  out->clear();  // a whole file, whatever the buffer held before
   gd_u32(level, out);
   gd_name(name, out);
   if (count < 0) count = 0;

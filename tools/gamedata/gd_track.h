@@ -21,7 +21,8 @@ struct GD_Track {
 
 // One track record (a whole track file), appended to out.
 void GD_write_track(const GD_Track &track, std::vector<uint8_t> *out);
-// A metatrack file: level, name, track count and the track records.
+// A metatrack file: level, name, track count and the track records; out
+// holds the file alone, whatever it held before.
 void GD_write_metatrack(uint32_t level, const char *name, const GD_Track *tracks, int count,
                         std::vector<uint8_t> *out);
 

@@ -40,7 +40,8 @@ TEST(TrackWriters, LiteralBytes) {
       0x01, 0x00, 0x00, 0x00});
   EXPECT_EQ(out, track);
 
-  out.clear();
+  // A buffer that held other bytes (the builder reuses one) holds the file alone.
+  out.assign(40, 0xAB);
   GD_write_metatrack(6, "M", nullptr, 0, &out);
   EXPECT_EQ(out, Bytes({6, 0, 0, 0, 1, 0, 0, 0, 'M', 0, 0, 0, 0}));
 

@@ -209,7 +209,9 @@ TEST_F(Editor, InputScriptSelectsATrackAndDeletes) {
                      "4 move " + at(WidgetFind(&TrackEditor.Vcr, "Cut")) +
                      "\n5 button left down\n6 button left up\n";
   ASSERT_EQ(W32_input_script_load_text(text.data(), text.size(), "editor"), 0);
+  KeyTapsTestReset();
   for (int f = 0; f < 8; f++) {
+    KeyFrameStart();  // as each game frame begins: last frame's taps are released
     PLAT_frame_shown();
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -527,4 +529,7 @@ TEST_F(Editor, F22ActorGetsItsTwoNamedTrails) {
   }
   ASSERT_EQ(TrackCreateActor(&f22, 1), 1);
   EXPECT_EQ(SceneTrails().size(), 2u);
+  // The trails leave as a level's reset removes them, their records with them.
+  for (const auto &trail : SceneTrails()) TrailDelete(trail.second);
+  EXPECT_TRUE(SceneTrails().empty());
 }

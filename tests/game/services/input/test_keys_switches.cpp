@@ -232,8 +232,11 @@ class GameKeys : public ::testing::Test {
     NetGameActive = 0;
     InputKind = 0;
   }
+  // A key held over a frame's start, so that its release is not a tap the
+  // next frame must still see.
   void Press(int code) {
     RawKeyCallback(code, 1);
+    KeyFrameStart();
     RawKeyCallback(code, 0);
   }
   static int Send(int message, int recipient) {
@@ -254,6 +257,7 @@ TEST_F(GameKeys, TypedCodesSetTheirFlags) {
   EXPECT_EQ(CodeEntryActive, 1);
   RawKeyCallback(10, 1);  // "Q", held while the code goes on
   EXPECT_EQ(IsKeyDown(10), 1);  // the key bits keep following the keys
+  KeyFrameStart();
   RawKeyCallback(20, 1);  // "Z"
   RawKeyCallback(10, 0);
   EXPECT_EQ(IsKeyDown(10), 0);
@@ -290,6 +294,7 @@ TEST_F(GameKeys, MenuBitsPauseStatsAndProfiles) {
   RawKeyCallback(83, 1);
   EXPECT_EQ(ArrowKeyBits, 0x9);
   EXPECT_EQ(SelectKeyBits, 1);
+  KeyFrameStart();  // held over a frame: their releases count at once
   RawKeyCallback(81, 0);
   RawKeyCallback(83, 0);
   EXPECT_EQ(ArrowKeyBits, 0x8);
