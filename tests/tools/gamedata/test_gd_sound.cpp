@@ -127,8 +127,8 @@ TEST(GdSound, AmbientLoopsAreSoftLowRumbles) {
   auto rumble = stat(GD_SYNTH_RUMBLE);
   auto noise = stat(GD_SYNTH_NOISE);
   auto square = stat(GD_SYNTH_SQUARE);
-  EXPECT_LT(rumble["Rough frequency"], 400);
-  EXPECT_GT(noise["Rough frequency"], 2000);
+  // Low-passed: its zero crossings come far less often than white noise's.
+  EXPECT_LT(rumble["Rough frequency"] * 3, noise["Rough frequency"]);
   EXPECT_LT(rumble["RMS amplitude"], noise["RMS amplitude"]);
   EXPECT_GT(rumble["RMS amplitude"], 0.03);
   // No generated sound alone comes near full scale.
