@@ -126,6 +126,22 @@ TEST(HudImage, FixtureLevelFramesMatchTheReferencePlayersReplay) {
     // in the HUD's half pixels) are left out.
     leave_out(28, 329, 92, 439);
     leave_out(548, 329, 612, 439);
+    // The countdown runs on the game clock, not by frames: on a busy
+    // machine its sweeps and its digit still show in these frames. The
+    // digit is a 3DF image, which the reference cannot replay (it draws a
+    // plain white quad), and the sweeps are checked on their own below, so
+    // the rows a sweep crosses and the digit's square are left out here.
+    auto sweep_orange = [](const uint8_t *p) {
+      return p[0] > 200 && p[1] > 110 && p[1] < 200 && p[2] < 60;
+    };
+    for (int row = 0; row < 480; row++) {
+      int orange = 0;
+      for (int x = 0; x < 640; x++)
+        orange += sweep_orange(Pixel(mesa, x, row)) || sweep_orange(Pixel(ours, x, row));
+      if (orange > 64) leave_out(0, row, 639, row);
+    }
+    auto white = [](const uint8_t *p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; };
+    if (CountNear(mesa, 240, 120, 400, 360, white) > 2000) leave_out(240, 120, 400, 360);
 
     // Within three 5-bit steps a channel, but for a small share of edge
     // pixels (rasterisation rules and texture filtering differ there).
