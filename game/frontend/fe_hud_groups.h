@@ -31,32 +31,32 @@ struct HudPanelFace {
 // Right: the throttle, four frame pieces, three forward segments above the
 // rest mark, two reverse ones below it, and the red mark at the rest.
 constexpr HudPanelFace HUD_PANEL_FACES[] = {
-    {0, HUD_FACE_PANEL, -580, -410, -460, -190},
-    {0, HUD_FACE_FRAME, -556, -400, -550, -200},
-    {0, HUD_FACE_FRAME, -480, -400, -474, -200},
-    {0, HUD_FACE_SEGMENT, -545, -398, -485, -385},
-    {0, HUD_FACE_SEGMENT, -545, -382, -485, -369},
-    {0, HUD_FACE_SEGMENT, -545, -366, -485, -353},
-    {0, HUD_FACE_SEGMENT, -545, -350, -485, -337},
-    {0, HUD_FACE_SEGMENT, -545, -334, -485, -321},
-    {0, HUD_FACE_SEGMENT, -545, -318, -485, -305},
-    {0, HUD_FACE_SEGMENT, -545, -302, -485, -289},
-    {0, HUD_FACE_SEGMENT, -545, -286, -485, -273},
-    {0, HUD_FACE_SEGMENT, -545, -270, -485, -257},
-    {0, HUD_FACE_SEGMENT, -545, -254, -485, -241},
-    {0, HUD_FACE_SEGMENT, -545, -238, -485, -225},
-    {0, HUD_FACE_SEGMENT, -545, -222, -485, -209},
-    {1, HUD_FACE_PANEL, 460, -410, 580, -190},
-    {1, HUD_FACE_FRAME, 474, -400, 480, -200},
-    {1, HUD_FACE_FRAME, 550, -400, 556, -200},
-    {1, HUD_FACE_FRAME, 474, -406, 556, -400},
-    {1, HUD_FACE_FRAME, 474, -200, 556, -194},
-    {1, HUD_FACE_SEGMENT, 485, -290, 545, -262},
-    {1, HUD_FACE_SEGMENT, 485, -258, 545, -230},
-    {1, HUD_FACE_SEGMENT, 485, -226, 545, -204},
-    {1, HUD_FACE_REVERSE, 485, -334, 545, -306},
-    {1, HUD_FACE_REVERSE, 485, -366, 545, -338},
-    {1, HUD_FACE_RED, 485, -302, 545, -294},
+    {0, HUD_FACE_PANEL, -580, -50, -460, 170},
+    {0, HUD_FACE_FRAME, -556, -40, -550, 160},
+    {0, HUD_FACE_FRAME, -480, -40, -474, 160},
+    {0, HUD_FACE_SEGMENT, -545, -38, -485, -25},
+    {0, HUD_FACE_SEGMENT, -545, -22, -485, -9},
+    {0, HUD_FACE_SEGMENT, -545, -6, -485, 7},
+    {0, HUD_FACE_SEGMENT, -545, 10, -485, 23},
+    {0, HUD_FACE_SEGMENT, -545, 26, -485, 39},
+    {0, HUD_FACE_SEGMENT, -545, 42, -485, 55},
+    {0, HUD_FACE_SEGMENT, -545, 58, -485, 71},
+    {0, HUD_FACE_SEGMENT, -545, 74, -485, 87},
+    {0, HUD_FACE_SEGMENT, -545, 90, -485, 103},
+    {0, HUD_FACE_SEGMENT, -545, 106, -485, 119},
+    {0, HUD_FACE_SEGMENT, -545, 122, -485, 135},
+    {0, HUD_FACE_SEGMENT, -545, 138, -485, 151},
+    {1, HUD_FACE_PANEL, 460, -50, 580, 170},
+    {1, HUD_FACE_FRAME, 474, -40, 480, 160},
+    {1, HUD_FACE_FRAME, 550, -40, 556, 160},
+    {1, HUD_FACE_FRAME, 474, -46, 556, -40},
+    {1, HUD_FACE_FRAME, 474, 160, 556, 166},
+    {1, HUD_FACE_SEGMENT, 485, 70, 545, 98},
+    {1, HUD_FACE_SEGMENT, 485, 102, 545, 130},
+    {1, HUD_FACE_SEGMENT, 485, 134, 545, 156},
+    {1, HUD_FACE_REVERSE, 485, 26, 545, 54},
+    {1, HUD_FACE_REVERSE, 485, -6, 545, 22},
+    {1, HUD_FACE_RED, 485, 58, 545, 66},
 };
 constexpr int HUD_PANEL_FACE_COUNT = int(sizeof HUD_PANEL_FACES / sizeof HUD_PANEL_FACES[0]);
 
@@ -103,8 +103,8 @@ struct HudDial {
   const char *part;
   float x, z, reach;
 };
-constexpr HudDial HUD_SPEED_DIAL = {"speed", -440, -300, 62};
-constexpr HudDial HUD_THROTTLE_DIAL = {"throt", 410, -300, 62};
+constexpr HudDial HUD_SPEED_DIAL = {"speed", -440, 60, 62};
+constexpr HudDial HUD_THROTTLE_DIAL = {"throt", 410, 60, 62};
 constexpr HudDial HUD_COMPASS_DIAL = {"compass", 0, 380, 82};
 
 // A needle at its rest angle lies level, pointing to +x (the throttle's at
