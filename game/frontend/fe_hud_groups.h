@@ -31,32 +31,32 @@ struct HudPanelFace {
 // Right: the throttle, four frame pieces, three forward segments above the
 // rest mark, two reverse ones below it, and the red mark at the rest.
 constexpr HudPanelFace HUD_PANEL_FACES[] = {
-    {0, HUD_FACE_PANEL, -580, -50, -460, 170},
-    {0, HUD_FACE_FRAME, -556, -40, -550, 160},
-    {0, HUD_FACE_FRAME, -480, -40, -474, 160},
-    {0, HUD_FACE_SEGMENT, -545, -38, -485, -25},
-    {0, HUD_FACE_SEGMENT, -545, -22, -485, -9},
-    {0, HUD_FACE_SEGMENT, -545, -6, -485, 7},
-    {0, HUD_FACE_SEGMENT, -545, 10, -485, 23},
-    {0, HUD_FACE_SEGMENT, -545, 26, -485, 39},
-    {0, HUD_FACE_SEGMENT, -545, 42, -485, 55},
-    {0, HUD_FACE_SEGMENT, -545, 58, -485, 71},
-    {0, HUD_FACE_SEGMENT, -545, 74, -485, 87},
-    {0, HUD_FACE_SEGMENT, -545, 90, -485, 103},
-    {0, HUD_FACE_SEGMENT, -545, 106, -485, 119},
-    {0, HUD_FACE_SEGMENT, -545, 122, -485, 135},
-    {0, HUD_FACE_SEGMENT, -545, 138, -485, 151},
-    {1, HUD_FACE_PANEL, 460, -50, 580, 170},
-    {1, HUD_FACE_FRAME, 474, -40, 480, 160},
-    {1, HUD_FACE_FRAME, 550, -40, 556, 160},
-    {1, HUD_FACE_FRAME, 474, -46, 556, -40},
-    {1, HUD_FACE_FRAME, 474, 160, 556, 166},
-    {1, HUD_FACE_SEGMENT, 485, 70, 545, 98},
-    {1, HUD_FACE_SEGMENT, 485, 102, 545, 130},
-    {1, HUD_FACE_SEGMENT, 485, 134, 545, 156},
-    {1, HUD_FACE_REVERSE, 485, 26, 545, 54},
-    {1, HUD_FACE_REVERSE, 485, -6, 545, 22},
-    {1, HUD_FACE_RED, 485, 58, 545, 66},
+    {0, HUD_FACE_PANEL, -580, -30, -460, 190},
+    {0, HUD_FACE_FRAME, -556, -20, -550, 180},
+    {0, HUD_FACE_FRAME, -480, -20, -474, 180},
+    {0, HUD_FACE_SEGMENT, -545, -18, -485, -5},
+    {0, HUD_FACE_SEGMENT, -545, -2, -485, 11},
+    {0, HUD_FACE_SEGMENT, -545, 14, -485, 27},
+    {0, HUD_FACE_SEGMENT, -545, 30, -485, 43},
+    {0, HUD_FACE_SEGMENT, -545, 46, -485, 59},
+    {0, HUD_FACE_SEGMENT, -545, 62, -485, 75},
+    {0, HUD_FACE_SEGMENT, -545, 78, -485, 91},
+    {0, HUD_FACE_SEGMENT, -545, 94, -485, 107},
+    {0, HUD_FACE_SEGMENT, -545, 110, -485, 123},
+    {0, HUD_FACE_SEGMENT, -545, 126, -485, 139},
+    {0, HUD_FACE_SEGMENT, -545, 142, -485, 155},
+    {0, HUD_FACE_SEGMENT, -545, 158, -485, 171},
+    {1, HUD_FACE_PANEL, 460, -30, 580, 190},
+    {1, HUD_FACE_FRAME, 474, -20, 480, 180},
+    {1, HUD_FACE_FRAME, 550, -20, 556, 180},
+    {1, HUD_FACE_FRAME, 474, -26, 556, -20},
+    {1, HUD_FACE_FRAME, 474, 180, 556, 186},
+    {1, HUD_FACE_SEGMENT, 485, 90, 545, 118},
+    {1, HUD_FACE_SEGMENT, 485, 122, 545, 150},
+    {1, HUD_FACE_SEGMENT, 485, 154, 545, 176},
+    {1, HUD_FACE_REVERSE, 485, 46, 545, 74},
+    {1, HUD_FACE_REVERSE, 485, 14, 545, 42},
+    {1, HUD_FACE_RED, 485, 78, 545, 86},
 };
 constexpr int HUD_PANEL_FACE_COUNT = int(sizeof HUD_PANEL_FACES / sizeof HUD_PANEL_FACES[0]);
 
@@ -103,8 +103,8 @@ struct HudDial {
   const char *part;
   float x, z, reach;
 };
-constexpr HudDial HUD_SPEED_DIAL = {"speed", -440, 60, 62};
-constexpr HudDial HUD_THROTTLE_DIAL = {"throt", 410, 60, 62};
+constexpr HudDial HUD_SPEED_DIAL = {"speed", -440, 80, 62};
+constexpr HudDial HUD_THROTTLE_DIAL = {"throt", 410, 80, 62};
 constexpr HudDial HUD_COMPASS_DIAL = {"compass", 0, 380, 82};
 
 // A needle at its rest angle lies level, pointing to +x (the throttle's at

@@ -122,10 +122,10 @@ TEST(HudImage, FixtureLevelFramesMatchTheReferencePlayersReplay) {
     // The gauges on the side panels are recoloured by writing into their
     // display lists' colour records (the HUD's colour slots), which no GL
     // call carries: the replay draws them in the colours the lists were
-    // compiled with. Their boxes (x -580..-460 and 460..580, z -410..-190
+    // compiled with. Their boxes (x -580..-460 and 460..580, z -30..190
     // in the HUD's half pixels) are left out.
-    leave_out(28, 329, 92, 439);
-    leave_out(548, 329, 612, 439);
+    leave_out(28, 147, 92, 257);
+    leave_out(548, 147, 612, 257);
     // The countdown runs on the game clock, not by frames: on a busy
     // machine its sweeps and its digit still show in these frames. The
     // digit is a 3DF image, which the reference cannot replay (it draws a

@@ -329,3 +329,51 @@ TEST_F(ScreenImages, ContinuePromptDrawsOnlyItsItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// The controls screen: the image's binding boxes stand where the menu's
+// cursor rows are, each with its action's name beside it, and the screen
+// prints each binding inside its own box (the frame-buffer font's rows
+// within the box's rows, not below its bottom edge).
+TEST_F(ScreenImages, ControlsScreenPrintsEachBindingInsideItsNamedBox) {
+  BuildBindingLabels();  // the default profiles and their labels
+  ASSERT_EQ(ControlMenuScreen(1), 1);
+  ControlMenuDraw();
+  auto px_x = [](float x) { return int((x + 1.0f) * 320.0f); };
+  auto px_row = [](float y) { return int((1.0f - y) * 240.0f); };
+  std::vector<Box> prints;
+  for (int i = 0; i < Display2DTextCount(); i++) prints.push_back(PrintBox(Display2DText(i)));
+  ASSERT_EQ(DD_CONTROL_SLOTS, 20);
+  Draw();
+  for (const DD_ControlSlot &s : DD_CONTROL_SLOT) {
+    SCOPED_TRACE(s.action);
+    const MenuCell &m = MenuItems[21 + s.slot];
+    EXPECT_FLOAT_EQ(s.x0, m.x0);
+    EXPECT_FLOAT_EQ(s.y0, m.y0);
+    EXPECT_FLOAT_EQ(s.x1, m.x1);
+    EXPECT_FLOAT_EQ(s.y1, m.y1);
+    const Box cell = {px_x(s.x0), px_row(s.y1), px_x(s.x1), px_row(s.y0), s.action};
+    // The binding's print: the one whose left edge is in this box's columns
+    // and whose rows start in its rows.
+    const Box *print = nullptr;
+    for (const Box &b : prints)
+      if (b.x0 >= cell.x0 && b.x0 < cell.x1 && b.y0 >= cell.y0 - LFB_FONT_ROWS && b.y0 < cell.y1)
+        print = &b;
+    ASSERT_NE(print, nullptr) << "no binding printed";
+    EXPECT_GE(print->y0, cell.y0) << print->what;
+    EXPECT_LE(print->y1, cell.y1 + 1) << print->what;
+    EXPECT_LE(print->x1, cell.x1) << print->what;
+    // The action's name in the image's light ink, right of the box.
+    int ink = 0;
+    for (int y = cell.y0; y < cell.y1; y++)
+      for (int x = cell.x1 + 4; x < cell.x1 + 40; x++) {
+        const uint16_t p = Pixel(x, y);
+        ink += (p >> 11) >= 28 && ((p >> 5) & 63) >= 52;
+      }
+    EXPECT_GT(ink, 8) << "no name beside the box";
+  }
+  ControlMenuScreen(0);
+}
+
+}  // namespace
