@@ -163,9 +163,10 @@ void control_screen(Picture *p) {
   rows_screen(p, kControlRows, int(std::size(kControlRows)), "CONTROLS", 90, 50, 110);
   // Each binding slot's box where the controls menu puts its cursor, with
   // the action it is for beside it (the screen prints the bound key inside).
-  for (int i = 0; i < DD_CONTROL_SLOTS; i++) {
-    const DD_ControlSlot &s = DD_CONTROL_SLOT[i];
-    box(p, s.x0, s.y0, s.x1, s.y1, rgb(200, 200, 210), kDark);
+  // The boxes first, then the names, so a name too long for its room would
+  // show over the next box rather than hide under it.
+  for (const DD_ControlSlot &s : DD_CONTROL_SLOT) box(p, s.x0, s.y0, s.x1, s.y1, rgb(200, 200, 210), kDark);
+  for (const DD_ControlSlot &s : DD_CONTROL_SLOT) {
     const int rows = to_y(s.y0) - to_y(s.y1);
     label(p, to_x(s.x1) + 6, to_y(s.y1) + (rows - 10) / 2, s.action, kInk);
   }

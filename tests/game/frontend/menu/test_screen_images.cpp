@@ -373,6 +373,20 @@ TEST_F(ScreenImages, ControlsScreenPrintsEachBindingInsideItsNamedBox) {
       }
     EXPECT_GT(ink, 8) << "no name beside the box";
   }
+  // No name runs into a box or the axis panel: none of the names' ink
+  // inside them.
+  std::vector<Box> keep_clear = {{px_x(0.399f) - 2, px_row(0.705f) - 2, px_x(0.857f) + 2, px_row(0.090f) + 2, "AXIS"}};
+  for (const DD_ControlSlot &s : DD_CONTROL_SLOT)
+    keep_clear.push_back({px_x(s.x0) - 2, px_row(s.y1) - 2, px_x(s.x1) + 2, px_row(s.y0) + 2, s.action});
+  for (const Box &b : keep_clear) {
+    int ink = 0;
+    for (int y = b.y0; y < b.y1; y++)
+      for (int x = b.x0; x < b.x1; x++) {
+        const uint16_t p = Pixel(x, y);
+        ink += (p >> 11) >= 28 && ((p >> 5) & 63) >= 52 && (p & 31) < 28;
+      }
+    EXPECT_EQ(ink, 0) << "a name runs into " << b.what;
+  }
   ControlMenuScreen(0);
 }
 
