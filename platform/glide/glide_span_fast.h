@@ -200,12 +200,11 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
       }
       const __m128i live = gld_first_lanes(n);
       const bool room = xl + i + 4 <= row_end;
-      // 1/q (0 for q = 0, as the general sampler takes it) and 1/w.
-      __m128 S = zero, Tc = zero, Q = zero, OOW = zero, invq = zero, W = zero;
+      // 1/w here, 1/q once the depth test has left pixels to texture.
+      __m128 S = zero, Tc = zero, Q = zero, OOW = zero, W = zero;
       if constexpr (textured) {
         S = sq[0], Tc = sq[1], Q = sq[2], OOW = sq[3];
         _MM_TRANSPOSE4_PS(S, Tc, Q, OOW);
-        invq = _mm_and_ps(_mm_div_ps(one, Q), _mm_cmpneq_ps(Q, zero));
       } else if constexpr (need_w) {
         OOW = _mm_setr_ps(ws[0], ws[1], ws[2], ws[3]);
       }
@@ -241,7 +240,9 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
                        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(A, zero), c255))};
       __m128i c[4] = {it[0], it[1], it[2], it[3]};
       if constexpr (textured) {
-        // s / q, t / q and 1/q of each pixel, one register per pixel.
+        // s / q, t / q and 1/q (0 for q = 0, as the general sampler takes
+        // it) of each pixel, one register per pixel.
+        const __m128 invq = _mm_and_ps(_mm_div_ps(one, Q), _mm_cmpneq_ps(Q, zero));
         __m128 uv[4] = {_mm_mul_ps(S, invq), _mm_mul_ps(Tc, invq), invq, zero};
         _MM_TRANSPOSE4_PS(uv[0], uv[1], uv[2], uv[3]);
         __m128 uv1[4] = {uv[0], uv[1], uv[2], uv[3]};
