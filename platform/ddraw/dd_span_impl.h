@@ -347,7 +347,7 @@ __attribute__((always_inline)) inline __m128i sample_trilinear_texel(const DD_Tr
 template <bool TEX, int MB, bool FOGT>
 void draw_spans_fast(const DD_Setup &s, DD_Tri &t) {
   const GLD_cmp4 zcmp = gld_cmp4_of(s.zcmp);
-  const bool zwrite = s.zwrite, need_lod = s.need_lod;
+  const bool zwrite = s.zwrite, need_lod = TEX && s.need_lod;  // set for textures only
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
   const __m128 fog_r = _mm_set1_ps(s.fog_r), fog_g = _mm_set1_ps(s.fog_g), fog_b = _mm_set1_ps(s.fog_b);
   const __m128 fog_end = _mm_set1_ps(s.fog_end), fog_span = _mm_set1_ps(s.fog_end - s.fog_start);
