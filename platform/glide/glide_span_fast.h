@@ -21,6 +21,7 @@
 
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #if defined(__SSE2__)
@@ -91,6 +92,50 @@ static inline __m128i gld_mul8_32(__m128i x, __m128i f) {
   return _mm_srli_epi32(_mm_mullo_epi16(x, _mm_add_epi32(f, _mm_srli_epi32(f, 7))), 8);
 }
 
+// The deepest (largest) of the depth values p[0 .. n - 1].
+static inline int gld_deepest(const uint16_t *p, int n) {
+  const __m128i flip = _mm_set1_epi16((short)0x8000);
+  __m128i most = _mm_set1_epi16((short)0x8000);  // 0, flipped
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    most = _mm_max_epi16(most, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(p + i)), flip));
+  most = _mm_max_epi16(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(1, 0, 3, 2)));
+  most = _mm_max_epi16(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(2, 3, 0, 1)));
+  most = _mm_max_epi16(most, _mm_shufflelo_epi16(most, _MM_SHUFFLE(2, 3, 0, 1)));
+  int deepest = (_mm_cvtsi128_si32(most) & 0xffff) ^ 0x8000;
+  for (; i < n; i++) deepest = p[i] > deepest ? p[i] : deepest;
+  return deepest;
+}
+
+// Whether the w-buffer test (func passing at most less and equal) fails at
+// every pixel j .. count - 1 of a row whose 1/w starts at o0 and is stepped
+// by d a pixel, one float add at a time, against the depths dp[0 ..]. The
+// stepped values lie on their exact line within far less than the margin
+// here (count adds move a value by at most count / 2^23 of the largest),
+// so the bound's code is at most any pixel's: the code never falls as 1/w
+// falls (GLD_w_depth), nor with the bias added and clamped. Such pixels
+// would leave both buffers as they are, so the span loop need not step to
+// them.
+static inline bool gld_w_hidden(float o0, float d, int j, int count, int bias, int func,
+                                const uint16_t *dp) {
+  const double a = (double)o0 + (double)j * d, b = (double)o0 + (double)(count - 1) * d;
+  double big = fabs((double)o0);
+  big = fabs(a) > big ? fabs(a) : big;
+  big = fabs(b) > big ? fabs(b) : big;
+  const double ub = (a > b ? a : b) + (double)(count + 1) * (big + fabs((double)d)) * 0x1p-22;
+  if (!(ub < 1e30)) return false;  // a NaN or no useful bound
+  int code = 0xffff;
+  if (ub > 0.0) {
+    float f = (float)ub;
+    if ((double)f < ub) f = nextafterf(f, INFINITY);
+    code = GLD_w_depth(f);
+  }
+  code += bias;
+  code = code < 0 ? 0 : (code > 65535 ? 65535 : code);
+  const int deepest = gld_deepest(dp + j, count - j);
+  return (func & 2) ? code > deepest : code >= deepest;
+}
+
 template <int SK, int DM, int FG, int BL, bool TESTS>
 static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
   constexpr bool textured = SK != GLD_SK_ITERATED;
@@ -108,7 +153,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
   const __m128 dstqw_y = _mm_setr_ps(dy[GLD_A_S0], dy[GLD_A_T0], dy[GLD_A_Q0], dy[GLD_A_OOW]);
   const float z0 = a0[GLD_A_OOZ], dz = dx[GLD_A_OOZ], dz_y = dy[GLD_A_OOZ];
   const float oow0 = a0[GLD_A_OOW], doow = dx[GLD_A_OOW], doow_y = dy[GLD_A_OOW];
-  const int depth_bias = s->depth_bias, depth_write = s->depth_write;
+  const int depth_bias = s->depth_bias, depth_write = s->depth_write, depth_func = s->depth_func;
   const GLD_cmp4 depth_cmp = gld_cmp4_of(s->depth_func), alpha_cmp = gld_cmp4_of(s->alpha_func);
   const __m128i alpha_ref = _mm_set1_epi32(s->alpha_ref);
   const bool chroma = s->chroma != 0;
@@ -174,7 +219,28 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
     uint16_t *dp = s->dbuf ? s->dbuf + at : nullptr;
     int row_written = 0;
     const int64_t row_end = s->pitch;  // pixels of a buffer row
-    for (int i = 0; i < count; i += 4) {
+    // A row the w-buffer hides whole is left at once, and one whose end it
+    // hides is left there (the pixels before are stepped as ever).
+    int end = count;
+    if constexpr (DM == GLD_DM_W) {
+      if (dp && !(depth_func & 4)) {
+        float o0 = oow;
+        if constexpr (textured) o0 = gld_lane(stqw, 3);
+        if (gld_w_hidden(o0, doow, 0, count, depth_bias, depth_func, dp)) return;
+        if (count >= 32) {
+          int seen = 0;  // hidden from `end`, not known to be from `seen`
+          while (end - seen > 16) {
+            const int mid = ((seen + end) / 2) & ~7;
+            if (mid <= seen) break;
+            if (gld_w_hidden(o0, doow, mid, count, depth_bias, depth_func, dp))
+              end = mid;
+            else
+              seen = mid;
+          }
+        }
+      }
+    }
+    for (int i = 0; i < end; i += 4) {
       const int n = count - i < 4 ? count - i : 4;
       // The four pixels' attributes, one register per pixel.
       __m128 cl[4], sq[4], s1[4];
