@@ -6,7 +6,9 @@
 // process's CPU time, "cpu_fps", which a busy machine does not lower) and
 // the share of the CPU time each layer took over the stretch: game logic (the game's libraries), the toolkit's
 // walk of the scene, the GL library (transform, lighting, clipping, set-up)
-// and the board's rasterisation; "other" is the platform and the C library.
+// and the board's rasterisation; "other" is the platform and the C library;
+// "tris" and "pixels" are the triangles the board rasterised and the pixels
+// it wrote a frame.
 //
 // The shares come from a profiling timer that samples the program counter
 // about a thousand times a second of CPU time; each sample is charged to the
@@ -39,6 +41,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "glide_testhooks.h"
 #include "game_start_public.h"
 #include "plat_frame_hook.h"
 #include "plat_public.h"
@@ -154,6 +157,7 @@ const LevelRun *child_run;
 int child_pipe = -1;
 uint64_t first_ticks;
 double first_cpu;
+KRV_glide_counters first_counters;
 
 // The CPU time the process has had: on a machine whose cores other work
 // shares, frames per CPU second say what a core of its own would give.
@@ -169,20 +173,24 @@ void OnFrame(int frame) {
     sampling = 1;
     first_ticks = PLAT_clock_ticks();
     first_cpu = CpuSeconds();
+    first_counters = KRV_glide_get_counters(0);
     return;
   }
   if (frame != child_run->last) return;
   const uint64_t ticks = PLAT_clock_ticks() - first_ticks;
   const double cpu = CpuSeconds() - first_cpu;
+  const KRV_glide_counters counters = KRV_glide_get_counters(0);
   sampling = 0;
   ProfileTimer(false);
   std::vector<uint64_t> counts = ChargeSamples(samples, sample_count);
   char line[256];
-  int n = snprintf(line, sizeof line, "%d %.9f %.9f %llu %llu %llu %llu %llu\n",
+  int n = snprintf(line, sizeof line, "%d %.9f %.9f %llu %llu %llu %llu %llu %llu %llu\n",
                    child_run->last - child_run->first, double(ticks) / PLAT_CLOCK_FREQUENCY, cpu,
                    (unsigned long long)counts[kGame], (unsigned long long)counts[kToolkit],
                    (unsigned long long)counts[kGl], (unsigned long long)counts[kRaster],
-                   (unsigned long long)counts[kOther]);
+                   (unsigned long long)counts[kOther],
+                   (unsigned long long)(counters.triangles - first_counters.triangles),
+                   (unsigned long long)(counters.pixels - first_counters.pixels));
   if (n > 0 && write(child_pipe, line, size_t(n)) != n) _exit(3);
   _exit(0);
 }
@@ -266,9 +274,9 @@ void BM_LevelFrames(benchmark::State &state, LevelRun run) {
     waitpid(child, &status, 0);
     int frames = 0;
     double seconds = 0, cpu = 0;
-    unsigned long long c[kLayers] = {};
-    if (sscanf(text.c_str(), "%d %lf %lf %llu %llu %llu %llu %llu", &frames, &seconds, &cpu, &c[0],
-               &c[1], &c[2], &c[3], &c[4]) != 8 ||
+    unsigned long long c[kLayers] = {}, triangles = 0, pixels = 0;
+    if (sscanf(text.c_str(), "%d %lf %lf %llu %llu %llu %llu %llu %llu %llu", &frames, &seconds, &cpu,
+               &c[0], &c[1], &c[2], &c[3], &c[4], &triangles, &pixels) != 10 ||
         frames <= 0 || seconds <= 0 || cpu <= 0) {
       state.SkipWithError(("the run ended early (status " + std::to_string(status) + ")").c_str());
       return;
@@ -281,6 +289,10 @@ void BM_LevelFrames(benchmark::State &state, LevelRun run) {
     for (int l = 0; l < kLayers; l++)
       state.counters[std::string(kLayerNames[l]) + "%"] = total ? 100.0 * double(c[l]) / double(total) : 0.0;
     state.counters["samples"] = double(total);
+    // What the board drew a frame: triangles rasterised, pixels written
+    // (over the 307,200 of the screen: the overdraw that reached the buffers).
+    state.counters["tris"] = double(triangles) / frames;
+    state.counters["pixels"] = double(pixels) / frames;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dd_raster_local.h"
+#include "glide_lanes.h"
 
 namespace dd_raster {
 
@@ -291,12 +292,6 @@ void draw_spans(const DD_Setup &s, DD_Tri &t) {
 // ones the general spans give.
 // ---------------------------------------------------------------------------
 
-inline DD_V4 as_v4(__m128 v) {
-  DD_V4 o;
-  memcpy(&o, &v, sizeof o);
-  return o;
-}
-
 // The levels a run of pixels sharing one level of detail samples with
 // min 6 (linear between linear levels) and mag linear: level n alone, or
 // blended toward level n + 1 by the weights w.
@@ -329,78 +324,148 @@ inline void trilinear_run(const DD_Texture &t, float lod, DD_TriRun *r) {
 // sample() for min 6 and mag linear at the run's level of detail, from
 // repeating power-of-two levels: both levels at once through the Glide
 // board's pair sampler.
-__attribute__((always_inline)) inline DD_V4 sample_trilinear(const DD_TriRun &r, float u, float v) {
+__attribute__((always_inline)) inline __m128i sample_trilinear_texel(const DD_TriRun &r, float u,
+                                                                    float v) {
   coords_in_range(&u, &v);
   __m128 uv = _mm_setr_ps(u, v, 0.0f, 0.0f);
-  if (!r.two) return texel_floats(gld_sample(*r.a, _mm_mul_ps(uv, r.a->scale)));
-  return texel_floats(gld_sample_pair(r.pair, uv, uv, r.w));
+  if (!r.two) return gld_sample(*r.a, _mm_mul_ps(uv, r.a->scale));
+  return gld_sample_pair(r.pair, uv, uv, r.w);
 }
 
+// Four pixels at a time: the attributes are stepped pixel by pixel as the
+// general spans step them (one add per pixel, so each pixel sees the same
+// value), then turned from one register per pixel into one register per
+// attribute, and every later step works on the four pixels at once with
+// the operations of shade<F> on each value. The depth test comes first: a
+// group whose pixels all fail it reads no texel. The level of detail is
+// worked out for the same pixels as in the general spans (the first of
+// each run of GLD_LOD_RUN along the span), when a pixel of its run is
+// first drawn.
+//
 // TEX: textured (trilinear, map blend MB); FOGT: fog by the table on
 // 1/rhw, else by the vertices' fog.
 template <bool TEX, int MB, bool FOGT>
 void draw_spans_fast(const DD_Setup &s, DD_Tri &t) {
-  const int zcmp = s.zcmp;
-  const __m128 fogc = _mm_setr_ps(s.fog_r, s.fog_g, s.fog_b, 0.0f);
-  const __m128 qmax = _mm_setr_ps(31.0f, 63.0f, 31.0f, 0.0f);
-  const float fog_span = s.fog_end - s.fog_start;
+  const GLD_cmp4 zcmp = gld_cmp4_of(s.zcmp);
+  const bool zwrite = s.zwrite, need_lod = TEX && s.need_lod;  // set for textures only
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+  const __m128 fog_r = _mm_set1_ps(s.fog_r), fog_g = _mm_set1_ps(s.fog_g), fog_b = _mm_set1_ps(s.fog_b);
+  const __m128 fog_end = _mm_set1_ps(s.fog_end), fog_span = _mm_set1_ps(s.fog_end - s.fog_start);
+  const bool fog_flat = s.fog_end == s.fog_start;
+  const __m128 to_unit = _mm_set1_ps(1.0f / 255.0f);
+  // The attributes stepped together: depth, rhw, fog and u/w in one
+  // register, the colour in another, v/w alone.
+  const __m128 dzrf = _mm_setr_ps(t.dx.z, t.dx.rhw, t.dx.fog, t.dx.uw);
   const __m128 dcol = _mm_setr_ps(t.dx.r, t.dx.g, t.dx.b, t.dx.a);
+  const float dvw = t.dx.vw;
+  const int cwidth = int(s.cpitch / 2), zwidth = int(s.zpitch / 2);
   DD_TriRun tr{};
   walk_spans(s, t, [&](int y, int xl, int xr) {
-    DD_Attr at = attr_at(t, xl, y);
-    // The attributes in registers, each stepped by its own delta as the
-    // general spans step them.
-    float z = at.z, rhw = at.rhw, fog = at.fog, uw = at.uw, vw = at.vw;
+    const DD_Attr at = attr_at(t, xl, y);
+    __m128 zrf = _mm_setr_ps(at.z, at.rhw, at.fog, at.uw);
     __m128 col = _mm_setr_ps(at.r, at.g, at.b, at.a);
-    uint16_t *zp = reinterpret_cast<uint16_t *>(s.zbuf + size_t(y) * s.zpitch) + xl;
-    uint16_t *cp = reinterpret_cast<uint16_t *>(s.cbuf + size_t(y) * s.cpitch) + xl;
+    float vw = at.vw;
+    uint16_t *zrow = reinterpret_cast<uint16_t *>(s.zbuf + size_t(y) * s.zpitch) + xl;
+    uint16_t *crow = reinterpret_cast<uint16_t *>(s.cbuf + size_t(y) * s.cpitch) + xl;
+    const int count = xr - xl + 1;
+    // The run of pixels whose level of detail is not yet worked out: the
+    // texture coordinates of its first pixel.
     float lod = 0.0f;
-    int run = 0;
-    for (int x = xl; x <= xr; x++, zp++, cp++) {
-      if (TEX && run-- == 0) {
-        run = GLD_LOD_RUN - 1;
-        if (s.need_lod && rhw != 0.0f) {
-          float inv = 1.0f / rhw;
-          lod = level_of_detail(s, t.grad, uw * inv, vw * inv, inv);
-        }
-        trilinear_run(s.tex, lod, &tr);
+    bool run_due = false;
+    float run_uw = 0.0f, run_vw = 0.0f, run_rhw = 0.0f;
+    for (int i = 0; i < count; i += 4) {
+      const int n = count - i < 4 ? count - i : 4;
+      __m128 zrfs[4], cols[4];
+      float vws[4];
+      for (int k = 0; k < 4; k++) {
+        zrfs[k] = zrf;
+        zrf = _mm_add_ps(zrf, dzrf);
+        cols[k] = col;
+        col = _mm_add_ps(col, dcol);
+        vws[k] = vw;
+        vw += dvw;
       }
-      uint16_t zval = uint16_t(std::clamp(z, 0.0f, 1.0f) * 65535.0f + 0.5f);
-      if (GLD_cmp_bits(zcmp, zval, *zp)) {
-        float inv = rhw != 0.0f ? 1.0f / rhw : 0.0f;
-        __m128 vc = col;
-        if (TEX && rhw != 0.0f) {
-          DD_V4 tx = sample_trilinear(tr, uw * inv, vw * inv);
-          DD_V4 c = as_v4(col);
-          if (MB == 1) {
-            c = DD_V4{tx[0], tx[1], tx[2], c[3]};
-          } else {
-            DD_V4 m = tx * c;
-            c = DD_V4{m[0], m[1], m[2], MB == 2 ? (s.tex_alpha ? tx[3] : c[3]) : m[3]};
+      __m128 Z = zrfs[0], RHW = zrfs[1], FOG = zrfs[2], UW = zrfs[3];
+      _MM_TRANSPOSE4_PS(Z, RHW, FOG, UW);
+      if (TEX && i % GLD_LOD_RUN == 0) {
+        float first_rhw;
+        _mm_store_ss(&first_rhw, RHW);
+        // A run none of whose pixels was drawn still gives its level of
+        // detail to a next run that cannot work out its own.
+        if (run_due && need_lod && run_rhw != 0.0f && first_rhw == 0.0f) {
+          float inv = 1.0f / run_rhw;
+          lod = level_of_detail(s, t.grad, run_uw * inv, run_vw * inv, inv);
+        }
+        run_due = true;
+        run_rhw = first_rhw;
+        _mm_store_ss(&run_uw, UW);
+        run_vw = vws[0];
+      }
+      const bool room = xl + i + 4 <= cwidth && xl + i + 4 <= zwidth;
+      __m128i zval = _mm_cvttps_epi32(
+          _mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(Z, zero), one), _mm_set1_ps(65535.0f)), half));
+      const __m128i zold = gld_load4(zrow + i, n, room);
+      const __m128i pass = _mm_and_si128(gld_first_lanes(n), gld_cmp4(zcmp, zval, zold));
+      const int passing = _mm_movemask_ps(_mm_castsi128_ps(pass));
+      if (passing == 0) continue;
+      const __m128 has_rhw = _mm_cmpneq_ps(RHW, zero);
+      const __m128 inv = _mm_and_ps(_mm_div_ps(one, RHW), has_rhw);
+      __m128 R = cols[0], G = cols[1], B = cols[2], A = cols[3];
+      _MM_TRANSPOSE4_PS(R, G, B, A);
+      if (TEX) {
+        if (run_due) {
+          run_due = false;
+          if (need_lod && run_rhw != 0.0f) {
+            float rinv = 1.0f / run_rhw;
+            lod = level_of_detail(s, t.grad, run_uw * rinv, run_vw * rinv, rinv);
           }
-          memcpy(&vc, &c, sizeof vc);
+          trilinear_run(s.tex, lod, &tr);
         }
-        float f = fog;
-        if (FOGT) f = s.fog_end != s.fog_start ? (s.fog_end - inv) / fog_span : 1.0f;
-        f = std::clamp(f, 0.0f, 1.0f);
-        __m128 vf = _mm_set1_ps(f), vg = _mm_set1_ps(1.0f - f);
-        vc = _mm_add_ps(_mm_mul_ps(vc, vf), _mm_mul_ps(fogc, vg));
-        vc = _mm_min_ps(_mm_max_ps(vc, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-        __m128i q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(vc, qmax), _mm_set1_ps(0.5f)));
-        int qr = _mm_cvtsi128_si32(q), qg = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 0x55)),
-            qb = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 0xaa));
-        *cp = uint16_t(qr << 11 | qg << 5 | qb);
-        if (s.zwrite) *zp = zval;
+        alignas(16) float us[4], vs[4];
+        _mm_store_ps(us, _mm_mul_ps(UW, inv));
+        _mm_store_ps(vs, _mm_mul_ps(_mm_setr_ps(vws[0], vws[1], vws[2], vws[3]), inv));
+        const int sampled = passing & _mm_movemask_ps(has_rhw);
+        __m128i tex[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                          _mm_setzero_si128()};
+        for (int k = 0; k < 4; k++)
+          if (sampled >> k & 1) tex[k] = sample_trilinear_texel(tr, us[k], vs[k]);
+        __m128i tc[4];
+        gld_texels_by_component(tex[0], tex[1], tex[2], tex[3], tc);  // b, g, r, a
+        const __m128 TR = _mm_mul_ps(_mm_cvtepi32_ps(tc[2]), to_unit),
+                     TG = _mm_mul_ps(_mm_cvtepi32_ps(tc[1]), to_unit),
+                     TB = _mm_mul_ps(_mm_cvtepi32_ps(tc[0]), to_unit);
+        const __m128 use = _mm_castsi128_ps(_mm_setr_epi32(sampled & 1 ? -1 : 0, sampled & 2 ? -1 : 0,
+                                                           sampled & 4 ? -1 : 0, sampled & 8 ? -1 : 0));
+        // Alpha is not used further: no blending nor alpha test here.
+        if (MB == 1) {
+          R = gld_select_ps(use, TR, R);
+          G = gld_select_ps(use, TG, G);
+          B = gld_select_ps(use, TB, B);
+        } else {
+          R = gld_select_ps(use, _mm_mul_ps(TR, R), R);
+          G = gld_select_ps(use, _mm_mul_ps(TG, G), G);
+          B = gld_select_ps(use, _mm_mul_ps(TB, B), B);
+        }
       }
-      z += t.dx.z;
-      rhw += t.dx.rhw;
-      col = _mm_add_ps(col, dcol);
-      fog += t.dx.fog;
-      uw += t.dx.uw;
-      vw += t.dx.vw;
+      __m128 f = FOG;
+      if (FOGT) f = fog_flat ? one : _mm_div_ps(_mm_sub_ps(fog_end, inv), fog_span);
+      // std::clamp's answers, a NaN kept.
+      f = gld_select_ps(_mm_cmplt_ps(f, zero), zero, gld_select_ps(_mm_cmplt_ps(one, f), one, f));
+      const __m128 g = _mm_sub_ps(one, f);
+      R = _mm_add_ps(_mm_mul_ps(R, f), _mm_mul_ps(fog_r, g));
+      G = _mm_add_ps(_mm_mul_ps(G, f), _mm_mul_ps(fog_g, g));
+      B = _mm_add_ps(_mm_mul_ps(B, f), _mm_mul_ps(fog_b, g));
+      auto quantise4 = [&](__m128 v, float max) {
+        v = _mm_min_ps(_mm_max_ps(v, zero), one);
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(max)), half));
+      };
+      __m128i px = _mm_or_si128(_mm_slli_epi32(quantise4(R, 31.0f), 11),
+                                _mm_or_si128(_mm_slli_epi32(quantise4(G, 63.0f), 5), quantise4(B, 31.0f)));
+      const __m128i cold = gld_load4(crow + i, n, room);
+      gld_store4(crow + i, gld_select(pass, px, cold), n, room);
+      if (zwrite) gld_store4(zrow + i, gld_select(pass, zval, zold), n, room);
     }
   });
 }
-
 
 }  // namespace dd_raster

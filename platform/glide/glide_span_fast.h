@@ -21,12 +21,14 @@
 
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "glide_lanes.h"
 #include "glide_sample.h"
 #include "glide_shade.h"
 #include "glide_span_kinds.h"
@@ -72,55 +74,6 @@ static inline float gld_lane(__m128 v, int i) {
 // level of detail is chosen at the same pixels as in the general loop.
 // ---------------------------------------------------------------------------
 
-// Lanes 0 .. n - 1 set.
-static inline __m128i gld_first_lanes(int n) {
-  return _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3));
-}
-
-// n (1..4) 16-bit values from p as 32-bit lanes. With room (four values
-// inside the buffer row from p) all four are read; otherwise the lanes
-// past n are 0.
-static inline __m128i gld_load4(const uint16_t *p, int n, bool room) {
-  if (n == 4 || room)
-    return _mm_unpacklo_epi16(_mm_loadl_epi64((const __m128i *)p), _mm_setzero_si128());
-  return _mm_setr_epi32(p[0], n > 1 ? p[1] : 0, n > 2 ? p[2] : 0, 0);
-}
-
-// The low 16 bits of n (1..4) 32-bit lanes to p; with room, all four
-// (the caller has put back the values it read past n).
-static inline void gld_store4(uint16_t *p, __m128i v, int n, bool room) {
-  v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);  // so the signed pack keeps the bits
-  v = _mm_packs_epi32(v, v);
-  if (n == 4 || room) {
-    _mm_storel_epi64((__m128i *)p, v);
-    return;
-  }
-  p[0] = (uint16_t)_mm_extract_epi16(v, 0);
-  if (n > 1) p[1] = (uint16_t)_mm_extract_epi16(v, 1);
-  if (n > 2) p[2] = (uint16_t)_mm_extract_epi16(v, 2);
-}
-
-static inline __m128i gld_select(__m128i mask, __m128i a, __m128i b) {
-  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
-
-// GLD_cmp_bits per lane: the outcomes a comparison passes as three masks.
-struct GLD_cmp4 {
-  __m128i lt, eq, gt;
-};
-
-static inline GLD_cmp4 gld_cmp4_of(int func) {
-  return {_mm_set1_epi32((func & 1) ? -1 : 0), _mm_set1_epi32((func & 2) ? -1 : 0),
-          _mm_set1_epi32((func & 4) ? -1 : 0)};
-}
-
-static inline __m128i gld_cmp4(const GLD_cmp4 &f, __m128i a, __m128i b) {
-  __m128i lt = _mm_and_si128(_mm_cmplt_epi32(a, b), f.lt);
-  __m128i eq = _mm_and_si128(_mm_cmpeq_epi32(a, b), f.eq);
-  __m128i gt = _mm_and_si128(_mm_cmpgt_epi32(a, b), f.gt);
-  return _mm_or_si128(lt, _mm_or_si128(eq, gt));
-}
-
 // gld_w_code per lane.
 static inline __m128i gld_w_code4(__m128 oow, __m128 w) {
   const __m128i ffff = _mm_set1_epi32(0xffff);
@@ -139,17 +92,48 @@ static inline __m128i gld_mul8_32(__m128i x, __m128i f) {
   return _mm_srli_epi32(_mm_mullo_epi16(x, _mm_add_epi32(f, _mm_srli_epi32(f, 7))), 8);
 }
 
-// Four pixels' texels (16-bit lanes b, g, r, a in the low half of each)
-// as one register per component.
-static inline void gld_texels_by_component(__m128i t0, __m128i t1, __m128i t2, __m128i t3,
-                                           __m128i c[4]) {
-  const __m128i z = _mm_setzero_si128();
-  __m128i x01 = _mm_unpacklo_epi16(t0, t1), x23 = _mm_unpacklo_epi16(t2, t3);
-  __m128i bg = _mm_unpacklo_epi32(x01, x23), ra = _mm_unpackhi_epi32(x01, x23);
-  c[0] = _mm_unpacklo_epi16(bg, z);
-  c[1] = _mm_unpackhi_epi16(bg, z);
-  c[2] = _mm_unpacklo_epi16(ra, z);
-  c[3] = _mm_unpackhi_epi16(ra, z);
+// The deepest (largest) of the depth values p[0 .. n - 1].
+static inline int gld_deepest(const uint16_t *p, int n) {
+  const __m128i flip = _mm_set1_epi16((short)0x8000);
+  __m128i most = _mm_set1_epi16((short)0x8000);  // 0, flipped
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    most = _mm_max_epi16(most, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(p + i)), flip));
+  most = _mm_max_epi16(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(1, 0, 3, 2)));
+  most = _mm_max_epi16(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(2, 3, 0, 1)));
+  most = _mm_max_epi16(most, _mm_shufflelo_epi16(most, _MM_SHUFFLE(2, 3, 0, 1)));
+  int deepest = (_mm_cvtsi128_si32(most) & 0xffff) ^ 0x8000;
+  for (; i < n; i++) deepest = p[i] > deepest ? p[i] : deepest;
+  return deepest;
+}
+
+// Whether the w-buffer test (func passing at most less and equal) fails at
+// every pixel j .. count - 1 of a row whose 1/w starts at o0 and is stepped
+// by d a pixel, one float add at a time, against the depths dp[0 ..]. The
+// stepped values lie on their exact line within far less than the margin
+// here (count adds move a value by at most count / 2^23 of the largest),
+// so the bound's code is at most any pixel's: the code never falls as 1/w
+// falls (GLD_w_depth), nor with the bias added and clamped. Such pixels
+// would leave both buffers as they are, so the span loop need not step to
+// them.
+static inline bool gld_w_hidden(float o0, float d, int j, int count, int bias, int func,
+                                const uint16_t *dp) {
+  const double a = (double)o0 + (double)j * d, b = (double)o0 + (double)(count - 1) * d;
+  double big = fabs((double)o0);
+  big = fabs(a) > big ? fabs(a) : big;
+  big = fabs(b) > big ? fabs(b) : big;
+  const double ub = (a > b ? a : b) + (double)(count + 1) * (big + fabs((double)d)) * 0x1p-22;
+  if (!(ub < 1e30)) return false;  // a NaN or no useful bound
+  int code = 0xffff;
+  if (ub > 0.0) {
+    float f = (float)ub;
+    if ((double)f < ub) f = nextafterf(f, INFINITY);
+    code = GLD_w_depth(f);
+  }
+  code += bias;
+  code = code < 0 ? 0 : (code > 65535 ? 65535 : code);
+  const int deepest = gld_deepest(dp + j, count - j);
+  return (func & 2) ? code > deepest : code >= deepest;
 }
 
 template <int SK, int DM, int FG, int BL, bool TESTS>
@@ -169,7 +153,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
   const __m128 dstqw_y = _mm_setr_ps(dy[GLD_A_S0], dy[GLD_A_T0], dy[GLD_A_Q0], dy[GLD_A_OOW]);
   const float z0 = a0[GLD_A_OOZ], dz = dx[GLD_A_OOZ], dz_y = dy[GLD_A_OOZ];
   const float oow0 = a0[GLD_A_OOW], doow = dx[GLD_A_OOW], doow_y = dy[GLD_A_OOW];
-  const int depth_bias = s->depth_bias, depth_write = s->depth_write;
+  const int depth_bias = s->depth_bias, depth_write = s->depth_write, depth_func = s->depth_func;
   const GLD_cmp4 depth_cmp = gld_cmp4_of(s->depth_func), alpha_cmp = gld_cmp4_of(s->alpha_func);
   const __m128i alpha_ref = _mm_set1_epi32(s->alpha_ref);
   const bool chroma = s->chroma != 0;
@@ -235,7 +219,28 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
     uint16_t *dp = s->dbuf ? s->dbuf + at : nullptr;
     int row_written = 0;
     const int64_t row_end = s->pitch;  // pixels of a buffer row
-    for (int i = 0; i < count; i += 4) {
+    // A row the w-buffer hides whole is left at once, and one whose end it
+    // hides is left there (the pixels before are stepped as ever).
+    int end = count;
+    if constexpr (DM == GLD_DM_W) {
+      if (dp && !(depth_func & 4)) {
+        float o0 = oow;
+        if constexpr (textured) o0 = gld_lane(stqw, 3);
+        if (gld_w_hidden(o0, doow, 0, count, depth_bias, depth_func, dp)) return;
+        if (count >= 32) {
+          int seen = 0;  // hidden from `end`, not known to be from `seen`
+          while (end - seen > 16) {
+            const int mid = ((seen + end) / 2) & ~7;
+            if (mid <= seen) break;
+            if (gld_w_hidden(o0, doow, mid, count, depth_bias, depth_func, dp))
+              end = mid;
+            else
+              seen = mid;
+          }
+        }
+      }
+    }
+    for (int i = 0; i < end; i += 4) {
       const int n = count - i < 4 ? count - i : 4;
       // The four pixels' attributes, one register per pixel.
       __m128 cl[4], sq[4], s1[4];
@@ -261,12 +266,11 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
       }
       const __m128i live = gld_first_lanes(n);
       const bool room = xl + i + 4 <= row_end;
-      // 1/q (0 for q = 0, as the general sampler takes it) and 1/w.
-      __m128 S = zero, Tc = zero, Q = zero, OOW = zero, invq = zero, W = zero;
+      // 1/w here, 1/q once the depth test has left pixels to texture.
+      __m128 S = zero, Tc = zero, Q = zero, OOW = zero, W = zero;
       if constexpr (textured) {
         S = sq[0], Tc = sq[1], Q = sq[2], OOW = sq[3];
         _MM_TRANSPOSE4_PS(S, Tc, Q, OOW);
-        invq = _mm_and_ps(_mm_div_ps(one, Q), _mm_cmpneq_ps(Q, zero));
       } else if constexpr (need_w) {
         OOW = _mm_setr_ps(ws[0], ws[1], ws[2], ws[3]);
       }
@@ -302,7 +306,9 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
                        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(A, zero), c255))};
       __m128i c[4] = {it[0], it[1], it[2], it[3]};
       if constexpr (textured) {
-        // s / q, t / q and 1/q of each pixel, one register per pixel.
+        // s / q, t / q and 1/q (0 for q = 0, as the general sampler takes
+        // it) of each pixel, one register per pixel.
+        const __m128 invq = _mm_and_ps(_mm_div_ps(one, Q), _mm_cmpneq_ps(Q, zero));
         __m128 uv[4] = {_mm_mul_ps(S, invq), _mm_mul_ps(Tc, invq), invq, zero};
         _MM_TRANSPOSE4_PS(uv[0], uv[1], uv[2], uv[3]);
         __m128 uv1[4] = {uv[0], uv[1], uv[2], uv[3]};
