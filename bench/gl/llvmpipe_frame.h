@@ -5,6 +5,9 @@
 // use: a benchmark run under taskset pins both alike).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -56,4 +59,21 @@ inline FrameMs LlvmpipeFrameMs(int grid, int frames, std::string *error) {
     return {};
   }
   return ms;
+}
+
+// Runs the benchmark's loop over frame (which draws and presents one frame)
+// and reports its CPU time a frame beside llvmpipe's, and both ratios.
+template <class Frame>
+void TimeFramesAgainstLlvmpipe(benchmark::State &state, const FrameMs &llvmpipe, Frame frame) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = ProcessCpuMs();
+  for (auto _ : state) frame();
+  const double frames = double(state.iterations());
+  const double wall =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+  const double cpu = (ProcessCpuMs() - cpu_start) / frames;
+  state.counters["cpu_ms"] = cpu;
+  state.counters["llvmpipe_cpu_ms"] = llvmpipe.cpu;
+  state.counters["x_llvmpipe"] = llvmpipe.cpu / cpu;
+  state.counters["x_llvmpipe_wall"] = llvmpipe.wall / wall;
 }

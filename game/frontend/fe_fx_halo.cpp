@@ -27,38 +27,33 @@ void fx_vertex(const float c[4], float alpha, float radius, float angle, float z
   glVertex3f(radius * std::cos(angle), radius * std::sin(angle), z);
 }
 
-}  // namespace
-
-void DrawHaloRing(const float colour[4], float inner, float outer, int segments) {
+// A band around the z axis, opaque (the colour's alpha) at radius r0 and
+// height z0, fading to nothing at radius r1 and height z1; seen from both
+// sides.
+void fx_fading_band(const float c[4], float r0, float z0, float r1, float z1, int segments) {
   if (segments < 1) return;
   glDisable(GL_CULL_FACE);
   glBegin(GL_QUADS);
   for (int i = 0; i < segments; i++) {
     const float a0 = FX_TWO_PI * float(i) / float(segments);
     const float a1 = FX_TWO_PI * float(i + 1) / float(segments);
-    fx_vertex(colour, colour[3], inner, a0, 0.0f);
-    fx_vertex(colour, 0.0f, outer, a0, 0.0f);
-    fx_vertex(colour, 0.0f, outer, a1, 0.0f);
-    fx_vertex(colour, colour[3], inner, a1, 0.0f);
+    fx_vertex(c, c[3], r0, a0, z0);
+    fx_vertex(c, 0.0f, r1, a0, z1);
+    fx_vertex(c, 0.0f, r1, a1, z1);
+    fx_vertex(c, c[3], r0, a1, z0);
   }
   glEnd();
   glEnable(GL_CULL_FACE);
 }
 
+}  // namespace
+
+void DrawHaloRing(const float colour[4], float inner, float outer, int segments) {
+  fx_fading_band(colour, inner, 0.0f, outer, 0.0f, segments);
+}
+
 void DrawFadeRing(const float colour[4], float radius, int segments) {
-  if (segments < 1) return;
-  glDisable(GL_CULL_FACE);
-  glBegin(GL_QUADS);
-  for (int i = 0; i < segments; i++) {
-    const float a0 = FX_TWO_PI * float(i) / float(segments);
-    const float a1 = FX_TWO_PI * float(i + 1) / float(segments);
-    fx_vertex(colour, colour[3], radius, a0, 0.0f);
-    fx_vertex(colour, 0.0f, radius, a0, 70.0f);
-    fx_vertex(colour, 0.0f, radius, a1, 70.0f);
-    fx_vertex(colour, colour[3], radius, a1, 0.0f);
-  }
-  glEnd();
-  glEnable(GL_CULL_FACE);
+  fx_fading_band(colour, radius, 0.0f, radius, 70.0f, segments);
 }
 
 RX_OBI *HaloRingSpawn(const float position[3], const float rotation[3], const float colour[4]) {

@@ -3,6 +3,7 @@
 #include "dd_kit.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,15 @@ void dd_floor(FLTW_Node *node, double x0, double x1, double z0, double z1, doubl
 // sides (a block standing on something).
 void dd_block(FLTW_Node *node, double cx, double cy, double cz, double hx, double hy, double hz,
               Rgb c) {
+  double faces[6][4][3];
+  dd_box_faces(cx, cy, cz, hx, hy, hz, faces);
+  for (const auto &f : faces) dd_quad(node, f, c, -1, false);
+}
+
+void dd_box_faces(double cx, double cy, double cz, double hx, double hy, double hz,
+                  double faces[6][4][3]) {
   const double x0 = cx - hx, x1 = cx + hx, y0 = cy - hy, y1 = cy + hy, z0 = cz - hz, z1 = cz + hz;
-  const double faces[6][4][3] = {
+  const double all[6][4][3] = {
       {{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}},  // top
       {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},  // bottom
       {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},  // +z
@@ -76,7 +84,19 @@ void dd_block(FLTW_Node *node, double cx, double cy, double cz, double hx, doubl
       {{x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}},  // +x
       {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},  // -x
   };
-  for (const auto &f : faces) dd_quad(node, f, c, -1, false);
+  std::memcpy(faces, all, sizeof all);
+}
+
+void dd_each_part(const char *parts, const std::function<void(const std::string &, int)> &part) {
+  const std::string all = parts ? parts : "";
+  int n = 0;
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find(',', at);
+    if (end == std::string::npos) end = all.size();
+    const std::string path = all.substr(at, end - at);
+    at = end + 1;
+    if (!path.empty()) part(path, n++);
+  }
 }
 
 // The named part path a/b/c below list, made when missing; returns its
@@ -97,19 +117,12 @@ FLTW_Model dd_plain(const char *name, double size, Rgb c, const char *parts) {
   FLTW_Model m;
   m.name = name;
   dd_block(&fltw_add_node(&m.nodes, FLTW_OBJECT, "body"), 0, size / 2, 0, size, size / 2, size, c);
-  std::string all = parts ? parts : "";
-  int n = 0;
-  for (size_t at = 0; at < all.size();) {
-    size_t end = all.find(',', at);
-    if (end == std::string::npos) end = all.size();
-    std::string path = all.substr(at, end - at);
-    at = end + 1;
-    if (path.empty()) continue;
+  dd_each_part(parts, [&](const std::string &path, int n) {
     FLTW_Node *part = dd_part(&m.nodes, path);
-    double off = size * (0.3 + 0.15 * (n++ % 8));
+    const double off = size * (0.3 + 0.15 * (n % 8));
     dd_block(&fltw_add_node(&part->children, FLTW_OBJECT, "p"), off - size, size * 1.2, 0,
              size / 6, size / 6, size / 6, Rgb{c.b, c.r, c.g});
-  }
+  });
   return m;
 }
 
@@ -127,20 +140,31 @@ void dd_anim_frame(const Animation &a, int f, std::vector<uint8_t> *texels) {
   DD_pack_4444(rgba, texels);
 }
 
+GD_T97Entry dd_effect_entry(const char *name, const std::vector<uint8_t> &texels, int n) {
+  GD_T97Entry e = {};
+  e.name = name;
+  const int32_t words[6] = {n, n, DD_FSM_LOD, DD_FSM_LOD, DD_FSM_ASPECT, DD_FSM_FORMAT};
+  for (int w = 0; w < 6; w++) e.info_words[w] = words[w];
+  e.texels = texels.data();
+  e.texel_bytes = texels.size();
+  return e;
+}
+
 int dd_write_anim_bank(const std::string &dir, const Animation *animations, int count,
                        const char *bank,
-                       int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
+                       int (*save)(const std::string &path, const std::vector<uint8_t> &bytes),
+                       AnimFrameMaker frame, BankExtras extras) {
   std::vector<std::vector<uint8_t>> first(static_cast<size_t>(count));
   std::vector<std::string> names;
   std::vector<GD_T97Entry> entries;
   for (int i = 0; i < count; i++) {
     const Animation &a = animations[i];
-    dd_anim_frame(a, 0, &first[size_t(i)]);
+    frame(a, 0, &first[size_t(i)]);
     names.push_back(a.texture ? std::string(a.texture) : std::string(a.name) + "000");
     std::vector<std::vector<uint8_t>> frames(size_t(a.frames));
     for (int f = 0; f < a.frames; f++) {
       std::vector<uint8_t> texels;
-      dd_anim_frame(a, f, &texels);
+      frame(a, f, &texels);
       GD_3dfImage image{"argb4444", DD_EFFECT_SIZE, DD_EFFECT_SIZE, 1, 1, texels.data(),
                         texels.size()};
       GD_write_3df(image, &frames[size_t(f)]);
@@ -149,16 +173,10 @@ int dd_write_anim_bank(const std::string &dir, const Animation *animations, int 
     GD_write_anis(frames, &bytes);
     if (save(dir + a.name + ".t97", bytes) != 0) return -1;
   }
-  for (int i = 0; i < count; i++) {
-    GD_T97Entry e = {};
-    e.name = names[size_t(i)].c_str();
-    const int32_t words[6] = {DD_EFFECT_SIZE, DD_EFFECT_SIZE, DD_FSM_LOD, DD_FSM_LOD,
-                              DD_FSM_ASPECT, DD_FSM_FORMAT};
-    for (int w = 0; w < 6; w++) e.info_words[w] = words[w];
-    e.texels = first[size_t(i)].data();
-    e.texel_bytes = first[size_t(i)].size();
-    entries.push_back(e);
-  }
+  for (int i = 0; i < count; i++)
+    entries.push_back(dd_effect_entry(names[size_t(i)].c_str(), first[size_t(i)]));
+  std::vector<std::vector<uint8_t>> extra_pixels;
+  if (extras) extras(&entries, &extra_pixels);
   std::vector<uint8_t> bytes;
   GD_write_t97(entries.data(), int(entries.size()), &bytes);
   return save(dir + bank, bytes);

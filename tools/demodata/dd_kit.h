@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "dd_public.h"
 #include "fltw_public.h"
 #include "gd_sound.h"
+#include "gd_write.h"
 
 namespace ddkit {
 
@@ -31,6 +34,14 @@ void dd_block(FLTW_Node *node, double cx, double cy, double cz, double hx, doubl
 // The named part path a/b/c below list, made when missing; returns its
 // group node.
 FLTW_Node *dd_part(std::vector<FLTW_Node> *list, const std::string &path);
+// Calls part(path, index) for each path of a part list ("a,b/c": ','
+// separates the parts, '/' nests them; empty entries are skipped), the
+// index counting the parts.
+void dd_each_part(const char *parts, const std::function<void(const std::string &, int)> &part);
+// The six faces of an axis-aligned box about a centre, top first, each
+// wound outward.
+void dd_box_faces(double cx, double cy, double cz, double hx, double hy, double hz,
+                  double faces[6][4][3]);
 // A plain model: a body and the named parts, each a small block of its
 // own (parts separated by '/' nest; ',' separates them).
 FLTW_Model dd_plain(const char *name, double size, Rgb c, const char *parts);
@@ -59,11 +70,22 @@ struct Animation {
 };
 // Frame f of the animation: a 32 x 32 4-4-4-4 picture of its colour.
 void dd_anim_frame(const Animation &a, int f, std::vector<uint8_t> *texels);
+// A bank entry of one n x n 4-4-4-4 picture (an effect's or animation's
+// first frame) named name; it points into texels.
+GD_T97Entry dd_effect_entry(const char *name, const std::vector<uint8_t> &texels,
+                            int n = DD_EFFECT_SIZE);
+// Makes frame f of an animation (dd_anim_frame, or a level's own pictures).
+using AnimFrameMaker = void (*)(const Animation &a, int f, std::vector<uint8_t> *texels);
+// Adds entries of a level's own to a bank; their pixels live in storage.
+using BankExtras = void (*)(std::vector<GD_T97Entry> *entries,
+                            std::vector<std::vector<uint8_t>> *storage);
 // Writes every animation's "<NAME>.t97" into dir and the bank of their
-// first frames (each under "<NAME>000") as bank; 0 or -1.
+// first frames (each under "<NAME>000"), then the extras' entries, as bank;
+// 0 or -1.
 int dd_write_anim_bank(const std::string &dir, const Animation *animations, int count,
                        const char *bank,
-                       int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
+                       int (*save)(const std::string &path, const std::vector<uint8_t> &bytes),
+                       AnimFrameMaker frame = dd_anim_frame, BankExtras extras = nullptr);
 
 // Sounds of the level and its hints.
 struct Sound {

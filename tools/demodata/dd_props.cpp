@@ -202,18 +202,11 @@ FLTW_Model ds_shaped(const char *name, Shape shape, double size, Rgb c, const ch
   FLTW_Model m;
   m.name = name;
   body(&m, &fltw_add_node(&m.nodes, FLTW_OBJECT, "body"), shape, size, c);
-  std::string all = parts ? parts : "";
-  int n = 0;
-  for (size_t at = 0; at < all.size();) {
-    size_t end = all.find(',', at);
-    if (end == std::string::npos) end = all.size();
-    std::string path = all.substr(at, end - at);
-    at = end + 1;
-    if (path.empty()) continue;
+  ddkit::dd_each_part(parts, [&](const std::string &path, int n) {
     FLTW_Node *g = part_path(&m.nodes, path);
     const size_t slash = path.rfind('/');
-    part(g, slash == std::string::npos ? path : path.substr(slash + 1), n++, shape, size, c);
-  }
+    part(g, slash == std::string::npos ? path : path.substr(slash + 1), n, shape, size, c);
+  });
   return m;
 }
 

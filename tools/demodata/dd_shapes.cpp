@@ -373,13 +373,7 @@ int dt_write_level_bank(const std::string &dir, const PatternAnim *anims, int an
     bool seen = false;
     for (int k = 0; k < i; k++) seen = seen || names[size_t(k)] == names[size_t(i)];
     if (seen) continue;
-    GD_T97Entry e = {};
-    e.name = names[size_t(i)].c_str();
-    const int32_t words[6] = {n, n, DD_FSM_LOD, DD_FSM_LOD, DD_FSM_ASPECT, DD_FSM_FORMAT};
-    for (int w = 0; w < 6; w++) e.info_words[w] = words[w];
-    e.texels = first[size_t(i)].data();
-    e.texel_bytes = first[size_t(i)].size();
-    entries.push_back(e);
+    entries.push_back(dd_effect_entry(names[size_t(i)].c_str(), first[size_t(i)], n));
   }
   for (int i = 0; i < texture_count; i++) {
     const TextureDef &t = textures[i];

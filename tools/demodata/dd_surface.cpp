@@ -236,15 +236,8 @@ void ds_face(FLTW_Node *node, const double (*game)[3], int corners, Rgb c, int t
 
 void ds_box(FLTW_Node *node, double cx, double cy, double cz, double hx, double hy, double hz,
             Rgb c, int texture, double repeat) {
-  const double x0 = cx - hx, x1 = cx + hx, y0 = cy - hy, y1 = cy + hy, z0 = cz - hz, z1 = cz + hz;
-  const double faces[6][4][3] = {
-      {{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}},  // top
-      {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},  // bottom
-      {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},  // +z
-      {{x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}},  // -z
-      {{x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}},  // +x
-      {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},  // -x
-  };
+  double faces[6][4][3];
+  ddkit::dd_box_faces(cx, cy, cz, hx, hy, hz, faces);
   for (const auto &f : faces) ds_face(node, f, 4, c, texture, repeat);
 }
 
@@ -349,40 +342,8 @@ void anim_frame(const ddkit::Animation &a, int f, std::vector<uint8_t> *texels) 
 int ds_write_bank(const std::string &dir, const ddkit::Animation *animations, int count,
                   const char *bank,
                   int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
-  std::vector<std::vector<uint8_t>> first(static_cast<size_t>(count));
-  std::vector<std::string> names;
-  std::vector<GD_T97Entry> entries;
-  for (int i = 0; i < count; i++) {
-    const ddkit::Animation &a = animations[i];
-    anim_frame(a, 0, &first[size_t(i)]);
-    names.push_back(a.texture ? std::string(a.texture) : std::string(a.name) + "000");
-    std::vector<std::vector<uint8_t>> frames(size_t(a.frames));
-    for (int f = 0; f < a.frames; f++) {
-      std::vector<uint8_t> texels;
-      anim_frame(a, f, &texels);
-      GD_3dfImage image{"argb4444", DD_EFFECT_SIZE, DD_EFFECT_SIZE, 1, 1, texels.data(),
-                        texels.size()};
-      GD_write_3df(image, &frames[size_t(f)]);
-    }
-    std::vector<uint8_t> bytes;
-    GD_write_anis(frames, &bytes);
-    if (save(dir + a.name + ".t97", bytes) != 0) return -1;
-  }
-  for (int i = 0; i < count; i++) {
-    GD_T97Entry e = {};
-    e.name = names[size_t(i)].c_str();
-    const int32_t words[6] = {DD_EFFECT_SIZE, DD_EFFECT_SIZE, DD_FSM_LOD, DD_FSM_LOD,
-                              DD_FSM_ASPECT, DD_FSM_FORMAT};
-    for (int w = 0; w < 6; w++) e.info_words[w] = words[w];
-    e.texels = first[size_t(i)].data();
-    e.texel_bytes = first[size_t(i)].size();
-    entries.push_back(e);
-  }
-  std::vector<std::vector<uint8_t>> surfaces;
-  ds_bank_entries(&entries, &surfaces);
-  std::vector<uint8_t> bytes;
-  GD_write_t97(entries.data(), int(entries.size()), &bytes);
-  return save(dir + bank, bytes);
+  return ddkit::dd_write_anim_bank(dir, animations, count, bank, save, anim_frame,
+                                   ds_bank_entries);
 }
 
 }  // namespace ddsurf

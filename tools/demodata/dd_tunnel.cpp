@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "dd_kit.h"
 #include "dd_public.h"
 #include "dd_surface.h"
 #include "fltw_public.h"
@@ -454,14 +455,7 @@ int DD_write_tunnel(const std::string &root,
   std::vector<GD_T97Entry> entries(names.size());
   for (size_t i = 0; i < names.size(); i++) {
     rock_texels(int(i), &texels[i]);
-    GD_T97Entry &e = entries[i];
-    e = GD_T97Entry{};
-    e.name = names[i].c_str();
-    const int32_t w[6] = {DD_EFFECT_SIZE, DD_EFFECT_SIZE, DD_FSM_LOD, DD_FSM_LOD, DD_FSM_ASPECT,
-                          DD_FSM_FORMAT};
-    for (int k = 0; k < 6; k++) e.info_words[k] = w[k];
-    e.texels = texels[i].data();
-    e.texel_bytes = texels[i].size();
+    entries[i] = ddkit::dd_effect_entry(names[i].c_str(), texels[i]);
   }
   std::vector<std::vector<uint8_t>> surfaces;
   ddsurf::ds_bank_entries(&entries, &surfaces);

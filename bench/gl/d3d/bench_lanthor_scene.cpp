@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -106,20 +105,10 @@ void BM_LanthorVsLlvmpipe(benchmark::State &state) {
   krv_scene_init(&scene, grid, 640, 480);
   krv_scene_frame(&scene);  // textures and lists made ready
   SwapBuffers(w.dc);
-  auto start = std::chrono::steady_clock::now();
-  const double cpu_start = ProcessCpuMs();
-  for (auto _ : state) {
+  TimeFramesAgainstLlvmpipe(state, llvmpipe, [&] {
     krv_scene_frame(&scene);
     SwapBuffers(w.dc);
-  }
-  const double frames = double(state.iterations());
-  const double wall =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
-  const double cpu = (ProcessCpuMs() - cpu_start) / frames;
-  state.counters["cpu_ms"] = cpu;
-  state.counters["llvmpipe_cpu_ms"] = llvmpipe.cpu;
-  state.counters["x_llvmpipe"] = llvmpipe.cpu / cpu;
-  state.counters["x_llvmpipe_wall"] = llvmpipe.wall / wall;
+  });
   krv_scene_free(&scene);
   Close(&w);
 }

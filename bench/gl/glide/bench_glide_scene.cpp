@@ -5,7 +5,6 @@
 // the rasteriser's triangles and pixels per second.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -223,20 +222,10 @@ void BM_ReferenceSceneVsLlvmpipe(benchmark::State &state) {
   prlSwapIntervalSet(0);
   krv_scene_frame(&scene);  // textures and lists made ready
   RXI_prl_swap_buffers();
-  auto start = std::chrono::steady_clock::now();
-  const double cpu_start = ProcessCpuMs();
-  for (auto _ : state) {
+  TimeFramesAgainstLlvmpipe(state, llvmpipe, [&] {
     krv_scene_frame(&scene);
     RXI_prl_swap_buffers();
-  }
-  const double frames = double(state.iterations());
-  const double wall =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
-  const double cpu = (ProcessCpuMs() - cpu_start) / frames;
-  state.counters["cpu_ms"] = cpu;
-  state.counters["llvmpipe_cpu_ms"] = llvmpipe.cpu;
-  state.counters["x_llvmpipe"] = llvmpipe.cpu / cpu;
-  state.counters["x_llvmpipe_wall"] = llvmpipe.wall / wall;
+  });
   krv_scene_free(&scene);
   CloseBoard();
 }
