@@ -51,8 +51,9 @@ int Digit(const GLT_Image &im, const GLT_Image &before) {
       if (x >= 320) right++;
       if (y >= 236 && y < 244 && x > 290 && x < 350) middle++;
     }
+  // A 1 is one stroke, some 270 pixels; the other digits have 640 to 870.
   if (all < 150) return -1;
-  if (all < 700) return 1;
+  if (all < 450) return 1;
   if (right > all * 0.62) return 3;
   return middle > 60 ? 2 : 0;
 }
