@@ -31,32 +31,32 @@ struct HudPanelFace {
 // Right: the throttle, four frame pieces, three forward segments above the
 // rest mark, two reverse ones below it, and the red mark at the rest.
 constexpr HudPanelFace HUD_PANEL_FACES[] = {
-    {0, HUD_FACE_PANEL, -580, -410, -460, -190},
-    {0, HUD_FACE_FRAME, -556, -400, -550, -200},
-    {0, HUD_FACE_FRAME, -480, -400, -474, -200},
-    {0, HUD_FACE_SEGMENT, -545, -398, -485, -385},
-    {0, HUD_FACE_SEGMENT, -545, -382, -485, -369},
-    {0, HUD_FACE_SEGMENT, -545, -366, -485, -353},
-    {0, HUD_FACE_SEGMENT, -545, -350, -485, -337},
-    {0, HUD_FACE_SEGMENT, -545, -334, -485, -321},
-    {0, HUD_FACE_SEGMENT, -545, -318, -485, -305},
-    {0, HUD_FACE_SEGMENT, -545, -302, -485, -289},
-    {0, HUD_FACE_SEGMENT, -545, -286, -485, -273},
-    {0, HUD_FACE_SEGMENT, -545, -270, -485, -257},
-    {0, HUD_FACE_SEGMENT, -545, -254, -485, -241},
-    {0, HUD_FACE_SEGMENT, -545, -238, -485, -225},
-    {0, HUD_FACE_SEGMENT, -545, -222, -485, -209},
-    {1, HUD_FACE_PANEL, 460, -410, 580, -190},
-    {1, HUD_FACE_FRAME, 474, -400, 480, -200},
-    {1, HUD_FACE_FRAME, 550, -400, 556, -200},
-    {1, HUD_FACE_FRAME, 474, -406, 556, -400},
-    {1, HUD_FACE_FRAME, 474, -200, 556, -194},
-    {1, HUD_FACE_SEGMENT, 485, -290, 545, -262},
-    {1, HUD_FACE_SEGMENT, 485, -258, 545, -230},
-    {1, HUD_FACE_SEGMENT, 485, -226, 545, -204},
-    {1, HUD_FACE_REVERSE, 485, -334, 545, -306},
-    {1, HUD_FACE_REVERSE, 485, -366, 545, -338},
-    {1, HUD_FACE_RED, 485, -302, 545, -294},
+    {0, HUD_FACE_PANEL, -580, -30, -460, 190},
+    {0, HUD_FACE_FRAME, -556, -20, -550, 180},
+    {0, HUD_FACE_FRAME, -480, -20, -474, 180},
+    {0, HUD_FACE_SEGMENT, -545, -18, -485, -5},
+    {0, HUD_FACE_SEGMENT, -545, -2, -485, 11},
+    {0, HUD_FACE_SEGMENT, -545, 14, -485, 27},
+    {0, HUD_FACE_SEGMENT, -545, 30, -485, 43},
+    {0, HUD_FACE_SEGMENT, -545, 46, -485, 59},
+    {0, HUD_FACE_SEGMENT, -545, 62, -485, 75},
+    {0, HUD_FACE_SEGMENT, -545, 78, -485, 91},
+    {0, HUD_FACE_SEGMENT, -545, 94, -485, 107},
+    {0, HUD_FACE_SEGMENT, -545, 110, -485, 123},
+    {0, HUD_FACE_SEGMENT, -545, 126, -485, 139},
+    {0, HUD_FACE_SEGMENT, -545, 142, -485, 155},
+    {0, HUD_FACE_SEGMENT, -545, 158, -485, 171},
+    {1, HUD_FACE_PANEL, 460, -30, 580, 190},
+    {1, HUD_FACE_FRAME, 474, -20, 480, 180},
+    {1, HUD_FACE_FRAME, 550, -20, 556, 180},
+    {1, HUD_FACE_FRAME, 474, -26, 556, -20},
+    {1, HUD_FACE_FRAME, 474, 180, 556, 186},
+    {1, HUD_FACE_SEGMENT, 485, 90, 545, 118},
+    {1, HUD_FACE_SEGMENT, 485, 122, 545, 150},
+    {1, HUD_FACE_SEGMENT, 485, 154, 545, 176},
+    {1, HUD_FACE_REVERSE, 485, 46, 545, 74},
+    {1, HUD_FACE_REVERSE, 485, 14, 545, 42},
+    {1, HUD_FACE_RED, 485, 78, 545, 86},
 };
 constexpr int HUD_PANEL_FACE_COUNT = int(sizeof HUD_PANEL_FACES / sizeof HUD_PANEL_FACES[0]);
 
@@ -103,8 +103,8 @@ struct HudDial {
   const char *part;
   float x, z, reach;
 };
-constexpr HudDial HUD_SPEED_DIAL = {"speed", -440, -300, 62};
-constexpr HudDial HUD_THROTTLE_DIAL = {"throt", 410, -300, 62};
+constexpr HudDial HUD_SPEED_DIAL = {"speed", -440, 80, 62};
+constexpr HudDial HUD_THROTTLE_DIAL = {"throt", 410, 80, 62};
 constexpr HudDial HUD_COMPASS_DIAL = {"compass", 0, 380, 82};
 
 // A needle at its rest angle lies level, pointing to +x (the throttle's at

@@ -194,13 +194,14 @@ void draw_controls() {
   QueueDisplay2DPrint(0, 0, 0);
   std::snprintf(text, sizeof text, "%d", ControlProfileInUse + 1);
   const MenuCell &pr = MenuItems[ROW_PROFILE];
-  QueueDisplay2DPrintText(MenuPrintX(pr.x1 - 0.05f), MenuPrintY(pr.y0 + 0.01f), text);
+  QueueDisplay2DPrintText(MenuPrintX(pr.x1 - 0.05f), MenuPrintY(pr.y0 + MENU_PRINT_RAISE), text);
   QueueDisplay2DPrintText(MenuPrintX(0.42f), MenuPrintY(0.65f), PairLabel(axis_slot / 2));
   for (int slot = 0; slot < CONTROL_SLOTS; slot++) {
     if (slot == 18) continue;  // not on this screen
     const MenuCell &it = MenuItems[ROW_FIRST_SLOT + slot];
     slot_label(slot, text, sizeof text);
-    QueueDisplay2DPrintText(MenuPrintX(it.x0 + 0.01f), MenuPrintY(it.y0 + 0.01f), text);
+    QueueDisplay2DPrintText(MenuPrintX(it.x0 + MENU_PRINT_INSET), MenuPrintY(it.y0 + MENU_PRINT_RAISE),
+                            text);
   }
   if (capture_end_time >= 0.0f && anything_held() && MenuBlinkOn()) {
     const char *t = TextByIndex(84);

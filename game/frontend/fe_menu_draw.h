@@ -16,3 +16,7 @@ void MenuBevelBox(float x0, float y0, float x1, float y1, const float *fill, int
 // Normalised position to the print grid of the frame-buffer text.
 int MenuPrintX(float x);
 int MenuPrintY(float y);
+// A print item inside a menu box: this far right of the box's left edge and
+// above its bottom edge, the frame-buffer font's eleven rows fill the box's
+// lower rows (a box is 0.05 high, twelve rows of a 480-row screen).
+constexpr float MENU_PRINT_INSET = 0.006f, MENU_PRINT_RAISE = 0.042f;

@@ -131,9 +131,43 @@ int RadarMarker(int kind, float x, float y, float corners[8], float colour[4]) {
   return -1;
 }
 
+namespace {
+
+// The radar's face under its markers, shown with the radar (the HUD shown
+// in layout 2 or 3), even with nothing in range: a dark translucent disc
+// out to the rim, its rim and the inner ring where the near objects end.
+// Across, the disc is 0.78 times its height, as the markers are placed, so
+// it is round on a 4:3 screen.
+void RadarDisc() {
+  constexpr int SEGMENTS = 48;
+  auto ring = [](float r, GLenum mode) {
+    glBegin(mode);
+    if (mode == GL_TRIANGLE_FAN) glVertex2f(FE_RADAR_X, FE_RADAR_Y);
+    for (int i = 0; i <= SEGMENTS; i++) {
+      float a = 6.2831853f * float(i) / float(SEGMENTS);
+      glVertex2f(FE_RADAR_X + r * 0.78f * std::cos(a), FE_RADAR_Y + r * std::sin(a));
+    }
+    glEnd();
+  };
+  glColor4f(0.0f, 0.12f, 0.0f, 0.45f);
+  ring(FE_RADAR_RIM, GL_TRIANGLE_FAN);
+  glColor4f(0.5f, 1.0f, 0.0f, 0.5f);
+  ring(FE_RADAR_RIM, GL_LINE_STRIP);
+  glColor4f(0.5f, 1.0f, 0.0f, 0.25f);
+  ring(0.29f, GL_LINE_STRIP);
+  // The player at the centre: a short tick pointing ahead.
+  glBegin(GL_LINES);
+  glVertex2f(FE_RADAR_X, FE_RADAR_Y);
+  glVertex2f(FE_RADAR_X, FE_RADAR_Y + 0.03f);
+  glEnd();
+}
+
+}  // namespace
+
 int DrawRadar() {
   glDisable(GL_TEXTURE_2D);
   RX_txr_set_current(nullptr);
+  if (HudShown && (GetHudLayout() == 2 || GetHudLayout() == 3)) RadarDisc();
   for (int i = 0; i < fe_radar_count; i++) {
     float pos[3], view[3], at[2], corners[8], colour[4];
     int kind = 0;

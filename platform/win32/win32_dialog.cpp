@@ -535,7 +535,8 @@ BOOL KillTimer(HWND window, uintptr_t id) {
 namespace {
 
 // A message box on a display: its text wrapped over the dialog and its
-// buttons along the bottom, the first one the default.
+// buttons along the bottom, the first one the default unless the type says
+// the second.
 constexpr int kBoxResource = -2;
 UINT box_type;
 
@@ -569,9 +570,14 @@ int box_on_display(const char *text, const char *caption, UINT type) {
   std::vector<W32_DialogItem> items;
   items.push_back(W32_DialogItem{-1, W32_CTL_STATIC, 16, 42, width - 32, text_height, text});
   int buttons = kinds[kind][1] ? 2 : 1;
-  for (int b = 0; b < buttons; b++) {
+  // The default button (the first, or the second with MB_DEFBUTTON2) comes
+  // first among the controls, so it has the focus as the box opens and
+  // Enter presses it.
+  int def = buttons == 2 && (type & 0xF00) == MB_DEFBUTTON2 ? 1 : 0;
+  for (int n = 0; n < buttons; n++) {
+    int b = n == 0 ? def : (def == 0 ? n : 0);
     int x = width - 16 - (buttons - b) * 88 + 8;
-    items.push_back(W32_DialogItem{ids[kind][b], b == 0 ? W32_CTL_DEFBUTTON : W32_CTL_BUTTON, x,
+    items.push_back(W32_DialogItem{ids[kind][b], b == def ? W32_CTL_DEFBUTTON : W32_CTL_BUTTON, x,
                                    height - 40, 80, 28, kinds[kind][b]});
   }
   W32_DialogTemplate t{caption, width, height, items.data(), int(items.size())};
@@ -595,7 +601,11 @@ int MessageBoxA(HWND, const char *text, const char *caption, UINT type) {
   } else if (on_display()) {
     answer = box_on_display(text ? text : "", caption ? caption : "", type);
   } else {
-    answer = (type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    // Nobody to ask: the default button answers.
+    bool second = (type & 0xF00) == MB_DEFBUTTON2;
+    if ((type & 0xF) == MB_YESNO) answer = second ? IDNO : IDYES;
+    else if ((type & 0xF) == MB_OKCANCEL) answer = second ? IDCANCEL : IDOK;
+    else answer = IDOK;
   }
   std::fprintf(stderr, "MessageBox: %s: %s -> %d\n", caption ? caption : "", text ? text : "", answer);
   char line[512];

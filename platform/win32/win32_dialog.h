@@ -114,6 +114,7 @@ constexpr UINT MB_OKCANCEL = 0x1;
 constexpr UINT MB_YESNO = 0x4;
 constexpr UINT MB_ICONERROR = 0x10;
 constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_DEFBUTTON2 = 0x100;  // the second button is the default
 
 // Owner drawing.
 constexpr UINT ODT_LISTBOX = 2;

@@ -108,6 +108,37 @@ int DD_write_models(const std::string &junk,
 constexpr uint32_t DD_TOUR_LEVEL = 0;
 constexpr int DD_TOUR_SAMPLES = 96;
 void DD_prairie_tour(std::vector<uint8_t> *out);
+// The controls screen's binding slots, in slot order (slot 18 is not on
+// the screen): each box's rectangle in normalised screen coordinates, as
+// the controls menu's cursor rows place them, and the action it binds.
+struct DD_ControlSlot {
+  int slot;
+  float x0, y0, x1, y1;
+  const char *action;
+};
+constexpr DD_ControlSlot DD_CONTROL_SLOT[] = {
+    {0, -0.895f, 0.308f, -0.554f, 0.361f, "THRUST"},
+    {1, -0.895f, 0.242f, -0.554f, 0.290f, "REVERSE"},
+    {2, -0.895f, 0.171f, -0.554f, 0.220f, "SLIDE R"},
+    {3, -0.895f, 0.099f, -0.554f, 0.149f, "SLIDE L"},
+    {4, -0.895f, 0.029f, -0.554f, 0.079f, "CLIMB"},
+    {5, -0.895f, -0.043f, -0.554f, 0.007f, "DESCEND"},
+    {6, -0.895f, -0.185f, -0.554f, -0.135f, "TURN R"},
+    {7, -0.895f, -0.256f, -0.554f, -0.207f, "TURN L"},
+    {8, -0.895f, -0.324f, -0.554f, -0.277f, "NOSE UP"},
+    {9, -0.895f, -0.398f, -0.554f, -0.347f, "NOSE DN"},
+    {10, -0.296f, 0.311f, 0.041f, 0.361f, "FIRE GUN"},
+    {11, -0.296f, 0.238f, 0.041f, 0.291f, "FIRE ITEM"},
+    {12, -0.296f, -0.400f, 0.041f, -0.348f, "HUD LAYOUT"},
+    {13, -0.296f, -0.260f, 0.041f, -0.206f, "ZOOM IN"},
+    {14, -0.296f, -0.326f, 0.041f, -0.277f, "ZOOM OUT"},
+    {15, -0.296f, -0.045f, 0.041f, 0.007f, "LOOK RIGHT"},
+    {16, -0.296f, -0.117f, 0.041f, -0.065f, "LOOK LEFT"},
+    {17, -0.296f, -0.187f, 0.041f, -0.136f, "LOOK BACK"},
+    {19, -0.296f, 0.168f, 0.041f, 0.219f, "NEXT WEAPON"},
+    {20, -0.296f, 0.095f, 0.041f, 0.147f, "NEXT ITEM"},
+};
+constexpr int DD_CONTROL_SLOTS = int(sizeof DD_CONTROL_SLOT / sizeof DD_CONTROL_SLOT[0]);
 // The menu screens' images and the credits, each written with save.
 int DD_write_screens(const std::string &junk,
                      int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));

@@ -161,11 +161,14 @@ const Row kControlRows[] = {
 
 void control_screen(Picture *p) {
   rows_screen(p, kControlRows, int(std::size(kControlRows)), "CONTROLS", 90, 50, 110);
-  // The twenty binding slots in their two columns.
-  for (int i = 0; i < 10; i++) {
-    float y0 = 0.308f - 0.0706f * i;
-    box(p, -0.895f, y0, -0.554f, y0 + 0.05f, rgb(200, 200, 210), kDark);
-    box(p, -0.296f, y0, 0.041f, y0 + 0.05f, rgb(200, 200, 210), kDark);
+  // Each binding slot's box where the controls menu puts its cursor, with
+  // the action it is for beside it (the screen prints the bound key inside).
+  // The boxes first, then the names, so a name too long for its room would
+  // show over the next box rather than hide under it.
+  for (const DD_ControlSlot &s : DD_CONTROL_SLOT) box(p, s.x0, s.y0, s.x1, s.y1, rgb(200, 200, 210), kDark);
+  for (const DD_ControlSlot &s : DD_CONTROL_SLOT) {
+    const int rows = to_y(s.y0) - to_y(s.y1);
+    label(p, to_x(s.x1) + 6, to_y(s.y1) + (rows - 10) / 2, s.action, kInk);
   }
 }
 

@@ -153,10 +153,16 @@ int ChicagoThunder() {
   PlaySoundOn(sound, PlayerVehicle(), 8);
   if (CurrentLevel < 0 || CurrentLevel >= GAME_LEVELS) return 1;
   const FogSetting &sky = LevelTable[CurrentLevel].Fog[0];
-  static const float white[4] = {0.9f, 0.9f, 1.0f, 1};
-  // The sky lights up from the storm's white and falls back to its own.
-  LightningFlash(white, sky.Color, sky.Color, 7000.0f, -1.0f, sky.Range, n == 1 ? 4.0f : 6.0f,
-                 0.75f, 0.4f);
+  // The haze flickers between the night sky's colour and the sky lit by
+  // the lightning, and settles back on the night sky. The lit colour is
+  // the sky's own moved half-way to a pale blue, not white: the starry dome
+  // beyond the flash's haze lights up, while the streets and towers nearer
+  // keep their shapes instead of fading into a white screen.
+  static const float pale[3] = {0.75f, 0.8f, 1.0f};
+  float lit[4] = {0, 0, 0, 1};
+  for (int c = 0; c < 3; c++) lit[c] = sky.Color[c] + (pale[c] - sky.Color[c]) * 0.5f;
+  LightningFlash(sky.Color, lit, sky.Color, 7000.0f, -1.0f, sky.Range, n == 1 ? 4.0f : 6.0f, 0.75f,
+                 0.4f);
   return 1;
 }
 

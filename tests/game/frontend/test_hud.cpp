@@ -597,18 +597,40 @@ bool Overlap(const Box &a, const Box &b) {
 
 // Every panel the HUD shows at once, in the single-player layouts and in a
 // network game: no two texts overlap and each lies inside the screen; in
-// single play none reaches into the side gauges of the HUD model (x 0.7125
-// to 0.9125 from the middle either way, y -0.371 to -0.829) in the layout
-// that shows them (3).
+// the layout that shows the HUD model's side gauges (3) none reaches into
+// them (their panels, x 0.7125 to 0.9125 from the middle either way and y
+// -0.07 to 0.385, and the needles' dials beside them), nor into the radar's
+// disc; the gauges and the radar lie inside the screen and apart.
 TEST_F(HudPanels, ClockBonusAndWeaponPanelsStayApartInsideTheScreen) {
   ASSERT_EQ(LoadLanguage((DemoJunk() + "/kv_eng.lgn").c_str()), 1);
   PlayerState.SelectedItems = ITEM_GUN | ITEM_MISSILE;
   PlayerState.OwnedItems = ITEM_GUN | ITEM_MISSILE | ITEM_BUOY | ITEM_NUKE | ITEM_PLASMA;
-  const Box gauges[2] = {{-0.9125f, -0.829f, -0.7125f, -0.371f}, {0.7125f, -0.829f, 0.9125f, -0.371f}};
+  // A needle's dial: every angle of the needle within its reach of the
+  // pivot, in the HUD's half pixels (the panels' z -30..190 lie on rows
+  // 149 to 254 of the 480, their x -580..-460 on columns 30 to 89).
+  auto dial = [](const HudDial &d) {
+    const float px = 320.0f + d.x * 0.503f, row = 240.0f - d.z * 0.48f, r = d.reach * 0.503f;
+    return Box{(px - r) / 320.0f - 1.0f, 1.0f - (row + r) / 240.0f, (px + r) / 320.0f - 1.0f,
+               1.0f - (row - r) / 240.0f};
+  };
+  const Box gauges[4] = {{-0.9125f, -0.07f, -0.7125f, 0.385f}, {0.7125f, -0.07f, 0.9125f, 0.385f},
+                         dial(HUD_SPEED_DIAL), dial(HUD_THROTTLE_DIAL)};
+  // The radar's disc: the rim's 0.31 across times 0.78 and up, about its
+  // centre.
+  const Box radar = {0.54f - 0.31f * 0.78f, -0.403f - 0.31f, 0.54f + 0.31f * 0.78f, -0.403f + 0.31f};
+  for (int i = 0; i < 4; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(gauges[i].x0, -1.0f);
+    EXPECT_LE(gauges[i].x1, 1.0f);
+    EXPECT_GE(gauges[i].y0, -1.0f);
+    EXPECT_LE(gauges[i].y1, 1.0f);
+    EXPECT_FALSE(Overlap(gauges[i], radar));
+  }
   struct Case {
     const char *name;
     int net, layout;
-  } cases[] = {{"single, layout 1", 0, 1}, {"single, layout 3", 0, 3}, {"network, layout 3", 1, 3}};
+  } cases[] = {{"single, layout 1", 0, 1}, {"single, layout 3", 0, 3}, {"network, layout 2", 1, 2},
+               {"network, layout 3", 1, 3}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     NetGameActive = c.net;
@@ -624,6 +646,8 @@ TEST_F(HudPanels, ClockBonusAndWeaponPanelsStayApartInsideTheScreen) {
     if (c.net) {
       DrawNetCounterText();
       all = written;
+      ASSERT_NE(Find(all, "GUN 000 - 000"), nullptr) << "no network panel";
+      ASSERT_NE(Find(all, "KILLS"), nullptr) << "no kill counter";
     }
     ASSERT_NE(Find(all, "+0:30:00"), nullptr) << "no time bonus";
     ASSERT_NE(Find(all, "00:08:00"), nullptr) << "no mission clock";
@@ -635,7 +659,10 @@ TEST_F(HudPanels, ClockBonusAndWeaponPanelsStayApartInsideTheScreen) {
       EXPECT_LE(a.y1, 1.0f) << all[i].text;
       for (size_t j = i + 1; j < all.size(); j++)
         EXPECT_FALSE(Overlap(a, TextBox(all[j]))) << all[i].text << " and " << all[j].text;
-      if (c.layout == 3 && !c.net) {
+      if (c.layout >= 2) {
+        EXPECT_FALSE(Overlap(a, radar)) << all[i].text << " on the radar";
+      }
+      if (c.layout == 3) {
         for (const Box &g : gauges) EXPECT_FALSE(Overlap(a, g)) << all[i].text << " on a gauge";
       }
     }

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -18,6 +19,7 @@
 #include "demo_tree_cache.h"
 #include "fe_anis.h"
 #include "fe_fx_public.h"
+#include "fe_fx_screen.h"
 #include "fe_public.h"
 #include "g_bank.h"
 #include "g_items.h"
@@ -914,6 +916,49 @@ TEST_F(ChicagoCity, OsgconvReadsEveryModelWithItsParts) {
             << file << " " << part;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Thunder's lightning flickers the haze for the flash's whole length (0.75 s
+// of flashes and a 0.4 s tail) from the night sky's colour to a lit sky and
+// back: the lit colour stays well below white, so the towers within the
+// flash's haze keep their shapes, and the haze ends on the sky's colour
+// and range. Nothing starts while the game is paused.
+TEST_F(ChicagoToolkit, ThunderLightsTheSkyForTheFlashesLength) {
+  const int saved = CurrentLevel;
+  CurrentLevel = CHICAGO_LEVEL_INDEX;
+  ChicagoWeatherMode = 1;
+  const FogSetting &sky = LevelTable[CHICAGO_LEVEL_INDEX].Fog[0];
+  FogFlash = FogFlashRecord{};
+  PauseFlag = 1;
+  EXPECT_EQ(ChicagoThunder(), 0);
+  EXPECT_EQ(FogFlash.active, 0);
+  PauseFlag = 0;
+  EXPECT_EQ(ChicagoThunder(), 1);
+  ASSERT_EQ(FogFlash.active, 1);
+  EXPECT_FLOAT_EQ(FogFlash.total, 1.15f);
+  EXPECT_FLOAT_EQ(FogFlash.end[0], 7000.0f);
+  EXPECT_FLOAT_EQ(FogFlash.end[1], -1.0f);
+  EXPECT_FLOAT_EQ(FogFlash.end[2], sky.Range);
+  float brightest = 0.0f, colour[4], end = 0.0f;
+  const float start = FogFlash.start;
+  for (float t = 0.0f; t < 1.1f; t += 0.01f) {
+    ASSERT_EQ(FogFlashStep(start + t, colour, &end), 1) << t;
+    for (int c = 0; c < 3; c++) {
+      EXPECT_GE(colour[c], sky.Color[c] - 1e-5f) << t;
+      brightest = std::max(brightest, colour[c]);
+    }
+  }
+  EXPECT_GT(brightest, 0.4f) << "the sky lights up";
+  EXPECT_LT(brightest, 0.6f) << "not a white screen";
+  EXPECT_EQ(FogFlashStep(start + 1.2f, colour, &end), 0);
+  for (int c = 0; c < 3; c++) EXPECT_FLOAT_EQ(colour[c], sky.Color[c]);
+  EXPECT_FLOAT_EQ(end, sky.Range);
+  FogFlash = FogFlashRecord{};
+  CurrentLevel = saved;
 }
 
 }  // namespace

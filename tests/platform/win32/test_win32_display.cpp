@@ -190,3 +190,37 @@ TEST_F(Win32Display, AMessageBoxShowsInTheWindowAndTheKeysAnswerIt) {
   SDL_DestroyWindow(window);
   PLAT_frame_reset();
 }
+
+// Enter presses a box's default button: the first one, or the second where
+// the type says so; and with nobody to ask the default answers as well.
+TEST_F(Win32Display, EnterPressesTheDefaultButtonOfEveryBox) {
+  SDL_Window *window = SDL_CreateWindow("Krovane (board 0)", 0, 0, 640, 480, 0);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  W32_dialog_reset();
+  W32_dialog_script_load_text("");
+  struct Case {
+    UINT type;
+    int answer;
+  } cases[] = {
+      {MB_OK | MB_ICONERROR, IDOK},
+      {MB_OKCANCEL, IDOK},
+      {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+      {MB_YESNO | MB_ICONQUESTION, IDYES},
+      {MB_YESNO | MB_DEFBUTTON2, IDNO},
+  };
+  for (const Case &c : cases) {
+    // Only the Enter key: a box that waited for another would not end.
+    W32_input_post_key(game, VK_RETURN, true, false);
+    W32_input_post_key(game, VK_RETURN, false, false);
+    EXPECT_EQ(MessageBoxA(nullptr, "Really?", "Ask", c.type), c.answer) << std::hex << c.type;
+    EXPECT_EQ(W32_dialog_top(), nullptr) << "the box closed";
+    Take();
+  }
+  SDL_DestroyWindow(window);  // no display: nobody to ask
+  for (const Case &c : cases)
+    EXPECT_EQ(MessageBoxA(nullptr, "Really?", "Ask", c.type), c.answer) << "headless " << std::hex << c.type;
+  ASSERT_EQ(W32_message_box_count(), 10);
+  EXPECT_STREQ(W32_message_box_log(4), "Ask|Really?|7");
+  W32_dialog_reset();
+  PLAT_frame_reset();
+}

@@ -15,6 +15,8 @@
 #include "fe_public.h"
 #include "fe_radar.h"
 #include "fe_2d.h"
+#include "fe_hud_local.h"
+#include "fe_hud_public.h"
 #include "fe_switch_public.h"
 #include "fltw_public.h"
 #include "g_collide.h"
@@ -161,13 +163,18 @@ int FixtureFrame() {
                       "\xC9QUIPE \xC0 L'\xC9" "COUTE, ESPA\xD1" "A", 0);
     posted = GameClock;
   }
-  if (posted >= 0.0f && GameClock - posted >= 0.6f && GameClock - text_shown >= 1.2f) {
+  // ... on a frame on which the blinking panels are on: the time bonus
+  // granted with layout 3 (shown for 6 s) and the mission clock above it,
+  // which blinks while a bonus shows.
+  if (posted >= 0.0f && GameClock - posted >= 0.6f && GameClock - text_shown >= 1.2f &&
+      HudBlinkOn(GameClock)) {
     note("layout3");
     posted = -1.0f;
   }
   if (n == 40) {
     text_shown = GameClock;
     SetHudLayout(3);
+    HudTimeBonus(30 | (60 << 16));
     static const float white[4] = {1, 1, 1, 1};
     MissionTextShow(-0.9f, 0.55f, 0.2f, white,
                     "MISSION: D\xC9TRUISEZ LES TROIS CUBES \xC0 L'HORIZON AVANT LA NUIT.", 20.0f,

@@ -3,7 +3,8 @@
 // frames dumped and its GL calls traced (KROVANE_GL_TRACE). A frame in HUD
 // layout 1 (the cross-hair, the lock cursor and target boxes) and one in
 // layout 3 (score, weapon panel, radar markers, the mission text with its
-// accented capitals) each match the reference player's replay of the trace
+// accented capitals, the mission clock with a time bonus under it, and the
+// radar's disc) each match the reference player's replay of the trace
 // up to that frame; the frame-buffer print, which the GL does not draw,
 // lands at row 479 - y in its colour. The game runs on the frame clock at
 // the board's 60 Hz, so those frames are the same however busy the machine.
@@ -123,10 +124,10 @@ TEST(HudImage, FixtureLevelFramesMatchTheReferencePlayersReplay) {
     // The gauges on the side panels are recoloured by writing into their
     // display lists' colour records (the HUD's colour slots), which no GL
     // call carries: the replay draws them in the colours the lists were
-    // compiled with. Their boxes (x -580..-460 and 460..580, z -410..-190
+    // compiled with. Their boxes (x -580..-460 and 460..580, z -30..190
     // in the HUD's half pixels) are left out.
-    leave_out(28, 329, 92, 439);
-    leave_out(548, 329, 612, 439);
+    leave_out(28, 147, 92, 257);
+    leave_out(548, 147, 612, 257);
     // The countdown runs on the game clock, not by frames: on a busy
     // machine its sweeps and its digit still show in these frames. The
     // digit is a 3DF image, which the reference cannot replay (it draws a
@@ -182,6 +183,22 @@ TEST(HudImage, FixtureLevelFramesMatchTheReferencePlayersReplay) {
                       [](const uint8_t *p) { return p[1] > 90 && p[0] < p[1] && p[2] < 60; }),
             10);
   EXPECT_GT(CountNear(three, 420, 220, 600, 420, Yellow), 2);
+  // Layout 3 puts the mission clock at (-0.7059, -0.485) and the time bonus
+  // under it at y -0.567, where layout 1 showed neither, and the radar's
+  // disc round (0.54, -0.403): the two frames differ there (the player
+  // stands still, so elsewhere they differ only by the sweeps' lines).
+  auto differ = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) {
+        const uint8_t *p = Pixel(three, x, y), *q = Pixel(one, x, y);
+        n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+      }
+    return n;
+  };
+  EXPECT_GT(differ(94, 339, 240, 356), 60) << "no mission clock";
+  EXPECT_GT(differ(94, 358, 240, 376), 60) << "no time bonus";
+  EXPECT_GT(differ(416, 300, 436, 370), 60) << "no radar disc at its left";
 
   // The countdown's sweep: on the frame where it is widest, the orange the
   // reference player draws from the trace up to that frame is orange in

@@ -14,6 +14,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,17 +44,20 @@ constexpr int kX0 = 272, kX1 = 368, kY0 = 192, kY1 = 288;
 // so the world stands still): their count, how much of them lies right of
 // the middle, and whether the middle bar is lit.
 int Digit(const GLT_Image &im, const GLT_Image &before) {
-  int all = 0, right = 0, middle = 0;
+  int all = 0, right = 0, middle = 0, left_x = kX1, right_x = kX0;
   for (int y = kY0; y < kY1; y++)
     for (int x = kX0; x < kX1; x++) {
       if (!White(Px(im, x, y)) || White(Px(before, x, y))) continue;
       all++;
+      left_x = std::min(left_x, x);
+      right_x = std::max(right_x, x);
       if (x >= 320) right++;
       if (y >= 236 && y < 244 && x > 290 && x < 350) middle++;
     }
-  // A 1 is one stroke, some 270 pixels; the other digits have 640 to 870.
   if (all < 150) return -1;
-  if (all < 450) return 1;
+  // The 1 is a lone bar; the others are as wide as the cell. (Counting
+  // pixels alone takes a 2 for a 1 on a frame where a sweep crosses it.)
+  if (right_x - left_x < 20) return 1;
   if (right > all * 0.62) return 3;
   return middle > 60 ? 2 : 0;
 }

@@ -329,3 +329,65 @@ TEST_F(ScreenImages, ContinuePromptDrawsOnlyItsItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// The controls screen: the image's binding boxes stand where the menu's
+// cursor rows are, each with its action's name beside it, and the screen
+// prints each binding inside its own box (the frame-buffer font's rows
+// within the box's rows, not below its bottom edge).
+TEST_F(ScreenImages, ControlsScreenPrintsEachBindingInsideItsNamedBox) {
+  BuildBindingLabels();  // the default profiles and their labels
+  ASSERT_EQ(ControlMenuScreen(1), 1);
+  ControlMenuDraw();
+  auto px_x = [](float x) { return int((x + 1.0f) * 320.0f); };
+  auto px_row = [](float y) { return int((1.0f - y) * 240.0f); };
+  std::vector<Box> prints;
+  for (int i = 0; i < Display2DTextCount(); i++) prints.push_back(PrintBox(Display2DText(i)));
+  ASSERT_EQ(DD_CONTROL_SLOTS, 20);
+  Draw();
+  for (const DD_ControlSlot &s : DD_CONTROL_SLOT) {
+    SCOPED_TRACE(s.action);
+    const MenuCell &m = MenuItems[21 + s.slot];
+    EXPECT_FLOAT_EQ(s.x0, m.x0);
+    EXPECT_FLOAT_EQ(s.y0, m.y0);
+    EXPECT_FLOAT_EQ(s.x1, m.x1);
+    EXPECT_FLOAT_EQ(s.y1, m.y1);
+    const Box cell = {px_x(s.x0), px_row(s.y1), px_x(s.x1), px_row(s.y0), s.action};
+    // The binding's print: the one whose left edge is in this box's columns
+    // and whose rows start in its rows.
+    const Box *print = nullptr;
+    for (const Box &b : prints)
+      if (b.x0 >= cell.x0 && b.x0 < cell.x1 && b.y0 >= cell.y0 - LFB_FONT_ROWS && b.y0 < cell.y1)
+        print = &b;
+    ASSERT_NE(print, nullptr) << "no binding printed";
+    EXPECT_GE(print->y0, cell.y0) << print->what;
+    EXPECT_LE(print->y1, cell.y1 + 1) << print->what;
+    EXPECT_LE(print->x1, cell.x1) << print->what;
+    // The action's name in the image's light ink, right of the box.
+    int ink = 0;
+    for (int y = cell.y0; y < cell.y1; y++)
+      for (int x = cell.x1 + 4; x < cell.x1 + 40; x++) {
+        const uint16_t p = Pixel(x, y);
+        ink += (p >> 11) >= 28 && ((p >> 5) & 63) >= 52;
+      }
+    EXPECT_GT(ink, 8) << "no name beside the box";
+  }
+  // No name runs into a box or the axis panel: none of the names' ink
+  // inside them.
+  std::vector<Box> keep_clear = {{px_x(0.399f) - 2, px_row(0.705f) - 2, px_x(0.857f) + 2, px_row(0.090f) + 2, "AXIS"}};
+  for (const DD_ControlSlot &s : DD_CONTROL_SLOT)
+    keep_clear.push_back({px_x(s.x0) - 2, px_row(s.y1) - 2, px_x(s.x1) + 2, px_row(s.y0) + 2, s.action});
+  for (const Box &b : keep_clear) {
+    int ink = 0;
+    for (int y = b.y0; y < b.y1; y++)
+      for (int x = b.x0; x < b.x1; x++) {
+        const uint16_t p = Pixel(x, y);
+        ink += (p >> 11) >= 28 && ((p >> 5) & 63) >= 52 && (p & 31) < 28;
+      }
+    EXPECT_EQ(ink, 0) << "a name runs into " << b.what;
+  }
+  ControlMenuScreen(0);
+}
+
+}  // namespace

@@ -145,7 +145,7 @@ wait_for 600 "the mission text (fire on the start screen)" intro
 settle 30
 xdotool key KP_0
 # Play: the HUD's left gauge, bright green segments.
-hud() { [ "$(count "$f" 40 340 40 90 'g>0.8&&r<0.7&&b<0.3')" -gt 200 ]; }
+hud() { [ "$(count "$f" 40 155 40 95 'g>0.8&&r<0.7&&b<0.3')" -gt 200 ]; }
 wait_for 1200 "the countdown and play" hud
 settle 300
 # PAUSED: white letters over the middle of the picture, far more white
