@@ -14,6 +14,7 @@
 #include "g_weapon_callees.h"
 #include "game_public.h"
 #include "game_start_public.h"
+#include "plat_public.h"
 #include "levels/canyon/canyon_public.h"
 #include "rx_db_public.h"
 #include "svc_public.h"
@@ -286,6 +287,9 @@ int CollisionApply(RX_OBI *obi, CollisionClass *cls, SegmentHit *contact, RX_OBI
   if (!obi || !cls) return 0;
   const uint32_t response = cls->Flags & CLASS_RESPONSE_MASK;
   const float *point = contact ? contact->Point : nullptr;
+  // The name a kill is noted by, read before a response removes the object.
+  char name[RX_NAME_SIZE] = "";
+  if ((cls->Flags & CLASS_COUNTS_KILL) && PLAT_play_log_on()) RX_obi_inq_name(obi, name);
   switch (response) {
     case CLASS_BURST_PIPE:
       CollideHooks.BurstPipe(obi, point, contact ? contact->Distance : 0.0f);
@@ -324,7 +328,7 @@ int CollisionApply(RX_OBI *obi, CollisionClass *cls, SegmentHit *contact, RX_OBI
   bool by_player = source && source == GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId);
   if (!by_player && !(cls->Flags & CLASS_SCORES_ALWAYS)) return 0;
   AddScore(int(float(cls->Points) / OptionDifficulty));
-  if (cls->Flags & CLASS_COUNTS_KILL) LevelStats[CurrentLevel][GAME_STATS_KILLS].i++;
+  if (cls->Flags & CLASS_COUNTS_KILL) CountKill(CurrentLevel, name);
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "g_registry.h"
 #include "g_trigger.h"
 #include "game_start_public.h"
+#include "plat_public.h"
 #include "rx_db_public.h"
 #include "svc_public.h"
 
@@ -59,6 +60,14 @@ int damage_player(PlayerStateRecord *r, int damage, RX_OBI *shooter, int loud) {
   if (!r->Active || (PlayerDeadFlag && !NetGameActive)) return 0;
   int killed = 0;
   r->Energy -= damage;
+  // The play log notes what an enemy's shot or touch took (the player's own
+  // blasts do not count).
+  if (damage > 0 && shooter && shooter != GameInstanceLive(r->Vehicle, r->VehicleId) &&
+      PLAT_play_log_on()) {
+    char name[RX_NAME_SIZE] = "";
+    RX_obi_inq_name(shooter, name);
+    PLAT_play_log("hit", name, std::max(r->Energy, 0));
+  }
   if (r->Energy > 0) {
     if (NetGameActive && r->MaxEnergy > 0) PlayerHooks.SendEnergy(r->Energy * 100 / r->MaxEnergy);
   } else {

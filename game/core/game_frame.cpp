@@ -37,6 +37,12 @@ int32_t NoShakeFlag;
 float StatsLastTime;
 LevelStatWord LevelStats[7][GAME_STATS_WORDS];
 
+void CountKill(int level, const char *what) {
+  if (level < 0 || level >= 7) return;
+  LevelStats[level][GAME_STATS_KILLS].i++;
+  PLAT_play_log("kill", what, LevelStats[level][GAME_STATS_KILLS].i);
+}
+
 namespace {
 
 long game_max_frames = -2;  // -2: not read yet, -1: no limit

@@ -125,6 +125,9 @@ union LevelStatWord {
   int32_t i;
 };
 extern LevelStatWord LevelStats[7][GAME_STATS_WORDS];
+// One more kill in level's statistics, `what` (an object or class name) noted
+// in the play log.
+void CountKill(int level, const char *what);
 
 int GameFrame();
 int GameFrameNet();

@@ -106,6 +106,11 @@ bool PLAT_draw_log_on();
 void PLAT_draw_log_note(const char *name);
 void PLAT_draw_log_frame(int frame);
 void PLAT_draw_log_reset();  // test hook: closes the log and reads the variable again
+// The play log (KROVANE_PLAY_LOG, a test hook): one line an event of play,
+// "frame N: EVENT WHAT VALUE" (WHAT "-" when empty).
+bool PLAT_play_log_on();
+void PLAT_play_log(const char *event, const char *what, int value);
+void PLAT_play_log_reset();  // test hook: closes the log and reads the variable again
 // The window (a Win32 stand-in handle) the game's frames are shown for:
 // the window board 0 was opened on. Null when none.
 void PLAT_display_set_window(void *window);

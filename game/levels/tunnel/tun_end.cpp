@@ -361,7 +361,7 @@ int TunnelEndHit(RX_OBI *, CollisionClass *, void *record, SegmentHit *hit, int 
   ExplodeObject(s->Targets[n], 5, 10, 1, 0);
   s->Beams[n] = s->Targets[n] = s->Markers[n] = nullptr;
   AddScore(int(10000.0f / f));
-  LevelStats[CurrentLevel][GAME_STATS_KILLS].i += 1;
+  CountKill(CurrentLevel, "TARGET");
   const float gone = 1.0f - float(left) / 6.0f;
   if (left > 0) {
     if (RX_OBI *zone = GameInstanceLive(s->PullZone, s->PullZoneId))
@@ -395,7 +395,7 @@ int TunnelEndHit(RX_OBI *, CollisionClass *, void *record, SegmentHit *hit, int 
     AddTagBits(portal, 0x10000);
   }
   AddScore(int(150000.0f / f));
-  LevelStats[CurrentLevel][GAME_STATS_KILLS].i += 1;
+  CountKill(CurrentLevel, "PILLARS");
   return 0;
 }
 

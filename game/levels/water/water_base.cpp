@@ -68,7 +68,7 @@ ActorRecord *give_record(RX_OBI *obi, int hit_points, ActorDamageFn hook) {
 
 RX_OBI *player_vehicle() { return GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId); }
 
-void count_kill() { LevelStats[WATER_LEVEL_INDEX][GAME_STATS_KILLS].i++; }
+void count_kill(const char *what) { CountKill(WATER_LEVEL_INDEX, what); }
 
 // A proximity trigger over a box that lives for the game.
 void add_box_trigger(const float lo[3], const float hi[3], TriggerFn callback) {
@@ -150,7 +150,7 @@ int GunShieldBreakCallback(RX_OBI *shield, void *) {
   if (PauseFlag || WaterBase.shield_flash == 0.0f || GameClock - WaterBase.shield_flash < 2.0f) return 0;
   SetWaterGunModes(GameInstanceLive(WaterBase.gun, WaterBase.gun_id), 1, -1, 1, -1, -1);
   AddScore(int(20000.0f / OptionDifficulty));
-  count_kill();
+  count_kill("WSHIELD");
   RemoveObject(shield);
   return 0;
 }
@@ -329,7 +329,7 @@ int WaterGunHit(RX_OBI *gun, CollisionClass *, void *record, SegmentHit *, int d
   g->turn_voice = -1;
   RX_obi_set_callback(gun, nullptr);
   AddScore(int(700000.0f / OptionDifficulty));
-  count_kill();
+  count_kill("WGUN");
   if (RX_OBI *portal = CreateSceneObject("PORTALS")) {
     RX_obi_set_position(portal, -156355.0f, 12984.0f, -51661.0f);
     RX_obi_set_scale(portal, 2.15f, 2.15f, 2.15f);
@@ -564,7 +564,7 @@ int WaterTargetHit(RX_OBI *part, CollisionClass *, void *, SegmentHit *, int dam
     }
     break_radiator(n);
     AddScore(int(50000.0f / OptionDifficulty));
-    count_kill();
+    count_kill("RADIATOR");
   } else if (name[0] == 't' && len >= 5) {
     const int n = name[4] - '1';
     if (n < 0 || n > 3 || b.tank_broken[n]) return 0;
@@ -693,7 +693,7 @@ int CavitateDestroyed(RX_OBI *sub) {
   });
   SubBoom(sub, 1000, 1000, 0);
   AddScore(int(200000.0f / OptionDifficulty));
-  count_kill();
+  count_kill("SUB");
   return 0;
 }
 

@@ -172,7 +172,7 @@ int CavitateLeaderDestroyed(RX_OBI *sub) {
   WaterHide(WaterPart(floor, ".../not"));
   SubBoom(sub, 1000, 1000, 0);
   AddScore(int(200000.0f / OptionDifficulty));
-  LevelStats[WATER_LEVEL_INDEX][GAME_STATS_KILLS].i++;
+  CountKill(WATER_LEVEL_INDEX, "SUB");
   return 0;
 }
 

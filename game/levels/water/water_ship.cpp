@@ -396,7 +396,7 @@ int OilRigFrame() {
         BigSplash(kRigImpact);
         play_times("SPLASH", kRigImpact, nullptr, 3, 5, 0.0f);
         AddScore(int(15000.0f / OptionDifficulty));
-        LevelStats[WATER_LEVEL_INDEX][GAME_STATS_KILLS].i++;
+        CountKill(WATER_LEVEL_INDEX, "OILRIG");
         next(3);
       }
       break;

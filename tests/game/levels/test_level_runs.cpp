@@ -2,7 +2,7 @@
 // plays each level on the generated world under the run command's own input
 // script, and the test looks at what came out of it: the frames shown, the
 // names the scene draw drew in each of them (the draw log), the mixed sound
-// and how the run ended.
+// the events of play it noted (the play log) and how the run ended.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -33,24 +33,31 @@ struct LevelRun {
   std::vector<std::string> args;
   std::vector<std::string> landmarks; // definitions a player must see
   bool music;                         // the level plays its CD track
+  std::vector<std::string> enemies;   // the level's kinds of enemy; empty: no fight is checked
 };
 
-// The landmark names are the definitions the level imports for them. Falls
+// The landmark and enemy names are the definitions the level imports for
+// them. Falls has no enemies of the game's own: its fight is with the other
+// players of the network game, which a run of one player cannot show. Falls
 // (level 6) plays no music: the options give levels 0 to 5 tracks 2 to 7 and
 // every other level track 1, the disc's data track.
 const LevelRun kRuns[] = {
-    {"prairie", "demo-game-input.txt", {}, {}, {"PRATER", "BLDSHAD", "RADIO", "T", "TANK"}, true},
-    {"tunnel", "demo-tunnel-input.txt", {}, {}, {}, true},
-    {"water", "demo-water-input.txt", {}, {}, {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI"}, true},
-    {"chicago", "demo-chicago-input.txt", {}, {}, {}, true},
-    {"canyon", "demo-canyon-input.txt", {}, {}, {}, true},
+    {"prairie", "demo-game-input.txt", {}, {}, {"PRATER", "BLDSHAD", "RADIO", "T", "TANK"}, true,
+     {"TANK", "F22", "HELI", "PORTRING", "KORVATE"}},
+    {"tunnel", "demo-tunnel-input.txt", {}, {}, {}, true, {"LASGUN", "MGUN"}},
+    {"water", "demo-water-input.txt", {}, {}, {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI"}, true,
+     {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}},
+    {"chicago", "demo-chicago-input.txt", {}, {}, {}, true, {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}},
+    {"canyon", "demo-canyon-input.txt", {}, {}, {}, true,
+     {"HELI", "HOVTNK", "LASGUN", "MGUN", "PORTRING", "SUB", "F22"}},
     {"falls",
      "demo-falls-input.txt",
      {"KROVANE_DPLAY_PORTS=47380-47389", "KROVANE_LOBBY=create,FALLS,ALICE",
       "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-dialog.txt"},
      {"-lobby"},
      {"FDOME", "FWAT", "FSIDEFLT", "FBLD"},
-     false},
+     false,
+     {}},
 };
 
 // A failure names the level, not the record's bytes.
@@ -93,6 +100,28 @@ std::map<int, std::set<std::string>> ReadDrawLog(const std::string &path) {
     while (words >> word) names.insert(word);
   }
   return log;
+}
+
+// The play log: the events of play in the order noted, "frame N: EVENT
+// WHAT VALUE" each.
+struct PlayEvent {
+  int frame;
+  std::string event, what;
+  int value;
+};
+
+std::vector<PlayEvent> ReadPlayLog(const std::string &path) {
+  std::vector<PlayEvent> events;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word, colon;
+    PlayEvent e{};
+    if (words >> word >> e.frame >> colon >> e.event >> e.what >> e.value && word == "frame")
+      events.push_back(e);
+  }
+  return events;
 }
 
 // The standard deviation of the luminance (0..1) in the view above the HUD's
@@ -186,6 +215,7 @@ int RunLevel(const LevelRun &run, const std::string &tree, const std::string &ou
   cmd += " 'KROVANE_FRAME_DUMP=" + out + "/frames'";
   cmd += " 'KROVANE_DRAW_LOG=" + out + "/draw.log'";
   cmd += " 'KROVANE_AUDIO_DUMP=" + out + "/sound.wav'";
+  cmd += " 'KROVANE_PLAY_LOG=" + out + "/play.log'";
   cmd += " 'KROVANE_CD=" + tree + "/cd'";
   for (const std::string &e : run.env) cmd += " '" + e + "'";
   cmd += " '" KRV_GAME_PROGRAM "'";
@@ -247,6 +277,26 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
     int seen = 0;
     for (const auto &[frame, names] : log) seen += names.count(name) ? 1 : 0;
     EXPECT_GE(seen, 10) << name;
+  }
+
+  // (c) A fight: two kinds of enemy drawn in at least ten frames each, an
+  // enemy's shot that took the player's energy, an enemy the player destroyed.
+  if (!run.enemies.empty()) {
+    int kinds = 0;
+    std::string drawn;
+    for (const std::string &name : run.enemies) {
+      int seen = 0;
+      for (const auto &[frame, names] : log) seen += names.count(name) ? 1 : 0;
+      drawn += " " + name + ":" + std::to_string(seen);
+      kinds += seen >= 10 ? 1 : 0;
+    }
+    EXPECT_GE(kinds, 2) << "frames drawn:" << drawn;
+    const std::vector<PlayEvent> events = ReadPlayLog(out + "/play.log");
+    const auto count = [&](const char *event) {
+      return std::count_if(events.begin(), events.end(), [&](const PlayEvent &e) { return e.event == event; });
+    };
+    EXPECT_GT(count("hit"), 0) << "no enemy's shot took the player's energy";
+    EXPECT_GT(count("kill"), 0) << "the player destroyed no enemy";
   }
 
   // (d) No sample at full scale; music where the level plays it.

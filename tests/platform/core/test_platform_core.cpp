@@ -227,3 +227,29 @@ TEST(PlatDrawLog, EachFrameShownWritesTheNamesDrawnOnceInTheirOrder) {
   std::fclose(f);
   EXPECT_EQ(std::string(text, n), "frame 1: SHIP TANK\nframe 2:\nframe 3: RIG\n");
 }
+
+TEST(PlatPlayLog, EachEventIsALineWithTheFrameBeingMade) {
+  krv_test::ScratchDir dir;
+  const std::string path = dir.File("play.log");
+  // Unset, nothing is kept.
+  PLAT_env_set("KROVANE_PLAY_LOG", nullptr);
+  PLAT_play_log_reset();
+  EXPECT_FALSE(PLAT_play_log_on());
+  PLAT_play_log("kill", "SUB", 1);
+
+  ASSERT_EQ(PLAT_env_set("KROVANE_PLAY_LOG", path.c_str()), 0);
+  PLAT_play_log_reset();
+  PLAT_frame_reset();
+  EXPECT_TRUE(PLAT_play_log_on());
+  PLAT_play_log("hit", "F22", 1800);
+  PLAT_frame_shown();
+  PLAT_frame_shown();
+  PLAT_play_log("kill", "", 1);     // an unnamed object
+  PLAT_play_log("", "SUB", 2);      // no event: nothing
+  PLAT_play_log(nullptr, "SUB", 2);
+  PLAT_play_log("kill", nullptr, 2);
+  PLAT_play_log_reset();
+  PLAT_env_set("KROVANE_PLAY_LOG", nullptr);
+
+  EXPECT_EQ(krv_test::ReadFile(path), "frame 1: hit F22 1800\nframe 3: kill - 1\nframe 3: kill - 2\n");
+}

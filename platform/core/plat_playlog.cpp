@@ -1,0 +1,48 @@
+// The play log: with KROVANE_PLAY_LOG naming a file, the game adds a line
+// "frame N: EVENT WORD ..." for each event of play a whole-program test must
+// count but cannot see in a picture (the player's energy falling under an
+// enemy's shot, an enemy destroyed by the player). N is the number the frame
+// dump will give the frame being made, as in the draw log.
+
+#include <cstdio>
+
+#include "plat_public.h"
+
+namespace {
+
+struct PlayLog {
+  bool checked;  // the variable was read
+  FILE *file;
+};
+
+PlayLog play_log;
+
+FILE *play_log_file() {
+  if (!play_log.checked) {
+    play_log.checked = true;
+    const char *path = PLAT_env_get("KROVANE_PLAY_LOG");
+    if (path && *path) {
+      play_log.file = std::fopen(path, "w");
+      if (!play_log.file) std::fprintf(stderr, "Krovane: cannot write the play log %s\n", path);
+    }
+  }
+  return play_log.file;
+}
+
+}  // namespace
+
+bool PLAT_play_log_on() { return play_log_file() != nullptr; }
+
+void PLAT_play_log(const char *event, const char *what, int value) {
+  FILE *f = play_log_file();
+  if (!f || !event || !*event) return;
+  std::fprintf(f, "frame %d: %s %s %d\n", PLAT_frame_count() + 1, event, what && *what ? what : "-",
+               value);
+  // A test reads the log once the program has ended, however it ended.
+  std::fflush(f);
+}
+
+void PLAT_play_log_reset() {
+  if (play_log.file) std::fclose(play_log.file);
+  play_log = PlayLog{};
+}
