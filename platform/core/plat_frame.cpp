@@ -22,6 +22,7 @@ int PLAT_frame_count() { return plat_frame.count; }
 
 int PLAT_frame_shown() {
   if (plat_frame.count < 0x7fffffff) plat_frame.count++;
+  PLAT_clock_frame_shown();
   if (plat_frame.hook) plat_frame.hook(plat_frame.count);
   PLAT_draw_log_frame(plat_frame.count);
   PLAT_pump_events();

@@ -27,6 +27,8 @@ uint32_t PLAT_clock_ms32();  // milliseconds, wrapping at 2^32 like GetTickCount
 void PLAT_clock_yield();
 // Sleep for ms milliseconds. Real clock: sleeps. Fake clock: advances time.
 void PLAT_clock_sleep_ms(uint32_t ms);
+// A frame was shown: the frame clock (KROVANE_FRAME_CLOCK) moves on a step.
+void PLAT_clock_frame_shown();
 
 // Test hooks.
 void PLAT_clock_use_fake(uint64_t start_ticks);
@@ -38,6 +40,9 @@ void PLAT_clock_set_auto_step(uint64_t ticks_per_yield);
 typedef void (*PLAT_clock_hook_fn)(void *user);
 void PLAT_clock_set_yield_hook(PLAT_clock_hook_fn fn, void *user);
 uint64_t PLAT_clock_yield_count();  // yields and sleeps since the last use_fake
+// Reads KROVANE_FRAME_CLOCK again (the clock reads it at its first use):
+// set, the clock becomes the frame clock; unset or invalid, it stays.
+void PLAT_clock_read_environment();
 
 // ---------------------------------------------------------------------------
 // Random numbers: a seedable linear congruential generator whose values run

@@ -35,8 +35,11 @@ start_xvfb() {
   exec 3> "$work/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
+  # However long a busy machine takes, while Xvfb runs.
+  until [ -s "$work/display" ]; do
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
+    sleep 0.1
+  done
   export DISPLAY=":$(head -1 "$work/display")"
   unset KROVANE_DISPLAY KROVANE_INPUT_SCRIPT KROVANE_DIALOG_SCRIPT KROVANE_LOBBY \
     KROVANE_MAX_FRAMES WAYLAND_DISPLAY

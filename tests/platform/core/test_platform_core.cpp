@@ -3,6 +3,7 @@
 #include <string>
 
 #include <cstring>
+#include <sched.h>
 #include <filesystem>
 
 #include "krv_testing.h"
@@ -35,6 +36,51 @@ TEST(PlatClock, YieldHookLetsATestEndAWait) {
   PLAT_clock_set_yield_hook([](void *u) { ++*static_cast<int *>(u); PLAT_clock_advance(10); }, &calls);
   while (PLAT_clock_ticks() < 100) PLAT_clock_yield();
   EXPECT_EQ(calls, 10);
+}
+
+// The frame clock a whole-program test runs the game on: each frame shown
+// moves it a step, a yield a millisecond, a sleep its length; nothing else
+// moves it, however long the frame takes. A bad step leaves the clock real.
+TEST(PlatClock, FrameClockMovesByFramesAndWaitsOnly) {
+  const uint64_t ms = PLAT_CLOCK_FREQUENCY / 1000;
+  struct Case {
+    const char *value;
+    bool fake;
+    uint64_t step;
+  } cases[] = {{"20", true, 20 * ms}, {"16.5", true, 16 * ms + ms / 2}, {"0", false, 0},
+               {"-5", false, 0},      {"2000", false, 0},              {"20ms", false, 0},
+               {"", false, 0}};
+  for (const Case &c : cases) {
+    PLAT_clock_use_real();
+    ASSERT_EQ(PLAT_env_set("KROVANE_FRAME_CLOCK", c.value), 0);
+    krv_test::CaptureStreams capture;
+    PLAT_clock_read_environment();
+    capture.Stop();
+    ASSERT_EQ(PLAT_clock_is_fake(), c.fake) << c.value;
+    if (!c.fake) {
+      EXPECT_EQ(capture.Err().empty(), !*c.value) << c.value << capture.Err();
+      continue;
+    }
+    uint64_t t0 = PLAT_clock_ticks();
+    sched_yield();
+    EXPECT_EQ(PLAT_clock_ticks(), t0) << c.value;
+    int frame = PLAT_frame_count();
+    PLAT_frame_shown();
+    PLAT_frame_shown();
+    EXPECT_EQ(PLAT_frame_count(), frame + 2);
+    EXPECT_EQ(PLAT_clock_ticks(), t0 + 2 * c.step) << c.value;
+    PLAT_clock_yield();
+    EXPECT_EQ(PLAT_clock_ticks(), t0 + 2 * c.step + ms) << c.value;
+    PLAT_clock_sleep_ms(40);
+    EXPECT_EQ(PLAT_clock_ticks(), t0 + 2 * c.step + 41 * ms) << c.value;
+  }
+  PLAT_env_set("KROVANE_FRAME_CLOCK", nullptr);
+  PLAT_clock_use_real();
+  PLAT_frame_reset();
+  uint64_t t0 = PLAT_clock_ticks();
+  PLAT_frame_shown();
+  EXPECT_GE(PLAT_clock_ticks(), t0);  // the real clock again
+  PLAT_frame_reset();
 }
 
 TEST(PlatRand, KnownSequenceAndRange) {

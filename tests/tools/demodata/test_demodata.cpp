@@ -123,7 +123,7 @@ TEST(DemoTree, GameProgramRunsOnTheTree) {
   ASSERT_EQ(RunShell("'" KRV_MAKE_DEMO_DATA "' '" + dir + "' >/dev/null"), 0);
   ASSERT_EQ(RunShell("mkdir -p '" + frames + "'"), 0);
   std::string err_file = root.File("stderr.txt");
-  int rc = RunShell("cd '" + dir + "/run' && env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=660 "
+  int rc = RunShell("cd '" + dir + "/run' && env KROVANE_DISPLAY=0 KROVANE_FRAME_CLOCK=50 KROVANE_MAX_FRAMES=660 "
                "KROVANE_INPUT_SCRIPT='" KRV_DEMO_INPUT "' "
                "'KROVANE_FRAME_DUMP=" + frames + "' '" KRV_GAME_PROGRAM "' >/dev/null 2>'" +
                err_file + "'");
@@ -135,9 +135,9 @@ TEST(DemoTree, GameProgramRunsOnTheTree) {
   EXPECT_EQ(err.find("junk.t97"), std::string::npos) << err;  // the bank loads
   // Prairie, chosen in the level menu by the run command's script, is in
   // play: its frames show its world, not the clear colour (ImageMagick
-  // counts a frame's colours). Where the vehicle is at a given frame
-  // depends on the machine's speed, so the most colourful of several
-  // frames is taken.
+  // counts a frame's colours). The most colourful of several frames of the
+  // drive is taken. The game runs on the frame clock (20 frames a second of
+  // game time), so a busy machine reaches the same frames.
   if (std::system("command -v identify >/dev/null 2>&1") == 0) {
     std::string count_file = root.File("colours.txt");
     int most = 0;
@@ -152,14 +152,15 @@ TEST(DemoTree, GameProgramRunsOnTheTree) {
 }
 
 // The Chicago run of the demo script: the level menu's last cell, opened by
-// the typed code, then driving; a frame in play shows the city.
+// the typed code, then driving; a frame in play shows the city. On the
+// frame clock, like the run before.
 TEST(DemoTree, GameProgramPlaysChicago) {
   krv_test::ScratchDir root;
   std::string dir = root.File("data"), frames = root.File("frames");
   ASSERT_EQ(RunShell("'" KRV_MAKE_DEMO_DATA "' '" + dir + "' >/dev/null"), 0);
   ASSERT_EQ(RunShell("mkdir -p '" + frames + "'"), 0);
   std::string err_file = root.File("stderr.txt");
-  int rc = RunShell("cd '" + dir + "/run' && env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=460 "
+  int rc = RunShell("cd '" + dir + "/run' && env KROVANE_DISPLAY=0 KROVANE_FRAME_CLOCK=50 KROVANE_MAX_FRAMES=460 "
                     "KROVANE_INPUT_SCRIPT='" KRV_CHICAGO_INPUT "' "
                     "'KROVANE_FRAME_DUMP=" + frames + "' '" KRV_GAME_PROGRAM "' >/dev/null 2>'" +
                     err_file + "'");

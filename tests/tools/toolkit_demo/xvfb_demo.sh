@@ -37,8 +37,12 @@ wait_for() {  # a line in the demo's output, while the demo runs
 }
 wait_for "toolkit demo ready" || fail "the demo did not start"
 # The board's window (the one shown once the toolkit is ready).
-win=$(timeout 300 xdotool search --sync --onlyvisible --name "Krovane \(board 0\)" | tail -1)
-[ -n "$win" ] || fail "no demo window"
+win=
+until [ -n "$win" ]; do  # however long a busy machine takes, while the demo runs
+  kill -0 "$app_pid" 2>/dev/null || fail "the demo ended before its window"
+  sleep 0.1
+  win=$(xdotool search --onlyvisible --name "Krovane \(board 0\)" 2>/dev/null | tail -1)
+done
 xdotool windowfocus --sync "$win" || fail "cannot focus the demo window"
 
 # Keys go to the focused window through the XTEST extension, as typed.
@@ -56,14 +60,17 @@ wait_for "key table 98" || fail "b did not reach the key table"
 
 # The camera stands still: once the window shows a frame drawn after the
 # stop, it shows the last frame dumped. A loaded machine may draw slowly, so
-# the screenshot is taken again (up to 20 times, half a second apart) until
-# a frame after the stop is on the screen. The frame compared is the newest
+# the screenshot is taken again, while the demo draws its next 600 frames,
+# until a frame after the stop is on the screen. The frame compared is the newest
 # one written whole (the demo goes on dumping frames).
 # Both show the board's RGB 565 pixels; the window and the PNG writer widen
 # 5 and 6 bits to 8 each their own way (v * 255 / 31 against v << 3 | v >> 2),
 # which differ by at most 1: every pixel must match within that.
 diff=none
-for _ in $(seq 120); do
+dumped() { ls "$work/frames" | wc -l; }
+stop_frames=$(dumped)
+while [ "$(dumped)" -le $((stop_frames + 600)) ]; do
+  kill -0 "$app_pid" 2>/dev/null || fail "the demo ended before its screenshot"
   sleep 0.5
   import -window "$win" "$work/shot.png" || fail "no screenshot"
   sleep 0.5
@@ -79,7 +86,6 @@ done
 [ "$diff" = "0" ] || fail "screenshot differs from $last in $diff pixels"
 
 xdotool key Escape
-for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$app_pid"
 status=$?
 app_pid=

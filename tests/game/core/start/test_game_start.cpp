@@ -678,7 +678,7 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
   std::string err, out;
   EXPECT_EQ(RunProgram(tree + "/run",
                        {"KROVANE_INPUT_SCRIPT=" KRV_DEMO_INPUT, "KROVANE_MAX_FRAMES=900",
-                        "KROVANE_FRAME_DUMP=" + frames},
+                        "KROVANE_FRAME_CLOCK=50", "KROVANE_FRAME_DUMP=" + frames},
                        &err, {}, &out),
             0)
       << err;
@@ -690,10 +690,10 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
   EXPECT_NE(out.find("Krovane V1.2"), std::string::npos);  // through the game's shutdown
   EXPECT_EQ(out.find("cannot be played"), std::string::npos);  // the level menu's choice plays
   // Prairie is in play: its world fills the frames of the drive, not the
-  // clear colour (ImageMagick counts a frame's colours). The game clock is
-  // real time, so where the vehicle is at a given frame depends on the
-  // machine's speed: a frame close against one object can be plain, and
-  // the most colourful of several frames is taken.
+  // clear colour (ImageMagick counts a frame's colours). A frame close
+  // against one object can be plain, so the most colourful of several
+  // frames is taken. The game runs on the frame clock (20 frames a second
+  // of game time): a busy machine reaches the same frames.
   if (std::system("command -v identify >/dev/null 2>&1") == 0) {
     std::string count_file = root.File("colours.txt");
     int most = 0;
@@ -768,7 +768,10 @@ TEST(GameProgram, CanyonAndFallsRunsShowTheirLevels) {
     std::vector<std::string> env, args;
     const char *banner;
   } runs[] = {
-      {"canyon", {"KROVANE_INPUT_SCRIPT=" KRV_SCRIPTS_DIR "/demo-canyon-input.txt"}, {}, nullptr},
+      {"canyon",
+       {"KROVANE_INPUT_SCRIPT=" KRV_SCRIPTS_DIR "/demo-canyon-input.txt", "KROVANE_FRAME_CLOCK=50"},
+       {},
+       nullptr},
       {"falls",
        {"KROVANE_INPUT_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-input.txt",
         "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-dialog.txt",

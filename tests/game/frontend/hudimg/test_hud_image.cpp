@@ -6,7 +6,8 @@
 // accented capitals, the mission clock with a time bonus under it, and the
 // radar's disc) each match the reference player's replay of the trace
 // up to that frame; the frame-buffer print, which the GL does not draw,
-// lands at row 479 - y in its colour.
+// lands at row 479 - y in its colour. The game runs on the frame clock at
+// the board's 60 Hz, so those frames are the same however busy the machine.
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST(HudImage, FixtureLevelFramesMatchTheReferencePlayersReplay) {
   ASSERT_EQ(game_test::WriteDemoTree(tree), 0);
   ASSERT_EQ(std::system(("mkdir -p '" + frames + "'").c_str()), 0);
   const std::string trace_path = frames + "/trace.txt";
-  std::string cmd = "cd '" + tree + "/run' && env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=340"
+  std::string cmd = "cd '" + tree + "/run' && env KROVANE_DISPLAY=0 KROVANE_FRAME_CLOCK=16.667 KROVANE_MAX_FRAMES=340"
                     " KROVANE_INPUT_SCRIPT='" KRV_HUD_IMAGE_INPUT "' KROVANE_FRAME_DUMP='" +
                     frames + "' KROVANE_GL_TRACE='" + trace_path + "' '" KRV_HUD_IMAGE_GAME "' >'" +
                     root.File("out.txt") + "' 2>'" + root.File("err.txt") + "'";

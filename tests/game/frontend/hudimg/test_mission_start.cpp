@@ -3,9 +3,12 @@
 // stands on two lines (its line break is no glyph); fire starts the
 // countdown, whose digits 3, 2, 1 and 0 follow each other in the middle of
 // the picture, each with its orange sweep; after 0 the digit goes and play
-// runs. No run prints a GL error. (The sweep against the reference
-// player's replay of the trace is the HUD image test's, on its small
-// fixture level, where a trace up to the countdown replays in seconds.)
+// runs. No run prints a GL error. The game runs on the frame clock, 20
+// frames a second of game time, so the intro and the countdown (80 frames)
+// reach the same frames however busy the machine is. (The sweep against
+// the reference player's replay of the trace is the HUD image test's, on
+// its small fixture level, where a trace up to the countdown replays in
+// seconds.)
 
 #include <gtest/gtest.h>
 
@@ -85,8 +88,9 @@ TEST(MissionStart, IntroCountdownWithSweepsThenPlay) {
   const std::string tree = root.File("demo"), frames = root.File("frames");
   ASSERT_EQ(game_test::WriteDemoTree(tree), 0);
   ASSERT_EQ(std::system(("mkdir -p '" + frames + "'").c_str()), 0);
-  constexpr int kFrames = 700, kFire = 360;
-  std::string cmd = "cd '" + tree + "/run' && env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=" +
+  constexpr int kFrames = 520, kFire = 360;
+  std::string cmd = "cd '" + tree +
+                    "/run' && env KROVANE_DISPLAY=0 KROVANE_FRAME_CLOCK=50 KROVANE_MAX_FRAMES=" +
                     std::to_string(kFrames) + " KROVANE_INPUT_SCRIPT='" KRV_MISSION_START_INPUT
                     "' KROVANE_FRAME_DUMP='" + frames + "' '" KRV_GAME_PROGRAM "' >'" + root.File("out.txt") + "' 2>&1";
   int rc = std::system(cmd.c_str());

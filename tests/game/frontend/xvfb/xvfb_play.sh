@@ -80,13 +80,11 @@ settle() {
 }
 
 win=
-for _ in $(seq 600); do
-  win=$(xdotool search --onlyvisible --name "Krovane \(board 0\)" 2>/dev/null | tail -1)
-  [ -n "$win" ] && break
+until [ -n "$win" ]; do  # however long a busy machine takes, while the game runs
   kill -0 "$app_pid" 2>/dev/null || fail "the game ended before its window"
   sleep 0.1
+  win=$(xdotool search --onlyvisible --name "Krovane \(board 0\)" 2>/dev/null | tail -1)
 done
-[ -n "$win" ] || fail "no game window"
 xdotool windowfocus --sync "$win" 2>/dev/null
 # The window is made again when the films end: found anew for each click.
 click() {
@@ -179,7 +177,6 @@ settle
 xdotool key Left
 settle
 xdotool key Return
-for _ in $(seq 600); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$app_pid"
 rc=$?
 app_pid=

@@ -105,16 +105,18 @@ class Hostile(Peer):
 def main():
     first, last = int(sys.argv[1]), int(sys.argv[2])
     h = Hostile(first, last)
-    if not h.find(30):
+    # It starts with the games: a busy machine may take minutes to load them
+    # and open the session, and the games' own frames bound the run.
+    if not h.find(900):
         say("no session found")
         return 1
-    if h.add_request(b"MALLORY") != 0:
+    if h.add_request(b"MALLORY", seconds=60) != 0:
         say("not let in")
         return 1
     alice = h.host_id()
     # The game runs once the host sends poses, and the other player is in.
     while h.seen.get((alice, 5), 0) < 5 or len(h.players) < 2:
-        if not h.pump(1, limit=120):
+        if not h.pump(1, limit=900):
             say("the game never ran")
             return 1
     bob = [pid for pid in h.players if pid != alice][0]
