@@ -41,14 +41,19 @@ struct LevelRun {
 // players of the network game, which a run of one player cannot show. Falls
 // (level 6) plays no music: the options give levels 0 to 5 tracks 2 to 7 and
 // every other level track 1, the disc's data track.
+// A single player's run advances the game's clock 50 ms a frame, so a script
+// steers alike however fast the machine draws; the network game keeps the
+// real clock its peers share.
+#define KRV_FRAME_CLOCK "KROVANE_FRAME_CLOCK=50"
+
 const LevelRun kRuns[] = {
-    {"prairie", "demo-game-input.txt", {}, {}, {"PRATER", "BLDSHAD", "RADIO", "T", "TANK"}, true,
+    {"prairie", "demo-game-input.txt", {KRV_FRAME_CLOCK}, {}, {"PRATER", "BLDSHAD", "RADIO", "T", "TANK"}, true,
      {"TANK", "F22", "HELI", "PORTRING", "KORVATE"}},
-    {"tunnel", "demo-tunnel-input.txt", {}, {}, {}, true, {"LASGUN", "MGUN"}},
-    {"water", "demo-water-input.txt", {}, {}, {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI"}, true,
+    {"tunnel", "demo-tunnel-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"LASGUN", "MGUN"}},
+    {"water", "demo-water-input.txt", {KRV_FRAME_CLOCK}, {}, {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI"}, true,
      {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}},
-    {"chicago", "demo-chicago-input.txt", {}, {}, {}, true, {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}},
-    {"canyon", "demo-canyon-input.txt", {}, {}, {}, true,
+    {"chicago", "demo-chicago-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}},
+    {"canyon", "demo-canyon-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true,
      {"HELI", "HOVTNK", "LASGUN", "MGUN", "PORTRING", "SUB", "F22"}},
     {"falls",
      "demo-falls-input.txt",
