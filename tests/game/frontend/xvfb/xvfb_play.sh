@@ -151,7 +151,10 @@ settle 300
 # PAUSED: white letters over the middle of the picture, far more white
 # than the world shows there before the pause.
 white_mid() { count "$f" 240 150 160 50 'r>0.85&&g>0.85&&b>0.85'; }
-f=$(frame_file)
+# A frame whose middle is mostly clear of white (no blast or bright wall
+# there), so the letters will show against it.
+clear_mid() { [ "$(white_mid)" -lt 2000 ]; }
+wait_for 600 "the middle of the picture clear of white" clear_mid
 before=$(white_mid)
 xdotool key p
 paused() { [ "$(white_mid)" -gt $((before + 150)) ]; }
