@@ -9,7 +9,10 @@
 #                  program headless or scripted unset;
 #   png_whole FILE whether a dumped frame is written to its end (its last
 #                  chunk, IEND, is there): the program may still be writing
-#                  the newest one.
+#                  the newest one;
+#   find_board_window  sets win to the program's board window once it is
+#                  shown, however long a busy machine takes, while the
+#                  program runs.
 need() {
   if ! command -v "$1" >/dev/null 2>&1; then
     echo "$test_name: $1 is not installed"
@@ -47,4 +50,13 @@ start_xvfb() {
 
 png_whole() {
   [ "$(tail -c 8 "$1" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 49454e44ae426082 ]
+}
+
+find_board_window() {
+  win=
+  until [ -n "$win" ]; do
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window"
+    sleep 0.1
+    win=$(xdotool search --onlyvisible --name "Krovane \(board 0\)" 2>/dev/null | tail -1)
+  done
 }

@@ -59,12 +59,7 @@ case "$caption" in 18528C*) ;; *) fail "no caption band at (500, 108) in $first:
 corner=$(convert "$work/frames/$first" -format '%[hex:p{20,460}]' info:)
 case "$corner" in 0C0E16*) fail "no backdrop behind the dialog in $first" ;; esac
 
-win=
-until [ -n "$win" ]; do  # however long a busy machine takes, while the game runs
-  kill -0 "$app_pid" 2>/dev/null || fail "the game ended before its window"
-  sleep 0.1
-  win=$(xdotool search --onlyvisible --name "Krovane \(board 0\)" 2>/dev/null | tail -1)
-done
+find_board_window
 xdotool windowfocus --sync "$win" || fail "cannot focus the game window"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || fail "the window is ${WIDTH}x$HEIGHT, not 640x480"

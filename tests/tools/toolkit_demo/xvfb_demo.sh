@@ -37,12 +37,7 @@ wait_for() {  # a line in the demo's output, while the demo runs
 }
 wait_for "toolkit demo ready" || fail "the demo did not start"
 # The board's window (the one shown once the toolkit is ready).
-win=
-until [ -n "$win" ]; do  # however long a busy machine takes, while the demo runs
-  kill -0 "$app_pid" 2>/dev/null || fail "the demo ended before its window"
-  sleep 0.1
-  win=$(xdotool search --onlyvisible --name "Krovane \(board 0\)" 2>/dev/null | tail -1)
-done
+find_board_window
 xdotool windowfocus --sync "$win" || fail "cannot focus the demo window"
 
 # Keys go to the focused window through the XTEST extension, as typed.

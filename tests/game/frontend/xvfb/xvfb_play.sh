@@ -79,12 +79,7 @@ settle() {
   done
 }
 
-win=
-until [ -n "$win" ]; do  # however long a busy machine takes, while the game runs
-  kill -0 "$app_pid" 2>/dev/null || fail "the game ended before its window"
-  sleep 0.1
-  win=$(xdotool search --onlyvisible --name "Krovane \(board 0\)" 2>/dev/null | tail -1)
-done
+find_board_window
 xdotool windowfocus --sync "$win" 2>/dev/null
 # The window is made again when the films end: found anew for each click.
 click() {
