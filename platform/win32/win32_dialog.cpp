@@ -92,7 +92,7 @@ bool parse_line(char *line, W32_Action *a, int *box) {
   char *rest = strtok_r(nullptr, "\r\n", &save);
   a->text = rest ? rest : "";
   a->number = rest ? strtol(rest, nullptr, 0) : 0;
-  static const char *const kVerbs[] = {"click", "check", "select", "pick", "text"};
+  static const char *const kVerbs[] = {"click", "check", "select", "pick", "text", "wait"};
   for (const char *v : kVerbs)
     if (a->verb == v) return true;
   std::fprintf(stderr, "dialog script: unknown action \"%s\" skipped\n", verb);
@@ -144,6 +144,16 @@ void command(W32_Dialog *d, int id, UINT code) {
           LPARAM(reinterpret_cast<intptr_t>(c)));
 }
 
+// Whether the control shows the words (a row of a list or combo box, or its
+// own text, holds them); without words, whether it is enabled.
+bool shows(const W32_Control *c, const std::string &words) {
+  if (words.empty()) return c->enabled;
+  if (c->text.find(words) != std::string::npos) return true;
+  for (const W32_Item &item : c->items)
+    if (item.text.find(words) != std::string::npos) return true;
+  return false;
+}
+
 // Runs the dialog's next action when due: 1 when one ran or waits.
 int run_action(W32_Dialog *d, double now) {
   for (auto it = actions.begin(); it != actions.end(); ++it) {
@@ -152,6 +162,12 @@ int run_action(W32_Dialog *d, double now) {
     if (now < due) return 1;
     W32_Action a = *it;
     W32_Control *c = control(d, a.control);
+    // What another process does comes however slowly the machine runs:
+    // a wait has no limit of its own.
+    if (a.verb == "wait") {
+      if (shows(c, a.text)) actions.erase(it);
+      return 1;
+    }
     if (a.verb == "click" && !c->enabled) {
       if (now < due + kClickWait) return 1;
       actions.erase(it);

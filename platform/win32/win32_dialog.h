@@ -12,13 +12,19 @@
 //   DIALOG MS select ID INDEX     a list or combo item chosen (..._SELCHANGE)
 //   DIALOG MS pick ID DATA        the item whose data is DATA chosen
 //   DIALOG MS text ID WORDS...    an edit's text (EN_CHANGE)
+//   DIALOG MS wait ID [WORDS...]  the dialog's later lines wait until the
+//                                 control shows WORDS (a row of a list or
+//                                 combo box, or its text, holds them), or
+//                                 without WORDS until it is enabled
 //   box ANSWER                    the next message box's answer (IDOK 1 ...)
 // (A message box without a line waiting for it shows on a display as a
 // dialog of its text and buttons, and waits for the player.)
 // DIALOG is the dialog's resource number and MS the milliseconds of the
 // clock service since that dialog opened; each opening takes its dialog's
 // lines in file order. A click on a disabled control waits until it is
-// enabled (at most 60 s). A dialog with no line left for it headless is
+// enabled (at most 60 s); a wait has no limit: it waits for another
+// process's doing, which a loaded machine may bring late, and whatever runs
+// the script bounds the run. A dialog with no line left for it headless is
 // cancelled (IDCANCEL) once its last line has run and 2 s have passed
 // without a timer keeping it; a message box without a line answers its
 // first button. Every box's caption and text go to standard error.

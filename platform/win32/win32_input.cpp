@@ -1,6 +1,10 @@
 // Input from outside the program posted to the game window as Windows would
 // send it: keys with their scan codes and flags, the mouse with the buttons
 // held, the close button. The script and the display both post through here.
+// A SIGTERM is the close button too, so that whoever runs the game (a test
+// that has seen what it waited for) can end it as a player would.
+
+#include <csignal>
 
 #include "plat_public.h"
 #include "win32_async.h"
@@ -26,6 +30,22 @@ struct W32_InputState {
 };
 
 W32_InputState w32i;
+
+// 0: no SIGTERM; 1: one came and waits for a window to close; 2: the close
+// was posted.
+volatile std::sig_atomic_t w32_terminate;
+bool w32_terminate_handled;
+
+// A second SIGTERM ends the process at once: the game may be stuck where
+// it reads no queue.
+extern "C" void w32_on_terminate(int) {
+  if (w32_terminate != 0) {
+    std::signal(SIGTERM, SIG_DFL);
+    std::raise(SIGTERM);
+    return;
+  }
+  w32_terminate = 1;
+}
 
 LPARAM w32_mouse_lparam() {
   return LPARAM(uint32_t(uint16_t(w32i.mouse_x)) | (uint32_t(uint16_t(w32i.mouse_y)) << 16));
@@ -71,11 +91,25 @@ void W32_input_post_close(HWND window) {
   PostQuitMessage(0);
 }
 
-void W32P_input_reset() { w32i = W32_InputState{}; }
+void W32P_input_reset() {
+  w32i = W32_InputState{};
+  w32_terminate = 0;
+}
 
 namespace {
 
 void w32_pump() {
+  if (!w32_terminate_handled) {
+    w32_terminate_handled = true;
+    std::signal(SIGTERM, w32_on_terminate);
+  }
+  if (w32_terminate == 1) {
+    HWND target = W32_input_target();
+    if (target) {
+      w32_terminate = 2;
+      W32_input_post_close(target);
+    }
+  }
   W32_input_script_poll();
   W32P_display_poll();
 }

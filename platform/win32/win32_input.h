@@ -19,6 +19,10 @@
 // (decimal or 0x); "ext" marks an extended key. A bad line, a line over
 // 256 characters or an event past the 100,000th is reported on standard
 // error with the file and line and skipped.
+//
+// A SIGTERM posts the close button's messages to the game window at the
+// next queue read or frame shown (once there is a window), as "close" does;
+// a second SIGTERM ends the process at once.
 #pragma once
 
 #include <cstddef>

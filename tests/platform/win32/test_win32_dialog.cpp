@@ -236,4 +236,74 @@ TEST(Win32Thread, AHandleClosedWhileItRunsLetsItEndAndStartsCanFail) {
   EXPECT_EQ(W32_test_thread_handles(), 0);
 }
 
+// What another process would bring, at ticks of 100 ms: a chat row at the
+// third, a player's name in an edit at the 700th (70 s, past the limit a
+// click waits), a button enabled at the 800th; the 10000th cancels.
+struct SlowPeer {
+  double brought[3];
+  std::vector<std::pair<int, double>> commands;
+};
+SlowPeer peer;
+
+INT_PTR slow_peer_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM) {
+  static int ticks;
+  if (message == WM_INITDIALOG) {
+    ticks = 0;
+    EnableWindow(GetDlgItem(dlg, 33), FALSE);
+    SetTimer(dlg, 1, 100, nullptr);
+    return TRUE;
+  }
+  if (message == WM_TIMER) {
+    ticks++;
+    double now = PLAT_clock_seconds();
+    if (ticks == 3) {
+      SendDlgItemMessageA(dlg, 5, LB_ADDSTRING, 0, LPARAM("<BOB> bob is ready"));
+      peer.brought[0] = now;
+    } else if (ticks == 700) {
+      SetDlgItemTextA(dlg, 20, "CAROL joined");
+      peer.brought[1] = now;
+    } else if (ticks == 800) {
+      EnableWindow(GetDlgItem(dlg, 33), TRUE);
+      peer.brought[2] = now;
+    } else if (ticks == 10000) {
+      EndDialog(dlg, IDCANCEL);
+    }
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  peer.commands.emplace_back(int(LOWORD(wparam)), PLAT_clock_seconds());
+  if (LOWORD(wparam) == IDOK) EndDialog(dlg, IDOK);
+  return TRUE;
+}
+
+TEST_F(DialogTest, LinesAfterAWaitRunOnceTheControlShowsItHoweverLate) {
+  peer = SlowPeer{};
+  W32_dialog_script_load_text(
+      "600 0 wait 5 bob is ready\n"
+      "600 0 click 31\n"
+      "600 0 wait 20 CAROL\n"
+      "600 0 click 32\n"
+      "600 0 wait 33\n"
+      "600 0 check 33 1\n"
+      "600 0 wait 5 nobody says this\n"
+      "600 0 click 34\n"
+      "601 0 click 1\n");  // another dialog's line is not held by them
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(601), nullptr, slow_peer_proc, 0), IDOK);
+  ASSERT_EQ(peer.commands.size(), 1u);
+  EXPECT_LT(peer.commands[0].second, 0.05);
+  peer.commands.clear();
+  // Each line comes right after what it waited for; a wait for what never
+  // comes holds the lines after it, and keeps the dialog from being
+  // cancelled as idle, until the dialog is ended otherwise.
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(600), nullptr, slow_peer_proc, 0), IDCANCEL);
+  ASSERT_EQ(peer.commands.size(), 3u);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(peer.commands[size_t(i)].first, 31 + i);
+    EXPECT_GE(peer.commands[size_t(i)].second, peer.brought[i]);
+    EXPECT_LT(peer.commands[size_t(i)].second, peer.brought[i] + 0.05);
+  }
+  EXPECT_GT(peer.brought[1], 69.0);  // later than a click would wait
+  EXPECT_GT(PLAT_clock_seconds(), 999.0);
+}
+
 }  // namespace

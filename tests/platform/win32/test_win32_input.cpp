@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -347,4 +348,31 @@ TEST_F(Win32Input, AnotherKindOfLineCanBeAdded) {
   EXPECT_EQ(m[0].message, WM_KEYDOWN);
   PLAT_frame_shown();
   EXPECT_EQ(g_posted, (std::vector<int>{3, 7}));
+}
+
+TEST_F(Win32Input, TerminationClosesTheGameWindowOnceItExists) {
+  EXPECT_TRUE(Pump().empty());  // the first queue read takes the signal on
+  // Heard before the window exists, the close waits for it, as a script's would.
+  ASSERT_EQ(raise(SIGTERM), 0);
+  EXPECT_TRUE(Pump().empty());
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = Quiet;
+  wc.lpszClassName = "terminated";
+  RegisterClassExA(&wc);
+  HWND w = CreateWindowExA(0, "terminated", "t", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
+                           nullptr, nullptr);
+  ShowWindow(w, SW_SHOWNORMAL);
+  PLAT_frame_shown();  // frames shown read it too
+  std::vector<MSG> closing;
+  for (const MSG &m : Pump())
+    if (m.message == WM_CLOSE || m.message == WM_QUIT) closing.push_back(m);
+  ASSERT_EQ(closing.size(), 2u);
+  EXPECT_EQ(closing[0].message, WM_CLOSE);
+  EXPECT_EQ(closing[0].hwnd, w);
+  EXPECT_EQ(closing[1].message, WM_QUIT);
+  PLAT_frame_shown();
+  EXPECT_TRUE(Pump().empty());  // once
+  // A second one ends the process at once, without a queue read.
+  EXPECT_EXIT(raise(SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
 }

@@ -4,7 +4,9 @@ through the DirectPlay stand-in's datagrams (dpwire.py), sends a burst of
 malformed game messages to every player, keeps itself alive, then leaves.
 
 Usage: hostile_sender.py FIRST LAST WAIT BURST STAY
-  (ports, seconds before the burst, of the burst, after it)
+  (ports, seconds before the burst, of the burst, after it; STAY may be a
+  file's path instead: it stays until the file exists, so that whoever runs
+  it lets it go once the players were seen to keep their state)
 """
 import math
 import os
@@ -50,7 +52,7 @@ def hostile_messages(me):
 
 def main():
     first, last, wait, burst, stay = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), \
-        float(sys.argv[4]), float(sys.argv[5])
+        float(sys.argv[4]), sys.argv[5]
     peer = Peer(first, last)
     if not peer.find(60):  # a busy machine answers late
         print("hostile: no session found")
@@ -98,7 +100,11 @@ def main():
         peer.ping_all()
         time.sleep(0.05)
     print("hostile: sent %d hostile messages" % sent, flush=True)
-    idle(stay)
+    try:
+        idle(float(stay))
+    except ValueError:
+        while not os.path.exists(stay):
+            idle(0.3)
     peer.send_all(LEAVE)
     print("hostile: left", flush=True)
     return 0
