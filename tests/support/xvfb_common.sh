@@ -5,7 +5,8 @@
 #   $work          a scratch folder, removed at exit, with the program whose
 #                  process id the test keeps in $app_pid and Xvfb stopped;
 #   start_xvfb     Xvfb on a display number it picks itself, exported as
-#                  DISPLAY, with the environment that would keep the
+#                  DISPLAY, without key autorepeat in any test's time (a
+#                  tap stays one press), with the environment that would keep the
 #                  program headless or scripted unset;
 #   png_whole FILE whether a dumped frame is written to its end (its last
 #                  chunk, IEND, is there): the program may still be writing
@@ -36,7 +37,11 @@ trap cleanup EXIT
 
 start_xvfb() {
   exec 3> "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+  # The longest autorepeat delay the server takes (65535 ms): on a busy
+  # machine the server may run the release of a tap long after its press,
+  # and a repeat between them would be a second press (a second "p" ends
+  # the pause it began).
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ardelay 65535 >"$work/xvfb.txt" 2>&1 &
   xvfb_pid=$!
   # However long a busy machine takes, while Xvfb runs.
   until [ -s "$work/display" ]; do

@@ -70,7 +70,7 @@ INT_PTR input_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM lparam) {
   if (id == 40) {
     e += " rows";
     for (WPARAM i = 0; i < 6; i++)
-      if (SendDlgItemMessageA(dlg, 40, LB_GETSEL, i, 0)) e += " " + std::to_string(i);
+      if (SendDlgItemMessageA(dlg, 40, LB_GETSEL, i, 0)) e += ' ' + std::to_string(i);
   } else if (id == IDOK) {
     EndDialog(dlg, 42);
   } else if (id == IDCANCEL) {

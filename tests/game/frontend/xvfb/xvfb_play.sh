@@ -151,6 +151,7 @@ white_mid() { count "$f" 240 150 160 50 'r>0.85&&g>0.85&&b>0.85'; }
 clear_mid() { [ "$(white_mid)" -lt 2000 ]; }
 wait_for 600 "the middle of the picture clear of white" clear_mid
 before=$(white_mid)
+echo "xvfb_play: $before white pixels in the middle before the pause"
 xdotool key p
 paused() { [ "$(white_mid)" -gt $((before + 150)) ]; }
 wait_for 120 "PAUSED on the screen" paused
