@@ -27,7 +27,9 @@ xvfb_pid=
 app_pid=
 cleanup() {
   if [ -n "$app_pid" ]; then
-    kill "$app_pid" 2>/dev/null
+    # At once: a SIGTERM would close the program as its close button does,
+    # which a dialog still open on the display may hold up.
+    kill -9 "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
   fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
