@@ -70,8 +70,7 @@ DeadAmmoEntry g_dead[NET_DEAD_PICKUPS];
 // another player, "netgoto facing SLOT AHEAD SIDE" onto the spot AHEAD units
 // in front of slot SLOT's player and SIDE units to his right, turned to face
 // him (so that scripted players meet him wherever he is; one near the spot
-// already stays), "netgoto back" to
-// where the last move started. The
+// already stays), "netgoto back" to where the last move started. The
 // pickup's trigger takes it in the next frame, as driving there would. A
 // move that cannot be made yet is skipped: scripts repeat it. The player
 // goes onto a level's pickup once, and only when every other player plays

@@ -123,7 +123,7 @@ void hook_kill(int victim, DPID killer) {
   int k = NetSlotOfId(killer);
   if (k >= 0) NetKillAccount(victim, k);
   if (k >= 0 && k != victim && k == local_slot()) {
-    // The log's words are split at spaces: a name keeps its own as "_".
+    // The log's words are split at spaces: a space in the name is written "_".
     char name[NET_NAME_BYTES + 1] = "";
     std::snprintf(name, sizeof name, "%.*s", NET_NAME_BYTES, NetPlayer[victim].name);
     for (char *c = name; *c; c++)
