@@ -194,8 +194,14 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
     }
   }
   // TMU 0's blend factor, worked out again only when the level of detail is.
+  // A factor of 0 keeps TMU 0's texel whole and one of 255 (256 once
+  // rounded up) takes TMU 1's whole, so the other unit's texel is not
+  // needed: magnified pixels, and those at either end of the chain.
+  int blend_side = 2;  // 0: TMU 0's texel alone, 1: TMU 1's alone, 2: the blend
   auto blend_weight_now = [&] {
-    return gld_blend_weight(P.lod_fraction_inverted ? 255 - T.run_frac : T.run_frac);
+    const int f = P.lod_fraction_inverted ? 255 - T.run_frac : T.run_frac;
+    blend_side = f == 0 ? 0 : (f == 255 ? 1 : 2);
+    return gld_blend_weight(f);
   };
   __m128i blend_w = pair ? blend_weight_now() : _mm_setzero_si128();
   const bool own_coords1 = pair && !P.same_coords;  // TMU 1 divides for itself
@@ -354,7 +360,11 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
             if (pair) blend_w = blend_weight_now();
           }
           if (pair) {
-            if (prun.usable) {
+            if (blend_side == 0) {
+              tex[k] = gld_sample(run, _mm_mul_ps(uv[k], run.scale));
+            } else if (blend_side == 1) {
+              tex[k] = gld_sample(run1, _mm_mul_ps(uv1[k], run1.scale));
+            } else if (prun.usable) {
               tex[k] = gld_sample_pair(prun, uv[k], uv1[k], blend_w);
             } else {
               __m128i other = gld_sample(run1, _mm_mul_ps(uv1[k], run1.scale));
