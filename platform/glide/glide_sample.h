@@ -210,8 +210,10 @@ inline bool gld_quad_usable(const GLD_run &r) { return r.bilinear && !(r.clamp_s
 
 inline void gld_quad4(const GLD_run &r, __m128 u, __m128 v, GLD_quad4 *q) {
   const __m128 half = _mm_set1_ps(0.5f);
-  const __m128i fu = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(u, r.scale), half));
-  const __m128i fv = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(v, r.scale), half));
+  // The scale for u is lane 0's, for v lane 1's.
+  const __m128 su = _mm_shuffle_ps(r.scale, r.scale, 0x00), sv = _mm_shuffle_ps(r.scale, r.scale, 0x55);
+  const __m128i fu = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(u, su), half));
+  const __m128i fv = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(v, sv), half));
   const __m128i one = _mm_set1_epi32(1), wm = _mm_set1_epi32(r.wmask), hm = _mm_set1_epi32(r.hmask);
   __m128i x0 = _mm_srai_epi32(fu, 8), y0 = _mm_srai_epi32(fv, 8);
   const __m128i x1 = _mm_and_si128(_mm_add_epi32(x0, one), wm);
