@@ -226,10 +226,12 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
     int row_written = 0;
     const int64_t row_end = s->pitch;  // pixels of a buffer row
     // A row the w-buffer hides whole is left at once, and one whose end it
-    // hides is left there (the pixels before are stepped as ever).
+    // hides is left there (the pixels before are stepped as ever). A short
+    // row is left to the groups' own depth tests, which cost less than the
+    // bound.
     int end = count;
     if constexpr (DM == GLD_DM_W) {
-      if (dp && !(depth_func & 4)) {
+      if (dp && !(depth_func & 4) && count >= 12) {
         float o0 = oow;
         if constexpr (textured) o0 = gld_lane(stqw, 3);
         if (gld_w_hidden(o0, doow, 0, count, depth_bias, depth_func, dp)) return;
