@@ -12,6 +12,7 @@
 
 #include "g_file.h"
 #include "g_items.h"
+#include "g_math.h"
 #include "g_path.h"
 #include "g_pickup.h"
 #include "g_player.h"
@@ -66,7 +67,10 @@ DeadAmmoEntry g_dead[NET_DEAD_PICKUPS];
 
 // The network demos' input scripts move the player on cue: "netgoto pickup
 // N" onto the level's pickup N, "netgoto dead" onto the first drop of
-// another player, "netgoto back" to where the last move started. The
+// another player, "netgoto facing SLOT AHEAD SIDE" onto the spot AHEAD units
+// in front of slot SLOT's player and SIDE units to his right, turned to face
+// him (so that scripted players meet him wherever he is; one near the spot
+// already stays), "netgoto back" to where the last move started. The
 // pickup's trigger takes it in the next frame, as driving there would. A
 // move that cannot be made yet is skipped: scripts repeat it. The player
 // goes onto a level's pickup once, and only when every other player plays
@@ -480,10 +484,32 @@ int NetDeadAmmoEntry(int entry, int *index, DPID *owner, RX_OBI **obi) {
 
 namespace {
 
-enum { GOTO_PICKUP, GOTO_DEAD, GOTO_BACK };
+enum { GOTO_PICKUP, GOTO_DEAD, GOTO_BACK, GOTO_FACING };
+
+constexpr int kFacingReach = 30000;  // the farthest "facing" spot, ahead or aside
+constexpr float kFacingNear = 1000.0f;
+
+bool whole(const char *text, long low, long high, int *out) {
+  char *end = nullptr;
+  long n = std::strtol(text, &end, 10);
+  if (end == text || *end || n < low || n > high) return false;
+  *out = int(n);
+  return true;
+}
 
 int parse_netgoto(int argc, char **argv, int *arg, const char **reason) {
-  *reason = "netgoto wants pickup 0..249, dead or back";
+  *reason = "netgoto wants pickup 0..249, dead, back or facing SLOT AHEAD SIDE";
+  if (argc == 4 && !std::strcmp(argv[0], "facing")) {
+    arg[0] = GOTO_FACING;
+    int slot = 0, ahead = 0, side = 0;
+    if (!whole(argv[1], 0, NET_MAX_PLAYER - 1, &slot) || !whole(argv[2], 1, kFacingReach, &ahead) ||
+        !whole(argv[3], -kFacingReach, kFacingReach, &side))
+      return -1;
+    // The slot and the offset aside share a word: the event has three.
+    arg[1] = slot + NET_MAX_PLAYER * (side + kFacingReach);
+    arg[2] = ahead;
+    return 0;
+  }
   if (argc == 2 && !std::strcmp(argv[0], "pickup")) {
     char *end = nullptr;
     long n = std::strtol(argv[1], &end, 10);
@@ -511,10 +537,47 @@ RX_OBI *first_foreign_drop() {
   return nullptr;
 }
 
+// The spot in front of another player, turned to face him; false while he
+// has sent no pose (or is this player).
+bool facing_spot(int slot, float ahead, float side, float pos[3], float ori[3]) {
+  const NetPlayerRec &p = NetPlayer[slot];
+  if (!p.active || !p.posed || p.id == NetLocalId) return false;
+  // A vehicle of heading h moves along (-sin h, 0, -cos h); its right is
+  // (cos h, 0, -sin h).
+  const float h = p.shown.ori[1], s = std::sin(h), c = std::cos(h);
+  pos[0] = p.shown.pos[0] - ahead * s + side * c;
+  pos[1] = p.shown.pos[1];
+  pos[2] = p.shown.pos[2] - ahead * c - side * s;
+  ori[0] = ori[2] = 0.0f;
+  ori[1] = std::atan2(pos[0] - p.shown.pos[0], pos[2] - p.shown.pos[2]);
+  return true;
+}
+
 void post_netgoto(HWND, const int *arg) {
   if (!NetGameActive || NetSession.local_state != 2) return;
   float *pose = PlayerState.Position;
-  if (arg[0] == GOTO_BACK) {
+  if (arg[0] == GOTO_FACING) {
+    float pos[3], ori[3];
+    if (!facing_spot(arg[1] % NET_MAX_PLAYER, float(arg[2]), float(arg[1] / NET_MAX_PLAYER - kFacingReach),
+                     pos, ori)) {
+      std::printf("Krovane: netgoto: nothing to go to yet at frame %d\n", PLAT_frame_count());
+      std::fflush(stdout);
+      return;
+    }
+    // Near the spot already: the player stays, and does not jump about as
+    // the other's pose wavers.
+    if (FastDistance3(pose[0] - pos[0], pose[1] - pos[1], pose[2] - pos[2]) < kFacingNear) return;
+    if (!g_move.saved) {
+      std::memcpy(g_move.pose, pose, 3 * sizeof(float));
+      std::memcpy(g_move.pose + 3, PlayerState.Orientation, 3 * sizeof(float));
+      g_move.saved = 1;
+    }
+    std::memcpy(pose, pos, sizeof pos);
+    std::memcpy(PlayerState.Orientation, ori, sizeof ori);
+    // The player arrives standing: no speed is carried from where he was.
+    std::memset(PlayerState.Velocity, 0, sizeof PlayerState.Velocity);
+    std::memset(PlayerState.AngularRates, 0, sizeof PlayerState.AngularRates);
+  } else if (arg[0] == GOTO_BACK) {
     if (!g_move.saved) return;
     std::memcpy(pose, g_move.pose, 3 * sizeof(float));
     std::memcpy(PlayerState.Orientation, g_move.pose + 3, 3 * sizeof(float));

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "fe_message_window.h"
@@ -15,8 +16,10 @@
 #include "g_math.h"
 #include "g_registry.h"
 #include "netplay_local.h"
+#include "plat_public.h"
 #include "rx_db_public.h"
 #include "svc_public.h"
+#include "win32_input.h"
 
 float NetLastPositionTime = -1e9f;
 
@@ -106,10 +109,27 @@ void hook_damage_local(int amount) {
   DamagePlayer(&PlayerState, amount, GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId));
 }
 
+// The other players this player has killed (a test counts them in the play
+// log, as a single player's destroyed enemies).
+int kills_by(int killer) {
+  int n = 0;
+  for (int v = 0; v < NET_MAX_PLAYER; v++)
+    if (v != killer) n += KillTable[v][killer];
+  return n;
+}
+
 void hook_kill(int victim, DPID killer) {
   // A killer who is no active player changes nothing.
   int k = NetSlotOfId(killer);
   if (k >= 0) NetKillAccount(victim, k);
+  if (k >= 0 && k != victim && k == local_slot()) {
+    // The log's words are split at spaces: a space in the name is written "_".
+    char name[NET_NAME_BYTES + 1] = "";
+    std::snprintf(name, sizeof name, "%.*s", NET_NAME_BYTES, NetPlayer[victim].name);
+    for (char *c = name; *c; c++)
+      if (*c == ' ') *c = '_';
+    PLAT_play_log("kill", name, kills_by(k));
+  }
   if (NetSession.local_state != 2) return;
   RX_OBI *model = NetSlotModel(victim);
   if (!model) return;
@@ -253,7 +273,39 @@ void hook_local_present(int slot) {
   copy3(PlayerState.PreviousPose + 3, PlayerState.Orientation);
 }
 
+// The network demos' scripted players stay as long as the player they
+// play against: "netclose SLOT" closes the window (as a script's close line
+// does) once slot SLOT's player has left the session, at once if he has.
+int g_close_after = -1;
+
+void close_window() {
+  std::printf("Krovane: netclose: slot %d is gone, closing at frame %d\n", g_close_after, PLAT_frame_count());
+  std::fflush(stdout);
+  g_close_after = -1;
+  W32_input_post_close(W32_input_target());
+}
+
+int parse_netclose(int argc, char **argv, int *arg, const char **reason) {
+  char *end = nullptr;
+  long slot = argc == 1 ? std::strtol(argv[0], &end, 10) : -1;
+  if (argc != 1 || *end || slot < 0 || slot >= NET_MAX_PLAYER) {
+    *reason = "netclose wants a slot 0..7";
+    return -1;
+  }
+  arg[0] = int(slot);
+  return 0;
+}
+
+void post_netclose(HWND, const int *arg) {
+  g_close_after = arg[0];
+  if (!NetGameActive || !NetPlayer[arg[0]].active) close_window();
+}
+
+// The script must know the line before it reads its file.
+const bool netclose_kind_added = W32_input_script_add_kind("netclose", parse_netclose, post_netclose) == 0;
+
 void hook_slot_freed(int slot) {
+  if (slot == g_close_after) close_window();
   RX_OBI *model = NetSlotModel(slot);
   // The local vehicle belongs to the player state: only forget it.
   bool local = model && model == GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId);

@@ -26,6 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Another player of a network game: a process without hooks beside the
+// recorded one, under its own input script.
+struct OtherPlayer {
+  const char *name;
+  const char *input;             // under scripts/
+  std::vector<std::string> env;
+};
+
 struct LevelRun {
   const char *name;
   const char *input;                  // under scripts/
@@ -34,27 +42,30 @@ struct LevelRun {
   std::vector<std::string> landmarks; // definitions a player must see
   bool music;                         // the level plays its CD track
   std::vector<std::string> enemies;   // the level's kinds of enemy; empty: no fight is checked
+  std::vector<OtherPlayer> others;    // the network game's other players
 };
 
 // The landmark and enemy names are the definitions the level imports for
 // them. Falls has no enemies of the game's own: its fight is with the other
-// players of the network game, which a run of one player cannot show. Falls
-// (level 6) plays no music: the options give levels 0 to 5 tracks 2 to 7 and
-// every other level track 1, the disc's data track.
+// players of the network game, BOB and CAROL, whose vehicles are their
+// teams' models (NET_PLAYER01 for team 1, ...). Falls (level 6) plays no
+// music: the options give levels 0 to 5 tracks 2 to 7 and every other level
+// track 1, the disc's data track.
 // A single player's run advances the game's clock 50 ms a frame, so a script
 // steers alike however fast the machine draws; the network game keeps the
 // real clock its peers share.
 #define KRV_FRAME_CLOCK "KROVANE_FRAME_CLOCK=50"
+#define KRV_JOIN_DIALOG "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-join-dialog.txt"
 
 const LevelRun kRuns[] = {
     {"prairie", "demo-game-input.txt", {KRV_FRAME_CLOCK}, {}, {"PRATER", "BLDSHAD", "RADIO", "T", "TANK"}, true,
-     {"TANK", "F22", "HELI", "PORTRING", "KORVATE"}},
-    {"tunnel", "demo-tunnel-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"LASGUN", "MGUN"}},
+     {"TANK", "F22", "HELI", "PORTRING", "KORVATE"}, {}},
+    {"tunnel", "demo-tunnel-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"LASGUN", "MGUN"}, {}},
     {"water", "demo-water-input.txt", {KRV_FRAME_CLOCK}, {}, {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI"}, true,
-     {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}},
-    {"chicago", "demo-chicago-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}},
+     {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}, {}},
+    {"chicago", "demo-chicago-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}, {}},
     {"canyon", "demo-canyon-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true,
-     {"HELI", "HOVTNK", "LASGUN", "MGUN", "PORTRING", "SUB", "F22"}},
+     {"HELI", "HOVTNK", "LASGUN", "MGUN", "PORTRING", "SUB", "F22"}, {}},
     {"falls",
      "demo-falls-input.txt",
      {"KROVANE_DPLAY_PORTS=47380-47389", "KROVANE_LOBBY=create,FALLS,ALICE",
@@ -62,7 +73,10 @@ const LevelRun kRuns[] = {
      {"-lobby"},
      {"FDOME", "FWAT", "FSIDEFLT", "FBLD"},
      false,
-     {}},
+     {"NET_PLAYER01", "NET_PLAYER02", "NET_PLAYER03", "NET_PLAYER04", "NET_PLAYER05", "NET_PLAYER06",
+      "NET_PLAYER07"},
+     {{"bob", "demo-falls-bob-input.txt", {"KROVANE_LOBBY=join,FALLS,BOB", KRV_JOIN_DIALOG}},
+      {"carol", "demo-falls-carol-input.txt", {"KROVANE_LOBBY=join,FALLS,CAROL", KRV_JOIN_DIALOG}}}},
 };
 
 // A failure names the level, not the record's bytes.
@@ -214,8 +228,27 @@ double MusicShare(const Sound &s, size_t first, size_t count) {
   return best;
 }
 
+// Another player's process: started in the background by the shell that
+// runs the level; its output goes to out/NAME.txt, its status to out/NAME.rc
+// once it has ended. It shares the recorded run's network settings and
+// program arguments, and ends by its own script; should that never come,
+// after its frames.
+std::string OtherCommand(const LevelRun &run, const OtherPlayer &o, const std::string &out) {
+  std::string cmd = "{ env KROVANE_DISPLAY=0 KROVANE_MAX_FRAMES=20000";
+  cmd += " 'KROVANE_INPUT_SCRIPT=" KRV_SCRIPTS_DIR "/" + std::string(o.input) + "'";
+  for (const std::string &e : run.env)
+    if (e.rfind("KROVANE_DPLAY_PORTS=", 0) == 0) cmd += " '" + e + "'";
+  for (const std::string &e : o.env) cmd += " '" + e + "'";
+  cmd += " '" KRV_GAME_PROGRAM "'";
+  for (const std::string &a : run.args) cmd += " '" + a + "'";
+  cmd += " >'" + out + "/" + o.name + ".txt' 2>&1; echo $? >'" + out + "/" + o.name + ".rc'; } & ";
+  return cmd;
+}
+
+// Plays the level: the recorded run (its status is returned) and, once it
+// is under way, the network game's other players, whose ends are waited for.
 int RunLevel(const LevelRun &run, const std::string &tree, const std::string &out) {
-  std::string cmd = "cd '" + tree + "/run' && env KROVANE_DISPLAY=0";
+  std::string cmd = "cd '" + tree + "/run' || exit 1; { env KROVANE_DISPLAY=0";
   cmd += " 'KROVANE_INPUT_SCRIPT=" KRV_SCRIPTS_DIR "/" + std::string(run.input) + "'";
   cmd += " 'KROVANE_FRAME_DUMP=" + out + "/frames'";
   cmd += " 'KROVANE_DRAW_LOG=" + out + "/draw.log'";
@@ -225,9 +258,15 @@ int RunLevel(const LevelRun &run, const std::string &tree, const std::string &ou
   for (const std::string &e : run.env) cmd += " '" + e + "'";
   cmd += " '" KRV_GAME_PROGRAM "'";
   for (const std::string &a : run.args) cmd += " '" + a + "'";
-  cmd += " >'" + out + "/output.txt' 2>&1";
+  cmd += " >'" + out + "/output.txt' 2>&1; echo $? >'" + out + "/rc'; } & ";
+  // The others find the session the recorded run creates (a lobby's join
+  // looks for it a while).
+  for (const OtherPlayer &o : run.others) cmd += OtherCommand(run, o, out);
+  cmd += "wait";
   const int rc = std::system(cmd.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  if (!WIFEXITED(rc) || WEXITSTATUS(rc) != 0) return -1;
+  const std::string status = krv_test::ReadFile(out + "/rc");
+  return status.empty() ? -1 : std::atoi(status.c_str());
 }
 
 // The frame of the input script's "close" line: a run that reaches it did
@@ -253,6 +292,12 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
   ASSERT_EQ(std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null 2>&1").c_str()), 0);
   fs::create_directories(out + "/frames");
   ASSERT_EQ(RunLevel(run, tree, out), 0) << krv_test::ReadFile(out + "/output.txt");
+  // The other players ended cleanly once the recorded one had left.
+  for (const OtherPlayer &o : run.others) {
+    const std::string said = krv_test::ReadFile(out + "/" + o.name + ".txt");
+    EXPECT_EQ(krv_test::ReadFile(out + "/" + o.name + ".rc"), "0\n") << o.name << ":\n" << said;
+    EXPECT_NE(said.find("Krovane: netclose:"), std::string::npos) << o.name << " ended before the others had left";
+  }
 
   // (e) The game's own quit question ended it, before the script's close.
   const std::vector<Frame> frames = FramesIn(out + "/frames");

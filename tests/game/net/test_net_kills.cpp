@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,48 @@ TEST_F(NetKills, AReceivedKillCountsOnlyForAPresentKiller) {
   NetHandleMessage(200, msg, 9);
   for (int t = 0; t < NET_MAX_PLAYER; t++) EXPECT_EQ(NetTeam[t].score, scores[t]);
   EXPECT_EQ(std::memcmp(table, KillTable, sizeof table), 0);
+}
+
+// The play log notes each other player this player killed: "kill NAME
+// COUNT", his name (spaces as "_") and the players killed so far; no one
+// else's kill, and no death by his own hand.
+TEST_F(NetKills, AKillOfAnotherByThisPlayerGoesToThePlayLog) {
+  krv_test::ScratchDir dir;
+  const std::string path = dir.File("play.log");
+  ASSERT_EQ(PLAT_env_set("KROVANE_PLAY_LOG", path.c_str()), 0);
+  PLAT_play_log_reset();
+  put_player(3, 400, "DR NO", 1);
+  NetSyncPlayers(0);
+  NetSettings.team_play = 0;
+  struct Case {
+    DPID victim, killer;
+  };
+  const Case kills[] = {
+      {200, 100},  // BOB by ANN, this player
+      {300, 200},  // CAT by BOB
+      {400, 400},  // DR NO by himself
+  };
+  for (const Case &k : kills) {
+    uint8_t msg[16] = {8, NET_REC_KILL};
+    std::memcpy(msg + 5, &k.killer, 4);
+    NetHandleMessage(k.victim, msg, 9);
+  }
+  NetCheckClock += 2 * NET_MIN_LIFE;
+  const float back[3] = {1, 2, 3};  // DR NO lives again, and ANN kills him
+  uint8_t pose[32] = {28, NET_REC_POSITION};
+  std::memcpy(pose + 5, back, sizeof back);
+  NetHandleMessage(400, pose, 29);
+  const DPID ann = 100;
+  uint8_t msg[16] = {8, NET_REC_KILL};
+  std::memcpy(msg + 5, &ann, 4);
+  NetHandleMessage(400, msg, 9);
+  PLAT_play_log_reset();
+  PLAT_env_set("KROVANE_PLAY_LOG", nullptr);
+  std::vector<std::string> events;
+  std::istringstream in(krv_test::ReadFile(path));
+  for (std::string line; std::getline(in, line);) events.push_back(line.substr(line.find(": ") + 2));
+  EXPECT_EQ(events, (std::vector<std::string>{"kill BOB 1", "kill DR_NO 2"}));
+  EXPECT_EQ(KillTable[1][0] + KillTable[3][0], 2);
 }
 
 TEST_F(NetKills, TheFragLimitEndsTheGameSendsTheTablesAndTheStatisticsFollow) {

@@ -610,3 +610,138 @@ TEST_F(NetPickupsTest, TheInputScriptPutsThePlayerOnAPickupOnceAndBack) {
   W32_test_reset_windows();
   PLAT_frame_reset();
 }
+
+namespace {
+
+// A window for the input script's events, and what reached its queue.
+struct ScriptWindow {
+  HWND w;
+  ScriptWindow() {
+    W32_test_reset();
+    W32_test_reset_windows();
+    PLAT_frame_reset();
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = Quiet;
+    wc.lpszClassName = "script test";
+    RegisterClassExA(&wc);
+    w = CreateWindowExA(0, "script test", "s", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(w, SW_SHOWNORMAL);
+  }
+  ~ScriptWindow() {
+    W32_input_script_reset();
+    DestroyWindow(w);
+    W32_test_reset();
+    W32_test_reset_windows();
+    PLAT_frame_reset();
+  }
+  // Shows frames up to n and posts the script's events that are due.
+  static void frame(int n) {
+    krv_test::CaptureStreams quiet;
+    while (PLAT_frame_count() < n) PLAT_frame_shown();
+    W32_input_script_poll();
+  }
+  // Whether the window was closed (WM_CLOSE, then the quit) since last asked.
+  static bool closed() {
+    bool close = false, quit = false;
+    MSG m{};
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      close = close || m.message == WM_CLOSE;
+      quit = quit || m.message == WM_QUIT;
+    }
+    return close && quit;
+  }
+};
+
+// A position record with the heading: where another player says he is.
+void pose_with_heading(DPID from, const float pos[3], float heading) {
+  uint8_t msg[32] = {28, NET_REC_POSITION};
+  const float ori[3] = {0.0f, heading, 0.0f};
+  std::memcpy(msg + 5, pos, 3 * sizeof(float));
+  std::memcpy(msg + 17, ori, sizeof ori);
+  NetHandleMessage(from, msg, 29);
+}
+
+}  // namespace
+
+// "netgoto facing SLOT AHEAD SIDE" stands the player AHEAD units in front
+// of another player and SIDE to his right, turned to face him and at rest;
+// not before the other's pose has come, not in front of himself, and not
+// again while he is near the spot; "back" returns him.
+TEST_F(NetPickupsTest, TheInputScriptStandsThePlayerInFrontOfAnotherFacingHim) {
+  ScriptWindow window;
+  {
+    krv_test::CaptureStreams quiet;
+    const std::string bad =
+        "0 netgoto facing 8 3000 0\n0 netgoto facing 1 0 0\n0 netgoto facing 1 3000 30001\n"
+        "0 netgoto facing 1 3000\n0 netgoto facing x 3000 0\n0 netgoto facing 1 3000 0 0\n";
+    EXPECT_EQ(W32_input_script_load_text(bad.data(), bad.size(), "bad"), 6);
+  }
+  const std::string text =
+      "0 netgoto facing 1 3000 400\n1 netgoto facing 0 3000 0\n2 netgoto facing 1 3000 400\n"
+      "3 netgoto facing 1 3000 400\n4 netgoto back\n";
+  ASSERT_EQ(W32_input_script_load_text(text.data(), text.size(), "facing"), 0);
+  const float start[3] = {-500.0f, 1e6f, 700.0f};
+  std::memcpy(PlayerState.Position, start, sizeof start);
+  PlayerState.Velocity[0] = 70.0f;
+  window.frame(0);  // BOB has sent no pose yet
+  EXPECT_EQ(PlayerState.Position[1], 1e6f);
+  // BOB at (1000, 50, -2000), heading a quarter turn: he looks along -x,
+  // his right is -z.
+  const float bob[3] = {1000.0f, 50.0f, -2000.0f};
+  pose_with_heading(200, bob, float(M_PI / 2));
+  window.frame(1);  // in front of himself: nowhere
+  EXPECT_EQ(PlayerState.Position[1], 1e6f);
+  window.frame(2);
+  EXPECT_NEAR(PlayerState.Position[0], -2000.0f, 0.5f);
+  EXPECT_NEAR(PlayerState.Position[1], 50.0f, 0.5f);
+  EXPECT_NEAR(PlayerState.Position[2], -2400.0f, 0.5f);
+  // He looks at BOB: a vehicle of heading h moves along (-sin h, 0, -cos h).
+  const float h = PlayerState.Orientation[1], to[2] = {3000.0f, 400.0f};
+  const float d = std::hypot(to[0], to[1]);
+  EXPECT_NEAR(-std::sin(h), to[0] / d, 1e-4f);
+  EXPECT_NEAR(-std::cos(h), to[1] / d, 1e-4f);
+  EXPECT_EQ(PlayerState.Orientation[0], 0.0f);
+  EXPECT_EQ(PlayerState.Velocity[0], 0.0f);
+  EXPECT_EQ(NetPlayer[0].shown.pos[0], PlayerState.Position[0]);  // the others hear of it at once
+  // Drifted a little: he stays where he is.
+  PlayerState.Position[0] += 300.0f;
+  window.frame(3);
+  EXPECT_NEAR(PlayerState.Position[0], -1700.0f, 0.5f);
+  window.frame(4);
+  EXPECT_EQ(std::vector<float>(PlayerState.Position, PlayerState.Position + 3),
+            std::vector<float>(start, start + 3));
+  EXPECT_EQ(W32_input_script_pending(), 0);
+}
+
+// "netclose SLOT" closes the window once that slot's player has left the
+// session, and at once when he is gone already.
+TEST_F(NetPickupsTest, TheInputScriptClosesTheWindowWhenAnotherPlayerHasLeft) {
+  ScriptWindow window;
+  {
+    krv_test::CaptureStreams quiet;
+    const std::string bad = "0 netclose 8\n0 netclose\n0 netclose x\n0 netclose 1 2\n";
+    EXPECT_EQ(W32_input_script_load_text(bad.data(), bad.size(), "bad"), 4);
+  }
+  const std::string text = "0 netclose 1\n1 netclose 5\n";
+  ASSERT_EQ(W32_input_script_load_text(text.data(), text.size(), "netclose"), 0);
+  window.frame(0);
+  EXPECT_FALSE(window.closed());  // BOB plays
+  {
+    krv_test::CaptureStreams quiet;
+    NetHooks.slot_freed(2);  // another slot: nothing
+  }
+  EXPECT_FALSE(window.closed());
+  {
+    krv_test::CaptureStreams quiet;
+    NetHooks.slot_freed(1);
+  }
+  EXPECT_TRUE(window.closed());
+  {
+    krv_test::CaptureStreams quiet;
+    NetHooks.slot_freed(1);  // once only
+  }
+  EXPECT_FALSE(window.closed());
+  window.frame(1);  // nobody in slot 5
+  EXPECT_TRUE(window.closed());
+}
