@@ -100,6 +100,24 @@ int objects_in_box(const float *box, ObjectVisitFn fn, int exclude) {
   return 0;
 }
 
+}  // namespace
+
+CollisionClass *ObjectCollisionClass(RX_OBI *object, const char *part_name) {
+  if (!object) return nullptr;
+  char name[RX_NAME_SIZE] = "";
+  RX_obi_inq_name(object, name);
+  CollisionClass *cls = BankFindPair(name, part_name);
+  if (cls) return cls;
+  RX_OBD *definition = nullptr;
+  char kind[RX_NAME_SIZE] = "";
+  if (RX_obi_inq_definition(object, &definition) != 0 || !definition ||
+      RX_obd_inq_name(definition, kind) != 0 || !kind[0] || !std::strcmp(kind, name))
+    return nullptr;
+  return BankFindPair(kind, part_name);
+}
+
+namespace {
+
 // The blast walk's visitor: queues a new event or marks a queued one.
 int blast_visit(RX_OBI *obi) {
   if (tag_of(obi) & GAME_TAG_NOT_SOLID) return 0;
@@ -110,7 +128,7 @@ int blast_visit(RX_OBI *obi) {
   }
   char name[RX_NAME_SIZE] = "";
   RX_obi_inq_name(obi, name);
-  CollisionClass *cls = BankFindPair(name, name);
+  CollisionClass *cls = ObjectCollisionClass(obi, name);
   if (!cls || !(cls->Flags & (CLASS_RESPONSE_MASK | CLASS_DAMAGE_RECORD))) return 0;
   if (HitEventCount >= HIT_EVENT_MAX) return 0;
   HitEvent &e = HitEvents[HitEventCount++];

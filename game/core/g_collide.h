@@ -45,6 +45,13 @@ typedef int (*ObjectVisitFn)(RX_OBI *obi);
 int ObjectsInBox(const float *box, ObjectVisitFn fn);
 int ObjectsInBoxChicago(const float *box, ObjectVisitFn fn);
 
+// The class of an object met by a shot or a blast: BankFindPair on its
+// instance name and the part name (null: none). An instance renamed from
+// its definition's name (the helicopters' "HELICO00" upward) that names no
+// class is looked up by its definition's name, so that the kind's class
+// (HELI) still answers for it.
+CollisionClass *ObjectCollisionClass(RX_OBI *object, const char *part_name);
+
 int CollideAround(const float *centre, float radius, float edge_delay, float damage, uint32_t kind,
                   int effect_flags, RX_OBI *source, int include_source);
 int CollisionEventFind(RX_OBI *obi);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "g_bank.h"
+#include "g_collide.h"
 #include "g_segment.h"
 #include "game_public.h"
 #include "game_start_public.h"
@@ -37,10 +38,9 @@ CollisionClass *CollisionTest(SegmentHit *result, const float *from, const float
     *result = SegmentHit{};  // the mover never hits itself
     return nullptr;
   }
-  char object_name[RX_NAME_SIZE] = "", part_name[RX_NAME_SIZE] = "";
-  RX_obi_inq_name(result->Object, object_name);
+  char part_name[RX_NAME_SIZE] = "";
   if (result->Part) RX_obi_inq_name(result->Part, part_name);
-  CollisionClass *cls = BankFindPair(object_name, result->Part ? part_name : nullptr);
+  CollisionClass *cls = ObjectCollisionClass(result->Object, result->Part ? part_name : nullptr);
   if (!cls && !any_hit) return nullptr;
   RX_OBI *chosen = (!cls || (cls->Flags & CLASS_FIRST_OF_PAIR)) ? result->Object : result->Part;
   if (!chosen) chosen = result->Object;

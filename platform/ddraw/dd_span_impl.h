@@ -296,7 +296,7 @@ void draw_spans(const DD_Setup &s, DD_Tri &t) {
 // min 6 (linear between linear levels) and mag linear: level n alone, or
 // blended toward level n + 1 by the weights w.
 struct DD_TriRun {
-  const GLD_run *a;
+  const GLD_run *a, *b;  // the level, and the next one when two
   GLD_pair_run pair;
   bool two;
   __m128i w;
@@ -315,7 +315,9 @@ inline void trilinear_run(const DD_Texture &t, float lod, DD_TriRun *r) {
       r->two = f != 0.0f;
   }
   r->a = &t.level[n].run;
+  r->b = nullptr;
   if (r->two) {
+    r->b = &t.level[n + 1].run;
     r->pair = gld_pair_run(t.level[n].run, t.level[n + 1].run);
     r->w = mip_weight(f);
   }
@@ -421,14 +423,30 @@ void draw_spans_fast(const DD_Setup &s, DD_Tri &t) {
           }
           trilinear_run(s.tex, lod, &tr);
         }
-        alignas(16) float us[4], vs[4];
-        _mm_store_ps(us, _mm_mul_ps(UW, inv));
-        _mm_store_ps(vs, _mm_mul_ps(_mm_setr_ps(vws[0], vws[1], vws[2], vws[3]), inv));
+        const __m128 U4 = _mm_mul_ps(UW, inv), V4 = _mm_mul_ps(_mm_setr_ps(vws[0], vws[1], vws[2], vws[3]), inv);
         const int sampled = passing & _mm_movemask_ps(has_rhw);
         __m128i tex[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
                           _mm_setzero_si128()};
-        for (int k = 0; k < 4; k++)
-          if (sampled >> k & 1) tex[k] = sample_trilinear_texel(tr, us[k], vs[k]);
+        // Coordinates coords_in_range leaves as they are (a NaN is not).
+        const __m128 lim = _mm_set1_ps(65536.0f), nlim = _mm_set1_ps(-65536.0f);
+        const int in_range = _mm_movemask_ps(
+            _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(U4, nlim), _mm_cmple_ps(U4, lim)),
+                       _mm_and_ps(_mm_cmpge_ps(V4, nlim), _mm_cmple_ps(V4, lim))));
+        if ((sampled & ~in_range) == 0 && gld_quad_usable(*tr.a) && (!tr.two || gld_quad_usable(*tr.b))) {
+          // The group's texels addressed together, then read pixel by pixel.
+          GLD_quad4 qa, qb;
+          gld_quad4(*tr.a, U4, V4, &qa);
+          if (tr.two) gld_quad4(*tr.b, U4, V4, &qb);
+          for (int k = 0; k < 4; k++)
+            if (sampled >> k & 1)
+              tex[k] = tr.two ? gld_quad_pair(*tr.a, qa, *tr.b, qb, k, tr.w) : gld_quad_texel(*tr.a, qa, k);
+        } else {
+          alignas(16) float us[4], vs[4];
+          _mm_store_ps(us, U4);
+          _mm_store_ps(vs, V4);
+          for (int k = 0; k < 4; k++)
+            if (sampled >> k & 1) tex[k] = sample_trilinear_texel(tr, us[k], vs[k]);
+        }
         __m128i tc[4];
         gld_texels_by_component(tex[0], tex[1], tex[2], tex[3], tc);  // b, g, r, a
         const __m128 TR = _mm_mul_ps(_mm_cvtepi32_ps(tc[2]), to_unit),

@@ -2,6 +2,9 @@
 // on the platform clock, frame dumps, and the buffer test hooks.
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "glide_local.h"
 #include "plat_public.h"
@@ -28,6 +31,17 @@ static uint16_t gld_pack565(int r, int g, int bl) {
 
 // Clears the clip window of the render buffer (colour when the colour mask
 // allows it) and of the depth buffer (when the depth mask allows it).
+// n copies of v from p: eight at a store, a frame's clear being a few
+// hundred thousand of them.
+static void gld_fill16(uint16_t *p, size_t n, uint16_t v) {
+  size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i v8 = _mm_set1_epi16((short)v);
+  for (; x + 8 <= n; x += 8) _mm_storeu_si128((__m128i *)(p + x), v8);
+#endif
+  for (; x < n; x++) p[x] = v;
+}
+
 void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth) {
   GLD_log("grBufferClear(0x%08x, %d, %d)", color, alpha, depth);
   GLD_board *b = GLD_current_open();
@@ -47,12 +61,17 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth) {
   uint16_t packed = gld_pack565(c.r, c.g, c.b);
   uint16_t *cbuf = s.color_mask_rgb ? GLD_color_buffer(b, s.render_buffer) : nullptr;
   uint16_t *dbuf = s.depth_mask ? b->depth : nullptr;
+  // Whole rows of a buffer without padding are one run of pixels.
+  const bool whole = x0 == 0 && x1 == b->pitch;
   for (int y = y0; y < y1; y++) {
     size_t row = (size_t)y * b->pitch;
-    if (cbuf)
-      for (int x = x0; x < x1; x++) cbuf[row + x] = packed;
-    if (dbuf)
-      for (int x = x0; x < x1; x++) dbuf[row + x] = depth;
+    size_t n = (size_t)(x1 - x0);
+    if (whole) {
+      n *= (size_t)(y1 - y0);
+      y = y1;
+    }
+    if (cbuf) gld_fill16(cbuf + row + x0, n, packed);
+    if (dbuf) gld_fill16(dbuf + row + x0, n, depth);
   }
 }
 

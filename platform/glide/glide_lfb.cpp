@@ -165,18 +165,34 @@ FxBool grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWriteMode_t write_mode,
     if (!lock->staging || !lock->snapshot) abort();
     lock->capacity = need;
   }
-  memset(lock->staging, 0, need);
+  // The board's rows are filled below; what lies past them reads as 0.
+  const size_t filled = (size_t)lock->stride * (size_t)b->height;
+  const size_t row_bytes = (size_t)b->width * (size_t)wm->bytes;
+  memset(lock->staging + filled, 0, need - filled);
   const uint16_t *cbuf = aux ? nullptr : GLD_color_buffer(b, buffer);
+  // Modes whose encoding is the buffer's own 16 bits are copied a row at a
+  // time (a frame's lock copies the whole screen).
+  const uint16_t *same = nullptr;
+  bool copy = false;
+  if (wm->bytes == 2 && mode == GR_LFBWRITEMODE_565) same = cbuf, copy = true;
+  if (wm->bytes == 2 && mode == GR_LFBWRITEMODE_ZA16) same = b->depth, copy = true;
   for (int y = 0; y < b->height; y++) {
     size_t m = (size_t)gld_memory_row(b, origin, y) * b->pitch;
     uint8_t *dst = lock->staging + (size_t)y * lock->stride;
+    if (row_bytes < lock->stride) memset(dst + row_bytes, 0, lock->stride - row_bytes);
+    if (copy) {
+      if (same) memcpy(dst, same + m, row_bytes);
+      else memset(dst, 0, row_bytes);
+      continue;
+    }
     for (int x = 0; x < b->width; x++) {
       uint16_t c = cbuf ? cbuf[m + x] : 0;
       uint16_t d = b->depth ? b->depth[m + x] : 0;
       gld_store(dst + (size_t)x * wm->bytes, wm->bytes, gld_encode(mode, c, d));
     }
   }
-  if (write) memcpy(lock->snapshot, lock->staging, need);
+  // Only the board's pixels are compared at the unlock.
+  if (write) memcpy(lock->snapshot, lock->staging, filled);
   lock->active = 1;
   info->lfbPtr = lock->staging;
   info->strideInBytes = lock->stride;
@@ -203,6 +219,7 @@ static void gld_apply_write(GLD_board *b, GLD_lfb_lock *lock) {
     size_t m = (size_t)row * b->pitch;
     const uint8_t *now = lock->staging + (size_t)y * lock->stride;
     const uint8_t *was = lock->snapshot + (size_t)y * lock->stride;
+    if (memcmp(now, was, (size_t)b->width * wm->bytes) == 0) continue;  // a row left as it was
     for (int x = 0; x < b->width; x++) {
       size_t off = (size_t)x * wm->bytes;
       if (memcmp(now + off, was + off, (size_t)wm->bytes) == 0) continue;

@@ -127,8 +127,12 @@ void GLD_ensure_device();
 void GLD_state_defaults(KRV_glide_state *s, int width, int height);
 
 // Call log and failure injection.
-bool GLD_log_on();
-void GLD_log(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// Whether the call log records (tests turn it on); read before the
+// arguments of a log line are formed, since most calls are not logged.
+extern bool GLD_log_enabled;
+inline bool GLD_log_on() { return GLD_log_enabled; }
+void GLD_log_line(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+#define GLD_log(...) (GLD_log_enabled ? GLD_log_line(__VA_ARGS__) : (void)0)
 bool GLD_should_fail(const char *function);
 void GLD_log_reset();
 

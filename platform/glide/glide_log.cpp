@@ -18,7 +18,7 @@ static GLD_fail_row gld_fail_table[] = {
     {"grLfbReadRegion", 0},    {"gu3dfGetInfo", 0},     {"gu3dfLoad", 0},
 };
 
-static bool gld_log_enabled = false;
+bool GLD_log_enabled = false;
 static std::vector<std::string> gld_log_lines;
 static std::string gld_log_found;
 
@@ -47,10 +47,7 @@ bool GLD_should_fail(const char *function) {
   return false;
 }
 
-bool GLD_log_on() { return gld_log_enabled; }
-
-void GLD_log(const char *fmt, ...) {
-  if (!gld_log_enabled) return;
+void GLD_log_line(const char *fmt, ...) {
   char line[2048];
   va_list ap;
   va_start(ap, fmt);
@@ -60,14 +57,14 @@ void GLD_log(const char *fmt, ...) {
 }
 
 void GLD_log_reset() {
-  gld_log_enabled = false;
+  GLD_log_enabled = false;
   gld_log_lines.clear();
   gld_log_lines.shrink_to_fit();
   gld_log_found.clear();
   KRV_glide_fail_clear();
 }
 
-void KRV_glide_log_enable(int on) { gld_log_enabled = on != 0; }
+void KRV_glide_log_enable(int on) { GLD_log_enabled = on != 0; }
 
 void KRV_glide_log_clear(void) { gld_log_lines.clear(); }
 

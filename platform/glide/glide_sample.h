@@ -195,4 +195,62 @@ __attribute__((always_inline)) inline __m128i gld_sample_pair(const GLD_pair_run
   return _mm_packs_epi32(v, v);
 }
 
+// gld_sample's bilinear addressing of a repeating level for four pixels at
+// once (u of each in U, v in V, before the level scale): each pixel's four
+// texel indices and its weights, the same operations on each lane as
+// gld_sample makes on one pixel's, so that a span's group of pixels forms
+// them together and then only reads and filters the texels pixel by pixel.
+struct GLD_quad4 {
+  alignas(16) uint32_t i00[4], i10[4], i01[4], i11[4];
+  alignas(16) uint32_t wx[4], wy[4];
+};
+
+// Whether gld_quad4 addresses the run: bilinear, repeating both ways.
+inline bool gld_quad_usable(const GLD_run &r) { return r.bilinear && !(r.clamp_s | r.clamp_t); }
+
+inline void gld_quad4(const GLD_run &r, __m128 u, __m128 v, GLD_quad4 *q) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  // The scale for u is lane 0's, for v lane 1's.
+  const __m128 su = _mm_shuffle_ps(r.scale, r.scale, 0x00), sv = _mm_shuffle_ps(r.scale, r.scale, 0x55);
+  const __m128i fu = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(u, su), half));
+  const __m128i fv = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(v, sv), half));
+  const __m128i one = _mm_set1_epi32(1), wm = _mm_set1_epi32(r.wmask), hm = _mm_set1_epi32(r.hmask);
+  __m128i x0 = _mm_srai_epi32(fu, 8), y0 = _mm_srai_epi32(fv, 8);
+  const __m128i x1 = _mm_and_si128(_mm_add_epi32(x0, one), wm);
+  const __m128i y1 = _mm_and_si128(_mm_add_epi32(y0, one), hm);
+  x0 = _mm_and_si128(x0, wm);
+  y0 = _mm_and_si128(y0, hm);
+  const __m128i shift = _mm_cvtsi32_si128(r.wshift);
+  const __m128i row0 = _mm_sll_epi32(y0, shift), row1 = _mm_sll_epi32(y1, shift);
+  _mm_store_si128((__m128i *)q->i00, _mm_or_si128(row0, x0));
+  _mm_store_si128((__m128i *)q->i10, _mm_or_si128(row0, x1));
+  _mm_store_si128((__m128i *)q->i01, _mm_or_si128(row1, x0));
+  _mm_store_si128((__m128i *)q->i11, _mm_or_si128(row1, x1));
+  const __m128i b255 = _mm_set1_epi32(255);
+  _mm_store_si128((__m128i *)q->wx, gld_bilinear_weights(_mm_and_si128(fu, b255)));
+  _mm_store_si128((__m128i *)q->wy, gld_bilinear_weights(_mm_and_si128(fv, b255)));
+}
+
+// Pixel k of a gld_quad4: what gld_sample gives there, in 32-bit lanes
+// (gld_bilerp32) or 16-bit (gld_bilerp).
+__attribute__((always_inline)) inline __m128i gld_quad_texel32(const GLD_run &r, const GLD_quad4 &q,
+                                                                int k) {
+  const uint32_t *tx = r.texels;
+  return gld_bilerp32(tx[q.i00[k]], tx[q.i10[k]], tx[q.i01[k]], tx[q.i11[k]],
+                      _mm_set1_epi32((int)q.wx[k]), _mm_set1_epi32((int)q.wy[k]));
+}
+
+__attribute__((always_inline)) inline __m128i gld_quad_texel(const GLD_run &r, const GLD_quad4 &q, int k) {
+  __m128i v = gld_quad_texel32(r, q, k);
+  return _mm_packs_epi32(v, v);
+}
+
+// Pixel k of the pair's quads: what gld_sample_pair gives there.
+__attribute__((always_inline)) inline __m128i gld_quad_pair(const GLD_run &r0, const GLD_quad4 &q0,
+                                                             const GLD_run &r1, const GLD_quad4 &q1,
+                                                             int k, __m128i w) {
+  __m128i t0 = gld_quad_texel32(r0, q0, k), t1 = gld_quad_texel32(r1, q1, k);
+  __m128i v = gld_blend8_32(_mm_or_si128(t0, _mm_slli_epi32(t1, 16)), w);
+  return _mm_packs_epi32(v, v);
+}
 #endif  // __SSE2__

@@ -194,8 +194,14 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
     }
   }
   // TMU 0's blend factor, worked out again only when the level of detail is.
+  // A factor of 0 keeps TMU 0's texel whole and one of 255 (256 once
+  // rounded up) takes TMU 1's whole, so the other unit's texel is not
+  // needed: magnified pixels, and those at either end of the chain.
+  int blend_side = 2;  // 0: TMU 0's texel alone, 1: TMU 1's alone, 2: the blend
   auto blend_weight_now = [&] {
-    return gld_blend_weight(P.lod_fraction_inverted ? 255 - T.run_frac : T.run_frac);
+    const int f = P.lod_fraction_inverted ? 255 - T.run_frac : T.run_frac;
+    blend_side = f == 0 ? 0 : (f == 255 ? 1 : 2);
+    return gld_blend_weight(f);
   };
   __m128i blend_w = pair ? blend_weight_now() : _mm_setzero_si128();
   const bool own_coords1 = pair && !P.same_coords;  // TMU 1 divides for itself
@@ -220,10 +226,12 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
     int row_written = 0;
     const int64_t row_end = s->pitch;  // pixels of a buffer row
     // A row the w-buffer hides whole is left at once, and one whose end it
-    // hides is left there (the pixels before are stepped as ever).
+    // hides is left there (the pixels before are stepped as ever). A short
+    // row is left to the groups' own depth tests, which cost less than the
+    // bound.
     int end = count;
     if constexpr (DM == GLD_DM_W) {
-      if (dp && !(depth_func & 4)) {
+      if (dp && !(depth_func & 4) && count >= 12) {
         float o0 = oow;
         if constexpr (textured) o0 = gld_lane(stqw, 3);
         if (gld_w_hidden(o0, doow, 0, count, depth_bias, depth_func, dp)) return;
@@ -310,19 +318,34 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         // it) of each pixel, one register per pixel.
         const __m128 invq = _mm_and_ps(_mm_div_ps(one, Q), _mm_cmpneq_ps(Q, zero));
         __m128 uv[4] = {_mm_mul_ps(S, invq), _mm_mul_ps(Tc, invq), invq, zero};
+        // u and v of the four pixels, for addressing them together.
+        const __m128 u4 = uv[0], v4 = uv[1];
+        __m128 u4b = u4, v4b = v4;
         _MM_TRANSPOSE4_PS(uv[0], uv[1], uv[2], uv[3]);
         __m128 uv1[4] = {uv[0], uv[1], uv[2], uv[3]};
         if (own_coords1) {
           __m128 S1 = s1[0], T1 = s1[1], Q1 = s1[2], X1 = s1[3];
           _MM_TRANSPOSE4_PS(S1, T1, Q1, X1);
           __m128 invq1 = _mm_and_ps(_mm_div_ps(one, Q1), _mm_cmpneq_ps(Q1, zero));
-          uv1[0] = _mm_mul_ps(S1, invq1);
-          uv1[1] = _mm_mul_ps(T1, invq1);
+          uv1[0] = u4b = _mm_mul_ps(S1, invq1);
+          uv1[1] = v4b = _mm_mul_ps(T1, invq1);
           uv1[2] = invq1;
           uv1[3] = zero;
           _MM_TRANSPOSE4_PS(uv1[0], uv1[1], uv1[2], uv1[3]);
         }
         const int passing = _mm_movemask_ps(_mm_castsi128_ps(pass));
+        // The bilinear addressing of the group's pixels, formed for each
+        // unit when a pixel first needs it, and again if its level moves.
+        GLD_quad4 quad0, quad1;
+        bool have0 = false, have1 = false;
+        auto quad_texel = [&](int unit, int k) {
+          if (unit == 0) {
+            if (!have0) gld_quad4(run, u4, v4, &quad0), have0 = true;
+            return gld_quad_texel(run, quad0, k);
+          }
+          if (!have1) gld_quad4(run1, u4b, v4b, &quad1), have1 = true;
+          return gld_quad_texel(run1, quad1, k);
+        };
         __m128i tex[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
                           _mm_setzero_si128()};
         for (int k = 0; k < 4; k++) {
@@ -340,6 +363,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
               U.lod = lod1;
               if (GLD_run_to_lod(U, lod1)) {
                 gld_run_load(U, &run1);
+                have1 = false;
                 prun = gld_pair_run(run, run1);
               }
             }
@@ -349,19 +373,27 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
             T.lod = lod;
             if (GLD_run_to_lod(T, lod)) {
               gld_run_load(T, &run);
+              have0 = false;
               if (pair) prun = gld_pair_run(run, run1);
             }
             if (pair) blend_w = blend_weight_now();
           }
           if (pair) {
-            if (prun.usable) {
-              tex[k] = gld_sample_pair(prun, uv[k], uv1[k], blend_w);
+            if (blend_side == 0) {
+              tex[k] = gld_quad_usable(run) ? quad_texel(0, k) : gld_sample(run, _mm_mul_ps(uv[k], run.scale));
+            } else if (blend_side == 1) {
+              tex[k] = gld_quad_usable(run1) ? quad_texel(1, k)
+                                             : gld_sample(run1, _mm_mul_ps(uv1[k], run1.scale));
+            } else if (prun.usable) {
+              if (!have0) gld_quad4(run, u4, v4, &quad0), have0 = true;
+              if (!have1) gld_quad4(run1, u4b, v4b, &quad1), have1 = true;
+              tex[k] = gld_quad_pair(run, quad0, run1, quad1, k, blend_w);
             } else {
               __m128i other = gld_sample(run1, _mm_mul_ps(uv1[k], run1.scale));
               tex[k] = gld_blend8(gld_sample(run, _mm_mul_ps(uv[k], run.scale)), other, blend_w);
             }
           } else {
-            tex[k] = gld_sample(run, _mm_mul_ps(uv[k], run.scale));
+            tex[k] = gld_quad_usable(run) ? quad_texel(0, k) : gld_sample(run, _mm_mul_ps(uv[k], run.scale));
           }
         }
         __m128i tx[4];

@@ -70,7 +70,10 @@ static uint32_t gld_levels_bytes(int large_lod, int stop_lod, int aspect, int fo
   return total;
 }
 
+// Formatted only for the call log: the game names a source before most
+// primitives, and the text would cost more than the call.
 static const char *gld_info_text(const GrTexInfo *info, char *buf, size_t n) {
+  if (!GLD_log_on()) return "";
   if (!info) return "null";
   snprintf(buf, n, "{%d, %d, %d, %d}", info->smallLod, info->largeLod, info->aspectRatio,
            info->format);
@@ -267,6 +270,13 @@ void grTexSource(GrChipID_t tmu, FxU32 start_address, FxU32 even_odd_mask, GrTex
   GLD_board *b = GLD_current();
   if (!b || !info || tmu < 0 || tmu >= GLIDE_NUM_TMU) return;
   KRV_glide_tmu_state &s = b->state.tmu[tmu];
+  // The same source again (the GL library names it before each primitive)
+  // would resolve to the same levels; resolving moves the unit's serial,
+  // which would make the next triangle build its set-up anew.
+  if (s.sourced && s.start_address == start_address && s.even_odd == even_odd_mask &&
+      s.info.smallLod == info->smallLod && s.info.largeLod == info->largeLod &&
+      s.info.aspectRatio == info->aspectRatio && s.info.format == info->format)
+    return;
   s.start_address = start_address;
   s.even_odd = even_odd_mask;
   s.info = *info;

@@ -517,6 +517,46 @@ TEST_F(SceneSegments, CollisionTestLeavesTheTesterOutAndNamesTheClass) {
   EXPECT_EQ(hit.HitFlag, 0);
 }
 
+// An instance renamed from its definition's name (as every helicopter is,
+// "HELICO00" upward, while the banks name the kind HELI) is met by shots
+// and blasts as its kind; a class of its own name still comes first, and a
+// kind without a class is still no class.
+TEST_F(SceneSegments, ARenamedInstanceIsMetAsItsDefinitionsKind) {
+  RX_OBI *heli = Place(Tower(), 0, 0, -40, 0);
+  RX_obi_set_name(heli, "TOWER07");
+  BankCreate("TEST");
+  int capacity = 0;
+  CollisionBank *bank = BankFind("TEST", nullptr);
+  const float from[3] = {1, 0, 0}, to[3] = {1, 0, -60};
+  SegmentHit hit;
+  EXPECT_EQ(CollisionTest(&hit, from, to, nullptr, 0, 0, 0), nullptr);  // no class yet
+  BankAdd(bank, &capacity, "TOWER", CLASS_FIRST_OF_PAIR | CLASS_DAMAGE_RECORD | CLASS_COUNTS_KILL, 5, 12, 0,
+          15000);
+  CollisionClass *cls = CollisionTest(&hit, from, to, nullptr, 0, 0, 0);
+  ASSERT_NE(cls, nullptr);
+  EXPECT_STREQ(cls->Name, "TOWER");
+  EXPECT_EQ(hit.HitFlag, 1);
+  EXPECT_EQ(hit.Object, heli);
+  EXPECT_EQ(ObjectCollisionClass(heli, nullptr), cls);
+  // A blast about it queues it under the kind's class.
+  const float at[3] = {0, 0, -40};
+  CollisionEventsClear();
+  EXPECT_EQ(CollideAround(at, 50.0f, 0.0f, 100.0f, 0, 0, nullptr, 1), 1);
+  const int index = CollisionEventFind(heli);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(HitEvents[index].Class, cls);
+  CollisionEventsClear();
+  // The instance's own name, when a class has it, wins.
+  BankAdd(bank, &capacity, "TOWER07", CLASS_FIRST_OF_PAIR | CLASS_EXPLODE, 1, 2, 3, 10);
+  cls = CollisionTest(&hit, from, to, nullptr, 0, 0, 0);
+  ASSERT_NE(cls, nullptr);
+  EXPECT_STREQ(cls->Name, "TOWER07");
+  // An instance that keeps its definition's name is looked up once.
+  RX_obi_set_name(heli, "TOWER");
+  EXPECT_STREQ(ObjectCollisionClass(heli, nullptr)->Name, "TOWER");
+  EXPECT_EQ(ObjectCollisionClass(nullptr, nullptr), nullptr);
+}
+
 }  // namespace
 
 namespace {

@@ -48,12 +48,14 @@
 
 namespace {
 
-// The demo tree once per program: writing it takes a while.
+// The demo tree once per program: writing it takes a while. The folder is
+// removed when the program ends (ctest runs each test as a program of its
+// own, so a folder left behind would be one more copy of the tree per test).
 const std::string &DemoJunk() {
-  static krv_test::ScratchDir *root = new krv_test::ScratchDir();
+  static krv_test::ScratchDir root;
   static std::string junk;
   if (junk.empty()) {
-    std::string dir = root->File("data");
+    std::string dir = root.File("data");
     krv_test::CaptureStreams quiet;
     if (game_test::WriteDemoTree(dir) == 0) junk = dir + "/junk";
   }

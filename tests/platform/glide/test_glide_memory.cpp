@@ -391,3 +391,38 @@ TEST(GlideFrameDump, SwappedFrameIsAPngOfTheClearedColour) {
   EXPECT_EQ(KRV_glide_write_png(0, GR_BUFFER_AUXBUFFER, dir.File("aux.png").c_str()), -1);
   EXPECT_EQ(KRV_glide_write_png(0, GR_BUFFER_FRONTBUFFER, "/nonexistent/dir/x.png"), -1);
 }
+
+// A lock's memory holds the buffer's pixels (colour, or depth for the aux
+// buffer) and 0 past the screen, at the end of each row and below the last.
+TEST(GlideLfb, LockedMemoryHoldsTheBufferAndZeroPastIt) {
+  Open();
+  grDepthMask(FXTRUE);
+  grBufferClear(0xff00ff00u, 0, 0x1234);
+  GrLfbInfo_t info;
+  auto at = [&](int x, int y) {
+    uint16_t p;
+    memcpy(&p, (uint8_t *)info.lfbPtr + (size_t)y * info.strideInBytes + (size_t)x * 2, 2);
+    return p;
+  };
+  ASSERT_TRUE(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_ANY,
+                        GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
+  ASSERT_GT(info.strideInBytes, 640u * 2);
+  EXPECT_EQ(at(0, 0), Rgb565(0, 255, 0));
+  EXPECT_EQ(at(639, 479), Rgb565(0, 255, 0));
+  EXPECT_EQ(at(640, 100), 0);
+  EXPECT_EQ(at(10, 480), 0);
+  EXPECT_EQ(at(10, 1023), 0);
+  EXPECT_TRUE(grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER));
+  ASSERT_TRUE(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER, GR_LFBWRITEMODE_ANY,
+                        GR_ORIGIN_LOWER_LEFT, FXFALSE, &info));
+  EXPECT_EQ(at(3, 3), 0x1234);
+  EXPECT_EQ(at(640, 3), 0);
+  EXPECT_TRUE(grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_AUXBUFFER));
+  // A write lock left as it was writes nothing back.
+  const uint64_t before = KRV_glide_get_counters(0).pixels;
+  ASSERT_TRUE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565,
+                        GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
+  ASSERT_TRUE(grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER));
+  EXPECT_EQ(KRV_glide_get_counters(0).pixels, before);
+  EXPECT_EQ(Back(320, 240), Rgb565(0, 255, 0));
+}

@@ -354,3 +354,52 @@ TEST(GlideSpan, KeptSetUpFollowsStateBuffersAndWindows) {
   EXPECT_EQ(Back(605, 405), Rgb565(0, 255, 0));
   EXPECT_EQ(Back(2, 2), 0);
 }
+
+// Naming the source already named (as the GL library does before each
+// primitive) keeps drawing its current texels, and is still logged; a
+// source that differs in any field is resolved anew.
+TEST(GlideSpan, NamingTheSameSourceAgainKeepsItsTexels) {
+  Open(GR_RESOLUTION_320x240);
+  uint16_t red[4] = {0xf800, 0xf800, 0xf800, 0xf800}, blue[4] = {0x001f, 0x001f, 0x001f, 0x001f};
+  uint16_t mixed[4] = {0x7c00, 0x7c00, 0x7c00, 0x7c00};  // RGB565 dark red-green, ARGB1555 red
+  GrTexInfo info = {GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, red};
+  grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+               GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, 0, 0);
+  guColorCombineFunction(GR_COLORCOMBINE_DECAL_TEXTURE);
+  GrVertex v[3] = {V(0, 0), V(8, 0), V(8, 8)};
+  grDrawTriangle(&v[0], &v[1], &v[2]);
+  EXPECT_EQ(Back(6, 1), 0xf800);
+  KRV_glide_log_enable(1);
+  KRV_glide_log_clear();
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  EXPECT_EQ(KRV_glide_log_count(), 2);
+  KRV_glide_log_enable(0);
+  grDrawTriangle(&v[0], &v[1], &v[2]);
+  EXPECT_EQ(Back(6, 1), 0xf800);
+  // New texels at the same address, then the same source named again.
+  grTexDownloadMipMapLevel(GR_TMU0, 0, GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565,
+                           GR_MIPMAPLEVELMASK_BOTH, blue);
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grDrawTriangle(&v[0], &v[1], &v[2]);
+  EXPECT_EQ(Back(6, 1), 0x001f);
+  // The same bytes read in another format.
+  grTexDownloadMipMapLevel(GR_TMU0, 0, GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565,
+                           GR_MIPMAPLEVELMASK_BOTH, mixed);
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grDrawTriangle(&v[0], &v[1], &v[2]);
+  EXPECT_EQ(Back(6, 1), 0x7c00);
+  info.format = GR_TEXFMT_ARGB_1555;
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grDrawTriangle(&v[0], &v[1], &v[2]);
+  EXPECT_EQ(Back(6, 1), 0xf800);
+  // A level range the memory does not hold leaves the unit unsourced.
+  info.largeLod = GR_LOD_256;
+  info.smallLod = GR_LOD_1;
+  grTexSource(GR_TMU0, 4u << 20, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grBufferClear(0, 0, 0xffff);
+  grDrawTriangle(&v[0], &v[1], &v[2]);
+  EXPECT_EQ(Back(6, 1), 0);
+}
