@@ -128,14 +128,7 @@ namespace {
 // The network demos' input scripts die on cue: "netkill SLOT" reports the
 // local player killed by that slot's player, as a death in play does.
 int parse_netkill(int argc, char **argv, int *arg, const char **reason) {
-  char *end = nullptr;
-  long slot = argc == 1 ? std::strtol(argv[0], &end, 10) : -1;
-  if (argc != 1 || *end || slot < 0 || slot >= NET_MAX_PLAYER) {
-    *reason = "netkill wants a slot 0..7";
-    return -1;
-  }
-  arg[0] = int(slot);
-  return 0;
+  return NetScriptSlot(argc, argv, arg, reason, "netkill wants a slot 0..7");
 }
 
 void post_netkill(HWND, const int *arg) {

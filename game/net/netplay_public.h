@@ -212,3 +212,7 @@ void NetReportResult();
 int NetRespawn();
 // The statistics screen for one frame through the 2D display queue.
 int DrawNetStats();
+// The network demos' input script lines that name a player slot
+// ("netkill SLOT", "netclose SLOT"): 0 with the slot 0..7 in arg[0], or -1
+// with the reason set to wants (the line's own message).
+int NetScriptSlot(int argc, char **argv, int *arg, const char **reason, const char *wants);

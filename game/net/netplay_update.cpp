@@ -286,14 +286,7 @@ void close_window() {
 }
 
 int parse_netclose(int argc, char **argv, int *arg, const char **reason) {
-  char *end = nullptr;
-  long slot = argc == 1 ? std::strtol(argv[0], &end, 10) : -1;
-  if (argc != 1 || *end || slot < 0 || slot >= NET_MAX_PLAYER) {
-    *reason = "netclose wants a slot 0..7";
-    return -1;
-  }
-  arg[0] = int(slot);
-  return 0;
+  return NetScriptSlot(argc, argv, arg, reason, "netclose wants a slot 0..7");
 }
 
 void post_netclose(HWND, const int *arg) {
@@ -445,5 +438,16 @@ int NetSpawnPoint(int n) {
   copy3(PlayerState.Position, pos);
   copy3(PlayerState.Orientation, ori);
   place_vehicle();
+  return 0;
+}
+
+int NetScriptSlot(int argc, char **argv, int *arg, const char **reason, const char *wants) {
+  char *end = nullptr;
+  long slot = argc == 1 ? std::strtol(argv[0], &end, 10) : -1;
+  if (argc != 1 || *end || slot < 0 || slot >= NET_MAX_PLAYER) {
+    *reason = wants;
+    return -1;
+  }
+  arg[0] = int(slot);
   return 0;
 }

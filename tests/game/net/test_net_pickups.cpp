@@ -547,72 +547,6 @@ TEST_F(NetPickupsTest, LevelWaterPlacesEveryPickupAtItsPoint) {
   for (int n = WATER_NET_PICKUPS; n < NET_PICKUPS; n++) EXPECT_FALSE(NetPickupPresent(n)) << n;
 }
 
-}  // namespace
-
-// The network demos' input scripts: "netgoto pickup N" puts the player on
-// the pickup once every other player's pose has come, and only once;
-// "netgoto back" returns him; "netgoto dead" finds no drop of another.
-TEST_F(NetPickupsTest, TheInputScriptPutsThePlayerOnAPickupOnceAndBack) {
-  W32_test_reset();
-  W32_test_reset_windows();
-  PLAT_frame_reset();
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = Quiet;
-  wc.lpszClassName = "netgoto test";
-  RegisterClassExA(&wc);
-  HWND w = CreateWindowExA(0, "netgoto test", "n", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr,
-                           nullptr);
-  ShowWindow(w, SW_SHOWNORMAL);
-  {
-    krv_test::CaptureStreams quiet;
-    const std::string bad = "0 netgoto pickup 250\n0 netgoto pickup -1\n0 netgoto sideways\n0 netgoto\n";
-    EXPECT_EQ(W32_input_script_load_text(bad.data(), bad.size(), "bad"), 4);
-  }
-  const std::string text =
-      "0 netgoto pickup 2\n1 netgoto pickup 2\n2 netgoto back\n3 netgoto pickup 2\n4 netgoto dead\n";
-  ASSERT_EQ(W32_input_script_load_text(text.data(), text.size(), "netgoto"), 0);
-  RX_OBI *obi = place(2, NET_PICKUP_BULLETS);
-  ASSERT_NE(obi, nullptr);
-  const float start[3] = {-500.0f, 1e6f, 700.0f};
-  std::memcpy(PlayerState.Position, start, sizeof start);
-  NetPlayer[1].t2 = 0.0f;  // BOB's pose has not come
-  auto frame = [&](int n) {
-    krv_test::CaptureStreams quiet;
-    while (PLAT_frame_count() < n) PLAT_frame_shown();
-    W32_input_script_poll();
-    UpdateTriggers();
-  };
-  frame(0);
-  EXPECT_EQ(PlayerState.Position[1], 1e6f);  // BOB may still load the level
-  EXPECT_TRUE(NetPickupPresent(2));
-  NetPlayer[1].t2 = 5.0f;
-  frame(1);
-  EXPECT_EQ(PlayerState.Position[0], 2000.0f);
-  EXPECT_FALSE(NetPickupPresent(2));
-  EXPECT_EQ(PlayerState.Ammo[PLAYER_AMMO_BULLETS], 30);
-  EXPECT_EQ(NetPlayer[0].shown.pos[0], 2000.0f);  // the local slot shows the move at once
-  frame(2);
-  EXPECT_EQ(std::vector<float>(PlayerState.Position, PlayerState.Position + 3),
-            std::vector<float>(start, start + 3));
-  EXPECT_EQ(PlayerState.PreviousPose[1], 1e6f);
-  run_to(10.0f + 15.0f + 0.1f);
-  ASSERT_TRUE(NetPickupPresent(2));
-  frame(3);  // back, and not gone to a second time
-  EXPECT_EQ(PlayerState.Position[1], 1e6f);
-  EXPECT_TRUE(NetPickupPresent(2));
-  frame(4);
-  EXPECT_EQ(PlayerState.Position[1], 1e6f);
-  EXPECT_EQ(W32_input_script_pending(), 0);
-  W32_input_script_reset();
-  DestroyWindow(w);
-  W32_test_reset();
-  W32_test_reset_windows();
-  PLAT_frame_reset();
-}
-
-namespace {
-
 // A window for the input script's events, and what reached its queue.
 struct ScriptWindow {
   HWND w;
@@ -652,6 +586,56 @@ struct ScriptWindow {
     return close && quit;
   }
 };
+
+}  // namespace
+
+// The network demos' input scripts: "netgoto pickup N" puts the player on
+// the pickup once every other player's pose has come, and only once;
+// "netgoto back" returns him; "netgoto dead" finds no drop of another.
+TEST_F(NetPickupsTest, TheInputScriptPutsThePlayerOnAPickupOnceAndBack) {
+  ScriptWindow window;
+  {
+    krv_test::CaptureStreams quiet;
+    const std::string bad = "0 netgoto pickup 250\n0 netgoto pickup -1\n0 netgoto sideways\n0 netgoto\n";
+    EXPECT_EQ(W32_input_script_load_text(bad.data(), bad.size(), "bad"), 4);
+  }
+  const std::string text =
+      "0 netgoto pickup 2\n1 netgoto pickup 2\n2 netgoto back\n3 netgoto pickup 2\n4 netgoto dead\n";
+  ASSERT_EQ(W32_input_script_load_text(text.data(), text.size(), "netgoto"), 0);
+  RX_OBI *obi = place(2, NET_PICKUP_BULLETS);
+  ASSERT_NE(obi, nullptr);
+  const float start[3] = {-500.0f, 1e6f, 700.0f};
+  std::memcpy(PlayerState.Position, start, sizeof start);
+  NetPlayer[1].t2 = 0.0f;  // BOB's pose has not come
+  auto frame = [&](int n) {
+    ScriptWindow::frame(n);
+    UpdateTriggers();
+  };
+  frame(0);
+  EXPECT_EQ(PlayerState.Position[1], 1e6f);  // BOB may still load the level
+  EXPECT_TRUE(NetPickupPresent(2));
+  NetPlayer[1].t2 = 5.0f;
+  frame(1);
+  EXPECT_EQ(PlayerState.Position[0], 2000.0f);
+  EXPECT_FALSE(NetPickupPresent(2));
+  EXPECT_EQ(PlayerState.Ammo[PLAYER_AMMO_BULLETS], 30);
+  EXPECT_EQ(NetPlayer[0].shown.pos[0], 2000.0f);  // the local slot shows the move at once
+  frame(2);
+  EXPECT_EQ(std::vector<float>(PlayerState.Position, PlayerState.Position + 3),
+            std::vector<float>(start, start + 3));
+  EXPECT_EQ(PlayerState.PreviousPose[1], 1e6f);
+  run_to(10.0f + 15.0f + 0.1f);
+  ASSERT_TRUE(NetPickupPresent(2));
+  frame(3);  // back, and not gone to a second time
+  EXPECT_EQ(PlayerState.Position[1], 1e6f);
+  EXPECT_TRUE(NetPickupPresent(2));
+  frame(4);
+  EXPECT_EQ(PlayerState.Position[1], 1e6f);
+  EXPECT_EQ(W32_input_script_pending(), 0);
+}
+
+namespace {
+
 
 // A position record with the heading: where another player says he is.
 void pose_with_heading(DPID from, const float pos[3], float heading) {
