@@ -6,8 +6,12 @@ if(KROVANE_SANITIZE)
   # float-cast-overflow is not part of GCC's "undefined" group (it is of
   # clang's): without it a NaN or huge float converted to an integer would
   # pass here and be found only by the fuzz campaigns.
+  # This tree is where the tests run: -O1 makes the sanitized programs (whole
+  # games among them) several times quicker than -O0, and line tables keep
+  # every report's stack readable at a fraction of full debug information's
+  # size and link time.
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
-                      -fno-sanitize-recover=all)
+                      -fno-sanitize-recover=all -O1 -g1)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
@@ -42,12 +46,15 @@ endif()
 
 set(KROVANE_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures)
 
-# krv_add_test(NAME name SOURCES ... LIBS ... [SHARED_SUITES suite ...])
+# krv_add_test(NAME name SOURCES ... LIBS ... [SHARED_SUITES suite ...] [SLOW_TESTS Suite.Test ...])
 #   One GoogleTest binary. Each test in it is a CTest test of its own, but for the suites
 #   named in SHARED_SUITES: their tests share one costly fixture (a loaded
 #   level), so each such suite runs as one CTest test in one process.
+#   SLOW_TESTS names tests that take minutes (whole games): they, and the
+#   shared suites, are started before the quick ones, so that a parallel run
+#   does not end waiting on one of them alone.
 function(krv_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;SHARED_SUITES" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;SHARED_SUITES;SLOW_TESTS" ${ARGN})
   if(KROVANE_FUZZ)
     return()
   endif()
@@ -59,15 +66,20 @@ function(krv_add_test)
   # generator (or its index), never by a hex dump of its parameter.
   set(_env "KROVANE_DISPLAY=0;ASAN_OPTIONS=detect_leaks=1")
   set(_filter "")
-  if(T_SHARED_SUITES)
-    set(_whole "")
-    foreach(_suite IN LISTS T_SHARED_SUITES)
-      add_test(NAME ${_suite} COMMAND ${T_NAME} --gtest_filter=${_suite}.*)
-      set_tests_properties(${_suite} PROPERTIES ENVIRONMENT "${_env}")
-      list(APPEND _whole "${_suite}.*")
-    endforeach()
-    list(JOIN _whole ":" _whole)
-    set(_filter TEST_FILTER "-${_whole}")
+  set(_alone "")
+  foreach(_suite IN LISTS T_SHARED_SUITES)
+    add_test(NAME ${_suite} COMMAND ${T_NAME} --gtest_filter=${_suite}.*)
+    set_tests_properties(${_suite} PROPERTIES ENVIRONMENT "${_env}" COST 300)
+    list(APPEND _alone "${_suite}.*")
+  endforeach()
+  foreach(_test IN LISTS T_SLOW_TESTS)
+    add_test(NAME ${_test} COMMAND ${T_NAME} --gtest_filter=${_test})
+    set_tests_properties(${_test} PROPERTIES ENVIRONMENT "${_env}" COST 600)
+    list(APPEND _alone "${_test}")
+  endforeach()
+  if(_alone)
+    list(JOIN _alone ":" _alone)
+    set(_filter TEST_FILTER "-${_alone}")
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${_filter}
     PROPERTIES ENVIRONMENT "${_env}")
@@ -95,6 +107,9 @@ function(krv_add_fuzzer)
   string(REGEX REPLACE "^fuzz_" "" _short ${F_NAME})
   set(_sources "")
   foreach(_src IN LISTS F_SOURCES)
+    if(_src MATCHES "^\\$<")  # objects compiled once for several programs
+      continue()
+    endif()
     get_filename_component(_abs ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND _sources ${_abs})
   endforeach()

@@ -775,7 +775,7 @@ TEST(GameProgram, CanyonAndFallsRunsShowTheirLevels) {
       {"falls",
        {"KROVANE_INPUT_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-input.txt",
         "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-dialog.txt",
-        "KROVANE_LOBBY=create,FALLS,ALICE", "KROVANE_DPLAY_PORTS=47340-47349"},
+        "KROVANE_LOBBY=create,FALLS,ALICE", "KROVANE_DPLAY_PORTS=47350-47359"},
        {"-lobby"},
        "INIT FALLS"},
   };
