@@ -6,10 +6,11 @@ if(KROVANE_SANITIZE)
   # float-cast-overflow is not part of GCC's "undefined" group (it is of
   # clang's): without it a NaN or huge float converted to an integer would
   # pass here and be found only by the fuzz campaigns.
-  # This tree is where the tests run: -O1 makes the sanitized programs (whole
-  # games among them) several times quicker than -O0, and line tables keep
-  # every report's stack readable at a fraction of full debug information's
-  # size and link time.
+  #
+  # This tree is where the tests run: -O1 makes the sanitized libraries and
+  # programs (whole games among them) several times quicker than -O0, and
+  # line tables keep every report's stack readable at a fraction of full
+  # debug information's size and link time.
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                       -fno-sanitize-recover=all -O1 -g1)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
@@ -46,6 +47,16 @@ endif()
 
 set(KROVANE_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/tests/fixtures)
 
+# krv_quick_to_compile(target)
+#   A test's own sources are mostly the test framework's templates: in the
+#   sanitizer tree they compile unoptimised, at half the time, while the code
+#   they test (the libraries) keeps -O1.
+function(krv_quick_to_compile target)
+  if(KROVANE_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # krv_add_test(NAME name SOURCES ... LIBS ... [SHARED_SUITES suite ...] [SLOW_TESTS Suite.Test ...])
 #   One GoogleTest binary. Each test in it is a CTest test of its own, but for the suites
 #   named in SHARED_SUITES: their tests share one costly fixture (a loaded
@@ -62,6 +73,7 @@ function(krv_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} krv_testing GTest::gtest GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
     KROVANE_FIXTURES_DIR="${KROVANE_FIXTURES_DIR}")
+  krv_quick_to_compile(${T_NAME})
   # NO_PRETTY_VALUES: a parameterised test is named by its suite's own name
   # generator (or its index), never by a hex dump of its parameter.
   set(_env "KROVANE_DISPLAY=0;ASAN_OPTIONS=detect_leaks=1")
@@ -118,6 +130,7 @@ function(krv_add_fuzzer)
   set_property(GLOBAL PROPERTY KROVANE_FUZZER_MAX_LEN_${F_NAME} "${F_MAX_LEN}")
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  krv_quick_to_compile(${F_NAME})
   target_include_directories(${F_NAME} PRIVATE ${KROVANE_FUZZ_DIR})  # fuzz_scratch.h
   if(KROVANE_FUZZ)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
