@@ -447,7 +447,7 @@ int ed_build_tracks() {
                  nullptr, "GroupMetaTrack", ed_metatrack_clicked, nullptr))
     return 0;
   for (int i = 0; i < EDITOR_TRACK_WIDGETS; i++) {
-    char name[8], label[16];
+    char name[32], label[32];
     std::snprintf(name, sizeof name, "trk%02d", i);
     if (i == 0) std::snprintf(label, sizeof label, "CAMERA");
     else std::snprintf(label, sizeof label, "%d : %s", i, "NONE");

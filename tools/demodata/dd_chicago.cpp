@@ -326,7 +326,7 @@ FLTW_Model dd_chlite() {
   FLTW_Model m;
   m.name = "chlite";
   for (int k = 1; k <= DD_CHICAGO_STREET_LIGHTS; k++) {
-    char name[8];
+    char name[32];
     std::snprintf(name, sizeof name, "lit%02d", k);
     FLTW_Node *part = dd_part(&m.nodes, name);
     FLTW_Node &o = fltw_add_node(&part->children, FLTW_OBJECT, "lamp");

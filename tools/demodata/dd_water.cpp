@@ -126,7 +126,7 @@ FLTW_Model dd_fish(FLTW_Model *m0, int kind) {
   // Ten tail frames ".../FISHkk00" to ".../FISHkk09", the tail swinging
   // through one beat.
   for (int f = 0; f < 10; f++) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "FISH%02d%02d", kind, f);
     const double len = 70 + 12 * kind;
     swimmer(&part_obj(&m, name), len, len * 0.28, len * 0.12, 0.5 * std::sin(f * 0.628), kFishColours[kind],
@@ -140,7 +140,7 @@ FLTW_Model dd_sharks() {
   m.name = "sharkani";
   const int tex = dt_use(&m, T_SHARK);
   for (int f = 0; f < 8; f++) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "shark%02d", f);
     swimmer(&part_obj(&m, name), 900, 150, 130, 0.45 * std::sin(f * 0.785), Rgb{150, 160, 175},
             tex, 260);
@@ -195,7 +195,7 @@ FLTW_Model dd_water() {
           [](double, double, double) { return Rgb{120, 180, 230}; }, wave, 3000);
   for (FLTW_Face &f : sea.faces) f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
   for (int i = 1; i <= 28; i++) {
-    char name[4];
+    char name[32];
     std::snprintf(name, sizeof name, "%02d", i);
     FLTW_Node &o = part_obj(&m, name);
     const double y = DD_WATER_SURFACE_Y - 5;
@@ -326,7 +326,7 @@ FLTW_Model dd_wbuild() {
   ds_box(&part_obj(&m, "cment"), cx - 1200, y, cz - 1000, cx + 1200, y + 1900, cz + 1000,
          Look{TEXW, win, 1000}, false);
   for (int i = 0; i < 12; i++) {
-    char name[4];
+    char name[32];
     std::snprintf(name, sizeof name, "c%02d", i + 1);
     const double x = cx - 900 + (i % 4) * 600, z = cz - 600 + (i / 4) * 600;
     ds_box(&part_obj(&m, name), x - 250, y + 1900, z - 250, x + 250, y + 2200 + 60 * (i % 3), z + 250,
@@ -413,7 +413,7 @@ FLTW_Model dd_ship() {
   ds_tube(&o, {0, hi + 1400, 100}, {0, hi + 3200, 100}, 40, 20, 4, Look{Rgb{80, 80, 90}, -1});
   const double tz[5] = {-2900, -2000, 1900, 2600, -1100};
   for (int t = 0; t < 5; t++) {
-    char name[4];
+    char name[32];
     std::snprintf(name, sizeof name, "t%d", t);
     FLTW_Node &tu = part_obj(&m, name);
     const double yb = hi + (t == 4 ? 900 : 0);
@@ -423,13 +423,13 @@ FLTW_Model dd_ship() {
             Look{Rgb{70, 70, 75}, -1});
   }
   for (int g = 0; g < 4; g++) {
-    char name[4];
+    char name[32];
     std::snprintf(name, sizeof name, "g%d", g + 1);
     const double x = g % 2 ? 520 : -520, z = g < 2 ? -600 : 1200;
     ds_box(&part_obj(&m, name), x - 90, hi, z - 90, x + 90, hi + 200, z + 90, Look{Rgb{90, 90, 95}, -1}, false);
   }
   for (int d = 0; d < 4; d++) {
-    char name[4];
+    char name[32];
     std::snprintf(name, sizeof name, "d%d", d + 1);
     const double x = d % 2 ? 560 : -560, z = d < 2 ? 200 : 800;
     ds_ball(&part_obj(&m, name), {x, hi + 1000, z}, 110, 90, 260, 2, 6, Look{Rgb{235, 120, 40}, -1});
@@ -561,7 +561,7 @@ FLTW_Model dd_gulls() {
   m.name = "sglanim";
   const int paint = dt_use(&m, T_PAINT);
   for (int f = 0; f < 8; f++) {
-    char name[8];
+    char name[32];
     std::snprintf(name, sizeof name, "sgl%02d", f);
     FLTW_Node &o = part_obj(&m, name);
     ds_ball(&o, {0, 0, 0}, 30, 30, 90, 2, 6, Look{TEXW, paint, 100});

@@ -460,7 +460,7 @@ int StartStreetLights() {
   if (!lights) return 0;
   int n = 0;
   for (int k = 1; k < 100; k++) {
-    char path[16];
+    char path[32];
     std::snprintf(path, sizeof path, ".../lit%02d", k);
     RX_OBI *light = child_of(lights, path);
     if (!light) break;

@@ -220,7 +220,7 @@ int ChicagoLoadPolicePaths() {
   for (int i = 0; i < CHICAGO_POLICE_CARS; i++) {
     PathFollower *p = nullptr;
     if (NewPath(&p) != 0 || !p) break;
-    char name[8];
+    char name[32];
     std::snprintf(name, sizeof name, "POLICE%d", i);
     SetPathName(p, name);
     const float *l = police_loops[i % 3];

@@ -162,7 +162,7 @@ int CreateWallShields() {
     RX_obi_set_sort_class(w, 200);
     give_record(w, 1, WallShieldHit);
     for (int i = 0; i < 4; i++) {
-      char path[12];
+      char path[32];
       std::snprintf(path, sizeof path, ".../sh%d", i);
       give_record(WaterPart(w, path), 1, WallShieldHit);
     }

@@ -243,7 +243,7 @@ int WaterWaveShown(float clock, int n) {
 
 int WaterWaveCallback(RX_OBI *water, void *) {
   for (int n = 1; n <= WATER_WAVE_FRAMES; n++) {
-    char path[12];
+    char path[32];
     std::snprintf(path, sizeof path, ".../%02d", n);
     if (RX_OBI *c = WaterPart(water, path)) RX_obi_set_state(c, WaterWaveShown(GameClock, n));
   }

@@ -85,7 +85,7 @@ int AddFish(RX_OBI *instance, FishSchool *school, const float position[3], float
   std::memcpy(f.direction, school->direction, sizeof f.direction);
   set_fish_rotation(f);
   for (int k = 0; k < FISH_FRAMES; k++) {
-    char path[24];
+    char path[32];
     std::snprintf(path, sizeof path, ".../%s%.2d", name, k);
     RX_obi_find_child(fish, path, &f.frames[k]);
   }

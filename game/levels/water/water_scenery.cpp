@@ -289,7 +289,7 @@ int CreateWaterBuildings() {
     RX_obi_set_user_data(cment, ACTOR_RECORD_SIZE, r);
   }
   for (int i = 0; i < 12; i++) {
-    char path[12];
+    char path[32];
     std::snprintf(path, sizeof path, ".../c%02d", i + 1);
     RX_OBI *c = WaterPart(build, path);
     if (!c) continue;

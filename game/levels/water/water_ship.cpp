@@ -126,7 +126,7 @@ int CreateShip() {
     RX_obi_set_position(ship, -73315.0f, WATER_SURFACE, 49593.0f);
     RX_obi_set_rotation(ship, 0.0f, -1.07f, 0.0f);
     for (int t = 0; t < 5; t++) {
-      char path[12];
+      char path[32];
       std::snprintf(path, sizeof path, ".../t%d", t);
       if (RX_OBI *turret = WaterPart(ship, path)) RemoveObject(turret);
     }
@@ -139,12 +139,12 @@ int CreateShip() {
   } else {
     RX_obi_set_callback(ship, ShipCircleCallback);
     for (int t = 0; t < 5; t++) {
-      char path[12];
+      char path[32];
       std::snprintf(path, sizeof path, ".../t%d", t);
       if (RX_OBI *turret = WaterPart(ship, path)) MakePickup(turret, TimeBonusTouched, 30);
     }
     for (int g = 1; g <= 4; g++) {
-      char path[12];
+      char path[32];
       std::snprintf(path, sizeof path, ".../g%d", g);
       if (RX_OBI *c = WaterPart(ship, path)) RX_obi_set_name(c, "glow");
       std::snprintf(path, sizeof path, ".../d%d", g);
