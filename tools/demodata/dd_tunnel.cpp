@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dd_kit.h"
+#include "dd_props.h"
 #include "dd_public.h"
 #include "dd_surface.h"
 #include "fltw_public.h"
@@ -350,7 +351,23 @@ void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const 
   }
 }
 
+// The course's guns: turrets whose barrels (".../mov", with the muzzle's
+// flash under it) the level's units turn toward the player.
+struct TunnelGun {
+  const char *name;
+  double size;
+  const char *parts;
+};
+const TunnelGun kGuns[] = {
+    {"MGUN", 400, "mov/flash,box"}, {"BIGMGUN", 450, "mov/flash,box"}, {"LASGUN", 400, "mov"}};
+
 FLTW_Model tunnel_model(const char *name) {
+  for (const TunnelGun &g : kGuns)
+    if (!std::strcmp(g.name, name)) {
+      FLTW_Model m = ddsurf::ds_shaped(g.name, ddsurf::SHAPE_GUN, g.size, kSteel, g.parts);
+      m.units = 4;
+      return m;
+    }
   FLTW_Model m;
   m.name = name;
   m.units = 4;  // feet, the scene's own units: the import keeps the sizes
@@ -375,7 +392,10 @@ FLTW_Model tunnel_model(const char *name) {
     box(&o, kTubeOffset, -200, 250, 1400, 120, 120, kSteel, skin.hazard, 600);
     box(&o, kTubeOffset, -200, 250, 120, 120, 1300, kSteel, skin.wall, 600);
   } else {
-    box(&object(&m.nodes, "body"), kTubeOffset, -300, FLOOR + 150, 300, 300, 150, kSteel, skin.wall, 400);
+    // Dressing stands against the right wall, out of the vehicle's way
+    // and clear of the pickups along the left.
+    box(&object(&m.nodes, "body"), kTubeOffset + 3000, -300, FLOOR + 150, 300, 300, 150, kSteel, skin.wall,
+        400);
   }
   for (const Parts &p : kParts) {
     if (std::strcmp(p.model, name)) continue;
