@@ -1,18 +1,26 @@
 // The tunnel level's data: the texture bank, the sound banks, the texture
 // animations, the tour and the level's models. Each segment kind with a
-// length is a tube (floor, walls and ceiling, faced inward) from its origin
-// to where the next segment starts, so that the course laid from the kind
-// table is one closed tunnel the vehicle's probes meet; the zero-length
-// kinds are dressing. Models carry the parts the level looks up by name.
+// length is a tube (floor, walls and ceiling, faced inward) swept along the
+// course from where the segment starts to where the next one starts, so
+// that the course laid from the kind table is one closed tunnel the
+// vehicle's probes meet; the zero-length kinds are dressing. Models carry
+// the parts the level looks up by name.
 //
-// Coordinates are the file's: z up, forward along -y.
+// The shapes below are built in the game's own frame, seen from above: x to
+// the right, the second coordinate the game's z (the course runs toward -z),
+// the third the height. face() writes them as the file's z-up frame, whose
+// import turns the file's (x, y, z) into the game's (x, z, -y); the models
+// are in feet, the scene's own units, so the import keeps their sizes.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dd_kit.h"
+#include "dd_props.h"
 #include "dd_public.h"
 #include "dd_surface.h"
 #include "fltw_public.h"
@@ -26,9 +34,9 @@ namespace {
 
 using ddkit::Rgb;
 
-// One face from corners, lit, two-sided (seen from inside the tube); a
-// textured face's picture repeats every `repeat` units on the face's own
-// plane.
+// One face from corners in the game's frame (x, z, height), lit, two-sided
+// (seen from inside the tube); a textured face's picture repeats every
+// `repeat` units on the face's own plane.
 void face(FLTW_Node *n, const double (*c)[3], int count, Rgb col, int texture = -1,
           double repeat = 1000) {
   FLTW_Face &f = fltw_add_face(n, nullptr);
@@ -43,10 +51,13 @@ void face(FLTW_Node *n, const double (*c)[3], int count, Rgb col, int texture = 
   double l = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
   const double ax = std::fabs(nn[0]), ay = std::fabs(nn[1]), az = std::fabs(nn[2]);
   const int ua = az >= ax && az >= ay ? 0 : ax >= ay ? 1 : 0, va = az >= ax && az >= ay ? 1 : 2;
+  // The normal is the written corners' own, so that the face's side is the
+  // one its corners turn about in the game.
+  nn[1] = -nn[1];
   for (int i = 0; i < count; i++) {
-    FLTW_Vertex &vx = fltw_face_vertex(&f, c[i][0], c[i][1], c[i][2]);
+    FLTW_Vertex &vx = fltw_face_vertex(&f, c[i][0], -c[i][1], c[i][2]);
     vx.has_normal = true;
-    for (int k = 0; k < 3; k++) vx.normal[k] = float(l > 0 ? nn[k] / l : 0);
+    for (int k = 0; k < 3; k++) vx.normal[k] = float(l > 0 ? -nn[k] / l : 0);
     if (texture >= 0) {
       vx.has_uv = true;
       vx.uv[0] = float(c[i][ua] / repeat);
@@ -87,64 +98,110 @@ Skin skin_of(FLTW_Model *m) {
 }
 const Rgb kWhite{235, 235, 235}, kSteel{150, 155, 165}, kDark{70, 72, 80};
 
-// The tube from the origin along the direction turned by turn (about z,
-// a right turn negative as in the game), length long, half width w; it
-// reaches a little past both ends so that bends leave no gap. Its walls
-// and ceiling are steel panels, its floor concrete (a grating in the
-// small tunnels) edged in hazard stripes, a light strip runs along the
-// ceiling and along both walls, and steel ribs frame it at intervals.
-void tube(FLTW_Node *n, double turn, double length, double w, const Skin &k, bool rocky) {
-  const double dx = -std::sin(turn), dy = -std::cos(turn);  // the game's forward is -y here
-  const double px = -dy, py = dx;                           // across, to the right
-  const double s = -w * 0.5, e = length + w * 0.5;
-  auto at = [&](double along, double side, double z, double *o) {
-    o[0] = dx * along + px * side;
-    o[1] = dy * along + py * side;
-    o[2] = z;
+// The course's centre line runs kTubeOffset to the right of the segments'
+// origins: the bends' lengths are the chords of their left-hand line (the
+// outer wall of a right bend, the inner of a left one), which puts the
+// tube's middle there, where the player starts.
+constexpr double kTubeOffset = 3133;
+
+// The tube of a segment of the given turn and length, half width w about
+// its centre line (offset to the right of the origins by offset): a
+// straight run, or for a bend an arc that turns by twice the turn, swept
+// in stations whose cross-sections stand square to the course, so that
+// each segment's ends meet its neighbours' exactly. Its walls and ceiling
+// are steel panels, its floor concrete (a grating in the small tunnels)
+// edged in hazard stripes, a light strip runs along the ceiling and along
+// both walls, and steel ribs frame it at intervals.
+void tube(FLTW_Node *n, double turn, double length, double w, const Skin &k, bool rocky,
+          bool small, double offset = kTubeOffset) {
+  const double theta = 2 * turn;
+  const int stations = turn == 0 ? 1 : 8;
+  // The left-hand line's radius and length; a bend's inner wall keeps
+  // clear of its centre of curvature.
+  const double radius = turn == 0 ? 0 : length / (2 * std::sin(std::fabs(turn)));
+  const double arc = turn == 0 ? length : radius * std::fabs(theta);
+  double wl = w, wr = w;
+  if (turn < 0) wr = std::min(w, 0.95 * (radius - offset));
+  if (turn > 0) wl = std::min(w, 0.95 * (radius + offset));
+  struct Station {
+    double cx, cz, rx, rz, along;  // centre, right, distance along
   };
-  const bool small = w < 3000;
-  const int wall = rocky ? k.rock : k.wall;
-  double c[4][3];
-  at(s, -w, FLOOR, c[0]), at(s, w, FLOOR, c[1]), at(e, w, FLOOR, c[2]), at(e, -w, FLOOR, c[3]);
-  face(n, c, 4, kWhite, small ? k.grate : k.floor, small ? 600 : 1600);
-  at(s, -w, CEILING, c[0]), at(e, -w, CEILING, c[1]), at(e, w, CEILING, c[2]), at(s, w, CEILING, c[3]);
-  face(n, c, 4, Rgb{200, 200, 205}, wall, 700);
-  for (int side = -1; side <= 1; side += 2) {
-    at(s, side * w, FLOOR, c[0]), at(e, side * w, FLOOR, c[1]);
-    at(e, side * w, CEILING, c[2]), at(s, side * w, CEILING, c[3]);
-    face(n, c, 4, kWhite, wall, 700);
-    // The hazard edge of the floor and the wall's light strip.
-    const double in = side * (w - 350);
-    at(s, in, FLOOR + 12, c[0]), at(e, in, FLOOR + 12, c[1]);
-    at(e, side * w, FLOOR + 12, c[2]), at(s, side * w, FLOOR + 12, c[3]);
-    face(n, c, 4, kWhite, k.hazard, 700);
-    const double lw = side * (w - 15), z0 = CEILING - 900, z1 = CEILING - 650;
-    at(s, lw, z0, c[0]), at(e, lw, z0, c[1]), at(e, lw, z1, c[2]), at(s, lw, z1, c[3]);
-    face(n, c, 4, kWhite, k.lamp, 900);
-    n->faces.back().light_mode = FLTW_LIGHT_FLAT;  // it glows
+  std::vector<Station> st;
+  for (int i = 0; i <= stations; i++) {
+    const double u = double(i) / stations, phi = theta * u;
+    double ox = 0, oz = -length * u;
+    if (turn != 0) ox = arc * (std::cos(phi) - 1) / theta, oz = -arc * std::sin(phi) / theta;
+    const double rx = std::cos(phi), rz = -std::sin(phi);
+    st.push_back({ox + offset * rx, oz + offset * rz, rx, rz, arc * u});
   }
-  // The ceiling's light strip.
-  at(s, -w * 0.12, CEILING - 15, c[0]), at(e, -w * 0.12, CEILING - 15, c[1]);
-  at(e, w * 0.12, CEILING - 15, c[2]), at(s, w * 0.12, CEILING - 15, c[3]);
-  face(n, c, 4, kWhite, k.lamp, 900);
-  n->faces.back().light_mode = FLTW_LIGHT_FLAT;
-  // The ribs: a steel frame round the tube every few thousand units.
+  const int wall = rocky ? k.rock : k.wall;
+  // A point of station i at side (negative left) and height.
+  auto at = [&](int i, double side, double h, double *o) {
+    o[0] = st[size_t(i)].cx + st[size_t(i)].rx * side;
+    o[1] = st[size_t(i)].cz + st[size_t(i)].rz * side;
+    o[2] = h;
+  };
+  double c[4][3];
+  // The right side's faces run the other way round, so that every face
+  // of the tube faces its inside.
+  auto mirror_order = [&]() {
+    for (int k = 0; k < 3; k++) std::swap(c[1][k], c[3][k]);
+  };
+  for (int i = 0; i < stations; i++) {
+    const int j = i + 1;
+    at(i, -wl, FLOOR, c[0]), at(i, wr, FLOOR, c[1]), at(j, wr, FLOOR, c[2]), at(j, -wl, FLOOR, c[3]);
+    face(n, c, 4, kWhite, small ? k.grate : k.floor, small ? 600 : 1600);
+    at(i, -wl, CEILING, c[0]), at(j, -wl, CEILING, c[1]), at(j, wr, CEILING, c[2]), at(i, wr, CEILING, c[3]);
+    face(n, c, 4, Rgb{200, 200, 205}, wall, 700);
+    for (int side = -1; side <= 1; side += 2) {
+      const double e = side < 0 ? -wl : wr;
+      at(i, e, FLOOR, c[0]), at(j, e, FLOOR, c[1]), at(j, e, CEILING, c[2]), at(i, e, CEILING, c[3]);
+      if (side > 0) mirror_order();
+      face(n, c, 4, kWhite, wall, 700);
+      // The hazard edge of the floor and the wall's light strip.
+      const double in = e - side * 350;
+      at(i, in, FLOOR + 12, c[0]), at(j, in, FLOOR + 12, c[1]);
+      at(j, e, FLOOR + 12, c[2]), at(i, e, FLOOR + 12, c[3]);
+      if (side > 0) mirror_order();
+      face(n, c, 4, kWhite, k.hazard, 700);
+      const double lw = e - side * 15, z0 = CEILING - 900, z1 = CEILING - 650;
+      at(i, lw, z0, c[0]), at(j, lw, z0, c[1]), at(j, lw, z1, c[2]), at(i, lw, z1, c[3]);
+      if (side > 0) mirror_order();
+      face(n, c, 4, kWhite, k.lamp, 900);
+      n->faces.back().light_mode = FLTW_LIGHT_FLAT;  // it glows
+    }
+    // The ceiling's light strip.
+    at(i, -w * 0.12, CEILING - 15, c[0]), at(j, -w * 0.12, CEILING - 15, c[1]);
+    at(j, w * 0.12, CEILING - 15, c[2]), at(i, w * 0.12, CEILING - 15, c[3]);
+    face(n, c, 4, kWhite, k.lamp, 900);
+    n->faces.back().light_mode = FLTW_LIGHT_FLAT;
+  }
+  // The ribs: a steel frame round the tube every few thousand units of a
+  // straight run, at the start of a bend.
   const double step = small ? 1640 : 3281, t = 90, r = 110;
-  for (double along = 0; along <= length + 1; along += step) {
+  for (double along = 0; along < arc - 1 || along == 0; along += step) {
+    if (turn != 0 && along > 0) break;
+    const double fx = -st[0].rz, fz = st[0].rx;  // forward, square to the right
+    auto rib = [&](double a, double side, double h, double *o) {
+      o[0] = st[0].cx + st[0].rx * side + fx * -a;
+      o[1] = st[0].cz + st[0].rz * side + fz * -a;
+      o[2] = h;
+    };
     const double a0 = along - t, a1 = along + t;
     for (int side = -1; side <= 1; side += 2) {
-      const double o = side * w, i = side * (w - r);
-      at(a0, i, FLOOR, c[0]), at(a1, i, FLOOR, c[1]), at(a1, i, CEILING, c[2]), at(a0, i, CEILING, c[3]);
+      const double o = side < 0 ? -wl : wr, i = o - side * r;
+      rib(a0, i, FLOOR, c[0]), rib(a1, i, FLOOR, c[1]), rib(a1, i, CEILING, c[2]), rib(a0, i, CEILING, c[3]);
+      if (side > 0) mirror_order();
       face(n, c, 4, kDark);
-      at(a0, o, FLOOR, c[0]), at(a0, i, FLOOR, c[1]), at(a0, i, CEILING, c[2]), at(a0, o, CEILING, c[3]);
+      rib(a0, o, FLOOR, c[0]), rib(a0, i, FLOOR, c[1]), rib(a0, i, CEILING, c[2]), rib(a0, o, CEILING, c[3]);
       face(n, c, 4, kSteel);
-      at(a1, o, FLOOR, c[0]), at(a1, i, FLOOR, c[1]), at(a1, i, CEILING, c[2]), at(a1, o, CEILING, c[3]);
+      rib(a1, o, FLOOR, c[0]), rib(a1, i, FLOOR, c[1]), rib(a1, i, CEILING, c[2]), rib(a1, o, CEILING, c[3]);
       face(n, c, 4, kSteel);
     }
     const double zb = CEILING - r;
-    at(a0, -w, zb, c[0]), at(a1, -w, zb, c[1]), at(a1, w, zb, c[2]), at(a0, w, zb, c[3]);
+    rib(a0, -wl, zb, c[0]), rib(a1, -wl, zb, c[1]), rib(a1, wr, zb, c[2]), rib(a0, wr, zb, c[3]);
     face(n, c, 4, kDark);
-    at(a0, -w, zb, c[0]), at(a0, w, zb, c[1]), at(a0, w, CEILING, c[2]), at(a0, -w, CEILING, c[3]);
+    rib(a0, -wl, zb, c[0]), rib(a0, wr, zb, c[1]), rib(a0, wr, CEILING, c[2]), rib(a0, -wl, CEILING, c[3]);
     face(n, c, 4, kSteel);
   }
 }
@@ -266,56 +323,79 @@ bool is(const char *a, const char *b) { return !std::strcmp(a, b); }
 // walls; the rest are small fittings. i numbers the part in its model.
 void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const Skin &k, double w) {
   FLTW_Node &o = object(&g->children, "piece");
+  const double x0 = kTubeOffset;  // the course's middle
   const Rgb rock{strip_colour(0)};
   if (is(part, "fan")) {
-    fan_blades(&o, 0, -200, 250, 1150, 5, Rgb{190, 195, 205});
+    fan_blades(&o, x0, -200, 250, 1150, 5, Rgb{190, 195, 205});
   } else if (is(part, "dnd") || is(part, "dndoor") || is(part, "dndoor2")) {
-    box(&o, 0, -200, FLOOR + 60, w * 0.9, 60, 60, kWhite, k.hazard, 500);  // the sill
+    box(&o, x0, -200, FLOOR + 60, w * 0.9, 60, 60, kWhite, k.hazard, 500);  // the sill
   } else if (is(part, "upd") || is(part, "updoor") || is(part, "updoor2") || is(part, "door")) {
-    box(&o, 0, -200, CEILING - 300, w * 0.95, 80, 300, kWhite, k.hazard, 500);  // the lintel
+    box(&o, x0, -200, CEILING - 300, w * 0.95, 80, 300, kWhite, k.hazard, 500);  // the lintel
   } else if (part[1] == 's' && part[2] == 'm' && part[0] >= '0' && part[0] <= '3') {
     // A crusher's piston: a striped head on a steel ram from the roof.
     const double y = -(2200.0 * (part[0] - '0') + 1000);
-    box(&o, 1530, y, 700, 620, 620, 220, kWhite, k.hazard, 500);
-    box(&o, 1530, y, 1400, 250, 250, 500, kSteel, k.wall, 600);
+    box(&o, x0 + 1530, y, 700, 620, 620, 220, kWhite, k.hazard, 500);
+    box(&o, x0 + 1530, y, 1400, 250, 250, 500, kSteel, k.wall, 600);
   } else if (is(part, "transx")) {
-    box(&o, 0, -200, CEILING - 250, 6000, 200, 120, Rgb{220, 190, 40}, k.hazard, 800);
+    box(&o, x0, -200, CEILING - 250, 6000, 200, 120, Rgb{220, 190, 40}, k.hazard, 800);
   } else if (is(part, "move") || is(part, "splash")) {
-    box(&o, 0, -2000, FLOOR + 40, w * 0.9, 1600, 40, Rgb{60, 110, 190});
+    box(&o, x0, -2000, FLOOR + 40, w * 0.9, 1600, 40, Rgb{60, 110, 190});
   } else if (is(model, "TPIPE")) {
     const double side = (i % 2 ? 1 : -1) * (w - 300 - 250 * (i % 3));
-    pipe_y(&o, side, FLOOR + 400 + 300.0 * (i % 5), 0, -3281, 120 + 20 * (i % 3),
+    pipe_y(&o, x0 + side, FLOOR + 400 + 300.0 * (i % 5), 0, -3281, 120 + 20 * (i % 3),
            i % 4 == 0 ? Rgb{200, 80, 40} : kSteel, k.wall);
   } else if (is(part, "tank")) {
-    tank_z(&o, 0, -1500, FLOOR, CEILING - 300, 900, Rgb{200, 200, 170}, k.wall);
+    tank_z(&o, x0, -1500, FLOOR, CEILING - 300, 900, Rgb{200, 200, 170}, k.wall);
   } else {
-    box(&o, 400.0 * i - 800, -200, 0, 150, 60, 150, rock, k.wall, 300);
+    box(&o, x0 + 400.0 * i - 800, -200, 0, 150, 60, 150, rock, k.wall, 300);
   }
 }
 
+// The course's guns: turrets whose barrels (".../mov", with the muzzle's
+// flash under it) the level's units turn toward the player.
+struct TunnelGun {
+  const char *name;
+  double size;
+  const char *parts;
+};
+const TunnelGun kGuns[] = {
+    {"MGUN", 400, "mov/flash,box"}, {"BIGMGUN", 450, "mov/flash,box"}, {"LASGUN", 400, "mov"}};
+
 FLTW_Model tunnel_model(const char *name) {
+  for (const TunnelGun &g : kGuns)
+    if (!std::strcmp(g.name, name)) {
+      FLTW_Model m = ddsurf::ds_shaped(g.name, ddsurf::SHAPE_GUN, g.size, kSteel, g.parts);
+      m.units = 4;
+      return m;
+    }
   FLTW_Model m;
   m.name = name;
+  m.units = 4;  // feet, the scene's own units: the import keeps the sizes
   for (const Strip &s : kStrips)
     if (!std::strcmp(s.model, name)) strip(&m.nodes, s.count);
   const Skin skin = skin_of(&m);
   const Rgb rock{strip_colour(0)};
   const TunnelKind *k = kind_named(name);
+  // One width for the whole course, so that no joint leaves a gap; the
+  // small tunnels differ by their grating floor.
   const bool small = !std::strncmp(name, "TSML", 4);
-  const double w = small ? 2000 : 4000;
+  const double w = 3600;
   if (k && k->Length > 0) {
     const bool rocky = !std::strncmp(name, "TROCK", 5) || !std::strncmp(name, "TDWN", 4);
-    tube(&object(&m.nodes, "tube"), k->Turn, k->Length, w, skin, rocky);
+    tube(&object(&m.nodes, "tube"), k->Turn, k->Length, w, skin, rocky, small);
   } else if (!std::strcmp(name, "TUNENDRM") || !std::strcmp(name, "TUNENDWL")) {
     // The end room: a wide hall below the entry, its walls rock.
-    tube(&object(&m.nodes, "room"), 0, 16000, 9000, skin, true);
+    tube(&object(&m.nodes, "room"), 0, 16000, 9000, skin, true, false, 0);
   } else if (!std::strncmp(name, "TFAN", 4)) {
     // The fan's housing: a square frame across the tube.
     FLTW_Node &o = object(&m.nodes, "housing");
-    box(&o, 0, -200, 250, 1400, 120, 120, kSteel, skin.hazard, 600);
-    box(&o, 0, -200, 250, 120, 120, 1300, kSteel, skin.wall, 600);
+    box(&o, kTubeOffset, -200, 250, 1400, 120, 120, kSteel, skin.hazard, 600);
+    box(&o, kTubeOffset, -200, 250, 120, 120, 1300, kSteel, skin.wall, 600);
   } else {
-    box(&object(&m.nodes, "body"), 0, -300, FLOOR + 150, 300, 300, 150, kSteel, skin.wall, 400);
+    // Dressing stands against the right wall, out of the vehicle's way
+    // and clear of the pickups along the left.
+    box(&object(&m.nodes, "body"), kTubeOffset + 3000, -300, FLOOR + 150, 300, 300, 150, kSteel, skin.wall,
+        400);
   }
   for (const Parts &p : kParts) {
     if (std::strcmp(p.model, name)) continue;
@@ -323,7 +403,7 @@ FLTW_Model tunnel_model(const char *name) {
       FLTW_Node &g = group(&m.nodes, p.names[i]);
       part_shape(&g, name, p.names[i], i, skin, w);
       if (!std::strcmp(p.names[i], "transx"))  // the crane's hook rides its carriage
-        box(&object(&group(&g.children, "transxy").children, "hook"), 0, -200, 600, 160, 160, 160,
+        box(&object(&group(&g.children, "transxy").children, "hook"), kTubeOffset, -200, 600, 160, 160, 160,
             Rgb{220, 190, 40}, skin.hazard, 300);
       if (!std::strcmp(p.names[i], "door"))  // the breakable door's bullet holes
         for (int h = 0; h < 10; h++)

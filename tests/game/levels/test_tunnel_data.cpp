@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -45,6 +46,18 @@ TEST_F(TunnelData, BanksAnimationsAndTourAreWritten) {
   EXPECT_EQ(DD_tunnel_model_file(DD_tunnel_model_count()), nullptr);
 }
 
+// Every model of the level is written in feet, the scene's own units (the
+// header's units byte): in metres the import would make the course's tubes
+// three times too large, their walls across each other's way.
+TEST_F(TunnelData, ModelsAreInFeet) {
+  for (int i = 0; i < DD_tunnel_model_count(); i++) {
+    const std::string file = DD_tunnel_model_file(i);
+    const std::string bytes = krv_test::ReadFile(dir_ + "/tunnel/" + file);
+    ASSERT_GT(bytes.size(), 62u) << file;
+    EXPECT_EQ(int(uint8_t(bytes[62])), 4) << file;
+  }
+}
+
 TEST_F(TunnelData, OsgconvReadsEveryModelAndFindsTheParts) {
   KRV_REQUIRE_ORACLE(MissingOsgconv());
   struct Want {
@@ -63,6 +76,9 @@ TEST_F(TunnelData, OsgconvReadsEveryModelAndFindsTheParts) {
       {"twareh.flt", {"transx", "transxy", "dndoor2", "updoor2"}},
       {"spray.flt", {"splash"}},
       {"tunend.flt", {"atarget", "ftarget"}},
+      {"mgun.flt", {"mov", "flash"}},  // the guns' barrels turn and flash
+      {"tungun.flt", {"mov", "flash"}},
+      {"lasgun.flt", {"mov"}},
   };
   for (int i = 0; i < DD_tunnel_model_count(); i++) {
     const std::string file = DD_tunnel_model_file(i);

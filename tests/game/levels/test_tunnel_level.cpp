@@ -18,6 +18,7 @@
 #include "g_bank.h"
 #include "g_player.h"
 #include "g_registry.h"
+#include "g_segment.h"
 #include "g_trigger.h"
 #include "g_track.h"
 #include "game_public.h"
@@ -1643,6 +1644,67 @@ TEST_F(TunnelLevel, EndRoomPlayedThrough) {
   GAME_reset_level_state();
   OptionDifficulty = saved_difficulty;
   ClearTriggers();
+}
+
+// The generated course is one open tube: from the player's start through
+// the start's bends to the first long straight, the line along the
+// course's middle (3133 units right of the segments' origins, at the
+// start's height) meets nothing, and across it, on either side, a wall
+// stands about 3600 units away. A model in the wrong units or turned the
+// wrong way puts a wall across that line.
+TEST_F(TunnelLevel, StartOfTheCourseIsOneOpenTube) {
+  krv_test::CaptureStreams quiet;
+  RX_scn_create(&MainScene);  // the scene the course is laid in and probed
+  RX_OBD *hud3d = nullptr;
+  ASSERT_EQ(RX_obd_open("HUD3D", &hud3d), 0);
+  RX_obd_close(hud3d);
+  ASSERT_EQ(LoadTunnel(), 1);
+  GameClock = PreviousGameClock = 100.0f;
+  ASSERT_EQ(InitTunnel(), 1);
+  // A frame at the start shows the start's section.
+  PlayerState.Position[0] = 43974.0f;
+  PlayerState.Position[1] = 782.0f;
+  PlayerState.Position[2] = -67000.0f;
+  TunnelFrame();
+  quiet.Stop();
+  for (int s = 0; s <= 10; s++) ASSERT_TRUE(Shown(s)) << s;
+  static TunnelSegmentPose poses[TUNNEL_SEGMENTS];
+  ASSERT_EQ(TunnelLayPoses(TunnelSequence, poses, TUNNEL_SEGMENTS), TUNNEL_SEGMENTS);
+  constexpr float kMiddle = 3133.0f, kHeight = 782.0f;
+  auto middle = [&](int s, float *p) {
+    const float h = poses[s].Rotation[1];
+    p[0] = poses[s].Position[0] + kMiddle * std::cos(h);
+    p[1] = kHeight;
+    p[2] = poses[s].Position[2] - kMiddle * std::sin(h);
+  };
+  float from[3] = {43974.0f, kHeight, -67000.0f};  // the player's start
+  for (int s = 3; s <= 9; s++) {
+    float to[3];
+    middle(s, to);
+    SegmentHit hit{};
+    CollisionTest(&hit, from, to, nullptr, 0, 1, 0);
+    EXPECT_EQ(hit.HitFlag, 0) << "segment " << s << " at " << hit.Point[0] << " " << hit.Point[2];
+    // Square across the course a little into the segment (clear of the
+    // joint's seam), both ways.
+    const float h = poses[s].Rotation[1];
+    const float at[3] = {to[0] - 200.0f * std::sin(h), kHeight, to[2] - 200.0f * std::cos(h)};
+    for (int side = -1; side <= 1; side += 2) {
+      const float out[3] = {at[0] + side * 5000.0f * std::cos(h), kHeight,
+                            at[2] - side * 5000.0f * std::sin(h)};
+      SegmentHit wall{};
+      CollisionTest(&wall, at, out, nullptr, 0, 1, 0);
+      ASSERT_EQ(wall.HitFlag, 1) << "segment " << s << " side " << side;
+      const float d = std::hypot(wall.Point[0] - at[0], wall.Point[2] - at[2]);
+      EXPECT_GT(d, 3000.0f) << "segment " << s << " side " << side;
+      EXPECT_LT(d, 3700.0f) << "segment " << s << " side " << side;
+    }
+    std::memcpy(from, to, sizeof from);
+  }
+  TunnelReset();
+  UnloadTunnel();
+  BankDelete("ITC_BANK");
+  RX_scn_free(MainScene);
+  MainScene = nullptr;
 }
 
 }  // namespace
