@@ -10,12 +10,14 @@
 #include "g_file.h"
 #include "g_pickup.h"
 #include "game_start_public.h"
+#include "plat_public.h"
 #include "r_public.h"
 #include "rx_db_public.h"
 
 namespace {
 
 int g_fail_record;
+int g_taken;  // pickups the player has taken
 
 // Adds the trigger and the record shared by both ways of making a pickup.
 RX_OBI *pickup_finish(RX_OBI *obi, TriggerFn callback, int value, bool spawned,
@@ -58,6 +60,14 @@ void pickup_part(RX_OBI *obi, const char *path, int on) {
 }  // namespace
 
 void GAME_test_fail_pickup_record(int fail) { g_fail_record = fail; }
+
+void NotePickupTaken(RX_OBI *pickup) {
+  g_taken++;
+  if (!PLAT_play_log_on()) return;
+  char name[RX_NAME_SIZE] = "";
+  if (pickup) RX_obi_inq_name(pickup, name);
+  PLAT_play_log("pickup", name, g_taken);
+}
 
 int OscillatorInit(Oscillator *o, float minimum, float maximum, float r, int steps) {
   if (!o) return -1;

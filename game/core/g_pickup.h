@@ -32,5 +32,9 @@ RX_OBI *SpawnPickup(const char *name, const float position[3], const float rotat
                     TriggerFn callback, int value);
 RX_OBI *MakePickup(RX_OBI *instance, TriggerFn callback, int value);
 int PickupSpin(RX_OBI *instance, void *record);
+// Notes in the play log that the player took the pickup (called by each
+// level's taking callback before it removes the object): "pickup NAME
+// COUNT", COUNT the pickups this player has taken since the program began.
+void NotePickupTaken(RX_OBI *pickup);
 // Test hook: the next pickup record cannot be allocated.
 void GAME_test_fail_pickup_record(int fail);

@@ -359,6 +359,7 @@ int OnNetPickup(TriggerRecord *t, int) {
     NetSendPickupTaken(index);
   }
   TriggerRecord touch = *t;
+  NotePickupTaken(obi);
   if (obi) RemoveObject(obi);
   if (kind != NET_PICKUP_DEAD_PLAYER) add_respawn(touch);
   play_taken();

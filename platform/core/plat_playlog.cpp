@@ -1,8 +1,9 @@
 // The play log: with KROVANE_PLAY_LOG naming a file, the game adds a line
 // "frame N: EVENT WORD ..." for each event of play a whole-program test must
 // count but cannot see in a picture (the player's energy falling under an
-// enemy's shot, an enemy destroyed by the player). N is the number the frame
-// dump will give the frame being made, as in the draw log.
+// enemy's shot, an enemy destroyed by the player, a pickup the player took).
+// N is the number the frame dump will give the frame being made, as in the
+// draw log.
 
 #include <cstdio>
 

@@ -7,6 +7,7 @@
 #include "fe_message_window.h"
 #include "fe_public.h"
 #include "fe_switch_public.h"
+#include "g_pickup.h"
 #include "g_registry.h"
 #include "g_player.h"
 #include "game_public.h"
@@ -25,6 +26,7 @@ int OnBonusTouch(TriggerRecord *trigger, int) {
   int state = 0;
   if (!object || RX_obi_inq_state(object, &state) != 0 || state != 1) return 1;
   const int value = int(int32_t(trigger->User[0]));
+  NotePickupTaken(object);
   RemoveObject(object);
   PlaySoundOn("BUOY", PlayerVehicle(), 8);
   if (BonusScoreFlag) {

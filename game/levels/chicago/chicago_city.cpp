@@ -344,6 +344,7 @@ int OnBoostIconTouch(TriggerRecord *trigger, int) {
   if (!trigger || !trigger->Object) return 1;
   int state = 0;
   if (RX_obi_inq_state(trigger->Object, &state) != 0 || state != 1) return 1;
+  NotePickupTaken(trigger->Object);
   RemoveObject(trigger->Object);
   PlaySoundOn("BUOY", PlayerVehicle(), 8);
   if (Chicago.BoostIconState == 1) Chicago.BoostIconState = 2;

@@ -229,6 +229,7 @@ int BuoyTriggerCallback(TriggerRecord *trigger, int) {
   // Picked up.
   if (trigger->User[0] == 2) Prairie.HintGiven = 1;
   const int before = Prairie.BuoysLeft;
+  NotePickupTaken(buoy);
   RemoveObject(buoy);
   trigger->Object = nullptr;
   trigger->ObjectId = 0;

@@ -451,6 +451,7 @@ int TimePickupTaken(TriggerRecord *trigger, int) {
   int on = 0;
   if (obi) RX_obi_inq_state(obi, &on);
   if (!on) return 1;
+  NotePickupTaken(obi);
   RemoveObject(obi);
   PlaySoundOn("BUOY", PlayerState.Vehicle, 8);
   const float seconds = float(int32_t(trigger->User[0])) * OptionDifficulty;
@@ -467,7 +468,9 @@ int TimePickupTaken(TriggerRecord *trigger, int) {
 
 int LaserPickupTaken(TriggerRecord *trigger, int) {
   if (!trigger || !MissionOver()) return 1;
-  if (RX_OBI *obi = GameInstanceLive(trigger->Object, trigger->ObjectId)) RemoveObject(obi);
+  RX_OBI *obi = GameInstanceLive(trigger->Object, trigger->ObjectId);
+  NotePickupTaken(obi);
+  if (obi) RemoveObject(obi);
   PlaySoundOn("BUOY", PlayerState.Vehicle, 8);
   PlayerState.OwnedItems |= 0x20000;
   ActivateItem(0x20000);

@@ -589,7 +589,11 @@ int InitWater() {
   RX_geo_inq_by_name(level.TerrainName, &level.Terrain);
   if (HazeFog) RX_fog_set_mode(HazeFog, 0);
   if (SunLight) {
-    const float direction[3] = {-0.4f, -0.8f, -0.3f};
+    // The direction points toward the sun, as a light's position does: high,
+    // toward the sea's sun highlight (118000 along x and 20000 back along z
+    // from the player). From below the horizon it left every face that looks
+    // up (the island, the sea floor) to the ambient alone: under water, black.
+    const float direction[3] = {0.59f, 0.8f, -0.1f};
     RX_lsr_set_direction(SunLight, direction);
     RX_lsr_set_color(SunLight, water_light_above[0]);
     RX_lsr_set_ambient(SunLight, water_light_above[1]);

@@ -85,6 +85,7 @@ bool take_pickup(TriggerRecord *trigger) {
   RX_OBI *obi = GameInstanceLive(trigger->Object, trigger->ObjectId);
   int state = 0;
   if (!obi || RX_obi_inq_state(obi, &state) != 0 || state != 1) return false;
+  NotePickupTaken(obi);
   RemoveObject(obi);
   PlaySoundOn("BUOY", GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId), 8);
   return true;

@@ -43,6 +43,7 @@ struct LevelRun {
   bool music;                         // the level plays its CD track
   std::vector<std::string> enemies;   // the level's kinds of enemy; empty: no fight is checked
   std::vector<OtherPlayer> others;    // the network game's other players
+  bool pickup;                        // the run takes a pickup
 };
 
 // The landmark and enemy names are the definitions the level imports for
@@ -59,13 +60,14 @@ struct LevelRun {
 
 const LevelRun kRuns[] = {
     {"prairie", "demo-game-input.txt", {KRV_FRAME_CLOCK}, {}, {"PRATER", "BLDSHAD", "RADIO", "T", "TANK"}, true,
-     {"TANK", "F22", "HELI", "PORTRING", "KORVATE"}, {}},
-    {"tunnel", "demo-tunnel-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"LASGUN", "MGUN"}, {}},
+     {"TANK", "F22", "HELI", "PORTRING", "KORVATE"}, {}, true},
+    {"tunnel", "demo-tunnel-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"LASGUN", "MGUN"}, {}, true},
     {"water", "demo-water-input.txt", {KRV_FRAME_CLOCK}, {}, {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI"}, true,
-     {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}, {}},
-    {"chicago", "demo-chicago-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}, {}},
+     {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}, {}, true},
+    {"chicago", "demo-chicago-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}, {},
+     true},
     {"canyon", "demo-canyon-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true,
-     {"HELI", "HOVTNK", "LASGUN", "MGUN", "PORTRING", "SUB", "F22"}, {}},
+     {"HELI", "HOVTNK", "LASGUN", "MGUN", "PORTRING", "SUB", "F22"}, {}, true},
     {"falls",
      "demo-falls-input.txt",
      {"KROVANE_DPLAY_PORTS=47380-47389", "KROVANE_LOBBY=create,FALLS,ALICE",
@@ -76,7 +78,8 @@ const LevelRun kRuns[] = {
      {"NET_PLAYER01", "NET_PLAYER02", "NET_PLAYER03", "NET_PLAYER04", "NET_PLAYER05", "NET_PLAYER06",
       "NET_PLAYER07"},
      {{"bob", "demo-falls-bob-input.txt", {"KROVANE_LOBBY=join,FALLS,BOB", KRV_JOIN_DIALOG}},
-      {"carol", "demo-falls-carol-input.txt", {"KROVANE_LOBBY=join,FALLS,CAROL", KRV_JOIN_DIALOG}}}},
+      {"carol", "demo-falls-carol-input.txt", {"KROVANE_LOBBY=join,FALLS,CAROL", KRV_JOIN_DIALOG}}},
+     true},
 };
 
 // A failure names the level, not the record's bytes.
@@ -347,6 +350,13 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
     };
     EXPECT_GT(count("hit"), 0) << "no enemy's shot took the player's energy";
     EXPECT_GT(count("kill"), 0) << "the player destroyed no enemy";
+  }
+
+  // The tour takes a pickup on its way (the play log's "pickup" line).
+  if (run.pickup) {
+    const std::vector<PlayEvent> events = ReadPlayLog(out + "/play.log");
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const PlayEvent &e) { return e.event == "pickup"; }))
+        << "the run took no pickup";
   }
 
   // (d) No sample at full scale; music where the level plays it.

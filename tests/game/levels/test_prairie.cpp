@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -650,6 +651,40 @@ TEST_F(Prairie, BuoysBeepArePickedUpAndTheLastOpensThePortals) {
   EXPECT_STREQ(text, "ONE BUOY LEFT TO COLLECT");
   EXPECT_EQ(PrairieBuoysLeftText(0, text, sizeof text), 0);
   EXPECT_STREQ(text, "");
+}
+
+// The play log notes a buoy when it is picked up ("pickup BOU COUNT"), not
+// while the player only comes near enough for the beeper.
+TEST_F(Prairie, APickedUpBuoyGoesToThePlayLog) {
+  krv_test::ScratchDir dir;
+  const std::string path = dir.File("play.log");
+  ASSERT_EQ(PLAT_env_set("KROVANE_PLAY_LOG", path.c_str()), 0);
+  PLAT_play_log_reset();
+  GameClock = PreviousGameClock = 100.0f;
+  ImportPortalModel();
+  Init();
+  ASSERT_EQ(LoadLanguage("../junk/kv_eng.lgn"), 1);
+  TriggerRecord buoy{};
+  for (int i = 0; i < TriggerCount; i++)
+    if (Triggers[i].Callback == BuoyTriggerCallback && Triggers[i].User[0] == 1) buoy = Triggers[i];
+  ASSERT_NE(buoy.Object, nullptr);
+  float at[3];
+  RX_obi_inq_position(buoy.Object, at);
+  krv_test::CaptureStreams quiet;
+  for (float dx : {1000.0f, 0.0f}) {
+    PlayerState.Position[0] = at[0] + dx;
+    PlayerState.Position[1] = at[1];
+    PlayerState.Position[2] = at[2];
+    TriggerRecord t = buoy;
+    EXPECT_EQ(BuoyTriggerCallback(&t, 0), dx > 0 ? 1 : 0) << dx;
+  }
+  quiet.Stop();
+  PLAT_play_log_reset();
+  PLAT_env_set("KROVANE_PLAY_LOG", nullptr);
+  const std::string log = krv_test::ReadFile(path);
+  EXPECT_EQ(log.find("frame "), 0u) << log;
+  EXPECT_NE(log.find(": pickup BOU "), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 // The ring's strength by difficulty, carrying the portal; the portal debug

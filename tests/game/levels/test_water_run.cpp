@@ -84,6 +84,35 @@ TEST(WaterRun, InitFramesInTheBaseResetAndUnload) {
     EXPECT_GT(game_test::LitPixels(shot), 640 * 480 / 100);  // the base, not the clear colour
   EXPECT_EQ(WaterSubs.base_zone, 1);
   EXPECT_EQ(WaterBase.alarm, 0);  // the radar's box lies elsewhere
+  // Over the open sea floor, 300 above it, looking along it: the sun, high
+  // over the sea, lights the floor through the haze (a sun below the
+  // horizon left it to the ambient alone, as black as the haze).
+  PlayerState.Position[0] = -110000.0f;
+  PlayerState.Position[1] = 1300.0f;
+  PlayerState.Position[2] = -16000.0f;
+  std::string floor;
+  {
+    krv_test::CaptureStreams quiet;
+    for (int i = 0; i < 5; i++) {
+      PreviousGameClock = GameClock;
+      GameClock += 1.0f / 30.0f;
+      WaterFrame();
+      RXI_obi_run_callbacks();
+    }
+    floor = view->Shoot(0.0f);
+  }
+  // The view's lower half, where the floor lies: about 110 in the sun, 66
+  // by the ambient alone.
+  double sum = 0;
+  long pixels = 0;
+  for (size_t row = 160; row < 320; row++)
+    for (size_t col = 0; col < 640; col++, pixels++) {
+      const size_t at = (row * 640 + col) * 3;
+      if (at + 2 >= floor.size()) break;
+      sum += 0.299 * uint8_t(floor[at]) + 0.587 * uint8_t(floor[at + 1]) + 0.114 * uint8_t(floor[at + 2]);
+    }
+  ASSERT_GT(pixels, 0);
+  EXPECT_GT(sum / double(pixels), 90.0) << "the sea floor's mean luminance";
   {
     krv_test::CaptureStreams quiet;
     WaterReset();

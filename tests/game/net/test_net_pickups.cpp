@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -729,3 +730,55 @@ TEST_F(NetPickupsTest, TheInputScriptClosesTheWindowWhenAnotherPlayerHasLeft) {
   window.frame(1);  // nobody in slot 5
   EXPECT_TRUE(window.closed());
 }
+
+namespace {
+
+// The play log's events without their frames ("pickup NAME COUNT").
+std::vector<std::string> play_log_events(const std::string &path) {
+  std::vector<std::string> events;
+  const std::string text = krv_test::ReadFile(path);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    const size_t colon = line.find(": ");
+    if (colon != std::string::npos) events.push_back(line.substr(colon + 2));
+    at = end + 1;
+  }
+  return events;
+}
+
+// The play log notes each pickup this player drives over and takes, by its
+// model, and the count taken so far; not one he cannot use (it stays) nor
+// one another player took.
+TEST_F(NetPickupsTest, ThePlayLogNotesEachPickupThisPlayerTakes) {
+  krv_test::ScratchDir dir;
+  const std::string path = dir.File("play.log");
+  ASSERT_EQ(PLAT_env_set("KROVANE_PLAY_LOG", path.c_str()), 0);
+  PLAT_play_log_reset();
+  PlayerState.Ammo[PLAYER_AMMO_BULLETS] = 100;  // full: the bullets stay
+  RX_OBI *bullets = place(1, NET_PICKUP_BULLETS);
+  RX_OBI *missiles = place(2, NET_PICKUP_MISSILES, "NET_MISL_AMO");
+  RX_OBI *energy = place(3, NET_PICKUP_ENERGY, "NET_FAID_BONUS");
+  ASSERT_NE(place(4, NET_PICKUP_CELLS, "NET_CELL_AMO"), nullptr);
+  ASSERT_TRUE(bullets && missiles && energy);
+  PlayerState.Energy = 500;
+  {
+    krv_test::CaptureStreams quiet;
+    touch(bullets);
+    touch(missiles);
+    EXPECT_EQ(NetPickupTakenBy(nullptr, 4), 1);  // by another
+    touch(energy);
+  }
+  PLAT_play_log_reset();
+  PLAT_env_set("KROVANE_PLAY_LOG", nullptr);
+  EXPECT_TRUE(NetPickupPresent(1));
+  const std::vector<std::string> events = play_log_events(path);
+  ASSERT_EQ(events.size(), 2u) << krv_test::ReadFile(path);
+  const int first = std::atoi(events[0].c_str() + events[0].rfind(' ') + 1);
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(events[0], "pickup NET_MISL_AMO " + std::to_string(first));
+  EXPECT_EQ(events[1], "pickup NET_FAID_BONUS " + std::to_string(first + 1));
+}
+
+}  // namespace
