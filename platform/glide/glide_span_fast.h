@@ -127,7 +127,14 @@ static inline bool gld_w_hidden(float o0, float d, int j, int count, int bias, i
   int code = 0xffff;
   if (ub > 0.0) {
     float f = (float)ub;
-    if ((double)f < ub) f = nextafterf(f, INFINITY);
+    if ((double)f < ub) {
+      // The next float up: f is finite and not negative, so its bits
+      // counted up by one (what nextafterf gives, without the call).
+      uint32_t bits;
+      memcpy(&bits, &f, sizeof bits);
+      bits++;
+      memcpy(&f, &bits, sizeof f);
+    }
     code = GLD_w_depth(f);
   }
   code += bias;
