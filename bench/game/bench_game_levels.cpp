@@ -309,7 +309,7 @@ BENCHMARK_CAPTURE(BM_LevelFrames, chicago, LevelRun{"chicago", "demo-chicago-inp
 BENCHMARK_CAPTURE(BM_LevelFrames, canyon, LevelRun{"canyon", "demo-canyon-input.txt", 300, 1090, "", {}})
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LevelFrames, falls,
-                  LevelRun{"falls", "demo-falls-input.txt", 300, 1090, "-lobby",
+                  LevelRun{"falls", "demo-falls-input.txt", 300, 990, "-lobby",
                            {{"KROVANE_DPLAY_PORTS", kFallsPorts},
                             {"KROVANE_LOBBY", "create,FALLS,ALICE"},
                             {"KROVANE_DIALOG_SCRIPT", "@/scripts/demo-falls-dialog.txt"}}})

@@ -214,17 +214,30 @@ static void gld_apply_write(GLD_board *b, GLD_lfb_lock *lock) {
     ps.color_write = s.color_mask_rgb && cbuf;
     ps.fog = 0;
   }
+  const int bytes = wm->bytes;  // 2 or 4
+  const size_t row_bytes = (size_t)b->width * (size_t)bytes;
   for (int y = 0; y < b->height; y++) {
     int row = gld_memory_row(b, lock->origin, y);
     size_t m = (size_t)row * b->pitch;
     const uint8_t *now = lock->staging + (size_t)y * lock->stride;
     const uint8_t *was = lock->snapshot + (size_t)y * lock->stride;
-    if (memcmp(now, was, (size_t)b->width * wm->bytes) == 0) continue;  // a row left as it was
+    if (memcmp(now, was, row_bytes) == 0) continue;  // a row left as it was
     for (int x = 0; x < b->width; x++) {
-      size_t off = (size_t)x * wm->bytes;
-      if (memcmp(now + off, was + off, (size_t)wm->bytes) == 0) continue;
-      GLD_lfb_pixel p = gld_decode(lock->write_mode, gld_load(now + off, wm->bytes),
-                                   s.lfb_constant_alpha);
+      size_t off = (size_t)x * (size_t)bytes;
+      // Eight bytes left as they were are passed over at once: a picture
+      // drawn over part of a row leaves the rest of it alone.
+      if (off + 8 <= row_bytes) {
+        uint64_t a, c;
+        memcpy(&a, now + off, 8);
+        memcpy(&c, was + off, 8);
+        if (a == c) {
+          x += 8 / bytes - 1;
+          continue;
+        }
+      }
+      const uint32_t v = gld_load(now + off, bytes);
+      if (v == gld_load(was + off, bytes)) continue;
+      GLD_lfb_pixel p = gld_decode(lock->write_mode, v, s.lfb_constant_alpha);
       if (pipeline) {
         int depth = p.depth >= 0 ? p.depth : s.lfb_constant_depth;
         GLD_pipeline_lfb_pixel(&ps, wm->has_color, x, row, p.r, p.g, p.b, p.a, depth);

@@ -127,7 +127,14 @@ static inline bool gld_w_hidden(float o0, float d, int j, int count, int bias, i
   int code = 0xffff;
   if (ub > 0.0) {
     float f = (float)ub;
-    if ((double)f < ub) f = nextafterf(f, INFINITY);
+    if ((double)f < ub) {
+      // The next float up: f is finite and not negative, so its bits
+      // counted up by one (what nextafterf gives, without the call).
+      uint32_t bits;
+      memcpy(&bits, &f, sizeof bits);
+      bits++;
+      memcpy(&f, &bits, sizeof f);
+    }
     code = GLD_w_depth(f);
   }
   code += bias;
@@ -235,7 +242,11 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         float o0 = oow;
         if constexpr (textured) o0 = gld_lane(stqw, 3);
         if (gld_w_hidden(o0, doow, 0, count, depth_bias, depth_func, dp)) return;
-        if (count >= 32) {
+        // Where the row's last pixels show, no end of it is hidden: the
+        // search is left out.
+        const int last8 = (count - 8) & ~7;
+        if (count >= 32 && gld_w_hidden(o0, doow, last8, count, depth_bias, depth_func, dp)) {
+          end = last8;
           int seen = 0;  // hidden from `end`, not known to be from `seen`
           while (end - seen > 16) {
             const int mid = ((seen + end) / 2) & ~7;
@@ -436,7 +447,12 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         c[1] = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(c[1], fog_g), wt), 8);
         c[2] = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(c[2], fog_r), wt), 8);
       }
-      const __m128i cold = gld_load4(cp + i, n, room);
+      // Without blending the buffer's colour is needed only where a pixel
+      // is left as it was: a group written whole is stored without it (a
+      // read that often misses the cache on small triangles).
+      const int written_lanes = _mm_movemask_ps(_mm_castsi128_ps(wmask));
+      const bool whole = BL == GLD_BL_NONE && written_lanes == 15;
+      const __m128i cold = whole ? _mm_setzero_si128() : gld_load4(cp + i, n, room);
       if constexpr (BL != GLD_BL_NONE) {
         __m128i db = _mm_and_si128(cold, _mm_set1_epi32(31));
         __m128i dg = _mm_and_si128(_mm_srli_epi32(cold, 5), _mm_set1_epi32(63));
@@ -457,13 +473,13 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
       __m128i px = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(c[2], _mm_set1_epi32(0xf8)), 8),
                                 _mm_slli_epi32(_mm_and_si128(c[1], _mm_set1_epi32(0xfc)), 3));
       px = _mm_or_si128(px, _mm_srli_epi32(c[0], 3));
-      gld_store4(cp + i, gld_select(wmask, px, cold), n, room);
+      gld_store4(cp + i, whole ? px : gld_select(wmask, px, cold), n, room);
       if constexpr (DM != GLD_DM_NONE) {
         if (depth_write) gld_store4(dp + i, gld_select(wmask, depth, dold), n, room);
       }
       // Pixels written: the set bits of the four-bit mask, looked up (a
       // machine without the popcount instruction would call a function).
-      row_written += (int)((0x4332322132212110ull >> (4 * _mm_movemask_ps(_mm_castsi128_ps(wmask)))) & 15);
+      row_written += (int)((0x4332322132212110ull >> (4 * written_lanes)) & 15);
     }
     written += (uint64_t)row_written;
   });

@@ -1,7 +1,9 @@
 // Frame-buffer locks and regions, texture memory, .3df files and frame dumps.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -425,4 +427,40 @@ TEST(GlideLfb, LockedMemoryHoldsTheBufferAndZeroPastIt) {
   ASSERT_TRUE(grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER));
   EXPECT_EQ(KRV_glide_get_counters(0).pixels, before);
   EXPECT_EQ(Back(320, 240), Rgb565(0, 255, 0));
+}
+
+// A write lock's unlock writes back exactly the pixels changed in the lock's
+// memory, wherever they lie in a row (its first and last pixels, one or two
+// inside a run of unchanged ones), in the 16- and the 32-bit modes.
+TEST(GlideLfb, UnlockWritesBackEveryChangedPixelAndNoOther) {
+  struct Case {
+    int mode, bytes;
+    uint32_t value;  // a red pixel in the mode's layout
+  };
+  const Case cases[] = {{GR_LFBWRITEMODE_565, 2, Rgb565(255, 0, 0)},
+                        {GR_LFBWRITEMODE_8888, 4, 0xffff0000u}};
+  const int xs[] = {0, 3, 4, 9, 10, 11, 12, 300, 636, 638, 639};
+  const int rows[] = {0, 7, 479};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode);
+    Open();
+    grBufferClear(0xff00ff00u, 0, 0);
+    GrLfbInfo_t info;
+    info.size = sizeof info;
+    ASSERT_TRUE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, c.mode, GR_ORIGIN_UPPER_LEFT, FXFALSE,
+                          &info));
+    uint8_t *base = (uint8_t *)info.lfbPtr;
+    for (int y : rows)
+      for (int x : xs) memcpy(base + (size_t)y * info.strideInBytes + (size_t)x * c.bytes, &c.value, c.bytes);
+    const uint64_t before = KRV_glide_get_counters(0).pixels;
+    ASSERT_TRUE(grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER));
+    EXPECT_EQ(KRV_glide_get_counters(0).pixels - before, std::size(xs) * std::size(rows));
+    for (int y : rows) {
+      for (int x = 0; x < 640; x++) {
+        bool written = std::find(std::begin(xs), std::end(xs), x) != std::end(xs);
+        ASSERT_EQ(Back(x, y), written ? Rgb565(255, 0, 0) : Rgb565(0, 255, 0)) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(Back(5, 8), Rgb565(0, 255, 0));
+  }
 }
