@@ -67,14 +67,18 @@ TEST(WaterRun, InitFramesInTheBaseResetAndUnload) {
   PlayerState.Position[1] = 7000.0f;
   PlayerState.Position[2] = -50000.0f;
   PlayerState.Zone = 2;
+  // One frame of the level's own work at 30 frames a second.
+  auto play_frame = [] {
+    PreviousGameClock = GameClock;
+    GameClock += 1.0f / 30.0f;
+    WaterFrame();
+    RXI_obi_run_callbacks();
+  };
   std::string shots[2];
   {
     krv_test::CaptureStreams quiet;
     for (int i = 0; i < 300; i++) {
-      PreviousGameClock = GameClock;
-      GameClock += 1.0f / 30.0f;
-      WaterFrame();
-      RXI_obi_run_callbacks();
+      play_frame();
       UpdateTriggers();
       // Two frames of the halls through the draw pass, dumped.
       if (i == 100 || i == 299) shots[i == 299] = view->Shoot(0.0f);
@@ -93,12 +97,7 @@ TEST(WaterRun, InitFramesInTheBaseResetAndUnload) {
   std::string floor;
   {
     krv_test::CaptureStreams quiet;
-    for (int i = 0; i < 5; i++) {
-      PreviousGameClock = GameClock;
-      GameClock += 1.0f / 30.0f;
-      WaterFrame();
-      RXI_obi_run_callbacks();
-    }
+    for (int i = 0; i < 5; i++) play_frame();
     floor = view->Shoot(0.0f);
   }
   // The view's lower half, where the floor lies: about 110 in the sun, 66
