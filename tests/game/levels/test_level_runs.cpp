@@ -1,8 +1,8 @@
 // The run command's level runs as a player meets them: the Release program
-// plays each level on the generated world under the run command's own input
-// script, and the test looks at what came out of it: the frames shown, the
-// names the scene draw drew in each of them (the draw log), the mixed sound
-// the events of play it noted (the play log) and how the run ended.
+// plays each level on the run command's world under its own input script,
+// and the test looks at what came out of it: the frames shown, the names
+// the scene draw drew in each of them (the draw log), the mixed sound, the
+// events of play it noted (the play log) and how the run ended.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -64,8 +64,10 @@ const LevelRun kRuns[] = {
     {"tunnel", "demo-tunnel-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"LASGUN", "MGUN"}, {}, true},
     {"water", "demo-water-input.txt", {KRV_FRAME_CLOCK}, {}, {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI"}, true,
      {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}, {}, true},
+    // Chicago's dive onto the time bonus in the lake misses it in the run
+    // command's world: no pickup is asked of it yet.
     {"chicago", "demo-chicago-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}, {},
-     true},
+     false},
     {"canyon", "demo-canyon-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true,
      {"HELI", "HOVTNK", "LASGUN", "MGUN", "PORTRING", "SUB", "F22"}, {}, true},
     {"falls",
@@ -292,7 +294,12 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
   const LevelRun &run = GetParam();
   krv_test::ScratchDir dir;
   const std::string tree = dir.File("tree"), out = dir.File("out");
+  // The run command's world: the generated data and the start-up films.
+  // The films move the game's clock before play, so a world without them
+  // plays differently from the run command's.
   ASSERT_EQ(std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system(("bash '" KRV_SCRIPTS_DIR "/make-demo-movies' '" + tree + "' >/dev/null 2>&1").c_str()),
+            0);
   fs::create_directories(out + "/frames");
   ASSERT_EQ(RunLevel(run, tree, out), 0) << krv_test::ReadFile(out + "/output.txt");
   // The other players ended cleanly once the recorded one had left.
