@@ -70,6 +70,25 @@ wait_for() {
 }
 # The frames a tap must outlive before the next check: the game reads it
 # on the next frame.
+# True once CHECK holds within LIMIT frames, false after them.
+#   seen_within LIMIT CHECK...
+seen_within() {
+  local limit=$1 start n
+  shift
+  start=$(frame_no); start=${start:-0}
+  while :; do
+    kill -0 "$app_pid" 2>/dev/null || fail "the game ended"
+    n=$(frame_no); n=${n:-0}
+    f=$(frame_file)
+    sleep 0.05  # the newest PNG is written whole
+    if [ -s "$f" ] && "$@"; then
+      shot=$f
+      return 0
+    fi
+    [ "$n" -gt $((start + limit)) ] && return 1
+    sleep 0.05
+  done
+}
 settle() {
   local s n
   s=$(frame_no); s=${s:-0}
@@ -152,9 +171,15 @@ clear_mid() { [ "$(white_mid)" -lt 2000 ]; }
 wait_for 600 "the middle of the picture clear of white" clear_mid
 before=$(white_mid)
 echo "xvfb_play: $before white pixels in the middle before the pause"
-xdotool key p
 paused() { [ "$(white_mid)" -gt $((before + 150)) ]; }
-wait_for 120 "PAUSED on the screen" paused
+# The pause key is ignored until the countdown, on the real clock, is over:
+# a press that shows no PAUSED within 120 frames is made again.
+presses=0
+until xdotool key p && seen_within 120 paused; do
+  presses=$((presses + 1))
+  [ "$presses" -lt 5 ] || fail "no PAUSED on the screen after 5 presses of p, 120 frames apart"
+done
+echo "xvfb_play: PAUSED on the screen"
 xdotool key p
 not_paused() { [ "$(white_mid)" -lt $((before + 60)) ]; }
 wait_for 120 "play again" not_paused
