@@ -47,31 +47,8 @@ count() {
   convert "$1" -crop "$4x$5+$2+$3" +repage -fx "$6" -format '%[fx:mean*w*h]' info: 2>/dev/null |
     cut -d. -f1
 }
-# wait_for FRAMES WHAT TEST...: runs TEST on the newest frame (its file as
-# $f) until it passes, for at most FRAMES further frames of the game.
-wait_for() {
-  local limit=$1 what=$2
-  shift 2
-  local start n
-  start=$(frame_no); start=${start:-0}
-  while :; do
-    kill -0 "$app_pid" 2>/dev/null || fail "the game ended while waiting for $what"
-    n=$(frame_no); n=${n:-0}
-    f=$(frame_file)
-    sleep 0.05  # the newest PNG is written whole
-    if [ -s "$f" ] && "$@"; then
-      echo "xvfb_play: $what (frame $n)"
-      shot=$f
-      return 0
-    fi
-    [ "$n" -gt $((start + limit)) ] && fail "no $what within $limit frames (frame $n)"
-    sleep 0.05
-  done
-}
-# The frames a tap must outlive before the next check: the game reads it
-# on the next frame.
-# True once CHECK holds within LIMIT frames, false after them.
-#   seen_within LIMIT CHECK...
+# seen_within FRAMES TEST...: true once TEST passes on the newest frame (its
+# file as $f), false once FRAMES further frames of the game have passed.
 seen_within() {
   local limit=$1 start n
   shift
@@ -89,6 +66,16 @@ seen_within() {
     sleep 0.05
   done
 }
+# wait_for FRAMES WHAT TEST...: runs TEST on the newest frame (its file as
+# $f) until it passes, for at most FRAMES further frames of the game.
+wait_for() {
+  local limit=$1 what=$2
+  shift 2
+  seen_within "$limit" "$@" || fail "no $what within $limit frames (frame $(frame_no))"
+  echo "xvfb_play: $what (frame $(frame_no))"
+}
+# The frames a tap must outlive before the next check: the game reads it
+# on the next frame.
 settle() {
   local s n
   s=$(frame_no); s=${s:-0}
