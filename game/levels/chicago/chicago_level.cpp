@@ -114,8 +114,10 @@ const ChicagoAnimRow chicago_anims[CA_COUNT] = {
 };
 
 // The level light: a pale moon from high in the south-west over a dark
-// blue ambient.
-const float chicago_light_direction[3] = {0.3f, -0.8f, 0.5f};
+// blue ambient. The direction points toward the moon, as a light's
+// position does (south is +z, east +x); pointing down, it stood below the
+// horizon and left every face that looks up to the ambient alone.
+const float chicago_light_direction[3] = {-0.3f, 0.8f, 0.5f};
 const float chicago_light_colour[4] = {0.55f, 0.6f, 0.75f, 1};
 const float chicago_light_ambient[4] = {0.25f, 0.25f, 0.32f, 1};
 
