@@ -114,6 +114,11 @@ void PrairieSetLight(int surface) {
   RX_lsr_set_direction(SunLight, kSunDirection);
   RX_lsr_set_color(SunLight, light[0]);
   RX_lsr_set_ambient(SunLight, light[1]);
+  // No highlight: a face without a material of its own has no shininess,
+  // and a highlight would spread evenly over every face that looks toward
+  // the light, washing the leaves, the roofs and the shadows pale.
+  static const float no_highlight[4] = {0, 0, 0, 1};
+  RX_lsr_set_specular(SunLight, no_highlight);
 }
 
 int PrairieSetWorld(int surface, int thunder) {
