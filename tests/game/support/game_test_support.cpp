@@ -107,4 +107,10 @@ double AmbientLuminance(RX_Lsr *light) {
   return luminance(ambient);
 }
 
+double HighlightOnPlainFace(RX_Lsr *light) {
+  float specular[4] = {0, 0, 0, 0};
+  RX_lsr_inq_specular(light, specular);
+  return 0.5 * luminance(specular);
+}
+
 }  // namespace game_test

@@ -38,4 +38,10 @@ double LightOnUpFacingFace(RX_Lsr *light);
 // The luminance of a light's ambient colour: what every face gets.
 double AmbientLuminance(RX_Lsr *light);
 
+// What a light's highlight adds to a face of the imported models that has
+// no material of its own (specular 0.5, shininess 0): half its specular
+// colour, spread evenly over every face that looks toward the light, as
+// luminance.
+double HighlightOnPlainFace(RX_Lsr *light);
+
 }  // namespace game_test
