@@ -280,7 +280,7 @@ inline __m128i gld_gather4(const uint32_t *tx, __m128i index) {
   return _mm_unpacklo_epi64(a, b);
 }
 
-inline GLD_bilinear4 gld_bilinear4_of(const GLD_run &r, __m128 u, __m128 v) {
+__attribute__((always_inline)) inline GLD_bilinear4 gld_bilinear4_of(const GLD_run &r, __m128 u, __m128 v) {
   const __m128 half = _mm_set1_ps(0.5f);
   const __m128 su = _mm_shuffle_ps(r.scale, r.scale, 0x00), sv = _mm_shuffle_ps(r.scale, r.scale, 0x55);
   const __m128i fu = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(u, su), half));
@@ -320,14 +320,14 @@ inline void gld_bilinear4_components(const GLD_bilinear4 &t, __m128i c[4]) {
 
 // gld_quad_texel for the four pixels of a group (from a run gld_quad_usable
 // takes), by component.
-inline void gld_bilinear4(const GLD_run &r, __m128 u, __m128 v, __m128i c[4]) {
+__attribute__((always_inline)) inline void gld_bilinear4(const GLD_run &r, __m128 u, __m128 v, __m128i c[4]) {
   gld_bilinear4_components(gld_bilinear4_of(r, u, v), c);
 }
 
 // gld_quad_pair for the four pixels of a group: TMU 0's samples blended
 // toward TMU 1's by the weights w of gld_blend_weight (256 - f' in the low
 // half of each lane, f' in the high), each step gld_blend8_32's.
-inline void gld_trilinear4(const GLD_run &r0, __m128 u0, __m128 v0, const GLD_run &r1, __m128 u1,
+__attribute__((always_inline)) inline void gld_trilinear4(const GLD_run &r0, __m128 u0, __m128 v0, const GLD_run &r1, __m128 u1,
                            __m128 v1, __m128i w, __m128i c[4]) {
   const GLD_bilinear4 a = gld_bilinear4_of(r0, u0, v0), b = gld_bilinear4_of(r1, u1, v1);
   const __m128i iw = gld_weight16(_mm_and_si128(w, _mm_set1_epi32(0xffff)));

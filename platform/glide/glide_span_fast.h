@@ -340,22 +340,23 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         } else {
           invq = _mm_and_ps(_mm_div_ps(one, Q), _mm_cmpneq_ps(Q, zero));
         }
-        __m128 uv[4] = {_mm_mul_ps(S, invq), _mm_mul_ps(Tc, invq), invq, zero};
-        // u and v of the four pixels, for addressing them together.
-        const __m128 u4 = uv[0], v4 = uv[1];
-        __m128 u4b = u4, v4b = v4;
-        _MM_TRANSPOSE4_PS(uv[0], uv[1], uv[2], uv[3]);
-        __m128 uv1[4] = {uv[0], uv[1], uv[2], uv[3]};
+        // u and v of the four pixels, for addressing them together; one
+        // pixel's u, v and 1/q taken out where it needs them alone.
+        const __m128 u4 = _mm_mul_ps(S, invq), v4 = _mm_mul_ps(Tc, invq);
+        __m128 u4b = u4, v4b = v4, invq1 = invq;
         if (own_coords1) {
           __m128 S1 = s1[0], T1 = s1[1], Q1 = s1[2], X1 = s1[3];
           _MM_TRANSPOSE4_PS(S1, T1, Q1, X1);
-          __m128 invq1 = _mm_and_ps(_mm_div_ps(one, Q1), _mm_cmpneq_ps(Q1, zero));
-          uv1[0] = u4b = _mm_mul_ps(S1, invq1);
-          uv1[1] = v4b = _mm_mul_ps(T1, invq1);
-          uv1[2] = invq1;
-          uv1[3] = zero;
-          _MM_TRANSPOSE4_PS(uv1[0], uv1[1], uv1[2], uv1[3]);
+          invq1 = _mm_and_ps(_mm_div_ps(one, Q1), _mm_cmpneq_ps(Q1, zero));
+          u4b = _mm_mul_ps(S1, invq1);
+          v4b = _mm_mul_ps(T1, invq1);
         }
+        // Pixel k's u, v (and 1/q) in lanes 0, 1 (and 2), as the samplers
+        // take them.
+        auto uv_at = [&](int k) { return _mm_setr_ps(gld_lane(u4, k), gld_lane(v4, k), gld_lane(invq, k), 0.0f); };
+        auto uv1_at = [&](int k) {
+          return _mm_setr_ps(gld_lane(u4b, k), gld_lane(v4b, k), gld_lane(invq1, k), 0.0f);
+        };
         const int passing = _mm_movemask_ps(_mm_castsi128_ps(pass));
         // The bilinear addressing of the group's pixels, formed for each
         // unit when a pixel first needs it, and again if its level moves.
@@ -372,10 +373,12 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         // A new run of pixels at pixel k. TMU 1's level of detail first, as
         // the general pipeline evaluates the units (the samples depend on
         // nothing the other unit does).
-        auto new_run = [&](int k) {
+        // Expanded in place: a call from the group loop would spill every
+        // value the loop holds in registers.
+        auto new_run = [&](int k) __attribute__((always_inline)) {
           float lod1 = 0.0f;
           if (pair) {
-            lod1 = GLD_lod_at(P.grads, gld_lane(uv1[k], 0), gld_lane(uv1[k], 1), gld_lane(uv1[k], 2));
+            lod1 = GLD_lod_at(P.grads, gld_lane(u4b, k), gld_lane(v4b, k), gld_lane(invq1, k));
             U.lod = lod1;
             if (GLD_run_to_lod(U, lod1)) {
               gld_run_load(U, &run1);
@@ -385,7 +388,7 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
           }
           float lod = pair && P.same_coords
                           ? lod1
-                          : GLD_lod_at(grads, gld_lane(uv[k], 0), gld_lane(uv[k], 1), gld_lane(uv[k], 2));
+                          : GLD_lod_at(grads, gld_lane(u4, k), gld_lane(v4, k), gld_lane(invq, k));
           T.lod = lod;
           if (GLD_run_to_lod(T, lod)) {
             gld_run_load(T, &run);
@@ -398,18 +401,18 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
         auto sample_at = [&](int k) {
           if (pair) {
             if (blend_side == 0)
-              return gld_quad_usable(run) ? quad_texel(0, k) : gld_sample(run, _mm_mul_ps(uv[k], run.scale));
+              return gld_quad_usable(run) ? quad_texel(0, k) : gld_sample(run, _mm_mul_ps(uv_at(k), run.scale));
             if (blend_side == 1)
-              return gld_quad_usable(run1) ? quad_texel(1, k) : gld_sample(run1, _mm_mul_ps(uv1[k], run1.scale));
+              return gld_quad_usable(run1) ? quad_texel(1, k) : gld_sample(run1, _mm_mul_ps(uv1_at(k), run1.scale));
             if (prun.usable) {
               if (!have0) gld_quad4(run, u4, v4, &quad0), have0 = true;
               if (!have1) gld_quad4(run1, u4b, v4b, &quad1), have1 = true;
               return gld_quad_pair(run, quad0, run1, quad1, k, blend_w);
             }
-            __m128i other = gld_sample(run1, _mm_mul_ps(uv1[k], run1.scale));
-            return gld_blend8(gld_sample(run, _mm_mul_ps(uv[k], run.scale)), other, blend_w);
+            __m128i other = gld_sample(run1, _mm_mul_ps(uv1_at(k), run1.scale));
+            return gld_blend8(gld_sample(run, _mm_mul_ps(uv_at(k), run.scale)), other, blend_w);
           }
-          return gld_quad_usable(run) ? quad_texel(0, k) : gld_sample(run, _mm_mul_ps(uv[k], run.scale));
+          return gld_quad_usable(run) ? quad_texel(0, k) : gld_sample(run, _mm_mul_ps(uv_at(k), run.scale));
         };
         __m128i tx[4];
         // Where one run serves every pixel of the group that is shaded (a
