@@ -483,7 +483,9 @@ FLTW_Model model_blimp() {
 }
 // The port ring: five sections that shots damage, each an object of its
 // own.
-FLTW_Model model_portring() { return ddsurf::ds_port_ring("portring", 600, ddkit::Rgb{150, 60, 40}); }
+FLTW_Model model_portring() {
+  return ddsurf::ds_port_ring("portring", 600, ddkit::Rgb{150, 60, 40}, T_BRICK.name);
+}
 // The buoy: a float, a light that blinks (".../lit", ".../glow") and its
 // dark state (".../dark"); imported at a fifth.
 FLTW_Model model_fuela() {

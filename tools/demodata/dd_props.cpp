@@ -254,15 +254,15 @@ void facing(FLTW_Node *o, double (*q)[3], const double *out, Rgb c, int texture,
 
 }  // namespace
 
-FLTW_Model ds_port_ring(const char *name, double radius, Rgb c) {
+FLTW_Model ds_port_ring(const char *name, double radius, Rgb c, const char *texture) {
   FLTW_Model m;
   m.name = name;
   m.units = 4;  // feet, the game's own: the barrels' radius is the game's
-  const int panel = ds_texture(&m, DS_PANEL);
+  const int panel = texture ? fltw_add_texture(&m, texture) : ds_texture(&m, DS_PANEL);
   const double pi = 3.14159265358979, w = radius * 0.12, d = radius * 0.15;
   const int steps = 6;  // flat facets per section
   for (int s = 0; s < 5; s++) {
-    char sec[8];
+    char sec[16];
     std::snprintf(sec, sizeof sec, "sec%02d", s + 1);
     FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, sec);
     // Neighbours differ a little in shade, so a player tells them apart.
