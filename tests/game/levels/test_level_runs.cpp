@@ -64,10 +64,8 @@ const LevelRun kRuns[] = {
     {"tunnel", "demo-tunnel-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"LASGUN", "MGUN"}, {}, true},
     {"water", "demo-water-input.txt", {KRV_FRAME_CLOCK}, {}, {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI"}, true,
      {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}, {}, true},
-    // Chicago's dive onto the time bonus in the lake misses it in the run
-    // command's world: no pickup is asked of it yet.
     {"chicago", "demo-chicago-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}, {},
-     false},
+     true},
     {"canyon", "demo-canyon-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true,
      {"HELI", "HOVTNK", "LASGUN", "MGUN", "PORTRING", "SUB", "F22"}, {}, true},
     {"falls",
