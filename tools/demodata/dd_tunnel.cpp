@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dd_kit.h"
@@ -85,18 +86,21 @@ void box(FLTW_Node *n, double x, double y, double z, double hx, double hy, doubl
   }
 }
 
-constexpr double FLOOR = -1100, CEILING = 1600;
+// The course's floor lies just above the world's height 120, the dry
+// flood's surface, which stays under its skin until the flood rises.
+constexpr double FLOOR = -1334, CEILING = 1600;
 
 // The pictures a tunnel model is dressed in (texture indices).
 struct Skin {
-  int floor, wall, lamp, hazard, grate, rock;
+  int floor, wall, lamp, hazard, grate, rock, water;
 };
 Skin skin_of(FLTW_Model *m) {
   using namespace ddsurf;
   return Skin{ds_texture(m, DS_CONCRETE), ds_texture(m, DS_PANEL), ds_texture(m, DS_LAMP),
-              ds_texture(m, DS_HAZARD),   ds_texture(m, DS_GRATE), ds_texture(m, DS_ROCK)};
+              ds_texture(m, DS_HAZARD),   ds_texture(m, DS_GRATE), ds_texture(m, DS_ROCK),
+              ds_texture(m, DS_WATER)};
 }
-const Rgb kWhite{235, 235, 235}, kSteel{150, 155, 165}, kDark{70, 72, 80};
+const Rgb kWhite{235, 235, 235}, kSteel{150, 155, 165}, kDark{70, 72, 80}, kLava{255, 120, 30};
 
 // The course's centre line runs kTubeOffset to the right of the segments'
 // origins: the bends' lengths are the chords of their left-hand line (the
@@ -104,18 +108,78 @@ const Rgb kWhite{235, 235, 235}, kSteel{150, 155, 165}, kDark{70, 72, 80};
 // tube's middle there, where the player starts.
 constexpr double kTubeOffset = 3133;
 
+// The can's hatch in its segment's floor (from the origins, along and
+// across), where the level raises the heavy gun.
+constexpr double kCanAlong = 1900, kCanX = 4008, kCanHalf = 650;
+// The flood's water: its surface while dry (the world's 120), and the
+// flooded stretch from the water's own segment (10780 to 81484 along the
+// course from it).
+constexpr double kDryWater = 120 - 1474, kFloodFrom = 10780, kFloodTo = 81484;
+// The lava's surface in the pit, below where the level burns the vehicle.
+constexpr double kLavaTop = -6250;
+// The end room: the course's mouth 19303 before its centre, from 147 left
+// of the centre to 7053 right of it.
+constexpr double kEndRoomEntry = -19303, kEndMouthLeft = -147, kEndMouthRight = 7053;
+
+// A straight segment's heights along its length: at each distance `along`
+// its floor and ceiling (segment heights; every segment ends at the height
+// it starts at, the course's origins all lie at one height). Pits and
+// trenches drop the floor under a ceiling that stays; a rise lifts both.
+struct Station {
+  double along, floor, ceiling;
+};
+using Profile = std::vector<Station>;
+
+// A rectangle of floor left open (a can's hatch): along and across, the
+// latter from the segments' origin line.
+struct Opening {
+  double a0, a1, x0, x1;
+};
+
+// The segments' heights by name: the first stretch's pit where the level
+// leaves the laser pickup at its bottom (the world's -2922), the gear
+// trench whose wheels turn at 4014 below the origins, the lava pit below
+// the height at which the level burns the vehicle, the rises and the dip.
+Profile profile_of(const char *name, double length) {
+  const double F = FLOOR, C = CEILING;
+  if (!std::strcmp(name, "TDWNSRT2"))
+    return {{0, F, C}, {3300, F, C}, {5200, -4600, C}, {8300, -4600, C}, {9400, F, C}, {length, F, C}};
+  if (!std::strcmp(name, "TDWNGEAR"))
+    return {{0, F, C}, {150, -5600, C}, {length - 150, -5600, C}, {length, F, C}};
+  if (!std::strcmp(name, "TDWNPIT"))
+    return {{0, F, C}, {1800, F, C}, {3400, -6300, C}, {7600, -6300, C}, {9200, F, C}, {length, F, C}};
+  if (!std::strcmp(name, "TSMLRISE"))
+    return {{0, F, C}, {1000, F + 900, C + 900}, {length - 1000, F + 900, C + 900}, {length, F, C}};
+  if (!std::strcmp(name, "TDWNEND"))
+    return {{0, F, C}, {1600, F - 1600, C - 1600}, {length - 1600, F - 1600, C - 1600}, {length, F, C}};
+  return {{0, F, C}, {length, F, C}};
+}
+
+// The segment's heights at a distance along it.
+Station height_at(const Profile &p, double along) {
+  for (size_t i = 1; i < p.size(); i++)
+    if (along <= p[i].along || i + 1 == p.size()) {
+      const Station &a = p[i - 1], &b = p[i];
+      const double u = b.along > a.along ? std::clamp((along - a.along) / (b.along - a.along), 0.0, 1.0) : 0;
+      return {along, a.floor + (b.floor - a.floor) * u, a.ceiling + (b.ceiling - a.ceiling) * u};
+    }
+  return p.front();
+}
+
 // The tube of a segment of the given turn and length, half width w about
 // its centre line (offset to the right of the origins by offset): a
-// straight run, or for a bend an arc that turns by twice the turn, swept
-// in stations whose cross-sections stand square to the course, so that
-// each segment's ends meet its neighbours' exactly. Its walls and ceiling
-// are steel panels, its floor concrete (a grating in the small tunnels)
-// edged in hazard stripes, a light strip runs along the ceiling and along
-// both walls, and steel ribs frame it at intervals.
+// straight run along its height profile, or for a bend an arc that turns
+// by twice the turn, swept in stations whose cross-sections stand square
+// to the course, so that each segment's ends meet its neighbours' exactly.
+// Its walls and ceiling are steel panels, its floor concrete (a grating in
+// the small tunnels) edged in hazard stripes, a light strip runs along the
+// ceiling and along both walls, and steel ribs frame it at intervals.
 void tube(FLTW_Node *n, double turn, double length, double w, const Skin &k, bool rocky,
-          bool small, double offset = kTubeOffset) {
+          bool small, double offset = kTubeOffset, const Profile &profile = {},
+          const Opening *opening = nullptr) {
   const double theta = 2 * turn;
-  const int stations = turn == 0 ? 1 : 8;
+  const Profile prof = profile.empty() ? profile_of("", length) : profile;
+  const int stations = turn == 0 ? int(prof.size()) - 1 : 8;
   // The left-hand line's radius and length; a bend's inner wall keeps
   // clear of its centre of curvature.
   const double radius = turn == 0 ? 0 : length / (2 * std::sin(std::fabs(turn)));
@@ -123,16 +187,18 @@ void tube(FLTW_Node *n, double turn, double length, double w, const Skin &k, boo
   double wl = w, wr = w;
   if (turn < 0) wr = std::min(w, 0.95 * (radius - offset));
   if (turn > 0) wl = std::min(w, 0.95 * (radius + offset));
-  struct Station {
-    double cx, cz, rx, rz, along;  // centre, right, distance along
+  struct Cut {
+    double cx, cz, rx, rz, along, floor, ceiling;  // centre, right, distance along, heights
   };
-  std::vector<Station> st;
+  std::vector<Cut> st;
   for (int i = 0; i <= stations; i++) {
-    const double u = double(i) / stations, phi = theta * u;
-    double ox = 0, oz = -length * u;
+    const double along = turn == 0 ? prof[size_t(i)].along : arc * i / stations;
+    const double u = arc > 0 ? along / arc : 0, phi = theta * u;
+    double ox = 0, oz = -along;
     if (turn != 0) ox = arc * (std::cos(phi) - 1) / theta, oz = -arc * std::sin(phi) / theta;
     const double rx = std::cos(phi), rz = -std::sin(phi);
-    st.push_back({ox + offset * rx, oz + offset * rz, rx, rz, arc * u});
+    const Station h = height_at(prof, along);
+    st.push_back({ox + offset * rx, oz + offset * rz, rx, rz, along, h.floor, h.ceiling});
   }
   const int wall = rocky ? k.rock : k.wall;
   // A point of station i at side (negative left) and height.
@@ -147,32 +213,56 @@ void tube(FLTW_Node *n, double turn, double length, double w, const Skin &k, boo
   auto mirror_order = [&]() {
     for (int k = 0; k < 3; k++) std::swap(c[1][k], c[3][k]);
   };
+  // A floor piece from station i to j between two sides (straight runs).
+  auto floor_piece = [&](int i, int j, double s0, double s1, double a0, double a1) {
+    const double f0 = st[size_t(i)].floor, f1 = st[size_t(j)].floor;
+    const double along_i = st[size_t(i)].along, along_j = st[size_t(j)].along;
+    auto fh = [&](double a) { return along_j > along_i ? f0 + (f1 - f0) * (a - along_i) / (along_j - along_i) : f0; };
+    c[0][0] = offset + s0, c[0][1] = -a0, c[0][2] = fh(a0);
+    c[1][0] = offset + s1, c[1][1] = -a0, c[1][2] = fh(a0);
+    c[2][0] = offset + s1, c[2][1] = -a1, c[2][2] = fh(a1);
+    c[3][0] = offset + s0, c[3][1] = -a1, c[3][2] = fh(a1);
+    face(n, c, 4, kWhite, small ? k.grate : k.floor, small ? 600 : 1600);
+  };
   for (int i = 0; i < stations; i++) {
     const int j = i + 1;
-    at(i, -wl, FLOOR, c[0]), at(i, wr, FLOOR, c[1]), at(j, wr, FLOOR, c[2]), at(j, -wl, FLOOR, c[3]);
-    face(n, c, 4, kWhite, small ? k.grate : k.floor, small ? 600 : 1600);
-    at(i, -wl, CEILING, c[0]), at(j, -wl, CEILING, c[1]), at(j, wr, CEILING, c[2]), at(i, wr, CEILING, c[3]);
+    const double fi = st[size_t(i)].floor, fj = st[size_t(j)].floor;
+    const double ci = st[size_t(i)].ceiling, cj = st[size_t(j)].ceiling;
+    const double a0 = st[size_t(i)].along, a1 = st[size_t(j)].along;
+    if (opening && turn == 0 && opening->a0 < a1 && opening->a1 > a0) {
+      // The floor round the opening: before, after, left and right of it.
+      const double o0 = std::max(a0, opening->a0), o1 = std::min(a1, opening->a1);
+      const double x0 = opening->x0 - offset, x1 = opening->x1 - offset;
+      if (o0 > a0) floor_piece(i, j, -wl, wr, a0, o0);
+      if (o1 < a1) floor_piece(i, j, -wl, wr, o1, a1);
+      floor_piece(i, j, -wl, x0, o0, o1);
+      floor_piece(i, j, x1, wr, o0, o1);
+    } else {
+      at(i, -wl, fi, c[0]), at(i, wr, fi, c[1]), at(j, wr, fj, c[2]), at(j, -wl, fj, c[3]);
+      face(n, c, 4, kWhite, small ? k.grate : k.floor, small ? 600 : 1600);
+    }
+    at(i, -wl, ci, c[0]), at(j, -wl, cj, c[1]), at(j, wr, cj, c[2]), at(i, wr, ci, c[3]);
     face(n, c, 4, Rgb{200, 200, 205}, wall, 700);
     for (int side = -1; side <= 1; side += 2) {
       const double e = side < 0 ? -wl : wr;
-      at(i, e, FLOOR, c[0]), at(j, e, FLOOR, c[1]), at(j, e, CEILING, c[2]), at(i, e, CEILING, c[3]);
+      at(i, e, fi, c[0]), at(j, e, fj, c[1]), at(j, e, cj, c[2]), at(i, e, ci, c[3]);
       if (side > 0) mirror_order();
       face(n, c, 4, kWhite, wall, 700);
       // The hazard edge of the floor and the wall's light strip.
       const double in = e - side * 350;
-      at(i, in, FLOOR + 12, c[0]), at(j, in, FLOOR + 12, c[1]);
-      at(j, e, FLOOR + 12, c[2]), at(i, e, FLOOR + 12, c[3]);
+      at(i, in, fi + 12, c[0]), at(j, in, fj + 12, c[1]);
+      at(j, e, fj + 12, c[2]), at(i, e, fi + 12, c[3]);
       if (side > 0) mirror_order();
       face(n, c, 4, kWhite, k.hazard, 700);
-      const double lw = e - side * 15, z0 = CEILING - 900, z1 = CEILING - 650;
-      at(i, lw, z0, c[0]), at(j, lw, z0, c[1]), at(j, lw, z1, c[2]), at(i, lw, z1, c[3]);
+      const double lw = e - side * 15;
+      at(i, lw, ci - 900, c[0]), at(j, lw, cj - 900, c[1]), at(j, lw, cj - 650, c[2]), at(i, lw, ci - 650, c[3]);
       if (side > 0) mirror_order();
       face(n, c, 4, kWhite, k.lamp, 900);
       n->faces.back().light_mode = FLTW_LIGHT_FLAT;  // it glows
     }
     // The ceiling's light strip.
-    at(i, -w * 0.12, CEILING - 15, c[0]), at(j, -w * 0.12, CEILING - 15, c[1]);
-    at(j, w * 0.12, CEILING - 15, c[2]), at(i, w * 0.12, CEILING - 15, c[3]);
+    at(i, -w * 0.12, ci - 15, c[0]), at(j, -w * 0.12, cj - 15, c[1]);
+    at(j, w * 0.12, cj - 15, c[2]), at(i, w * 0.12, ci - 15, c[3]);
     face(n, c, 4, kWhite, k.lamp, 900);
     n->faces.back().light_mode = FLTW_LIGHT_FLAT;
   }
@@ -181,27 +271,29 @@ void tube(FLTW_Node *n, double turn, double length, double w, const Skin &k, boo
   const double step = small ? 1640 : 3281, t = 90, r = 110;
   for (double along = 0; along < arc - 1 || along == 0; along += step) {
     if (turn != 0 && along > 0) break;
+    const Station h = height_at(prof, turn == 0 ? along : 0);
+    const double lo = h.floor, hi = h.ceiling;
     const double fx = -st[0].rz, fz = st[0].rx;  // forward, square to the right
-    auto rib = [&](double a, double side, double h, double *o) {
+    auto rib = [&](double a, double side, double z, double *o) {
       o[0] = st[0].cx + st[0].rx * side + fx * -a;
       o[1] = st[0].cz + st[0].rz * side + fz * -a;
-      o[2] = h;
+      o[2] = z;
     };
     const double a0 = along - t, a1 = along + t;
     for (int side = -1; side <= 1; side += 2) {
       const double o = side < 0 ? -wl : wr, i = o - side * r;
-      rib(a0, i, FLOOR, c[0]), rib(a1, i, FLOOR, c[1]), rib(a1, i, CEILING, c[2]), rib(a0, i, CEILING, c[3]);
+      rib(a0, i, lo, c[0]), rib(a1, i, lo, c[1]), rib(a1, i, hi, c[2]), rib(a0, i, hi, c[3]);
       if (side > 0) mirror_order();
       face(n, c, 4, kDark);
-      rib(a0, o, FLOOR, c[0]), rib(a0, i, FLOOR, c[1]), rib(a0, i, CEILING, c[2]), rib(a0, o, CEILING, c[3]);
+      rib(a0, o, lo, c[0]), rib(a0, i, lo, c[1]), rib(a0, i, hi, c[2]), rib(a0, o, hi, c[3]);
       face(n, c, 4, kSteel);
-      rib(a1, o, FLOOR, c[0]), rib(a1, i, FLOOR, c[1]), rib(a1, i, CEILING, c[2]), rib(a1, o, CEILING, c[3]);
+      rib(a1, o, lo, c[0]), rib(a1, i, lo, c[1]), rib(a1, i, hi, c[2]), rib(a1, o, hi, c[3]);
       face(n, c, 4, kSteel);
     }
-    const double zb = CEILING - r;
+    const double zb = hi - r;
     rib(a0, -wl, zb, c[0]), rib(a1, -wl, zb, c[1]), rib(a1, wr, zb, c[2]), rib(a0, wr, zb, c[3]);
     face(n, c, 4, kDark);
-    rib(a0, -wl, zb, c[0]), rib(a0, wr, zb, c[1]), rib(a0, wr, CEILING, c[2]), rib(a0, -wl, CEILING, c[3]);
+    rib(a0, -wl, zb, c[0]), rib(a0, wr, zb, c[1]), rib(a0, wr, hi, c[2]), rib(a0, -wl, hi, c[3]);
     face(n, c, 4, kSteel);
   }
 }
@@ -316,21 +408,90 @@ void tank_z(FLTW_Node *n, double x, double y, double z0, double z1, double r, Rg
   }
 }
 
+// A toothed wheel of radius r about the origin in the plane across the
+// course (x and height), two-sided, with a hub.
+void gear_wheel(FLTW_Node *n, double r, int teeth, Rgb col, int texture) {
+  constexpr double PI = 3.14159265358979;
+  const int spokes = 2 * teeth;
+  for (int i = 0; i < spokes; i++) {
+    const double a0 = 2 * PI * i / spokes, a1 = 2 * PI * (i + 1) / spokes;
+    const double ro = i % 2 ? r : r * 0.86, ri = r * 0.25;
+    const double c[4][3] = {{ri * std::cos(a0), 0, ri * std::sin(a0)}, {ro * std::cos(a0), 0, ro * std::sin(a0)},
+                            {ro * std::cos(a1), 0, ro * std::sin(a1)}, {ri * std::cos(a1), 0, ri * std::sin(a1)}};
+    face(n, c, 4, i % 2 ? col : Rgb{120, 125, 135}, texture, 500);
+  }
+  box(n, 0, 0, 0, r * 0.25, 150, r * 0.25, kDark);
+}
+
+// A low wedge across the tube's floor: up over its first half, down over
+// the second.
+void wedge(FLTW_Node *n, double floor, double h, double w, Rgb col, int texture) {
+  const double x0 = kTubeOffset - w + 350, x1 = kTubeOffset + w - 350;
+  const double up[4][3] = {{x0, -200, floor}, {x1, -200, floor}, {x1, -900, floor + h}, {x0, -900, floor + h}};
+  const double down[4][3] = {{x0, -900, floor + h}, {x1, -900, floor + h}, {x1, -1600, floor}, {x0, -1600, floor}};
+  face(n, up, 4, col, texture, 600);
+  face(n, down, 4, col, texture, 600);
+}
+
 bool is(const char *a, const char *b) { return !std::strcmp(a, b); }
 
-// The shape of one named part: fans turn, door halves slide, pistons
+// The parts the level moves along or across the course: doors' leaves,
+// the can's lid, the crushers' pistons, the crane's carriage.
+bool moves(const char *part) {
+  for (const char *m : {"dnd", "upd", "dndoor", "updoor", "dndoor2", "updoor2", "door", "transx"})
+    if (is(part, m)) return true;
+  return part[0] >= '0' && part[0] <= '3' && is(part + 1, "sm");
+}
+
+// The doors' leaves, across the whole tube. A small tunnel's gate (the
+// level opens it by raising ".../dnd" and lowering ".../upd" 468 units)
+// shuts to a slot at the vehicle's height and opens into the floor and the
+// roof; the level moves only a few of them, so that the slot keeps the
+// rest passable. The hall doors (".../dndoor", ".../updoor" and the second
+// pair) stand open at rest and close when the level lifts the lower leaf
+// and lowers the upper one by 468.
+constexpr double kGateLow = FLOOR + 350, kGateHigh = FLOOR + 1250, kDoorMeet = FLOOR + 500,
+                 kDoorTravel = 468;
+
+void leaf(FLTW_Node *o, double x, double along, double lo, double hi, double w, const Skin &k) {
+  box(o, x, -along, (lo + hi) / 2, w, 70, (hi - lo) / 2, kWhite, k.hazard, 600);
+  // A steel band across the leaf's face, so the two leaves read as one door.
+  box(o, x, -along, (lo + hi) / 2, w * 0.98, 90, std::min(120.0, (hi - lo) / 4), kSteel, k.wall, 500);
+}
+
+// The shape of one named part: fans turn, door leaves slide, pistons
 // crush, the crane's carriage rides under the roof, pipes run along the
 // walls; the rest are small fittings. i numbers the part in its model.
 void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const Skin &k, double w) {
   FLTW_Node &o = object(&g->children, "piece");
   const double x0 = kTubeOffset;  // the course's middle
   const Rgb rock{strip_colour(0)};
+  // The hall doors: the second pair at the hall's entry, the first at its
+  // far end (the end room's at its entry).
+  const bool hall = is(model, "TWAREH") || is(model, "TUNENDRM");
+  const double hall_x = is(model, "TUNENDRM") ? 1500 : x0, hall_w = is(model, "TUNENDRM") ? 7500 : w;
+  const double hall_at = is(model, "TUNENDRM") ? kEndRoomEntry + 50
+                         : (is(part, "dndoor") || is(part, "updoor")) ? 39372 - 200
+                                                                        : 200;
   if (is(part, "fan")) {
     fan_blades(&o, x0, -200, 250, 1150, 5, Rgb{190, 195, 205});
-  } else if (is(part, "dnd") || is(part, "dndoor") || is(part, "dndoor2")) {
-    box(&o, x0, -200, FLOOR + 60, w * 0.9, 60, 60, kWhite, k.hazard, 500);  // the sill
-  } else if (is(part, "upd") || is(part, "updoor") || is(part, "updoor2") || is(part, "door")) {
-    box(&o, x0, -200, CEILING - 300, w * 0.95, 80, 300, kWhite, k.hazard, 500);  // the lintel
+  } else if (is(part, "dnd")) {
+    leaf(&o, x0, 200, kGateHigh, CEILING, w, k);  // the upper leaf, raised to open
+  } else if (is(part, "upd")) {
+    leaf(&o, x0, 200, FLOOR, kGateLow, w, k);  // the lower leaf, lowered to open
+  } else if (hall && (is(part, "dndoor") || is(part, "dndoor2"))) {
+    leaf(&o, hall_x, hall_at, FLOOR - kDoorTravel, kDoorMeet - kDoorTravel, hall_w, k);
+  } else if (hall && (is(part, "updoor") || is(part, "updoor2"))) {
+    leaf(&o, hall_x, hall_at, kDoorMeet + kDoorTravel, CEILING + kDoorTravel, hall_w, k);
+  } else if (is(part, "door") && is(model, "TDWNDOOR")) {
+    // The breakable door: one slab across the tube, sunk into the floor
+    // by the level (2520 units) as the player comes near.
+    box(&o, x0, 0, FLOOR + 1260, w, 80, 1260, Rgb{190, 150, 90}, k.rock, 700);
+    for (int b = 0; b < 3; b++)
+      box(&o, x0, 0, FLOOR + 420 + 840.0 * b, w * 0.98, 110, 60, kSteel, k.hazard, 500);
+  } else if (is(part, "door")) {
+    // The can's lid over its hatch, slid aside by the level.
+    box(&o, kCanX, -kCanAlong, FLOOR - 20, kCanHalf, kCanHalf, 30, kWhite, k.hazard, 500);
   } else if (part[1] == 's' && part[2] == 'm' && part[0] >= '0' && part[0] <= '3') {
     // A crusher's piston: a striped head on a steel ram from the roof.
     const double y = -(2200.0 * (part[0] - '0') + 1000);
@@ -338,8 +499,13 @@ void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const 
     box(&o, x0 + 1530, y, 1400, 250, 250, 500, kSteel, k.wall, 600);
   } else if (is(part, "transx")) {
     box(&o, x0, -200, CEILING - 250, 6000, 200, 120, Rgb{220, 190, 40}, k.hazard, 800);
-  } else if (is(part, "move") || is(part, "splash")) {
-    box(&o, x0, -2000, FLOOR + 40, w * 0.9, 1600, 40, Rgb{60, 110, 190});
+  } else if (is(part, "move")) {
+    // The flood's water: under the floor's skin while dry, its surface at
+    // the height the level's water level gives, over the flooded stretch.
+    box(&o, 5400, -(kFloodFrom + kFloodTo) / 2, kDryWater - 60, 6000, (kFloodTo - kFloodFrom) / 2, 60,
+        Rgb{60, 110, 190}, k.water, 1600);
+  } else if (is(part, "splash")) {
+    box(&o, x0, -2000, FLOOR + 40, w * 0.9, 1600, 40, Rgb{60, 110, 190}, k.water, 1200);
   } else if (is(model, "TPIPE")) {
     const double side = (i % 2 ? 1 : -1) * (w - 300 - 250 * (i % 3));
     pipe_y(&o, x0 + side, FLOOR + 400 + 300.0 * (i % 5), 0, -3281, 120 + 20 * (i % 3),
@@ -374,41 +540,111 @@ FLTW_Model tunnel_model(const char *name) {
   for (const Strip &s : kStrips)
     if (!std::strcmp(s.model, name)) strip(&m.nodes, s.count);
   const Skin skin = skin_of(&m);
-  const Rgb rock{strip_colour(0)};
   const TunnelKind *k = kind_named(name);
   // One width for the whole course, so that no joint leaves a gap; the
   // small tunnels differ by their grating floor.
   const bool small = !std::strncmp(name, "TSML", 4);
   const double w = 3600;
+  // The segment's fixed fittings, added after its tube.
+  FLTW_Node body;
+  body.kind = FLTW_OBJECT;
+  body.name = "body";
   if (k && k->Length > 0) {
     const bool rocky = !std::strncmp(name, "TROCK", 5) || !std::strncmp(name, "TDWN", 4);
-    tube(&object(&m.nodes, "tube"), k->Turn, k->Length, w, skin, rocky, small);
-  } else if (!std::strcmp(name, "TUNENDRM") || !std::strcmp(name, "TUNENDWL")) {
-    // The end room: a wide hall below the entry, its walls rock.
-    tube(&object(&m.nodes, "room"), 0, 16000, 9000, skin, true, false, 0);
+    const Profile prof = profile_of(name, k->Length);
+    const bool can = !std::strcmp(name, "TUNL2CAN");
+    const Opening hatch{kCanAlong - kCanHalf, kCanAlong + kCanHalf, kCanX - kCanHalf, kCanX + kCanHalf};
+    tube(&object(&m.nodes, "tube"), k->Turn, k->Length, w, skin, rocky, small, kTubeOffset, prof,
+         can ? &hatch : nullptr);
+    if (can) {
+      // The can: a steel well under the hatch, where the heavy gun waits.
+      const double d = kCanHalf, x = kCanX, y = -kCanAlong, lo = FLOOR - 1500;
+      const double well[4][4][3] = {
+          {{x - d, y - d, lo}, {x + d, y - d, lo}, {x + d, y - d, FLOOR}, {x - d, y - d, FLOOR}},
+          {{x + d, y + d, lo}, {x - d, y + d, lo}, {x - d, y + d, FLOOR}, {x + d, y + d, FLOOR}},
+          {{x - d, y + d, lo}, {x - d, y - d, lo}, {x - d, y - d, FLOOR}, {x - d, y + d, FLOOR}},
+          {{x + d, y - d, lo}, {x + d, y + d, lo}, {x + d, y + d, FLOOR}, {x + d, y - d, FLOOR}}};
+      for (const auto &f : well) face(&body, f, 4, kSteel, skin.wall, 600);
+      const double bottom[4][3] = {{x - d, y - d, lo}, {x + d, y - d, lo}, {x + d, y + d, lo}, {x - d, y + d, lo}};
+      face(&body, bottom, 4, kDark, skin.grate, 600);
+    }
+    if (!std::strcmp(name, "TDWNPIT")) {
+      // The pit's floor is lava: it glows.
+      const double y0 = -3500, y1 = -7500, x0 = kTubeOffset - w, x1 = kTubeOffset + w, h = kLavaTop;
+      const double lava[4][3] = {{x0, y0, h}, {x1, y0, h}, {x1, y1, h}, {x0, y1, h}};
+      face(&body, lava, 4, kLava, skin.rock, 900);
+      body.faces.back().light_mode = FLTW_LIGHT_FLAT;
+    }
+  } else if (!std::strcmp(name, "TUNENDWL")) {
+    // The end room: a wide hall from the course's mouth past the machine
+    // at its centre, lower and higher than the course, its walls rock, and
+    // its entry wall round the mouth. It stays when the level tears the
+    // course down behind the player.
+    const Profile room = {{kEndRoomEntry, -3200, 2600}, {10000, -3200, 2600}};
+    tube(&object(&m.nodes, "room"), 0, 10000, 10000, skin, true, false, 0, room);
+    const double y = -kEndRoomEntry, l = kEndMouthLeft, r = kEndMouthRight;
+    const double walls[4][4][3] = {{{-10000, y, -3200}, {l, y, -3200}, {l, y, 2600}, {-10000, y, 2600}},
+                                   {{r, y, -3200}, {10000, y, -3200}, {10000, y, 2600}, {r, y, 2600}},
+                                   {{l, y, -3200}, {r, y, -3200}, {r, y, FLOOR}, {l, y, FLOOR}},
+                                   {{l, y, CEILING}, {r, y, CEILING}, {r, y, 2600}, {l, y, 2600}}};
+    for (const auto &f : walls) face(&body, f, 4, kWhite, skin.rock, 900);
+  } else if (!std::strcmp(name, "TUNENDRM")) {
+    // The room's entry: a steel frame round the course's mouth, whose door
+    // shuts behind the player (the level removes it with the course).
+    const double y = -kEndRoomEntry - 100, l = kEndMouthLeft, r = kEndMouthRight;
+    box(&body, (l + r) / 2, y, CEILING - 100, (r - l) / 2, 100, 100, kSteel, skin.hazard, 600);
+    box(&body, l + 100, y, (FLOOR + CEILING) / 2, 100, 100, (CEILING - FLOOR) / 2, kSteel, skin.wall, 600);
+    box(&body, r - 100, y, (FLOOR + CEILING) / 2, 100, 100, (CEILING - FLOOR) / 2, kSteel, skin.wall, 600);
   } else if (!std::strncmp(name, "TFAN", 4)) {
     // The fan's housing: a square frame across the tube.
-    FLTW_Node &o = object(&m.nodes, "housing");
-    box(&o, kTubeOffset, -200, 250, 1400, 120, 120, kSteel, skin.hazard, 600);
-    box(&o, kTubeOffset, -200, 250, 120, 120, 1300, kSteel, skin.wall, 600);
+    box(&body, kTubeOffset, -200, 250, 1400, 120, 120, kSteel, skin.hazard, 600);
+    box(&body, kTubeOffset, -200, 250, 120, 120, 1300, kSteel, skin.wall, 600);
+  } else if (!std::strcmp(name, "TDWNDOOR")) {
+    // The breakable door's frame: a lintel over the slab, posts at the
+    // walls and the slot in the floor it sinks into.
+    box(&body, kTubeOffset, 0, (FLOOR + 2520 + CEILING) / 2, w, 160, (CEILING - FLOOR - 2520) / 2, kSteel,
+        skin.hazard, 500);
+    for (int side = -1; side <= 1; side += 2)
+      box(&body, kTubeOffset + side * (w - 120), 0, (FLOOR + CEILING) / 2, 120, 200, (CEILING - FLOOR) / 2,
+          kDark, skin.wall, 600);
+    box(&body, kTubeOffset, 0, FLOOR + 6, w, 180, 6, kDark, skin.grate, 300);
+  } else if (!std::strcmp(name, "GEAR10")) {
+    // A toothed wheel standing across the trench, turned about the
+    // course's axis by the level.
+    gear_wheel(&body, 1500, 16, kSteel, skin.wall);
+  } else if (!std::strncmp(name, "TSMLUP", 6)) {
+    // A ramp on the floor: a low wedge across the tube.
+    wedge(&body, FLOOR, 260, w, kWhite, skin.hazard);
+  } else if (!std::strncmp(name, "TSMLDN", 6)) {
+    // A baffle hanging from the roof.
+    box(&body, kTubeOffset, -600, CEILING - 220, w, 80, 220, kSteel, skin.hazard, 600);
   } else {
     // Dressing stands against the right wall, out of the vehicle's way
     // and clear of the pickups along the left.
-    box(&object(&m.nodes, "body"), kTubeOffset + 3000, -300, FLOOR + 150, 300, 300, 150, kSteel, skin.wall,
-        400);
+    box(&body, kTubeOffset + 3000, -300, FLOOR + 150, 300, 300, 150, kSteel, skin.wall, 400);
   }
+  if (!body.faces.empty()) m.nodes.push_back(std::move(body));
+  // The parts the level slides go to a surface of their own: the
+  // segment's collision surface is fixed where the import leaves it, and a
+  // door shut there would bar the way however far the level opened it.
+  const std::string moving = std::string("#geometry name=") + name + "_MOVING";
   for (const Parts &p : kParts) {
     if (std::strcmp(p.model, name)) continue;
     for (int i = 0; i < 40 && p.names[i]; i++) {
       FLTW_Node &g = group(&m.nodes, p.names[i]);
       part_shape(&g, name, p.names[i], i, skin, w);
+      if (moves(p.names[i])) g.comment = moving;
       if (!std::strcmp(p.names[i], "transx"))  // the crane's hook rides its carriage
         box(&object(&group(&g.children, "transxy").children, "hook"), kTubeOffset, -200, 600, 160, 160, 160,
             Rgb{220, 190, 40}, skin.hazard, 300);
-      if (!std::strcmp(p.names[i], "door"))  // the breakable door's bullet holes
-        for (int h = 0; h < 10; h++)
-          box(&object(&group(&g.children, ("hole" + std::to_string(h)).c_str()).children, "mark"),
-              0, 0, -5000, 20, 2, 20, rock);
+      // The breakable door's bullet holes: the level places each at its
+      // hit, in the segment's frame, and lowers it with the slab.
+      if (!std::strcmp(p.names[i], "door") && !std::strcmp(name, "TDWNDOOR"))
+        for (int h = 0; h < 10; h++) {
+          FLTW_Node &hole = group(&m.nodes, ("hole" + std::to_string(h)).c_str());
+          hole.comment = moving;
+          box(&object(&hole.children, "mark"), 0, 90, 0, 24, 4, 24, kDark);
+        }
     }
   }
   return m;

@@ -114,10 +114,16 @@ const ChicagoAnimRow chicago_anims[CA_COUNT] = {
 };
 
 // The level light: a pale moon from high in the south-west over a dark
-// blue ambient.
-const float chicago_light_direction[3] = {0.3f, -0.8f, 0.5f};
+// blue ambient. The direction points toward the moon, as a light's
+// position does (south is +z, east +x); pointing down, it stood below the
+// horizon and left every face that looks up to the ambient alone.
+const float chicago_light_direction[3] = {-0.3f, 0.8f, 0.5f};
 const float chicago_light_colour[4] = {0.55f, 0.6f, 0.75f, 1};
 const float chicago_light_ambient[4] = {0.25f, 0.25f, 0.32f, 1};
+// The moon gives no highlight: a face without a material of its own has no
+// shininess, and a highlight would spread evenly over every face that
+// looks toward the moon, a pale wash over the vehicles.
+const float chicago_light_specular[4] = {0, 0, 0, 1};
 
 const float chicago_start[3] = {-2020, 1466, 22375};
 const float chicago_start_turn[3] = {0.05f, -1.81f, 0};
@@ -417,6 +423,7 @@ int InitChicago() {
     RX_lsr_set_direction(SunLight, chicago_light_direction);
     RX_lsr_set_color(SunLight, chicago_light_colour);
     RX_lsr_set_ambient(SunLight, chicago_light_ambient);
+    RX_lsr_set_specular(SunLight, chicago_light_specular);
   }
   if (!net) {
     SetRadarScale(0, 180000.0f);

@@ -93,9 +93,6 @@ const char *const kSkyParts[] = {".../cloud", ".../sun", ".../bevclou", ".../mnt
 const float kStart[3] = {30982, -676, 1109};
 const float kStartTurn[3] = {-0.15f, 1.69f, 0.0f};
 
-// The ambient light of the open sky.
-const float kSunDirection[3] = {-0.4f, -0.8f, -0.45f};
-
 int billboard_wanted(int detail) { return BillboardMode != 0 || (detail >= 2 && detail <= 4); }
 
 void load_billboard() {

@@ -36,7 +36,11 @@ constexpr float PRAIRIE_PROBE_LIFT = 80.0f;
 // Light of the open sky and of the tunnel world: colour, ambient.
 const float kSurfaceLight[2][4] = {{1.0f, 0.95f, 0.85f, 1}, {0.45f, 0.45f, 0.5f, 1}};
 const float kTunnelLight[2][4] = {{0.35f, 0.35f, 0.45f, 1}, {0.12f, 0.12f, 0.18f, 1}};
-const float kSunDirection[3] = {-0.4f, -0.8f, -0.45f};
+// The sun's direction points toward it, as a light's position does: high
+// over the prairie, on the side where the sky shows its disc (north-east:
+// +x and -z). Pointing down, it stood below the horizon and left the
+// ground, the roofs and the tunnel floor to the ambient alone.
+const float kSunDirection[3] = {0.45f, 0.8f, -0.4f};
 
 // The passages: code, centre, radius; where each code puts the player.
 struct Passage {
@@ -110,6 +114,11 @@ void PrairieSetLight(int surface) {
   RX_lsr_set_direction(SunLight, kSunDirection);
   RX_lsr_set_color(SunLight, light[0]);
   RX_lsr_set_ambient(SunLight, light[1]);
+  // No highlight: a face without a material of its own has no shininess,
+  // and a highlight would spread evenly over every face that looks toward
+  // the light, washing the leaves, the roofs and the shadows pale.
+  static const float no_highlight[4] = {0, 0, 0, 1};
+  RX_lsr_set_specular(SunLight, no_highlight);
 }
 
 int PrairieSetWorld(int surface, int thunder) {

@@ -961,4 +961,21 @@ TEST_F(ChicagoToolkit, ThunderLightsTheSkyForTheFlashesLength) {
   CurrentLevel = saved;
 }
 
+// The moon lights the city from above: a face that looks up (a roof, a
+// car's top) is brighter than by the ambient alone. A direction pointing
+// down put the moon below the horizon and left such faces to the ambient.
+// Nor does it wash every face toward it pale with an even highlight.
+TEST_F(ChicagoCity, MoonLightsFacesThatLookUp) {
+  RXI_lsr_init();
+  ASSERT_EQ(RX_lsr_create(&SunLight), 0);
+  Load();
+  Init();
+  const double added = game_test::LightOnUpFacingFace(SunLight);
+  EXPECT_GT(added, 0.5 * game_test::AmbientLuminance(SunLight));
+  EXPECT_LT(game_test::HighlightOnPlainFace(SunLight), 0.02);
+  RX_lsr_free(SunLight);
+  SunLight = nullptr;
+  RXI_lsr_exit();
+}
+
 }  // namespace

@@ -69,11 +69,10 @@ const LevelRun kRuns[] = {
      {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}, {}, true},
     // Chicago: the city's streets and blocks (CHI), their lit windows, the
     // lake, the traffic, a searchlight, the clock and the park; its run
-    // meets no train. Its dive onto the time bonus in the lake misses it in
-    // the run command's world: no pickup is asked of it yet.
+    // meets no train.
     {"chicago", "demo-chicago-input.txt", {KRV_FRAME_CLOCK}, {},
      {"CHI", "CHLITEON", "CHIWATER", "CHTRAF", "SEARCH", "CLOCK", "PARK"}, true,
-     {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}, {}, false},
+     {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}, {}, true},
     // Canyon: the terrain (CANTER) and its walls (CANYON), the dome,
     // the water, the tower, the bridge, the grate, a crate, the blimp and
     // the truck.

@@ -1240,4 +1240,23 @@ TEST_F(PrairieWorld, InitSetsTheSurfaceFog) {
   EXPECT_FLOAT_EQ(end, LevelTable[0].Fog[0].Range);
 }
 
+// The sun lights the prairie from above, and the tunnel world's light
+// comes from above too: a face that looks up (the ground, a roof, the
+// tunnel floor) is brighter than by the ambient alone. A direction pointing
+// down put the sun below the horizon and left such faces to the ambient.
+// Nor does the light wash every face toward it (leaves, shadows) pale with
+// an even highlight.
+TEST_F(PrairieWorld, TheSunLightsFacesThatLookUp) {
+  Init();
+  for (int surface : {1, 0}) {
+    {
+      krv_test::CaptureStreams quiet;
+      PrairieSetWorld(surface, 0);
+    }
+    const double added = game_test::LightOnUpFacingFace(SunLight);
+    EXPECT_GT(added, 0.5 * game_test::AmbientLuminance(SunLight)) << (surface ? "surface" : "tunnel world");
+    EXPECT_LT(game_test::HighlightOnPlainFace(SunLight), 0.02) << (surface ? "surface" : "tunnel world");
+  }
+}
+
 }  // namespace

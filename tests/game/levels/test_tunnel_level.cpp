@@ -1707,4 +1707,202 @@ TEST_F(TunnelLevel, StartOfTheCourseIsOneOpenTube) {
   MainScene = nullptr;
 }
 
+// The course alone (no units, which would meet the probes) laid in its
+// scene with every segment shown, for probes anywhere along it.
+class TunnelCourse : public TunnelLevel {
+ protected:
+  void SetUp() override {
+    TunnelLevel::SetUp();
+    krv_test::CaptureStreams quiet;
+    RX_scn_create(&MainScene);
+    RX_OBD *hud3d = nullptr;
+    ASSERT_EQ(RX_obd_open("HUD3D", &hud3d), 0);
+    RX_obd_close(hud3d);
+    ASSERT_EQ(LoadTunnel(), 1);
+    GameClock = PreviousGameClock = 100.0f;
+    ASSERT_EQ(TunnelCollisionBank(), 1);
+    ASSERT_EQ(BuildTunnelTrack(), 1);
+    for (int s = 0; s < TUNNEL_SEGMENTS; s++) RX_obi_set_state(TunnelSegments[s], 1);
+    ASSERT_EQ(TunnelLayPoses(TunnelSequence, poses_, TUNNEL_SEGMENTS), TUNNEL_SEGMENTS);
+  }
+  void TearDown() override {
+    {
+      krv_test::CaptureStreams quiet;
+      TunnelReset();
+      UnloadTunnel();
+      BankDelete("ITC_BANK");
+      RX_scn_free(MainScene);
+      MainScene = nullptr;
+    }
+    TunnelLevel::TearDown();
+  }
+  // What a segment from `from` to `to` meets first: its height (or
+  // distance), or NAN when nothing.
+  static bool Hit(const float *from, const float *to, float *point = nullptr) {
+    SegmentHit hit{};
+    CollisionTest(&hit, from, to, nullptr, 0, 1, 0);
+    if (hit.HitFlag && point) std::memcpy(point, hit.Point, sizeof hit.Point);
+
+    return hit.HitFlag != 0;
+  }
+  // The point `along` a straight segment and `across` from its origins'
+  // line, at world height y.
+  void At(int s, float along, float across, float y, float *p) const {
+    const float h = poses_[s].Rotation[1];
+    p[0] = poses_[s].Position[0] - along * std::sin(h) + across * std::cos(h);
+    p[1] = y;
+    p[2] = poses_[s].Position[2] - along * std::cos(h) - across * std::sin(h);
+  }
+  // The floor's height under a point, looked for from high above it.
+  static float FloorUnder(const float *p) {
+    const float from[3] = {p[0], 2500.0f, p[2]}, to[3] = {p[0], -9000.0f, p[2]};
+    float at[3] = {0, NAN, 0};
+    Hit(from, to, at);
+    return at[1];
+  }
+  int First(int kind, int nth = 0) const {
+    for (int s = 0; s < TUNNEL_SEGMENTS; s++)
+      if (TunnelSequence[s] == kind && nth-- == 0) return s;
+    return -1;
+  }
+  static TunnelSegmentPose poses_[TUNNEL_SEGMENTS];
+};
+TunnelSegmentPose TunnelCourse::poses_[TUNNEL_SEGMENTS];
+
+// The units and pickups the level places on the course's way stand inside
+// its tube: floor below, roof above, a wall on either hand, none of them
+// within reach of the point itself.
+TEST_F(TunnelCourse, UnitsOnTheWayStandInsideTheTube) {
+  struct Unit {
+    const char *what;
+    float p[3];
+  };
+  std::vector<Unit> units = {{"machine gun", {56863, 1329, -87337}},
+                             {"laser pickup", {55794, -2922, -92991}},
+                             {"laser gun", {60817, 1299, -278133}}};
+  for (int i = 0; i < TUNNEL_TIME_PICKUPS - 6; i++) {  // the last six are the end room's
+    const TunnelTimePickup &t = TunnelTimePickups[i];
+    units.push_back({"time pickup", {t.Position[0], t.Position[1], t.Position[2]}});
+  }
+  for (const Unit &u : units) {
+    // The segment whose stretch holds the point.
+    int seg = -1;
+    for (int s = 0; s < TUNNEL_SEGMENTS && seg < 0; s++) {
+      const float len = TunnelKinds[TunnelSequence[s]].Length, h = poses_[s].Rotation[1];
+      const float dx = u.p[0] - poses_[s].Position[0], dz = u.p[2] - poses_[s].Position[2];
+      const float along = -std::sin(h) * dx - std::cos(h) * dz;
+      if (len > 0 && along >= 0 && along < len) seg = s;
+    }
+    ASSERT_GE(seg, 0) << u.what << " at z " << u.p[2];
+    const float h = poses_[seg].Rotation[1];
+    const float right[3] = {std::cos(h), 0, -std::sin(h)};
+    const float reach[4][3] = {{0, -9000, 0}, {0, 9000, 0}, {right[0] * 12000, 0, right[2] * 12000},
+                               {-right[0] * 12000, 0, -right[2] * 12000}};
+    for (const auto &r : reach) {
+      const float to[3] = {u.p[0] + r[0], u.p[1] + r[1], u.p[2] + r[2]};
+      float at[3];
+      ASSERT_TRUE(Hit(u.p, to, at)) << u.what << " at z " << u.p[2] << " toward " << r[0] << " " << r[1];
+      EXPECT_GT(std::hypot(at[0] - u.p[0], at[1] - u.p[1], at[2] - u.p[2]), 100.0f)
+          << u.what << " at z " << u.p[2] << " toward " << r[0] << " " << r[1];
+    }
+  }
+}
+
+// The heights along the course: the rise lifts the floor, the first
+// stretch's pit holds the laser pickup's depth, the lava pit lies below
+// where the level burns the vehicle, the gear trench below the gears'
+// wheels (at 4014 below the origins, 1500 in radius); every segment starts
+// and ends at the common floor.
+TEST_F(TunnelCourse, FloorsRiseAndDrop) {
+  float p[3];
+  const int rise = First(29);
+  ASSERT_GE(rise, 0);
+  At(rise, 1, 3133, 0, p);
+  const float start = FloorUnder(p);
+  At(rise, 1640, 3133, 0, p);
+  EXPECT_NEAR(FloorUnder(p) - start, 900.0f, 20.0f);
+  At(rise, 3280, 3133, 0, p);
+  EXPECT_NEAR(FloorUnder(p), start, 40.0f);
+  EXPECT_NEAR(start, 140.0f, 1.0f);
+  struct Pit {
+    int kind;
+    float along, below;
+  };
+  for (Pit pit : {Pit{13, 6500, -2922}, Pit{38, 5500, -3994}, Pit{36, 1640, 1474 - 4014 - 1500}}) {
+    const int s = First(pit.kind);
+    ASSERT_GE(s, 0) << pit.kind;
+    At(s, pit.along, 3133, 0, p);
+    EXPECT_LT(FloorUnder(p), pit.below) << TunnelKinds[pit.kind].Name;
+    At(s, 1, 3133, 0, p);
+    EXPECT_NEAR(FloorUnder(p), 140.0f, 40.0f) << TunnelKinds[pit.kind].Name;
+  }
+}
+
+// The doors close the tube and open as the level moves their parts: the
+// breakable door's slab fills the tube from the floor to its lintel and
+// sinks below the floor; a small tunnel's gate shuts to a slot at the
+// vehicle's height and opens into floor and roof. What they close is
+// drawn: the course's solid surface, fixed where it was imported, leaves
+// the way through open (a door shut there would bar it for good).
+TEST_F(TunnelCourse, DoorsCloseTheTubeAndOpen) {
+  constexpr float kFloor = 140.0f, kRoof = 3074.0f;
+  // A part's height span in the world, and that it lies across the tube.
+  auto span = [](RX_OBI *segment, const char *part, float *lo, float *hi) {
+    RX_OBI *child = nullptr;
+    ASSERT_EQ(RX_obi_find_child(segment, part, &child), 0) << part;
+    float box[6];
+    int state = 0;
+    ASSERT_EQ(RX_obi_inq_bound_world(child, box, &state), 0) << part;
+    *lo = box[2], *hi = box[3];  // the box: least and most x, y, z in turn
+    EXPECT_GT(box[1] - box[0], 7000.0f) << part;  // the tube's whole width
+  };
+  auto passes = [&](int s, float y) {
+    float a[3], b[3];
+    At(s, -600, 3133, y, a);
+    At(s, 600, 3133, y, b);
+    return !Hit(a, b);
+  };
+  // The second breakable door along (the first rises from the start).
+  const int door = First(32, 1);
+  ASSERT_GE(door, 0);
+  float lo = 0, hi = 0;
+  span(TunnelSegments[door], ".../door", &lo, &hi);
+  EXPECT_NEAR(lo, kFloor, 30.0f);
+  EXPECT_NEAR(hi, kFloor + 2520.0f, 30.0f);
+  EXPECT_TRUE(passes(door, 782.0f));
+  int size = 0;
+  void *data = nullptr;
+  RX_obi_inq_user_data(TunnelSegments[door], &size, &data);
+  ASSERT_NE(data, nullptr);
+  At(door, -3000, 3133, 782, PlayerState.Position);
+  BreakableDoorDraw(TunnelSegments[door], data);
+  GameClock += 2.6f * OptionDifficulty;
+  BreakableDoorDraw(TunnelSegments[door], data);
+  span(TunnelSegments[door], ".../door", &lo, &hi);
+  EXPECT_LE(hi, kFloor + 1.0f);
+
+  // A gate no role moves (the fourth along): shut at the floor and the
+  // roof, the slot between at the vehicle's height; with its halves moved
+  // open, clear of the way.
+  const int gate = First(10, 3);
+  ASSERT_GE(gate, 0);
+  float up_lo, up_hi, dn_lo, dn_hi;
+  span(TunnelSegments[gate], ".../dnd", &up_lo, &up_hi);
+  span(TunnelSegments[gate], ".../upd", &dn_lo, &dn_hi);
+  EXPECT_NEAR(dn_lo, kFloor, 30.0f);
+  EXPECT_NEAR(up_hi, kRoof, 30.0f);
+  EXPECT_GT(up_lo, 1200.0f);
+  EXPECT_LT(dn_hi, 600.0f);
+  EXPECT_TRUE(passes(gate, 782.0f));
+  RX_OBI *dnd = nullptr, *upd = nullptr;
+  ASSERT_EQ(RX_obi_find_child(TunnelSegments[gate], ".../dnd", &dnd), 0);
+  ASSERT_EQ(RX_obi_find_child(TunnelSegments[gate], ".../upd", &upd), 0);
+  RX_obi_set_position_y(dnd, 468.00003f);
+  RX_obi_set_position_y(upd, -468.00003f);
+  span(TunnelSegments[gate], ".../dnd", &up_lo, &up_hi);
+  span(TunnelSegments[gate], ".../upd", &dn_lo, &dn_hi);
+  EXPECT_LT(dn_hi, kFloor);
+  EXPECT_GT(up_lo, 1800.0f);
+}
+
 }  // namespace

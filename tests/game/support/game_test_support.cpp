@@ -1,9 +1,13 @@
 #include "game_test_support.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "glide_public.h"
 #include "plat_public.h"
 #include "rx_db_public.h"
 #include "rx_geo_public.h"
+#include "rx_lsr_public.h"
 #include "rx_mtl_public.h"
 #include "rx_txr_public.h"
 
@@ -81,6 +85,32 @@ std::string DefinitionName(RX_OBI *obi) {
   RX_obi_inq_definition(obi, &d);
   if (d) RX_obd_inq_name(d, name);
   return name;
+}
+
+namespace {
+
+double luminance(const float *rgb) { return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]; }
+
+}  // namespace
+
+double LightOnUpFacingFace(RX_Lsr *light) {
+  float at[4] = {0, 0, 0, 1}, diffuse[4] = {0, 0, 0, 0};
+  if (RX_lsr_inq_position(light, at) != 0 || RX_lsr_inq_diffuse(light, diffuse) != 0 || at[3] != 0.0f) return -1;
+  const double length = std::sqrt(double(at[0]) * at[0] + double(at[1]) * at[1] + double(at[2]) * at[2]);
+  if (length == 0.0) return -1;
+  return std::max(0.0, at[1] / length) * luminance(diffuse);
+}
+
+double AmbientLuminance(RX_Lsr *light) {
+  float ambient[4] = {0, 0, 0, 0};
+  RX_lsr_inq_ambient(light, ambient);
+  return luminance(ambient);
+}
+
+double HighlightOnPlainFace(RX_Lsr *light) {
+  float specular[4] = {0, 0, 0, 0};
+  RX_lsr_inq_specular(light, specular);
+  return 0.5 * luminance(specular);
 }
 
 }  // namespace game_test
