@@ -116,7 +116,9 @@ std::vector<std::pair<uintptr_t, std::string>> Functions(const std::string &file
   return out;
 }
 
-// The layer of each sample, counted.
+// The layer of each sample, counted; with KROVANE_BENCH_PROFILE set to a
+// file, the functions the samples fell in are written there too, most
+// sampled first (what the shares are made of, for the timed frames alone).
 std::vector<uint64_t> ChargeSamples(const uintptr_t *pcs, size_t n) {
   std::unordered_map<std::string, int> layer_of;
   for (int layer = 0; layer < kLayers - 1; layer++) {
@@ -137,6 +139,7 @@ std::vector<uint64_t> ChargeSamples(const uintptr_t *pcs, size_t n) {
     if (f.second == "krv_bench_levels_anchor")
       bias = intptr_t(reinterpret_cast<uintptr_t>(&krv_bench_levels_anchor)) - intptr_t(f.first);
   std::vector<uint64_t> counts(kLayers, 0);
+  std::unordered_map<std::string, uint64_t> by_function;
   for (size_t i = 0; i < n; i++) {
     uintptr_t pc = uintptr_t(intptr_t(pcs[i]) - bias);
     auto it = std::upper_bound(program.begin(), program.end(), std::make_pair(pc, std::string()),
@@ -145,8 +148,22 @@ std::vector<uint64_t> ChargeSamples(const uintptr_t *pcs, size_t n) {
     if (it != program.begin()) {
       auto found = layer_of.find(std::prev(it)->second);
       if (found != layer_of.end()) layer = found->second;
+      by_function[std::prev(it)->second]++;
+    } else {
+      by_function["(outside the program)"]++;
     }
     counts[size_t(layer)]++;
+  }
+  if (const char *path = getenv("KROVANE_BENCH_PROFILE")) {
+    std::vector<std::pair<uint64_t, std::string>> top;
+    for (auto &f : by_function) top.emplace_back(f.second, f.first);
+    std::sort(top.rbegin(), top.rend());
+    if (FILE *f = fopen(path, "w")) {
+      for (auto &t : top)
+        fprintf(f, "%6.2f%% %8llu %s\n", n ? 100.0 * double(t.first) / double(n) : 0.0,
+                (unsigned long long)t.first, t.second.c_str());
+      fclose(f);
+    }
   }
   return counts;
 }

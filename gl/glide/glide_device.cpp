@@ -86,6 +86,7 @@ int Bind(GlContext *gc, GlideUnit *u) {
 
 // Closes a unit's screen on its own board and leaves the selection as it was.
 void CloseUnit(GlideUnit *u) {
+  RXP_glide_tex_changed();
   int previous = rxp_glide_selected_board;
   if (previous != u->board) RXP_prl_glide_select(u->board);
   grSstWinClose();
@@ -148,6 +149,7 @@ GlideContextState *RXP_prl_glide_context_state(GlContext *gc) {
 
 int RXP_prl_unit_init(GlideUnit *u) {
   if (u->open) return 0;
+  RXP_glide_tex_changed();
   RXP_prl_glide_select(u->board);
 
   int color_buffers;
@@ -199,6 +201,7 @@ int RXP_prl_context_make_current(GlContext *gc, GlideUnit *u) {
   }
   if (!u) u = rxp_glide_unit_current ? rxp_glide_unit_current : RXP_prl_glide_unit(0);
   if (gc && gc == prlGc && RXP_prl_glide_context_state(gc)->unit == u) return 0;
+  RXP_glide_tex_changed();
   ReleaseCurrent();
   if (!gc) return 0;
   GlideContextState *st = RXP_prl_glide_context_state(gc);

@@ -195,6 +195,11 @@ void RXP_prl_passthru_stamp(GlideUnit *unit);
 void RXP_prl_set_passthru_state(GlideUnit *unit, int state);
 double RXP_prl_glide_now(void);
 
+// Notes a change the texture refresh cannot see in the GL state: a
+// texture's image, filters, tables or placement, a board opened, closed or
+// given other state (see RXP_glide_texture_refresh).
+void RXP_glide_tex_changed();
+
 // Texture memory.
 void RXP_prl_tmem_reset(void);                 // spare list and stamp counter
 void RXP_prl_tmem_init_unit(GlideUnit *unit);  // cut each TMU's pool into banks

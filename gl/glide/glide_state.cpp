@@ -331,6 +331,7 @@ void RXP_prl_context_init_hw() {
   GlContext *gc = prlGc;
   GlideUnit *u = RXP_glide_open_unit();
   if (!gc || !u) return;
+  RXP_glide_tex_changed();
   if (!gc->device_state_pushed) {
     if (u->color_buffers <= 1) gc->a.colorbuf.draw_buffer = GL_FRONT;
     RXP_prl_execute_glViewport(gc, 0, 0, u->width, u->height);

@@ -64,7 +64,12 @@ void RXP_glide_realize_min(TextureObject *obj);
 void RXP_glide_realize_mag(TextureObject *obj);
 void RXP_glide_realize_wrap(TextureObject *obj);
 // Assigns TMUs, places and downloads the bound textures, and sets the
-// combine units of the current board.
+// combine units of the current board. A call whose inputs (the context,
+// its texture enables, bindings and environment modes, the state system)
+// are those of the unit's last refresh, with no texture or board change
+// since (RXP_glide_tex_changed), finds the board as that refresh left it
+// and does nothing: display lists bind their texture and set its
+// environment at every group of faces, mostly unchanged.
 void RXP_glide_texture_refresh(GlContext *gc);
 // Whether texture unit `unit` of the context draws with a texture on Glide.
 int RXP_glide_unit_used(const GlContext *gc, int unit);

@@ -25,10 +25,57 @@ const MinFilterRow min_rows[] = {
 
 bool is_detail_mag(GLenum f) { return f >= 0x8097 && f <= 0x8099; }
 
+// What a unit's last refresh was made from; `changes` counts the calls of
+// RXP_glide_tex_changed.
+struct RefreshInputs {
+  const GlContext *gc;
+  uint32_t changes;
+  int state_system;
+  int enable[2];
+  const TextureObject *bound[2], *detail[2];
+  GLenum env[2];
+  bool operator==(const RefreshInputs &o) const {
+    return gc == o.gc && changes == o.changes && state_system == o.state_system &&
+           enable[0] == o.enable[0] && enable[1] == o.enable[1] && bound[0] == o.bound[0] &&
+           bound[1] == o.bound[1] && detail[0] == o.detail[0] && detail[1] == o.detail[1] &&
+           env[0] == o.env[0] && env[1] == o.env[1];
+  }
+};
+
+uint32_t tex_changes;
+RefreshInputs last_refresh[RXP_GLIDE_MAX_UNITS];
+bool last_refresh_valid[RXP_GLIDE_MAX_UNITS];
+
+RefreshInputs refresh_inputs(const GlContext *gc, const GlideContextState *st) {
+  RefreshInputs in{};
+  in.gc = gc;
+  in.changes = tex_changes;
+  in.state_system = st->state_system;
+  for (int i = 0; i < 2; i++) {
+    const PrlTexUnit &tu = gc->a.texture.units[i];
+    in.enable[i] = gc->a.en.tex_enable[i] & PRL_TEN_2D;
+    in.bound[i] = tu.bound_obj[PRL_BIND_2D];
+    in.detail[i] = tu.bound_obj[PRL_BIND_DETAIL];
+    in.env[i] = tu.env_mode;
+  }
+  return in;
+}
+
+void remember_refresh(int ui, RefreshInputs in) {
+  if (ui < 0 || ui >= RXP_GLIDE_MAX_UNITS) return;
+  in.changes = tex_changes;
+  last_refresh[ui] = in;
+  last_refresh_valid[ui] = true;
+}
+
 // STW hint of each routing mode.
 const FxU32 mode_hints[8] = {4, 30, 22, 6, 30, 30, 22, 6};
 
 int unit_index(const GlideUnit *u) { return int(u - rxp_glide_units); }
+
+// Keeps what a refresh was made from, unless something it did (placing a
+// texture evicts others, a download) is itself a change.
+void remember_refresh(int ui, RefreshInputs in);
 
 // The object's TMUs follow its realised filters when it is in use there.
 bool in_use_here(TextureObject *obj, GlideUnit **unit) {
@@ -118,10 +165,18 @@ int RXP_glide_unit_used(const GlContext *gc, int unit) {
   return obj && obj->defined && obj->device_data;
 }
 
+void RXP_glide_tex_changed() { tex_changes++; }
+
 void RXP_glide_texture_refresh(GlContext *gc) {
   GlideUnit *u = RXP_glide_open_unit();
   if (!gc || !u) return;
   GlideContextState *st = RXP_prl_glide_context_state(gc);
+  const int ui = unit_index(u);
+  const RefreshInputs in = refresh_inputs(gc, st);
+  if (ui >= 0 && ui < RXP_GLIDE_MAX_UNITS) {
+    if (last_refresh_valid[ui] && last_refresh[ui] == in) return;
+    last_refresh_valid[ui] = false;
+  }
   int used[2] = {RXP_glide_unit_used(gc, 0), RXP_glide_unit_used(gc, 1)};
   int p = used[0] ? 0 : 1;
   TextureObject *primary = used[p] ? gc->a.texture.units[p].bound_obj[PRL_BIND_2D] : nullptr;
@@ -158,7 +213,10 @@ void RXP_glide_texture_refresh(GlContext *gc) {
   grHints(GR_HINT_STWHINT, mode_hints[mode]);
   st->texture_mode = mode;
   u->tex0 = u->tex1 = nullptr;
-  if (mode == 0) return;
+  if (mode == 0) {
+    remember_refresh(ui, in);
+    return;
+  }
 
   GlideTexture *t = RXP_glide_tex(primary);
   const GlideUnitSlot &s = t->residency.unit_slot[unit_index(u)];
@@ -209,6 +267,7 @@ void RXP_glide_texture_refresh(GlContext *gc) {
   }
   for (int tmu = last + 1; tmu < u->tmu_count; tmu++) pass_upstream(tmu);
   if (mode == 2 || mode == 6) grTexDetailControl(0, 0, 7, 1.0f);
+  remember_refresh(ui, in);
 }
 
 // ---------------------------------------------------------------------------
@@ -216,6 +275,7 @@ void RXP_glide_texture_refresh(GlContext *gc) {
 // ---------------------------------------------------------------------------
 
 void RXP_glide_realize_min(TextureObject *obj) {
+  RXP_glide_tex_changed();
   GlideTexture *t = RXP_glide_tex(obj);
   int mip = GR_MIPMAP_NEAREST, filter = GR_TEXTUREFILTER_BILINEAR, blend = 1;
   for (const MinFilterRow &r : min_rows)
@@ -250,6 +310,7 @@ void RXP_glide_realize_min(TextureObject *obj) {
 }
 
 void RXP_glide_realize_mag(TextureObject *obj) {
+  RXP_glide_tex_changed();
   GlideTexture *t = RXP_glide_tex(obj);
   t->mag_filter = obj->mag_filter == GL_NEAREST ? GR_TEXTUREFILTER_POINT_SAMPLED
                                                 : GR_TEXTUREFILTER_BILINEAR;
@@ -263,6 +324,7 @@ void RXP_glide_realize_mag(TextureObject *obj) {
 }
 
 void RXP_glide_realize_wrap(TextureObject *obj) {
+  RXP_glide_tex_changed();
   GlideTexture *t = RXP_glide_tex(obj);
   t->clamp_s = obj->wrap_s == GL_CLAMP ? GR_TEXTURECLAMP_CLAMP : GR_TEXTURECLAMP_WRAP;
   t->clamp_t = obj->wrap_t == GL_CLAMP ? GR_TEXTURECLAMP_CLAMP : GR_TEXTURECLAMP_WRAP;
@@ -343,6 +405,7 @@ void __glim_TexParameterfv(GLenum target, GLenum pname, const GLfloat *p) {
         tu->detail_mode = prl_float_to_int(p[0]);
       }
       GlideUnit *u = RXP_glide_open_unit();
+      RXP_glide_tex_changed();
       fprintf(stderr, "Set the detail control\n");
       if (u) grTexDetailControl(u->tmu_min, 0, 7, 0.5f);
       return;

@@ -289,6 +289,7 @@ int RXL_prl_texture_allocate(TextureObject *obj) {
 }
 
 void RXP_glide_tex_download(TextureObject *obj, GlideUnit *u) {
+  RXP_glide_tex_changed();
   GlideTexture *t = RXP_glide_tex(obj);
   GlideUnitSlot *slot = &t->residency.unit_slot[unit_index(u)];
   if (!slot->resident || !t->image) return;
@@ -304,6 +305,7 @@ void RXP_glide_tex_download(TextureObject *obj, GlideUnit *u) {
 }
 
 void RXP_glide_tex_reshape(TextureObject *obj) {
+  RXP_glide_tex_changed();
   GlideTexture *t = RXP_glide_tex(obj);
   if (!obj->defined || t->from_3df) return;
   uint32_t both = t->size_both, even = t->size_even, odd = t->size_odd;
@@ -316,6 +318,7 @@ void RXP_glide_tex_reshape(TextureObject *obj) {
 }
 
 void RXP_glide_tex_free_all_units(TextureObject *obj) {
+  RXP_glide_tex_changed();
   if (!obj->device_data) return;
   GlideTexture *t = (GlideTexture *)obj->device_data;
   for (int i = 0; i < rxp_glide_unit_count && i < RXP_GLIDE_MAX_UNITS; i++) {
@@ -327,6 +330,7 @@ void RXP_glide_tex_free_all_units(TextureObject *obj) {
 }
 
 void RXP_prl_tex_free(TextureObject *obj) {
+  RXP_glide_tex_changed();
   if (!obj || !obj->device_data) return;
   GlideTexture *t = (GlideTexture *)obj->device_data;
   RXP_glide_tex_free_all_units(obj);
@@ -343,6 +347,7 @@ void RXP_prl_tex_free(TextureObject *obj) {
 void __glhd_TexImage2D(GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height,
                        GLint border, GLenum format, GLenum type, const GLvoid *pixels) {
   GlContext *gc = prlGc;
+  RXP_glide_tex_changed();
   bool detail = target == GL_DETAIL_TEXTURE_2D_SGIS;
   PrlTexUnit *tu = prl_cur_unit(gc);
   TextureObject *obj = tu->bound_obj[detail ? PRL_BIND_DETAIL : PRL_BIND_2D];
@@ -461,6 +466,7 @@ void __glim_TexSubImage2D(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum,
 // ---------------------------------------------------------------------------
 
 void RXP_glide_table_detach(GlideTexture *t) {
+  RXP_glide_tex_changed();
   GlideTable *n = t->table;
   t->table = nullptr;
   int kind = t->table_kind;
@@ -473,6 +479,7 @@ void RXP_glide_table_detach(GlideTexture *t) {
 }
 
 void RXP_glide_table_attach(GlideTexture *t, const void *table) {
+  RXP_glide_tex_changed();
   int kind = RXP_GLIDE_TABLE_NONE;
   uint32_t size = 0;
   if (t->info.format == GR_TEXFMT_YIQ_422 || t->info.format == GR_TEXFMT_AYIQ_8422) {

@@ -155,6 +155,7 @@ void TmemFreeRing(GlideTmu *tmu) {
 }  // namespace
 
 void RXP_prl_tmem_reset(void) {
+  RXP_glide_tex_changed();
   while (tmem_spare) {
     GlideTmemNode *n = tmem_spare;
     tmem_spare = n->next;
@@ -166,6 +167,7 @@ void RXP_prl_tmem_reset(void) {
 uint32_t RXP_prl_tmem_stamp_counter(void) { return tmem_stamp_counter; }
 
 void RXP_prl_tmem_release_unit(GlideUnit *unit) {
+  RXP_glide_tex_changed();
   for (int t = 0; t < RXP_GLIDE_MAX_TMUS; t++) TmemFreeRing(&unit->tmu[t]);
 }
 
@@ -201,6 +203,7 @@ void RXP_prl_tmem_init_unit(GlideUnit *unit) {
 int RXP_prl_tmem_alloc(GlideUnit *unit, GlideTexResidency *owner, uint32_t size1,
                        uint32_t size2, int avoid) {
   if (!unit || !owner || size1 == 0) return -1;
+  RXP_glide_tex_changed();
   int ui = (int)(unit - rxp_glide_units);
   if (ui < 0 || ui >= RXP_GLIDE_MAX_UNITS) return -1;
   // A part that no TMU could hold even when empty fails at once, rather than
@@ -232,6 +235,7 @@ int RXP_prl_tmem_alloc(GlideUnit *unit, GlideTexResidency *owner, uint32_t size1
 }
 
 void RXP_prl_tmem_free(GlideUnit *unit, GlideTmemNode *node) {
+  RXP_glide_tex_changed();
   if (!unit || !node) return;
   GlideTexResidency *owner = node->owner;
   if (!owner) {
@@ -254,6 +258,7 @@ void RXP_prl_tmem_free(GlideUnit *unit, GlideTmemNode *node) {
 }
 
 void RXP_prl_tmem_free_owner(GlideUnit *unit, GlideTexResidency *owner) {
+  RXP_glide_tex_changed();
   if (!unit || !owner) return;
   int ui = (int)(unit - rxp_glide_units);
   if (ui < 0 || ui >= RXP_GLIDE_MAX_UNITS) return;

@@ -274,8 +274,18 @@ void raster_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex 
   t.a0 = attr_of(v[0]);
   const float *p0 = &t.a0.z, *p1 = &a1.z, *p2 = &a2.z;
   float *pdx = &t.dx.z, *pdy = &t.dy.z;
-  for (int k = 0; k < DD_ATTR_COUNT; k++)
-    GLD_plane_gradients(f, p0[k], p1[k], p2[k], &pdx[k], &pdy[k]);
+  // Four attributes at a time, each lane the operations of
+  // GLD_plane_gradients on one; the rest one by one.
+  int k = 0;
+  const __m128 fy1 = _mm_set1_ps(f.y1), fy2 = _mm_set1_ps(f.y2), fx1 = _mm_set1_ps(f.x1),
+               fx2 = _mm_set1_ps(f.x2), finv = _mm_set1_ps(f.inv);
+  for (; k + 4 <= DD_ATTR_COUNT; k += 4) {
+    const __m128 c0 = _mm_loadu_ps(p0 + k);
+    const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(p1 + k), c0), d2 = _mm_sub_ps(_mm_loadu_ps(p2 + k), c0);
+    _mm_storeu_ps(pdx + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, fy2), _mm_mul_ps(d2, fy1)), finv));
+    _mm_storeu_ps(pdy + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, fx1), _mm_mul_ps(d1, fx2)), finv));
+  }
+  for (; k < DD_ATTR_COUNT; k++) GLD_plane_gradients(f, p0[k], p1[k], p2[k], &pdx[k], &pdy[k]);
   t.grad = DD_Grad{t.dx.rhw, t.dy.rhw, t.dx.uw, t.dy.uw, t.dx.vw, t.dy.vw};
   if (s.span) {
     dd_fast_triangles++;

@@ -425,30 +425,29 @@ void draw_spans_fast(const DD_Setup &s, DD_Tri &t) {
         }
         const __m128 U4 = _mm_mul_ps(UW, inv), V4 = _mm_mul_ps(_mm_setr_ps(vws[0], vws[1], vws[2], vws[3]), inv);
         const int sampled = passing & _mm_movemask_ps(has_rhw);
-        __m128i tex[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
-                          _mm_setzero_si128()};
+        __m128i tc[4];  // b, g, r, a
         // Coordinates coords_in_range leaves as they are (a NaN is not).
         const __m128 lim = _mm_set1_ps(65536.0f), nlim = _mm_set1_ps(-65536.0f);
         const int in_range = _mm_movemask_ps(
             _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(U4, nlim), _mm_cmple_ps(U4, lim)),
                        _mm_and_ps(_mm_cmpge_ps(V4, nlim), _mm_cmple_ps(V4, lim))));
         if ((sampled & ~in_range) == 0 && gld_quad_usable(*tr.a) && (!tr.two || gld_quad_usable(*tr.b))) {
-          // The group's texels addressed together, then read pixel by pixel.
-          GLD_quad4 qa, qb;
-          gld_quad4(*tr.a, U4, V4, &qa);
-          if (tr.two) gld_quad4(*tr.b, U4, V4, &qb);
-          for (int k = 0; k < 4; k++)
-            if (sampled >> k & 1)
-              tex[k] = tr.two ? gld_quad_pair(*tr.a, qa, *tr.b, qb, k, tr.w) : gld_quad_texel(*tr.a, qa, k);
+          // The group's texels filtered four at a time (the lanes of
+          // pixels not drawn are read from some texel and left unused).
+          if (tr.two)
+            gld_trilinear4(*tr.a, U4, V4, *tr.b, U4, V4, tr.w, tc);
+          else
+            gld_bilinear4(*tr.a, U4, V4, tc);
         } else {
+          __m128i tex[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                            _mm_setzero_si128()};
           alignas(16) float us[4], vs[4];
           _mm_store_ps(us, U4);
           _mm_store_ps(vs, V4);
           for (int k = 0; k < 4; k++)
             if (sampled >> k & 1) tex[k] = sample_trilinear_texel(tr, us[k], vs[k]);
+          gld_texels_by_component(tex[0], tex[1], tex[2], tex[3], tc);
         }
-        __m128i tc[4];
-        gld_texels_by_component(tex[0], tex[1], tex[2], tex[3], tc);  // b, g, r, a
         const __m128 TR = _mm_mul_ps(_mm_cvtepi32_ps(tc[2]), to_unit),
                      TG = _mm_mul_ps(_mm_cvtepi32_ps(tc[1]), to_unit),
                      TB = _mm_mul_ps(_mm_cvtepi32_ps(tc[0]), to_unit);

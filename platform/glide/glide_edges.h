@@ -29,12 +29,12 @@ struct GLD_edge {
 };
 
 inline void GLD_edge_step(GLD_edge *e) {
-  e->q += e->q_step;
-  e->r += e->r_step;
-  if (e->r >= e->d) {
-    e->r -= e->d;
-    e->q++;
-  }
+  // Without a branch: whether the remainder carries changes from row to
+  // row with no pattern a predictor could follow.
+  const int64_t r = e->r + e->r_step;
+  const bool carry = r >= e->d;
+  e->r = carry ? r - e->d : r;
+  e->q += e->q_step + (int64_t)carry;
 }
 
 // The edge function a * (16x + 8) + c at the pixel centres of the first
@@ -107,20 +107,53 @@ inline bool GLD_edges_setup(const int32_t x[3], const int32_t y[3], int64_t clip
 // that has pixels between clip_x0 and clip_x1 - 1.
 template <class F>
 inline void GLD_walk_edges(GLD_edges &t, int64_t clip_x0, int64_t clip_x1, F &&span) {
+  // A triangle without a horizontal edge has one or two edges bounding x
+  // from each side. Its rows (nearly all) are walked with the bounds on
+  // each side known, an edge missing on a side stood in for by one that
+  // never bounds (its x beyond any clip window, stepping by nothing), so
+  // that no row asks an edge's kind. One call of span, so that it is
+  // expanded in place.
+  int left = 0, right = 0;
+  for (int i = 0; i < 3; i++) {
+    left += t.e[i].kind > 0;
+    right += t.e[i].kind < 0;
+  }
+  const bool sides = left + right == 3 && left > 0 && right > 0;
+  const GLD_edge none_l = {1, INT64_MIN / 4, 0, 1, 0, 0}, none_r = {-1, INT64_MAX / 4, 0, 1, 0, 0};
+  GLD_edge l[2] = {none_l, none_l}, r[2] = {none_r, none_r};
+  if (sides) {
+    int nl = 0, nr = 0;
+    for (int i = 0; i < 3; i++) {
+      if (t.e[i].kind > 0) l[nl++] = t.e[i];
+      else r[nr++] = t.e[i];
+    }
+  }
   for (int64_t row = t.r0; row <= t.r1; row++) {
     int64_t xl = clip_x0, xr = clip_x1 - 1;
     bool empty = false;
-    for (int i = 0; i < 3; i++) {
-      GLD_edge &E = t.e[i];
-      if (E.kind > 0) {
-        int64_t lo = E.q + (E.r != 0);  // ceiling
-        if (lo > xl) xl = lo;
-      } else if (E.kind < 0) {
-        if (E.q < xr) xr = E.q;  // floor
-      } else if (E.q < 0) {
-        empty = true;
+    if (sides) {
+      const int64_t l0 = l[0].q + (l[0].r != 0), l1 = l[1].q + (l[1].r != 0);  // ceilings
+      xl = l0 > xl ? l0 : xl;
+      xl = l1 > xl ? l1 : xl;
+      xr = r[0].q < xr ? r[0].q : xr;  // floors
+      xr = r[1].q < xr ? r[1].q : xr;
+      GLD_edge_step(&l[0]);
+      GLD_edge_step(&l[1]);
+      GLD_edge_step(&r[0]);
+      GLD_edge_step(&r[1]);
+    } else {
+      for (int i = 0; i < 3; i++) {
+        GLD_edge &E = t.e[i];
+        if (E.kind > 0) {
+          int64_t lo = E.q + (E.r != 0);  // ceiling
+          if (lo > xl) xl = lo;
+        } else if (E.kind < 0) {
+          if (E.q < xr) xr = E.q;  // floor
+        } else if (E.q < 0) {
+          empty = true;
+        }
+        GLD_edge_step(&E);
       }
-      GLD_edge_step(&E);
     }
     if (!empty && xl <= xr) span(row, xl, (int)(xr - xl + 1));
   }

@@ -85,10 +85,26 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
   const GLD_plane_frame f = GLD_plane_frame_of(xs, ys);
   tri.x0 = f.x0;
   tri.y0 = f.y0;
+#if defined(__SSE2__)
+  // Four attributes at a time, each lane the operations of
+  // GLD_plane_gradients on one.
+  static_assert(GLD_A_COUNT % 4 == 0, "attributes in whole registers");
+  const __m128 y1 = _mm_set1_ps(f.y1), y2 = _mm_set1_ps(f.y2), x1 = _mm_set1_ps(f.x1),
+               x2 = _mm_set1_ps(f.x2), inv = _mm_set1_ps(f.inv);
+  for (int k = 0; k < GLD_A_COUNT; k += 4) {
+    const __m128 a0 = _mm_loadu_ps(v[0].attr + k);
+    const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(v[1].attr + k), a0);
+    const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(v[2].attr + k), a0);
+    _mm_storeu_ps(tri.a0 + k, a0);
+    _mm_storeu_ps(tri.dx + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, y2), _mm_mul_ps(d2, y1)), inv));
+    _mm_storeu_ps(tri.dy + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, x1), _mm_mul_ps(d1, x2)), inv));
+  }
+#else
   for (int k = 0; k < GLD_A_COUNT; k++) {
     tri.a0[k] = v[0].attr[k];
     GLD_plane_gradients(f, v[0].attr[k], v[1].attr[k], v[2].attr[k], &tri.dx[k], &tri.dy[k]);
   }
+#endif
   for (int t = 0; t < GLIDE_NUM_TMU; t++) {
     GLD_tmu_setup &T = s.tmu[t];
     int base = t == 0 ? GLD_A_S0 : GLD_A_S1;

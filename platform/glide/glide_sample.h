@@ -253,4 +253,85 @@ __attribute__((always_inline)) inline __m128i gld_quad_pair(const GLD_run &r0, c
   __m128i v = gld_blend8_32(_mm_or_si128(t0, _mm_slli_epi32(t1, 16)), w);
   return _mm_packs_epi32(v, v);
 }
+
+// Four pixels' bilinear samples at once, as gld_quad4 addresses them and
+// gld_quad_texel filters them, with the components of the four pixels side
+// by side: b and r of each texel in the two 16-bit halves of a 32-bit lane,
+// g and a in another, so that one 16-bit multiply weighs a component of
+// four pixels at once. Each step is gld_bilerp32's on 16-bit values: a
+// weighted pair sums to at most 255 * 256, which a 16-bit lane holds.
+struct GLD_bilinear4 {
+  __m128i br, ga;  // 16-bit lanes: b | r << 16 and g | a << 16 per pixel
+};
+
+// (a * (256 - w) + b * w) >> 8 in each 16-bit lane, iw = 256 - w.
+inline __m128i gld_lerp16(__m128i a, __m128i b, __m128i w, __m128i iw) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, iw), _mm_mullo_epi16(b, w)), 8);
+}
+
+// The weight in each 32-bit lane (0..256) in both its 16-bit halves.
+inline __m128i gld_weight16(__m128i w) { return _mm_or_si128(w, _mm_slli_epi32(w, 16)); }
+
+inline __m128i gld_gather4(const uint32_t *tx, __m128i index) {
+  alignas(16) uint32_t i[4];
+  _mm_store_si128((__m128i *)i, index);
+  const __m128i a = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)tx[i[0]]), _mm_cvtsi32_si128((int)tx[i[1]]));
+  const __m128i b = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)tx[i[2]]), _mm_cvtsi32_si128((int)tx[i[3]]));
+  return _mm_unpacklo_epi64(a, b);
+}
+
+__attribute__((always_inline)) inline GLD_bilinear4 gld_bilinear4_of(const GLD_run &r, __m128 u, __m128 v) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 su = _mm_shuffle_ps(r.scale, r.scale, 0x00), sv = _mm_shuffle_ps(r.scale, r.scale, 0x55);
+  const __m128i fu = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(u, su), half));
+  const __m128i fv = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(v, sv), half));
+  const __m128i one = _mm_set1_epi32(1), wm = _mm_set1_epi32(r.wmask), hm = _mm_set1_epi32(r.hmask);
+  __m128i x0 = _mm_srai_epi32(fu, 8), y0 = _mm_srai_epi32(fv, 8);
+  const __m128i x1 = _mm_and_si128(_mm_add_epi32(x0, one), wm);
+  const __m128i y1 = _mm_and_si128(_mm_add_epi32(y0, one), hm);
+  x0 = _mm_and_si128(x0, wm);
+  y0 = _mm_and_si128(y0, hm);
+  const __m128i shift = _mm_cvtsi32_si128(r.wshift);
+  const __m128i row0 = _mm_sll_epi32(y0, shift), row1 = _mm_sll_epi32(y1, shift);
+  const uint32_t *tx = r.texels;
+  const __m128i t00 = gld_gather4(tx, _mm_or_si128(row0, x0)), t10 = gld_gather4(tx, _mm_or_si128(row0, x1));
+  const __m128i t01 = gld_gather4(tx, _mm_or_si128(row1, x0)), t11 = gld_gather4(tx, _mm_or_si128(row1, x1));
+  const __m128i b255 = _mm_set1_epi32(255), c256 = _mm_set1_epi32(256), m = _mm_set1_epi32(0x00ff00ff);
+  const __m128i wx0 = _mm_and_si128(fu, b255), wy0 = _mm_and_si128(fv, b255);
+  const __m128i wx = gld_weight16(wx0), iwx = gld_weight16(_mm_sub_epi32(c256, wx0));
+  const __m128i wy = gld_weight16(wy0), iwy = gld_weight16(_mm_sub_epi32(c256, wy0));
+  auto br = [&](__m128i t) { return _mm_and_si128(t, m); };
+  auto ga = [&](__m128i t) { return _mm_and_si128(_mm_srli_epi32(t, 8), m); };
+  GLD_bilinear4 o;
+  o.br = gld_lerp16(gld_lerp16(br(t00), br(t10), wx, iwx), gld_lerp16(br(t01), br(t11), wx, iwx), wy, iwy);
+  o.ga = gld_lerp16(gld_lerp16(ga(t00), ga(t10), wx, iwx), gld_lerp16(ga(t01), ga(t11), wx, iwx), wy, iwy);
+  return o;
+}
+
+// The components as gld_texels_by_component gives them: b, g, r, a of the
+// four pixels, one 32-bit lane each.
+inline void gld_bilinear4_components(const GLD_bilinear4 &t, __m128i c[4]) {
+  const __m128i low = _mm_set1_epi32(0xffff);
+  c[0] = _mm_and_si128(t.br, low);
+  c[1] = _mm_and_si128(t.ga, low);
+  c[2] = _mm_srli_epi32(t.br, 16);
+  c[3] = _mm_srli_epi32(t.ga, 16);
+}
+
+// gld_quad_texel for the four pixels of a group (from a run gld_quad_usable
+// takes), by component.
+__attribute__((always_inline)) inline void gld_bilinear4(const GLD_run &r, __m128 u, __m128 v, __m128i c[4]) {
+  gld_bilinear4_components(gld_bilinear4_of(r, u, v), c);
+}
+
+// gld_quad_pair for the four pixels of a group: TMU 0's samples blended
+// toward TMU 1's by the weights w of gld_blend_weight (256 - f' in the low
+// half of each lane, f' in the high), each step gld_blend8_32's.
+__attribute__((always_inline)) inline void gld_trilinear4(const GLD_run &r0, __m128 u0, __m128 v0, const GLD_run &r1, __m128 u1,
+                           __m128 v1, __m128i w, __m128i c[4]) {
+  const GLD_bilinear4 a = gld_bilinear4_of(r0, u0, v0), b = gld_bilinear4_of(r1, u1, v1);
+  const __m128i iw = gld_weight16(_mm_and_si128(w, _mm_set1_epi32(0xffff)));
+  const __m128i fw = gld_weight16(_mm_srli_epi32(w, 16));
+  gld_bilinear4_components({gld_lerp16(a.br, b.br, fw, iw), gld_lerp16(a.ga, b.ga, fw, iw)}, c);
+}
 #endif  // __SSE2__

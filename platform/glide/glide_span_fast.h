@@ -212,6 +212,13 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
   };
   __m128i blend_w = pair ? blend_weight_now() : _mm_setzero_si128();
   const bool own_coords1 = pair && !P.same_coords;  // TMU 1 divides for itself
+  // TMU 0's q plane is usually 1/w's (no STW hint): then q steps as 1/w
+  // does, value for value, and 1/q is 1/w, worked out once.
+  bool q_is_w = false;
+  if constexpr (textured && need_w) {
+    auto same = [](const float *v) { return memcmp(v + GLD_A_Q0, v + GLD_A_OOW, sizeof(float)) == 0; };
+    q_is_w = same(a0) && same(dx) && same(dy);
+  }
   uint64_t written = 0;
   GLD_walk_rows(*s, *t, [&](int64_t row, int64_t xl, int count) {
     // As T.lod_left in the general loop: counts shaded pixels. Without a
@@ -327,23 +334,29 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
       if constexpr (textured) {
         // s / q, t / q and 1/q (0 for q = 0, as the general sampler takes
         // it) of each pixel, one register per pixel.
-        const __m128 invq = _mm_and_ps(_mm_div_ps(one, Q), _mm_cmpneq_ps(Q, zero));
-        __m128 uv[4] = {_mm_mul_ps(S, invq), _mm_mul_ps(Tc, invq), invq, zero};
-        // u and v of the four pixels, for addressing them together.
-        const __m128 u4 = uv[0], v4 = uv[1];
-        __m128 u4b = u4, v4b = v4;
-        _MM_TRANSPOSE4_PS(uv[0], uv[1], uv[2], uv[3]);
-        __m128 uv1[4] = {uv[0], uv[1], uv[2], uv[3]};
+        __m128 invq;
+        if constexpr (need_w) {
+          invq = q_is_w ? W : _mm_and_ps(_mm_div_ps(one, Q), _mm_cmpneq_ps(Q, zero));
+        } else {
+          invq = _mm_and_ps(_mm_div_ps(one, Q), _mm_cmpneq_ps(Q, zero));
+        }
+        // u and v of the four pixels, for addressing them together; one
+        // pixel's u, v and 1/q taken out where it needs them alone.
+        const __m128 u4 = _mm_mul_ps(S, invq), v4 = _mm_mul_ps(Tc, invq);
+        __m128 u4b = u4, v4b = v4, invq1 = invq;
         if (own_coords1) {
           __m128 S1 = s1[0], T1 = s1[1], Q1 = s1[2], X1 = s1[3];
           _MM_TRANSPOSE4_PS(S1, T1, Q1, X1);
-          __m128 invq1 = _mm_and_ps(_mm_div_ps(one, Q1), _mm_cmpneq_ps(Q1, zero));
-          uv1[0] = u4b = _mm_mul_ps(S1, invq1);
-          uv1[1] = v4b = _mm_mul_ps(T1, invq1);
-          uv1[2] = invq1;
-          uv1[3] = zero;
-          _MM_TRANSPOSE4_PS(uv1[0], uv1[1], uv1[2], uv1[3]);
+          invq1 = _mm_and_ps(_mm_div_ps(one, Q1), _mm_cmpneq_ps(Q1, zero));
+          u4b = _mm_mul_ps(S1, invq1);
+          v4b = _mm_mul_ps(T1, invq1);
         }
+        // Pixel k's u, v (and 1/q) in lanes 0, 1 (and 2), as the samplers
+        // take them.
+        auto uv_at = [&](int k) { return _mm_setr_ps(gld_lane(u4, k), gld_lane(v4, k), gld_lane(invq, k), 0.0f); };
+        auto uv1_at = [&](int k) {
+          return _mm_setr_ps(gld_lane(u4b, k), gld_lane(v4b, k), gld_lane(invq1, k), 0.0f);
+        };
         const int passing = _mm_movemask_ps(_mm_castsi128_ps(pass));
         // The bilinear addressing of the group's pixels, formed for each
         // unit when a pixel first needs it, and again if its level moves.
@@ -357,58 +370,96 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
           if (!have1) gld_quad4(run1, u4b, v4b, &quad1), have1 = true;
           return gld_quad_texel(run1, quad1, k);
         };
-        __m128i tex[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
-                          _mm_setzero_si128()};
-        for (int k = 0; k < 4; k++) {
-          if (!(passing >> k & 1)) continue;
-          if (__builtin_expect(lod_left > 0, 1)) {
-            lod_left--;
-          } else {
-            // A new run of pixels. TMU 1's level of detail first, as the
-            // general pipeline evaluates the units (the samples depend on
-            // nothing the other unit does).
-            lod_left = GLD_LOD_RUN - 1;
-            float lod1 = 0.0f;
-            if (pair) {
-              lod1 = GLD_lod_at(P.grads, gld_lane(uv1[k], 0), gld_lane(uv1[k], 1), gld_lane(uv1[k], 2));
-              U.lod = lod1;
-              if (GLD_run_to_lod(U, lod1)) {
-                gld_run_load(U, &run1);
-                have1 = false;
-                prun = gld_pair_run(run, run1);
-              }
-            }
-            float lod = pair && P.same_coords
-                            ? lod1
-                            : GLD_lod_at(grads, gld_lane(uv[k], 0), gld_lane(uv[k], 1), gld_lane(uv[k], 2));
-            T.lod = lod;
-            if (GLD_run_to_lod(T, lod)) {
-              gld_run_load(T, &run);
-              have0 = false;
-              if (pair) prun = gld_pair_run(run, run1);
-            }
-            if (pair) blend_w = blend_weight_now();
-          }
+        // A new run of pixels at pixel k. TMU 1's level of detail first, as
+        // the general pipeline evaluates the units (the samples depend on
+        // nothing the other unit does).
+        // Expanded in place: a call from the group loop would spill every
+        // value the loop holds in registers.
+        auto new_run = [&](int k) __attribute__((always_inline)) {
+          float lod1 = 0.0f;
           if (pair) {
-            if (blend_side == 0) {
-              tex[k] = gld_quad_usable(run) ? quad_texel(0, k) : gld_sample(run, _mm_mul_ps(uv[k], run.scale));
-            } else if (blend_side == 1) {
-              tex[k] = gld_quad_usable(run1) ? quad_texel(1, k)
-                                             : gld_sample(run1, _mm_mul_ps(uv1[k], run1.scale));
-            } else if (prun.usable) {
+            lod1 = GLD_lod_at(P.grads, gld_lane(u4b, k), gld_lane(v4b, k), gld_lane(invq1, k));
+            U.lod = lod1;
+            if (GLD_run_to_lod(U, lod1)) {
+              gld_run_load(U, &run1);
+              have1 = false;
+              prun = gld_pair_run(run, run1);
+            }
+          }
+          float lod = pair && P.same_coords
+                          ? lod1
+                          : GLD_lod_at(grads, gld_lane(u4, k), gld_lane(v4, k), gld_lane(invq, k));
+          T.lod = lod;
+          if (GLD_run_to_lod(T, lod)) {
+            gld_run_load(T, &run);
+            have0 = false;
+            if (pair) prun = gld_pair_run(run, run1);
+          }
+          if (pair) blend_w = blend_weight_now();
+        };
+        // Pixel k's texel from the current run(s).
+        auto sample_at = [&](int k) {
+          if (pair) {
+            if (blend_side == 0)
+              return gld_quad_usable(run) ? quad_texel(0, k) : gld_sample(run, _mm_mul_ps(uv_at(k), run.scale));
+            if (blend_side == 1)
+              return gld_quad_usable(run1) ? quad_texel(1, k) : gld_sample(run1, _mm_mul_ps(uv1_at(k), run1.scale));
+            if (prun.usable) {
               if (!have0) gld_quad4(run, u4, v4, &quad0), have0 = true;
               if (!have1) gld_quad4(run1, u4b, v4b, &quad1), have1 = true;
-              tex[k] = gld_quad_pair(run, quad0, run1, quad1, k, blend_w);
-            } else {
-              __m128i other = gld_sample(run1, _mm_mul_ps(uv1[k], run1.scale));
-              tex[k] = gld_blend8(gld_sample(run, _mm_mul_ps(uv[k], run.scale)), other, blend_w);
+              return gld_quad_pair(run, quad0, run1, quad1, k, blend_w);
             }
-          } else {
-            tex[k] = gld_quad_usable(run) ? quad_texel(0, k) : gld_sample(run, _mm_mul_ps(uv[k], run.scale));
+            __m128i other = gld_sample(run1, _mm_mul_ps(uv1_at(k), run1.scale));
+            return gld_blend8(gld_sample(run, _mm_mul_ps(uv_at(k), run.scale)), other, blend_w);
           }
-        }
+          return gld_quad_usable(run) ? quad_texel(0, k) : gld_sample(run, _mm_mul_ps(uv_at(k), run.scale));
+        };
         __m128i tx[4];
-        gld_texels_by_component(tex[0], tex[1], tex[2], tex[3], tx);
+        // Where one run serves every pixel of the group that is shaded (a
+        // run starts at most at the first), the group's texels are filtered
+        // four at a time; otherwise pixel by pixel, a run starting where
+        // the general loop starts it.
+        const int shaded = (int)((0x4332322132212110ull >> (4 * passing)) & 15);
+        bool by_pixel = true;
+        if (lod_left == 0 || lod_left >= shaded) {
+          if (lod_left == 0) {
+            new_run(__builtin_ctz((unsigned)passing));
+            lod_left = GLD_LOD_RUN - shaded;
+          } else {
+            lod_left -= shaded;
+          }
+          if (!pair) {
+            if (gld_quad_usable(run)) gld_bilinear4(run, u4, v4, tx), by_pixel = false;
+          } else if (blend_side == 0) {
+            if (gld_quad_usable(run)) gld_bilinear4(run, u4, v4, tx), by_pixel = false;
+          } else if (blend_side == 1) {
+            if (gld_quad_usable(run1)) gld_bilinear4(run1, u4b, v4b, tx), by_pixel = false;
+          } else if (prun.usable) {
+            gld_trilinear4(run, u4, v4, run1, u4b, v4b, blend_w, tx);
+            by_pixel = false;
+          }
+          if (by_pixel) {
+            __m128i tex[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                              _mm_setzero_si128()};
+            for (int k = 0; k < 4; k++)
+              if (passing >> k & 1) tex[k] = sample_at(k);
+            gld_texels_by_component(tex[0], tex[1], tex[2], tex[3], tx);
+          }
+        } else {
+          __m128i tex[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                            _mm_setzero_si128()};
+          for (int k = 0; k < 4; k++) {
+            if (!(passing >> k & 1)) continue;
+            if (lod_left > 0) {
+              lod_left--;
+            } else {
+              lod_left = GLD_LOD_RUN - 1;
+              new_run(k);
+            }
+            tex[k] = sample_at(k);
+          }
+          gld_texels_by_component(tex[0], tex[1], tex[2], tex[3], tx);
+        }
         for (int ch = 0; ch < 4; ch++) {
           // Whether channel ch (3: alpha) takes the texel, the texel times
           // the iterated value, or the iterated value.

@@ -57,9 +57,10 @@ void rxp_insert_slot(RXP_RecSlot *slots, size_t capacity, const RXP_RecSlot &ent
 
 void rxp_grow() {
   size_t capacity = rxp_reg.capacity ? rxp_reg.capacity : 256;
-  // Double only when live entries fill the table; tombstones alone are
-  // cleared by rehashing at the same size.
-  if (rxp_reg.used * 2 >= capacity) capacity *= 2;
+  // Double when live entries fill a quarter of the table; tombstones alone
+  // are cleared by rehashing at the same size, which leaves room for a
+  // quarter of it in new entries before the next rehash.
+  if (rxp_reg.used * 4 >= capacity) capacity *= 2;
   RXP_RecSlot *slots = static_cast<RXP_RecSlot *>(R_calloc(capacity, sizeof(RXP_RecSlot)));
   for (size_t i = 0; i < rxp_reg.capacity; i++) {
     if (rxp_reg.slots[i].state == 1) rxp_insert_slot(slots, capacity, rxp_reg.slots[i]);
@@ -86,7 +87,10 @@ void RXI_rec_register(void *record) {
     s->id = h->id;
     return;
   }
-  if (!rxp_reg.slots || (rxp_reg.filled + 1) * 4 > rxp_reg.capacity * 3) rxp_grow();
+  // At most half the slots used or removed: every handle test of the draw
+  // walk and the game's checks probes here, and linear probing's runs grow
+  // steeply past half full.
+  if (!rxp_reg.slots || (rxp_reg.filled + 1) * 2 > rxp_reg.capacity) rxp_grow();
   rxp_insert_slot(rxp_reg.slots, rxp_reg.capacity, RXP_RecSlot{record, h->tag, h->id, 1});
   rxp_reg.used++;
   rxp_reg.filled++;

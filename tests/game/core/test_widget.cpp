@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -138,7 +139,11 @@ TEST_F(Widgets, ConsumedAndReleaseClicksStopEarly) {
 }
 
 TEST_F(Widgets, GrowsByTenAndDrawsLabelsCentred) {
-  for (int i = 0; i < 11; i++) Add(WIDGET_ACTIVE, ("w" + std::to_string(i)).c_str(), 100, 100, 140, 116);
+  for (int i = 0; i < 11; i++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "w%d", i);
+    Add(WIDGET_ACTIVE, name, 100, 100, 140, 116);
+  }
   EXPECT_EQ(capacity, 20);
   EXPECT_EQ(WidgetListTrim(&list, &capacity), 1);
   EXPECT_EQ(capacity, 11);

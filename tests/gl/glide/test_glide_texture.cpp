@@ -375,4 +375,92 @@ TEST_F(GlideTextureTest, ListWalk) {
   EXPECT_STREQ(name, "unknown_op_056");
 }
 
+// The board's texture state as the refresh sets it: each TMU's source,
+// filters, clamps and combine, the colour and alpha combine, the STW hint.
+std::vector<int> BoardTextureState() {
+  const KRV_glide_state *s = KRV_glide_get_state();
+  std::vector<int> v = {s->cc_function, s->cc_factor, s->cc_local,    s->cc_other,
+                        s->cc_invert,   s->ac_function, s->ac_factor, s->ac_local,
+                        s->ac_other,    s->ac_invert,   int(s->stw_hint)};
+  for (const KRV_glide_tmu_state &t : s->tmu) {
+    for (int x : {int(t.start_address), int(t.even_odd), int(t.info.smallLod),
+                  int(t.info.largeLod), int(t.info.aspectRatio), int(t.info.format), t.sourced,
+                  t.rgb_function, t.rgb_factor, t.alpha_function, t.alpha_factor, t.min_filter,
+                  t.mag_filter, t.clamp_s, t.clamp_t, t.mipmap_mode, t.lod_blend, t.ncc_table})
+      v.push_back(x);
+  }
+  return v;
+}
+
+// A refresh whose inputs are those of the last one leaves the board alone
+// (display lists bind their texture again at every group of faces), and
+// every change between two refreshes still reaches the board: after each
+// step the board holds what a refresh from scratch gives.
+TEST_F(GlideTextureTest, RefreshSkipsOnlyWhenTheBoardIsAsItLeftIt) {
+  Open(KRV_glide_profile_voodoo2(4, 1));
+  Image(1, 64, 64, 50);
+  Image(2, 32, 32, 150);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, 1);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+  // The same binding and environment again: nothing reaches the board.
+  KRV_glide_log_clear();
+  glBindTexture(GL_TEXTURE_2D, 1);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_TEXTURE_2D);
+  EXPECT_EQ(KRV_glide_log_count(), 0);
+
+  struct Step {
+    const char *what;
+    void (*run)();
+  };
+  const Step steps[] = {
+      {"another texture", [] { glBindTexture(GL_TEXTURE_2D, 2); }},
+      {"back to the first", [] { glBindTexture(GL_TEXTURE_2D, 1); }},
+      {"decal", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); }},
+      {"modulate", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); }},
+      {"texturing off", [] { glDisable(GL_TEXTURE_2D); }},
+      {"texturing on", [] { glEnable(GL_TEXTURE_2D); }},
+      {"nearest", [] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST); }},
+      {"clamp", [] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP); }},
+      {"mipmaps", [] {
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+         std::vector<uint8_t> px(16 * 16 * 3, 77);
+         gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB, 16, 16, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+       }},
+      {"a new image", [] { Image(1, 128, 32, 20); }},
+      {"state system off", [] { RXI_prl_txr_set_state_system(0); }},
+      {"state system on", [] { RXI_prl_txr_set_state_system(1); }},
+      {"deleted while bound", [] {
+         GLuint one = 1;
+         glDeleteTextures(1, &one);
+         glBindTexture(GL_TEXTURE_2D, 2);
+       }},
+      {"texture memory filled past the bound one", [] {
+         // 1 MB a TMU: these push texture 2 out of its place.
+         for (GLuint n = 10; n < 30; n++) Image(n, 256, 256, uint8_t(n));
+         glBindTexture(GL_TEXTURE_2D, 2);
+       }},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    step.run();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // What a display list does before its faces: bind the texture it draws
+    // with again.
+    const GLuint bound = prl_cur_unit(prlGc)->bound_name[PRL_BIND_2D];
+    glBindTexture(GL_TEXTURE_2D, bound);
+    const std::vector<int> after = BoardTextureState();
+    // A refresh from scratch: through a texture never defined (which takes
+    // texturing off the board) and back.
+    glBindTexture(GL_TEXTURE_2D, 99);
+    glBindTexture(GL_TEXTURE_2D, bound);
+    EXPECT_EQ(after, BoardTextureState());
+    if (bound && RXP_prl_get_texture_handle(bound)->device_data) {
+      EXPECT_TRUE(Tex(bound)->residency.unit_slot[0].resident);
+    }
+  }
+}
+
 }  // namespace
