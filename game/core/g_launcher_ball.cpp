@@ -160,6 +160,15 @@ int BallFlight(RX_OBI *obi, void *data) {
   r->ProbeCount++;
 
   s.Distance += step;
-  if (s.Distance > s.Range) RemoveObject(obi);
+  if (s.Distance > s.Range) {
+    // As with every shot, the way flown since the last hit test is tested
+    // before the ball ends, or a long frame lets it pass through its target.
+    if (r->ProbeCount == 2) {
+      r->ProbeCount = 0;
+      const float from[3] = {r->ProbeStart[0], r->ProbeStart[1], r->ProbeStart[2]};
+      if (ProjectileHitTest(from, at, obi, r, 1)) return 0;
+    }
+    RemoveObject(obi);
+  }
   return 0;
 }

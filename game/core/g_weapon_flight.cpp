@@ -141,6 +141,14 @@ int ShotFlight(RX_OBI *obi, void *data) {
 
   s.Distance += step;
   if (s.Distance > s.Range) {
+    // The way flown since the last hit test is tested before the shot ends:
+    // on a long frame (a busy machine) a shot's whole flight can fall
+    // between two tests, and it would pass through what it should hit.
+    if (r->ProbeCount == 2) {
+      r->ProbeCount = 0;
+      const float from[3] = {r->ProbeStart[0], r->ProbeStart[1], r->ProbeStart[2]};
+      if (ProjectileHitTest(from, at, obi, r, 0)) return 0;
+    }
     if (s.BlastRadius > 0.0f)
       CollideAround(at, s.BlastRadius, 1.5f, float(r->Damage), s.Kind, 3,
                     GameInstanceLive(s.Shooter, s.ShooterId), 1);

@@ -252,6 +252,24 @@ TEST_F(Launchers, BallInWaterHalvesItsSpeed) {
   (void)below;
 }
 
+TEST_F(Launchers, BallTestsItsLastWayBeforeItsRangeEndsIt) {
+  CollideHooks.Explode = [](RX_OBI *, int, int, int, int) { return 1; };
+  RX_OBI *ring = Place("THING", 0, 0, -90000, 100);
+  RX_OBI *target = Place("THING", 0, 1000, -2500, 100);
+  const float at[3] = {0, 1000, -1500};
+  RX_OBI *ball = FireBall(at, 0.0f, ring, target, 1.0f, 2000, 10, 1.1f, 1.1f, 0);
+  ASSERT_NE(ball, nullptr);
+  ActorRecord *r = RecordOf(ball);
+  r->Behaviour.Shot.Distance = r->Behaviour.Shot.Range - 1.0f;
+  // One long frame flies it 2000 units, through the target and past its
+  // range: the way is tested before the ball ends.
+  Frame(1.0f);
+  EXPECT_EQ(CountInstances("MFB"), 0);
+  const weapon_test::Effect *e = wlog.Last("explosion");
+  ASSERT_NE(e, nullptr);
+  EXPECT_NEAR(e->point[2], -2400.0f, 0.01f);  // the box's near face
+}
+
 class Silo : public Launchers {
  protected:
   void SetUp() override {

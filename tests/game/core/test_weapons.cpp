@@ -172,7 +172,9 @@ TEST_F(Shots, NukeMissileBlastsAtTheEndOfItsRange) {
   const float away[3] = {0, 1000, -60000};  // the player is out of the blast
   RX_OBI *n = FireNukeMissile(away, kLevel, vehicle_, nullptr, 10000, 1000, 3000, 0, 0);
   ASSERT_NE(n, nullptr);
-  Place("THING", 140, 975, -64000, 100);  // inside the blast of radius 5000
+  // Beside the way flown (140, 975, -60000 .. -64500), inside the blast of
+  // radius 5000.
+  Place("THING", 640, 975, -64500, 100);
   Frame(0.5f);  // speed 5000 + 4000 = 9000: 4500 > 1000
   EXPECT_EQ(CountInstances("MISLNUKE"), 0);
   ASSERT_EQ(HitEventCount, 1);
@@ -219,6 +221,28 @@ TEST_F(Shots, HitTestEverySecondFrameCoversTheWholeWay) {
   for (size_t i = 1; i < wlog.segments.size(); i++)
     for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(wlog.segments[i][k], wlog.segments[i - 1][3 + k]);
   EXPECT_NEAR(wlog.segments[0][5] - wlog.segments[0][2], -200.0f, 0.01f);
+}
+
+// A frame longer than the shot's whole flight: the way is still tested
+// before the range ends the shot, so what stands in it is hit.
+TEST_F(Shots, ALongFrameTestsTheWayBeforeTheRangeEndsTheShot) {
+  CollideHooks.Explode = [](RX_OBI *, int, int, int, int) { return 1; };
+  Place("THING", 0, 975, -3000, 100);
+  RX_OBI *b = SpawnBullet(kAt, kLevel, vehicle_, 27000, 20000, 5, nullptr, 0);
+  ASSERT_NE(b, nullptr);
+  RX_obi_set_position(b, 0, 975, 0);
+  Frame(0.8f);  // 21600 in one frame: past the range
+  EXPECT_EQ(CountInstances("BULET"), 0);
+  const weapon_test::Effect *e = wlog.Last("explosion");
+  ASSERT_NE(e, nullptr);
+  EXPECT_NEAR(e->point[2], -2900.0f, 0.01f);  // the box's near face
+  EXPECT_EQ(LevelStats[4][WEAPON_STATS_HITS].i, 1);
+  // Nothing in the way: the shot ends at its range, unspent.
+  RX_OBI *clear = SpawnBullet(kAt, kLevel, vehicle_, 27000, 20000, 5, nullptr, 0);
+  RX_obi_set_position(clear, 5000, 975, 0);
+  Frame(0.8f);
+  EXPECT_EQ(CountInstances("BULET"), 0);
+  EXPECT_EQ(LevelStats[4][WEAPON_STATS_HITS].i, 1);
 }
 
 TEST_F(Shots, BulletHitAppliesTheClassAndIsSpent) {

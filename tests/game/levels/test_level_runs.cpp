@@ -56,17 +56,28 @@ struct LevelRun {
 // steers alike however fast the machine draws; the network game keeps the
 // real clock its peers share.
 #define KRV_FRAME_CLOCK "KROVANE_FRAME_CLOCK=50"
-#define KRV_JOIN_DIALOG "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-join-dialog.txt"
 
 const LevelRun kRuns[] = {
     {"prairie", "demo-game-input.txt", {KRV_FRAME_CLOCK}, {}, {"PRATER", "BLDSHAD", "RADIO", "T", "TANK"}, true,
      {"TANK", "F22", "HELI", "PORTRING", "KORVATE"}, {}, true},
-    {"tunnel", "demo-tunnel-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"LASGUN", "MGUN"}, {}, true},
+    // Tunnel's course: its tubes (the wide TUNL pieces and the small
+    // TSML), a door and a fan. Its run leaves before the crushers, the
+    // warehouse's crane, the pipes and the end room.
+    {"tunnel", "demo-tunnel-input.txt", {KRV_FRAME_CLOCK}, {},
+     {"TUNL1", "TUNL2", "TUNL3", "TUNL4", "TSML", "TDWNDOOR", "TFANL"}, true, {"LASGUN", "MGUN"}, {}, true},
     {"water", "demo-water-input.txt", {KRV_FRAME_CLOCK}, {}, {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI"}, true,
      {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}, {}, true},
-    {"chicago", "demo-chicago-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true, {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}, {},
-     true},
-    {"canyon", "demo-canyon-input.txt", {KRV_FRAME_CLOCK}, {}, {}, true,
+    // Chicago: the city's streets and blocks (CHI), their lit windows, the
+    // lake, the traffic, a searchlight, the clock and the park; its run
+    // meets no train.
+    {"chicago", "demo-chicago-input.txt", {KRV_FRAME_CLOCK}, {},
+     {"CHI", "CHLITEON", "CHIWATER", "CHTRAF", "SEARCH", "CLOCK", "PARK"}, true,
+     {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}, {}, true},
+    // Canyon: the terrain (CANTER) and its walls (CANYON), the dome,
+    // the water, the tower, the bridge, the grate, a crate, the blimp and
+    // the truck.
+    {"canyon", "demo-canyon-input.txt", {KRV_FRAME_CLOCK}, {},
+     {"CANYON", "CANTER", "CANDOME", "CANWAT", "TOWER", "CBRIDGE", "GRATE", "CRATE", "BLIMP", "TRUCK"}, true,
      {"HELI", "HOVTNK", "LASGUN", "MGUN", "PORTRING", "SUB", "F22"}, {}, true},
     {"falls",
      "demo-falls-input.txt",
@@ -77,8 +88,8 @@ const LevelRun kRuns[] = {
      false,
      {"NET_PLAYER01", "NET_PLAYER02", "NET_PLAYER03", "NET_PLAYER04", "NET_PLAYER05", "NET_PLAYER06",
       "NET_PLAYER07"},
-     {{"bob", "demo-falls-bob-input.txt", {"KROVANE_LOBBY=join,FALLS,BOB", KRV_JOIN_DIALOG}},
-      {"carol", "demo-falls-carol-input.txt", {"KROVANE_LOBBY=join,FALLS,CAROL", KRV_JOIN_DIALOG}}},
+     {{"bob", "demo-falls-bob-input.txt", {"KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-bob-dialog.txt"}},
+      {"carol", "demo-falls-carol-input.txt", {"KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-carol-dialog.txt"}}},
      true},
 };
 
@@ -262,8 +273,8 @@ int RunLevel(const LevelRun &run, const std::string &tree, const std::string &ou
   cmd += " '" KRV_GAME_PROGRAM "'";
   for (const std::string &a : run.args) cmd += " '" + a + "'";
   cmd += " >'" + out + "/output.txt' 2>&1; echo $? >'" + out + "/rc'; } & ";
-  // The others find the session the recorded run creates (a lobby's join
-  // looks for it a while).
+  // The others join the session the recorded run creates through the
+  // set-up dialogs, whose session list waits for it however late it comes.
   for (const OtherPlayer &o : run.others) cmd += OtherCommand(run, o, out);
   cmd += "wait";
   const int rc = std::system(cmd.c_str());

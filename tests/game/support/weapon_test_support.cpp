@@ -239,6 +239,7 @@ void World::SetUp() {
   BehaviourFreeze = 0;
   PauseFlag = 0;
   std::memset(LevelStats, 0, sizeof LevelStats);
+  RunningScore = 0;
   PlayerState = PlayerStateRecord{};
   PlayerState.WeaponsEnabled = 1;
   PlayerState.PlayerRange = 25000.0f;

@@ -43,7 +43,7 @@ TEST(SgiWriter, ImageMagickReadsTheSamePixels) {
         for (int k = 0; k < c.channels; k++) pixels.push_back(uint8_t(x * 19 + y * 31 + k * 70));
     std::vector<uint8_t> file;
     ASSERT_EQ(GD_write_sgi(pixels.data(), w, h, c.channels, &file), 0);
-    std::string path = dir.File("t" + std::to_string(c.channels) + ".rgb");
+    std::string path = dir.File(std::string("t").append(std::to_string(c.channels)).append(".rgb"));
     ASSERT_EQ(GD_save(path.c_str(), file), 0);
     std::string got =
         Read("convert sgi:" + path + " -depth 8 " + c.magick_format + ":- 2>/dev/null");

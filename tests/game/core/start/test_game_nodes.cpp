@@ -29,13 +29,14 @@ TEST_F(NodeTableTest, GrowsTenRowsAtATime) {
     NodeTableReset();
     int capacity = 0;
     for (int i = 0; i < c.rows; i++) {
-      std::string name = "N" + std::to_string(i);
+      std::string name = "N";
+      name += std::to_string(i);
       ASSERT_EQ(NodeAdd(&capacity, name.c_str(), Enter, Frame, nullptr), 1);
     }
     EXPECT_EQ(NodeCount, c.rows);
     EXPECT_EQ(capacity, c.capacity) << c.rows;
     for (int i = 0; i < c.rows; i++) {
-      ScreenNode *n = NodeFind(("N" + std::to_string(i)).c_str());
+      ScreenNode *n = NodeFind(std::string("N").append(std::to_string(i)).c_str());
       ASSERT_NE(n, nullptr) << i;
       EXPECT_EQ(n, &NodeTable[i]);
       EXPECT_EQ(n->Enter, Enter);

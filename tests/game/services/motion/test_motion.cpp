@@ -179,7 +179,9 @@ TEST_F(Motion, TerminalTakesTheSpeedAndLineFormat) {
   PLAT_env_set("KROVANE_SERIAL", pty.c_str());
   // The words stty prints, each between spaces.
   auto settings = [&pty] {
-    std::string words = " " + Shell("stty -F " + pty + " -a") + " ";
+    std::string words = " ";
+    words += Shell("stty -F " + pty + " -a");
+    words += " ";
     for (char &c : words)
       if (c == '\n' || c == ';') c = ' ';
     return words;

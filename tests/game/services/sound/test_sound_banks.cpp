@@ -45,7 +45,7 @@ TEST_F(SoundBankTest, EagerAndLazyBanksGiveTheSoundsSoxMade) {
 // Builds a bank by hand from one WAVE image and a 14-byte name field.
 std::vector<uint8_t> OneSoundBank(const char *field, size_t field_len, const std::vector<uint8_t> &wave) {
   std::vector<uint8_t> b = {4, 0, 0, 0};
-  b.insert(b.end(), field, field + field_len);
+  for (size_t i = 0; i < field_len; i++) b.push_back(uint8_t(field[i]));
   b.insert(b.end(), wave.begin(), wave.end());
   return b;
 }

@@ -153,15 +153,15 @@ TEST_F(MixerTest, VoiceLimitKeepsTheHighestPriorities) {
   const int hz[6] = {300, 500, 800, 1200, 1800, 2600};
   std::vector<snd_test::Sound> sounds;
   for (int i = 0; i < 6; i++)
-    sounds.push_back({"T" + std::to_string(i) + ".WAV",
-                      "-r 22050 -b 16 -c 1|synth 1 sine " + std::to_string(hz[i]) + " vol 0.1"});
+    sounds.push_back({std::string("T").append(std::to_string(i)).append(".WAV"),
+                      std::string("-r 22050 -b 16 -c 1|synth 1 sine ").append(std::to_string(hz[i])).append(" vol 0.1")});
   std::string bank = Bank("six.s97", sounds);
   ASSERT_EQ(LoadSoundBank(bank.c_str(), 1, 1), 1);
   SetMaxVoices(4);
   float at[3] = {0, 0, 0};
   int voice[6];
   for (int i = 0; i < 6; i++) {
-    voice[i] = LoopSoundAt(("T" + std::to_string(i)).c_str(), at, i + 1);
+    voice[i] = LoopSoundAt(std::string("T").append(std::to_string(i)).c_str(), at, i + 1);
     ASSERT_GE(voice[i], 0);
   }
   Run(1.0);

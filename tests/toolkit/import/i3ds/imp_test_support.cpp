@@ -229,7 +229,10 @@ std::string Tree(RX_OBD *d) {
   RX_obd_inq_child(d, &c);
   if (c) {
     s += "(";
-    for (bool first = true; c; RX_obd_inq_sibling(c, &c), first = false) s += (first ? "" : " ") + Tree(c);
+    for (bool first = true; c; RX_obd_inq_sibling(c, &c), first = false) {
+      if (!first) s += ' ';
+      s += Tree(c);
+    }
     s += ")";
   }
   return s;

@@ -174,7 +174,10 @@ std::string Words(RX_OBD *d) {
   RX_obd_inq_child(d, &c);
   if (c) {
     s += "(";
-    for (bool first = true; c; RX_obd_inq_sibling(c, &c), first = false) s += (first ? "" : " ") + Words(c);
+    for (bool first = true; c; RX_obd_inq_sibling(c, &c), first = false) {
+      if (!first) s += ' ';
+      s += Words(c);
+    }
     s += ")";
   }
   return s;
