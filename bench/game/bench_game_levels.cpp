@@ -329,7 +329,7 @@ BENCHMARK_CAPTURE(BM_LevelFrames, falls,
                   LevelRun{"falls", "demo-falls-input.txt", 300, 990, "-lobby",
                            {{"KROVANE_DPLAY_PORTS", kFallsPorts},
                             {"KROVANE_LOBBY", "create,FALLS,ALICE"},
-                            {"KROVANE_DIALOG_SCRIPT", "@/scripts/demo-falls-dialog.txt"}}})
+                            {"KROVANE_DIALOG_SCRIPT", "@/scripts/demo-falls-alone-dialog.txt"}}})
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

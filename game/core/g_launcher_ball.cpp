@@ -150,11 +150,7 @@ int BallFlight(RX_OBI *obi, void *data) {
     RX_obi_set_scale(b->Spin, b->SpinScale, b->SpinScale, b->SpinScale);
   spin_parts(b, dt);
 
-  if (r->ProbeCount == 2) {
-    r->ProbeCount = 0;
-    const float from[3] = {r->ProbeStart[0], r->ProbeStart[1], r->ProbeStart[2]};
-    if (ProjectileHitTest(from, at, obi, r, 1)) return 0;
-  }
+  if (ProbeWayFlown(obi, r, at, 1)) return 0;
   if (r->ProbeCount == 0)
     for (int k = 0; k < 3; k++) r->ProbeStart[k] = at[k];
   r->ProbeCount++;
@@ -163,11 +159,7 @@ int BallFlight(RX_OBI *obi, void *data) {
   if (s.Distance > s.Range) {
     // As with every shot, the way flown since the last hit test is tested
     // before the ball ends, or a long frame lets it pass through its target.
-    if (r->ProbeCount == 2) {
-      r->ProbeCount = 0;
-      const float from[3] = {r->ProbeStart[0], r->ProbeStart[1], r->ProbeStart[2]};
-      if (ProjectileHitTest(from, at, obi, r, 1)) return 0;
-    }
+    if (ProbeWayFlown(obi, r, at, 1)) return 0;
     RemoveObject(obi);
   }
   return 0;

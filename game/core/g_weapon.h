@@ -165,6 +165,10 @@ int ShotFlight(RX_OBI *obi, void *data);
 // 1 when the shot is spent (it has then been removed).
 int ProjectileHitTest(const float *from, const float *to, RX_OBI *shot, ActorRecord *record,
                       int ball);
+// The hit test over the way flown since the last one, when two frames have
+// passed since it (a shot is tested every second frame): 1 when the shot
+// is spent.
+int ProbeWayFlown(RX_OBI *shot, ActorRecord *record, const float *at, int ball);
 
 // ---------------------------------------------------------------------------
 // The laser beam

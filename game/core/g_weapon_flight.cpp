@@ -130,11 +130,7 @@ int ShotFlight(RX_OBI *obi, void *data) {
 
   // A hit test every second frame, over the way since the last one (the
   // first from the muzzle).
-  if (r->ProbeCount == 2) {
-    r->ProbeCount = 0;
-    const float from[3] = {r->ProbeStart[0], r->ProbeStart[1], r->ProbeStart[2]};
-    if (ProjectileHitTest(from, at, obi, r, 0)) return 0;
-  }
+  if (ProbeWayFlown(obi, r, at, 0)) return 0;
   if (r->ProbeCount == 0)
     for (int k = 0; k < 3; k++) r->ProbeStart[k] = at[k];
   r->ProbeCount++;
@@ -144,17 +140,20 @@ int ShotFlight(RX_OBI *obi, void *data) {
     // The way flown since the last hit test is tested before the shot ends:
     // on a long frame (a busy machine) a shot's whole flight can fall
     // between two tests, and it would pass through what it should hit.
-    if (r->ProbeCount == 2) {
-      r->ProbeCount = 0;
-      const float from[3] = {r->ProbeStart[0], r->ProbeStart[1], r->ProbeStart[2]};
-      if (ProjectileHitTest(from, at, obi, r, 0)) return 0;
-    }
+    if (ProbeWayFlown(obi, r, at, 0)) return 0;
     if (s.BlastRadius > 0.0f)
       CollideAround(at, s.BlastRadius, 1.5f, float(r->Damage), s.Kind, 3,
                     GameInstanceLive(s.Shooter, s.ShooterId), 1);
     RemoveObject(obi);
   }
   return 0;
+}
+
+int ProbeWayFlown(RX_OBI *shot, ActorRecord *r, const float *at, int ball) {
+  if (r->ProbeCount != 2) return 0;
+  r->ProbeCount = 0;
+  const float from[3] = {r->ProbeStart[0], r->ProbeStart[1], r->ProbeStart[2]};
+  return ProjectileHitTest(from, at, shot, r, ball);
 }
 
 int WeaponMuzzle(RX_OBI *shooter, const float *offset, float *position, float *rotation) {

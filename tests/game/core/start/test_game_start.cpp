@@ -774,7 +774,8 @@ TEST(GameProgram, CanyonAndFallsRunsShowTheirLevels) {
        nullptr},
       {"falls",
        {"KROVANE_INPUT_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-input.txt",
-        "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-dialog.txt",
+        // The host alone: the run command's set-up waits for BOB and CAROL.
+        "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-alone-dialog.txt",
         "KROVANE_LOBBY=create,FALLS,ALICE", "KROVANE_DPLAY_PORTS=47350-47359"},
        {"-lobby"},
        "INIT FALLS"},
