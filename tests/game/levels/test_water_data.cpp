@@ -403,6 +403,59 @@ TEST_F(WaterData, LevelLoadsRunsAndUnloadsOnTheGeneratedSea) {
   game_test::StopToolkit();
 }
 
+// The sun lights the sea's faces from above, both above the water and in
+// the dimmer light under it, but spreads no even highlight over faces
+// without a material of their own (the island, the ships, the floor),
+// which washed them pale.
+TEST_F(WaterData, TheSunLightsFacesThatLookUpWithoutAHighlight) {
+  game_test::StartToolkit();
+  RX_scn_create(&MainScene);
+  RXI_lsr_init();
+  RX_lsr_create(&SunLight);
+  ASSERT_NE(SunLight, nullptr);
+  ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+  const int saved_net = NetGameActive;
+  NetGameActive = 0;
+  GAME_reset_level_state();
+  InitLevelTable();
+  {
+    krv_test::CaptureStreams quiet;
+    SwitchLevel(4, 0);
+  }
+  ASSERT_EQ(CurrentLevel, 4);
+  struct Case {
+    const char *where;
+    float height;
+    int medium;
+  };
+  for (const Case c : {Case{"above", 6300.0f, 1}, Case{"below", 3500.0f, 0}, Case{"above again", 6300.0f, 1}}) {
+    PlayerState.Position[1] = c.height;
+    {
+      krv_test::CaptureStreams quiet;
+      WaterFrame();
+    }
+    ASSERT_EQ(Water.medium, c.medium) << c.where;
+    EXPECT_GT(game_test::LightOnUpFacingFace(SunLight), 0.5 * game_test::AmbientLuminance(SunLight)) << c.where;
+    EXPECT_LT(game_test::HighlightOnPlainFace(SunLight), 0.02) << c.where;
+  }
+  {
+    krv_test::CaptureStreams quiet;
+    LevelTable[4].Reset();
+    LevelTable[4].Unload();
+  }
+  FreeLevelMetatracks(4);
+  CurrentLevel = -1;
+  BankFreeAll();
+  NetGameActive = saved_net;
+  GAME_reset_level_state();
+  RX_lsr_free(SunLight);
+  SunLight = nullptr;
+  RXI_lsr_exit();
+  RX_scn_free(MainScene);
+  MainScene = nullptr;
+  game_test::StopToolkit();
+}
+
 // The reminder of the tokens left: text 39 with the number, text 40 for
 // the last one, none when all five are in.
 TEST_F(WaterData, ReminderTextsByTokensCollected) {
