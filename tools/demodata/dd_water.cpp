@@ -587,7 +587,7 @@ FLTW_Model dd_winttrgt() {
   const double y = DD_WATER_SURFACE_Y;
   const double tank_x[4] = {-163000, -160600, -152300, -147600}, tank_z[4] = {-55000, -55000, -49600, -48200};
   for (int t = 0; t < 4; t++) {
-    char good[24], exp[24];
+    char good[32], exp[32];
     std::snprintf(good, sizeof good, "tnk%02d/good%02d", t + 1, t + 1);
     std::snprintf(exp, sizeof exp, "tnk%02d/exp%02d", t + 1, t + 1);
     const double x = tank_x[t], z = tank_z[t];
@@ -602,10 +602,10 @@ FLTW_Model dd_winttrgt() {
   struct Radiator {
     double x, z, along_x;  // centre on its wall; 1: the wall runs along x
   };
-  const Radiator rads[4] = {{HALL1[0] + 40, -48300, 0}, {-163400, HALL1[3] - 40, 1},
-                            {-152200, -47000, 0}, {HALL2[0] + 40, -45000, 0}};
+  const Radiator rads[4] = {{HALL1[0] + 120, -48300, 0}, {-163400, HALL1[3] - 120, 1},
+                            {-152200, -47000, 0}, {HALL2[0] + 120, -45000, 0}};
   for (int r = 0; r < 4; r++) {
-    char body[8], fins[16];
+    char body[32], fins[32];
     std::snprintf(body, sizeof body, "r%02d", r + 1);
     std::snprintf(fins, sizeof fins, "r%02d/a%02d", r + 1, r + 1);
     const Radiator &q = rads[r];

@@ -24,6 +24,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "levels/water/water_local.h"
+#include "levels/water/water_scenery.h"
 #include "lvl_public.h"
 #include "svc_public.h"
 #include "fe_anis.h"
@@ -138,6 +139,49 @@ TEST_F(WaterData, SurfacesStandUnderTheFixedPoints) {
     RX_obd_find_child(water, path, &child);
     EXPECT_EQ(child != nullptr, i >= 1 && i <= 28) << path;
   }
+  game_test::StopToolkit();
+}
+
+// The level places neither the base's halls (WINTNOT) nor its target
+// complex (WINTTRGT) and shows them only while the player is inside the
+// halls, so both stand there in their own coordinates: every face of
+// theirs lies over the halls, and the halls have their floor and ceiling
+// over all of them.
+TEST_F(WaterData, BaseHallsStandWhereTheLevelShowsThem) {
+  game_test::StartToolkit();
+  ASSERT_EQ(chdir((dir_ + "/water").c_str()), 0);
+  {
+    krv_test::CaptureStreams quiet;
+    ASSERT_EQ(RX_obd_import("import file=wintnot.flt name=WINTNOT geometry=on structure=on lighting=off"), 0);
+    ASSERT_EQ(RX_obd_import("import file=winttrgt.flt name=WINTTRGT structure=on geometry=on lighting=off "
+                            "shading=on mtl_retain=on"),
+              0);
+  }
+  int halls = 0, inside = 0, targets = 0;
+  for (float x = -166000; x < -144000; x += 200) {
+    for (float z = -58000; z < -42000; z += 200) {
+      const float p[3] = {x, 7000.0f, z};
+      const bool in_halls = WaterBaseZone(p) == 1;
+      inside += in_halls;
+      const float hall = HeightOn("WINTNOT", x, z);
+      if (!std::isnan(hall)) {
+        halls++;
+        EXPECT_TRUE(in_halls) << "WINTNOT over " << x << ", " << z;
+        EXPECT_GE(hall, 5919.9f);
+        EXPECT_LE(hall, 8774.0f);
+      }
+      if (in_halls) {
+        EXPECT_FALSE(std::isnan(hall)) << "no floor or ceiling over " << x << ", " << z;
+      }
+      if (!std::isnan(HeightOn("WINTTRGT", x, z))) {
+        targets++;
+        EXPECT_TRUE(in_halls) << "WINTTRGT over " << x << ", " << z;
+      }
+    }
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(halls, inside);
+  EXPECT_GT(targets, 0);
   game_test::StopToolkit();
 }
 
