@@ -122,9 +122,13 @@ constexpr double kLavaTop = -6250;
 constexpr double kEndRoomEntry = -19303, kEndMouthLeft = -147, kEndMouthRight = 7053;
 
 // A straight segment's heights along its length: at each distance `along`
-// its floor and ceiling (segment heights; every segment ends at the height
-// it starts at, the course's origins all lie at one height). Pits and
-// trenches drop the floor under a ceiling that stays; a rise lifts both.
+// its floor and ceiling (segment heights; the course's origins all lie at
+// one height). Pits and trenches drop the floor under a ceiling that
+// stays; a rise lifts both. The low tunnel between the flooded stretch and
+// the first pad runs below the common floor, where the level keeps its
+// Korvates, its cans and its hanging gun: the rocks lead down to it, the
+// "down end" back up, and the warehouse's hall sinks lower still, to the
+// rolling rocks' floor.
 struct Station {
   double along, floor, ceiling;
 };
@@ -136,10 +140,23 @@ struct Opening {
   double a0, a1, x0, x1;
 };
 
+constexpr double LOW = FLOOR - 940, kHallFloor = -4700, kHallCeiling = CEILING + 2600;
+// The hall's reach to the left and the right of the course's middle.
+constexpr double kHallLeft = 40000, kHallRight = 5500;
+
+bool is_low(const char *name) {
+  for (const char *n : {"TDWNBIT", "TDWNR", "TDWNL", "TUNL2CAN", "TSMLS2WH", "TSMLE2WH", "TWAREH", "TPIPE"})
+    if (!std::strcmp(name, n)) return true;
+  return false;
+}
+// The floor a model's fittings stand on.
+double floor_of(const char *name) { return is_low(name) ? LOW : FLOOR; }
+
 // The segments' heights by name: the first stretch's pit where the level
 // leaves the laser pickup at its bottom (the world's -2922), the gear
 // trench whose wheels turn at 4014 below the origins, the lava pit below
-// the height at which the level burns the vehicle, the rises and the dip.
+// the height at which the level burns the vehicle, the rise, the ramps of
+// the low tunnel and the warehouse's hall.
 Profile profile_of(const char *name, double length) {
   const double F = FLOOR, C = CEILING;
   if (!std::strcmp(name, "TDWNSRT2"))
@@ -150,8 +167,11 @@ Profile profile_of(const char *name, double length) {
     return {{0, F, C}, {1800, F, C}, {3400, -6300, C}, {7600, -6300, C}, {9200, F, C}, {length, F, C}};
   if (!std::strcmp(name, "TSMLRISE"))
     return {{0, F, C}, {1000, F + 900, C + 900}, {length - 1000, F + 900, C + 900}, {length, F, C}};
-  if (!std::strcmp(name, "TDWNEND"))
-    return {{0, F, C}, {1600, F - 1600, C - 1600}, {length - 1600, F - 1600, C - 1600}, {length, F, C}};
+  if (!std::strcmp(name, "TROCK")) return {{0, F, C}, {length, LOW, C}};
+  if (!std::strcmp(name, "TDWNEND")) return {{0, LOW, C}, {length, F, C}};
+  if (!std::strcmp(name, "TWAREH"))
+    return {{0, LOW, C}, {4000, kHallFloor, kHallCeiling}, {length - 4000, kHallFloor, kHallCeiling}, {length, LOW, C}};
+  if (is_low(name)) return {{0, LOW, C}, {length, LOW, C}};
   return {{0, F, C}, {length, F, C}};
 }
 
@@ -465,6 +485,7 @@ void leaf(FLTW_Node *o, double x, double along, double lo, double hi, double w, 
 void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const Skin &k, double w) {
   FLTW_Node &o = object(&g->children, "piece");
   const double x0 = kTubeOffset;  // the course's middle
+  const double fl = floor_of(model);
   const Rgb rock{strip_colour(0)};
   // The hall doors: the second pair at the hall's entry, the first at its
   // far end (the end room's at its entry).
@@ -480,9 +501,9 @@ void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const 
   } else if (is(part, "upd")) {
     leaf(&o, x0, 200, FLOOR, kGateLow, w, k);  // the lower leaf, lowered to open
   } else if (hall && (is(part, "dndoor") || is(part, "dndoor2"))) {
-    leaf(&o, hall_x, hall_at, FLOOR - kDoorTravel, kDoorMeet - kDoorTravel, hall_w, k);
+    leaf(&o, hall_x, hall_at, fl - kDoorTravel, fl - FLOOR + kDoorMeet - kDoorTravel, hall_w, k);
   } else if (hall && (is(part, "updoor") || is(part, "updoor2"))) {
-    leaf(&o, hall_x, hall_at, kDoorMeet + kDoorTravel, CEILING + kDoorTravel, hall_w, k);
+    leaf(&o, hall_x, hall_at, fl - FLOOR + kDoorMeet + kDoorTravel, CEILING + kDoorTravel, hall_w, k);
   } else if (is(part, "door") && is(model, "TDWNDOOR")) {
     // The breakable door: one slab across the tube, sunk into the floor
     // by the level (2520 units) as the player comes near.
@@ -491,7 +512,7 @@ void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const 
       box(&o, x0, 0, FLOOR + 420 + 840.0 * b, w * 0.98, 110, 60, kSteel, k.hazard, 500);
   } else if (is(part, "door")) {
     // The can's lid over its hatch, slid aside by the level.
-    box(&o, kCanX, -kCanAlong, FLOOR - 20, kCanHalf, kCanHalf, 30, kWhite, k.hazard, 500);
+    box(&o, kCanX, -kCanAlong, fl - 20, kCanHalf, kCanHalf, 30, kWhite, k.hazard, 500);
   } else if (part[1] == 's' && part[2] == 'm' && part[0] >= '0' && part[0] <= '3') {
     // A crusher's piston: a striped head on a steel ram from the roof.
     const double y = -(2200.0 * (part[0] - '0') + 1000);
@@ -508,7 +529,7 @@ void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const 
     box(&o, x0, -2000, FLOOR + 40, w * 0.9, 1600, 40, Rgb{60, 110, 190}, k.water, 1200);
   } else if (is(model, "TPIPE")) {
     const double side = (i % 2 ? 1 : -1) * (w - 300 - 250 * (i % 3));
-    pipe_y(&o, x0 + side, FLOOR + 400 + 300.0 * (i % 5), 0, -3281, 120 + 20 * (i % 3),
+    pipe_y(&o, x0 + side, fl + 400 + 300.0 * (i % 5), 0, -3281, 120 + 20 * (i % 3),
            i % 4 == 0 ? Rgb{200, 80, 40} : kSteel, k.wall);
   } else if (is(part, "tank")) {
     tank_z(&o, x0, -1500, FLOOR, CEILING - 300, 900, Rgb{200, 200, 170}, k.wall);
@@ -554,16 +575,30 @@ FLTW_Model tunnel_model(const char *name) {
     const Profile prof = profile_of(name, k->Length);
     const bool can = !std::strcmp(name, "TUNL2CAN");
     const Opening hatch{kCanAlong - kCanHalf, kCanAlong + kCanHalf, kCanX - kCanHalf, kCanX + kCanHalf};
-    tube(&object(&m.nodes, "tube"), k->Turn, k->Length, w, skin, rocky, small, kTubeOffset, prof,
-         can ? &hatch : nullptr);
+    if (!std::strcmp(name, "TWAREH")) {
+      // The warehouse: a hall reaching far to the left, where the rolling
+      // rocks lie and the crane's carriage runs, and a little to the
+      // right; its end walls close round the tube's mouths.
+      const double left = kHallLeft, right = kHallRight, off = kTubeOffset + (right - left) / 2;
+      tube(&object(&m.nodes, "tube"), 0, k->Length, (left + right) / 2, skin, false, false, off, prof);
+      for (double y : {0.0, -double(k->Length)})
+        for (int side = -1; side <= 1; side += 2) {
+          const double a = kTubeOffset + side * w, b = kTubeOffset + (side < 0 ? -left : right);
+          const double wall[4][3] = {{a, y, LOW}, {b, y, LOW}, {b, y, CEILING}, {a, y, CEILING}};
+          face(&body, wall, 4, kWhite, skin.wall, 700);
+        }
+    } else {
+      tube(&object(&m.nodes, "tube"), k->Turn, k->Length, w, skin, rocky, small, kTubeOffset, prof,
+           can ? &hatch : nullptr);
+    }
     if (can) {
       // The can: a steel well under the hatch, where the heavy gun waits.
-      const double d = kCanHalf, x = kCanX, y = -kCanAlong, lo = FLOOR - 1500;
+      const double d = kCanHalf, x = kCanX, y = -kCanAlong, lo = LOW - 1500;
       const double well[4][4][3] = {
-          {{x - d, y - d, lo}, {x + d, y - d, lo}, {x + d, y - d, FLOOR}, {x - d, y - d, FLOOR}},
-          {{x + d, y + d, lo}, {x - d, y + d, lo}, {x - d, y + d, FLOOR}, {x + d, y + d, FLOOR}},
-          {{x - d, y + d, lo}, {x - d, y - d, lo}, {x - d, y - d, FLOOR}, {x - d, y + d, FLOOR}},
-          {{x + d, y - d, lo}, {x + d, y + d, lo}, {x + d, y + d, FLOOR}, {x + d, y - d, FLOOR}}};
+          {{x - d, y - d, lo}, {x + d, y - d, lo}, {x + d, y - d, LOW}, {x - d, y - d, LOW}},
+          {{x + d, y + d, lo}, {x - d, y + d, lo}, {x - d, y + d, LOW}, {x + d, y + d, LOW}},
+          {{x - d, y + d, lo}, {x - d, y - d, lo}, {x - d, y - d, LOW}, {x - d, y + d, LOW}},
+          {{x + d, y - d, lo}, {x + d, y + d, lo}, {x + d, y + d, LOW}, {x + d, y - d, LOW}}};
       for (const auto &f : well) face(&body, f, 4, kSteel, skin.wall, 600);
       const double bottom[4][3] = {{x - d, y - d, lo}, {x + d, y - d, lo}, {x + d, y + d, lo}, {x - d, y + d, lo}};
       face(&body, bottom, 4, kDark, skin.grate, 600);
@@ -621,7 +656,7 @@ FLTW_Model tunnel_model(const char *name) {
   } else {
     // Dressing stands against the right wall, out of the vehicle's way
     // and clear of the pickups along the left.
-    box(&body, kTubeOffset + 3000, -300, FLOOR + 150, 300, 300, 150, kSteel, skin.wall, 400);
+    box(&body, kTubeOffset + 3000, -300, floor_of(name) + 150, 300, 300, 150, kSteel, skin.wall, 400);
   }
   if (!body.faces.empty()) m.nodes.push_back(std::move(body));
   // The parts the level slides go to a surface of their own: the
