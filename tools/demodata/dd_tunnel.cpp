@@ -384,19 +384,36 @@ const TunnelKind *kind_named(const char *name) {
   return nullptr;
 }
 
-// A fan across the tube (in the x-z plane) about (x, y, z): blades of
-// radius r round a hub.
-void fan_blades(FLTW_Node *n, double x, double y, double z, double r, int blades, Rgb col) {
+// A fan in a wall, the roof or the floor: blades of radius r round a hub
+// at c, in the plane of the unit axes u and v (the frame's x, along, height).
+void fan_blades(FLTW_Node *n, const double *c0, const double *u, const double *v, double r, int blades,
+                Rgb col) {
   constexpr double PI = 3.14159265358979;
+  auto at = [&](double rad, double a, double *o) {
+    for (int k = 0; k < 3; k++) o[k] = c0[k] + rad * (std::cos(a) * u[k] + std::sin(a) * v[k]);
+  };
   for (int i = 0; i < blades; i++) {
     const double a = 2 * PI * i / blades, w = PI / blades * 0.55;
-    const double c[4][3] = {{x + 0.15 * r * std::cos(a - w), y, z + 0.15 * r * std::sin(a - w)},
-                            {x + r * std::cos(a - 0.5 * w), y, z + r * std::sin(a - 0.5 * w)},
-                            {x + r * std::cos(a + w), y, z + r * std::sin(a + w)},
-                            {x + 0.15 * r * std::cos(a + w), y, z + 0.15 * r * std::sin(a + w)}};
+    double c[4][3];
+    at(0.15 * r, a - w, c[0]), at(r, a - 0.5 * w, c[1]), at(r, a + w, c[2]), at(0.15 * r, a + w, c[3]);
     face(n, c, 4, col);
   }
-  box(n, x, y, z, 0.18 * r, 60, 0.18 * r, kDark);
+}
+
+// Where a fan kind's blades turn: the level spins the left and right
+// fans about the segment's across axis and the roof and floor fans about
+// its upright one, each through the segment's origin, so the hub lies on
+// that axis: in the left or right wall, or over the course's middle (the
+// level moves those fans there) in the roof or the floor.
+struct FanSeat {
+  double c[3], u[3], v[3];
+};
+FanSeat fan_seat(const char *model, double inset) {
+  const double left = kTubeOffset - 3600 + inset, right = kTubeOffset + 3600 - inset;
+  if (!std::strcmp(model, "TFANL")) return {{left, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  if (!std::strcmp(model, "TFANR")) return {{right, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  if (!std::strcmp(model, "TFANU")) return {{0, 0, CEILING - inset}, {1, 0, 0}, {0, 1, 0}};
+  return {{0, 0, FLOOR + inset}, {1, 0, 0}, {0, 1, 0}};
 }
 
 // A round pipe along the course (axis y) from y0 to y1 at (x, z).
@@ -456,9 +473,10 @@ void wedge(FLTW_Node *n, double floor, double h, double w, Rgb col, int texture)
 bool is(const char *a, const char *b) { return !std::strcmp(a, b); }
 
 // The parts the level moves along or across the course: doors' leaves,
-// the can's lid, the crushers' pistons, the crane's carriage.
+// the can's lid, the crushers' pistons, the crane's carriage, the fans'
+// blades.
 bool moves(const char *part) {
-  for (const char *m : {"dnd", "upd", "dndoor", "updoor", "dndoor2", "updoor2", "door", "transx"})
+  for (const char *m : {"dnd", "upd", "dndoor", "updoor", "dndoor2", "updoor2", "door", "transx", "fan"})
     if (is(part, m)) return true;
   return part[0] >= '0' && part[0] <= '3' && is(part + 1, "sm");
 }
@@ -495,7 +513,8 @@ void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const 
                          : (is(part, "dndoor") || is(part, "updoor")) ? 39372 - 200
                                                                         : 200;
   if (is(part, "fan")) {
-    fan_blades(&o, x0, -200, 250, 1150, 5, Rgb{190, 195, 205});
+    const FanSeat f = fan_seat(model, 60);
+    fan_blades(&o, f.c, f.u, f.v, 1150, 5, Rgb{190, 195, 205});
   } else if (is(part, "dnd")) {
     leaf(&o, x0, 200, kGateHigh, CEILING, w, k);  // the upper leaf, raised to open
   } else if (is(part, "upd")) {
@@ -631,9 +650,14 @@ FLTW_Model tunnel_model(const char *name) {
     box(&body, l + 100, y, (FLOOR + CEILING) / 2, 100, 100, (CEILING - FLOOR) / 2, kSteel, skin.wall, 600);
     box(&body, r - 100, y, (FLOOR + CEILING) / 2, 100, 100, (CEILING - FLOOR) / 2, kSteel, skin.wall, 600);
   } else if (!std::strncmp(name, "TFAN", 4)) {
-    // The fan's housing: a square frame across the tube.
-    box(&body, kTubeOffset, -200, 250, 1400, 120, 120, kSteel, skin.hazard, 600);
-    box(&body, kTubeOffset, -200, 250, 120, 120, 1300, kSteel, skin.wall, 600);
+    // The fan's housing: a striped square round its blades, flush with
+    // its wall, out of the vehicle's way.
+    const FanSeat f = fan_seat(name, 15);
+    double c[4][3];
+    for (int i = 0; i < 4; i++)
+      for (int k = 0; k < 3; k++)
+        c[i][k] = f.c[k] + 1300 * ((i == 1 || i == 2 ? 1 : -1) * f.u[k] + (i >= 2 ? 1 : -1) * f.v[k]);
+    face(&body, c, 4, kDark, skin.hazard, 600);
   } else if (!std::strcmp(name, "TDWNDOOR")) {
     // The breakable door's frame: a lintel over the slab, posts at the
     // walls and the slot in the floor it sinks into.

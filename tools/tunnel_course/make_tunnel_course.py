@@ -279,7 +279,7 @@ def finish(c):
     seq = c.seq
     tsml = seq.count(6)
     for i in list(range(300, len(seq))) + list(range(len(PREFIX), 300)):
-        if tsml < 233 and seq[i] in (0, 1, 2, 3):
+        if tsml < 233 and seq[i] in (0, 2, 3):  # TUNL2 stays where it is laid
             seq[i] = 6
             tsml += 1
     i = len(seq) - 1
