@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
 """Makes the tunnel's course table (game/levels/tunnel/tun_course.cpp).
 
-The course is laid feature by feature: each feature (a door, a fan, a
-crusher, a small-tunnel run ...) wants to begin near a z of its own, and
-plain tunnel fills the way to it. Bend pairs keep the heading within a
-quarter turn of straight ahead and steer x back toward the end room's
-entry. Zero-length dressing kinds bring the sequence to its exact length.
-The result is written once and committed; a test checks its properties.
+The course is laid toward the places the level puts its guns, Korvates,
+cans, pipe, incinerator triggers, boost pads and event points, in their
+order: between two places plain tunnel (or the stretch's features: doors,
+fans, crushers, small-tunnel runs ...) runs straight while the next place
+lies within a sixteenth turn ahead, and a bend turns toward it otherwise;
+where a machine wants an exact line (the warehouse, the pipe, the U of
+the event points) the stretch is laid to its x or z and turned by whole
+bends. The stretch of the cans and the warehouse is the low tunnel (its
+own kinds, below the common floor). Zero-length dressing brings the
+visibility sections' segments to where the level's table wants them and
+the sequence to its exact length. The result is written once and
+committed; tests check its properties and that every unit stands in the
+tube.
 
 usage: make_tunnel_course.py OUT.cpp
 """

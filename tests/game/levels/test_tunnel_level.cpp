@@ -1969,3 +1969,29 @@ TEST_F(TunnelCourse, DoorsCloseTheTubeAndOpen) {
 }
 
 }  // namespace
+
+// The fans turn in their walls, roof or floor and the low tunnel's can
+// hatches lie flush: along the course's middle, at the heights the
+// vehicle drives, nothing stands across the way at any fan or can (a fan
+// housing across the tube once stopped the vehicle dead).
+TEST_F(TunnelCourse, FansAndCansLeaveTheWayOpen) {
+  int checked = 0;
+  for (int s = 0; s + 1 < TUNNEL_SEGMENTS; s++) {
+    const int k = TunnelSequence[s];
+    const bool fan = k == 42 || k == 43 || k == 55 || k == 56;
+    if (!fan && k != 41) continue;
+    // A fan is drawn at the next segment's place; a can is its own.
+    int at = s;
+    while (fan && at < TUNNEL_SEGMENTS && TunnelKinds[TunnelSequence[at]].Length <= 0) at++;
+    ASSERT_LT(at, TUNNEL_SEGMENTS);
+    const float floor = k == 41 ? -800.0f : 140.0f;
+    for (float above : {400.0f, 900.0f, 1700.0f}) {
+      float a[3], b[3];
+      At(at, fan ? -1500.0f : 200.0f, 3133, floor + above, a);
+      At(at, fan ? 1500.0f : 3000.0f, 3133, floor + above, b);
+      EXPECT_FALSE(Hit(a, b)) << TunnelKinds[k].Name << " at segment " << s << ", " << above << " up";
+    }
+    checked++;
+  }
+  EXPECT_EQ(checked, 7 + 3);
+}
