@@ -115,8 +115,9 @@ constexpr double kCanAlong = 1900, kCanX = 4008, kCanHalf = 650;
 // flooded stretch from the water's own segment (10780 to 81484 along the
 // course from it).
 constexpr double kDryWater = 120 - 1474, kFloodFrom = 10780, kFloodTo = 81484;
-// The lava's surface in the pit, below where the level burns the vehicle.
-constexpr double kLavaTop = -6250;
+// The lava's surface in the pit (the deep tunnel's), below where the level
+// burns the vehicle.
+constexpr double kLavaTop = FLOOR - 3970 - 2000;
 // The end room: the course's mouth 19303 before its centre, from 147 left
 // of the centre to 7053 right of it.
 constexpr double kEndRoomEntry = -19303, kEndMouthLeft = -147, kEndMouthRight = 7053;
@@ -144,13 +145,27 @@ constexpr double LOW = FLOOR - 940, kHallFloor = -4700, kHallCeiling = CEILING +
 // The hall's reach to the left and the right of the course's middle.
 constexpr double kHallLeft = 40000, kHallRight = 5500;
 
+// The deep tunnel of the event points, whose Korvates stand 3,850 below
+// the common floor: a lower floor and roof for its plain piece (GAST), its
+// bends, its gas tank and its lava pit, reached by TSMLOPEN and left by
+// TSMLEND2. The vehicle over its floor keeps above the height where the
+// level's lava burns.
+constexpr double DEEP = FLOOR - 3970, DEEP_ROOF = CEILING - 3074;
+
+bool is_deep(const char *name) {
+  for (const char *n : {"GAST", "TSMLR", "TSMLL", "GASTANK", "TDWNPIT", "TDWNPIT2", "TDWNPIT3"})
+    if (!std::strcmp(name, n)) return true;
+  return false;
+}
+
 bool is_low(const char *name) {
   for (const char *n : {"TDWNBIT", "TDWNR", "TDWNL", "TUNL2CAN", "TSMLS2WH", "TSMLE2WH", "TWAREH", "TPIPE"})
     if (!std::strcmp(name, n)) return true;
   return false;
 }
 // The floor a model's fittings stand on.
-double floor_of(const char *name) { return is_low(name) ? LOW : FLOOR; }
+double floor_of(const char *name) { return is_deep(name) ? DEEP : is_low(name) ? LOW : FLOOR; }
+double roof_of(const char *name) { return is_deep(name) ? DEEP_ROOF : CEILING; }
 
 // The segments' heights by name: the first stretch's pit where the level
 // leaves the laser pickup at its bottom (the world's -2922), the gear
@@ -164,7 +179,11 @@ Profile profile_of(const char *name, double length) {
   if (!std::strcmp(name, "TDWNGEAR"))
     return {{0, F, C}, {150, -5600, C}, {length - 150, -5600, C}, {length, F, C}};
   if (!std::strcmp(name, "TDWNPIT"))
-    return {{0, F, C}, {1800, F, C}, {3400, -6300, C}, {7600, -6300, C}, {9200, F, C}, {length, F, C}};
+    return {{0, DEEP, DEEP_ROOF},          {1800, DEEP, DEEP_ROOF}, {3400, DEEP - 2500, DEEP_ROOF},
+            {7600, DEEP - 2500, DEEP_ROOF}, {9200, DEEP, DEEP_ROOF}, {length, DEEP, DEEP_ROOF}};
+  if (!std::strcmp(name, "TSMLOPEN")) return {{0, F, C}, {length, DEEP, DEEP_ROOF}};
+  if (!std::strcmp(name, "TSMLEND2")) return {{0, DEEP, DEEP_ROOF}, {length, F, C}};
+  if (is_deep(name)) return {{0, DEEP, DEEP_ROOF}, {length, DEEP, DEEP_ROOF}};
   if (!std::strcmp(name, "TSMLRISE"))
     return {{0, F, C}, {1000, F + 900, C + 900}, {length - 1000, F + 900, C + 900}, {length, F, C}};
   if (!std::strcmp(name, "TROCK")) return {{0, F, C}, {length, LOW, C}};
@@ -551,7 +570,7 @@ void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const 
     pipe_y(&o, x0 + side, fl + 400 + 300.0 * (i % 5), 0, -3281, 120 + 20 * (i % 3),
            i % 4 == 0 ? Rgb{200, 80, 40} : kSteel, k.wall);
   } else if (is(part, "tank")) {
-    tank_z(&o, x0, -1500, FLOOR, CEILING - 300, 900, Rgb{200, 200, 170}, k.wall);
+    tank_z(&o, x0, -1500, fl, roof_of(model) - 300, 900, Rgb{200, 200, 170}, k.wall);
   } else {
     box(&o, x0 + 400.0 * i - 800, -200, 0, 150, 60, 150, rock, k.wall, 300);
   }

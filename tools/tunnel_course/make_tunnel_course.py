@@ -90,10 +90,15 @@ FILLER = (1, 2, 3)   # TUNL2 .. TUNL4
 
 # The kinds a stretch is laid with: its plain piece and its right and left
 # bends. The low tunnel (TDWNBIT, TDWNR, TDWNL) runs below the common floor.
-MODES = {'wide': ((1, 2, 3), 4, 5), 'small': ((6,), 7, 8), 'low': ((25,), 27, 28)}
+MODES = {'wide': ((1, 2, 3), 4, 5), 'small': ((6,), 7, 8), 'low': ((25,), 27, 28),
+         'deep': ((16,), 7, 8)}
 # The kinds whose floor lies below the common one: the low tunnel, its
 # ramps (TROCK down, TDWNEND up), the cans, the warehouse and its ways.
 LOW = {11, 17, 25, 27, 28, 41, 49, 50, 51}
+# The deep tunnel of the event points, far below the common floor: its
+# plain piece (GAST), bends (TSMLR, TSMLL), gas tank and lava pit, and its
+# ramps (TSMLOPEN down, TSMLEND2 up).
+DEEP = {7, 8, 16, 18, 38, 39, 40, 54, 33}
 
 
 class Builder(Course):
@@ -170,7 +175,7 @@ class Builder(Course):
         need = n - len(self.seq)
         assert need >= 0, ('past index', n, len(self.seq))
         slots = [i for i in range(since, len(self.seq))
-                 if KINDS[self.seq[i]][1] == 0 and KINDS[self.seq[i]][2] > 0 and self.seq[i] not in LOW]
+                 if KINDS[self.seq[i]][1] == 0 and KINDS[self.seq[i]][2] > 0 and self.seq[i] not in LOW | DEEP]
         assert len(slots) >= 1 or need == 0
         at = {}
         for p in range(need):
@@ -225,8 +230,8 @@ def build():
     c.index(105, 40)
     c.straight_to(0, 82868 - 3791)
     c.turn_to(SOUTH)                               # south past the first pad
-    c.goto(82868, -324379, [small_run([6, 7, 6, 8, 6]), [46, 0, 47], small_run([6, 6, 6])])
-    c.goto(82868, -480000, [[16, 18, 16], small_run([6, 22, 6, 55, 6]), [32, 2, 35],
+    c.goto(82868, -324379, [small_run([6, 4, 6, 5, 6]), [46, 0, 47], small_run([6, 6, 6])])
+    c.goto(82868, -480000, [small_run([6, 22, 6, 55, 6]), [32, 2, 35],
                             small_run([6, 57, 6, 58, 6]), [44, 45], [2, 35],
                             small_run([6, 29, 6, 6]), [67, 1, 1, 68], small_run([6, 43, 6, 19, 6])])
     c.goto(82868, -494000)
@@ -234,8 +239,12 @@ def build():
     # The U of the event points: down the east side and round to the
     # north, west, north again, and west over the lava; then south to the
     # second pad.
+    c.straight_to(1, -509000)
+    c.extend([54])                                 # down to the deep tunnel
+    c.mode = 'deep'
     c.straight_to(1, -541300 + 3791)
     c.turn_to(NORTH)
+    c.extend([18])                                 # a gas tank
     c.straight_to(1, -522000 - 3791)
     c.turn_to(WEST)
     c.straight_to(0, 57000 + 3791)
@@ -246,10 +255,13 @@ def build():
     c.bend(True)                                   # south-west and south
     c.plain()
     c.bend(True)
+    c.straight_to(1, -512000)
+    c.extend([33])                                 # up to the common floor
+    c.mode = 'wide'
     c.goto(38300, -545000)
     rest = [small_run([6, 60, 6, 61]), [46, 3, 47], small_run([6, 62, 6, 63, 6]), [32, 3, 3],
-            small_run([6, 64, 6, 56, 6]), [48, 65, 1], small_run([33, 6, 34, 6]), [2, 2],
-            small_run([6, 42, 6, 6]), [54, 32], small_run([6, 6, 6, 6]), [46, 0, 47, 43],
+            small_run([6, 64, 6, 56, 6]), [48, 65, 1], small_run([6, 6, 34, 6]), [2, 2],
+            small_run([6, 42, 6, 6]), [32], small_run([6, 6, 6, 6]), [46, 0, 47, 43],
             [6, 6, 6, 6], [24, 15, 1], small_run([6, 55, 6, 6]), [32, 2],
             small_run([6, 6, 6, 6]), [46, 3, 45], small_run([6, 29, 6, 6]), [48, 65, 0],
             [6, 6, 6, 6], [2, 35], small_run([6, 6, 6, 6]), [44, 1], [6, 6, 6, 6],
@@ -285,10 +297,12 @@ def finish(c):
     # zero-length dressing before straight pieces.
     seq = c.seq
     tsml = seq.count(6)
-    for i in list(range(300, len(seq))) + list(range(len(PREFIX), 300)):
-        if tsml < 233 and seq[i] in (0, 2, 3):  # TUNL2 stays where it is laid
-            seq[i] = 6
-            tsml += 1
+    # TUNL2 stays where it is laid before the last stretch.
+    for kinds in ((0, 2, 3), (1,)):
+        for i in list(range(300, len(seq))) + list(range(len(PREFIX), 300)):
+            if tsml < 233 and seq[i] in kinds and (i >= 300 or kinds != (1,)):
+                seq[i] = 6
+                tsml += 1
     i = len(seq) - 1
     while tsml > 233:
         if seq[i] == 6 and seq[i - 1] != 10 and seq[i + 1 if i + 1 < len(seq) else i] != 9:
@@ -347,6 +361,7 @@ def main():
         x, y, z, h = ps[s]
         x, z = x + (OFFSET - 2000) * math.cos(h), z - (OFFSET - 2000) * math.sin(h)
         y = 900 - (940 if seq[s] in LOW and seq[s] != 11 else 0)  # TROCK starts high
+        y = 900 - 3970 if seq[s] in DEEP and seq[s] != 54 else y  # TSMLOPEN too
         times.append((round(x), y, round(z), 30 if len(times) == 6 else 15))
     for i in range(6):
         a = 2 * math.pi * i / 6
