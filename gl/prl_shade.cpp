@@ -109,13 +109,31 @@ void shade_key(GlContext *gc, PrlShadeKey *k) {
   }
 }
 
+// Whether the current inputs are those of the key, compared in place.
+bool shade_same(GlContext *gc, const PrlShadeKey *k) {
+  const PrlLightingState *ls = &gc->a.lighting;
+  if (k->gc != gc || k->light_enable != gc->a.en.light_enable || k->highest != ls->highest_light ||
+      memcmp(k->modelview, prl_modelview_top(gc), sizeof k->modelview) != 0)
+    return false;
+  int n = 0;
+  for (int i = 0; i <= ls->highest_light && i < PRL_MAX_LIGHTS; i++) {
+    if (!((gc->a.en.light_enable >> i) & 1)) continue;
+    const PrlLight *L = &ls->lights[i];
+    const auto &o = k->lights[n++];
+    if (memcmp(o.position, L->position, sizeof o.position) != 0 ||
+        memcmp(o.eye_unit_direction, L->eye_unit_direction, sizeof o.eye_unit_direction) != 0 ||
+        memcmp(&o.spot_cutoff, &L->spot_cutoff, sizeof o.spot_cutoff) != 0 ||
+        memcmp(o.spot_direction, L->spot_direction, sizeof o.spot_direction) != 0)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void prl_shade_begin(GlContext *gc) {
-  PrlShadeKey key;
-  shade_key(gc, &key);
-  if (prl_shade_key_valid && memcmp(&key, &prl_shade_key, sizeof key) == 0) return;
-  prl_shade_key = key;
+  if (prl_shade_key_valid && shade_same(gc, &prl_shade_key)) return;
+  shade_key(gc, &prl_shade_key);
   prl_shade_key_valid = true;
   float inv[16];
   R_mat_invert_SRT(prl_modelview_top(gc), inv);
