@@ -170,7 +170,11 @@ inline void prl_pipe_transform(PrlPipe *p, int i) {
 }
 
 // Signed facing value of a face plane (positive: towards the viewer).
-float prl_pipe_facing(const PrlPipe *p, const float *plane);
+inline float prl_pipe_facing(const PrlPipe *p, const float *plane) {
+  float f = p->viewer[0] * plane[0] + p->viewer[1] * plane[1] + p->viewer[2] * plane[2];
+  return p->perspective ? f + plane[3] : f;
+}
+
 // Texture coordinates of vertex i into its transformed record.
 void prl_pipe_texcoords(PrlPipe *p, int i, PrlTexMode mode);
 // Colour of vertex i into its device record (lighting or pass-through).

@@ -97,11 +97,6 @@ void prl_pipe_begin(PrlPipe *p, const PrimitiveBlock *b, PrlTexMode tex, int ver
   if (gc->a.en.enable & PRL_EN_LIGHTING) prl_shade_begin(gc);
 }
 
-float prl_pipe_facing(const PrlPipe *p, const float *plane) {
-  float f = p->viewer[0] * plane[0] + p->viewer[1] * plane[1] + p->viewer[2] * plane[2];
-  return p->perspective ? f + plane[3] : f;
-}
-
 void prl_pipe_texcoords(PrlPipe *p, int i, PrlTexMode mode) {
   GlContext *gc = p->gc;
   const float *v = prl_pipe_vertex(p, i);

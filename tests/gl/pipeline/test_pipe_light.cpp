@@ -175,3 +175,51 @@ TEST_F(PipeTest, LightingFollowsEachChangeBetweenDraws) {
     EXPECT_EQ(s.red, FirstColor()[0]);
   }
 }
+
+// A material colour given again, as display lists give it at every group of
+// faces, leaves the lighting as the first time; a light switched on after
+// the material changed while it was off, a restored attribute group and a
+// changed light colour each show in the next draw.
+TEST_F(PipeTest, MaterialGivenAgainKeepsTheLightingOfItsValue) {
+  Ortho();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const float none[4] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  Light(GL_POSITION, 0, 0, 1, 0);
+  Light(GL_AMBIENT, 0, 0, 0, 1);
+  Light(GL_DIFFUSE, 1, 1, 1, 1);
+  Material(GL_AMBIENT, 0, 0, 0, 1);
+  glNormal3f(0, 0, 1);
+  struct Step {
+    const char *what;
+    void (*change)();
+    std::array<int, 3> rgb;
+  } steps[] = {
+      {"red", [] { Material(GL_DIFFUSE, 1, 0, 0, 1); }, {255, 0, 0}},
+      {"red again", [] { Material(GL_DIFFUSE, 1, 0, 0, 1); }, {255, 0, 0}},
+      {"green while the light is off", [] {
+         glDisable(GL_LIGHT0);
+         Material(GL_DIFFUSE, 0, 1, 0, 1);
+         glEnable(GL_LIGHT0);
+       }, {0, 255, 0}},
+      {"green again", [] { Material(GL_DIFFUSE, 0, 1, 0, 1); }, {0, 255, 0}},
+      {"blue inside a restored group", [] {
+         glPushAttrib(GL_LIGHTING_BIT);
+         Material(GL_AMBIENT_AND_DIFFUSE, 0, 0, 1, 1);
+         glPopAttrib();
+         Material(GL_DIFFUSE, 0, 1, 0, 1);
+       }, {0, 255, 0}},
+      {"light dimmed", [] { Light(GL_DIFFUSE, 0.5f, 0.5f, 0.5f, 1); }, {0, 128, 0}},
+      {"green once more", [] { Material(GL_AMBIENT_AND_DIFFUSE, 0, 1, 0, 1); }, {0, 128, 0}},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    PRL_rec_d3d_clear();
+    Tri(0, -1, -1, 1, -1, 0, 1);
+    ASSERT_EQ(1u, Draws());
+    std::array<int, 4> c = FirstColor();
+    EXPECT_EQ(s.rgb, (std::array<int, 3>{c[0], c[1], c[2]}));
+  }
+}
