@@ -23,11 +23,6 @@ struct RXP_Registry {
   size_t capacity;  // a power of two
   size_t used;      // used slots
   size_t filled;    // used and removed slots
-  // The last record found and its slot: the draw walk tests one instance's
-  // handle several times in a row (before and after each of its callbacks).
-  // Cleared whenever a slot is freed or the table moves.
-  const void *last_record;
-  RXP_RecSlot *last_slot;
 };
 
 RXP_Registry rxp_reg;
@@ -43,16 +38,11 @@ size_t rxp_hash(const void *p) {
 
 RXP_RecSlot *rxp_find(const void *record) {
   if (!rxp_reg.slots) return nullptr;
-  if (record && record == rxp_reg.last_record) return rxp_reg.last_slot;
   size_t mask = rxp_reg.capacity - 1;
   for (size_t i = rxp_hash(record) & mask, n = 0; n < rxp_reg.capacity; i = (i + 1) & mask, n++) {
     RXP_RecSlot *s = &rxp_reg.slots[i];
     if (s->state == 0) return nullptr;
-    if (s->state == 1 && s->record == record) {
-      rxp_reg.last_record = record;
-      rxp_reg.last_slot = s;
-      return s;
-    }
+    if (s->state == 1 && s->record == record) return s;
   }
   return nullptr;
 }
@@ -78,7 +68,6 @@ void rxp_grow() {
   R_free(rxp_reg.slots);
   rxp_reg.slots = slots;
   rxp_reg.capacity = capacity;
-  rxp_reg.last_record = nullptr;
   rxp_reg.filled = rxp_reg.used;
 }
 
@@ -112,7 +101,6 @@ void RXI_rec_unregister(const void *record) {
   if (!s) return;
   s->state = 2;
   s->record = nullptr;
-  rxp_reg.last_record = nullptr;
   rxp_reg.used--;
 }
 
