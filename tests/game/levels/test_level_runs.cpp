@@ -61,10 +61,15 @@ const LevelRun kRuns[] = {
     {"prairie", "demo-game-input.txt", {KRV_FRAME_CLOCK}, {}, {"PRATER", "BLDSHAD", "RADIO", "T", "TANK"}, true,
      {"TANK", "F22", "HELI", "PORTRING", "KORVATE"}, {}, true},
     // Tunnel's course: its tubes (the wide TUNL pieces and the small
-    // TSML), a door and a fan. Its run leaves before the crushers, the
-    // warehouse's crane, the pipes and the end room.
+    // TSML), a door, a fan, the crusher room (CRUSHROOM) and its pistons
+    // (CRUSHCON), the cans, the warehouse that carries the crane (TWAREH)
+    // and the pipe. Its run ends on the straight before the first boost
+    // pad, which is a trigger with nothing drawn; the end room lies far
+    // beyond it.
     {"tunnel", "demo-tunnel-input.txt", {KRV_FRAME_CLOCK}, {},
-     {"TUNL1", "TUNL2", "TUNL3", "TUNL4", "TSML", "TDWNDOOR", "TFANL"}, true, {"LASGUN", "MGUN"}, {}, true},
+     {"TUNL1", "TUNL2", "TUNL3", "TUNL4", "TSML", "TDWNDOOR", "TFANL", "CRUSHROOM", "CRUSHCON", "TUNL2CAN", "TWAREH",
+      "TPIPE"},
+     true, {"LASGUN", "MGUN", "KORVATE", "BIGMGUN"}, {}, true},
     // Water: the island, the oil rig, the ship, the airliner's wreck, a
     // shark, the sea base's halls (WINTNOT), its tower (WINT) and its
     // target complex (WINTTRGT), which show only from inside the halls;
