@@ -120,12 +120,13 @@ FLTW_Model dd_fish(FLTW_Model *m0, int kind) {
   (void)m0;
   const int tex = dt_use(&m, T_FISH);
   // Ten tail frames ".../FISHkk00" to ".../FISHkk09", the tail swinging
-  // through one beat.
+  // through one beat; each frame's body is a "fish", the name a drawn
+  // school shows under.
   for (int f = 0; f < 10; f++) {
     char name[32];
     std::snprintf(name, sizeof name, "FISH%02d%02d", kind, f);
     const double len = 70 + 12 * kind;
-    swimmer(&part_obj(&m, name), len, len * 0.28, len * 0.12, 0.5 * std::sin(f * 0.628), kFishColours[kind],
+    swimmer(&obj(&dd_part(&m.nodes, name)->children, "fish"), len, len * 0.28, len * 0.12, 0.5 * std::sin(f * 0.628), kFishColours[kind],
             tex, len * 0.15);
   }
   return m;
@@ -176,23 +177,22 @@ FLTW_Model dd_watflr() {
   return m;
 }
 
-// The sea as seen from below, and the wave frames ".../01" to ".../28":
-// rings of light ripples on the surface around the start, each a little
-// further along.
+// The wave frames ".../01" to ".../28": rings of light ripples on the
+// surface around the start, each a little further along. The sea seen from
+// below is SURFACE's ".../down", which has no collision surface: the level
+// shows WATER whenever the craft is under water, and a face of WATER's own
+// at the surface would hold the craft under it (and push it back down at
+// each dip from above). So the ripples go to a surface of their own, which
+// nothing meets, and the craft dives and surfaces anywhere.
 FLTW_Model dd_water() {
   FLTW_Model m;
   m.name = "water";
-  const int wave = fltw_add_texture(&m, "WAV000");
+  fltw_add_texture(&m, "WAV000");
   const int light = fltw_add_texture(&m, "WTL000");
-  FLTW_Node &sea = obj(&m.nodes, "sea");
-  ds_grid(&sea, DD_WATER_MIN_X - DD_WATER_MARGIN, DD_WATER_MAX_X + DD_WATER_MARGIN,
-          DD_WATER_MIN_Z - DD_WATER_MARGIN, DD_WATER_MAX_Z + DD_WATER_MARGIN, 12, 12,
-          [](double, double) { return DD_WATER_SURFACE_Y; },
-          [](double, double, double) { return Rgb{120, 180, 230}; }, wave, 3000);
-  for (FLTW_Face &f : sea.faces) f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
   for (int i = 1; i <= 28; i++) {
     char name[32];
     std::snprintf(name, sizeof name, "%02d", i);
+    dd_part(&m.nodes, name)->comment = "#geometry name=WATER_RIPPLES";
     FLTW_Node &o = part_obj(&m, name);
     const double y = DD_WATER_SURFACE_Y - 5;
     for (int k = 0; k < 6; k++) {

@@ -71,12 +71,13 @@ const LevelRun kRuns[] = {
       "TPIPE"},
      true, {"LASGUN", "MGUN", "KORVATE", "BIGMGUN"}, {}, true},
     // Water: the island, the oil rig, the ship, the airliner's wreck, a
-    // shark, and the sea base's halls (WINTNOT), its tower (WINT) and its
-    // target complex (WINTTRGT), which show only from inside the halls.
-    // The run stays above the sea, so the sea floor, the cave and the
-    // fish, which lie under it, are not among them.
+    // shark, the sea base's halls (WINTNOT), its tower (WINT) and its
+    // target complex (WINTTRGT), which show only from inside the halls;
+    // then under the sea, the sea floor (WATFLR) and a school of fish (each
+    // fish's body is a "fish"). The cave is not among them: a single
+    // player's level never shows it.
     {"water", "demo-water-input.txt", {KRV_FRAME_CLOCK}, {},
-     {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI", "WINT", "WINTNOT", "WINTTRGT"}, true,
+     {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI", "WINT", "WINTNOT", "WINTTRGT", "WATFLR", "fish"}, true,
      {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}, {}, true},
     // Chicago: the city's streets and blocks (CHI), their lit windows, the
     // lake, the traffic, a searchlight, the clock and the park; its run

@@ -18,6 +18,7 @@
 #include "dd_public.h"
 #include "demo_tree_cache.h"
 #include "g_registry.h"
+#include "g_segment.h"
 #include "levels/water/water_needs.h"
 #include "fe_public.h"
 #include "g_bank.h"
@@ -108,7 +109,7 @@ TEST_F(WaterData, SurfacesStandUnderTheFixedPoints) {
     for (const char *c : kSurfaceImports) ASSERT_EQ(RX_obd_import(c), 0) << c;
   }
   for (const FixedPoint &p : kSeaPoints) {
-    EXPECT_FLOAT_EQ(HeightOn("WATER", p.x, p.z), 5919.9f) << p.what;
+    EXPECT_TRUE(std::isnan(HeightOn("WATER", p.x, p.z))) << p.what;  // nothing holds the craft there
     EXPECT_FLOAT_EQ(HeightOn("WATFLR", p.x, p.z), float(DD_WATER_FLOOR_Y)) << p.what;
   }
   // The cave: below 3100 west of x -135000, deep enough for the second
@@ -200,7 +201,7 @@ TEST_F(WaterData, OsgconvReadsEveryModelWithItsParts) {
   KRV_REQUIRE_ORACLE(MissingOsgconv());
   const std::vector<ModelParts> models = {
       {"watflr.flt", {"not", "floor", "rocks"}},
-      {"water.flt", {"sea", "01", "14", "28"}},
+      {"water.flt", {"01", "14", "28"}},
       {"wattop.flt", {"cloud", "usun", "sky"}},
       {"island.flt", {"top", "shore"}},
       {"wint.flt", {"black", "waterer", "core"}},
@@ -495,6 +496,76 @@ TEST_F(WaterData, TheSunLightsFacesThatLookUpWithoutAHighlight) {
   RX_lsr_free(SunLight);
   SunLight = nullptr;
   RXI_lsr_exit();
+  RX_scn_free(MainScene);
+  MainScene = nullptr;
+  game_test::StopToolkit();
+}
+
+// The craft has no gravity and dives where its nose points: under the
+// water the level shows WATER (its wave frames), and nothing there may hold
+// the craft at the surface, neither on its way down nor on its way up, in
+// the wave frames' water round the start or in open sea; the sea floor
+// still stops it.
+TEST_F(WaterData, TheCraftDivesAndSurfacesThroughTheSea) {
+  game_test::StartToolkit();
+  RX_scn_create(&MainScene);
+  ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+  const int saved_net = NetGameActive;
+  NetGameActive = 0;
+  GAME_reset_level_state();
+  InitLevelTable();
+  {
+    krv_test::CaptureStreams quiet;
+    SwitchLevel(4, 0);
+  }
+  ASSERT_EQ(CurrentLevel, 4);
+  PlayerState.Position[1] = 3500.0f;
+  {
+    krv_test::CaptureStreams quiet;
+    WaterFrame();
+  }
+  ASSERT_EQ(Water.medium, 0);
+  RX_OBI *water = nullptr;
+  RX_obi_inq_by_name("WATER", &water);
+  ASSERT_NE(water, nullptr);
+  int state = 0;
+  RX_obi_inq_state(water, &state);
+  ASSERT_EQ(state, 1);  // shown under the water
+  struct Spot {
+    const char *what;
+    float x, z;
+  };
+  // A point under a ripple of the wave frames, found on their own surface.
+  Spot ripple{"a ripple", NAN, NAN};
+  for (float x = -152000; x < -126000 && std::isnan(ripple.x); x += 500)
+    for (float z = -36000; z < -20000 && std::isnan(ripple.x); z += 500)
+      if (!std::isnan(HeightOn("WATER_RIPPLES", x, z))) ripple = Spot{"a ripple", x, z};
+  EXPECT_FALSE(std::isnan(ripple.x)) << "no ripple of the wave frames round the start";
+  std::vector<Spot> spots = {{"start", -145803, -29124}, {"open sea", -100000, 0}, {"HIN031", -70032, -17432}};
+  if (!std::isnan(ripple.x)) spots.push_back(ripple);
+  for (const Spot &p : spots) {
+    for (const float dir : {-1.0f, 1.0f}) {  // down, then up
+      const float a[3] = {p.x, 5919.9f - dir * 300.0f, p.z}, b[3] = {p.x, 5919.9f + dir * 300.0f, p.z};
+      SegmentHit hit{};
+      CollisionClass *cls = CollisionTest(&hit, a, b, nullptr, 0, 1, 0);
+      EXPECT_EQ(hit.HitFlag, 0) << p.what << (dir < 0 ? " down" : " up");
+      EXPECT_EQ(cls, nullptr) << p.what << (dir < 0 ? " down" : " up");
+    }
+    const float a[3] = {p.x, float(DD_WATER_FLOOR_Y) + 2000.0f, p.z}, b[3] = {p.x, float(DD_WATER_FLOOR_Y) - 200.0f, p.z};
+    SegmentHit hit{};
+    CollisionClass *cls = CollisionTest(&hit, a, b, nullptr, 0, 1, 0);
+    EXPECT_TRUE(hit.HitFlag || cls) << p.what << ": the sea floor";
+  }
+  {
+    krv_test::CaptureStreams quiet;
+    LevelTable[4].Reset();
+    LevelTable[4].Unload();
+  }
+  FreeLevelMetatracks(4);
+  CurrentLevel = -1;
+  BankFreeAll();
+  NetGameActive = saved_net;
+  GAME_reset_level_state();
   RX_scn_free(MainScene);
   MainScene = nullptr;
   game_test::StopToolkit();
