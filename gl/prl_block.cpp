@@ -82,9 +82,11 @@ int prl_block_parse(const uint8_t *rec, uint32_t avail, PrimitiveBlock *out) {
   b.faces = b.face_count > 0 ? (const PrlFace *)(rec + face_field) : nullptr;
   // Indices are checked once here so that no renderer reads outside the
   // vertex array of a damaged record.
+  // The largest index decides, found without a branch per index.
+  uint32_t top = 0;
   for (int32_t i = 0; i < b.face_count; i++)
-    for (uint32_t k : b.faces[i].idx)
-      if (k >= uint32_t(b.vertex_count)) return -1;
+    for (uint32_t k : b.faces[i].idx) top = k > top ? k : top;
+  if (b.face_count > 0 && top >= uint32_t(b.vertex_count)) return -1;
   *out = b;
   return 0;
 }

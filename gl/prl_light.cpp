@@ -195,30 +195,39 @@ void __glim_LightModelfv(GLenum pname, const GLfloat *params) {
 
 void __glim_ShadeModel(GLenum mode) { prlGc->a.lighting.shade_model = mode; }
 
+namespace {
+
+// Stores a material colour; true when it changed. The products of the
+// enabled lights always match the current material (every light switched on
+// gets its own afresh), so a colour that comes again, as display lists give
+// it at every group of faces, needs none of them recomputed.
+bool store_colour(float *dst, const GLfloat *v) {
+  if (memcmp(dst, v, 16) == 0) return false;
+  memcpy(dst, v, 16);
+  return true;
+}
+
+}  // namespace
+
 void __glex_Materialfv(GLenum face, GLenum pname, const GLfloat *params) {
   (void)face;
   GlContext *gc = prlGc;
   PrlMaterial *m = &gc->a.lighting.material;
   switch (pname) {
     case GL_AMBIENT:
-      memcpy(m->ambient, params, 16);
-      RXP_prl_mtl_pre_light_amb(gc);
+      if (store_colour(m->ambient, params)) RXP_prl_mtl_pre_light_amb(gc);
       break;
     case GL_DIFFUSE:
-      memcpy(m->diffuse, params, 16);
-      RXP_prl_mtl_pre_light_dif(gc);
+      if (store_colour(m->diffuse, params)) RXP_prl_mtl_pre_light_dif(gc);
       break;
     case GL_SPECULAR:
-      memcpy(m->specular, params, 16);
-      RXP_prl_mtl_pre_light_spec(gc);
+      if (store_colour(m->specular, params)) RXP_prl_mtl_pre_light_spec(gc);
       break;
     case GL_EMISSION: memcpy(m->emission, params, 16); break;
     case GL_SHININESS: m->shininess = params[0]; break;
     case GL_AMBIENT_AND_DIFFUSE:
-      memcpy(m->diffuse, params, 16);
-      memcpy(m->ambient, params, 16);
-      RXP_prl_mtl_pre_light_amb(gc);
-      RXP_prl_mtl_pre_light_dif(gc);
+      if (store_colour(m->diffuse, params)) RXP_prl_mtl_pre_light_dif(gc);
+      if (store_colour(m->ambient, params)) RXP_prl_mtl_pre_light_amb(gc);
       break;
     default: prl_error(GL_INVALID_ENUM, "zorcolor", 188);
   }

@@ -8,6 +8,11 @@
 // are not re-entrant and serve one context at a time.
 #pragma once
 
+#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "prl_local.h"
 
 // The device vertex every stage writes: the Direct3D transformed-and-lit
@@ -122,12 +127,54 @@ void prl_pipe_begin(PrlPipe *p, const PrimitiveBlock *block, PrlTexMode tex, int
 inline const float *prl_pipe_vertex(const PrlPipe *p, int i) {
   return p->verts + size_t(i) * size_t(p->stride);
 }
-// Clip coordinates and outcode of vertex i, once per pass.
-void prl_pipe_transform(PrlPipe *p, int i);
 // Outcode of clip coordinates by the context's clip volume.
-uint16_t prl_pipe_outcode(const PrlPipe *p, const PrlXVertex *v);
+inline uint16_t prl_pipe_outcode(const PrlPipe *p, const PrlXVertex *v) {
+  uint16_t oc = 0;
+  if (v->x < -v->w) oc |= PRL_OC_LEFT;
+  else if (v->x > v->w) oc |= PRL_OC_RIGHT;
+  if (v->y < -v->w) oc |= PRL_OC_BOTTOM;
+  else if (v->y > v->w) oc |= PRL_OC_TOP;
+  if (p->perspective) {
+    if (v->w < p->znear) oc |= PRL_OC_NEAR;
+    else if (v->w > p->zfar) oc |= PRL_OC_FAR;
+  } else {
+    if (v->z < p->zlow) oc |= PRL_OC_NEAR;
+    else if (v->z > p->zhigh) oc |= PRL_OC_FAR;
+  }
+  return oc;
+}
+// Clip coordinates and outcode of vertex i, once per pass.
+inline void prl_pipe_transform(PrlPipe *p, int i) {
+  PrlXVertex *x = &p->xv[i];
+  if (x->st_xform == p->pass) return;
+  x->st_xform = p->pass;
+  const float *v = prl_pipe_vertex(p, i), *c = p->gc->composite;
+  x->x = c[0] * v[0] + c[4] * v[1] + c[8] * v[2] + c[12];
+  x->y = c[1] * v[0] + c[5] * v[1] + c[9] * v[2] + c[13];
+  x->w = c[3] * v[0] + c[7] * v[1] + c[11] * v[2] + c[15];
+  float sum = x->x + x->y + x->w;
+  if (!p->perspective) {
+    x->z = c[2] * v[0] + c[6] * v[1] + c[10] * v[2] + c[14];
+    sum += x->z;
+  }
+  if (sum - sum != 0.0f) {
+    x->outcode = PRL_OC_BAD;
+  } else if (!p->clip_off) {
+    x->outcode = prl_pipe_outcode(p, x);
+  } else {
+    // With the clipper switched off the caller vouches that the geometry is
+    // inside the view; a vertex at or behind the eye would still project to
+    // nonsense, so it alone is cut at the near plane.
+    x->outcode = (p->perspective && x->w <= 0.0f) ? PRL_OC_NEAR : 0;
+  }
+}
+
 // Signed facing value of a face plane (positive: towards the viewer).
-float prl_pipe_facing(const PrlPipe *p, const float *plane);
+inline float prl_pipe_facing(const PrlPipe *p, const float *plane) {
+  float f = p->viewer[0] * plane[0] + p->viewer[1] * plane[1] + p->viewer[2] * plane[2];
+  return p->perspective ? f + plane[3] : f;
+}
+
 // Texture coordinates of vertex i into its transformed record.
 void prl_pipe_texcoords(PrlPipe *p, int i, PrlTexMode mode);
 // Colour of vertex i into its device record (lighting or pass-through).
@@ -141,8 +188,17 @@ void RXP_prl_light_vertex(int off_pos, int off_normal, int off_color, int off_am
                           int off_emission, int off_diffuse, int off_specular, int off_shininess,
                           float facing, const float *vertex, uint8_t *color_bgra);
 void RXP_prl_compute_leq(const float *position, float facing, float *rgba);
-// Component in [0, 1] to a byte, rounded to nearest (ties to even).
-uint8_t prl_color_byte(float c);
+// Component in [0, 1] to a byte, rounded to nearest (ties to even). The
+// conversion instruction rounds in the current mode as lrint does, without
+// the library call: it runs four times for every lit vertex.
+inline uint8_t prl_color_byte(float c) {
+  float v = !(c >= 0.0f) ? 0.0f : c > 1.0f ? 1.0f : c;
+#if defined(__SSE2__)
+  return uint8_t(_mm_cvtss_si32(_mm_set_ss(v * 255.0f)));
+#else
+  return uint8_t(std::lrint(v * 255.0f));
+#endif
+}
 
 // Clipping (prl_clip.cpp). Indices are into the work arrays.
 int RXP_prl_clipper(int plane, int n, const int *in, int *count, int *out);

@@ -68,11 +68,73 @@ void take_vertex_material(GlContext *gc, int off_ambient, int off_emission, int 
 
 }  // namespace
 
-uint8_t prl_color_byte(float c) {
-  return uint8_t(std::lrint(clamp01(c) * 255.0f));
+namespace {
+
+// What the lighting set-up of a call is made from: the modelview matrix and,
+// for each enabled light, the eye-space values it carries into object space.
+// Consecutive calls (every group of faces of a display list) mostly share
+// them, and the inverse and the normalisations are the costly part, so a
+// set-up whose inputs match the last one's bit for bit is kept as it is.
+struct PrlShadeKey {
+  const GlContext *gc;
+  uint32_t light_enable;
+  int highest;
+  float modelview[16];
+  struct {
+    float position[4], eye_unit_direction[3], spot_cutoff, spot_direction[3];
+  } lights[PRL_MAX_LIGHTS];
+};
+
+PrlShadeKey prl_shade_key;
+bool prl_shade_key_valid;
+
+// Fills the key of the current inputs; the light slots past the enabled ones
+// stay zero, so that equal inputs always give equal bytes.
+void shade_key(GlContext *gc, PrlShadeKey *k) {
+  memset(k, 0, sizeof *k);
+  const PrlLightingState *ls = &gc->a.lighting;
+  k->gc = gc;
+  k->light_enable = gc->a.en.light_enable;
+  k->highest = ls->highest_light;
+  memcpy(k->modelview, prl_modelview_top(gc), sizeof k->modelview);
+  int n = 0;
+  for (int i = 0; i <= ls->highest_light && i < PRL_MAX_LIGHTS; i++) {
+    if (!((gc->a.en.light_enable >> i) & 1)) continue;
+    const PrlLight *L = &ls->lights[i];
+    auto &o = k->lights[n++];
+    memcpy(o.position, L->position, sizeof o.position);
+    memcpy(o.eye_unit_direction, L->eye_unit_direction, sizeof o.eye_unit_direction);
+    o.spot_cutoff = L->spot_cutoff;
+    memcpy(o.spot_direction, L->spot_direction, sizeof o.spot_direction);
+  }
 }
 
+// Whether the current inputs are those of the key, compared in place.
+bool shade_same(GlContext *gc, const PrlShadeKey *k) {
+  const PrlLightingState *ls = &gc->a.lighting;
+  if (k->gc != gc || k->light_enable != gc->a.en.light_enable || k->highest != ls->highest_light ||
+      memcmp(k->modelview, prl_modelview_top(gc), sizeof k->modelview) != 0)
+    return false;
+  int n = 0;
+  for (int i = 0; i <= ls->highest_light && i < PRL_MAX_LIGHTS; i++) {
+    if (!((gc->a.en.light_enable >> i) & 1)) continue;
+    const PrlLight *L = &ls->lights[i];
+    const auto &o = k->lights[n++];
+    if (memcmp(o.position, L->position, sizeof o.position) != 0 ||
+        memcmp(o.eye_unit_direction, L->eye_unit_direction, sizeof o.eye_unit_direction) != 0 ||
+        memcmp(&o.spot_cutoff, &L->spot_cutoff, sizeof o.spot_cutoff) != 0 ||
+        memcmp(o.spot_direction, L->spot_direction, sizeof o.spot_direction) != 0)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void prl_shade_begin(GlContext *gc) {
+  if (prl_shade_key_valid && shade_same(gc, &prl_shade_key)) return;
+  shade_key(gc, &prl_shade_key);
+  prl_shade_key_valid = true;
   float inv[16];
   R_mat_invert_SRT(prl_modelview_top(gc), inv);
   float vd[3] = {inv[8], inv[9], inv[10]};

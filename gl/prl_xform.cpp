@@ -97,52 +97,6 @@ void prl_pipe_begin(PrlPipe *p, const PrimitiveBlock *b, PrlTexMode tex, int ver
   if (gc->a.en.enable & PRL_EN_LIGHTING) prl_shade_begin(gc);
 }
 
-uint16_t prl_pipe_outcode(const PrlPipe *p, const PrlXVertex *v) {
-  uint16_t oc = 0;
-  if (v->x < -v->w) oc |= PRL_OC_LEFT;
-  else if (v->x > v->w) oc |= PRL_OC_RIGHT;
-  if (v->y < -v->w) oc |= PRL_OC_BOTTOM;
-  else if (v->y > v->w) oc |= PRL_OC_TOP;
-  if (p->perspective) {
-    if (v->w < p->znear) oc |= PRL_OC_NEAR;
-    else if (v->w > p->zfar) oc |= PRL_OC_FAR;
-  } else {
-    if (v->z < p->zlow) oc |= PRL_OC_NEAR;
-    else if (v->z > p->zhigh) oc |= PRL_OC_FAR;
-  }
-  return oc;
-}
-
-void prl_pipe_transform(PrlPipe *p, int i) {
-  PrlXVertex *x = &p->xv[i];
-  if (x->st_xform == p->pass) return;
-  x->st_xform = p->pass;
-  const float *v = prl_pipe_vertex(p, i), *c = p->gc->composite;
-  x->x = c[0] * v[0] + c[4] * v[1] + c[8] * v[2] + c[12];
-  x->y = c[1] * v[0] + c[5] * v[1] + c[9] * v[2] + c[13];
-  x->w = c[3] * v[0] + c[7] * v[1] + c[11] * v[2] + c[15];
-  float sum = x->x + x->y + x->w;
-  if (!p->perspective) {
-    x->z = c[2] * v[0] + c[6] * v[1] + c[10] * v[2] + c[14];
-    sum += x->z;
-  }
-  if (sum - sum != 0.0f) {
-    x->outcode = PRL_OC_BAD;
-  } else if (!p->clip_off) {
-    x->outcode = prl_pipe_outcode(p, x);
-  } else {
-    // With the clipper switched off the caller vouches that the geometry is
-    // inside the view; a vertex at or behind the eye would still project to
-    // nonsense, so it alone is cut at the near plane.
-    x->outcode = (p->perspective && x->w <= 0.0f) ? PRL_OC_NEAR : 0;
-  }
-}
-
-float prl_pipe_facing(const PrlPipe *p, const float *plane) {
-  float f = p->viewer[0] * plane[0] + p->viewer[1] * plane[1] + p->viewer[2] * plane[2];
-  return p->perspective ? f + plane[3] : f;
-}
-
 void prl_pipe_texcoords(PrlPipe *p, int i, PrlTexMode mode) {
   GlContext *gc = p->gc;
   const float *v = prl_pipe_vertex(p, i);

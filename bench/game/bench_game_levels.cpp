@@ -1,7 +1,8 @@
 // Whole frames of each level on the generated world: the game plays the
 // level's committed input script (scripts/demo-<level>-input.txt) headless
-// at 640x480 with refresh pacing off (KROVANE_SWAP_INTERVAL=0), and the
-// frames of a fixed stretch of driving are timed. The time is per frame;
+// at 640x480 with refresh pacing off (KROVANE_SWAP_INTERVAL=0) on the frame
+// clock (KROVANE_FRAME_CLOCK=50 unless set: every run draws the same
+// frames), and the frames of a fixed stretch of driving are timed. The time is per frame;
 // the counters give frames a second (of the clock, "fps", and of the
 // process's CPU time, "cpu_fps", which a busy machine does not lower) and
 // the share of the CPU time each layer took over the stretch: game logic (the game's libraries), the toolkit's
@@ -172,7 +173,7 @@ std::vector<uint64_t> ChargeSamples(const uintptr_t *pcs, size_t n) {
 
 const LevelRun *child_run;
 int child_pipe = -1;
-uint64_t first_ticks;
+double first_wall;
 double first_cpu;
 KRV_glide_counters first_counters;
 
@@ -184,17 +185,24 @@ double CpuSeconds() {
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// The machine's own clock: the game's runs on frames (see RunChild).
+double WallSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 void OnFrame(int frame) {
   if (frame == child_run->first) {
     sample_count = 0;
     sampling = 1;
-    first_ticks = PLAT_clock_ticks();
+    first_wall = WallSeconds();
     first_cpu = CpuSeconds();
     first_counters = KRV_glide_get_counters(0);
     return;
   }
   if (frame != child_run->last) return;
-  const uint64_t ticks = PLAT_clock_ticks() - first_ticks;
+  const double wall = WallSeconds() - first_wall;
   const double cpu = CpuSeconds() - first_cpu;
   const KRV_glide_counters counters = KRV_glide_get_counters(0);
   sampling = 0;
@@ -202,7 +210,7 @@ void OnFrame(int frame) {
   std::vector<uint64_t> counts = ChargeSamples(samples, sample_count);
   char line[256];
   int n = snprintf(line, sizeof line, "%d %.9f %.9f %llu %llu %llu %llu %llu %llu %llu\n",
-                   child_run->last - child_run->first, double(ticks) / PLAT_CLOCK_FREQUENCY, cpu,
+                   child_run->last - child_run->first, wall, cpu,
                    (unsigned long long)counts[kGame], (unsigned long long)counts[kToolkit],
                    (unsigned long long)counts[kGl], (unsigned long long)counts[kRaster],
                    (unsigned long long)counts[kOther],
@@ -225,6 +233,9 @@ void OnFrame(int frame) {
   const std::string script = std::string(KROVANE_SOURCE_DIR) + "/scripts/" + run.script;
   PLAT_env_set("KROVANE_DISPLAY", "0");
   PLAT_env_set("KROVANE_SWAP_INTERVAL", "0");
+  // On the frame clock every run draws the same frames, so that two builds
+  // are timed on the same work; a step given in the environment is kept.
+  if (!getenv("KROVANE_FRAME_CLOCK")) PLAT_env_set("KROVANE_FRAME_CLOCK", "50");
   PLAT_env_set("KROVANE_INPUT_SCRIPT", script.c_str());
   PLAT_env_set("KROVANE_MAX_FRAMES", std::to_string(run.last + 1).c_str());
   for (const auto &e : run.env) {

@@ -77,7 +77,9 @@ GrColor_t RXP_glide_pack_rgba(const float c[4]) {
   return (r << 24) | (g << 16) | (b << 8) | a;
 }
 
-void RXP_glide_wrange(const GlContext *gc, float *scale, float *offset) {
+namespace {
+
+void wrange_of(const GlContext *gc, float *scale, float *offset) {
   if (!gc->perspective) {
     float n = -1.0f, f = 1.0f;
     *offset = (65528.0f * n - f) / (n - f);
@@ -100,6 +102,32 @@ void RXP_glide_wrange(const GlContext *gc, float *scale, float *offset) {
     *offset = 0.0f;
     *scale = f > 0.0f ? 65528.0f / f : 1.0f;
   }
+}
+
+// The last range and what it was made from: every group of faces asks twice
+// (the fog check and the renderer's set-up), and the projection seldom
+// changes between them.
+struct WRangeMemo {
+  bool valid;
+  int perspective;
+  float near_d, far_d;
+  float scale, offset;
+} wrange_memo;
+
+}  // namespace
+
+void RXP_glide_wrange(const GlContext *gc, float *scale, float *offset) {
+  WRangeMemo &m = wrange_memo;
+  // Bit for bit: a near of -0 or a NaN must not pass for another value.
+  if (m.valid && m.perspective == gc->perspective &&
+      (!gc->perspective || (memcmp(&m.near_d, &gc->persp_near, sizeof(float)) == 0 &&
+                            memcmp(&m.far_d, &gc->persp_far, sizeof(float)) == 0))) {
+    *scale = m.scale;
+    *offset = m.offset;
+    return;
+  }
+  wrange_of(gc, scale, offset);
+  m = WRangeMemo{true, gc->perspective, gc->persp_near, gc->persp_far, *scale, *offset};
 }
 
 int RXP_glide_cmp_code(GLenum func) {

@@ -34,12 +34,6 @@ struct RefreshInputs {
   int enable[2];
   const TextureObject *bound[2], *detail[2];
   GLenum env[2];
-  bool operator==(const RefreshInputs &o) const {
-    return gc == o.gc && changes == o.changes && state_system == o.state_system &&
-           enable[0] == o.enable[0] && enable[1] == o.enable[1] && bound[0] == o.bound[0] &&
-           bound[1] == o.bound[1] && detail[0] == o.detail[0] && detail[1] == o.detail[1] &&
-           env[0] == o.env[0] && env[1] == o.env[1];
-  }
 };
 
 uint32_t tex_changes;
@@ -59,6 +53,24 @@ RefreshInputs refresh_inputs(const GlContext *gc, const GlideContextState *st) {
     in.env[i] = tu.env_mode;
   }
   return in;
+}
+
+// Whether the inputs of a refresh are those of unit ui's last one, read
+// straight from the state: building the inputs first and comparing the copy
+// stalled on its own fresh stores, at every texture bind and environment
+// call of a display list.
+bool same_as_last(int ui, const GlContext *gc, const GlideContextState *st) {
+  if (ui < 0 || ui >= RXP_GLIDE_MAX_UNITS || !last_refresh_valid[ui]) return false;
+  const RefreshInputs &l = last_refresh[ui];
+  if (l.gc != gc || l.changes != tex_changes || l.state_system != st->state_system) return false;
+  for (int i = 0; i < 2; i++) {
+    const PrlTexUnit &tu = gc->a.texture.units[i];
+    if (l.enable[i] != int(gc->a.en.tex_enable[i] & PRL_TEN_2D) ||
+        l.bound[i] != tu.bound_obj[PRL_BIND_2D] || l.detail[i] != tu.bound_obj[PRL_BIND_DETAIL] ||
+        l.env[i] != tu.env_mode)
+      return false;
+  }
+  return true;
 }
 
 void remember_refresh(int ui, RefreshInputs in) {
@@ -172,11 +184,9 @@ void RXP_glide_texture_refresh(GlContext *gc) {
   if (!gc || !u) return;
   GlideContextState *st = RXP_prl_glide_context_state(gc);
   const int ui = unit_index(u);
+  if (same_as_last(ui, gc, st)) return;
   const RefreshInputs in = refresh_inputs(gc, st);
-  if (ui >= 0 && ui < RXP_GLIDE_MAX_UNITS) {
-    if (last_refresh_valid[ui] && last_refresh[ui] == in) return;
-    last_refresh_valid[ui] = false;
-  }
+  if (ui >= 0 && ui < RXP_GLIDE_MAX_UNITS) last_refresh_valid[ui] = false;
   int used[2] = {RXP_glide_unit_used(gc, 0), RXP_glide_unit_used(gc, 1)};
   int p = used[0] ? 0 : 1;
   TextureObject *primary = used[p] ? gc->a.texture.units[p].bound_obj[PRL_BIND_2D] : nullptr;

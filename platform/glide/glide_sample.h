@@ -208,27 +208,47 @@ struct GLD_quad4 {
 // Whether gld_quad4 addresses the run: bilinear, repeating both ways.
 inline bool gld_quad_usable(const GLD_run &r) { return r.bilinear && !(r.clamp_s | r.clamp_t); }
 
-inline void gld_quad4(const GLD_run &r, __m128 u, __m128 v, GLD_quad4 *q) {
+// The texel addressing both gld_quad4 and gld_bilinear4_of make: each
+// pixel's floored fixed-point u and v (texel and 1/256 fraction) and the
+// indices of its four texels, the same operations on each lane as
+// gld_sample makes on one pixel's.
+struct GLD_quad_address {
+  __m128i fu, fv;                // floor((coordinate * scale - 0.5) * 256)
+  __m128i i00, i10, i01, i11;    // t00, t10 right of it, t01 below, t11
+};
+
+__attribute__((always_inline)) inline GLD_quad_address gld_quad_address(const GLD_run &r, __m128 u,
+                                                                        __m128 v) {
   const __m128 half = _mm_set1_ps(0.5f);
   // The scale for u is lane 0's, for v lane 1's.
   const __m128 su = _mm_shuffle_ps(r.scale, r.scale, 0x00), sv = _mm_shuffle_ps(r.scale, r.scale, 0x55);
-  const __m128i fu = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(u, su), half));
-  const __m128i fv = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(v, sv), half));
+  GLD_quad_address a;
+  a.fu = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(u, su), half));
+  a.fv = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(v, sv), half));
   const __m128i one = _mm_set1_epi32(1), wm = _mm_set1_epi32(r.wmask), hm = _mm_set1_epi32(r.hmask);
-  __m128i x0 = _mm_srai_epi32(fu, 8), y0 = _mm_srai_epi32(fv, 8);
+  __m128i x0 = _mm_srai_epi32(a.fu, 8), y0 = _mm_srai_epi32(a.fv, 8);
   const __m128i x1 = _mm_and_si128(_mm_add_epi32(x0, one), wm);
   const __m128i y1 = _mm_and_si128(_mm_add_epi32(y0, one), hm);
   x0 = _mm_and_si128(x0, wm);
   y0 = _mm_and_si128(y0, hm);
   const __m128i shift = _mm_cvtsi32_si128(r.wshift);
   const __m128i row0 = _mm_sll_epi32(y0, shift), row1 = _mm_sll_epi32(y1, shift);
-  _mm_store_si128((__m128i *)q->i00, _mm_or_si128(row0, x0));
-  _mm_store_si128((__m128i *)q->i10, _mm_or_si128(row0, x1));
-  _mm_store_si128((__m128i *)q->i01, _mm_or_si128(row1, x0));
-  _mm_store_si128((__m128i *)q->i11, _mm_or_si128(row1, x1));
+  a.i00 = _mm_or_si128(row0, x0);
+  a.i10 = _mm_or_si128(row0, x1);
+  a.i01 = _mm_or_si128(row1, x0);
+  a.i11 = _mm_or_si128(row1, x1);
+  return a;
+}
+
+inline void gld_quad4(const GLD_run &r, __m128 u, __m128 v, GLD_quad4 *q) {
+  const GLD_quad_address a = gld_quad_address(r, u, v);
+  _mm_store_si128((__m128i *)q->i00, a.i00);
+  _mm_store_si128((__m128i *)q->i10, a.i10);
+  _mm_store_si128((__m128i *)q->i01, a.i01);
+  _mm_store_si128((__m128i *)q->i11, a.i11);
   const __m128i b255 = _mm_set1_epi32(255);
-  _mm_store_si128((__m128i *)q->wx, gld_bilinear_weights(_mm_and_si128(fu, b255)));
-  _mm_store_si128((__m128i *)q->wy, gld_bilinear_weights(_mm_and_si128(fv, b255)));
+  _mm_store_si128((__m128i *)q->wx, gld_bilinear_weights(_mm_and_si128(a.fu, b255)));
+  _mm_store_si128((__m128i *)q->wy, gld_bilinear_weights(_mm_and_si128(a.fv, b255)));
 }
 
 // Pixel k of a gld_quad4: what gld_sample gives there, in 32-bit lanes
@@ -281,21 +301,11 @@ inline __m128i gld_gather4(const uint32_t *tx, __m128i index) {
 }
 
 __attribute__((always_inline)) inline GLD_bilinear4 gld_bilinear4_of(const GLD_run &r, __m128 u, __m128 v) {
-  const __m128 half = _mm_set1_ps(0.5f);
-  const __m128 su = _mm_shuffle_ps(r.scale, r.scale, 0x00), sv = _mm_shuffle_ps(r.scale, r.scale, 0x55);
-  const __m128i fu = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(u, su), half));
-  const __m128i fv = gld_floor_fixed(_mm_sub_ps(_mm_mul_ps(v, sv), half));
-  const __m128i one = _mm_set1_epi32(1), wm = _mm_set1_epi32(r.wmask), hm = _mm_set1_epi32(r.hmask);
-  __m128i x0 = _mm_srai_epi32(fu, 8), y0 = _mm_srai_epi32(fv, 8);
-  const __m128i x1 = _mm_and_si128(_mm_add_epi32(x0, one), wm);
-  const __m128i y1 = _mm_and_si128(_mm_add_epi32(y0, one), hm);
-  x0 = _mm_and_si128(x0, wm);
-  y0 = _mm_and_si128(y0, hm);
-  const __m128i shift = _mm_cvtsi32_si128(r.wshift);
-  const __m128i row0 = _mm_sll_epi32(y0, shift), row1 = _mm_sll_epi32(y1, shift);
+  const GLD_quad_address q = gld_quad_address(r, u, v);
+  const __m128i fu = q.fu, fv = q.fv;
   const uint32_t *tx = r.texels;
-  const __m128i t00 = gld_gather4(tx, _mm_or_si128(row0, x0)), t10 = gld_gather4(tx, _mm_or_si128(row0, x1));
-  const __m128i t01 = gld_gather4(tx, _mm_or_si128(row1, x0)), t11 = gld_gather4(tx, _mm_or_si128(row1, x1));
+  const __m128i t00 = gld_gather4(tx, q.i00), t10 = gld_gather4(tx, q.i10);
+  const __m128i t01 = gld_gather4(tx, q.i01), t11 = gld_gather4(tx, q.i11);
   const __m128i b255 = _mm_set1_epi32(255), c256 = _mm_set1_epi32(256), m = _mm_set1_epi32(0x00ff00ff);
   const __m128i wx0 = _mm_and_si128(fu, b255), wy0 = _mm_and_si128(fv, b255);
   const __m128i wx = gld_weight16(wx0), iwx = gld_weight16(_mm_sub_epi32(c256, wx0));

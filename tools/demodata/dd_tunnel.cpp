@@ -115,16 +115,21 @@ constexpr double kCanAlong = 1900, kCanX = 4008, kCanHalf = 650;
 // flooded stretch from the water's own segment (10780 to 81484 along the
 // course from it).
 constexpr double kDryWater = 120 - 1474, kFloodFrom = 10780, kFloodTo = 81484;
-// The lava's surface in the pit, below where the level burns the vehicle.
-constexpr double kLavaTop = -6250;
+// The lava's surface in the pit (the deep tunnel's), below where the level
+// burns the vehicle.
+constexpr double kLavaTop = FLOOR - 3970 - 2000;
 // The end room: the course's mouth 19303 before its centre, from 147 left
 // of the centre to 7053 right of it.
 constexpr double kEndRoomEntry = -19303, kEndMouthLeft = -147, kEndMouthRight = 7053;
 
 // A straight segment's heights along its length: at each distance `along`
-// its floor and ceiling (segment heights; every segment ends at the height
-// it starts at, the course's origins all lie at one height). Pits and
-// trenches drop the floor under a ceiling that stays; a rise lifts both.
+// its floor and ceiling (segment heights; the course's origins all lie at
+// one height). Pits and trenches drop the floor under a ceiling that
+// stays; a rise lifts both. The low tunnel between the flooded stretch and
+// the first pad runs below the common floor, where the level keeps its
+// Korvates, its cans and its hanging gun: the rocks lead down to it, the
+// "down end" back up, and the warehouse's hall sinks lower still, to the
+// rolling rocks' floor.
 struct Station {
   double along, floor, ceiling;
 };
@@ -136,10 +141,37 @@ struct Opening {
   double a0, a1, x0, x1;
 };
 
+constexpr double LOW = FLOOR - 940, kHallFloor = -4700, kHallCeiling = CEILING + 2600;
+// The hall's reach to the left and the right of the course's middle.
+constexpr double kHallLeft = 40000, kHallRight = 5500;
+
+// The deep tunnel of the event points, whose Korvates stand 3,850 below
+// the common floor: a lower floor and roof for its plain piece (GAST), its
+// bends, its gas tank and its lava pit, reached by TSMLOPEN and left by
+// TSMLEND2. The vehicle over its floor keeps above the height where the
+// level's lava burns.
+constexpr double DEEP = FLOOR - 3970, DEEP_ROOF = CEILING - 3074;
+
+bool is_deep(const char *name) {
+  for (const char *n : {"GAST", "TSMLR", "TSMLL", "GASTANK", "TDWNPIT", "TDWNPIT2", "TDWNPIT3"})
+    if (!std::strcmp(name, n)) return true;
+  return false;
+}
+
+bool is_low(const char *name) {
+  for (const char *n : {"TDWNBIT", "TDWNR", "TDWNL", "TUNL2CAN", "TSMLS2WH", "TSMLE2WH", "TWAREH", "TPIPE"})
+    if (!std::strcmp(name, n)) return true;
+  return false;
+}
+// The floor a model's fittings stand on.
+double floor_of(const char *name) { return is_deep(name) ? DEEP : is_low(name) ? LOW : FLOOR; }
+double roof_of(const char *name) { return is_deep(name) ? DEEP_ROOF : CEILING; }
+
 // The segments' heights by name: the first stretch's pit where the level
 // leaves the laser pickup at its bottom (the world's -2922), the gear
 // trench whose wheels turn at 4014 below the origins, the lava pit below
-// the height at which the level burns the vehicle, the rises and the dip.
+// the height at which the level burns the vehicle, the rise, the ramps of
+// the low tunnel and the warehouse's hall.
 Profile profile_of(const char *name, double length) {
   const double F = FLOOR, C = CEILING;
   if (!std::strcmp(name, "TDWNSRT2"))
@@ -147,11 +179,18 @@ Profile profile_of(const char *name, double length) {
   if (!std::strcmp(name, "TDWNGEAR"))
     return {{0, F, C}, {150, -5600, C}, {length - 150, -5600, C}, {length, F, C}};
   if (!std::strcmp(name, "TDWNPIT"))
-    return {{0, F, C}, {1800, F, C}, {3400, -6300, C}, {7600, -6300, C}, {9200, F, C}, {length, F, C}};
+    return {{0, DEEP, DEEP_ROOF},          {1800, DEEP, DEEP_ROOF}, {3400, DEEP - 2500, DEEP_ROOF},
+            {7600, DEEP - 2500, DEEP_ROOF}, {9200, DEEP, DEEP_ROOF}, {length, DEEP, DEEP_ROOF}};
+  if (!std::strcmp(name, "TSMLOPEN")) return {{0, F, C}, {length, DEEP, DEEP_ROOF}};
+  if (!std::strcmp(name, "TSMLEND2")) return {{0, DEEP, DEEP_ROOF}, {length, F, C}};
+  if (is_deep(name)) return {{0, DEEP, DEEP_ROOF}, {length, DEEP, DEEP_ROOF}};
   if (!std::strcmp(name, "TSMLRISE"))
     return {{0, F, C}, {1000, F + 900, C + 900}, {length - 1000, F + 900, C + 900}, {length, F, C}};
-  if (!std::strcmp(name, "TDWNEND"))
-    return {{0, F, C}, {1600, F - 1600, C - 1600}, {length - 1600, F - 1600, C - 1600}, {length, F, C}};
+  if (!std::strcmp(name, "TROCK")) return {{0, F, C}, {length, LOW, C}};
+  if (!std::strcmp(name, "TDWNEND")) return {{0, LOW, C}, {length, F, C}};
+  if (!std::strcmp(name, "TWAREH"))
+    return {{0, LOW, C}, {4000, kHallFloor, kHallCeiling}, {length - 4000, kHallFloor, kHallCeiling}, {length, LOW, C}};
+  if (is_low(name)) return {{0, LOW, C}, {length, LOW, C}};
   return {{0, F, C}, {length, F, C}};
 }
 
@@ -364,19 +403,36 @@ const TunnelKind *kind_named(const char *name) {
   return nullptr;
 }
 
-// A fan across the tube (in the x-z plane) about (x, y, z): blades of
-// radius r round a hub.
-void fan_blades(FLTW_Node *n, double x, double y, double z, double r, int blades, Rgb col) {
+// A fan in a wall, the roof or the floor: blades of radius r round a hub
+// at c, in the plane of the unit axes u and v (the frame's x, along, height).
+void fan_blades(FLTW_Node *n, const double *c0, const double *u, const double *v, double r, int blades,
+                Rgb col) {
   constexpr double PI = 3.14159265358979;
+  auto at = [&](double rad, double a, double *o) {
+    for (int k = 0; k < 3; k++) o[k] = c0[k] + rad * (std::cos(a) * u[k] + std::sin(a) * v[k]);
+  };
   for (int i = 0; i < blades; i++) {
     const double a = 2 * PI * i / blades, w = PI / blades * 0.55;
-    const double c[4][3] = {{x + 0.15 * r * std::cos(a - w), y, z + 0.15 * r * std::sin(a - w)},
-                            {x + r * std::cos(a - 0.5 * w), y, z + r * std::sin(a - 0.5 * w)},
-                            {x + r * std::cos(a + w), y, z + r * std::sin(a + w)},
-                            {x + 0.15 * r * std::cos(a + w), y, z + 0.15 * r * std::sin(a + w)}};
+    double c[4][3];
+    at(0.15 * r, a - w, c[0]), at(r, a - 0.5 * w, c[1]), at(r, a + w, c[2]), at(0.15 * r, a + w, c[3]);
     face(n, c, 4, col);
   }
-  box(n, x, y, z, 0.18 * r, 60, 0.18 * r, kDark);
+}
+
+// Where a fan kind's blades turn: the level spins the left and right
+// fans about the segment's across axis and the roof and floor fans about
+// its upright one, each through the segment's origin, so the hub lies on
+// that axis: in the left or right wall, or over the course's middle (the
+// level moves those fans there) in the roof or the floor.
+struct FanSeat {
+  double c[3], u[3], v[3];
+};
+FanSeat fan_seat(const char *model, double inset) {
+  const double left = kTubeOffset - 3600 + inset, right = kTubeOffset + 3600 - inset;
+  if (!std::strcmp(model, "TFANL")) return {{left, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  if (!std::strcmp(model, "TFANR")) return {{right, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  if (!std::strcmp(model, "TFANU")) return {{0, 0, CEILING - inset}, {1, 0, 0}, {0, 1, 0}};
+  return {{0, 0, FLOOR + inset}, {1, 0, 0}, {0, 1, 0}};
 }
 
 // A round pipe along the course (axis y) from y0 to y1 at (x, z).
@@ -436,9 +492,10 @@ void wedge(FLTW_Node *n, double floor, double h, double w, Rgb col, int texture)
 bool is(const char *a, const char *b) { return !std::strcmp(a, b); }
 
 // The parts the level moves along or across the course: doors' leaves,
-// the can's lid, the crushers' pistons, the crane's carriage.
+// the can's lid, the crushers' pistons, the crane's carriage, the fans'
+// blades.
 bool moves(const char *part) {
-  for (const char *m : {"dnd", "upd", "dndoor", "updoor", "dndoor2", "updoor2", "door", "transx"})
+  for (const char *m : {"dnd", "upd", "dndoor", "updoor", "dndoor2", "updoor2", "door", "transx", "fan"})
     if (is(part, m)) return true;
   return part[0] >= '0' && part[0] <= '3' && is(part + 1, "sm");
 }
@@ -465,6 +522,7 @@ void leaf(FLTW_Node *o, double x, double along, double lo, double hi, double w, 
 void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const Skin &k, double w) {
   FLTW_Node &o = object(&g->children, "piece");
   const double x0 = kTubeOffset;  // the course's middle
+  const double fl = floor_of(model);
   const Rgb rock{strip_colour(0)};
   // The hall doors: the second pair at the hall's entry, the first at its
   // far end (the end room's at its entry).
@@ -474,15 +532,16 @@ void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const 
                          : (is(part, "dndoor") || is(part, "updoor")) ? 39372 - 200
                                                                         : 200;
   if (is(part, "fan")) {
-    fan_blades(&o, x0, -200, 250, 1150, 5, Rgb{190, 195, 205});
+    const FanSeat f = fan_seat(model, 60);
+    fan_blades(&o, f.c, f.u, f.v, 1150, 5, Rgb{190, 195, 205});
   } else if (is(part, "dnd")) {
     leaf(&o, x0, 200, kGateHigh, CEILING, w, k);  // the upper leaf, raised to open
   } else if (is(part, "upd")) {
     leaf(&o, x0, 200, FLOOR, kGateLow, w, k);  // the lower leaf, lowered to open
   } else if (hall && (is(part, "dndoor") || is(part, "dndoor2"))) {
-    leaf(&o, hall_x, hall_at, FLOOR - kDoorTravel, kDoorMeet - kDoorTravel, hall_w, k);
+    leaf(&o, hall_x, hall_at, fl - kDoorTravel, fl - FLOOR + kDoorMeet - kDoorTravel, hall_w, k);
   } else if (hall && (is(part, "updoor") || is(part, "updoor2"))) {
-    leaf(&o, hall_x, hall_at, kDoorMeet + kDoorTravel, CEILING + kDoorTravel, hall_w, k);
+    leaf(&o, hall_x, hall_at, fl - FLOOR + kDoorMeet + kDoorTravel, CEILING + kDoorTravel, hall_w, k);
   } else if (is(part, "door") && is(model, "TDWNDOOR")) {
     // The breakable door: one slab across the tube, sunk into the floor
     // by the level (2520 units) as the player comes near.
@@ -491,7 +550,7 @@ void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const 
       box(&o, x0, 0, FLOOR + 420 + 840.0 * b, w * 0.98, 110, 60, kSteel, k.hazard, 500);
   } else if (is(part, "door")) {
     // The can's lid over its hatch, slid aside by the level.
-    box(&o, kCanX, -kCanAlong, FLOOR - 20, kCanHalf, kCanHalf, 30, kWhite, k.hazard, 500);
+    box(&o, kCanX, -kCanAlong, fl - 20, kCanHalf, kCanHalf, 30, kWhite, k.hazard, 500);
   } else if (part[1] == 's' && part[2] == 'm' && part[0] >= '0' && part[0] <= '3') {
     // A crusher's piston: a striped head on a steel ram from the roof.
     const double y = -(2200.0 * (part[0] - '0') + 1000);
@@ -508,10 +567,10 @@ void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const 
     box(&o, x0, -2000, FLOOR + 40, w * 0.9, 1600, 40, Rgb{60, 110, 190}, k.water, 1200);
   } else if (is(model, "TPIPE")) {
     const double side = (i % 2 ? 1 : -1) * (w - 300 - 250 * (i % 3));
-    pipe_y(&o, x0 + side, FLOOR + 400 + 300.0 * (i % 5), 0, -3281, 120 + 20 * (i % 3),
+    pipe_y(&o, x0 + side, fl + 400 + 300.0 * (i % 5), 0, -3281, 120 + 20 * (i % 3),
            i % 4 == 0 ? Rgb{200, 80, 40} : kSteel, k.wall);
   } else if (is(part, "tank")) {
-    tank_z(&o, x0, -1500, FLOOR, CEILING - 300, 900, Rgb{200, 200, 170}, k.wall);
+    tank_z(&o, x0, -1500, fl, roof_of(model) - 300, 900, Rgb{200, 200, 170}, k.wall);
   } else {
     box(&o, x0 + 400.0 * i - 800, -200, 0, 150, 60, 150, rock, k.wall, 300);
   }
@@ -554,16 +613,30 @@ FLTW_Model tunnel_model(const char *name) {
     const Profile prof = profile_of(name, k->Length);
     const bool can = !std::strcmp(name, "TUNL2CAN");
     const Opening hatch{kCanAlong - kCanHalf, kCanAlong + kCanHalf, kCanX - kCanHalf, kCanX + kCanHalf};
-    tube(&object(&m.nodes, "tube"), k->Turn, k->Length, w, skin, rocky, small, kTubeOffset, prof,
-         can ? &hatch : nullptr);
+    if (!std::strcmp(name, "TWAREH")) {
+      // The warehouse: a hall reaching far to the left, where the rolling
+      // rocks lie and the crane's carriage runs, and a little to the
+      // right; its end walls close round the tube's mouths.
+      const double left = kHallLeft, right = kHallRight, off = kTubeOffset + (right - left) / 2;
+      tube(&object(&m.nodes, "tube"), 0, k->Length, (left + right) / 2, skin, false, false, off, prof);
+      for (double y : {0.0, -double(k->Length)})
+        for (int side = -1; side <= 1; side += 2) {
+          const double a = kTubeOffset + side * w, b = kTubeOffset + (side < 0 ? -left : right);
+          const double wall[4][3] = {{a, y, LOW}, {b, y, LOW}, {b, y, CEILING}, {a, y, CEILING}};
+          face(&body, wall, 4, kWhite, skin.wall, 700);
+        }
+    } else {
+      tube(&object(&m.nodes, "tube"), k->Turn, k->Length, w, skin, rocky, small, kTubeOffset, prof,
+           can ? &hatch : nullptr);
+    }
     if (can) {
       // The can: a steel well under the hatch, where the heavy gun waits.
-      const double d = kCanHalf, x = kCanX, y = -kCanAlong, lo = FLOOR - 1500;
+      const double d = kCanHalf, x = kCanX, y = -kCanAlong, lo = LOW - 1500;
       const double well[4][4][3] = {
-          {{x - d, y - d, lo}, {x + d, y - d, lo}, {x + d, y - d, FLOOR}, {x - d, y - d, FLOOR}},
-          {{x + d, y + d, lo}, {x - d, y + d, lo}, {x - d, y + d, FLOOR}, {x + d, y + d, FLOOR}},
-          {{x - d, y + d, lo}, {x - d, y - d, lo}, {x - d, y - d, FLOOR}, {x - d, y + d, FLOOR}},
-          {{x + d, y - d, lo}, {x + d, y + d, lo}, {x + d, y + d, FLOOR}, {x + d, y - d, FLOOR}}};
+          {{x - d, y - d, lo}, {x + d, y - d, lo}, {x + d, y - d, LOW}, {x - d, y - d, LOW}},
+          {{x + d, y + d, lo}, {x - d, y + d, lo}, {x - d, y + d, LOW}, {x + d, y + d, LOW}},
+          {{x - d, y + d, lo}, {x - d, y - d, lo}, {x - d, y - d, LOW}, {x - d, y + d, LOW}},
+          {{x + d, y - d, lo}, {x + d, y + d, lo}, {x + d, y + d, LOW}, {x + d, y - d, LOW}}};
       for (const auto &f : well) face(&body, f, 4, kSteel, skin.wall, 600);
       const double bottom[4][3] = {{x - d, y - d, lo}, {x + d, y - d, lo}, {x + d, y + d, lo}, {x - d, y + d, lo}};
       face(&body, bottom, 4, kDark, skin.grate, 600);
@@ -596,9 +669,14 @@ FLTW_Model tunnel_model(const char *name) {
     box(&body, l + 100, y, (FLOOR + CEILING) / 2, 100, 100, (CEILING - FLOOR) / 2, kSteel, skin.wall, 600);
     box(&body, r - 100, y, (FLOOR + CEILING) / 2, 100, 100, (CEILING - FLOOR) / 2, kSteel, skin.wall, 600);
   } else if (!std::strncmp(name, "TFAN", 4)) {
-    // The fan's housing: a square frame across the tube.
-    box(&body, kTubeOffset, -200, 250, 1400, 120, 120, kSteel, skin.hazard, 600);
-    box(&body, kTubeOffset, -200, 250, 120, 120, 1300, kSteel, skin.wall, 600);
+    // The fan's housing: a striped square round its blades, flush with
+    // its wall, out of the vehicle's way.
+    const FanSeat f = fan_seat(name, 15);
+    double c[4][3];
+    for (int i = 0; i < 4; i++)
+      for (int k = 0; k < 3; k++)
+        c[i][k] = f.c[k] + 1300 * ((i == 1 || i == 2 ? 1 : -1) * f.u[k] + (i >= 2 ? 1 : -1) * f.v[k]);
+    face(&body, c, 4, kDark, skin.hazard, 600);
   } else if (!std::strcmp(name, "TDWNDOOR")) {
     // The breakable door's frame: a lintel over the slab, posts at the
     // walls and the slot in the floor it sinks into.
@@ -621,7 +699,7 @@ FLTW_Model tunnel_model(const char *name) {
   } else {
     // Dressing stands against the right wall, out of the vehicle's way
     // and clear of the pickups along the left.
-    box(&body, kTubeOffset + 3000, -300, FLOOR + 150, 300, 300, 150, kSteel, skin.wall, 400);
+    box(&body, kTubeOffset + 3000, -300, floor_of(name) + 150, 300, 300, 150, kSteel, skin.wall, 400);
   }
   if (!body.faces.empty()) m.nodes.push_back(std::move(body));
   // The parts the level slides go to a surface of their own: the

@@ -61,11 +61,23 @@ const LevelRun kRuns[] = {
     {"prairie", "demo-game-input.txt", {KRV_FRAME_CLOCK}, {}, {"PRATER", "BLDSHAD", "RADIO", "T", "TANK"}, true,
      {"TANK", "F22", "HELI", "PORTRING", "KORVATE"}, {}, true},
     // Tunnel's course: its tubes (the wide TUNL pieces and the small
-    // TSML), a door and a fan. Its run leaves before the crushers, the
-    // warehouse's crane, the pipes and the end room.
+    // TSML), a door, a fan, the crusher room (CRUSHROOM) and its pistons
+    // (CRUSHCON), the cans, the warehouse that carries the crane (TWAREH)
+    // and the pipe. Its run ends on the straight before the first boost
+    // pad, which is a trigger with nothing drawn; the end room lies far
+    // beyond it.
     {"tunnel", "demo-tunnel-input.txt", {KRV_FRAME_CLOCK}, {},
-     {"TUNL1", "TUNL2", "TUNL3", "TUNL4", "TSML", "TDWNDOOR", "TFANL"}, true, {"LASGUN", "MGUN"}, {}, true},
-    {"water", "demo-water-input.txt", {KRV_FRAME_CLOCK}, {}, {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI"}, true,
+     {"TUNL1", "TUNL2", "TUNL3", "TUNL4", "TSML", "TDWNDOOR", "TFANL", "CRUSHROOM", "CRUSHCON", "TUNL2CAN", "TWAREH",
+      "TPIPE"},
+     true, {"LASGUN", "MGUN", "KORVATE", "BIGMGUN"}, {}, true},
+    // Water: the island, the oil rig, the ship, the airliner's wreck, a
+    // shark, the sea base's halls (WINTNOT), its tower (WINT) and its
+    // target complex (WINTTRGT), which show only from inside the halls;
+    // then under the sea, the sea floor (WATFLR) and a school of fish (each
+    // fish's body is a "fish"). The cave is not among them: a single
+    // player's level never shows it.
+    {"water", "demo-water-input.txt", {KRV_FRAME_CLOCK}, {},
+     {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI", "WINT", "WINTNOT", "WINTTRGT", "WATFLR", "fish"}, true,
      {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}, {}, true},
     // Chicago: the city's streets and blocks (CHI), their lit windows, the
     // lake, the traffic, a searchlight, the clock, the park and a train,

@@ -1753,9 +1753,10 @@ class TunnelCourse : public TunnelLevel {
     p[1] = y;
     p[2] = poses_[s].Position[2] - along * std::cos(h) - across * std::sin(h);
   }
-  // The floor's height under a point, looked for from high above it.
-  static float FloorUnder(const float *p) {
-    const float from[3] = {p[0], 2500.0f, p[2]}, to[3] = {p[0], -9000.0f, p[2]};
+  // The floor's height under a point, looked for from `top` down (under
+  // the deep tunnel's roof there).
+  static float FloorUnder(const float *p, float top = 2500.0f) {
+    const float from[3] = {p[0], top, p[2]}, to[3] = {p[0], -9000.0f, p[2]};
     float at[3] = {0, NAN, 0};
     Hit(from, to, at);
     return at[1];
@@ -1769,40 +1770,79 @@ class TunnelCourse : public TunnelLevel {
 };
 TunnelSegmentPose TunnelCourse::poses_[TUNNEL_SEGMENTS];
 
-// The units and pickups the level places on the course's way stand inside
-// its tube: floor below, roof above, a wall on either hand, none of them
-// within reach of the point itself.
-TEST_F(TunnelCourse, UnitsOnTheWayStandInsideTheTube) {
+// Every unit, pickup, pad and event point the level places stands inside
+// the course's tube: a wall on either hand, none within reach of the point
+// itself, a floor below and a roof above.
+// The units stand where the level's tables put them; the course was laid
+// to pass there.
+TEST_F(TunnelCourse, EveryPlacedUnitStandsInsideTheTube) {
   struct Unit {
     const char *what;
     float p[3];
   };
-  std::vector<Unit> units = {{"machine gun", {56863, 1329, -87337}},
-                             {"laser pickup", {55794, -2922, -92991}},
-                             {"laser gun", {60817, 1299, -278133}}};
+  std::vector<Unit> units = {
+      {"machine gun", {56863, 1329, -87337}},      {"laser pickup", {55794, -2922, -92991}},
+      {"Korvate", {49404, -642, -205611}},          {"laser gun", {56962, 1299, -195768}},
+      {"laser gun", {52300, 1299, -210220}},        {"Korvate", {49349, -224, -258458}},
+      {"Korvate", {49349, -584, -258903}},          {"Korvate", {53281, -96, -272710}},
+      {"laser gun", {50596, 1299, -270785}},        {"laser gun", {60817, 1299, -278133}},
+      {"hanging gun", {52330, 4.48f, -270236}},     {"rolling rock", {54046, -2450, -225066}},
+      {"rolling rock", {43062, -2450, -226888}},    {"incinerator", {68041, 600, -114468}},
+      {"incinerator", {71328, 600, -277100}},       {"pipe", {58912, 620, -277347}},
+      {"boost pad", {82868, 841, -324379}},         {"boost pad", {82868, 841, -506599}},
+      {"boost pad", {40011, 682, -528341}},         {"boost pad", {40011, 682, -1235888}},
+      {"event", {81304, -1540, -530894}},            {"event", {81635, -2641, -538010}},
+      {"event", {76426, -2545, -540567}},            {"event", {55610, -2517, -510431}},
+      {"event", {81610, -2646, -540519}},            {"event", {74606, -2436, -527257}},
+      {"event", {58266, -2402, -500326}},            {"event", {57046, -2479, -519560}},
+      {"event", {38463, -2443, -501438}},            {"event gun", {81426, -1424, -536952}},
+      {"event gun", {78609, -1424, -541907}},        {"event gun", {74951, -1424, -528880}},
+      {"event gun", {56296, -1424, -504567}},        {"event Korvate", {77375, -3714, -541132}},
+      {"event Korvate", {75073, -3714, -536591}},    {"event Korvate", {69321, -3714, -522085}},
+      {"event Korvate", {64788, -2980, -522693}},    {"event Korvate", {64788, -2980, -521443}},
+      {"event Korvate", {50547, -3714, -497768}},    {"event gun", {43246, -1424, -497789}},
+      {"event big gun", {56869, -2710, -510901}},    {"event big gun", {37667, -2710, -509578}}};
+  for (int i = 0; i < 3; i++)  // the cans' triggers, at the height of the way
+    units.push_back({"can", {CanGunPlacement[i][0], 782, CanGunPlacement[i][2]}});
+  for (int i = 0; i < 8; i++)  // the rolling rocks along the hall's far side
+    units.push_back({"rolling rock", {24653, -2450, -227388.0f - 2000.0f * float(i)}});
+  for (int i = 1; i <= 5; i++)
+    for (float z : {-227388.0f, -242388.0f}) units.push_back({"rolling rock", {24653.0f - 1500.0f * float(i), -2450, z}});
   for (int i = 0; i < TUNNEL_TIME_PICKUPS - 6; i++) {  // the last six are the end room's
     const TunnelTimePickup &t = TunnelTimePickups[i];
     units.push_back({"time pickup", {t.Position[0], t.Position[1], t.Position[2]}});
   }
   for (const Unit &u : units) {
-    // The segment whose stretch holds the point.
+    // The course's heading where it passes nearest the point: the tube's
+    // walls stand square to it.
     int seg = -1;
-    for (int s = 0; s < TUNNEL_SEGMENTS && seg < 0; s++) {
-      const float len = TunnelKinds[TunnelSequence[s]].Length, h = poses_[s].Rotation[1];
-      const float dx = u.p[0] - poses_[s].Position[0], dz = u.p[2] - poses_[s].Position[2];
-      const float along = -std::sin(h) * dx - std::cos(h) * dz;
-      if (len > 0 && along >= 0 && along < len) seg = s;
+    float best = 1e30f;
+    for (int s = 0; s + 1 < TUNNEL_SEGMENTS; s++) {
+      if (TunnelKinds[TunnelSequence[s]].Length <= 0) continue;
+      for (int half = 0; half < 2; half++) {
+        const TunnelSegmentPose &q = poses_[s + half];
+        const float h = q.Rotation[1];
+        const float d = std::hypot(q.Position[0] + 3133.0f * std::cos(h) - u.p[0],
+                                   q.Position[2] - 3133.0f * std::sin(h) - u.p[2]);
+        if (d < best) best = d, seg = s + half;
+      }
     }
-    ASSERT_GE(seg, 0) << u.what << " at z " << u.p[2];
+    ASSERT_GE(seg, 0);
     const float h = poses_[seg].Rotation[1];
     const float right[3] = {std::cos(h), 0, -std::sin(h)};
-    const float reach[4][3] = {{0, -9000, 0}, {0, 9000, 0}, {right[0] * 12000, 0, right[2] * 12000},
-                               {-right[0] * 12000, 0, -right[2] * 12000}};
+    const float *p = u.p;
+    const float reach[4][3] = {{right[0] * 45000, 0, right[2] * 45000},
+                               {-right[0] * 45000, 0, -right[2] * 45000},
+                               {0, -9000, 0},
+                               {0, 9000, 0}};
     for (const auto &r : reach) {
-      const float to[3] = {u.p[0] + r[0], u.p[1] + r[1], u.p[2] + r[2]};
+      const float to[3] = {p[0] + r[0], p[1] + r[1], p[2] + r[2]};
       float at[3];
-      ASSERT_TRUE(Hit(u.p, to, at)) << u.what << " at z " << u.p[2] << " toward " << r[0] << " " << r[1];
-      EXPECT_GT(std::hypot(at[0] - u.p[0], at[1] - u.p[1], at[2] - u.p[2]), 100.0f)
+      if (!Hit(p, to, at)) {
+        ADD_FAILURE() << u.what << " at z " << u.p[2] << ": nothing toward " << r[0] << " " << r[1];
+        continue;
+      }
+      EXPECT_GT(std::hypot(at[0] - p[0], at[1] - p[1], at[2] - p[2]), 100.0f)
           << u.what << " at z " << u.p[2] << " toward " << r[0] << " " << r[1];
     }
   }
@@ -1811,8 +1851,12 @@ TEST_F(TunnelCourse, UnitsOnTheWayStandInsideTheTube) {
 // The heights along the course: the rise lifts the floor, the first
 // stretch's pit holds the laser pickup's depth, the lava pit lies below
 // where the level burns the vehicle, the gear trench below the gears'
-// wheels (at 4014 below the origins, 1500 in radius); every segment starts
-// and ends at the common floor.
+// wheels (at 4014 below the origins, 1500 in radius); the first two start
+// and end at the common floor, the lava pit at the deep tunnel's, 3,970
+// lower (TSMLOPEN leads down to it, TSMLEND2 back up). The rocks lead down
+// to the low tunnel (940 lower),
+// the warehouse's hall sinks below the rolling rocks and reaches far to
+// the left, and the "down end" climbs back to the common floor.
 TEST_F(TunnelCourse, FloorsRiseAndDrop) {
   float p[3];
   const int rise = First(29);
@@ -1828,13 +1872,34 @@ TEST_F(TunnelCourse, FloorsRiseAndDrop) {
     int kind;
     float along, below;
   };
-  for (Pit pit : {Pit{13, 6500, -2922}, Pit{38, 5500, -3994}, Pit{36, 1640, 1474 - 4014 - 1500}}) {
+  for (Pit pit : {Pit{13, 6500, -2922}, Pit{38, 5500, -3994 - 1000}, Pit{36, 1640, 1474 - 4014 - 1500}}) {
     const int s = First(pit.kind);
     ASSERT_GE(s, 0) << pit.kind;
+    const float rim = pit.kind == 38 ? -3830.0f : 140.0f;
     At(s, pit.along, 3133, 0, p);
-    EXPECT_LT(FloorUnder(p), pit.below) << TunnelKinds[pit.kind].Name;
+    EXPECT_LT(FloorUnder(p, rim + 1500), pit.below) << TunnelKinds[pit.kind].Name;
     At(s, 1, 3133, 0, p);
-    EXPECT_NEAR(FloorUnder(p), 140.0f, 40.0f) << TunnelKinds[pit.kind].Name;
+    EXPECT_NEAR(FloorUnder(p, rim + 1500), rim, 40.0f) << TunnelKinds[pit.kind].Name;
+  }
+  struct Ramp {
+    int kind;
+    float at_start, at_end;
+  };
+  for (Ramp r : {Ramp{11, 140, -800}, Ramp{25, -800, -800}, Ramp{17, -800, 140}, Ramp{41, -800, -800},
+                 Ramp{54, 140, -3830}, Ramp{16, -3830, -3830}, Ramp{33, -3830, 140}}) {
+    const int s = First(r.kind);
+    ASSERT_GE(s, 0) << r.kind;
+    At(s, 1, 3133, 0, p);
+    EXPECT_NEAR(FloorUnder(p, r.at_start + 1500), r.at_start, 40.0f) << TunnelKinds[r.kind].Name;
+    At(s, TunnelKinds[r.kind].Length - 1, 3133, 0, p);
+    EXPECT_NEAR(FloorUnder(p, r.at_end + 1500), r.at_end, 40.0f) << TunnelKinds[r.kind].Name;
+  }
+  const int hall = First(49);
+  ASSERT_GE(hall, 0);
+  for (float across : {3133.0f, 3133.0f - 30000.0f, 3133.0f + 4000.0f}) {
+    At(hall, 20000, across, 0, p);
+    EXPECT_LT(FloorUnder(p), -2450.0f - 300.0f) << across;
+    EXPECT_GT(FloorUnder(p), -4000.0f) << across;
   }
 }
 
@@ -1906,3 +1971,29 @@ TEST_F(TunnelCourse, DoorsCloseTheTubeAndOpen) {
 }
 
 }  // namespace
+
+// The fans turn in their walls, roof or floor and the low tunnel's can
+// hatches lie flush: along the course's middle, at the heights the
+// vehicle drives, nothing stands across the way at any fan or can (a fan
+// housing across the tube once stopped the vehicle dead).
+TEST_F(TunnelCourse, FansAndCansLeaveTheWayOpen) {
+  int checked = 0;
+  for (int s = 0; s + 1 < TUNNEL_SEGMENTS; s++) {
+    const int k = TunnelSequence[s];
+    const bool fan = k == 42 || k == 43 || k == 55 || k == 56;
+    if (!fan && k != 41) continue;
+    // A fan is drawn at the next segment's place; a can is its own.
+    int at = s;
+    while (fan && at < TUNNEL_SEGMENTS && TunnelKinds[TunnelSequence[at]].Length <= 0) at++;
+    ASSERT_LT(at, TUNNEL_SEGMENTS);
+    const float floor = k == 41 ? -800.0f : 140.0f;
+    for (float above : {400.0f, 900.0f, 1700.0f}) {
+      float a[3], b[3];
+      At(at, fan ? -1500.0f : 200.0f, 3133, floor + above, a);
+      At(at, fan ? 1500.0f : 3000.0f, 3133, floor + above, b);
+      EXPECT_FALSE(Hit(a, b)) << TunnelKinds[k].Name << " at segment " << s << ", " << above << " up";
+    }
+    checked++;
+  }
+  EXPECT_EQ(checked, 7 + 3);
+}

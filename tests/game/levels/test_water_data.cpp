@@ -18,12 +18,14 @@
 #include "dd_public.h"
 #include "demo_tree_cache.h"
 #include "g_registry.h"
+#include "g_segment.h"
 #include "levels/water/water_needs.h"
 #include "fe_public.h"
 #include "g_bank.h"
 #include "game_public.h"
 #include "game_start_public.h"
 #include "levels/water/water_local.h"
+#include "levels/water/water_scenery.h"
 #include "lvl_public.h"
 #include "svc_public.h"
 #include "fe_anis.h"
@@ -107,7 +109,7 @@ TEST_F(WaterData, SurfacesStandUnderTheFixedPoints) {
     for (const char *c : kSurfaceImports) ASSERT_EQ(RX_obd_import(c), 0) << c;
   }
   for (const FixedPoint &p : kSeaPoints) {
-    EXPECT_FLOAT_EQ(HeightOn("WATER", p.x, p.z), 5919.9f) << p.what;
+    EXPECT_TRUE(std::isnan(HeightOn("WATER", p.x, p.z))) << p.what;  // nothing holds the craft there
     EXPECT_FLOAT_EQ(HeightOn("WATFLR", p.x, p.z), float(DD_WATER_FLOOR_Y)) << p.what;
   }
   // The cave: below 3100 west of x -135000, deep enough for the second
@@ -141,6 +143,49 @@ TEST_F(WaterData, SurfacesStandUnderTheFixedPoints) {
   game_test::StopToolkit();
 }
 
+// The level places neither the base's halls (WINTNOT) nor its target
+// complex (WINTTRGT) and shows them only while the player is inside the
+// halls, so both stand there in their own coordinates: every face of
+// theirs lies over the halls, and the halls have their floor and ceiling
+// over all of them.
+TEST_F(WaterData, BaseHallsStandWhereTheLevelShowsThem) {
+  game_test::StartToolkit();
+  ASSERT_EQ(chdir((dir_ + "/water").c_str()), 0);
+  {
+    krv_test::CaptureStreams quiet;
+    ASSERT_EQ(RX_obd_import("import file=wintnot.flt name=WINTNOT geometry=on structure=on lighting=off"), 0);
+    ASSERT_EQ(RX_obd_import("import file=winttrgt.flt name=WINTTRGT structure=on geometry=on lighting=off "
+                            "shading=on mtl_retain=on"),
+              0);
+  }
+  int halls = 0, inside = 0, targets = 0;
+  for (float x = -166000; x < -144000; x += 200) {
+    for (float z = -58000; z < -42000; z += 200) {
+      const float p[3] = {x, 7000.0f, z};
+      const bool in_halls = WaterBaseZone(p) == 1;
+      inside += in_halls;
+      const float hall = HeightOn("WINTNOT", x, z);
+      if (!std::isnan(hall)) {
+        halls++;
+        EXPECT_TRUE(in_halls) << "WINTNOT over " << x << ", " << z;
+        EXPECT_GE(hall, 5919.9f);
+        EXPECT_LE(hall, 8774.0f);
+      }
+      if (in_halls) {
+        EXPECT_FALSE(std::isnan(hall)) << "no floor or ceiling over " << x << ", " << z;
+      }
+      if (!std::isnan(HeightOn("WINTTRGT", x, z))) {
+        targets++;
+        EXPECT_TRUE(in_halls) << "WINTTRGT over " << x << ", " << z;
+      }
+    }
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(halls, inside);
+  EXPECT_GT(targets, 0);
+  game_test::StopToolkit();
+}
+
 struct ModelParts {
   const char *file;
   std::vector<const char *> parts;
@@ -156,7 +201,7 @@ TEST_F(WaterData, OsgconvReadsEveryModelWithItsParts) {
   KRV_REQUIRE_ORACLE(MissingOsgconv());
   const std::vector<ModelParts> models = {
       {"watflr.flt", {"not", "floor", "rocks"}},
-      {"water.flt", {"sea", "01", "14", "28"}},
+      {"water.flt", {"01", "14", "28"}},
       {"wattop.flt", {"cloud", "usun", "sky"}},
       {"island.flt", {"top", "shore"}},
       {"wint.flt", {"black", "waterer", "core"}},
@@ -396,6 +441,129 @@ TEST_F(WaterData, LevelLoadsRunsAndUnloadsOnTheGeneratedSea) {
     CurrentLevel = -1;
     BankFreeAll();
   }
+  NetGameActive = saved_net;
+  GAME_reset_level_state();
+  RX_scn_free(MainScene);
+  MainScene = nullptr;
+  game_test::StopToolkit();
+}
+
+// The sun lights the sea's faces from above, both above the water and in
+// the dimmer light under it, but spreads no even highlight over faces
+// without a material of their own (the island, the ships, the floor),
+// which washed them pale.
+TEST_F(WaterData, TheSunLightsFacesThatLookUpWithoutAHighlight) {
+  game_test::StartToolkit();
+  RX_scn_create(&MainScene);
+  RXI_lsr_init();
+  RX_lsr_create(&SunLight);
+  ASSERT_NE(SunLight, nullptr);
+  ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+  const int saved_net = NetGameActive;
+  NetGameActive = 0;
+  GAME_reset_level_state();
+  InitLevelTable();
+  {
+    krv_test::CaptureStreams quiet;
+    SwitchLevel(4, 0);
+  }
+  ASSERT_EQ(CurrentLevel, 4);
+  struct Case {
+    const char *where;
+    float height;
+    int medium;
+  };
+  for (const Case c : {Case{"above", 6300.0f, 1}, Case{"below", 3500.0f, 0}, Case{"above again", 6300.0f, 1}}) {
+    PlayerState.Position[1] = c.height;
+    {
+      krv_test::CaptureStreams quiet;
+      WaterFrame();
+    }
+    ASSERT_EQ(Water.medium, c.medium) << c.where;
+    EXPECT_GT(game_test::LightOnUpFacingFace(SunLight), 0.5 * game_test::AmbientLuminance(SunLight)) << c.where;
+    EXPECT_LT(game_test::HighlightOnPlainFace(SunLight), 0.02) << c.where;
+  }
+  {
+    krv_test::CaptureStreams quiet;
+    LevelTable[4].Reset();
+    LevelTable[4].Unload();
+  }
+  FreeLevelMetatracks(4);
+  CurrentLevel = -1;
+  BankFreeAll();
+  NetGameActive = saved_net;
+  GAME_reset_level_state();
+  RX_lsr_free(SunLight);
+  SunLight = nullptr;
+  RXI_lsr_exit();
+  RX_scn_free(MainScene);
+  MainScene = nullptr;
+  game_test::StopToolkit();
+}
+
+// The craft has no gravity and dives where its nose points: under the
+// water the level shows WATER (its wave frames), and nothing there may hold
+// the craft at the surface, neither on its way down nor on its way up, in
+// the wave frames' water round the start or in open sea; the sea floor
+// still stops it.
+TEST_F(WaterData, TheCraftDivesAndSurfacesThroughTheSea) {
+  game_test::StartToolkit();
+  RX_scn_create(&MainScene);
+  ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+  const int saved_net = NetGameActive;
+  NetGameActive = 0;
+  GAME_reset_level_state();
+  InitLevelTable();
+  {
+    krv_test::CaptureStreams quiet;
+    SwitchLevel(4, 0);
+  }
+  ASSERT_EQ(CurrentLevel, 4);
+  PlayerState.Position[1] = 3500.0f;
+  {
+    krv_test::CaptureStreams quiet;
+    WaterFrame();
+  }
+  ASSERT_EQ(Water.medium, 0);
+  RX_OBI *water = nullptr;
+  RX_obi_inq_by_name("WATER", &water);
+  ASSERT_NE(water, nullptr);
+  int state = 0;
+  RX_obi_inq_state(water, &state);
+  ASSERT_EQ(state, 1);  // shown under the water
+  struct Spot {
+    const char *what;
+    float x, z;
+  };
+  // A point under a ripple of the wave frames, found on their own surface.
+  Spot ripple{"a ripple", NAN, NAN};
+  for (float x = -152000; x < -126000 && std::isnan(ripple.x); x += 500)
+    for (float z = -36000; z < -20000 && std::isnan(ripple.x); z += 500)
+      if (!std::isnan(HeightOn("WATER_RIPPLES", x, z))) ripple = Spot{"a ripple", x, z};
+  EXPECT_FALSE(std::isnan(ripple.x)) << "no ripple of the wave frames round the start";
+  std::vector<Spot> spots = {{"start", -145803, -29124}, {"open sea", -100000, 0}, {"HIN031", -70032, -17432}};
+  if (!std::isnan(ripple.x)) spots.push_back(ripple);
+  for (const Spot &p : spots) {
+    for (const float dir : {-1.0f, 1.0f}) {  // down, then up
+      const float a[3] = {p.x, 5919.9f - dir * 300.0f, p.z}, b[3] = {p.x, 5919.9f + dir * 300.0f, p.z};
+      SegmentHit hit{};
+      CollisionClass *cls = CollisionTest(&hit, a, b, nullptr, 0, 1, 0);
+      EXPECT_EQ(hit.HitFlag, 0) << p.what << (dir < 0 ? " down" : " up");
+      EXPECT_EQ(cls, nullptr) << p.what << (dir < 0 ? " down" : " up");
+    }
+    const float a[3] = {p.x, float(DD_WATER_FLOOR_Y) + 2000.0f, p.z}, b[3] = {p.x, float(DD_WATER_FLOOR_Y) - 200.0f, p.z};
+    SegmentHit hit{};
+    CollisionClass *cls = CollisionTest(&hit, a, b, nullptr, 0, 1, 0);
+    EXPECT_TRUE(hit.HitFlag || cls) << p.what << ": the sea floor";
+  }
+  {
+    krv_test::CaptureStreams quiet;
+    LevelTable[4].Reset();
+    LevelTable[4].Unload();
+  }
+  FreeLevelMetatracks(4);
+  CurrentLevel = -1;
+  BankFreeAll();
   NetGameActive = saved_net;
   GAME_reset_level_state();
   RX_scn_free(MainScene);

@@ -245,6 +245,16 @@ TEST_F(GlideStateTest, WRangeMapping) {
   RXP_glide_wrange(prlGc, &scale, &offset);
   EXPECT_NEAR(scale * 0.1f + offset, 1.0f, 1e-2);
   EXPECT_NEAR(scale * 10000.0f + offset, 65528.0f, 150.0f);
+  // Back to an earlier projection: its own mapping again, not the last one.
+  glLoadIdentity();
+  glFrustum(-1, 1, -1, 1, 1, 1000);
+  RXP_glide_wrange(prlGc, &scale, &offset);
+  EXPECT_EQ(scale, 1.0f);
+  EXPECT_EQ(offset, 0.0f);
+  glLoadIdentity();
+  glOrtho(-1, 1, -1, 1, -1, 1);
+  RXP_glide_wrange(prlGc, &scale, &offset);
+  EXPECT_FLOAT_EQ(scale * 1 + offset, 65528.0f);
 }
 
 TEST_F(GlideStateTest, CullModeFollowsFaceAndMode) {

@@ -127,3 +127,99 @@ TEST_F(PipeTest, SpecularDisabledAddsNoHighlight) {
   Tri(0, -1, -1, 1, -1, 0, 1);
   EXPECT_EQ((std::array<int, 4>{0, 0, 0, 255}), FirstColor());
 }
+
+// Consecutive draws share their lighting set-up while nothing it is made of
+// changes: every change of the modelview matrix, a light's position or the
+// enabled lights between two draws must show in the next one's colour, and a
+// return to earlier state must give the earlier colour again.
+TEST_F(PipeTest, LightingFollowsEachChangeBetweenDraws) {
+  Ortho();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const float none[4] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  Light(GL_POSITION, 0, 0, 1, 0);
+  Light(GL_AMBIENT, 0, 0, 0, 1);
+  Material(GL_AMBIENT, 0, 0, 0, 1);
+  Material(GL_DIFFUSE, 1, 1, 1, 1);
+  glNormal3f(0, 0, 1);
+  struct Step {
+    const char *what;
+    void (*change)();
+    int red;
+  } steps[] = {
+      {"first draw", [] {}, 255},
+      {"same state", [] {}, 255},
+      // The normal turns 45 degrees away from the light: cos 45 * 255.
+      {"modelview turned", [] { glRotatef(45, 1, 0, 0); }, 180},
+      {"modelview back", [] { glLoadIdentity(); }, 255},
+      // Light towards (0, 1, 2): 2 / sqrt(5) * 255.
+      {"light moved", [] { Light(GL_POSITION, 0, 1, 2, 0); }, 228},
+      {"light off", [] { glDisable(GL_LIGHT0); }, 0},
+      {"light on", [] { glEnable(GL_LIGHT0); }, 228},
+      {"second light on", [] {
+         const float v[4] = {0, 0, 1, 0}, white[4] = {1, 1, 1, 1};
+         glLightfv(GL_LIGHT1, GL_POSITION, v);
+         glLightfv(GL_LIGHT1, GL_DIFFUSE, white);
+         glEnable(GL_LIGHT1);
+       }, 255},
+      {"first light off", [] { glDisable(GL_LIGHT0); }, 255},
+      {"modelview turned again", [] { glRotatef(45, 1, 0, 0); }, 180},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    PRL_rec_d3d_clear();
+    Tri(0, -1, -1, 1, -1, 0, 1);
+    ASSERT_EQ(1u, Draws());
+    EXPECT_EQ(s.red, FirstColor()[0]);
+  }
+}
+
+// A material colour given again, as display lists give it at every group of
+// faces, leaves the lighting as the first time; a light switched on after
+// the material changed while it was off, a restored attribute group and a
+// changed light colour each show in the next draw.
+TEST_F(PipeTest, MaterialGivenAgainKeepsTheLightingOfItsValue) {
+  Ortho();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const float none[4] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  Light(GL_POSITION, 0, 0, 1, 0);
+  Light(GL_AMBIENT, 0, 0, 0, 1);
+  Light(GL_DIFFUSE, 1, 1, 1, 1);
+  Material(GL_AMBIENT, 0, 0, 0, 1);
+  glNormal3f(0, 0, 1);
+  struct Step {
+    const char *what;
+    void (*change)();
+    std::array<int, 3> rgb;
+  } steps[] = {
+      {"red", [] { Material(GL_DIFFUSE, 1, 0, 0, 1); }, {255, 0, 0}},
+      {"red again", [] { Material(GL_DIFFUSE, 1, 0, 0, 1); }, {255, 0, 0}},
+      {"green while the light is off", [] {
+         glDisable(GL_LIGHT0);
+         Material(GL_DIFFUSE, 0, 1, 0, 1);
+         glEnable(GL_LIGHT0);
+       }, {0, 255, 0}},
+      {"green again", [] { Material(GL_DIFFUSE, 0, 1, 0, 1); }, {0, 255, 0}},
+      {"blue inside a restored group", [] {
+         glPushAttrib(GL_LIGHTING_BIT);
+         Material(GL_AMBIENT_AND_DIFFUSE, 0, 0, 1, 1);
+         glPopAttrib();
+         Material(GL_DIFFUSE, 0, 1, 0, 1);
+       }, {0, 255, 0}},
+      {"light dimmed", [] { Light(GL_DIFFUSE, 0.5f, 0.5f, 0.5f, 1); }, {0, 128, 0}},
+      {"green once more", [] { Material(GL_AMBIENT_AND_DIFFUSE, 0, 1, 0, 1); }, {0, 128, 0}},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    PRL_rec_d3d_clear();
+    Tri(0, -1, -1, 1, -1, 0, 1);
+    ASSERT_EQ(1u, Draws());
+    std::array<int, 4> c = FirstColor();
+    EXPECT_EQ(s.rgb, (std::array<int, 3>{c[0], c[1], c[2]}));
+  }
+}

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "rx_rec_local.h"
 
@@ -95,6 +96,40 @@ TEST(Records, RegistryKeepsManyRecordsThroughGrowthAndRemoval) {
   EXPECT_EQ(RXI_rec_live_count(), before + n / 2);
   for (int i = 1; i < n; i += 2) RXI_rec_retire(recs[i], nullptr, kLink);
   EXPECT_EQ(RXI_rec_live_count(), before);
+}
+
+// The draw walk tests one handle several times in a row; each answer must
+// still hold after the table grows (its slots move), after another record is
+// retired, and once the tested record itself is retired and its memory reused.
+TEST(Records, RepeatedTestsOfOneHandleFollowGrowthAndRetirement) {
+  void *free_list = nullptr;
+  auto make = [&](uint32_t tag) {
+    return static_cast<TestRecord *>(RXI_rec_make(&free_list, sizeof(TestRecord), kLink, tag));
+  };
+  TestRecord *r = make(RX_TAG_OBI), *other = make(RX_TAG_OBI);
+  EXPECT_EQ(RX_obi_is_valid(r), 1);
+  EXPECT_EQ(RX_obi_is_valid(r), 1);
+  std::vector<TestRecord *> many;
+  for (int i = 0; i < 3000; i++) many.push_back(make(RX_TAG_SCN));
+  EXPECT_EQ(RX_obi_is_valid(r), 1);
+  EXPECT_EQ(RXI_rec_is_live(r, RX_TAG_SCN), 0);
+  RXI_rec_retire(other, nullptr, kLink);
+  EXPECT_EQ(RX_obi_is_valid(other), 0);
+  EXPECT_EQ(RX_obi_is_valid(r), 1);
+  uint32_t old_id = r->h.id;
+  RXI_rec_retire(r, &free_list, kLink);
+  EXPECT_EQ(RX_obi_is_valid(r), 0);
+  EXPECT_EQ(RX_obi_is_valid(r), 0);
+  // The same memory made into a record of another kind.
+  TestRecord *again = make(RX_TAG_SCN);
+  ASSERT_EQ(again, r);
+  EXPECT_EQ(RX_obi_is_valid(again), 0);
+  EXPECT_EQ(RXI_rec_is_live(again, RX_TAG_SCN), 1);
+  EXPECT_NE(again->h.id, old_id);
+  RXI_rec_retire(again, &free_list, kLink);
+  EXPECT_EQ(RXI_rec_is_live(again, RX_TAG_SCN), 0);
+  for (TestRecord *m : many) RXI_rec_retire(m, nullptr, kLink);
+  RXI_rec_free_list_release(&free_list, kLink);
 }
 
 TEST(Records, NamesKeep255CharactersAndAlwaysEnd) {
