@@ -46,13 +46,51 @@ bool obd_among_ancestors(RX_OBD *of, RX_OBD *definition) {
   return false;
 }
 
+RX_OBI *child_of_definition(RX_OBI *obi, RX_OBD *definition) {
+  RX_OBI *c = nullptr;
+  RX_obi_inq_child(obi, &c);
+  for (int n = 0; c && n < 100000; n++) {
+    RX_OBD *d = nullptr;
+    RX_obi_inq_definition(c, &d);
+    if (d == definition) return c;
+    RX_OBI *next = nullptr;
+    if (RX_obi_inq_sibling(c, &next) != 0) return nullptr;
+    c = next;
+  }
+  return nullptr;
+}
+
+// Whether a part below the object made the face on the object's surface:
+// a loader that hangs one surface on a model's top object for the whole
+// tree notes each face's part. The part must not carry the surface itself
+// (it is tested on its own then), and its instance must still be under the
+// object: the faces of a part that was removed meet nothing.
+bool made_by_part_below(const RX_GeoFace *f, RX_OBI *instance, RX_OBD *definition) {
+  constexpr int kDepth = 64;
+  RX_OBD *chain[kDepth];
+  int n = 0;
+  for (RX_OBD *d = f->definition; d != definition; n++) {
+    if (!d || n == kDepth) return false;
+    void *carried = nullptr;
+    if (RX_obd_inq_surface(d, &carried) != 0 || carried == f->surface) return false;
+    chain[n] = d;
+    RX_OBD *parent = nullptr;
+    if (RX_obd_inq_parent(d, &parent) != 0) return false;
+    d = parent;
+  }
+  RX_OBI *at = instance;
+  while (at && n > 0) at = child_of_definition(at, chain[--n]);
+  return at != nullptr;
+}
+
 // Whether the tested object owns the face: with parts, the object or its
-// definition itself; without, the object or its definition or any of their
-// ancestors made it.
+// definition itself, or a part below it whose face is on its surface;
+// without, the object or its definition or any of their ancestors made it.
 bool owns(const RX_GeoFace *f, RX_OBI *instance, RX_OBD *definition, int flags) {
   if (instance && f->instance == instance) return true;
   if (definition && f->definition == definition) return true;
-  if (flags & SEGMENT_PARTS) return false;
+  if (flags & SEGMENT_PARTS)
+    return instance && definition && f->definition && made_by_part_below(f, instance, definition);
   return (instance && f->instance && obi_among_ancestors(f->instance, instance)) ||
          (definition && f->definition && obd_among_ancestors(f->definition, definition));
 }

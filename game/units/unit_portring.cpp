@@ -20,6 +20,7 @@
 #include "game_start_public.h"
 #include "lvl_public.h"
 #include "rx_db_public.h"
+#include "rx_geo_public.h"
 #include "svc_public.h"
 #include "unit_air.h"
 
@@ -77,6 +78,26 @@ void next_current(PortRingBlock *b) {
       return;
     }
   }
+}
+
+// The live section a hit met: the part itself when it is one; when the hit
+// names the ring, whose surface holds the sections' faces, the section
+// whose definition made the face met. -1: none.
+int hit_section(RX_OBI *ring, const PortRingBlock *b, RX_OBI *part, const RX_GeoFace *face) {
+  for (int i = 0; i < 5; i++)
+    if (b->Sections[i] == part && live_section(b, i)) return i;
+  if (part != ring || !face) return -1;
+  RX_OBD *d = face->definition;
+  for (int depth = 0; d && depth < 64; depth++) {
+    for (int i = 0; i < 5; i++) {
+      RX_OBD *own = nullptr;
+      if (live_section(b, i) && RX_obi_inq_definition(b->Sections[i], &own) == 0 && own == d) return i;
+    }
+    RX_OBD *parent = nullptr;
+    if (RX_obd_inq_parent(d, &parent) != 0) break;
+    d = parent;
+  }
+  return -1;
 }
 
 void explode_section(PortRingBlock *b, int i) {
@@ -408,9 +429,8 @@ int PortRingDamage(RX_OBI *ring, CollisionClass *, void *record, SegmentHit *hit
   RX_OBI *part = hit ? GameInstanceLive(hit->Part, hit->PartId) : nullptr;
   if (hit && hit->Part && !part) part = hit->Part;  // no id given: the handle alone
   if (part) {
-    int i = 0;
-    while (i < 5 && !(b->Sections[i] == part && live_section(b, i))) i++;
-    if (i == 5) return 0;
+    const int i = hit_section(ring, b, part, hit->Cell);
+    if (i < 0) return 0;
     b->SectionHitPoints[i] -= amount;
     if (b->SectionHitPoints[i] < 1) {
       if (b->SectionHitPoints[i] < 0) r->HitPoints -= b->SectionHitPoints[i];

@@ -290,8 +290,14 @@ void emit_polygon(const PolyLook &look, const MglPoly &p, bool count) {
   }
 }
 
+// The face is in the model's frame, and its owner is the definition open
+// now (the part it belongs to), not the model: a hit on it can then name
+// that part. The surface itself stays the model's.
 void feed_surface(RX_Geo *surface, const MglPoly &p) {
   if (!surface || mgl.far_lod) return;
+  RX_OBD *model = surface->definition;
+  RX_OBD *open = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
+  if (open) RX_geo_set_obd(surface, open);
   RXI_geo_begin(surface);
   for (int i = 0; i < p.count; i++) {
     float q[3];
@@ -299,6 +305,7 @@ void feed_surface(RX_Geo *surface, const MglPoly &p) {
     RXI_geo_add_vertex(surface, q);
   }
   RXI_geo_end(surface);
+  RX_geo_set_obd(surface, model);
 }
 
 // The surface a geometry directive names: made on first use in this

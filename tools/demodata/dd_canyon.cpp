@@ -254,7 +254,6 @@ const PlainRow kCanyonPlain[] = {
     {"torp.flt", "torp", 100, STEELC, nullptr},
     {"cdetail.flt", "cdetail", 300, GRASS, nullptr, ddsurf::SHAPE_TREE},
     {"birdanim.flt", "birdanim", 60, SANDC, nullptr},
-    {"portring.flt", "portring", 1500, GOLDC, "sec01,sec02,sec03,sec04,sec05", ddsurf::SHAPE_RING},
     {"hovtnk.flt", "hovtnk", 300, STEELC, "trt/barrel,box", ddsurf::SHAPE_CAR},
     {"sub.flt", "sub", 800, STEELC, nullptr},
 };
@@ -292,6 +291,8 @@ void canyon_models(std::vector<BuiltModel> *out) {
     for (const CanyonProp &w : kCanyonProps)
       if (std::string(w.file) == p.file) ddsurf::ds_move(&out->back().model, w.x, w.y, w.z);
   }
+  // The port ring: five sections that shots damage.
+  out->push_back({"portring.flt", ddsurf::ds_port_ring("portring", 600, GOLDC)});
   for (BuiltModel &b : *out) b.model.units = 4;
 }
 

@@ -366,7 +366,6 @@ const ChicagoModel chicago_plain[] = {
     {"747.flt", "747", 2500, WHITE, nullptr, SHAPE_PLANE},
     {"lasgun.flt", "lasgun", 300, STEEL, "mov/mov2,flash", SHAPE_GUN},
     {"supercar.flt", "supercar", 400, NEON, nullptr, SHAPE_CAR},
-    {"plasring.flt", "plasring", 600, STEEL, "sec01,sec02,sec03,sec04,sec05", SHAPE_RING},
     {"poheli.flt", "poheli", 500, BLUE, "hblade", SHAPE_HELI},
     {"time.flt", "time", 500, GOLD, "glow,dark", SHAPE_PLAIN},
 };
@@ -379,6 +378,8 @@ void dd_chicago_models(std::vector<BuiltModel> *out) {
   out->push_back({"chiwater.flt", dd_chiwater()});
   for (const ChicagoModel &p : chicago_plain)
     out->push_back({p.file, ds_shaped(p.name, p.shape, p.size, p.colour, p.parts)});
+  // The port rings (imported as PORTRING): five sections that shots damage.
+  out->push_back({"plasring.flt", ds_port_ring("plasring", 600, STEEL)});
   // The city is written in feet, the scene's own units: the import keeps
   // them as written.
   for (BuiltModel &b : *out) b.model.units = 4;

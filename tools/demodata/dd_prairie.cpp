@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dd_kit.h"
+#include "dd_props.h"
 #include "dd_shapes.h"
 #include "dd_public.h"
 #include "fltw_public.h"
@@ -480,20 +481,10 @@ FLTW_Model model_blimp() {
   cube(&o, 0, 700, 0, 220, 120, 10, RED);
   return m;
 }
-// The port ring: five sections of a ring, each a group the ring's damage
-// switches off.
+// The port ring: five sections that shots damage, each an object of its
+// own.
 FLTW_Model model_portring() {
-  FLTW_Model m;
-  m.name = "portring";
-  static const char *const names[5] = {"sec01", "sec02", "sec03", "sec04", "sec05"};
-  for (int s = 0; s < 5; s++) {
-    FLTW_Node &o = object(&group(&m.nodes, names[s]).children, "section");
-    for (int k = 0; k < 3; k++) {
-      double a = 2 * PI * (s * 3 + k) / 15;
-      cube(&o, 600 * std::cos(a), 0, 600 * std::sin(a), 90, 60, 90, k == 1 ? RED : STEEL);
-    }
-  }
-  return m;
+  return ddsurf::ds_port_ring("portring", 600, ddkit::Rgb{150, 60, 40}, T_BRICK.name);
 }
 // The buoy: a float, a light that blinks (".../lit", ".../glow") and its
 // dark state (".../dark"); imported at a fifth.

@@ -3,7 +3,9 @@
 #include "dd_props.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "dd_surface.h"
 
@@ -232,5 +234,80 @@ void move_nodes(std::vector<FLTW_Node> *nodes, double dx, double dy, double dz) 
 }  // namespace
 
 void ds_move(FLTW_Model *m, double dx, double dy, double dz) { move_nodes(&m->nodes, dx, dy, dz); }
+
+}  // namespace ddsurf
+
+namespace ddsurf {
+
+namespace {
+
+// A quad facing `out` (its corners turned round when they face away).
+void facing(FLTW_Node *o, double (*q)[3], const double *out, Rgb c, int texture, double repeat) {
+  double u[3], v[3];
+  for (int a = 0; a < 3; a++) u[a] = q[1][a] - q[0][a], v[a] = q[3][a] - q[0][a];
+  const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  if (n[0] * out[0] + n[1] * out[1] + n[2] * out[2] < 0) {
+    for (int a = 0; a < 3; a++) std::swap(q[1][a], q[3][a]);
+  }
+  ds_face(o, q, 4, c, texture, repeat);
+}
+
+}  // namespace
+
+FLTW_Model ds_port_ring(const char *name, double radius, Rgb c, const char *texture) {
+  FLTW_Model m;
+  m.name = name;
+  m.units = 4;  // feet, the game's own: the barrels' radius is the game's
+  const int panel = texture ? fltw_add_texture(&m, texture) : ds_texture(&m, DS_PANEL);
+  const double pi = 3.14159265358979, w = radius * 0.12, d = radius * 0.15;
+  const int steps = 6;  // flat facets per section
+  for (int s = 0; s < 5; s++) {
+    char sec[16];
+    std::snprintf(sec, sizeof sec, "sec%02d", s + 1);
+    FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, sec);
+    // Neighbours differ a little in shade, so a player tells them apart.
+    const Rgb shade = (s & 1) ? darker(c) : c;
+    const double from = (s * 72.0 - 35.0) * pi / 180, to = (s * 72.0 + 35.0) * pi / 180;
+    for (int k = 0; k < steps; k++) {
+      const double a0 = from + (to - from) * k / steps, a1 = from + (to - from) * (k + 1) / steps;
+      const double am = (a0 + a1) / 2;
+      auto at = [&](double a, double r, double z, double *p) {
+        p[0] = r * std::cos(a), p[1] = r * std::sin(a), p[2] = z;
+      };
+      double q[4][3];
+      const double outward[3] = {std::cos(am), std::sin(am), 0}, inward[3] = {-outward[0], -outward[1], 0};
+      const double front[3] = {0, 0, -1}, back[3] = {0, 0, 1};
+      // Outer and inner rims, then the front and the back.
+      at(a0, radius + w, -d, q[0]), at(a1, radius + w, -d, q[1]), at(a1, radius + w, d, q[2]), at(a0, radius + w, d, q[3]);
+      facing(&o, q, outward, shade, panel, radius * 0.5);
+      at(a0, radius - w, -d, q[0]), at(a1, radius - w, -d, q[1]), at(a1, radius - w, d, q[2]), at(a0, radius - w, d, q[3]);
+      facing(&o, q, inward, darker(shade), panel, radius * 0.5);
+      at(a0, radius - w, -d, q[0]), at(a1, radius - w, -d, q[1]), at(a1, radius + w, -d, q[2]), at(a0, radius + w, -d, q[3]);
+      facing(&o, q, front, shade, panel, radius * 0.5);
+      at(a0, radius - w, d, q[0]), at(a1, radius - w, d, q[1]), at(a1, radius + w, d, q[2]), at(a0, radius + w, d, q[3]);
+      facing(&o, q, back, darker(shade), panel, radius * 0.5);
+    }
+    // The section's ends, closed, for a gap shows once a neighbour is gone.
+    for (int end = 0; end < 2; end++) {
+      const double a = end ? to : from;
+      double q[4][3] = {{(radius - w) * std::cos(a), (radius - w) * std::sin(a), -d},
+                        {(radius + w) * std::cos(a), (radius + w) * std::sin(a), -d},
+                        {(radius + w) * std::cos(a), (radius + w) * std::sin(a), d},
+                        {(radius - w) * std::cos(a), (radius - w) * std::sin(a), d}};
+      const double out[3] = {end ? -std::sin(a) : std::sin(a), end ? std::cos(a) : -std::cos(a), 0};
+      facing(&o, q, out, darker(shade), -1, 1000);
+    }
+    // Its two barrels stand out of the ring's back, where its shots leave,
+    // and a lamp on its front.
+    for (int side = -1; side <= 1; side += 2) {
+      const double a = s * 72.0 * pi / 180 + side * 0.06, r = radius * 0.95;
+      ds_pipe(&o, 2, d, d + radius * 0.25, r * std::sin(a), r * std::cos(a), w * 0.35, 6, kTyre);
+    }
+    const double a = s * 72.0 * pi / 180;
+    ds_box(&o, radius * std::cos(a), radius * std::sin(a), -d - 4, w * 0.5, w * 0.5, 4, kLight);
+    o.faces.back().light_mode = FLTW_LIGHT_FLAT;
+  }
+  return m;
+}
 
 }  // namespace ddsurf

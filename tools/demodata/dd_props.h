@@ -46,3 +46,14 @@ namespace ddsurf {
 void ds_move(FLTW_Model *m, double dx, double dy, double dz);
 
 }  // namespace ddsurf
+
+namespace ddsurf {
+
+// The port ring: a ring of `radius` about the origin in the x/y plane,
+// facing -z, cut into five sections, each an object of its own named
+// "sec01" to "sec05" that holds its faces (the game damages and removes
+// each section by itself), with two barrels out of its back. Its plates
+// show the texture named, or the steel panels of the surface bank.
+FLTW_Model ds_port_ring(const char *name, double radius, ddkit::Rgb c, const char *texture = nullptr);
+
+}  // namespace ddsurf

@@ -9,6 +9,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fe_public.h"
@@ -89,7 +90,11 @@ void CollectFaces(RX_OBI *obi, std::vector<Tri> *out) {
     float m[16];
     RX_obi_inq_matrix_world(obi, m);
     for (RX_GeoFace *f = g ? g->faces : nullptr; f; f = f->next) {
-      if (f->definition != obi->definition) continue;
+      // The instance's own faces, and those its parts made on its surface
+      // (a part that carries the surface itself has its faces counted).
+      RX_OBD *maker = f->definition;
+      while (maker && maker != obi->definition && maker->surface != g) maker = maker->parent;
+      if (maker != obi->definition) continue;
       Tri t;
       t.face = f;
       for (int i = 0; i < 3; i++)
@@ -703,6 +708,55 @@ TEST_F(SceneSegments, ZonesSkipObjectsASegmentCannotReachButNotARaysTarget) {
   EXPECT_EQ(hit.HitFlag, 0);
   LevelTable[1] = saved;
   CurrentLevel = level;
+}
+
+// A model read with one surface for its whole tree: a hit names the
+// object and its face the part that made it; a removed part's faces meet
+// nothing; a part that carries the surface itself is met as that part.
+TEST_F(SceneSegments, PartsOnTheirModelsSurface) {
+  FLTW_Model m;
+  m.name = "panes";
+  m.units = 4;  // feet, the scene's unit
+  for (const auto &[name, y] : {std::pair<const char *, double>{"front", 10}, {"back", 20}}) {
+    FLTW_Face &f = fltw_add_face(&fltw_add_node(&m.nodes, FLTW_OBJECT, name), "pane");
+    for (const auto &c : {std::pair<double, double>{-5, -5}, {5, -5}, {5, 5}, {-5, 5}})
+      fltw_face_vertex(&f, c.first, y, c.second);  // file space: z up, y into the scene
+  }
+  krv_test::ScratchDir dir;
+  std::string path = dir.File("panes.flt"), error;
+  ASSERT_EQ(fltw_write_file(&m, path.c_str(), &error), 0) << error;
+  void *def = nullptr;
+  ASSERT_EQ(RX_obd_import_obd(("import file=" + path + " name=PANES structure=on geometry=on").c_str(), &def), 0);
+  RX_OBI *panes = Place(static_cast<RX_OBD *>(def), 0, 0, 0, 0);
+  RX_OBI *front = nullptr, *back = nullptr;
+  RX_obi_find_child(panes, ".../front", &front);
+  RX_obi_find_child(panes, ".../back", &back);
+  ASSERT_NE(front, nullptr);
+  ASSERT_NE(back, nullptr);
+  const float from[3] = {1, 1, 10}, ahead[3] = {0, 0, -1};
+  const int parts = SEGMENT_PARTS | SEGMENT_SURFACES;
+  struct Want {
+    RX_OBI *part, *maker;
+    float distance;
+  };
+  auto check = [&](int flags, const Want &w, const char *what) {
+    SegmentHit hit;
+    EXPECT_EQ(SceneSegmentTest(MainScene, from, ahead, flags, 0, &hit), 0) << what;
+    ASSERT_EQ(hit.HitFlag, 1) << what;
+    EXPECT_EQ(hit.Object, panes) << what;
+    if (flags & SEGMENT_PARTS) {
+      EXPECT_EQ(hit.Part, w.part) << what;
+    }
+    ASSERT_NE(hit.Cell, nullptr) << what;
+    EXPECT_EQ(hit.Cell->definition, w.maker->definition) << what;
+    EXPECT_NEAR(hit.Distance, w.distance, 1e-3) << what;
+  };
+  check(parts, {panes, front, 20}, "the front pane, on the model's surface");
+  check(SEGMENT_SURFACES, {nullptr, front, 20}, "the whole model");
+  RX_obi_free(front);
+  check(parts, {panes, back, 30}, "the front removed");
+  RX_obi_set_surface(back, panes->surface);
+  check(parts, {back, back, 30}, "the back carries the surface itself");
 }
 
 }  // namespace

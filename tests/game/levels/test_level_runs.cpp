@@ -80,10 +80,10 @@ const LevelRun kRuns[] = {
      {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI", "WINT", "WINTNOT", "WINTTRGT", "WATFLR", "fish"}, true,
      {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}, {}, true},
     // Chicago: the city's streets and blocks (CHI), their lit windows, the
-    // lake, the traffic, a searchlight, the clock and the park; its run
-    // meets no train.
+    // lake, the traffic, a searchlight, the clock, the park and a train,
+    // which its run stops beside once out of the lake.
     {"chicago", "demo-chicago-input.txt", {KRV_FRAME_CLOCK}, {},
-     {"CHI", "CHLITEON", "CHIWATER", "CHTRAF", "SEARCH", "CLOCK", "PARK"}, true,
+     {"CHI", "CHLITEON", "CHIWATER", "CHTRAF", "SEARCH", "CLOCK", "PARK", "CHTRAIN"}, true,
      {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}, {}, true},
     // Canyon: the terrain (CANTER) and its walls (CANYON), the dome,
     // the water, the tower, the bridge, the grate, a crate, the blimp and

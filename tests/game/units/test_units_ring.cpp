@@ -7,15 +7,22 @@
 #include <cmath>
 #include <vector>
 
+#include "dd_props.h"
 #include "fe_fx_public.h"
 #include "fe_public.h"
 #include "fe_radar.h"
+#include "fltw_public.h"
+#include "g_bank.h"
+#include "g_collide.h"
 #include "g_file.h"
 #include "g_registry.h"
+#include "g_segment.h"
 #include "g_weapon.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
 #include "plat_public.h"
+#include "rx_geo_public.h"
+#include "rx_math_public.h"
 #include "rx_db_public.h"
 #include "unit_air.h"
 #include "unit_portring.h"
@@ -558,6 +565,104 @@ TEST_F(Ring, TravelCarriesTheLinkedObject) {
   RX_obi_inq_position(cargo, q);
   EXPECT_NEAR(p[2], -1500.0f, 20.0f);  // 1 s at 1500 straight ahead
   EXPECT_FLOAT_EQ(q[2], p[2]);
+}
+
+}  // namespace
+
+namespace {
+
+// The ring the demo data builds, written over the fixture's and imported.
+class GeneratedRing : public Ring {
+ protected:
+  void SetUp() override {
+    Ring::SetUp();
+    // A surface outlives its model and a new import of the name adds to
+    // it: the fixture's goes first.
+    RX_Geo *old = nullptr;
+    RX_geo_inq_by_name("PORTRING", &old);
+    ASSERT_NE(old, nullptr);
+    RX_geo_delete(old);
+    FreeObjectDef("PORTRING");
+    const FLTW_Model m = ddsurf::ds_port_ring("portring", 600, ddkit::Rgb{200, 200, 200});
+    std::string error;
+    ASSERT_EQ(fltw_write_file(&m, (dir_.Path() + "/portring.flt").c_str(), &error), 0) << error;
+    ASSERT_EQ(InDir(ImportPortRing), 1);
+    int capacity = 0;
+    CollisionBank *bank = BankCreate("RING_BANK");
+    ASSERT_NE(bank, nullptr);
+    BankAdd(bank, &capacity, "PORTRING", 0xC2009, 10, 24, 0, 100000);
+  }
+  // A shot along the ring's axis through the point of its plane at this
+  // angle and radius (its own frame), as a shot's flight tests it: the
+  // section it damaged, -2 when it met nothing, -1 when it met the ring
+  // but no section took the damage.
+  int Shoot(float angle, float radius, int amount, int *killed) {
+    float m[16];
+    RX_obi_inq_matrix_world(ring_, m);
+    const float a[3] = {radius * std::cos(angle), radius * std::sin(angle), -3000.0f};
+    const float b[3] = {a[0], a[1], 3000.0f};
+    float from[3], to[3];
+    RX_vec_mul_mat4(a, m, from);
+    RX_vec_mul_mat4(b, m, to);
+    SegmentHit hit{};
+    CollisionClass *cls = CollisionTest(&hit, from, to, nullptr, 0, 0, 0);
+    if (!cls || !hit.HitFlag) return -2;
+    EXPECT_EQ(hit.Object, ring_);
+    int before[5];
+    for (int i = 0; i < 5; i++) before[i] = b_->SectionHitPoints[i];
+    *killed = CollisionDamage(cls, ring_, &hit, rec_, amount, vehicle_);
+    for (int i = 0; i < 5; i++)
+      if (b_->SectionHitPoints[i] != before[i]) return i;
+    return -1;
+  }
+  int Children() {
+    int n = 0;
+    RX_OBI *c = nullptr;
+    for (RX_obi_inq_child(ring_, &c); c; RX_obi_inq_sibling(c, &c)) n++;
+    return n;
+  }
+};
+
+// A shot on a section, through the scene's segment test, damages that
+// section alone, whichever way the ring is turned; a destroyed section is
+// removed, so a shot through its gap meets nothing; the ring dies with its
+// last section.
+TEST_F(GeneratedRing, ShotsDamageTheSectionTheyMeet) {
+  Make(5000);
+  RX_obi_set_rotation(ring_, 0.4f, 1.1f, 0.3f);
+  ASSERT_EQ(Children(), 5);
+  const float kStep = 2.0f * 3.14159265f / 5.0f;
+  struct Shot {
+    int section;
+    float offset;  // radians from the section's middle
+    int amount, met, killed, total;
+  } shots[] = {
+      {0, 0.0f, 400, 0, 0, 4600},
+      {2, 0.4f, 300, 2, 0, 4300},
+      {2, -0.4f, 700, 2, 0, 3600},  // destroyed
+      {2, 0.0f, 500, -2, 0, 3600},  // its gap: nothing there
+      {3, 0.2f, 2000, 3, 0, 2600},  // overkill takes only what it had
+      {1, 0.0f, 1000, 1, 0, 1600},
+      {4, -0.3f, 1000, 4, 0, 600},
+      {0, 0.1f, 600, 0, 1, 0},      // the last section: the ring is done
+  };
+  for (const Shot &s : shots) {
+    int killed = 0;
+    EXPECT_EQ(Shoot(s.section * kStep + s.offset, 600.0f, s.amount, &killed), s.met) << s.section;
+    EXPECT_EQ(killed, s.killed) << s.section;
+    EXPECT_EQ(rec_->HitPoints, s.total) << s.section;
+  }
+  EXPECT_EQ(Children(), 0);
+  for (int i = 0; i < 5; i++) EXPECT_EQ(b_->Sections[i], nullptr) << i;
+}
+
+// The ring's middle is open: a shot through it meets nothing.
+TEST_F(GeneratedRing, TheMiddleIsOpen) {
+  Make(5000);
+  int killed = 0;
+  EXPECT_EQ(Shoot(0.0f, 0.0f, 400, &killed), -2);
+  EXPECT_EQ(Shoot(1.0f, 300.0f, 400, &killed), -2);
+  EXPECT_EQ(rec_->HitPoints, 5000);
 }
 
 }  // namespace

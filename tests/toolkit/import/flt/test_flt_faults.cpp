@@ -704,4 +704,35 @@ TEST_F(FltFaults, AnimationStepsWithTheFrameNumberForEveryInstance) {
   }
 }
 
+// Each face on a model's surface is owned by the definition it was read
+// into (the part it belongs to), not by the model: a hit can then name the
+// part. The surface stays the model's, hung on its top definition alone.
+TEST_F(FltFaults, SurfaceFacesBelongToTheirPartsDefinitions) {
+  FLTW_Model m;
+  m.name = "parts";
+  Tri(&fltw_add_node(&m.nodes, FLTW_OBJECT, "a"), "t", 0, 0, 0);
+  FLTW_Node &g = fltw_add_node(&m.nodes, FLTW_GROUP, "g");
+  Tri(&fltw_add_node(&g.children, FLTW_OBJECT, "b"), "t", 5, 0, 0);
+  Tri(&fltw_add_node(&g.children, FLTW_OBJECT, "b"), "t", 9, 0, 0);
+  int rc = -1;
+  RX_OBD *d = Import(m, "parts.flt", "name=PARTS structure=on geometry=on", &rc);
+  ASSERT_EQ(rc, 0) << err_;
+  RX_Geo *surface = nullptr;
+  RX_geo_inq_by_name("PARTS", &surface);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->definition, d);
+  EXPECT_EQ(d->surface, surface);
+  std::vector<std::string> owners;
+  for (RX_GeoFace *f = surface->faces; f; f = f->next) {
+    ASSERT_NE(f->definition, nullptr);
+    owners.push_back(f->definition->name);
+    EXPECT_EQ(f->definition->surface, f->definition == d ? surface : nullptr);
+    RX_OBD *up = f->definition;
+    while (up && up != d) up = up->parent;
+    EXPECT_EQ(up, d);  // a part of this model
+  }
+  EXPECT_EQ(owners, (std::vector<std::string>{"a", "b", "b"}));
+  EXPECT_NE(Find(d, "b"), nullptr);
+}
+
 }  // namespace
