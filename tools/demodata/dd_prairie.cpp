@@ -334,13 +334,15 @@ FLTW_Model model_pratun() {
     face(&walls, {{x, y1, h0}, {x1, y1, h1}, {x1, y1, h1 + TUNNEL_ROOF}, {x, y1, h0 + TUNNEL_ROOF}},
          GREY, brick);
   }
-  // The ways up: a lit frame across the tunnel at each exit.
+  // The ways up: lit pillars against both walls at each exit.
   for (int i = 2; i < 4; i++) {
     FLTW_Node &exits = object(&m.nodes, passage_part(kTunnelPoints[i]).c_str());
     const double x = kTunnelPoints[i].x, h = tunnel_floor(x);
     cube(&exits, x, y0 + 60, h + TUNNEL_ROOF / 2, 80, 60, TUNNEL_ROOF / 2, YELLOW);
     cube(&exits, x, y1 - 60, h + TUNNEL_ROOF / 2, 80, 60, TUNNEL_ROOF / 2, YELLOW);
-    cube(&exits, x, (y0 + y1) / 2, h + TUNNEL_ROOF - 60, 80, (y1 - y0) / 2, 60, YELLOW);
+    // A lit band across the floor between them (nothing overhead: the
+    // ground under the exit stays the floor).
+    flat(&exits, x - 80, y0, x + 80, y1, h + 3, YELLOW);
   }
   return m;
 }
