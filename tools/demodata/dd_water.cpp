@@ -67,16 +67,12 @@ double scatter(int i, int k) {
 
 // The models that are plain blocks with their named parts.
 const PlainModel dd_plain_models[] = {
-    {"winttrgt.flt", "winttrgt", 900, STEEL,
-     "tnk01/exp01,tnk01/good01,tnk02/exp02,tnk02/good02,tnk03/exp03,tnk03/good03,tnk04/exp04,"
-     "tnk04/good04,r01/a01,r02/a02,r03/a03,r04/a04"},
     {"wgun.flt", "wgun", 800, STEEL, "off,base,yro/xro/recoil,flash,yy1,yy2"},
     {"aex002.flt", "aex002", 300, GOLD, nullptr},
     {"teleport.flt", "teleport", 1500, GOLD, "rotate"},
     {"multiblk.flt", "multiblk", 3000, STEEL, nullptr},
     {"wshield.flt", "wshield", 1000, SEA, "sh0,sh1,sh2,sh3"},
     {"shield.flt", "shield", 60, SEA, nullptr},
-    {"wintnot.flt", "wintnot", 1500, STEEL, "nn,CELING,FLOOR,XTENSHUN,ee,e,ss,w,ww,n"},
     {"subwat.flt", "subwat", 1500, STEEL, nullptr},
     {"submini.flt", "submini", 400, STEEL, nullptr},
     {"lasgun.flt", "lasgun", 300, STEEL, nullptr},
@@ -320,7 +316,10 @@ FLTW_Model dd_wbuild() {
   const double y = DD_WATER_WBUILD_Y;
   ds_box(&obj(&m.nodes, "top"), r[0], DD_WATER_FLOOR_Y, r[2], r[1], y, r[3],
          Look{Rgb{200, 200, 195}, conc, 1500}, false);
-  const double cx = (r[0] + r[1]) / 2 - 800, cz = (r[2] + r[3]) / 2 + 600;
+  // The building stands at the platform's south-west corner, out of the
+  // base's entrance hall and clear of its way through, which passes the
+  // nuke token in the hall and leaves by the platform's east side.
+  const double cx = r[0] + 1600, cz = r[2] + 1200;
   ds_box(&part_obj(&m, "whatslef"), cx - 1300, y, cz - 1100, cx + 1300, y + 250, cz + 1100,
          Look{Rgb{90, 85, 80}, conc, 800}, false);
   ds_box(&part_obj(&m, "cment"), cx - 1200, y, cz - 1000, cx + 1200, y + 1900, cz + 1000,
@@ -332,7 +331,7 @@ FLTW_Model dd_wbuild() {
     ds_box(&part_obj(&m, name), x - 250, y + 1900, z - 250, x + 250, y + 2200 + 60 * (i % 3), z + 250,
            Look{Rgb{190, 190, 185}, conc, 600}, false);
   }
-  const double tx[2] = {r[0] + 700, r[1] - 700}, tz[2] = {r[2] + 700, r[3] - 700};
+  const double tx[2] = {r[1] - 700, r[1] - 700}, tz[2] = {r[2] + 700, r[3] - 700};
   for (int t = 0; t < 2; t++) {
     const char *tw = t ? "tw2" : "tw1", *rd = t ? "rd2" : "rd1";
     FLTW_Node &o = part_obj(&m, tw);
@@ -516,6 +515,113 @@ FLTW_Model dd_wint() {
   return m;
 }
 
+// The base's halls, where the level puts them (it places neither model):
+// the main hall west of the radar building and the entrance hall that
+// reaches east under it, their floor at the sea's height and their
+// ceilings. The level shows them only while the player is inside, so their
+// walls are seen from within; each wall is a part of its own (".../n",
+// ".../w", ...). The main hall opens to the sea through a gate in its north
+// wall and one in its west wall, the entrance hall through gates in its
+// north and south walls.
+constexpr double HALL1[4] = {-164170, -151650, -55924, -47100};  // x0, x1, z0, z1
+constexpr double HALL2[4] = {-154500, -146990, -50275, -43875};
+constexpr double HALL1_TOP = 8774, HALL2_TOP = 8730;
+constexpr double NORTH_GATE[2] = {-162600, -155400};  // x along the main hall's north wall
+constexpr double WEST_GATE[2] = {-56000, -49600};     // z along the main hall's west wall
+constexpr double HALL2_GATE[2] = {-151200, -147300};  // x along the entrance hall's north and south walls
+
+// A wall from (x0, z0) to (x1, z1) between the floor and top, two-sided,
+// with dark stripes along it every 700 up.
+void hall_wall(FLTW_Node *o, double x0, double z0, double x1, double z1, double top, int tex) {
+  const double y0 = DD_WATER_SURFACE_Y;
+  const Look wall{Rgb{185, 190, 200}, tex, 900, true};
+  ds_quad(o, {x0, y0, z0}, {x1, y0, z1}, {x1, top, z1}, {x0, top, z0}, wall);
+  const Look stripe{Rgb{60, 70, 90}, -1, 1000, true};
+  for (double y = y0 + 700; y < top - 200; y += 700) {
+    const double nx = z1 - z0, nz = x0 - x1, n = std::hypot(nx, nz);
+    const double ox = nx / n * 15, oz = nz / n * 15;  // off the wall a little, on both sides
+    for (double k : {1.0, -1.0})
+      ds_quad(o, {x0 + k * ox, y, z0 + k * oz}, {x1 + k * ox, y, z1 + k * oz},
+              {x1 + k * ox, y + 120, z1 + k * oz}, {x0 + k * ox, y + 120, z0 + k * oz}, stripe);
+  }
+}
+
+FLTW_Model dd_wintnot() {
+  FLTW_Model m;
+  m.name = "wintnot";
+  const int steel = dt_use(&m, T_STEEL), conc = dt_use(&m, T_CONC), paint = dt_use(&m, T_PAINT);
+  const double y = DD_WATER_SURFACE_Y + 1;
+  const Look floor{Rgb{150, 155, 165}, steel, 1200, true};
+  for (const double *h : {HALL1, HALL2})
+    ds_quad(&part_obj(&m, "FLOOR"), {h[0], y, h[3]}, {h[1], y, h[3]}, {h[1], y, h[2]}, {h[0], y, h[2]}, floor);
+  const Look ceiling{Rgb{120, 125, 140}, conc, 1500, true};
+  ds_quad(&part_obj(&m, "CELING"), {HALL1[0], HALL1_TOP, HALL1[2]}, {HALL1[1], HALL1_TOP, HALL1[2]},
+          {HALL1[1], HALL1_TOP, HALL1[3]}, {HALL1[0], HALL1_TOP, HALL1[3]}, ceiling);
+  ds_quad(&part_obj(&m, "XTENSHUN"), {HALL2[0], HALL2_TOP, HALL2[2]}, {HALL2[1], HALL2_TOP, HALL2[2]},
+          {HALL2[1], HALL2_TOP, HALL2[3]}, {HALL2[0], HALL2_TOP, HALL2[3]}, ceiling);
+  // The main hall: north wall with its gate, west wall with its gate,
+  // south wall, and east wall south of the entrance hall.
+  hall_wall(&part_obj(&m, "n"), HALL1[0], HALL1[3], NORTH_GATE[0], HALL1[3], HALL1_TOP, paint);
+  hall_wall(&part_obj(&m, "n"), NORTH_GATE[1], HALL1[3], HALL2[0], HALL1[3], HALL1_TOP, paint);
+  hall_wall(&part_obj(&m, "w"), HALL1[0], WEST_GATE[1], HALL1[0], HALL1[3], HALL1_TOP, paint);
+  hall_wall(&part_obj(&m, "ss"), HALL1[0], HALL1[2], HALL1[1], HALL1[2], HALL1_TOP, paint);
+  hall_wall(&part_obj(&m, "e"), HALL1[1], HALL1[2], HALL1[1], HALL2[2], HALL1_TOP, paint);
+  // The entrance hall: its north, west, east and south walls.
+  hall_wall(&part_obj(&m, "nn"), HALL2[0], HALL2[3], HALL2_GATE[0], HALL2[3], HALL2_TOP, paint);
+  hall_wall(&part_obj(&m, "nn"), HALL2_GATE[1], HALL2[3], HALL2[1], HALL2[3], HALL2_TOP, paint);
+  hall_wall(&part_obj(&m, "ww"), HALL2[0], HALL1[3], HALL2[0], HALL2[3], HALL2_TOP, paint);
+  hall_wall(&part_obj(&m, "ee"), HALL2[1], HALL2[2], HALL2[1], HALL2[3], HALL2_TOP, paint);
+  hall_wall(&part_obj(&m, "ee"), HALL1[1], HALL2[2], HALL2_GATE[0], HALL2[2], HALL2_TOP, paint);
+  hall_wall(&part_obj(&m, "ee"), HALL2_GATE[1], HALL2[2], HALL2[1], HALL2[2], HALL2_TOP, paint);
+  return m;
+}
+
+// The base's target complex in its halls: four fuel tanks
+// ".../tnk01".."tnk04", each whole (".../good01") or burst (".../exp01"),
+// and four radiators ".../r01".."r04" with their glowing fins
+// ".../a01".."a04", the entrance hall's in sight of its way through.
+FLTW_Model dd_winttrgt() {
+  FLTW_Model m;
+  m.name = "winttrgt";
+  const int steel = dt_use(&m, T_STEEL), rust = dt_use(&m, T_RUST);
+  const double y = DD_WATER_SURFACE_Y;
+  const double tank_x[4] = {-163000, -160600, -152300, -147600}, tank_z[4] = {-55000, -55000, -49600, -48200};
+  for (int t = 0; t < 4; t++) {
+    char good[32], exp[32];
+    std::snprintf(good, sizeof good, "tnk%02d/good%02d", t + 1, t + 1);
+    std::snprintf(exp, sizeof exp, "tnk%02d/exp%02d", t + 1, t + 1);
+    const double x = tank_x[t], z = tank_z[t];
+    FLTW_Node &g = part_obj(&m, good);
+    ds_tube(&g, {x, y, z}, {x, y + 1900, z}, 700, 700, 12, Look{Rgb{230, 200, 60}, steel, 700});
+    ds_ball(&g, {x, y + 1900, z}, 700, 350, 700, 3, 12, Look{Rgb{230, 200, 60}, steel, 700}, 0, 90);
+    FLTW_Node &e = part_obj(&m, exp);
+    ds_tube(&e, {x, y, z}, {x, y + 700, z}, 700, 450, 8, Look{Rgb{70, 55, 45}, rust, 700});
+  }
+  // Radiators: on the main hall's west and north walls, one standing in
+  // the entrance hall and one on its west wall.
+  struct Radiator {
+    double x, z, along_x;  // centre on its wall; 1: the wall runs along x
+  };
+  const Radiator rads[4] = {{HALL1[0] + 120, -48300, 0}, {-163400, HALL1[3] - 120, 1},
+                            {-152200, -47000, 0}, {HALL2[0] + 120, -45000, 0}};
+  for (int r = 0; r < 4; r++) {
+    char body[32], fins[32];
+    std::snprintf(body, sizeof body, "r%02d", r + 1);
+    std::snprintf(fins, sizeof fins, "r%02d/a%02d", r + 1, r + 1);
+    const Radiator &q = rads[r];
+    const double hx = q.along_x ? 600 : 60, hz = q.along_x ? 60 : 600;
+    ds_box(&part_obj(&m, body), q.x - hx, y + 900, q.z - hz, q.x + hx, y + 2300, q.z + hz,
+           Look{Rgb{150, 160, 175}, steel, 600});
+    FLTW_Node &a = part_obj(&m, fins);
+    for (int k = 0; k < 5; k++) {
+      const double yy = y + 1050 + k * 260;
+      ds_box(&a, q.x - hx - 40, yy, q.z - hz - 40, q.x + hx + 40, yy + 90, q.z + hz + 40,
+             Look{Rgb{255, 120, 40}, -1});
+    }
+  }
+  return m;
+}
+
 // The cave under the sea floor: its rock floor and the rock columns that
 // stand on it.
 FLTW_Model dd_watcave() {
@@ -663,6 +769,8 @@ void dd_all_models(std::vector<BuiltModel> *out) {
   out->push_back({"wattop.flt", dd_wattop()});
   out->push_back({"surface.flt", dd_surface()});
   out->push_back({"wint.flt", dd_wint()});
+  out->push_back({"wintnot.flt", dd_wintnot()});
+  out->push_back({"winttrgt.flt", dd_winttrgt()});
   FLTW_Model ship = dd_ship();
   out->push_back({"ship.flt", ship});
   out->push_back({"wshiprfl.flt", mirrored(ship, "wshiprfl", 0, false)});

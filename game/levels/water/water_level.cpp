@@ -595,8 +595,7 @@ int InitWater() {
     // up (the island, the sea floor) to the ambient alone: under water, black.
     const float direction[3] = {0.59f, 0.8f, -0.1f};
     RX_lsr_set_direction(SunLight, direction);
-    RX_lsr_set_color(SunLight, water_light_above[0]);
-    RX_lsr_set_ambient(SunLight, water_light_above[1]);
+    WaterSetSun(water_light_above[0], water_light_above[1]);
   }
   SetMissionTimeLimit(NetGameActive ? 12000.0f : 840.0f);
   if (!NetGameActive) {

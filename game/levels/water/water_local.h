@@ -100,6 +100,10 @@ int WaterWaveCallback(RX_OBI *water, void *user);
 // The under-water haze colour for the player's height (rgb of base).
 void WaterUnderColour(float height, const float base[3], float out[3]);
 
+// The sun's colour and ambient, above or under the water, without a
+// highlight.
+void WaterSetSun(const float colour[4], const float ambient[4]);
+
 // The medium switch's views.
 void WaterShowUnderwater();
 void WaterShowSurface();

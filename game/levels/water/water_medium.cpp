@@ -167,6 +167,17 @@ void WaterUnderColour(float height, const float base[3], float out[3]) {
   out[2] = h / 6000.0f * base[2];
 }
 
+void WaterSetSun(const float colour[4], const float ambient[4]) {
+  if (!SunLight) return;
+  RX_lsr_set_color(SunLight, colour);
+  RX_lsr_set_ambient(SunLight, ambient);
+  // No highlight: the sea's faces have no material of their own, so a
+  // highlight would spread evenly over everything that looks toward the sun
+  // and wash the island, the ships and the floor pale.
+  static const float no_highlight[4] = {0, 0, 0, 1};
+  RX_lsr_set_specular(SunLight, no_highlight);
+}
+
 void WaterShowUnderwater() {
   for (const char *name : {"WREFLSKY", "WATTOP", "ISLAND", "WBUILD", "WINT"}) show(name, 0);
   ShowTargetComplex(0);
@@ -229,19 +240,13 @@ int WaterMediumSwitch(int first) {
         RX_fog_set_color(HazeFog, level.Fog[0].Color);
         RX_fog_set_end(HazeFog, level.Fog[0].Range);
       }
-      if (SunLight) {
-        RX_lsr_set_color(SunLight, water_light[1][0]);
-        RX_lsr_set_ambient(SunLight, water_light[1][1]);
-      }
+      WaterSetSun(water_light[1][0], water_light[1][1]);
       show("PARTICLES", 0);
       registry_state("EI_KORVATE", 1);
       WaterShowSurface();
     } else {
       if (HazeFog) RX_fog_set_end(HazeFog, level.Fog[1].Range);
-      if (SunLight) {
-        RX_lsr_set_color(SunLight, water_light[0][0]);
-        RX_lsr_set_ambient(SunLight, water_light[0][1]);
-      }
+      WaterSetSun(water_light[0][0], water_light[0][1]);
       show("PARTICLES", 1);
       registry_state("EI_KORVATE", 0);
       WaterShowUnderwater();

@@ -70,7 +70,13 @@ const LevelRun kRuns[] = {
     // warehouse's crane, the pipes and the end room.
     {"tunnel", "demo-tunnel-input.txt", {KRV_FRAME_CLOCK}, {},
      {"TUNL1", "TUNL2", "TUNL3", "TUNL4", "TSML", "TDWNDOOR", "TFANL"}, true, {"LASGUN", "MGUN"}, {}, true},
-    {"water", "demo-water-input.txt", {KRV_FRAME_CLOCK}, {}, {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI"}, true,
+    // Water: the island, the oil rig, the ship, the airliner's wreck, a
+    // shark, and the sea base's halls (WINTNOT), its tower (WINT) and its
+    // target complex (WINTTRGT), which show only from inside the halls.
+    // The run stays above the sea, so the sea floor, the cave and the
+    // fish, which lie under it, are not among them.
+    {"water", "demo-water-input.txt", {KRV_FRAME_CLOCK}, {},
+     {"ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI", "WINT", "WINTNOT", "WINTTRGT"}, true,
      {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}, {}, true},
     // Chicago: the city's streets and blocks (CHI), their lit windows, the
     // lake, the traffic, a searchlight, the clock and the park; its run

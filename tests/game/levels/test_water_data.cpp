@@ -24,6 +24,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "levels/water/water_local.h"
+#include "levels/water/water_scenery.h"
 #include "lvl_public.h"
 #include "svc_public.h"
 #include "fe_anis.h"
@@ -138,6 +139,49 @@ TEST_F(WaterData, SurfacesStandUnderTheFixedPoints) {
     RX_obd_find_child(water, path, &child);
     EXPECT_EQ(child != nullptr, i >= 1 && i <= 28) << path;
   }
+  game_test::StopToolkit();
+}
+
+// The level places neither the base's halls (WINTNOT) nor its target
+// complex (WINTTRGT) and shows them only while the player is inside the
+// halls, so both stand there in their own coordinates: every face of
+// theirs lies over the halls, and the halls have their floor and ceiling
+// over all of them.
+TEST_F(WaterData, BaseHallsStandWhereTheLevelShowsThem) {
+  game_test::StartToolkit();
+  ASSERT_EQ(chdir((dir_ + "/water").c_str()), 0);
+  {
+    krv_test::CaptureStreams quiet;
+    ASSERT_EQ(RX_obd_import("import file=wintnot.flt name=WINTNOT geometry=on structure=on lighting=off"), 0);
+    ASSERT_EQ(RX_obd_import("import file=winttrgt.flt name=WINTTRGT structure=on geometry=on lighting=off "
+                            "shading=on mtl_retain=on"),
+              0);
+  }
+  int halls = 0, inside = 0, targets = 0;
+  for (float x = -166000; x < -144000; x += 200) {
+    for (float z = -58000; z < -42000; z += 200) {
+      const float p[3] = {x, 7000.0f, z};
+      const bool in_halls = WaterBaseZone(p) == 1;
+      inside += in_halls;
+      const float hall = HeightOn("WINTNOT", x, z);
+      if (!std::isnan(hall)) {
+        halls++;
+        EXPECT_TRUE(in_halls) << "WINTNOT over " << x << ", " << z;
+        EXPECT_GE(hall, 5919.9f);
+        EXPECT_LE(hall, 8774.0f);
+      }
+      if (in_halls) {
+        EXPECT_FALSE(std::isnan(hall)) << "no floor or ceiling over " << x << ", " << z;
+      }
+      if (!std::isnan(HeightOn("WINTTRGT", x, z))) {
+        targets++;
+        EXPECT_TRUE(in_halls) << "WINTTRGT over " << x << ", " << z;
+      }
+    }
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(halls, inside);
+  EXPECT_GT(targets, 0);
   game_test::StopToolkit();
 }
 
@@ -398,6 +442,59 @@ TEST_F(WaterData, LevelLoadsRunsAndUnloadsOnTheGeneratedSea) {
   }
   NetGameActive = saved_net;
   GAME_reset_level_state();
+  RX_scn_free(MainScene);
+  MainScene = nullptr;
+  game_test::StopToolkit();
+}
+
+// The sun lights the sea's faces from above, both above the water and in
+// the dimmer light under it, but spreads no even highlight over faces
+// without a material of their own (the island, the ships, the floor),
+// which washed them pale.
+TEST_F(WaterData, TheSunLightsFacesThatLookUpWithoutAHighlight) {
+  game_test::StartToolkit();
+  RX_scn_create(&MainScene);
+  RXI_lsr_init();
+  RX_lsr_create(&SunLight);
+  ASSERT_NE(SunLight, nullptr);
+  ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+  const int saved_net = NetGameActive;
+  NetGameActive = 0;
+  GAME_reset_level_state();
+  InitLevelTable();
+  {
+    krv_test::CaptureStreams quiet;
+    SwitchLevel(4, 0);
+  }
+  ASSERT_EQ(CurrentLevel, 4);
+  struct Case {
+    const char *where;
+    float height;
+    int medium;
+  };
+  for (const Case c : {Case{"above", 6300.0f, 1}, Case{"below", 3500.0f, 0}, Case{"above again", 6300.0f, 1}}) {
+    PlayerState.Position[1] = c.height;
+    {
+      krv_test::CaptureStreams quiet;
+      WaterFrame();
+    }
+    ASSERT_EQ(Water.medium, c.medium) << c.where;
+    EXPECT_GT(game_test::LightOnUpFacingFace(SunLight), 0.5 * game_test::AmbientLuminance(SunLight)) << c.where;
+    EXPECT_LT(game_test::HighlightOnPlainFace(SunLight), 0.02) << c.where;
+  }
+  {
+    krv_test::CaptureStreams quiet;
+    LevelTable[4].Reset();
+    LevelTable[4].Unload();
+  }
+  FreeLevelMetatracks(4);
+  CurrentLevel = -1;
+  BankFreeAll();
+  NetGameActive = saved_net;
+  GAME_reset_level_state();
+  RX_lsr_free(SunLight);
+  SunLight = nullptr;
+  RXI_lsr_exit();
   RX_scn_free(MainScene);
   MainScene = nullptr;
   game_test::StopToolkit();
