@@ -47,6 +47,9 @@ const Rgb TEXW{235, 235, 235};
 // The three basins' surfaces and the falls between them (as the level's
 // water rules have them).
 constexpr double LOWER_Y = -4452, MIDDLE_Y = 4121, UPPER_Y = 9687;
+// The cliffs' front faces (z) and how far they stand above the water
+// behind them.
+constexpr double FRONT_HIGH = -16676, FRONT_LOW = 9200, CLIFF_RISE = 300;
 const double kFalls[6][2] = {{18540, -14000}, {13450, -16000}, {10300, -16000},
                              {7000, -16000},  {2000, -16000},  {16450, 9300}};
 
@@ -144,8 +147,8 @@ FLTW_Model falls_side() {
   const int rock = dt_use(&m, T_ROCK);
   FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "cliffs");
   const Look l{TEXW, rock, 2500};
-  ds_box(&o, -3850, 0, -17100, 16670, UPPER_Y + 300, -16676, l, false);
-  ds_box(&o, 14618, LOWER_Y - 600, 8776, 23758, MIDDLE_Y + 300, 9200, l, false);
+  ds_box(&o, -3850, 0, -17100, 16670, UPPER_Y + CLIFF_RISE, FRONT_HIGH, l, false);
+  ds_box(&o, 14618, LOWER_Y - 600, 8776, 23758, MIDDLE_Y + CLIFF_RISE, FRONT_LOW, l, false);
   // Boulders at the falls' feet.
   for (int i = 0; i < 6; i++) {
     const double x = kFalls[i][0], z = kFalls[i][1] + (i == 5 ? 1400 : 1500);
@@ -163,26 +166,38 @@ FLTW_Model falls_fwat() {
   const int wave = fltw_add_texture(&m, "FWA000");
   const int fall = fltw_add_texture(&m, "WFL000");
   const int foam = fltw_add_texture(&m, "FFL000");
-  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "water");
   const Look w{Rgb{150, 200, 235}, wave, 3000, true};
-  auto sheet = [&](double x0, double x1, double z0, double z1, double y) {
-    ds_quad(&o, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}, {x0, y, z0}, w);
+  // Each basin its own part, so that each is culled, and seen, on its own.
+  auto sheet = [&](FLTW_Node *o, double x0, double x1, double z0, double z1, double y) {
+    ds_quad(o, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}, {x0, y, z0}, w);
   };
-  sheet(14618, 43500, 8776, 82000, LOWER_Y);
-  sheet(-3850, 23758, -13267, 8776, MIDDLE_Y);
-  sheet(-3850, 16670, -16676, -13267, MIDDLE_Y);
-  sheet(20048, 43500, -16676, -13267, UPPER_Y);
-  sheet(-3150, 43500, -40792, -16676, UPPER_Y);
+  {
+    FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "lowbasin");
+    sheet(&o, 14618, 43500, 8776, 82000, LOWER_Y);
+  }
+  {
+    FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "midbasin");
+    sheet(&o, -3850, 23758, -13267, 8776, MIDDLE_Y);
+    sheet(&o, -3850, 16670, -16676, -13267, MIDDLE_Y);
+  }
+  {
+    FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "highbasin");
+    sheet(&o, 20048, 43500, -16676, -13267, UPPER_Y);
+    sheet(&o, -3150, 43500, -40792, -16676, UPPER_Y);
+  }
+  // Each fall pours over its cliff's front face (both face +z, the lower
+  // basin's way) and leans out to its foot in the basin below, so it stands
+  // in front of the rock rather than inside or behind it.
   FLTW_Node &falls = fltw_add_node(&m.nodes, FLTW_OBJECT, "falls");
   for (int i = 0; i < 6; i++) {
     const bool low = i == 5;
-    const double x = kFalls[i][0], z = low ? 8900 : -16800;
-    const double top = low ? MIDDLE_Y + 40 : UPPER_Y + 40, foot = low ? LOWER_Y : MIDDLE_Y;
-    const double half = low ? 2200 : 1300, lean = low ? 500 : -500;
-    ds_quad(&falls, {x - half, foot, z + 2 * lean}, {x + half, foot, z + 2 * lean},
-            {x + half, top, z}, {x - half, top, z}, Look{Rgb{235, 245, 255}, fall, 1500, true});
-    ds_ball(&falls, {x, foot, z + 2 * lean + (low ? 600 : -600)}, half * 1.3, 500, 1200, 2, 10,
-            Look{Rgb{250, 250, 255}, foam, 1000, true}, 0, 90);
+    const double x = kFalls[i][0], face = low ? FRONT_LOW : FRONT_HIGH;
+    const double top = (low ? MIDDLE_Y : UPPER_Y) + CLIFF_RISE + 20, foot = low ? LOWER_Y : MIDDLE_Y;
+    const double half = low ? 2200 : 1300, z0 = face + 20, z1 = z0 + 1000;
+    ds_quad(&falls, {x - half, foot, z1}, {x + half, foot, z1}, {x + half, top, z0}, {x - half, top, z0},
+            Look{Rgb{235, 245, 255}, fall, 1500, true});
+    ds_ball(&falls, {x, foot, z1 + 600}, half * 1.3, 500, 1200, 2, 10, Look{Rgb{250, 250, 255}, foam, 1000, true},
+            0, 90);
   }
   return m;
 }

@@ -9,6 +9,8 @@
 // around such a point is flat at DD_GROUND_BELOW under it, so that whatever
 // stands there stands on the ground. Elsewhere the height blends the
 // points' heights by inverse square distance, and the lake is a hollow.
+// Each passage down lies at the bottom of a funnel, its floor MOUTH_SINK
+// under the passage's point, paved and dark so that a player finds it.
 //
 // Coordinates: the file's are z up, in feet (the scene's own units); a
 // game point (x, y, z) is the file's (x, -z, y).
@@ -34,6 +36,11 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 constexpr double DD_FLAT_HALF = 120;  // half side of the flat square at a point
+// A passage's mouth: the ground sinks into a funnel to a floor this far
+// under the passage's point, so that a vehicle hovering over the floor has
+// its centre inside the passage's sphere, the smallest of which is 89 across.
+constexpr double MOUTH_SINK = 165;
+constexpr double MOUTH_HALF = 1200;  // half side of the funnel: a vehicle glides down it
 
 // The fixed ground points (game coordinates): where the player starts and
 // arrives, the passages, the masts, the buildings and the sound sources.
@@ -197,11 +204,15 @@ FLTW_Node &object(std::vector<FLTW_Node> *list, const char *name) {
 // The height field
 // ---------------------------------------------------------------------------
 
+bool is_passage(const DD_GroundPoint &p) { return std::string(p.what).rfind("passage", 0) == 0; }
+// A passage's part: "passage 3" is "passage3".
+std::string passage_part(const DD_GroundPoint &p) { return "passage" + std::string(p.what).substr(8); }
+
 // The ground height the builder wants at a game point (x, z).
 double wanted_height(double x, double z) {
   for (const DD_GroundPoint &p : kSurfacePoints)
     if (std::fabs(x - p.x) <= DD_FLAT_HALF && std::fabs(z - p.z) <= DD_FLAT_HALF)
-      return p.y - DD_GROUND_BELOW;
+      return p.y - (is_passage(p) ? MOUTH_SINK : DD_GROUND_BELOW);
   double sum = 0, weights = 0;
   for (const DD_GroundPoint &p : kSurfacePoints) {
     double d2 = (x - p.x) * (x - p.x) + (z - p.z) * (z - p.z) + 1.0;
@@ -211,6 +222,13 @@ double wanted_height(double x, double z) {
   double h = sum / weights;
   // Gentle swells, so the open fields are not flat.
   h += 60 * std::sin(x / 2300.0) * std::cos(z / 1900.0);
+  for (const DD_GroundPoint &p : kSurfacePoints) {
+    if (!is_passage(p)) continue;
+    const double d = std::max(std::fabs(x - p.x), std::fabs(z - p.z));
+    if (d >= MOUTH_HALF) continue;
+    const double t = (d - DD_FLAT_HALF) / (MOUTH_HALF - DD_FLAT_HALF);
+    h = std::min(h, (p.y - MOUTH_SINK) * (1 - t) + h * t);
+  }
   if (x >= LAKE_X0 && x <= LAKE_X1 && z >= LAKE_Z0 && z <= LAKE_Z1) h = std::min(h, LAKE_Y - 80);
   return h;
 }
@@ -225,6 +243,11 @@ std::vector<double> grid_lines(double a, double b, double step, bool along_x) {
     double c = along_x ? p.x : p.z;
     v.push_back(c - DD_FLAT_HALF);
     v.push_back(c + DD_FLAT_HALF);
+    if (is_passage(p))
+      for (double d : {MOUTH_HALF / 3, MOUTH_HALF * 2 / 3, MOUTH_HALF}) {
+        v.push_back(c - d);
+        v.push_back(c + d);
+      }
   }
   std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end(), [](double l, double r) { return std::fabs(l - r) < 1; }),
@@ -255,6 +278,31 @@ FLTW_Model model_prater() {
       face(&ground, {a, b, c}, colour, grass);
       face(&ground, {a, c, d}, colour, grass);
     }
+  // The passages' mouths: a dark shaft floor at the bottom of each funnel
+  // in a ring of paving stones down its sides, so that a player sees where
+  // the way down is (flush with the ground: nothing stands in the way).
+  const int rock = ddkit::dt_use(&m, T_ROCK);
+  for (const DD_GroundPoint &p : kSurfacePoints) {
+    if (!is_passage(p)) continue;
+    // Each its own part ("passage1" ...), culled and seen on its own.
+    FLTW_Node &mouths = object(&m.nodes, passage_part(p).c_str());
+    const double floor = p.y - MOUTH_SINK + 3, r = DD_FLAT_HALF, R = MOUTH_HALF / 3;
+    flat(&mouths, p.x - r, -p.z - r, p.x + r, -p.z + r, floor, DARK);
+    // Each side of the ring: inner edge (r) to outer edge (R), corners in
+    // file coordinates, each a little above the ground there.
+    auto at = [&](double dx, double dz) {
+      return std::array<double, 3>{p.x + dx, -(p.z + dz), wanted_height(p.x + dx, p.z + dz) + 6};
+    };
+    const double side[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    for (const auto &d : side) {
+      // Along the side: the direction turned a quarter.
+      const double ax = -d[1], az = d[0];
+      face(&mouths,
+           {at(d[0] * r + ax * r, d[1] * r + az * r), at(d[0] * r - ax * r, d[1] * r - az * r),
+            at(d[0] * R - ax * R, d[1] * R - az * R), at(d[0] * R + ax * R, d[1] * R + az * R)},
+           GREY, rock, true);
+    }
+  }
   return m;
 }
 
@@ -286,6 +334,16 @@ FLTW_Model model_pratun() {
          GREY, brick);
     face(&walls, {{x, y1, h0}, {x1, y1, h1}, {x1, y1, h1 + TUNNEL_ROOF}, {x, y1, h0 + TUNNEL_ROOF}},
          GREY, brick);
+  }
+  // The ways up: lit pillars against both walls at each exit.
+  for (int i = 2; i < 4; i++) {
+    FLTW_Node &exits = object(&m.nodes, passage_part(kTunnelPoints[i]).c_str());
+    const double x = kTunnelPoints[i].x, h = tunnel_floor(x);
+    cube(&exits, x, y0 + 60, h + TUNNEL_ROOF / 2, 80, 60, TUNNEL_ROOF / 2, YELLOW);
+    cube(&exits, x, y1 - 60, h + TUNNEL_ROOF / 2, 80, 60, TUNNEL_ROOF / 2, YELLOW);
+    // A lit band across the floor between them (nothing overhead: the
+    // ground under the exit stays the floor).
+    flat(&exits, x - 80, y0, x + 80, y1, h + 3, YELLOW);
   }
   return m;
 }
@@ -453,13 +511,24 @@ FLTW_Model model_treeshad() {
   flat(&object(&m.nodes, "shadow"), -260, -260, 260, 260, 0, DARK);
   return m;
 }
+// A lookout tower on four legs: a platform, a hut with a pyramid roof.
+// Its part has a name of its own (the village's water tower is a
+// "tower" of the scenery), so that the draw log tells the two apart.
 FLTW_Model model_tower() {
   FLTW_Model m;
   m.name = "tower";
-  FLTW_Node &o = object(&m.nodes, "tower");
+  const int boards = ddkit::dt_use(&m, T_BOARD);
+  FLTW_Node &o = object(&m.nodes, "lookout");
   for (int leg = 0; leg < 4; leg++)
     cube(&o, (leg & 1) ? 150 : -150, (leg & 2) ? 150 : -150, 700, 18, 18, 700, STEEL);
-  cube(&o, 0, 0, 1400, 200, 200, 20, STEEL);
+  // Cross braces between the legs, half way up.
+  cube(&o, 0, -150, 700, 150, 10, 10, STEEL);
+  cube(&o, 0, 150, 700, 150, 10, 10, STEEL);
+  cube(&o, -150, 0, 700, 10, 150, 10, STEEL);
+  cube(&o, 150, 0, 700, 10, 150, 10, STEEL);
+  cube(&o, 0, 0, 1400, 220, 220, 20, WOOD, boards);
+  box(&o, -160, -160, 1420, 160, 160, 1640, WOOD, boards);
+  cone(&o, 0, 0, 1640, 1840, 260, 0, 4, RED);
   return m;
 }
 // A radio mast, imported at half size.

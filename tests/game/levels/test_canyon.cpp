@@ -900,7 +900,7 @@ TEST_F(LevelWorld, OsgconvReadsEveryModel) {
       // The valley's ground, cliffs, basins and falls, and the sky dome.
       if (file == "f1.flt") want = {"ground"};
       if (file == "fside.flt") want = {"cliffs"};
-      if (file == "fwat.flt") want = {"water", "falls"};
+      if (file == "fwat.flt") want = {"lowbasin", "midbasin", "highbasin", "falls"};
       if (file == "fdome.flt") want = {"sky"};
       if (file == "cancave.flt") want = {"fan1", "fan2"};
       if (file == "grate.flt") want = {"lid", "brn"};

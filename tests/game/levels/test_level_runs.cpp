@@ -58,8 +58,13 @@ struct LevelRun {
 #define KRV_FRAME_CLOCK "KROVANE_FRAME_CLOCK=50"
 
 const LevelRun kRuns[] = {
-    {"prairie", "demo-game-input.txt", {KRV_FRAME_CLOCK}, {}, {"PRATER", "BLDSHAD", "RADIO", "T", "TANK"}, true,
-     {"TANK", "F22", "HELI", "PORTRING", "KORVATE"}, {}, true},
+    // Prairie: the terrain, the sky (BLDSHAD), the village and its scenery
+    // (T), the radio masts, the lake, the lookout towers (their part), the
+    // tunnel world (PRATUN) and the three passages the run goes through
+    // (their mouths and the tunnel's way up are parts of their own).
+    {"prairie", "demo-game-input.txt", {KRV_FRAME_CLOCK}, {},
+     {"PRATER", "BLDSHAD", "RADIO", "T", "TANK", "LAKE", "lookout", "PRATUN", "passage5", "passage1", "passage4"},
+     true, {"TANK", "F22", "HELI", "PORTRING", "KORVATE"}, {}, true},
     // Tunnel's course: its tubes (the wide TUNL pieces and the small
     // TSML), a door, a fan, the crusher room (CRUSHROOM) and its pistons
     // (CRUSHCON), the cans, the warehouse that carries the crane (TWAREH)
@@ -91,12 +96,14 @@ const LevelRun kRuns[] = {
     {"canyon", "demo-canyon-input.txt", {KRV_FRAME_CLOCK}, {},
      {"CANYON", "CANTER", "CANDOME", "CANWAT", "TOWER", "CBRIDGE", "GRATE", "CRATE", "BLIMP", "TRUCK"}, true,
      {"HELI", "HOVTNK", "LASGUN", "MGUN", "PORTRING", "SUB", "F22"}, {}, true},
+    // Falls: the sky dome, the water, the cliffs and the buildings, and of
+    // the water's parts the waterfalls and the three basins.
     {"falls",
      "demo-falls-input.txt",
      {"KROVANE_DPLAY_PORTS=47380-47389", "KROVANE_LOBBY=create,FALLS,ALICE",
       "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-dialog.txt"},
      {"-lobby"},
-     {"FDOME", "FWAT", "FSIDEFLT", "FBLD"},
+     {"FDOME", "FWAT", "FSIDEFLT", "FBLD", "falls", "lowbasin", "midbasin", "highbasin"},
      false,
      {"NET_PLAYER01", "NET_PLAYER02", "NET_PLAYER03", "NET_PLAYER04", "NET_PLAYER05", "NET_PLAYER06",
       "NET_PLAYER07"},

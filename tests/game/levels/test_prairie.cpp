@@ -247,8 +247,10 @@ RX_OBI *TChild(const char *path) {
 }
 
 // The ground lies at or just below every fixed point that stands on it,
-// the tunnel floor under both arrivals and inside both exits' spheres, and
-// the lake covers its area.
+// and in a hollow under each passage down, deep enough that a vehicle
+// hovering over its floor (100 to 200 above it) has its centre inside the
+// passage's sphere (the smallest of radius 89); the tunnel floor lies under
+// both arrivals and inside both exits' spheres, and the lake covers its area.
 TEST_F(PrairieWorld, GroundUnderEveryFixedPoint) {
   EXPECT_EQ(load_err_.find("could not import"), std::string::npos) << load_err_;
   ASSERT_NE(LevelTable[0].Terrain, nullptr);
@@ -259,6 +261,11 @@ TEST_F(PrairieWorld, GroundUnderEveryFixedPoint) {
   for (int i = 0; i < n; i++) {
     float p[3] = {points[i].x, points[i].y, points[i].z};
     float h = PlaceOnGround(p, 0.0f);
+    if (std::string(points[i].what).rfind("passage", 0) == 0) {
+      EXPECT_LT(std::fabs(h + 100.0f - points[i].y), 89.0f) << points[i].what;
+      EXPECT_LT(std::fabs(h + 200.0f - points[i].y), 89.0f) << points[i].what;
+      continue;
+    }
     EXPECT_LE(h, points[i].y) << points[i].what;
     EXPECT_GE(h, points[i].y - 100.0f) << points[i].what;
   }
@@ -826,7 +833,11 @@ TEST_F(PrairieWorld, OsgconvReadsEveryModel) {
     if (file == "portring.flt") want = {"sec01", "sec02", "sec03", "sec04", "sec05"};
     // The sky over the level, and the tunnel world's floor and walls.
     if (file == "bldshad.flt") want = {"sky", "shadows"};
-    if (file == "pratun.flt") want = {"floor", "walls"};
+    if (file == "pratun.flt") want = {"floor", "walls", "passage3", "passage4"};
+    // The mouths of the passages down, and the lookout towers (a part
+    // named apart from the village's water tower).
+    if (file == "prater.flt") want = {"ground", "passage1", "passage2", "passage5"};
+    if (file == "tower.flt") want = {"lookout"};
     for (const std::string &part : want)
       EXPECT_NE(text.find("Name \"" + part + "\""), std::string::npos) << file << " " << part;
   }
