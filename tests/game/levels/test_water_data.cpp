@@ -47,6 +47,49 @@ class WaterData : public ::testing::Test {
     ASSERT_EQ(game_test::WriteDemoTree(dir_), 0);
   }
   void TearDown() override { EXPECT_EQ(chdir(cwd_), 0); }
+  // Water switched in as a single game on the generated tree, in a scene of
+  // its own; with_sun gives it the sun its light set-up takes.
+  void LoadWater(bool with_sun) {
+    game_test::StartToolkit();
+    RX_scn_create(&MainScene);
+    if (with_sun) {
+      RXI_lsr_init();
+      RX_lsr_create(&SunLight);
+      ASSERT_NE(SunLight, nullptr);
+    }
+    ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
+    saved_net_ = NetGameActive;
+    NetGameActive = 0;
+    GAME_reset_level_state();
+    InitLevelTable();
+    {
+      krv_test::CaptureStreams quiet;
+      SwitchLevel(4, 0);
+    }
+    ASSERT_EQ(CurrentLevel, 4);
+  }
+  // Everything LoadWater made, freed.
+  void UnloadWater() {
+    {
+      krv_test::CaptureStreams quiet;
+      LevelTable[4].Reset();
+      LevelTable[4].Unload();
+    }
+    FreeLevelMetatracks(4);
+    CurrentLevel = -1;
+    BankFreeAll();
+    NetGameActive = saved_net_;
+    GAME_reset_level_state();
+    if (SunLight) {
+      RX_lsr_free(SunLight);
+      SunLight = nullptr;
+      RXI_lsr_exit();
+    }
+    RX_scn_free(MainScene);
+    MainScene = nullptr;
+    game_test::StopToolkit();
+  }
+  int saved_net_ = 0;
   krv_test::ScratchDir root_;
   std::string dir_;
   char cwd_[4096];
@@ -453,21 +496,7 @@ TEST_F(WaterData, LevelLoadsRunsAndUnloadsOnTheGeneratedSea) {
 // without a material of their own (the island, the ships, the floor),
 // which washed them pale.
 TEST_F(WaterData, TheSunLightsFacesThatLookUpWithoutAHighlight) {
-  game_test::StartToolkit();
-  RX_scn_create(&MainScene);
-  RXI_lsr_init();
-  RX_lsr_create(&SunLight);
-  ASSERT_NE(SunLight, nullptr);
-  ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
-  const int saved_net = NetGameActive;
-  NetGameActive = 0;
-  GAME_reset_level_state();
-  InitLevelTable();
-  {
-    krv_test::CaptureStreams quiet;
-    SwitchLevel(4, 0);
-  }
-  ASSERT_EQ(CurrentLevel, 4);
+  ASSERT_NO_FATAL_FAILURE(LoadWater(true));
   struct Case {
     const char *where;
     float height;
@@ -483,22 +512,7 @@ TEST_F(WaterData, TheSunLightsFacesThatLookUpWithoutAHighlight) {
     EXPECT_GT(game_test::LightOnUpFacingFace(SunLight), 0.5 * game_test::AmbientLuminance(SunLight)) << c.where;
     EXPECT_LT(game_test::HighlightOnPlainFace(SunLight), 0.02) << c.where;
   }
-  {
-    krv_test::CaptureStreams quiet;
-    LevelTable[4].Reset();
-    LevelTable[4].Unload();
-  }
-  FreeLevelMetatracks(4);
-  CurrentLevel = -1;
-  BankFreeAll();
-  NetGameActive = saved_net;
-  GAME_reset_level_state();
-  RX_lsr_free(SunLight);
-  SunLight = nullptr;
-  RXI_lsr_exit();
-  RX_scn_free(MainScene);
-  MainScene = nullptr;
-  game_test::StopToolkit();
+  UnloadWater();
 }
 
 // The craft has no gravity and dives where its nose points: under the
@@ -507,18 +521,7 @@ TEST_F(WaterData, TheSunLightsFacesThatLookUpWithoutAHighlight) {
 // the wave frames' water round the start or in open sea; the sea floor
 // still stops it.
 TEST_F(WaterData, TheCraftDivesAndSurfacesThroughTheSea) {
-  game_test::StartToolkit();
-  RX_scn_create(&MainScene);
-  ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
-  const int saved_net = NetGameActive;
-  NetGameActive = 0;
-  GAME_reset_level_state();
-  InitLevelTable();
-  {
-    krv_test::CaptureStreams quiet;
-    SwitchLevel(4, 0);
-  }
-  ASSERT_EQ(CurrentLevel, 4);
+  ASSERT_NO_FATAL_FAILURE(LoadWater(false));
   PlayerState.Position[1] = 3500.0f;
   {
     krv_test::CaptureStreams quiet;
@@ -556,19 +559,7 @@ TEST_F(WaterData, TheCraftDivesAndSurfacesThroughTheSea) {
     CollisionClass *cls = CollisionTest(&hit, a, b, nullptr, 0, 1, 0);
     EXPECT_TRUE(hit.HitFlag || cls) << p.what << ": the sea floor";
   }
-  {
-    krv_test::CaptureStreams quiet;
-    LevelTable[4].Reset();
-    LevelTable[4].Unload();
-  }
-  FreeLevelMetatracks(4);
-  CurrentLevel = -1;
-  BankFreeAll();
-  NetGameActive = saved_net;
-  GAME_reset_level_state();
-  RX_scn_free(MainScene);
-  MainScene = nullptr;
-  game_test::StopToolkit();
+  UnloadWater();
 }
 
 // The reminder of the tokens left: text 39 with the number, text 40 for

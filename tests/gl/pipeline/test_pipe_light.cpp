@@ -22,6 +22,14 @@ void Light(GLenum pname, float x, float y, float z, float w) {
   glLightfv(GL_LIGHT0, pname, v);
 }
 
+// Lighting by light 0 alone: no light-model ambient.
+void LightZeroAlone() {
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const float none[4] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+}
+
 }  // namespace
 
 TEST_F(PipeTest, ColourBytesRoundToNearestAndClamp) {
@@ -45,10 +53,7 @@ TEST_F(PipeTest, NoLightGivesEmissionPlusSceneAmbient) {
 
 TEST_F(PipeTest, BackFaceLitFromTheFrontGetsOnlyAmbient) {
   Ortho();
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  const float none[4] = {0, 0, 0, 1};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  LightZeroAlone();
   Light(GL_POSITION, 0, 0, 1, 0);
   Light(GL_AMBIENT, 0.25f, 0.25f, 0.25f, 1);
   Material(GL_AMBIENT, 1, 1, 1, 1);
@@ -63,10 +68,7 @@ TEST_F(PipeTest, BackFaceLitFromTheFrontGetsOnlyAmbient) {
 
 TEST_F(PipeTest, SpotlightBehindTheSurfaceAddsNothing) {
   Ortho();
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  const float none[4] = {0, 0, 0, 1};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  LightZeroAlone();
   Light(GL_POSITION, 0, 0, -5, 1);
   Light(GL_AMBIENT, 1, 1, 1, 1);
   glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 45);
@@ -80,10 +82,7 @@ TEST_F(PipeTest, SpotlightBehindTheSurfaceAddsNothing) {
 
 TEST_F(PipeTest, VertexAtAPositionalLightGetsAttenuatedAmbientOnly) {
   Ortho();
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  const float none[4] = {0, 0, 0, 1};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  LightZeroAlone();
   Light(GL_POSITION, -1, -1, 0, 1);
   Light(GL_AMBIENT, 1, 1, 1, 1);
   glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, 2);
@@ -117,10 +116,7 @@ TEST_F(PipeTest, SpecularDisabledAddsNoHighlight) {
   RXP_prl_context_make_current(gc);
   glViewport(0, 0, kWidth, kHeight);
   Ortho();
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  const float none[4] = {0, 0, 0, 1};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  LightZeroAlone();
   Material(GL_DIFFUSE, 0, 0, 0, 1);
   Material(GL_SPECULAR, 1, 1, 1, 1);
   glNormal3f(0, 0, 1);
@@ -134,10 +130,7 @@ TEST_F(PipeTest, SpecularDisabledAddsNoHighlight) {
 // return to earlier state must give the earlier colour again.
 TEST_F(PipeTest, LightingFollowsEachChangeBetweenDraws) {
   Ortho();
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  const float none[4] = {0, 0, 0, 1};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  LightZeroAlone();
   Light(GL_POSITION, 0, 0, 1, 0);
   Light(GL_AMBIENT, 0, 0, 0, 1);
   Material(GL_AMBIENT, 0, 0, 0, 1);
@@ -182,10 +175,7 @@ TEST_F(PipeTest, LightingFollowsEachChangeBetweenDraws) {
 // changed light colour each show in the next draw.
 TEST_F(PipeTest, MaterialGivenAgainKeepsTheLightingOfItsValue) {
   Ortho();
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  const float none[4] = {0, 0, 0, 1};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  LightZeroAlone();
   Light(GL_POSITION, 0, 0, 1, 0);
   Light(GL_AMBIENT, 0, 0, 0, 1);
   Light(GL_DIFFUSE, 1, 1, 1, 1);
