@@ -231,30 +231,31 @@ TEST_F(GlideStateTest, WRangeMapping) {
   Open();
   float scale, offset;
   glMatrixMode(GL_PROJECTION);
-  glOrtho(-1, 1, -1, 1, -1, 1);
-  RXP_glide_wrange(prlGc, &scale, &offset);
-  EXPECT_FLOAT_EQ(scale * -1 + offset, 1.0f);
-  EXPECT_FLOAT_EQ(scale * 1 + offset, 65528.0f);
-  glLoadIdentity();
-  glFrustum(-1, 1, -1, 1, 1, 1000);
-  RXP_glide_wrange(prlGc, &scale, &offset);
-  EXPECT_EQ(scale, 1.0f);
-  EXPECT_EQ(offset, 0.0f);
+  // Each projection in turn, then back to earlier ones: each gets its own
+  // mapping again, not the last one's.
+  const auto ortho = [&] {
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -1, 1);
+    RXP_glide_wrange(prlGc, &scale, &offset);
+    EXPECT_FLOAT_EQ(scale * -1 + offset, 1.0f);
+    EXPECT_FLOAT_EQ(scale * 1 + offset, 65528.0f);
+  };
+  const auto frustum = [&] {
+    glLoadIdentity();
+    glFrustum(-1, 1, -1, 1, 1, 1000);
+    RXP_glide_wrange(prlGc, &scale, &offset);
+    EXPECT_EQ(scale, 1.0f);
+    EXPECT_EQ(offset, 0.0f);
+  };
+  ortho();
+  frustum();
   glLoadIdentity();
   glFrustum(-1, 1, -1, 1, 0.1, 10000);
   RXP_glide_wrange(prlGc, &scale, &offset);
   EXPECT_NEAR(scale * 0.1f + offset, 1.0f, 1e-2);
   EXPECT_NEAR(scale * 10000.0f + offset, 65528.0f, 150.0f);
-  // Back to an earlier projection: its own mapping again, not the last one.
-  glLoadIdentity();
-  glFrustum(-1, 1, -1, 1, 1, 1000);
-  RXP_glide_wrange(prlGc, &scale, &offset);
-  EXPECT_EQ(scale, 1.0f);
-  EXPECT_EQ(offset, 0.0f);
-  glLoadIdentity();
-  glOrtho(-1, 1, -1, 1, -1, 1);
-  RXP_glide_wrange(prlGc, &scale, &offset);
-  EXPECT_FLOAT_EQ(scale * 1 + offset, 65528.0f);
+  frustum();
+  ortho();
 }
 
 TEST_F(GlideStateTest, CullModeFollowsFaceAndMode) {
