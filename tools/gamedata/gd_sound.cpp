@@ -116,12 +116,14 @@ GD_SynthKind GD_synth_kind_for(const char *name, GD_SynthKind asked) {
 
 double GD_synth_amplitude(GD_SynthKind kind) {
   // A square wave is as loud as its amplitude; a sine about 0.7 of it,
-  // white noise about 0.6 and the rumble about 0.35.
+  // white noise about 0.6 and the rumble about 0.35. The levels leave room
+  // for a fight's explosions, guns and shots at once with the sound volume
+  // a step or two above its default (each step adds a fifth).
   switch (kind) {
-    case GD_SYNTH_SQUARE: return 0.18;
-    case GD_SYNTH_NOISE: return 0.28;
-    case GD_SYNTH_RUMBLE: return 0.35;
-    default: return 0.3;
+    case GD_SYNTH_SQUARE: return 0.135;
+    case GD_SYNTH_NOISE: return 0.21;
+    case GD_SYNTH_RUMBLE: return 0.26;
+    default: return 0.225;
   }
 }
 
