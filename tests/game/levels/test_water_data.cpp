@@ -244,7 +244,7 @@ std::string MissingOsgconv() {
 TEST_F(WaterData, OsgconvReadsEveryModelWithItsParts) {
   KRV_REQUIRE_ORACLE(MissingOsgconv());
   const std::vector<ModelParts> models = {
-      {"watflr.flt", {"not", "floor", "rocks"}},
+      {"watflr.flt", {"not", "floor", "rocks", "cave", "caverim"}},
       {"water.flt", {"01", "14", "28"}},
       {"wattop.flt", {"cloud", "usun", "sky"}},
       {"island.flt", {"top", "shore"}},
