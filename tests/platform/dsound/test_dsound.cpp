@@ -304,3 +304,45 @@ TEST_F(DsTest, LineGainScalesTheWaveLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen that makes no sound calls (a menu, a film) still feeds the
+// device: each frame shown mixes the stream up to the present.
+TEST_F(DsTest, EachFrameShownFeedsTheDevice) {
+  DS_test_fake_device(true);
+  PLAT_clock_advance(100 * kMs);
+  EXPECT_EQ(DS_test_device_frames(), 0u);
+  PLAT_frame_shown();
+  EXPECT_EQ(DS_test_device_frames(), 2205u);
+  PLAT_clock_advance(100 * kMs);
+  PLAT_frame_shown();
+  EXPECT_EQ(DS_test_device_frames(), 4410u);
+  EXPECT_LE(DS_test_device_queued(), 2205u);
+  PLAT_frame_reset();
+}
+
+// After a long frame (a level loading) the device is not handed the whole
+// stretch it missed, which it would play late for the rest of the run: it
+// gets the newest 0.3 s, the dump gets everything, and the frames after it
+// are handed on in full, never further behind than that.
+TEST_F(DsTest, ALongFrameSkipsOnTheDeviceInsteadOfLagging) {
+  DS_test_fake_device(true);
+  DS_test_capture(true);
+  PLAT_clock_advance(10000 * kMs);
+  PLAT_frame_shown();
+  const uint64_t lag = 22050 * 3 / 10;
+  EXPECT_EQ(DS_test_device_frames(), lag);
+  EXPECT_EQ(DS_test_device_queued(), lag);
+  for (int i = 0; i < 20; i++) {
+    const uint64_t before = DS_test_device_frames();
+    PLAT_clock_advance(100 * kMs);
+    PLAT_frame_shown();
+    EXPECT_EQ(DS_test_device_frames() - before, 2205u) << i;
+    EXPECT_LE(DS_test_device_queued(), lag) << i;
+  }
+  EXPECT_EQ(DS_test_captured().size(), 2u * (220500u + 20u * 2205u));
+  PLAT_frame_reset();
+}
+
+}  // namespace
