@@ -23,10 +23,13 @@ constexpr int DSO_MAX_SOURCES = 8;
 constexpr int DSO_CHUNK = 1024;  // frames mixed per step
 // A device plays what it is given in real time, so whatever the stream mixes
 // late (after a long frame: a level loading, a stalled process) would be
-// heard late for the rest of the run. What lies further back than this when
-// it reaches the device is left out of the device's queue (the dump still
-// gets all of it): a skip, as a starved card makes, instead of a lasting lag.
-constexpr uint64_t DSO_DEVICE_MAX_LAG = DSO_RATE * 3 / 10;
+// heard late for the rest of the run. When what the device holds and the
+// stretch to add would reach the ear more than half a second late, the
+// oldest part of the stretch is left out of the device's queue (the dump
+// still gets all of it), down to a tenth of a second: a skip, as a starved
+// card makes, instead of a lasting lag. Frames slower than that never skip.
+constexpr uint64_t DSO_DEVICE_MAX_LAG = DSO_RATE / 2;
+constexpr uint64_t DSO_DEVICE_LEAD = DSO_RATE / 10;
 
 struct DSO_Source {
   DSO_Line line;
@@ -224,7 +227,7 @@ void DSO_pump() {
   uint64_t stale = 0;
   if (dso_device_open()) {
     uint64_t lag = dso_device_queued(target) + todo;
-    if (lag > DSO_DEVICE_MAX_LAG) stale = lag - DSO_DEVICE_MAX_LAG < todo ? lag - DSO_DEVICE_MAX_LAG : todo;
+    if (lag > DSO_DEVICE_MAX_LAG) stale = lag - DSO_DEVICE_LEAD < todo ? lag - DSO_DEVICE_LEAD : todo;
   }
   while (todo > 0) {
     int n = todo > uint64_t(DSO_CHUNK) ? DSO_CHUNK : int(todo);

@@ -324,24 +324,28 @@ TEST_F(DsTest, EachFrameShownFeedsTheDevice) {
 
 // After a long frame (a level loading) the device is not handed the whole
 // stretch it missed, which it would play late for the rest of the run: it
-// gets the newest 0.3 s, the dump gets everything, and the frames after it
-// are handed on in full, never further behind than that.
+// gets the newest tenth of a second, the dump gets everything, and the
+// frames after it, even slow ones (0.4 s), are handed on in full, never
+// more than half a second ahead of the ear.
 TEST_F(DsTest, ALongFrameSkipsOnTheDeviceInsteadOfLagging) {
   DS_test_fake_device(true);
   DS_test_capture(true);
   PLAT_clock_advance(10000 * kMs);
   PLAT_frame_shown();
-  const uint64_t lag = 22050 * 3 / 10;
-  EXPECT_EQ(DS_test_device_frames(), lag);
-  EXPECT_EQ(DS_test_device_queued(), lag);
+  const uint64_t lead = 2205;
+  EXPECT_EQ(DS_test_device_frames(), lead);
+  EXPECT_EQ(DS_test_device_queued(), lead);
+  uint64_t mixed = 220500;
   for (int i = 0; i < 20; i++) {
+    const uint64_t step = i % 2 ? 8820 : 2205;
     const uint64_t before = DS_test_device_frames();
-    PLAT_clock_advance(100 * kMs);
+    PLAT_clock_advance(step * 1000 / 22050 * kMs);
     PLAT_frame_shown();
-    EXPECT_EQ(DS_test_device_frames() - before, 2205u) << i;
-    EXPECT_LE(DS_test_device_queued(), lag) << i;
+    mixed += step;
+    EXPECT_EQ(DS_test_device_frames() - before, step) << i;
+    EXPECT_LE(DS_test_device_queued(), 11025u) << i;
   }
-  EXPECT_EQ(DS_test_captured().size(), 2u * (220500u + 20u * 2205u));
+  EXPECT_EQ(DS_test_captured().size(), 2u * mixed);
   PLAT_frame_reset();
 }
 
