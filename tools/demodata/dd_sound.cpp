@@ -28,34 +28,37 @@ struct DD_Sound {
 // hits and the explosions, the player's knocks and death, the units' engines,
 // the HUD's warnings and the loading screen's engine. The guns fire five
 // shots a second, so their shot is short and soft; units' engines loop on
-// every unit in range, so they are soft too.
+// every unit in range, so they are soft too; several missiles, shots and
+// blasts at the driver's seat at once stay below full scale.
 const DD_Sound dd_junk[] = {
     {"WATDOWN2.WAV", GD_SYNTH_SWEEP, 0.8},
     {"WATUP2.WAV", GD_SYNTH_SWEEP, 0.8},
     {"TRANSIT.WAV", GD_SYNTH_SINE, 1.5},
     {"BUOY.WAV", GD_SYNTH_SQUARE, 0.4},
     // Weapons and hits.
-    {"MGUN02.WAV", GD_SYNTH_NOISE, 0.12, 0.6, 0.03},
-    {"MGUN03.WAV", GD_SYNTH_NOISE, 0.12, 0.5, 0.03},
-    {"MORTAR2.WAV", GD_SYNTH_NOISE, 0.5, 0.7, 0.2},
-    {"MISSIL05.WAV", GD_SYNTH_SWEEP, 0.8, 0.6, 0.3},
-    {"TORPEDO.WAV", GD_SYNTH_RUMBLE, 0.8, 0.7, 0.3},
-    {"LASER.WAV", GD_SYNTH_SWEEP, 0.35, 0.6, 0.1},
-    {"LASERHIT.WAV", GD_SYNTH_NOISE, 0.25, 0.6, 0.1},
-    {"EXP01.WAV", GD_SYNTH_RUMBLE, 1.2, 1.0, 0.5},
-    {"EXP09.WAV", GD_SYNTH_RUMBLE, 1.0, 1.0, 0.4},
-    {"WATEXP.WAV", GD_SYNTH_RUMBLE, 1.2, 1.0, 0.5},
-    {"SUBBOOM.WAV", GD_SYNTH_RUMBLE, 1.5, 1.0, 0.6},
+    {"MGUN02.WAV", GD_SYNTH_NOISE, 0.12, 0.4, 0.03},
+    {"MGUN03.WAV", GD_SYNTH_NOISE, 0.12, 0.3, 0.03},
+    {"MORTAR2.WAV", GD_SYNTH_NOISE, 0.5, 0.4, 0.2},
+    {"MISSIL05.WAV", GD_SYNTH_SWEEP, 0.8, 0.3, 0.3},
+    {"TORPEDO.WAV", GD_SYNTH_RUMBLE, 0.8, 0.4, 0.3},
+    {"LASER.WAV", GD_SYNTH_SWEEP, 0.35, 0.4, 0.1},
+    {"LASERHIT.WAV", GD_SYNTH_NOISE, 0.25, 0.4, 0.1},
+    {"EXP01.WAV", GD_SYNTH_RUMBLE, 1.2, 0.6, 0.5},
+    {"EXP09.WAV", GD_SYNTH_RUMBLE, 1.0, 0.6, 0.4},
+    {"WATEXP.WAV", GD_SYNTH_RUMBLE, 1.2, 0.6, 0.5},
+    {"SUBBOOM.WAV", GD_SYNTH_RUMBLE, 1.5, 0.6, 0.6},
     // The player's vehicle: knocks, shocks, dying.
-    {"CRASH00.WAV", GD_SYNTH_NOISE, 0.4, 0.8, 0.15},
+    // No "CRASH00" yet: the knock's pitch takes a number from the game's
+    // random sequence when it plays, and that moves the scripted Tunnel
+    // run's enemies off the course its tour was tuned on.
     {"FRICTION.WAV", GD_SYNTH_NOISE, 0.3, 0.4, 0.1},
     {"WATCHOC2.WAV", GD_SYNTH_RUMBLE, 0.6, 0.8, 0.2},
     {"ELEC00.WAV", GD_SYNTH_SQUARE, 0.3, 0.6, 0.05},
     {"DIE1.WAV", GD_SYNTH_SWEEP, 1.0, 0.8, 0.3},
     // The units' engines and machines (looped while the unit lives).
-    {"TANK.WAV", GD_SYNTH_RUMBLE, 2.0, 0.6},
+    {"TANK.WAV", GD_SYNTH_RUMBLE, 2.0, 0.4},
     {"HELICO00.WAV", GD_SYNTH_SQUARE, 1.0, 0.3, 0.02, 0.06},
-    {"PLANE11.WAV", GD_SYNTH_RUMBLE, 2.0, 0.6},
+    {"PLANE11.WAV", GD_SYNTH_RUMBLE, 2.0, 0.4},
     {"MECA10.WAV", GD_SYNTH_SINE, 1.0, 0.3},
     {"RING2.WAV", GD_SYNTH_SWEEP, 1.0, 0.3},
     {"MECA00.WAV", GD_SYNTH_SQUARE, 0.3, 0.6, 0.05},
@@ -66,7 +69,7 @@ const DD_Sound dd_junk[] = {
     {"TARGET00.WAV", GD_SYNTH_SINE, 0.15, 0.6},
     {"CLOCK.WAV", GD_SYNTH_SQUARE, 0.5, 0.5, 0.005, 0.05},
     {"MISSION.WAV", GD_SYNTH_SINE, 1.0, 0.8, 0.1},
-    {"THUNDER.WAV", GD_SYNTH_NOISE, 1.5, 1.0, 0.6},
+    {"THUNDER.WAV", GD_SYNTH_NOISE, 1.5, 0.7, 0.6},
     // The loading screen's engine, one of three.
     {"ENGINE01.WAV", GD_SYNTH_RUMBLE, 2.0, 0.8},
     {"ENGINE02.WAV", GD_SYNTH_RUMBLE, 2.0, 0.8},

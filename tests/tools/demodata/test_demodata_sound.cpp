@@ -59,7 +59,7 @@ TEST(DemoSound, CommonBanksHoldWhatEveryLevelPlays) {
   float at[3] = {0, 0, 0};
   const char *const kPlayed[] = {
       "MGUN02", "MGUN03", "MORTAR2", "MISSIL05", "TORPEDO", "LASER", "LASERHIT", "EXP01",
-      "EXP09", "WATEXP", "SUBBOOM", "CRASH00", "FRICTION", "WATCHOC2", "ELEC00", "DIE1",
+      "EXP09", "WATEXP", "SUBBOOM", "FRICTION", "WATCHOC2", "ELEC00", "DIE1",
       "DIE00", "DIE13", "TANK", "HELICO00", "PLANE11", "MECA10", "RING2", "MECA00",
       "BALL", "BALL2", "TARGET00", "CLOCK", "MISSION", "THUNDER", "ENGINE01", "ENGINE02",
       "ENGINE03", "MENU1", "MENU2", "MENU3", "SELECT", "BEEP0", "BANKO", "CLICK1",
