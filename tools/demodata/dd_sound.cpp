@@ -148,15 +148,20 @@ void dd_bank(const DD_Sound *sounds, int count, std::vector<uint8_t> *out) {
   GD_write_s97(list.data(), count, out);  // the names fit: it cannot fail
 }
 
-// A music track: a slow arpeggio of the track's own chord, 11025 Hz mono.
+// A music track: a slow arpeggio over the track's own chord and the
+// chords a fourth and a fifth above it, four phrases of 12 s, 11025 Hz mono.
+// The menus pause the game's clock, so their track is not started again
+// when it ends: it plays for as long as it lasts.
 void dd_track(int n, std::vector<uint8_t> *out) {
   const int rate = 11025;
-  const double seconds = 12.0;
+  const double seconds = 48.0;
   const double root = 110.0 * std::pow(2.0, (n * 5 % 12) / 12.0);
   const double steps[4] = {1.0, 1.25, 1.5, 2.0};
+  const double phrases[4] = {1.0, 4.0 / 3.0, 1.5, 1.0};
   std::vector<int16_t> samples;
   for (int note = 0; note < int(seconds * 2); note++) {
-    GD_Synth s{GD_SYNTH_SINE, rate, 0.5, root * steps[note % 4], 0, 0.3, 0.05, 0};
+    const double chord = root * phrases[note / 24 % 4];
+    GD_Synth s{GD_SYNTH_SINE, rate, 0.5, chord * steps[note % 4], 0, 0.3, 0.05, 0};
     std::vector<int16_t> part;
     GD_synth(s, &part);
     samples.insert(samples.end(), part.begin(), part.end());

@@ -86,7 +86,7 @@ TEST(DemoSound, DiscHoldsTracksTwoToEight) {
   EXPECT_EQ(mciSendStringA("play cdaudio from 7 to 8", reply, sizeof reply, nullptr), 0u);
   EXPECT_NE(mciSendStringA("play cdaudio from 8 to 9", reply, sizeof reply, nullptr), 0u);
   ASSERT_EQ(mciSendStringA("status cdaudio length track 2", reply, sizeof reply, nullptr), 0u);
-  EXPECT_STREQ(reply, "00:12:00");
+  EXPECT_STREQ(reply, "00:48:00");  // the menus play a track once
   WMM_test_reset();
   DS_test_reset();
   PLAT_env_set("KROVANE_CD", nullptr);
