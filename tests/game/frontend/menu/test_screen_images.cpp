@@ -391,3 +391,32 @@ TEST_F(ScreenImages, ControlsScreenPrintsEachBindingInsideItsNamedBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main menu pauses the game's clock, and the level menu is reached from
+// it: its title blinks on the tick count, a quarter second on and off,
+// instead of standing shown or hidden with the clock.
+TEST_F(ScreenImages, LevelMenuTitleBlinksWhileTheGameClockStands) {
+  krv_test::FakeClock clock{0};
+  GameClock = 7.0f;  // stands: int(7 x 4) is even
+  const uint16_t ground = 0x0841;
+  std::vector<int> inked;  // pixels the title's row changed
+  for (int ms = 0; ms < 1000; ms += 125) {
+    PLAT_clock_set(uint64_t(ms) * (PLAT_CLOCK_FREQUENCY / 1000));
+    Fill(ground);
+    LevelMenuDraw();
+    int n = 0;
+    for (int y = 10; y < 40; y++)
+      for (int x = 160; x < 480; x++) n += Pixel(x, y) != ground;
+    inked.push_back(n);
+  }
+  // 0, 125: off; 250, 375: on; 500, 625: off; 750, 875: on.
+  for (int i = 0; i < 8; i++) {
+    const bool on = (i / 2) % 2 == 1;
+    if (on) EXPECT_GT(inked[i], 100) << i * 125 << " ms";
+    else EXPECT_EQ(inked[i], 0) << i * 125 << " ms";
+  }
+}
+
+}  // namespace
