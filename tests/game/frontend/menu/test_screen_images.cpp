@@ -394,6 +394,32 @@ TEST_F(ScreenImages, ControlsScreenPrintsEachBindingInsideItsNamedBox) {
 
 namespace {
 
+// The level menu blinks its title ("CHOOSE A LEVEL") in black, centred at
+// y 0.9 and 0.045 high: the image under it is light wherever the title's
+// letters can fall, so the title can be read.
+TEST_F(ScreenImages, LevelMenuTitleStandsOnALightStrip) {
+  std::string rgb;
+  const std::string why = krv_test::ReadScreenWithImageMagick(dir_.File("junk/level.bin"), &rgb);
+  if (!why.empty()) {
+    if (why != "no convert" || krv_test::UnderCI()) ADD_FAILURE() << why;
+    GTEST_SKIP() << why;
+  }
+  const int x0 = int((1.0f - 0.35f) * 320.0f), x1 = int((1.0f + 0.35f) * 320.0f);
+  const int y0 = int((1.0f - 0.93f) * 240.0f), y1 = int((1.0f - 0.86f) * 240.0f);
+  int dark = 0;
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++) {
+      const uint8_t *c = reinterpret_cast<const uint8_t *>(rgb.data()) + (y * W + x) * 3;
+      const double luma = (0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]) / 255.0;
+      dark += luma < 0.6;
+    }
+  EXPECT_EQ(dark, 0) << "of the title's area, rows " << y0 << ".." << y1;
+}
+
+}  // namespace
+
+namespace {
+
 // The main menu pauses the game's clock, and the level menu is reached from
 // it: its title blinks on the tick count, a quarter second on and off,
 // instead of standing shown or hidden with the clock.
