@@ -80,6 +80,8 @@ TEST(DemoSound, CommonBanksHoldWhatEveryLevelPlays) {
 // common ones: its machines, ambiences and hints, and the results screen's
 // voice line after it (the level's banks stay loaded until the next level).
 // A name missing from the banks plays nothing: the level is silent there.
+// Tunnel's and Water's knock "CRASH00" is left out of the tree: its random
+// pitch would move the scripted runs' enemies.
 struct LevelSounds {
   const char *bank, *hints;  // hints: none for a level without a hint bank
   std::vector<const char *> played;
