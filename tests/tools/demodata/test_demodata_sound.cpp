@@ -124,7 +124,9 @@ TEST(DemoSound, EachLevelsBanksHoldWhatTheLevelPlays) {
   for (const LevelSounds &level : kLevelSounds) {
     SCOPED_TRACE(level.bank);
     EXPECT_EQ(LoadSoundBank(level.bank, 1, 1), 1);
-    if (level.hints) EXPECT_EQ(LoadSoundBank(level.hints, 1, 0), 1);
+    if (level.hints) {
+      EXPECT_EQ(LoadSoundBank(level.hints, 1, 0), 1);
+    }
     for (const char *name : level.played) {
       const int voice = PlaySoundAt(name, at, 1);
       EXPECT_GE(voice, 0) << name;
