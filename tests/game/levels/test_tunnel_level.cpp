@@ -1491,6 +1491,47 @@ TEST_F(TunnelScript, EventTriggersPlaceUnits) {
   EXPECT_EQ(AllInstances().size(), all);
 }
 
+// The places the level marks with proximity triggers answer the player
+// driving into them through the game tick's trigger update, not only when
+// called: a pad's sphere starts and ends the boost, an event point places
+// its units and goes, the pipe's sphere arms it. Far from them nothing
+// happens.
+TEST_F(TunnelScript, ProximityTriggersFireWhereThePlayerDrives) {
+  MissionStartTime = GameClock - 10.0f;
+  const float saved[3] = {PlayerState.Position[0], PlayerState.Position[1], PlayerState.Position[2]};
+  struct Case {
+    TriggerFn fn;
+    float at[3];
+    size_t left_after;  // triggers of that callback still there
+  };
+  const Case cases[] = {{BoostPadEvent, {82868, 841, -324379 - 3000}, 5},
+                        {TunnelEventTrigger, {81304, -1540 + 1500, -530894}, 8},
+                        {PipeArmed, {58912, 620 - 2900, -277347}, 0}};
+  for (const Case &c : cases) {
+    const size_t before = TriggersWith(c.fn).size();
+    At(c.at[0] + 9000.0f, c.at[1], c.at[2]);  // beside it, outside the sphere
+    Step(1.0f / 30);
+    UpdateTriggers();
+    EXPECT_EQ(TriggersWith(c.fn).size(), before);
+    EXPECT_EQ(BoostPads.State, 0);
+    At(c.at[0], c.at[1], c.at[2]);
+    Step(1.0f / 30);
+    UpdateTriggers();
+    EXPECT_EQ(TriggersWith(c.fn).size(), c.left_after) << c.at[2];
+    if (c.fn == BoostPadEvent) {
+      EXPECT_EQ(BoostPads.State, 1);
+      EXPECT_EQ(BoostPads.Current.Id, 10);
+      At(82868, 841, -506599 + 3000);  // the exit pad
+      Step(1.0f / 30);
+      UpdateTriggers();
+      EXPECT_EQ(BoostPads.State, 4);
+      EXPECT_EQ(BoostPads.Current.Id, 11);
+      BoostPadEvent(nullptr, -1);
+    }
+  }
+  At(saved[0], saved[1], saved[2]);
+}
+
 int g_bonus_word = -1;
 int note_bonus(int word) {
   g_bonus_word = word;
