@@ -2038,3 +2038,41 @@ TEST_F(TunnelCourse, FansAndCansLeaveTheWayOpen) {
   }
   EXPECT_EQ(checked, 7 + 3);
 }
+
+namespace {
+
+// Each boost pad's trigger has its drawn pad under it: the segment laid
+// there carries the BOOSTPAD plate on the floor of the tube, within the
+// trigger's sphere, and the course lays that kind nowhere else.
+TEST_F(TunnelCourse, EveryBoostPadIsDrawnWhereItsTriggerLies) {
+  const float pads[4][3] = {
+      {82868, 841, -324379}, {82868, 841, -506599}, {40011, 682, -528341}, {40011, 682, -1235888}};
+  std::vector<int> carriers;
+  for (int s = 0; s < TUNNEL_SEGMENTS; s++) {
+    RX_OBI *plate = nullptr;
+    if (RX_obi_find_child(TunnelSegments[s], ".../BOOSTPAD", &plate) == 0 && plate) carriers.push_back(s);
+  }
+  ASSERT_EQ(carriers.size(), 4u);
+  for (int i = 0; i < 4; i++) {
+    RX_OBI *plate = nullptr;
+    ASSERT_EQ(RX_obi_find_child(TunnelSegments[carriers[size_t(i)]], ".../BOOSTPAD", &plate), 0);
+    float box[6];
+    int state = 0;
+    ASSERT_EQ(RX_obi_inq_bound_world(plate, box, &state), 0);
+    const float centre[3] = {(box[0] + box[1]) / 2, (box[2] + box[3]) / 2, (box[4] + box[5]) / 2};
+    const float *p = pads[i];
+    // Under the sphere's middle and inside its radius.
+    EXPECT_LT(std::hypot(centre[0] - p[0], centre[1] - p[1], centre[2] - p[2]), 3200.0f) << i;
+    EXPECT_GT(box[1] - box[0], 3000.0f) << i;  // across most of the floor
+    EXPECT_LE(box[0], p[0]) << i;
+    EXPECT_GE(box[1], p[0]) << i;
+    // On the floor: the floor's height under the pad's middle, open above.
+    float at[3] = {centre[0], 0, centre[2]};
+    EXPECT_NEAR(FloorUnder(at), 140.0f, 40.0f) << i;
+    EXPECT_NEAR(box[3], 165.0f, 30.0f) << i;
+    const float up[3] = {centre[0], 300.0f, centre[2]}, roof[3] = {centre[0], 2900.0f, centre[2]};
+    EXPECT_FALSE(Hit(up, roof)) << i;
+  }
+}
+
+}  // namespace
