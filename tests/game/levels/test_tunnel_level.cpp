@@ -1360,6 +1360,11 @@ TEST_F(TunnelScript, IncineratorRuns) {
 // boost, control bit 0 suspends it and 3.7 s later it resumes.
 TEST_F(TunnelScript, BoostPads) {
   ASSERT_EQ(LoadLanguage("../junk/kv_eng.lgn"), 1);
+  // The pads' texts are the language file's own, not its stand-ins.
+  for (int text = 29; text <= 32; text++) {
+    ASSERT_NE(TextByIndex(text), nullptr) << text;
+    EXPECT_NE(std::string(TextByIndex(text)).rfind("TEXT ", 0), 0u) << text;
+  }
   static const float colour[4] = {1, 1, 1, 1};
   FeMessageWindow *window = MessageWindowCreate("TUNTEST", 0.5f, 0.1f, 0, 0, 1, colour, 0, 0, 30.0f,
                                                  3.0f, 0.5f, 80, 16, nullptr);
