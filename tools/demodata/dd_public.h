@@ -189,6 +189,16 @@ constexpr double DD_WATER_MIN_Z = -113000, DD_WATER_MAX_Z = 82726;
 constexpr double DD_WATER_MARGIN = 40000;
 constexpr double DD_WATER_SURFACE_Y = 5919.9, DD_WATER_FLOOR_Y = 1000;
 constexpr double DD_WATER_CAVE_X = -135000, DD_WATER_CAVE_Y = -3000;
+// A single player's sea cave, the object ".../cave" of WATFLR: a trench sinks
+// from the sea floor at DD_WATER_SEACAVE_X[0] to the tunnel's mouth at [1];
+// the tunnel, its floor at DD_WATER_CAVE_Y and its ceiling at
+// DD_WATER_SEACAVE_TOP, runs west to the chimney at [2], which rises back
+// to the sea floor from its west wall at [3]. Its rock sides lean out, half
+// a unit across for each unit up, from DD_WATER_SEACAVE_Z (min z, max z)
+// at the sea floor, where the trench and the chimney open.
+constexpr double DD_WATER_SEACAVE_X[4] = {-136000, -148000, -166000, -171000};
+constexpr double DD_WATER_SEACAVE_Z[2] = {-24000, -16000};
+constexpr double DD_WATER_SEACAVE_TOP = 0;
 extern const double DD_WATER_ISLAND[4];
 extern const double DD_WATER_WBUILD[4];
 extern const double DD_WATER_OILRIG[4];

@@ -145,9 +145,128 @@ FLTW_Model dd_sharks() {
   return m;
 }
 
-// The sea floor: sand under the whole sea, scattered low rocks, and the
-// gate the battle subs' leader opens. Lit so that an import with retained
-// materials names its colours "<model>/<n>".
+// The sea floor's two openings into the cave (min x, max x, min z, max z):
+// the trench down to the tunnel's mouth and the chimney at its far end.
+struct FloorHole {
+  double x0, x1, z0, z1;
+};
+const FloorHole kCaveHoles[2] = {
+    {DD_WATER_SEACAVE_X[1], DD_WATER_SEACAVE_X[0], DD_WATER_SEACAVE_Z[0], DD_WATER_SEACAVE_Z[1]},
+    {DD_WATER_SEACAVE_X[3], DD_WATER_SEACAVE_X[2], DD_WATER_SEACAVE_Z[0], DD_WATER_SEACAVE_Z[1]},
+};
+
+bool near_hole(double x, double z, double margin) {
+  for (const FloorHole &h : kCaveHoles)
+    if (x > h.x0 - margin && x < h.x1 + margin && z > h.z0 - margin && z < h.z1 + margin) return true;
+  return false;
+}
+
+// A rough rock face over the quad a b c d, cut into nu x nv cells (a to b
+// the first way, b to c the second) whose inner corners stand out of the
+// plane or back by up to rough; the edges stay in the plane, so that the
+// face meets its neighbours. The corners are turned, when they must be, so
+// that the face looks toward facing.
+void rock_face(FLTW_Node *o, Pt a, Pt b, Pt c, Pt d, Pt facing, int nu, int nv, const Look &look,
+               double rough) {
+  auto cross = [](Pt u, Pt v) { return Pt{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x}; };
+  const Pt u{b.x - a.x, b.y - a.y, b.z - a.z}, v{d.x - a.x, d.y - a.y, d.z - a.z};
+  Pt n = cross(u, v);
+  if (n.x * facing.x + n.y * facing.y + n.z * facing.z < 0) {
+    std::swap(b, d);
+    std::swap(nu, nv);
+    n = Pt{-n.x, -n.y, -n.z};
+  }
+  const double nl = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  auto at = [&](int i, int j) {
+    const double s = double(i) / nu, t = double(j) / nv;
+    const double wa = (1 - s) * (1 - t), wb = s * (1 - t), wc = s * t, wd = (1 - s) * t;
+    Pt p{a.x * wa + b.x * wb + c.x * wc + d.x * wd, a.y * wa + b.y * wb + c.y * wc + d.y * wd,
+         a.z * wa + b.z * wb + c.z * wc + d.z * wd};
+    if (i > 0 && i < nu && j > 0 && j < nv && nl > 0) {
+      const double k = rough * (2 * scatter(int(std::lround(p.x + 3 * p.y)), int(std::lround(p.z - p.y))) - 1) / nl;
+      p = Pt{p.x + n.x * k, p.y + n.y * k, p.z + n.z * k};
+    }
+    return p;
+  };
+  for (int j = 0; j < nv; j++)
+    for (int i = 0; i < nu; i++) {
+      ds_tri(o, at(i, j), at(i + 1, j), at(i + 1, j + 1), look);
+      ds_tri(o, at(i, j), at(i + 1, j + 1), at(i, j + 1), look);
+    }
+}
+
+// Cells of about this size along a length.
+int cells(double length, double size) { return std::max(1, int(std::lround(std::fabs(length) / size))); }
+
+// The sea cave under the floor (see DD_WATER_SEACAVE_X): the trench's
+// sandy ramp from a low lip down to the tunnel's mouth under a rock ridge,
+// the tunnel with its rock sides, ceiling and hanging spikes, and the
+// chimney up to the floor, rocks round both openings. The sides lean out
+// so that the light from above reaches them. Every face looks into the
+// cave; all of it is the sea floor's, so the craft meets its walls as it
+// meets the floor.
+void sea_cave(FLTW_Model *m, int rock, int sand) {
+  FLTW_Node &o = obj(&m->nodes, "cave");
+  const double XE = DD_WATER_SEACAVE_X[0], XM = DD_WATER_SEACAVE_X[1], XC = DD_WATER_SEACAVE_X[2],
+               XW = DD_WATER_SEACAVE_X[3];
+  const double FY = DD_WATER_FLOOR_Y, CY = DD_WATER_CAVE_Y, TOP = DD_WATER_SEACAVE_TOP, LIP = FY - 300;
+  // The sides at height y.
+  auto z0 = [&](double y) { return DD_WATER_SEACAVE_Z[0] + (FY - y) * 0.5; };
+  auto z1 = [&](double y) { return DD_WATER_SEACAVE_Z[1] - (FY - y) * 0.5; };
+  const Look wall{Rgb{215, 200, 180}, rock, 1500}, roof{Rgb{170, 160, 150}, rock, 1500},
+      ground{Rgb{215, 200, 160}, sand, 1500};
+  const Pt up{0, 1, 0}, down{0, -1, 0}, east{1, 0, 0}, west{-1, 0, 0}, south{0, 0, 1}, north{0, 0, -1};
+  const int nz = cells(z1(CY) - z0(CY), 1000), nt = cells(XE - XM, 1200), nx = cells(XM - XC, 1200),
+            nc = cells(XC - XW, 1250);
+  // The trench: its lip, its ramp and its sides.
+  rock_face(&o, {XE, LIP, z0(LIP)}, {XE, LIP, z1(LIP)}, {XE, FY, z1(FY)}, {XE, FY, z0(FY)}, west, nz, 1, wall, 0);
+  rock_face(&o, {XE, LIP, z0(LIP)}, {XM, CY, z0(CY)}, {XM, CY, z1(CY)}, {XE, LIP, z1(LIP)}, up, nt, nz, ground, 60);
+  rock_face(&o, {XE, LIP, z0(LIP)}, {XM, CY, z0(CY)}, {XM, FY, z0(FY)}, {XE, FY, z0(FY)}, south, nt, 3, wall, 250);
+  rock_face(&o, {XE, LIP, z1(LIP)}, {XM, CY, z1(CY)}, {XM, FY, z1(FY)}, {XE, FY, z1(FY)}, north, nt, 3, wall, 250);
+  // The rock over the tunnel's mouth and over its far end.
+  rock_face(&o, {XM, TOP, z0(TOP)}, {XM, TOP, z1(TOP)}, {XM, FY, z1(FY)}, {XM, FY, z0(FY)}, east, nz, 1, wall, 0);
+  rock_face(&o, {XC, TOP, z0(TOP)}, {XC, TOP, z1(TOP)}, {XC, FY, z1(FY)}, {XC, FY, z0(FY)}, west, nz, 1, wall, 0);
+  // The tunnel.
+  rock_face(&o, {XM, CY, z0(CY)}, {XC, CY, z0(CY)}, {XC, CY, z1(CY)}, {XM, CY, z1(CY)}, up, nx, nz, ground, 60);
+  rock_face(&o, {XM, TOP, z0(TOP)}, {XC, TOP, z0(TOP)}, {XC, TOP, z1(TOP)}, {XM, TOP, z1(TOP)}, down, nx, nz, roof, 250);
+  rock_face(&o, {XM, CY, z0(CY)}, {XC, CY, z0(CY)}, {XC, TOP, z0(TOP)}, {XM, TOP, z0(TOP)}, south, nx, 3, wall, 250);
+  rock_face(&o, {XM, CY, z1(CY)}, {XC, CY, z1(CY)}, {XC, TOP, z1(TOP)}, {XM, TOP, z1(TOP)}, north, nx, 3, wall, 250);
+  // The chimney.
+  const int ny = cells(FY - CY, 1300);
+  rock_face(&o, {XC, CY, z0(CY)}, {XW, CY, z0(CY)}, {XW, CY, z1(CY)}, {XC, CY, z1(CY)}, up, nc, nz, ground, 60);
+  rock_face(&o, {XW, CY, z0(CY)}, {XW, CY, z1(CY)}, {XW, FY, z1(FY)}, {XW, FY, z0(FY)}, east, nz, ny, wall, 250);
+  rock_face(&o, {XC, CY, z0(CY)}, {XW, CY, z0(CY)}, {XW, FY, z0(FY)}, {XC, FY, z0(FY)}, south, nc, ny, wall, 250);
+  rock_face(&o, {XC, CY, z1(CY)}, {XW, CY, z1(CY)}, {XW, FY, z1(FY)}, {XC, FY, z1(FY)}, north, nc, ny, wall, 250);
+  // Spikes hanging from the ceiling by the sides, stones on the floor.
+  const Look spike{Rgb{195, 180, 160}, rock, 800};
+  for (int i = 0; i < 12; i++) {
+    const double x = XM - 900 - (XM - XC - 1800) * (i + scatter(i, 31) * 0.6) / 12;
+    const double z = i % 2 ? z0(TOP) + 900 + 400 * scatter(i, 32) : z1(TOP) - 900 - 400 * scatter(i, 32);
+    ds_tube(&o, {x, TOP + 50, z}, {x, TOP - 500 - 600 * scatter(i, 33), z}, 350, 0, 6, spike, false);
+    const double sx = XM - (XM - XC) * scatter(i, 34), sz = i % 2 ? z1(CY) - 300 : z0(CY) + 300;
+    ds_ball(&o, {sx, CY, sz}, 450, 300, 380, 2, 6, spike, 0, 90);
+  }
+  // Rocks round the openings and a ridge over the mouth.
+  FLTW_Node &rim = obj(&m->nodes, "caverim");
+  const Look boulder{Rgb{200, 190, 175}, rock, 1500};
+  for (const FloorHole &h : kCaveHoles) {
+    int k = 0;
+    for (double x = h.x0 + 700; x < h.x1; x += 2300, k++)
+      for (double z : {h.z0 - 1300, h.z1 + 1300}) {
+        const double r = 800 + 500 * scatter(k, int(z));
+        ds_ball(&rim, {x, FY - 150, z}, r, 500 + 300 * scatter(k, 35), r * 0.9, 3, 7, boulder, 0, 90);
+      }
+    ds_ball(&rim, {h.x0 - 1400, FY - 100, (h.z0 + h.z1) / 2}, 1500, 1400, (h.z1 - h.z0) / 2 + 1800, 3, 9,
+            boulder, 0, 90);
+  }
+  ds_ball(&rim, {XE + 1400, FY - 100, (z0(FY) + z1(FY)) / 2}, 1000, 500, (z1(FY) - z0(FY)) / 2 + 1200, 3, 9,
+          boulder, 0, 90);
+}
+
+// The sea floor: sand under the whole sea with the openings of the cave,
+// scattered low rocks, the gate the battle subs' leader opens and the cave.
+// Lit so that an import with retained materials names its colours
+// "<model>/<n>".
 FLTW_Model dd_watflr() {
   FLTW_Model m;
   m.name = "watflr";
@@ -156,24 +275,42 @@ FLTW_Model dd_watflr() {
   FLTW_Node &floor = obj(&m.nodes, "floor");
   const double x0 = DD_WATER_MIN_X - DD_WATER_MARGIN, x1 = DD_WATER_MAX_X + DD_WATER_MARGIN;
   const double z0 = DD_WATER_MIN_Z - DD_WATER_MARGIN, z1 = DD_WATER_MAX_Z + DD_WATER_MARGIN;
-  ds_grid(&floor, x0, x1, z0, z1, 24, 24, [](double, double) { return DD_WATER_FLOOR_Y; },
-          [](double x, double, double z) {
-            const double k = 0.85 + 0.15 * std::sin(x / 9000) * std::cos(z / 7000);
-            return Rgb{int(230 * k), int(215 * k), int(170 * k)};
-          },
-          sand, 2500);
+  // The floor in rectangles between the openings' edges, each cut into
+  // cells of about 11000.
+  std::vector<double> xs{x0, x1}, zs{z0, z1};
+  for (const FloorHole &h : kCaveHoles) {
+    xs.insert(xs.end(), {h.x0, h.x1});
+    zs.insert(zs.end(), {h.z0, h.z1});
+  }
+  for (std::vector<double> *v : {&xs, &zs}) {
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
+  for (size_t i = 0; i + 1 < xs.size(); i++)
+    for (size_t k = 0; k + 1 < zs.size(); k++) {
+      if (near_hole((xs[i] + xs[i + 1]) / 2, (zs[k] + zs[k + 1]) / 2, 0)) continue;
+      ds_grid(&floor, xs[i], xs[i + 1], zs[k], zs[k + 1], cells(xs[i + 1] - xs[i], 11000),
+              cells(zs[k + 1] - zs[k], 11000), [](double, double) { return DD_WATER_FLOOR_Y; },
+              [](double x, double, double z) {
+                const double kk = 0.85 + 0.15 * std::sin(x / 9000) * std::cos(z / 7000);
+                return Rgb{int(230 * kk), int(215 * kk), int(170 * kk)};
+              },
+              sand, 2500);
+    }
   // Low rocks, clear of the water where the subs run (their tops stay
-  // under 2000).
+  // under 2000) and of the cave's openings.
   FLTW_Node &rocks = obj(&m.nodes, "rocks");
   for (int i = 0; i < 90; i++) {
     const double x = DD_WATER_MIN_X + scatter(i, 1) * (DD_WATER_MAX_X - DD_WATER_MIN_X);
     const double z = DD_WATER_MIN_Z + scatter(i, 2) * (DD_WATER_MAX_Z - DD_WATER_MIN_Z);
     const double r = 600 + 1400 * scatter(i, 3);
+    if (near_hole(x, z, r + 3000)) continue;
     ds_ball(&rocks, {x, DD_WATER_FLOOR_Y - 100, z}, r, 500 + 400 * scatter(i, 4), r * 0.8, 3, 7,
             Look{Rgb{200, 190, 175}, rock, 1500}, 0, 90);
   }
   dd_block(&fltw_add_node(&dd_part(&m.nodes, "not")->children, FLTW_OBJECT, "p"), -150000,
            DD_WATER_FLOOR_Y + 500, -40000, 2000, 500, 2000, RUST);
+  sea_cave(&m, rock, dt_use(&m, T_SAND));
   return m;
 }
 

@@ -300,4 +300,97 @@ void BM_ReferenceScene(benchmark::State &state) {
 // many, smaller triangles over the same pixels.
 BENCHMARK(BM_ReferenceScene)->Arg(95)->Arg(190)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------------------
+// A corridor seen down its length, as the game's tunnel draws it: a square
+// tube of large wall triangles, trilinear over the two TMUs on shared
+// coordinates (TMU 0 the even levels, TMU 1 the odd ones), modulated by the
+// vertex colour, fogged by the table, w-buffered; the far segments first,
+// so every wall pixel is shaded, then the tube once more a little nearer,
+// drawn over it again (what the tunnel's overlapping walls cost).
+// ---------------------------------------------------------------------------
+
+void CorridorTextures(std::vector<uint16_t> *texels) {
+  GrTexInfo info = {GR_LOD_1, GR_LOD_64, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
+  texels->assign(grTexTextureMemRequired(GR_MIPMAPLEVELMASK_BOTH, &info) / 2, 0);
+  for (size_t i = 0; i < texels->size(); i++) (*texels)[i] = (uint16_t)(i * 2654435761u >> 9);
+  info.data = texels->data();
+  for (int tmu = 0; tmu < 2; tmu++) {
+    const FxU32 parity = tmu == 0 ? GR_MIPMAPLEVELMASK_EVEN : GR_MIPMAPLEVELMASK_ODD;
+    grTexDownloadMipMap(tmu, 0, parity, &info);
+    grTexSource(tmu, 0, parity, &info);
+    grTexFilterMode(tmu, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+    grTexClampMode(tmu, GR_TEXTURECLAMP_WRAP, GR_TEXTURECLAMP_WRAP);
+    grTexMipMapMode(tmu, GR_MIPMAP_NEAREST, FXTRUE);
+  }
+  grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_LOD_FRACTION,
+               GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_LOD_FRACTION, 0, 0);
+  grTexCombine(GR_TMU1, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+               GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, 0, 0);
+  guColorCombineFunction(GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB);
+  guAlphaSource(GR_ALPHASOURCE_TEXTURE_ALPHA_TIMES_ITERATED_ALPHA);
+  grHints(GR_HINT_STWHINT, 0);
+}
+
+// The walls of a tube 12.8 x 9.6 wide (times `size`) from depth z0 to z1
+// in `segments` pieces, far first, 96 texels a unit along and across.
+std::vector<GrVertex> Corridor(float size, float z0, float z1, int segments) {
+  std::vector<GrVertex> tris;
+  auto vertex = [](float x, float y, float z, float s, float t, float shade) {
+    GrVertex g;
+    memset(&g, 0, sizeof g);
+    const float oow = 1.0f / z;
+    g.x = 320.0f + 400.0f * x * oow + 524288.0f;
+    g.y = 240.0f + 400.0f * y * oow + 524288.0f;
+    g.r = 220.0f * shade;
+    g.g = 200.0f * shade;
+    g.b = 180.0f * shade;
+    g.a = 255.0f;
+    g.oow = oow;
+    g.tmuvtx[0].sow = 96.0f * s * oow;
+    g.tmuvtx[0].tow = 96.0f * t * oow;
+    g.tmuvtx[0].oow = oow;
+    g.tmuvtx[1] = g.tmuvtx[0];
+    return g;
+  };
+  // Each wall: its two edges across the tube (x, y at both ends).
+  const float hx = 6.4f * size, hy = 4.8f * size;
+  const float wall[4][4] = {{-hx, -hy, hx, -hy}, {hx, -hy, hx, hy}, {hx, hy, -hx, hy}, {-hx, hy, -hx, -hy}};
+  for (int k = segments - 1; k >= 0; k--) {
+    const float za = z0 + (z1 - z0) * (float)k / (float)segments;
+    const float zb = z0 + (z1 - z0) * (float)(k + 1) / (float)segments;
+    for (int w = 0; w < 4; w++) {
+      const float *e = wall[w];
+      const float across = w % 2 ? 2 * hy : 2 * hx, shade = 0.6f + 0.1f * (float)w;
+      GrVertex a = vertex(e[0], e[1], za, 0, za, shade), b = vertex(e[2], e[3], za, across, za, shade);
+      GrVertex c = vertex(e[2], e[3], zb, across, zb, shade), d = vertex(e[0], e[1], zb, 0, zb, shade);
+      for (const GrVertex &v : {a, b, c, a, c, d}) tris.push_back(v);
+    }
+  }
+  return tris;
+}
+
+void BM_CorridorTrilinear(benchmark::State &state) {
+  OpenBoard();
+  GrFog_t table[GR_FOG_TABLE_SIZE];
+  guFogGenerateLinear(table, 20.0f, 300.0f);
+  grFogTable(table);
+  grFogColorValue(0x20304050u);
+  grFogMode(GR_FOG_WITH_TABLE);
+  grCullMode(GR_CULL_DISABLE);
+  std::vector<uint16_t> texels;
+  CorridorTextures(&texels);
+  const std::vector<GrVertex> far = Corridor(1.0f, 8.0f, 300.0f, 12), near = Corridor(0.95f, 7.6f, 200.0f, 8);
+  for (auto _ : state) {
+    grBufferClear(0x20304050u, 0, 0xffff);
+    for (const std::vector<GrVertex> *tube : {&far, &near})
+      for (size_t k = 0; k + 2 < tube->size(); k += 3)
+        grDrawTriangle(&(*tube)[k], &(*tube)[k + 1], &(*tube)[k + 2]);
+    grBufferSwap(0);
+  }
+  KRV_glide_counters c = KRV_glide_get_counters(0);
+  Report(state, c.triangles, c.pixels);
+  state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CorridorTrilinear)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -25,8 +25,13 @@
 
 namespace {
 
-// Level data of the cave: three fixed zones and four boxes along it, and
-// the seaweed points.
+// Level data of the cave, which lies under the sea floor about z -20000: a
+// trench sinks west from x -136000 to the tunnel's mouth at -148000; the
+// tunnel, its floor at -3000 (from z -22000 to -18000) and its ceiling at
+// 0, runs on to x -166000, where a chimney rises back to the floor, its
+// west wall at -171000. The currents along the tunnel carry the craft west
+// and the chimney's blows it out; the seaweed grows along the tunnel's
+// sides.
 struct CaveZone {
   float centre[3];
   float radius;
@@ -34,17 +39,17 @@ struct CaveZone {
   float direction[3];
 };
 const CaveZone water_cave_boxes[4] = {
-    {{-150000, 1000, -40000}, 4000, {-152000, -1000, -42000}, {-148000, 3000, -38000}, {0, 1, 0}},
-    {{-158000, 0, -38000}, 4000, {-160000, -2000, -40000}, {-156000, 2000, -36000}, {-1, 0, 0}},
-    {{-165000, -1000, -36000}, 4000, {-167000, -3000, -38000}, {-163000, 1000, -34000}, {0, 0, 1}},
-    {{-172000, -2000, -34000}, 4000, {-174000, -3000, -36000}, {-170000, 0, -32000}, {0, -1, 0}},
+    {{-151000, -1500, -20000}, 1500, {-152500, -3000, -23500}, {-149500, 0, -16500}, {-1, 0, 0}},
+    {{-155500, -1500, -20000}, 1500, {-157000, -3000, -23500}, {-154000, 0, -16500}, {-1, 0, 0}},
+    {{-160000, -1500, -20000}, 1500, {-161500, -3000, -23500}, {-158500, 0, -16500}, {-1, 0, 0}},
+    {{-168500, -1000, -20000}, 2000, {-170500, -3000, -22000}, {-166500, 1000, -18000}, {0, 1, 0}},
 };
 const float water_seaweed[15][3] = {
-    {-150000, -2900, -40000}, {-152000, -2900, -39000}, {-154000, -2900, -41000},
-    {-156000, -2900, -38000}, {-158000, -2900, -40000}, {-160000, -2900, -37000},
-    {-162000, -2900, -39000}, {-164000, -2900, -36000}, {-166000, -2900, -38000},
-    {-168000, -2900, -35000}, {-170000, -2900, -37000}, {-172000, -2900, -34000},
-    {-174000, -2900, -36000}, {-176000, -2900, -33000}, {-178000, -2900, -35000},
+    {-149500, -3000, -21600}, {-150600, -3000, -18400}, {-151800, -3000, -21500},
+    {-152900, -3000, -18300}, {-154100, -3000, -21700}, {-155200, -3000, -18500},
+    {-156400, -3000, -21600}, {-157500, -3000, -18400}, {-158700, -3000, -21500},
+    {-159800, -3000, -18300}, {-161000, -3000, -21700}, {-162100, -3000, -18500},
+    {-163300, -3000, -21600}, {-164400, -3000, -18400}, {-165500, -3000, -21500},
 };
 // Light colours (colour, ambient) above and below the water.
 const float water_light[2][2][4] = {{{0.35f, 0.55f, 0.75f, 1}, {0.1f, 0.2f, 0.3f, 1}},
@@ -79,14 +84,13 @@ void registry_state(const char *name, int on) {
 
 void cave_build() {
   const float factor = OptionDifficulty > 0 ? OptionDifficulty : 1.0f;
-  const float c0[3] = {-140000, 2000, -42000}, c1[3] = {-146000, 0, -41000},
-              c2[3] = {-180000, -2000, -33000};
-  // The mouth draws the player in, the hall whirls round, the far end
-  // pushes back out.
+  const float mouth[3] = {-142000, 2000, -20000}, chimney[3] = {-168500, -1000, -20000};
+  // Over the trench the mouth draws the craft in; the chimney's water
+  // turns about it and draws the craft along the tunnel's last stretch.
   Water.cave_zones[0] =
-      ForceZoneCreateCylinder(c0, -3000, 3100, 5000, 17.0f / factor, 0, WATER_CAVE_PULL);
-  Water.cave_zones[1] = ForceZoneCreateCylinder(c1, -3000, 3100, 3000, 10.0f, 0, WATER_CAVE_WHIRL);
-  Water.cave_zones[2] = ForceZoneCreateCylinder(c2, -3000, 3100, 3000, 10.0f, 1, WATER_CAVE_PULL);
+      ForceZoneCreateCylinder(mouth, 1200, 2200, 4000, 17.0f / factor, 0, WATER_CAVE_PULL);
+  Water.cave_zones[1] = ForceZoneCreateCylinder(chimney, -3000, 1000, 2000, 3.0f, 0, WATER_CAVE_WHIRL);
+  Water.cave_zones[2] = ForceZoneCreateCylinder(chimney, -3000, 0, 6000, 3.0f, 0, WATER_CAVE_PULL);
   for (int i = 0; i < 4; i++) {
     const CaveZone &z = water_cave_boxes[i];
     Water.cave_zones[3 + i] =

@@ -311,17 +311,17 @@ TEST_F(WaterPlay, BaseLaunchersFireWhenThePlayerComesWithinRange) {
 }
 
 // The cave's three cylinder zones push a player inside them: the mouth
-// and the far end along the line to their centres (the far end outward),
-// the hall round its centre.
+// over the trench and the tunnel's last stretch toward their centres, the
+// chimney's water round its centre.
 TEST_F(WaterPlay, CaveZonesPush) {
   struct Case {
     int zone;
     float at[3];
     float push[2];  // x, z
   };
-  const Case cases[] = {{0, {-137000, 1000, -42000}, {-17, 0}},
-                        {1, {-146000, 0, -39000}, {-10, 0}},
-                        {2, {-178000, -2000, -33000}, {10, 0}}};
+  const Case cases[] = {{0, {-139000, 1500, -20000}, {-17, 0}},
+                        {1, {-168500, -1000, -21000}, {3, 0}},
+                        {2, {-164500, -1500, -20000}, {-3, 0}}};
   for (const Case &c : cases) {
     Hold(c.at[0], c.at[1], c.at[2]);
     Run(0.1f);

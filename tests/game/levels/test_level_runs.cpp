@@ -78,12 +78,12 @@ const LevelRun kRuns[] = {
     // Water: the sea's surface (WATTOP, SURFACE), the island, the oil rig,
     // the ship, the airliner's wreck, a shark, the sea base's halls (WINTNOT), its tower (WINT) and its
     // target complex (WINTTRGT), which show only from inside the halls;
-    // then under the sea, the sea floor (WATFLR) and a school of fish (each
-    // fish's body is a "fish"). The cave is not among them: a single
-    // player's level never shows it.
+    // then under the sea, the sea floor (WATFLR), a school of fish (each
+    // fish's body is a "fish") and the sea cave under the floor (the floor's
+    // "cave") with its seaweed (each frond a "frond").
     {"water", "demo-water-input.txt", {KRV_FRAME_CLOCK}, {},
      {"WATTOP", "SURFACE", "ISLAND", "OILRIG", "SHIP", "747WAT", "SHARKANI", "WINT", "WINTNOT", "WINTTRGT", "WATFLR",
-      "fish"}, true,
+      "fish", "cave", "frond"}, true,
      {"F22", "HELI", "SUB", "MINI_SUB", "BOATTNK", "WGUN", "LASGUN"}, {}, true},
     // Chicago: the city's streets and blocks (CHI), their lit windows, the
     // lake, the traffic, a searchlight, the clock, the park and a train,

@@ -20,6 +20,7 @@
 #include "g_registry.h"
 #include "g_segment.h"
 #include "levels/water/water_needs.h"
+#include "fe_fx_zone.h"
 #include "fe_public.h"
 #include "g_bank.h"
 #include "game_public.h"
@@ -243,7 +244,7 @@ std::string MissingOsgconv() {
 TEST_F(WaterData, OsgconvReadsEveryModelWithItsParts) {
   KRV_REQUIRE_ORACLE(MissingOsgconv());
   const std::vector<ModelParts> models = {
-      {"watflr.flt", {"not", "floor", "rocks"}},
+      {"watflr.flt", {"not", "floor", "rocks", "cave", "caverim"}},
       {"water.flt", {"01", "14", "28"}},
       {"wattop.flt", {"cloud", "usun", "sky"}},
       {"island.flt", {"top", "shore"}},
@@ -558,6 +559,97 @@ TEST_F(WaterData, TheCraftDivesAndSurfacesThroughTheSea) {
     SegmentHit hit{};
     CollisionClass *cls = CollisionTest(&hit, a, b, nullptr, 0, 1, 0);
     EXPECT_TRUE(hit.HitFlag || cls) << p.what << ": the sea floor";
+  }
+  UnloadWater();
+}
+
+// A single player's cave set stands in the cave that the sea floor's data
+// carries: its seaweed grows on the cave's floor under the sea floor, and
+// each of its force zones has the cave's floor or the trench's ramp under
+// its foot. The trench and the tunnel are open along the way through,
+// their rock is solid, and the tunnel reaches the hints' depth and west.
+TEST_F(WaterData, TheCaveSetStandsInTheGeneratedCave) {
+  ASSERT_NO_FATAL_FAILURE(LoadWater(false));
+  // The zones and the seaweed's holder are instances of the game's empty
+  // carrier, which the common load brings.
+  RX_OBD *carrier = nullptr;
+  if (RX_obd_open("HUD3D", &carrier) == 0) RX_obd_close(carrier);
+  const float inside[3] = {-155000, -2000, -20000};
+  std::memcpy(PlayerState.Position, inside, sizeof inside);
+  {
+    krv_test::CaptureStreams quiet;
+    WaterFrame();
+  }
+  ASSERT_EQ(Water.cave_active, 1);
+  ASSERT_EQ(Water.medium, 0);  // the sea floor is shown
+  RX_Geo *floor = nullptr;
+  RX_geo_inq_by_name("WATFLR", &floor);
+  ASSERT_NE(floor, nullptr);
+  // The height of the highest face of the floor at or below the point.
+  const auto ground = [&](float x, float y, float z) {
+    const float p[3] = {x, y, z};
+    RX_GeoFace *f = nullptr;
+    float h = NAN;
+    if (RX_geo_inq_face(floor, p, &f) != 0 || !f || RX_geo_face_inq_height(f, x, z, &h) != 0) return NAN;
+    return h;
+  };
+  const float sea_floor = float(DD_WATER_FLOOR_Y);
+  int index = -1;
+  RegistryEntry *weed = FindObjectByName("CAVE_SEAWEED", &index);
+  ASSERT_NE(weed, nullptr);
+  ASSERT_NE(weed->Object, nullptr);
+  int fronds = 0;
+  RX_OBI *w = nullptr;
+  for (RX_obi_inq_child(weed->Object, &w); w; RX_obi_inq_sibling(w, &w), fronds++) {
+    float p[3] = {0, 0, 0};
+    RX_obi_inq_position(w, p);
+    EXPECT_LT(p[1], sea_floor - 1000.0f) << fronds;
+    EXPECT_NEAR(ground(p[0], p[1] + 100.0f, p[2]), p[1], 100.0f) << fronds << " at " << p[0] << " " << p[2];
+  }
+  EXPECT_EQ(fronds, 15);
+  int zones = 0;
+  for (RX_OBI *z : Water.cave_zones) {
+    ASSERT_NE(z, nullptr);
+    RX_ObiCallbackFn fn = nullptr;
+    void *data = nullptr;
+    RX_obi_inq_callback(z, &fn);
+    RX_obi_inq_callback_data(z, nullptr, &data);
+    ASSERT_NE(data, nullptr);
+    float foot[3];
+    if (fn == CylinderZoneCallback) {
+      const auto *c = static_cast<const CylinderZoneState *>(data);
+      foot[0] = c->centre[0], foot[1] = c->low_y, foot[2] = c->centre[2];
+    } else {
+      ASSERT_EQ(fn, BoxZoneCallback);
+      const auto *b = static_cast<const BoxZoneState *>(data);
+      foot[0] = b->centre[0], foot[1] = b->min[1], foot[2] = b->centre[2];
+    }
+    const float h = ground(foot[0], foot[1] + 200.0f, foot[2]);
+    EXPECT_LT(h, sea_floor - 100.0f) << "zone " << zones << " at " << foot[0] << " " << foot[2];
+    zones++;
+  }
+  EXPECT_EQ(zones, 7);
+  EXPECT_LT(ground(-161000, -2200, -20000), -2100.0f);
+  // Open: down into the trench, along the tunnel. Solid: the tunnel's
+  // ceiling and sides, and the rock over its mouth.
+  struct Way {
+    const char *what;
+    float a[3], b[3];
+    bool open;
+  };
+  const Way ways[] = {
+      {"down the trench", {-142000, 3000, -20000}, {-142000, -500, -20000}, true},
+      {"along the tunnel", {-149000, -1500, -20000}, {-165000, -1500, -20000}, true},
+      {"up the chimney", {-168500, -2500, -20000}, {-168500, 3000, -20000}, true},
+      {"the ceiling", {-155300, -1500, -20300}, {-155300, 500, -20300}, false},
+      {"the floor", {-155000, -1500, -20000}, {-155000, -3500, -20000}, false},
+      {"a side", {-155000, -1500, -20000}, {-155000, -1500, -25000}, false},
+      {"the rock over the mouth", {-146000, 500, -20000}, {-150000, 500, -20000}, false},
+  };
+  for (const Way &way : ways) {
+    SegmentHit hit{};
+    CollisionClass *cls = CollisionTest(&hit, way.a, way.b, nullptr, 0, 1, 0);
+    EXPECT_EQ(!(hit.HitFlag || cls), way.open) << way.what;
   }
   UnloadWater();
 }

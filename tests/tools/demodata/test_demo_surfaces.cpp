@@ -19,7 +19,7 @@ using namespace ddsurf;
 
 // Each picture is whole, has texture (not one flat colour) and is its own.
 TEST(DemoSurfaces, EveryPictureIsWholeVariedAndItsOwn) {
-  std::set<std::vector<uint8_t>> seen;
+  std::set<std::string> seen;  // each picture's bytes
   std::set<std::string> names;
   for (int s = 0; s < DS_COUNT; s++) {
     std::vector<uint8_t> rgb, again;
@@ -34,7 +34,7 @@ TEST(DemoSurfaces, EveryPictureIsWholeVariedAndItsOwn) {
     }
     const double n = DS_SIZE * DS_SIZE, m = sum / n;
     EXPECT_GT(std::sqrt(sum2 / n - m * m), 0.05) << ds_entry_name(Surface(s));
-    EXPECT_TRUE(seen.insert(rgb).second) << ds_entry_name(Surface(s));
+    EXPECT_TRUE(seen.emplace(rgb.begin(), rgb.end()).second) << ds_entry_name(Surface(s));
     const std::string name = ds_entry_name(Surface(s));
     EXPECT_LE(name.size(), 13u);
     EXPECT_EQ(name.substr(name.size() - 4), ".rgb");
