@@ -1537,6 +1537,30 @@ TEST_F(TunnelScript, ProximityTriggersFireWhereThePlayerDrives) {
   At(saved[0], saved[1], saved[2]);
 }
 
+// A time pickup spins about its own middle: its trigger follows the
+// middle of its bounds, which stays over the place the level spawned it
+// however it turns (a pickup drawn off its origin circled its place and
+// was seldom met).
+TEST_F(TunnelScript, TimePickupsSpinAboutTheirPlace) {
+  std::vector<TriggerRecord> times = TriggersWith(TimePickupTaken);
+  ASSERT_EQ(times.size(), size_t(TUNNEL_TIME_PICKUPS));
+  for (const TriggerRecord &t : times) {
+    RX_OBI *obi = GameInstanceLive(t.Object, t.ObjectId);
+    ASSERT_NE(obi, nullptr);
+    float place[3];
+    RX_obi_inq_position(obi, place);
+    for (float turn : {0.0f, 1.0f, 2.5f}) {
+      RX_obi_set_rotation_y(obi, turn);
+      float box[6];
+      int state = 0;
+      ASSERT_EQ(RX_obi_inq_bound_world(obi, box, &state), 0);
+      EXPECT_NEAR((box[0] + box[1]) / 2, place[0], 50.0f) << place[2];
+      EXPECT_NEAR((box[4] + box[5]) / 2, place[2], 50.0f) << place[2];
+      EXPECT_NEAR((box[2] + box[3]) / 2, place[1], 400.0f) << place[2];
+    }
+  }
+}
+
 int g_bonus_word = -1;
 int note_bonus(int word) {
   g_bonus_word = word;
@@ -2018,21 +2042,24 @@ TEST_F(TunnelCourse, DoorsCloseTheTubeAndOpen) {
 
 }  // namespace
 
-// The fans turn in their walls, roof or floor and the low tunnel's can
-// hatches lie flush: along the course's middle, at the heights the
-// vehicle drives, nothing stands across the way at any fan or can (a fan
-// housing across the tube once stopped the vehicle dead).
-TEST_F(TunnelCourse, FansAndCansLeaveTheWayOpen) {
+// The fans turn in their walls, roof or floor, the low tunnel's can
+// hatches lie flush and the deep tunnel's gas tank stands by its wall:
+// along the course's middle, at the heights the vehicle drives, nothing
+// stands across the way at any fan, can or tank (a fan housing across the
+// tube once stopped the vehicle dead, and so did the tank in the middle).
+TEST_F(TunnelCourse, FansCansAndTanksLeaveTheWayOpen) {
   int checked = 0;
   for (int s = 0; s + 1 < TUNNEL_SEGMENTS; s++) {
     const int k = TunnelSequence[s];
     const bool fan = k == 42 || k == 43 || k == 55 || k == 56;
-    if (!fan && k != 41) continue;
-    // A fan is drawn at the next segment's place; a can is its own.
+    const bool tank = k == 18;
+    if (!fan && !tank && k != 41) continue;
+    // A fan or a tank is drawn at the next segment's place; a can is its
+    // own.
     int at = s;
-    while (fan && at < TUNNEL_SEGMENTS && TunnelKinds[TunnelSequence[at]].Length <= 0) at++;
+    while ((fan || tank) && at < TUNNEL_SEGMENTS && TunnelKinds[TunnelSequence[at]].Length <= 0) at++;
     ASSERT_LT(at, TUNNEL_SEGMENTS);
-    const float floor = k == 41 ? -800.0f : 140.0f;
+    const float floor = k == 41 ? -800.0f : tank ? -3830.0f : 140.0f;
     for (float above : {400.0f, 900.0f, 1700.0f}) {
       float a[3], b[3];
       At(at, fan ? -1500.0f : 200.0f, 3133, floor + above, a);
@@ -2041,7 +2068,7 @@ TEST_F(TunnelCourse, FansAndCansLeaveTheWayOpen) {
     }
     checked++;
   }
-  EXPECT_EQ(checked, 7 + 3);
+  EXPECT_EQ(checked, 7 + 3 + 1);
 }
 
 namespace {
