@@ -11,7 +11,10 @@ the event points) the stretch is laid to its x or z and turned by whole
 bends. The stretch of the cans and the warehouse is the low tunnel (its
 own kinds, below the common floor). Zero-length dressing brings the
 visibility sections' segments to where the level's table wants them and
-the sequence to its exact length. The result is written once and
+the sequence to its exact length. Each boost pad's place gets the
+zero-length kind whose model carries the pad's plate, and the stretches
+from an entry pad to its exit pad run without a bend, so that a boosting
+vehicle crosses them. The result is written once and
 committed; tests check its properties and that every unit stands in the
 tube.
 
@@ -375,6 +378,9 @@ def main():
     assert len(seq) == COUNT
     assert seq[:len(PREFIX)] == PREFIX
     assert seq.count(PAD_KIND) == len(BOOST_PADS)
+    pads = [i for i, k in enumerate(seq) if k == PAD_KIND]
+    for entry, exit in ((pads[0], pads[1]), (pads[2], pads[3])):
+        assert all(KINDS[k][1] == 0 for k in seq[entry:exit]), ('a bend on a boost straight', entry, exit)
     counts = {k: seq.count(k) for k in set(seq)}
     print('end', end, 'count', len(seq), 'TSML', counts.get(6), 'SRT', counts.get(10),
           'END', counts.get(9), 'fans', sum(counts.get(k, 0) for k in (42, 43, 55, 56)),

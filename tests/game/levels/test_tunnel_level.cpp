@@ -2105,6 +2105,11 @@ TEST_F(TunnelCourse, EveryBoostPadIsDrawnWhereItsTriggerLies) {
     const float up[3] = {centre[0], 300.0f, centre[2]}, roof[3] = {centre[0], 2900.0f, centre[2]};
     EXPECT_FALSE(Hit(up, roof)) << i;
   }
+  // From each entry pad to its exit pad the course runs without a bend,
+  // so that a boosting vehicle crosses it.
+  for (int pair = 0; pair < 2; pair++)
+    for (int s = carriers[size_t(2 * pair)]; s < carriers[size_t(2 * pair + 1)]; s++)
+      EXPECT_EQ(TunnelKinds[TunnelSequence[s]].Turn, 0.0f) << "segment " << s;
 }
 
 }  // namespace
