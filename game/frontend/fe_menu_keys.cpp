@@ -181,6 +181,8 @@ int MenuSoundAt(const char *name, float hertz) {
 
 bool MenuBlinkOn() { return int(GameClock * 4.0f) & 1; }
 
+bool MenuTickBlinkOn() { return int(double(GetTickCount()) * 0.004) & 1; }
+
 void MENU_test_reset_keys() {
   menu_previous = MenuKeyState{};
   menu_pointer_seen = false;

@@ -17,3 +17,6 @@ int MenuSound(const char *name);
 int MenuSoundAt(const char *name, float hertz);
 // The blink of screen texts: on while int(clock x 4) is odd.
 bool MenuBlinkOn();
+// The same blink on the tick count (milliseconds since start): for a screen
+// shown while the game's clock is paused, where the clock's blink stands still.
+bool MenuTickBlinkOn();

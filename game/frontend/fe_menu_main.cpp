@@ -158,7 +158,8 @@ int LevelMenuDraw() {
   }
   cell_box(LevelMenuCursor, box);
   MenuOutline(box[0], box[1], box[2], box[3], 1.0f, 0.0f, 0.0f, 1.0f);
-  if (MenuBlinkOn()) {
+  // The main menu pauses the game's clock: the title blinks on the tick count.
+  if (MenuTickBlinkOn()) {
     const char *text = TextByIndex(kCellValues[LevelMenuCursor] == 6 ? 103 : 102);
     if (text) DrawStringAligned(0.045f, 0.045f, text, 0.0f, 0.9f, 0.0f, 0.0f, 0.0f, 1.0f);
   }

@@ -9,6 +9,7 @@ namespace {
 struct PlatFrame {
   int count;
   PLAT_event_pump_fn pump;
+  PLAT_audio_pump_fn audio;
   PLAT_frame_hook_fn hook;
   void *window;
   bool pumping;
@@ -24,6 +25,7 @@ int PLAT_frame_shown() {
   if (plat_frame.count < 0x7fffffff) plat_frame.count++;
   PLAT_clock_frame_shown();
   if (plat_frame.hook) plat_frame.hook(plat_frame.count);
+  if (plat_frame.audio) plat_frame.audio();
   PLAT_draw_log_frame(plat_frame.count);
   PLAT_pump_events();
   return plat_frame.count;
@@ -34,6 +36,8 @@ void PLAT_frame_reset() { plat_frame.count = 0; }
 void PLAT_set_frame_hook(PLAT_frame_hook_fn fn) { plat_frame.hook = fn; }
 
 void PLAT_set_event_pump(PLAT_event_pump_fn fn) { plat_frame.pump = fn; }
+
+void PLAT_set_audio_pump(PLAT_audio_pump_fn fn) { plat_frame.audio = fn; }
 
 void PLAT_pump_events() {
   // A pump that shows a frame itself must not recurse.

@@ -100,6 +100,11 @@ void PLAT_frame_reset();     // test hook: back to 0
 typedef void (*PLAT_event_pump_fn)();
 void PLAT_set_event_pump(PLAT_event_pump_fn fn);
 void PLAT_pump_events();
+// The sound output registers a pump that every shown frame runs too, so that
+// the stream is mixed in time for a sound device even on screens that make
+// no sound calls; null removes it.
+typedef void (*PLAT_audio_pump_fn)();
+void PLAT_set_audio_pump(PLAT_audio_pump_fn fn);
 // The draw log (KROVANE_DRAW_LOG, a test hook): the scene draw notes the
 // definitions it draws, and each frame shown writes them as one line.
 bool PLAT_draw_log_on();

@@ -28,3 +28,6 @@ void DSO_test_reset();
 void DSO_test_capture(bool on);
 const std::vector<int16_t> &DSO_test_captured();
 uint64_t DSO_test_frames_mixed();
+void DSO_test_fake_device(bool on);
+uint64_t DSO_test_device_frames();
+uint64_t DSO_test_device_queued();

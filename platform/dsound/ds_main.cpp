@@ -202,6 +202,9 @@ void DS_test_fail(const char *name, HRESULT result, int count) {
 void DS_test_capture(bool on) { DSO_test_capture(on); }
 const std::vector<int16_t> &DS_test_captured() { return DSO_test_captured(); }
 uint64_t DS_test_frames_mixed() { return DSO_test_frames_mixed(); }
+void DS_test_fake_device(bool on) { DSO_test_fake_device(on); }
+uint64_t DS_test_device_frames() { return DSO_test_device_frames(); }
+uint64_t DS_test_device_queued() { return DSO_test_device_queued(); }
 int DS_test_live_buffers() { return ds_live_count(); }
 void DS_test_reset() {
   DSO_test_reset();

@@ -1,7 +1,9 @@
 // The output stream. It is mixed in chunks up to the clock's present:
 // sources change only through calls that pump first, so a chunk mixed late
-// is the same as one mixed on time. The stream goes to SDL2's audio queue
-// when a device opens and to the dump file when KROVANE_AUDIO_DUMP is set.
+// is the same as one mixed on time. Every frame shown pumps it as well, so
+// a sound device is fed on screens that make no sound calls. The stream goes
+// to SDL2's audio queue when a device opens and to the dump file when
+// KROVANE_AUDIO_DUMP is set.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,15 @@ namespace {
 
 constexpr int DSO_MAX_SOURCES = 8;
 constexpr int DSO_CHUNK = 1024;  // frames mixed per step
+// A device plays what it is given in real time, so whatever the stream mixes
+// late (after a long frame: a level loading, a stalled process) would be
+// heard late for the rest of the run. When what the device holds and the
+// stretch to add would reach the ear more than half a second late, the
+// oldest part of the stretch is left out of the device's queue (the dump
+// still gets all of it), down to a tenth of a second: a skip, as a starved
+// card makes, instead of a lasting lag. Frames slower than that never skip.
+constexpr uint64_t DSO_DEVICE_MAX_LAG = DSO_RATE / 2;
+constexpr uint64_t DSO_DEVICE_LEAD = DSO_RATE / 10;
 
 struct DSO_Source {
   DSO_Line line;
@@ -36,6 +47,9 @@ struct DSO_Stream {
   FILE *dump;
   uint64_t dump_bytes;
   uint32_t sdl_device;
+  int fake_device;            // test hook: a device that plays in real time
+  uint64_t fake_device_end;   // the stream frame at which its queue runs dry
+  uint64_t device_frames;     // frames handed to the device
   int capture;
   std::vector<int16_t> captured;
   int32_t acc[DSO_CHUNK * 2];
@@ -43,7 +57,7 @@ struct DSO_Stream {
   int16_t out[DSO_CHUNK * 2];
 };
 
-DSO_Stream dso = {0, 0, 0, {1.0, 1.0}, {}, 0, nullptr, 0, 0, 0, {}, {}, {}, {}};
+DSO_Stream dso = {0, 0, 0, {1.0, 1.0}, {}, 0, nullptr, 0, 0, 0, 0, 0, 0, {}, {}, {}, {}};
 
 void dso_put32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
@@ -112,14 +126,40 @@ void dso_close_device() {
   if (dso.sdl_device) SDL_CloseAudioDevice(dso.sdl_device);
   dso.sdl_device = 0;
 }
-void dso_queue(const int16_t *s, int frames) {
+void dso_sdl_queue(const int16_t *s, int frames) {
   if (dso.sdl_device) SDL_QueueAudio(dso.sdl_device, s, uint32_t(frames) * 4);
+}
+uint64_t dso_sdl_queued() {
+  return dso.sdl_device ? SDL_GetQueuedAudioSize(dso.sdl_device) / 4 : 0;
 }
 #else
 void dso_open_device() {}
 void dso_close_device() {}
-void dso_queue(const int16_t *, int) {}
+void dso_sdl_queue(const int16_t *, int) {}
+uint64_t dso_sdl_queued() { return 0; }
 #endif
+
+bool dso_device_open() {
+#ifdef KRV_DSOUND_HAVE_SDL
+  if (dso.sdl_device) return true;
+#endif
+  return dso.fake_device != 0;
+}
+
+// Frames the device holds and has not played yet, at stream frame `now`.
+uint64_t dso_device_queued(uint64_t now) {
+  if (dso.fake_device) return dso.fake_device_end > now ? dso.fake_device_end - now : 0;
+  return dso_sdl_queued();
+}
+
+void dso_queue(const int16_t *s, int frames, uint64_t now) {
+  dso.device_frames += uint64_t(frames);
+  if (dso.fake_device) {
+    dso.fake_device_end = (dso.fake_device_end > now ? dso.fake_device_end : now) + uint64_t(frames);
+    return;
+  }
+  dso_sdl_queue(s, frames);
+}
 
 int16_t dso_clamp(double v) {
   if (v > 32767.0) return 32767;
@@ -127,7 +167,8 @@ int16_t dso_clamp(double v) {
   return int16_t(std::lrint(v));
 }
 
-void dso_mix_chunk(int frames) {
+// Mixes `frames` frames; the first `stale` of them do not go to the device.
+void dso_mix_chunk(int frames, int stale, uint64_t now) {
   std::memset(dso.acc, 0, sizeof(int32_t) * 2 * frames);
   for (int line = 0; line < DSO_LINE_COUNT; line++) {
     std::memset(dso.line_acc, 0, sizeof(int32_t) * 2 * frames);
@@ -149,7 +190,7 @@ void dso_mix_chunk(int frames) {
     dso.dump_bytes += uint64_t(frames) * 4;
   }
   if (dso.capture) dso.captured.insert(dso.captured.end(), dso.out, dso.out + 2 * frames);
-  dso_queue(dso.out, frames);
+  if (stale < frames && dso_device_open()) dso_queue(dso.out + 2 * stale, frames - stale, now);
   dso.frames += uint64_t(frames);
 }
 
@@ -164,6 +205,7 @@ void DSO_open() {
   dso.frames = 0;
   dso_open_dump();
   dso_open_device();
+  PLAT_set_audio_pump(DSO_pump);
 }
 
 void DSO_pump() {
@@ -180,9 +222,18 @@ void DSO_pump() {
     dso.frames = target - DSO_MAX_CATCH_UP;
     todo = DSO_MAX_CATCH_UP;
   }
+  // The device starts on this stretch once what it holds has played: what
+  // would reach the ear more than the allowed lag after its time is stale.
+  uint64_t stale = 0;
+  if (dso_device_open()) {
+    uint64_t lag = dso_device_queued(target) + todo;
+    if (lag > DSO_DEVICE_MAX_LAG) stale = lag - DSO_DEVICE_LEAD < todo ? lag - DSO_DEVICE_LEAD : todo;
+  }
   while (todo > 0) {
     int n = todo > uint64_t(DSO_CHUNK) ? DSO_CHUNK : int(todo);
-    dso_mix_chunk(n);
+    int skip = stale > uint64_t(n) ? n : int(stale);
+    dso_mix_chunk(n, skip, target);
+    stale -= uint64_t(skip);
     todo -= uint64_t(n);
   }
   dso_dump_sizes();
@@ -223,6 +274,7 @@ void DSO_close() {
   if (dso.dump) std::fclose(dso.dump);
   dso.dump = nullptr;
   dso_close_device();
+  PLAT_set_audio_pump(nullptr);
   dso.open = 0;
 }
 
@@ -233,6 +285,20 @@ void DSO_test_reset() {
   dso.capture = 0;
   dso.captured.clear();
   dso.frames = 0;
+  dso.fake_device = 0;
+  dso.fake_device_end = 0;
+  dso.device_frames = 0;
+}
+
+void DSO_test_fake_device(bool on) {
+  dso.fake_device = on ? 1 : 0;
+  dso.fake_device_end = dso.frames;
+  dso.device_frames = 0;
+}
+uint64_t DSO_test_device_frames() { return dso.device_frames; }
+uint64_t DSO_test_device_queued() {
+  uint64_t now = (unsigned __int128)(PLAT_clock_ticks() - dso.origin_ticks) * DSO_RATE / PLAT_CLOCK_FREQUENCY;
+  return dso_device_queued(now);
 }
 
 void DSO_test_capture(bool on) {

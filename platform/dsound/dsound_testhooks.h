@@ -22,6 +22,12 @@ void DS_test_capture(bool on);
 const std::vector<int16_t> &DS_test_captured();
 // Frames mixed since the stream opened.
 uint64_t DS_test_frames_mixed();
+// A stand-in sound device that plays what it is handed in real time (by
+// the platform clock): the frames handed to it so far and those it holds
+// unplayed now. Neither inquiry mixes the stream.
+void DS_test_fake_device(bool on);
+uint64_t DS_test_device_frames();
+uint64_t DS_test_device_queued();
 int DS_test_live_buffers();
 // Releases nothing the caller holds, but closes the stream and clears the
 // log, failures and capture: the state of a fresh process.

@@ -15,6 +15,20 @@ struct RXP_Seg {
   double d[3];  // end - start
 };
 
+// Which side of the edge a-b the segment's line passes: the sign of the
+// volume (a - s, b - s, d). The edge is taken in one fixed order of its
+// two ends whichever face it belongs to, so the two faces that share it
+// see exactly opposite values and a line through it meets at least one.
+double rxp_geo_edge_side(const RXP_Seg &g, const float *a, const float *b) {
+  const bool swap = b[0] < a[0] || (b[0] == a[0] && (b[1] < a[1] || (b[1] == a[1] && b[2] < a[2])));
+  if (swap) std::swap(a, b);
+  const double u[3] = {a[0] - g.s[0], a[1] - g.s[1], a[2] - g.s[2]};
+  const double w[3] = {b[0] - g.s[0], b[1] - g.s[1], b[2] - g.s[2]};
+  const double side = (u[1] * w[2] - u[2] * w[1]) * g.d[0] + (u[2] * w[0] - u[0] * w[2]) * g.d[1] +
+                      (u[0] * w[1] - u[1] * w[0]) * g.d[2];
+  return swap ? -side : side;
+}
+
 // Parameter in [0, 1] at which the segment meets the face (either side), or
 // a negative value when it does not.
 double rxp_geo_seg_face(const RXP_Seg &g, const RX_GeoFace *f) {
@@ -33,16 +47,12 @@ double rxp_geo_seg_face(const RXP_Seg &g, const RX_GeoFace *f) {
   if (dd == 0.0 || (d0 > 0.0 && d1 > 0.0) || (d0 < 0.0 && d1 < 0.0)) return -1.0;
   double t = -d0 / dd;
   if (!(t >= 0.0 && t <= 1.0)) return -1.0;
-  double p[3] = {g.s[0] + t * g.d[0], g.s[1] + t * g.d[1], g.s[2] + t * g.d[2]};
-  // Inside all three edges, seen along the normal (edges included).
-  for (int i = 0; i < 3; i++) {
-    const float *p0 = v[i], *p1 = v[(i + 1) % 3];
-    double e[3] = {double(p1[0]) - p0[0], double(p1[1]) - p0[1], double(p1[2]) - p0[2]};
-    double q[3] = {p[0] - p0[0], p[1] - p0[1], p[2] - p0[2]};
-    double c[3] = {e[1] * q[2] - e[2] * q[1], e[2] * q[0] - e[0] * q[2],
-                   e[0] * q[1] - e[1] * q[0]};
-    if (c[0] * n[0] + c[1] * n[1] + c[2] * n[2] < 0.0) return -1.0;
-  }
+  // The segment's line passes inside all three edges (edges included),
+  // whichever way round the face is wound.
+  const double e0 = rxp_geo_edge_side(g, v[0], v[1]), e1 = rxp_geo_edge_side(g, v[1], v[2]),
+               e2 = rxp_geo_edge_side(g, v[2], v[0]);
+  if (!((e0 >= 0.0 && e1 >= 0.0 && e2 >= 0.0) || (e0 <= 0.0 && e1 <= 0.0 && e2 <= 0.0)))
+    return -1.0;
   return t;
 }
 

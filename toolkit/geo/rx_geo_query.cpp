@@ -3,6 +3,7 @@
 // tests. These run for every vehicle every frame: no allocation, and the
 // work bounded by one cell's face list.
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -222,12 +223,21 @@ int RXP_geo_tri_inq_contains(const RX_GeoFace *face, const float *point, int *in
   n[2] = e[0][0] * b[1] - e[0][1] * b[0];
   // A face without area has no inside (its normal would let every point in).
   if (n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0) return 0;
+  // A point found on the face's plane carries the rounding of its floats
+  // (a few units in the last place of its largest coordinate), which on
+  // the edge two tilted faces share can put it just outside both prisms:
+  // within that distance of a side it counts as on it.
+  double reach = 0.0;
+  for (int k = 0; k < 3; k++) reach = std::fmax(reach, std::fabs(double(point[k])));
+  reach *= 4.0 * FLT_EPSILON;
   for (int i = 0; i < 3; i++) {
     double c[3] = {e[i][1] * n[2] - e[i][2] * n[1], e[i][2] * n[0] - e[i][0] * n[2],
                    e[i][0] * n[1] - e[i][1] * n[0]};
     double p[3] = {double(point[0]) - v[i][0], double(point[1]) - v[i][1],
                    double(point[2]) - v[i][2]};
-    if (c[0] * p[0] + c[1] * p[1] + c[2] * p[2] > 0.0) return 0;
+    const double side = c[0] * p[0] + c[1] * p[1] + c[2] * p[2];
+    if (side > 0.0 && side * side > reach * reach * (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]))
+      return 0;
   }
   *inside = 1;
   return 0;

@@ -235,7 +235,8 @@ void missile(FLTW_Node *n, double length, double radius, Rgb body, Rgb nose) {
 // the game puts the camera: the whole craft lies below it (down to 50
 // under it, the levels' ground clearance), so the view ahead is free. The
 // camera looks along the file's +y (the game's -z), so the nose points
-// there and the tail fin stands behind the driver.
+// there; the canopy, just under the eye, and the tail fin stand behind the
+// driver (a canopy reaching ahead covered the bottom fifth of the view).
 FLTW_Model model_racer() {
   FLTW_Model m;
   m.name = "racep";
@@ -244,7 +245,7 @@ FLTW_Model model_racer() {
   add_box(&body, at(0, -20, -30), 40, 70, 12, RED, checker);
   const double nose[4][2] = {{-40, 0}, {40, 0}, {20, 45}, {-20, 45}};
   add_plate(&body, at(0, 50, -32), nose, 4, 15, RED);
-  add_box(&body, at(0, 5, -15), 20, 25, 9, BLUE);
+  add_box(&object(&m.nodes, "canopy"), at(0, -30, -15), 20, 25, 9, BLUE);
   FLTW_Node &pods = object(&m.nodes, "pods");
   for (int side = -1; side <= 1; side += 2)
     add_frustum(&pods, at(side * 55, -85, -35, -FORWARD), 15, 11, 150, 10, STEEL);

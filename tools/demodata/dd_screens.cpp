@@ -113,6 +113,9 @@ void difficulty_screen(Picture *p) {
 
 void level_screen(Picture *p) {
   background(p, 100, 60, 40);
+  // The menu blinks its title in black, centred at y 0.9: a light strip
+  // under it, or it cannot be read on the dark background.
+  box(p, -0.45f, 0.83f, 0.45f, 0.97f, rgb(235, 215, 170), rgb(230, 200, 120));
   // The cells hold levels 0, the run, 4, 1, 2 and 3.
   static const char *const cells[6] = {"PRAIRIE", "ALL LEVELS", "WATER", "TUNNEL", "CANYON",
                                        "CHICAGO"};

@@ -3,6 +3,7 @@
 // its own, so that sounds can be told apart by ear and in the dumped stream.
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,18 +17,89 @@ struct DD_Sound {
   const char *file_name;  // stored in the bank's name field
   GD_SynthKind kind;
   double seconds;
+  double gain = 1.0;    // of the kind's amplitude
+  double fade = 0.02;   // seconds in and out: a long fade makes a swell or a decaying blast
+  double sounding = 0;  // seconds of tone at the start, silence after (0: all of it); a
+                        // looped pulse ticks instead of droning
 };
 
 // The names the built game plays; later levels and screens add theirs.
+// The common bank also holds what every level shares: the weapons, their
+// hits and the explosions, the player's knocks and death, the units' engines,
+// the HUD's warnings and the loading screen's engine. The guns fire five
+// shots a second, so their shot is short and soft; units' engines loop on
+// every unit in range, so they are soft too; several missiles, shots and
+// blasts at the driver's seat at once stay below full scale.
 const DD_Sound dd_junk[] = {
     {"WATDOWN2.WAV", GD_SYNTH_SWEEP, 0.8},
     {"WATUP2.WAV", GD_SYNTH_SWEEP, 0.8},
     {"TRANSIT.WAV", GD_SYNTH_SINE, 1.5},
     {"BUOY.WAV", GD_SYNTH_SQUARE, 0.4},
+    // Weapons and hits.
+    {"MGUN02.WAV", GD_SYNTH_NOISE, 0.12, 0.4, 0.03},
+    {"MGUN03.WAV", GD_SYNTH_NOISE, 0.12, 0.3, 0.03},
+    {"MORTAR2.WAV", GD_SYNTH_NOISE, 0.5, 0.4, 0.2},
+    {"MISSIL05.WAV", GD_SYNTH_SWEEP, 0.8, 0.3, 0.3},
+    {"TORPEDO.WAV", GD_SYNTH_RUMBLE, 0.8, 0.4, 0.3},
+    {"LASER.WAV", GD_SYNTH_SWEEP, 0.35, 0.4, 0.1},
+    {"LASERHIT.WAV", GD_SYNTH_NOISE, 0.25, 0.4, 0.1},
+    {"EXP01.WAV", GD_SYNTH_RUMBLE, 1.2, 0.6, 0.5},
+    {"EXP09.WAV", GD_SYNTH_RUMBLE, 1.0, 0.6, 0.4},
+    {"WATEXP.WAV", GD_SYNTH_RUMBLE, 1.2, 0.6, 0.5},
+    {"SUBBOOM.WAV", GD_SYNTH_RUMBLE, 1.5, 0.6, 0.6},
+    // The player's vehicle: knocks, shocks, dying.
+    // No "CRASH00" yet: the knock's pitch takes a number from the game's
+    // random sequence when it plays, and that moves the scripted Tunnel
+    // run's enemies off the course its tour was tuned on.
+    {"FRICTION.WAV", GD_SYNTH_NOISE, 0.3, 0.4, 0.1},
+    {"WATCHOC2.WAV", GD_SYNTH_RUMBLE, 0.6, 0.8, 0.2},
+    {"ELEC00.WAV", GD_SYNTH_SQUARE, 0.3, 0.6, 0.05},
+    {"DIE1.WAV", GD_SYNTH_SWEEP, 1.0, 0.8, 0.3},
+    // The units' engines and machines (looped while the unit lives).
+    {"TANK.WAV", GD_SYNTH_RUMBLE, 2.0, 0.4},
+    {"HELICO00.WAV", GD_SYNTH_SQUARE, 1.0, 0.3, 0.02, 0.06},
+    {"PLANE11.WAV", GD_SYNTH_RUMBLE, 2.0, 0.4},
+    {"MECA10.WAV", GD_SYNTH_SINE, 1.0, 0.3},
+    {"RING2.WAV", GD_SYNTH_SWEEP, 1.0, 0.3},
+    {"MECA00.WAV", GD_SYNTH_SQUARE, 0.3, 0.6, 0.05},
+    {"BALL.WAV", GD_SYNTH_SWEEP, 0.5, 0.6, 0.1},
+    {"BALL2.WAV", GD_SYNTH_SWEEP, 0.5, 0.4, 0.1},
+    // The HUD: the lock on a target, the last seconds of the clock, the
+    // mission's start.
+    {"TARGET00.WAV", GD_SYNTH_SINE, 0.15, 0.6},
+    {"CLOCK.WAV", GD_SYNTH_SQUARE, 0.5, 0.5, 0.005, 0.05},
+    {"MISSION.WAV", GD_SYNTH_SINE, 1.0, 0.8, 0.1},
+    {"THUNDER.WAV", GD_SYNTH_NOISE, 1.5, 0.7, 0.6},
+    // The loading screen's engine, one of three.
+    {"ENGINE01.WAV", GD_SYNTH_RUMBLE, 2.0, 0.8},
+    {"ENGINE02.WAV", GD_SYNTH_RUMBLE, 2.0, 0.8},
+    {"ENGINE03.WAV", GD_SYNTH_RUMBLE, 2.0, 0.8},
 };
+// The front end's screens: the menus' moves and choices, the hall of fame's
+// clicks, the results' count.
 const DD_Sound dd_load[] = {
     {"MENUMOVE.WAV", GD_SYNTH_SINE, 0.15},
     {"MENUSEL.WAV", GD_SYNTH_SQUARE, 0.3},
+    {"MENU1.WAV", GD_SYNTH_SINE, 0.12, 0.7},
+    {"MENU2.WAV", GD_SYNTH_SQUARE, 0.12, 0.7},
+    {"MENU3.WAV", GD_SYNTH_SQUARE, 0.12, 0.7},
+    {"SELECT.WAV", GD_SYNTH_SWEEP, 0.3, 0.7},
+    {"BEEP0.WAV", GD_SYNTH_SQUARE, 0.06, 0.7},
+    {"BANKO.WAV", GD_SYNTH_SQUARE, 0.1, 0.6, 0.005, 0.03},
+    {"CLICK1.WAV", GD_SYNTH_SQUARE, 0.04, 0.6, 0.005},
+    {"CLICK2.WAV", GD_SYNTH_SQUARE, 0.04, 0.6, 0.005},
+    {"CLICK4.WAV", GD_SYNTH_SQUARE, 0.04, 0.6, 0.005},
+    {"HOF08.WAV", GD_SYNTH_SINE, 1.5, 0.8, 0.2},
+};
+// The death's voice lines, one of fourteen at random.
+const DD_Sound dd_die[] = {
+    {"DIE00.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2}, {"DIE01.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2},
+    {"DIE02.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2}, {"DIE03.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2},
+    {"DIE04.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2}, {"DIE05.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2},
+    {"DIE06.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2}, {"DIE07.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2},
+    {"DIE08.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2}, {"DIE09.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2},
+    {"DIE10.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2}, {"DIE11.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2},
+    {"DIE12.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2}, {"DIE13.WAV", GD_SYNTH_SWEEP, 1.2, 0.8, 0.2},
 };
 // The network game's bank (loaded with the network players).
 const DD_Sound dd_multiplayer[] = {
@@ -50,11 +122,18 @@ std::vector<uint8_t> dd_wave(const DD_Sound &s) {
   spec.seconds = s.seconds;
   spec.hz = GD_pitch_for_name(name.c_str());
   spec.hz_end = spec.hz * (name.find("DOWN") != std::string::npos ? 0.5 : 2.0);
-  spec.amplitude = GD_synth_amplitude(spec.kind);
-  spec.fade = 0.02;
+  spec.amplitude = GD_synth_amplitude(spec.kind) * s.gain;
+  spec.fade = s.fade;
   spec.seed = uint32_t(name.size() * 7919u);
   std::vector<int16_t> samples;
-  GD_synth(spec, &samples);
+  if (s.sounding > 0 && s.sounding < s.seconds) {
+    GD_Synth tone = spec;
+    tone.seconds = s.sounding;
+    GD_synth(tone, &samples);
+    samples.resize(size_t(std::lround(s.seconds * spec.rate)), 0);
+  } else {
+    GD_synth(spec, &samples);
+  }
   std::vector<uint8_t> wave;
   GD_samples_to_wave(samples, spec.rate, 16, &wave);
   return wave;
@@ -69,15 +148,20 @@ void dd_bank(const DD_Sound *sounds, int count, std::vector<uint8_t> *out) {
   GD_write_s97(list.data(), count, out);  // the names fit: it cannot fail
 }
 
-// A music track: a slow arpeggio of the track's own chord, 11025 Hz mono.
+// A music track: a slow arpeggio over the track's own chord and the
+// chords a fourth and a fifth above it, four phrases of 12 s, 11025 Hz mono.
+// The menus pause the game's clock, so their track is not started again
+// when it ends: it plays for as long as it lasts.
 void dd_track(int n, std::vector<uint8_t> *out) {
   const int rate = 11025;
-  const double seconds = 12.0;
+  const double seconds = 48.0;
   const double root = 110.0 * std::pow(2.0, (n * 5 % 12) / 12.0);
   const double steps[4] = {1.0, 1.25, 1.5, 2.0};
+  const double phrases[4] = {1.0, 4.0 / 3.0, 1.5, 1.0};
   std::vector<int16_t> samples;
   for (int note = 0; note < int(seconds * 2); note++) {
-    GD_Synth s{GD_SYNTH_SINE, rate, 0.5, root * steps[note % 4], 0, 0.3, 0.05, 0};
+    const double chord = root * phrases[note / 24 % 4];
+    GD_Synth s{GD_SYNTH_SINE, rate, 0.5, chord * steps[note % 4], 0, 0.3, 0.05, 0};
     std::vector<int16_t> part;
     GD_synth(s, &part);
     samples.insert(samples.end(), part.begin(), part.end());
@@ -89,7 +173,9 @@ void dd_track(int n, std::vector<uint8_t> *out) {
 
 int DD_write_sound(const std::string &root, int (*save)(const std::string &, const std::vector<uint8_t> &)) {
   std::vector<uint8_t> bytes;
-  dd_bank(dd_junk, int(sizeof dd_junk / sizeof dd_junk[0]), &bytes);
+  std::vector<DD_Sound> junk(std::begin(dd_junk), std::end(dd_junk));
+  junk.insert(junk.end(), std::begin(dd_die), std::end(dd_die));
+  dd_bank(junk.data(), int(junk.size()), &bytes);
   if (save(root + "/junk/junk.s97", bytes) != 0) return -1;
   dd_bank(dd_load, int(sizeof dd_load / sizeof dd_load[0]), &bytes);
   if (save(root + "/junk/load.s97", bytes) != 0) return -1;

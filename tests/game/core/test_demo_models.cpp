@@ -173,8 +173,9 @@ TEST_F(DemoModels, CommonLoadImportsEveryModelWithItsParts) {
 }
 
 // The player's racer lies below the driver's eye with its nose ahead (the
-// game's forward is -z) and its tail fin behind him, so nothing of it
-// stands in the view ahead.
+// game's forward is -z) and its canopy and tail fin behind him, so nothing
+// of it stands in the view ahead (the canopy, a hand below the eye, covered
+// the bottom of the view when it reached ahead).
 TEST_F(DemoModels, TheRacersNoseIsAheadAndItsFinBehindTheDriver) {
   game_test::StartToolkit();
   ASSERT_EQ(chdir((dir_ + "/run").c_str()), 0);
@@ -188,7 +189,7 @@ TEST_F(DemoModels, TheRacersNoseIsAheadAndItsFinBehindTheDriver) {
     const char *path;
     bool ahead;  // reaches ahead of the eye, else lies wholly behind it
   };
-  for (const Part &p : {Part{".../hull", true}, Part{".../fin", false}}) {
+  for (const Part &p : {Part{".../hull", true}, Part{".../canopy", false}, Part{".../fin", false}}) {
     RX_OBI *part = nullptr;
     ASSERT_EQ(RX_obi_find_child(racer, p.path, &part), 0) << p.path;
     float box[6];

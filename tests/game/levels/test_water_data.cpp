@@ -642,6 +642,7 @@ TEST_F(WaterData, TheCaveSetStandsInTheGeneratedCave) {
       {"along the tunnel", {-149000, -1500, -20000}, {-165000, -1500, -20000}, true},
       {"up the chimney", {-168500, -2500, -20000}, {-168500, 3000, -20000}, true},
       {"the ceiling", {-155300, -1500, -20300}, {-155300, 500, -20300}, false},
+      {"the ceiling where its faces meet", {-155000, -1500, -20000}, {-155000, 500, -20000}, false},
       {"the floor", {-155000, -1500, -20000}, {-155000, -3500, -20000}, false},
       {"a side", {-155000, -1500, -20000}, {-155000, -1500, -25000}, false},
       {"the rock over the mouth", {-146000, 500, -20000}, {-150000, 500, -20000}, false},

@@ -304,3 +304,49 @@ TEST_F(DsTest, LineGainScalesTheWaveLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen that makes no sound calls (a menu, a film) still feeds the
+// device: each frame shown mixes the stream up to the present.
+TEST_F(DsTest, EachFrameShownFeedsTheDevice) {
+  DS_test_fake_device(true);
+  PLAT_clock_advance(100 * kMs);
+  EXPECT_EQ(DS_test_device_frames(), 0u);
+  PLAT_frame_shown();
+  EXPECT_EQ(DS_test_device_frames(), 2205u);
+  PLAT_clock_advance(100 * kMs);
+  PLAT_frame_shown();
+  EXPECT_EQ(DS_test_device_frames(), 4410u);
+  EXPECT_LE(DS_test_device_queued(), 2205u);
+  PLAT_frame_reset();
+}
+
+// After a long frame (a level loading) the device is not handed the whole
+// stretch it missed, which it would play late for the rest of the run: it
+// gets the newest tenth of a second, the dump gets everything, and the
+// frames after it, even slow ones (0.4 s), are handed on in full, never
+// more than half a second ahead of the ear.
+TEST_F(DsTest, ALongFrameSkipsOnTheDeviceInsteadOfLagging) {
+  DS_test_fake_device(true);
+  DS_test_capture(true);
+  PLAT_clock_advance(10000 * kMs);
+  PLAT_frame_shown();
+  const uint64_t lead = 2205;
+  EXPECT_EQ(DS_test_device_frames(), lead);
+  EXPECT_EQ(DS_test_device_queued(), lead);
+  uint64_t mixed = 220500;
+  for (int i = 0; i < 20; i++) {
+    const uint64_t step = i % 2 ? 8820 : 2205;
+    const uint64_t before = DS_test_device_frames();
+    PLAT_clock_advance(step * 1000 / 22050 * kMs);
+    PLAT_frame_shown();
+    mixed += step;
+    EXPECT_EQ(DS_test_device_frames() - before, step) << i;
+    EXPECT_LE(DS_test_device_queued(), 11025u) << i;
+  }
+  EXPECT_EQ(DS_test_captured().size(), 2u * mixed);
+  PLAT_frame_reset();
+}
+
+}  // namespace

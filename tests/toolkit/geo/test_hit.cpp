@@ -228,3 +228,53 @@ TEST_F(Hit, PrismTestTable) {
   EXPECT_EQ(RXP_geo_tri_inq_contains(d->faces, on, &inside), 0);
   EXPECT_EQ(inside, 0);
 }
+
+// A segment through the edge two faces share, or the corner several
+// share, meets one of them: a rough roof of triangles far from the origin,
+// probed straight up and straight down at points on its inner edges and
+// corners, every one of which must be met; and each of those points lies
+// in the prism over one of the faces.
+TEST_F(Hit, SegmentsThroughSharedEdgesMeetAFace) {
+  const float x0 = -166000, z0 = -22000, step = 1000;
+  auto roof_y = [](int i, int j) {
+    return 0.013f * i * 1000 - 0.021f * j * 1000 + float((i * 7 + j * 13) % 5) * 61.0f;
+  };
+  auto corner = [&](int i, int j) { return P3{x0 + i * step, roof_y(i, j), z0 + j * step}; };
+  std::vector<Poly> tris;
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++) {
+      const P3 a = corner(i, j), b = corner(i, j + 1), c = corner(i + 1, j + 1), d = corner(i + 1, j);
+      tris.push_back(Poly{a, b, c});
+      tris.push_back(Poly{a, c, d});
+    }
+  RX_Geo *s = MakeSurface(tris);
+  geo_test::Rng rng(7);
+  int missed = 0, outside = 0, probes = 0;
+  auto probe = [&](const P3 &on) {
+    for (float dir : {1.0f, -1.0f}) {
+      const P3 a{on[0], on[1] - 500 * dir, on[2]}, b{on[0], on[1] + 500 * dir, on[2]};
+      RX_GeoFace *face = nullptr;
+      float p[3], t = 0;
+      ASSERT_EQ(RX_geo_inq_segment_hit(s, a.data(), b.data(), &face, p, &t), 0);
+      probes++;
+      if (!face) missed++;
+    }
+    // The point itself, rounded to floats, lies in one face's prism.
+    int inside = 0;
+    for (const RX_GeoFace *f = s->faces; f && !inside; f = f->next)
+      ASSERT_EQ(RXP_geo_tri_inq_contains(f, on.data(), &inside), 0);
+    if (!inside) outside++;
+  };
+  for (int i = 1; i < 4; i++)
+    for (int j = 1; j < 4; j++) probe(corner(i, j));
+  for (int n = 0; n < 2000; n++) {
+    // A point on a diagonal, a row edge or a column edge inside the roof.
+    const int i = 1 + int(rng.Next() % 3), j = 1 + int(rng.Next() % 3), kind = int(rng.Next() % 3);
+    const float f = rng.Uniform(0.01f, 0.99f);
+    const P3 a = corner(i, j);
+    const P3 b = kind == 0 ? corner(i + 1, j + 1) : kind == 1 ? corner(i + 1, j) : corner(i, j + 1);
+    probe(P3{a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1]), a[2] + f * (b[2] - a[2])});
+  }
+  EXPECT_EQ(missed, 0) << "of " << probes << " probes";
+  EXPECT_EQ(outside, 0) << "of " << probes / 2 << " points";
+}

@@ -40,6 +40,41 @@ TEST(DemoSound, BanksLoadAndEveryNamePlays) {
   ASSERT_EQ(chdir(cwd), 0);
 }
 
+// What every level plays from the common banks: the weapons and their
+// hits, the explosions, the player's knocks and death, the units' engines,
+// the HUD's warnings, the loading engine and the front end's screens. A
+// name missing from the banks plays nothing: a fight without a gun's sound.
+TEST(DemoSound, CommonBanksHoldWhatEveryLevelPlays) {
+  krv_test::ScratchDir root;
+  ASSERT_EQ(DD_write_tree(root.Path().c_str()), 0);
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(root.File("run").c_str()), 0);
+  DS_test_reset();
+  SoundEnabled = 1;
+  ASSERT_EQ(SoundInit(), 0);
+  EXPECT_EQ(LoadSoundBank("..\\junk\\junk.s97", 2, 1), 1);
+  EXPECT_EQ(LoadSoundBank("..\\junk\\load.s97", 2, 0), 1);
+  EXPECT_EQ(LoadSoundBank("..\\junk\\eastern.s97", 2, 0), 1);
+  float at[3] = {0, 0, 0};
+  const char *const kPlayed[] = {
+      "MGUN02", "MGUN03", "MORTAR2", "MISSIL05", "TORPEDO", "LASER", "LASERHIT", "EXP01",
+      "EXP09", "WATEXP", "SUBBOOM", "FRICTION", "WATCHOC2", "ELEC00", "DIE1",
+      "DIE00", "DIE13", "TANK", "HELICO00", "PLANE11", "MECA10", "RING2", "MECA00",
+      "BALL", "BALL2", "TARGET00", "CLOCK", "MISSION", "THUNDER", "ENGINE01", "ENGINE02",
+      "ENGINE03", "MENU1", "MENU2", "MENU3", "SELECT", "BEEP0", "BANKO", "CLICK1",
+      "CLICK2", "CLICK4", "HOF08"};
+  for (const char *name : kPlayed) {
+    int voice = PlaySoundAt(name, at, 1);
+    EXPECT_GE(voice, 0) << name;
+    if (voice >= 0) StopVoice(voice);
+  }
+  UnloadSoundBanks(7);
+  SoundShutdown();
+  DS_test_reset();
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
 TEST(DemoSound, DiscHoldsTracksTwoToEight) {
   krv_test::ScratchDir root;
   ASSERT_EQ(DD_write_tree(root.Path().c_str()), 0);
@@ -51,7 +86,7 @@ TEST(DemoSound, DiscHoldsTracksTwoToEight) {
   EXPECT_EQ(mciSendStringA("play cdaudio from 7 to 8", reply, sizeof reply, nullptr), 0u);
   EXPECT_NE(mciSendStringA("play cdaudio from 8 to 9", reply, sizeof reply, nullptr), 0u);
   ASSERT_EQ(mciSendStringA("status cdaudio length track 2", reply, sizeof reply, nullptr), 0u);
-  EXPECT_STREQ(reply, "00:12:00");
+  EXPECT_STREQ(reply, "00:48:00");  // the menus play a track once
   WMM_test_reset();
   DS_test_reset();
   PLAT_env_set("KROVANE_CD", nullptr);

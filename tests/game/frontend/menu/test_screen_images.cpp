@@ -391,3 +391,58 @@ TEST_F(ScreenImages, ControlsScreenPrintsEachBindingInsideItsNamedBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// The level menu blinks its title ("CHOOSE A LEVEL") in black, centred at
+// y 0.9 and 0.045 high: the image under it is light wherever the title's
+// letters can fall, so the title can be read.
+TEST_F(ScreenImages, LevelMenuTitleStandsOnALightStrip) {
+  std::string rgb;
+  const std::string why = krv_test::ReadScreenWithImageMagick(dir_.File("junk/level.bin"), &rgb);
+  if (!why.empty()) {
+    if (why != "no convert" || krv_test::UnderCI()) ADD_FAILURE() << why;
+    GTEST_SKIP() << why;
+  }
+  const int x0 = int((1.0f - 0.35f) * 320.0f), x1 = int((1.0f + 0.35f) * 320.0f);
+  const int y0 = int((1.0f - 0.93f) * 240.0f), y1 = int((1.0f - 0.86f) * 240.0f);
+  int dark = 0;
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++) {
+      const uint8_t *c = reinterpret_cast<const uint8_t *>(rgb.data()) + (y * W + x) * 3;
+      const double luma = (0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]) / 255.0;
+      dark += luma < 0.6;
+    }
+  EXPECT_EQ(dark, 0) << "of the title's area, rows " << y0 << ".." << y1;
+}
+
+}  // namespace
+
+namespace {
+
+// The main menu pauses the game's clock, and the level menu is reached from
+// it: its title blinks on the tick count, a quarter second on and off,
+// instead of standing shown or hidden with the clock.
+TEST_F(ScreenImages, LevelMenuTitleBlinksWhileTheGameClockStands) {
+  krv_test::FakeClock clock{0};
+  GameClock = 7.0f;  // stands: int(7 x 4) is even
+  const uint16_t ground = 0x0841;
+  std::vector<int> inked;  // pixels the title's row changed
+  for (int ms = 0; ms < 1000; ms += 125) {
+    PLAT_clock_set(uint64_t(ms) * (PLAT_CLOCK_FREQUENCY / 1000));
+    Fill(ground);
+    LevelMenuDraw();
+    int n = 0;
+    for (int y = 10; y < 40; y++)
+      for (int x = 160; x < 480; x++) n += Pixel(x, y) != ground;
+    inked.push_back(n);
+  }
+  // 0, 125: off; 250, 375: on; 500, 625: off; 750, 875: on.
+  for (int i = 0; i < 8; i++) {
+    const bool on = (i / 2) % 2 == 1;
+    if (on) EXPECT_GT(inked[i], 100) << i * 125 << " ms";
+    else EXPECT_EQ(inked[i], 0) << i * 125 << " ms";
+  }
+}
+
+}  // namespace
