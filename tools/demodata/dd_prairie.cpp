@@ -748,6 +748,15 @@ const char *DD_prairie_model_file(int index) {
   return index >= 0 && index < DD_prairie_model_count() ? kPrairieModels[index].file : nullptr;
 }
 
+int DD_prairie_model(const char *file, FLTW_Model *out) {
+  for (const PrairieFile &f : kPrairieModels)
+    if (file && out && std::string(file) == f.file) {
+      *out = f.build();
+      return 0;
+    }
+  return -1;
+}
+
 int DD_write_prairie(const std::string &dir,
                      int (*save)(const std::string &path, const std::vector<uint8_t> &bytes)) {
   for (const PrairieFile &f : kPrairieModels) {
