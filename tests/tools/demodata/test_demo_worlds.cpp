@@ -1,7 +1,8 @@
 // The generated worlds of the sea, the falls and the prairie: the same
 // bytes on every run, every texture a model names held by its level's
-// bank, the pictures in those banks not flat, and Prairie's far view
-// closing every gap between its land and its sky.
+// bank, the pictures in those banks not flat, the big explosion a round
+// ball, and Prairie's far view closing every gap between its land and its
+// sky.
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,41 @@ TEST(DemoWorlds, BankPicturesAreNotFlat) {
   EXPECT_GE(pictures, 25);
 }
 
+
+// The big explosion is a round fireball on a square: the square's corners
+// are clear in every frame, and the model asks the import to drop clear
+// texels and blend the rest (a comment record, 31, on its part), or the
+// square stands as an opaque wall of dark red across the view.
+TEST(DemoWorlds, TheBigExplosionIsARoundBallNotASquare) {
+  for (int i = 0; i < DD_FSM_FRAMES; i++) {
+    std::vector<uint8_t> texels;
+    DD_fsm_frame(i, &texels);
+    ASSERT_EQ(texels.size(), size_t(DD_EFFECT_SIZE * DD_EFFECT_SIZE * 2));
+    const int n = DD_EFFECT_SIZE;
+    for (int corner : {0, n - 1, n * (n - 1), n * n - 1})
+      EXPECT_EQ(texels[size_t(corner * 2 + 1)] >> 4, 0) << "frame " << i << " corner " << corner;
+    if (i == 0) {
+      EXPECT_GT(texels[size_t((n / 2 * n + n / 2) * 2 + 1)] >> 4, 8);  // the core is solid
+    }
+  }
+  std::map<std::string, std::vector<uint8_t>> out;
+  Files = &out;
+  ASSERT_EQ(DD_write_fsm("j", Keep), 0);
+  Files = nullptr;
+  ASSERT_TRUE(out.count("j/fsm.flt"));
+  const std::vector<uint8_t> &b = out.at("j/fsm.flt");
+  bool blended = false;
+  for (size_t at = 0; at + 4 <= b.size();) {
+    const uint16_t op = Be16(b, at), len = Be16(b, at + 2);
+    if (len < 4) break;
+    if (op == 31) {
+      const std::string text(reinterpret_cast<const char *>(&b[at + 4]), len - 4);
+      blended = blended || text.find("#alpha_method method=af_bf") != std::string::npos;
+    }
+    at += len;
+  }
+  EXPECT_TRUE(blended);
+}
 
 // ---------------------------------------------------------------------------
 // Prairie's far view. Models are in file coordinates: x, y (game -z), z up.
