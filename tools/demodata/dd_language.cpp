@@ -46,7 +46,12 @@ const DD_Text dd_english[] = {
     {27, "%d BUOYS LEFT TO COLLECT"},
     {28, "ONE BUOY LEFT TO COLLECT"},
     {8, "ALL BUOYS COLLECTED: REACH THE PORTAL"},
+    // Tunnel's boost pads: a boost starts, ends at the exit pad, is held
+    // by fire and goes on after a count (the number of seconds).
     {29, "BOOST"},
+    {30, "BOOST OFF"},
+    {31, "BOOST HELD"},
+    {32, "BOOST AGAIN IN %d SECONDS"},
     {39, "%d NUKE TOKENS LEFT TO COLLECT"},
     {40, "ONE NUKE TOKEN LEFT TO COLLECT"},
     // The mission texts of levels 0 to 4: Prairie, Tunnel, Canyon, Chicago, Water.

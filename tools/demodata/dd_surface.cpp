@@ -18,7 +18,8 @@ constexpr double PI = 3.14159265358979;
 const char *const kNames[DS_COUNT] = {"SFBRICK.rgb", "SFPANEL.rgb",  "SFROCK.rgb",  "SFSAND.rgb",
                                       "SFGRASS.rgb", "SFWATER.rgb",  "SFWIN.rgb",   "SFROAD.rgb",
                                       "SFSKY.rgb",   "SFSTARS.rgb",  "SFHAZARD.rgb", "SFGRATE.rgb",
-                                      "SFLAMP.rgb",  "SFCONC.rgb",   "SFFAN.rgb"};
+                                      "SFLAMP.rgb",  "SFCONC.rgb",   "SFFAN.rgb",
+                                      "SFARROW.rgb"};
 
 // A repeatable hash of a cell and a seed, 0..1.
 double hash(int x, int y, int seed) {
@@ -152,6 +153,17 @@ Colour pixel(Surface s, int x, int y) {
       if (r < 6) return {200, 200, 205};
       const bool blade = std::fmod(a + 2 * PI + r * 0.03, PI / 2) < PI / 5;
       return blade ? Colour{190, 195, 200} : Colour{25, 25, 30};
+    }
+    case DS_ARROW: {
+      // A chevron whose point is at the bottom: a band that falls from
+      // both sides toward the middle, brightest along its middle.
+      const double across = std::fabs(x - N / 2 + 0.5);
+      const double band = std::fmod(y + across * 0.8 + N, double(N));
+      if (band > 14 && band < 34) {
+        const double glow = 1.0 - std::fabs(band - 24) / 10.0;
+        return mix({40, 160, 120}, {190, 255, 225}, glow);
+      }
+      return scale({28, 34, 40}, 0.8 + 0.4 * f);
     }
     case DS_COUNT:
       break;

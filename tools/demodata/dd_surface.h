@@ -35,6 +35,7 @@ enum Surface {
   DS_LAMP,     // a bright light strip in its frame
   DS_CONCRETE, // concrete slabs with joints
   DS_FAN,      // a fan's blades seen from the front
+  DS_ARROW,    // a glowing chevron on dark steel, pointing toward the picture's bottom
   DS_COUNT
 };
 // The bank entry's name ("SFBRICK.rgb"; the texture is known as "SFBRICK").

@@ -491,6 +491,30 @@ void wedge(FLTW_Node *n, double floor, double h, double w, Rgb col, int texture)
 
 bool is(const char *a, const char *b) { return !std::strcmp(a, b); }
 
+// The kind the course lays where a boost pad's trigger lies (and nowhere
+// else); it takes no length, so its plate covers the next segment's floor.
+constexpr const char *kBoostPadKind = "TSMLRT3";
+
+// A boost pad: a plate of glowing arrows pointing down the course over
+// the floor's middle, between two glowing rails, all lit by themselves so
+// that they shine in the tunnel's dark.
+void boost_pad(FLTW_Node *g, double w, int arrow) {
+  FLTW_Node &o = fltw_add_node(&g->children, FLTW_OBJECT, "BOOSTPAD");
+  const double x0 = kTubeOffset - (w - 900), x1 = kTubeOffset + (w - 900), a0 = 250, a1 = 3031;
+  const double h = FLOOR + 25;
+  // The picture's rows run along the course, its bottom ahead (toward -z,
+  // the way the course runs), where its arrows point.
+  const double plate[4][3] = {{x0, -a0, h}, {x1, -a0, h}, {x1, -a1, h}, {x0, -a1, h}};
+  face(&o, plate, 4, kWhite, arrow, 1390);
+  o.faces.back().light_mode = FLTW_LIGHT_FLAT;
+  for (double e : {x0 - 250, x1 + 250}) {
+    const double rail[4][3] = {{e - 120, -a0, h + 10}, {e + 120, -a0, h + 10}, {e + 120, -a1, h + 10},
+                               {e - 120, -a1, h + 10}};
+    face(&o, rail, 4, Rgb{120, 255, 210});
+    o.faces.back().light_mode = FLTW_LIGHT_FLAT;
+  }
+}
+
 // The parts the level moves along or across the course: doors' leaves,
 // the can's lid, the crushers' pistons, the crane's carriage, the fans'
 // blades.
@@ -570,7 +594,8 @@ void part_shape(FLTW_Node *g, const char *model, const char *part, int i, const 
     pipe_y(&o, x0 + side, fl + 400 + 300.0 * (i % 5), 0, -3281, 120 + 20 * (i % 3),
            i % 4 == 0 ? Rgb{200, 80, 40} : kSteel, k.wall);
   } else if (is(part, "tank")) {
-    tank_z(&o, x0, -1500, fl, roof_of(model) - 300, 900, Rgb{200, 200, 170}, k.wall);
+    // By the right wall, out of the way along the course's middle.
+    tank_z(&o, x0 + w - 1300, -1500, fl, roof_of(model) - 300, 900, Rgb{200, 200, 170}, k.wall);
   } else {
     box(&o, x0 + 400.0 * i - 800, -200, 0, 150, 60, 150, rock, k.wall, 300);
   }
@@ -593,6 +618,14 @@ FLTW_Model tunnel_model(const char *name) {
       m.units = 4;
       return m;
     }
+  if (!std::strcmp(name, "TIME")) {
+    // The time pickup: a gold block about its own origin, which the level
+    // spins and bobs where it spawns it and whose middle its trigger
+    // follows (the level imports it at a fifth of its size).
+    FLTW_Model m = ddsurf::ds_shaped("TIME", ddsurf::SHAPE_PLAIN, 2500, Rgb{235, 190, 40}, "glow,dark");
+    m.units = 4;
+    return m;
+  }
   FLTW_Model m;
   m.name = name;
   m.units = 4;  // feet, the scene's own units: the import keeps the sizes
@@ -690,6 +723,10 @@ FLTW_Model tunnel_model(const char *name) {
     // A toothed wheel standing across the trench, turned about the
     // course's axis by the level.
     gear_wheel(&body, 1500, 16, kSteel, skin.wall);
+  } else if (!std::strcmp(name, kBoostPadKind)) {
+    // The boost pad: laid before the segment that holds a pad's trigger,
+    // whose place it shares.
+    boost_pad(&group(&m.nodes, "BOOSTPAD"), w, ds_texture(&m, ddsurf::DS_ARROW));
   } else if (!std::strncmp(name, "TSMLUP", 6)) {
     // A ramp on the floor: a low wedge across the tube.
     wedge(&body, FLOOR, 260, w, kWhite, skin.hazard);

@@ -11,7 +11,10 @@ the event points) the stretch is laid to its x or z and turned by whole
 bends. The stretch of the cans and the warehouse is the low tunnel (its
 own kinds, below the common floor). Zero-length dressing brings the
 visibility sections' segments to where the level's table wants them and
-the sequence to its exact length. The result is written once and
+the sequence to its exact length. Each boost pad's place gets the
+zero-length kind whose model carries the pad's plate, and the stretches
+from an entry pad to its exit pad run without a bend, so that a boosting
+vehicle crosses them. The result is written once and
 committed; tests check its properties and that every unit stands in the
 tube.
 
@@ -326,6 +329,36 @@ def finish(c):
     return head + out
 
 
+# The boost pads' places (the level's triggers) and the zero-length kind
+# whose model carries the pad's glowing plate on the floor: it is laid
+# before the segment nearest each pad, and nowhere else (its other uses
+# become the same dressing under another name).
+BOOST_PADS = [(82868, -324379), (82868, -506599), (40011, -528341), (40011, -1235888)]
+PAD_KIND = 62     # TSMLRT3
+PAD_STANDIN = 20  # TSMLRT: the same fitting by the right wall
+
+
+def lay_pads(seq):
+    """Puts PAD_KIND before the segment whose middle lies nearest each pad
+    and takes out the first zero-length dressing after it in the same
+    visibility section, so that every other segment keeps its index."""
+    seq = [PAD_STANDIN if k == PAD_KIND else k for k in seq]
+    for px, pz in BOOST_PADS:
+        ps, _ = poses(seq)
+        def middle(i):
+            x, _, z, h = ps[i]
+            half = KINDS[seq[i]][2] / 2
+            c = Course()
+            c.x, c.z, c.h = x - math.sin(h) * half, z - math.cos(h) * half, h
+            return centre(c)
+        laid = [i for i in range(len(seq)) if KINDS[seq[i]][2] > 0 and KINDS[seq[i]][1] == 0]
+        at = min(laid, key=lambda i: math.hypot(middle(i)[0] - px, middle(i)[1] - pz))
+        end = min(b for b in SECTIONS if b > at)
+        drop = next(i for i in range(at + 1, end) if seq[i] in PADS and seq[i] != PAD_KIND)
+        seq = seq[:at] + [PAD_KIND] + seq[at:drop] + seq[drop + 1:]
+    return seq
+
+
 def poses(seq):
     c = Course()
     result = []
@@ -337,10 +370,17 @@ def poses(seq):
 
 def main():
     c = build()
-    seq = finish(c)
+    plain = finish(c)
+    # The time pickups are laid along the course before the pads go in
+    # (the pads take no length, so the places are the same).
+    ps, end = poses(plain)
+    seq = lay_pads(plain)
     assert len(seq) == COUNT
     assert seq[:len(PREFIX)] == PREFIX
-    ps, end = poses(seq)
+    assert seq.count(PAD_KIND) == len(BOOST_PADS)
+    pads = [i for i, k in enumerate(seq) if k == PAD_KIND]
+    for entry, exit in ((pads[0], pads[1]), (pads[2], pads[3])):
+        assert all(KINDS[k][1] == 0 for k in seq[entry:exit]), ('a bend on a boost straight', entry, exit)
     counts = {k: seq.count(k) for k in set(seq)}
     print('end', end, 'count', len(seq), 'TSML', counts.get(6), 'SRT', counts.get(10),
           'END', counts.get(9), 'fans', sum(counts.get(k, 0) for k in (42, 43, 55, 56)),
@@ -360,8 +400,8 @@ def main():
         s = 20 + i * 12
         x, y, z, h = ps[s]
         x, z = x + (OFFSET - 2000) * math.cos(h), z - (OFFSET - 2000) * math.sin(h)
-        y = 900 - (940 if seq[s] in LOW and seq[s] != 11 else 0)  # TROCK starts high
-        y = 900 - 3970 if seq[s] in DEEP and seq[s] != 54 else y  # TSMLOPEN too
+        y = 900 - (940 if plain[s] in LOW and plain[s] != 11 else 0)  # TROCK starts high
+        y = 900 - 3970 if plain[s] in DEEP and plain[s] != 54 else y  # TSMLOPEN too
         times.append((round(x), y, round(z), 30 if len(times) == 6 else 15))
     for i in range(6):
         a = 2 * math.pi * i / 6

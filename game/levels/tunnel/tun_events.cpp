@@ -91,7 +91,7 @@ void stop_vehicle() {
 TriggerRecord proximity(float x, float y, float z, float radius, TriggerFn fn) {
   TriggerRecord t{};
   t.Type = 1;
-  t.Kind = 0x80000000u;  // sphere
+  t.Kind = 0x80000000u | 2u;  // around the point, measured as a sphere
   t.Start = 0.0f;
   t.End = 1000000.0f;
   t.Point[0] = x;

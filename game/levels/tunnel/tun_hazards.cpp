@@ -248,7 +248,7 @@ int DressPipe(RX_OBI *obi) {
   }
   TriggerRecord t{};
   t.Type = 1;
-  t.Kind = 0x80000000u;
+  t.Kind = 0x80000000u | 2u;  // around the point, measured as a sphere
   t.Start = 0.0f;
   t.End = 1000000.0f;
   t.Point[0] = 58912.0f;

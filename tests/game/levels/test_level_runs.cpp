@@ -67,13 +67,13 @@ const LevelRun kRuns[] = {
      true, {"TANK", "F22", "HELI", "PORTRING", "KORVATE"}, {}, true},
     // Tunnel's course: its tubes (the wide TUNL pieces and the small
     // TSML), a door, a fan, the crusher room (CRUSHROOM) and its pistons
-    // (CRUSHCON), the cans, the warehouse that carries the crane (TWAREH)
-    // and the pipe. Its run ends on the straight before the first boost
-    // pad, which is a trigger with nothing drawn; the end room lies far
-    // beyond it.
+    // (CRUSHCON), the cans, the warehouse that carries the crane (TWAREH),
+    // the pipe, the boost pads' glowing plates (BOOSTPAD), whose boosts
+    // carry the run down the long straights, and the end room: its hall
+    // (TUNENDWL), its entry (TUNENDRM) and its machine (TUNEND).
     {"tunnel", "demo-tunnel-input.txt", {KRV_FRAME_CLOCK}, {},
      {"TUNL1", "TUNL2", "TUNL3", "TUNL4", "TSML", "TDWNDOOR", "TFANL", "CRUSHROOM", "CRUSHCON", "TUNL2CAN", "TWAREH",
-      "TPIPE"},
+      "TPIPE", "BOOSTPAD", "TUNENDWL", "TUNENDRM", "TUNEND"},
      true, {"LASGUN", "MGUN", "KORVATE", "BIGMGUN"}, {}, true},
     // Water: the sea's surface (WATTOP, SURFACE), the island, the oil rig,
     // the ship, the airliner's wreck, a shark, the sea base's halls (WINTNOT), its tower (WINT) and its

@@ -1360,6 +1360,11 @@ TEST_F(TunnelScript, IncineratorRuns) {
 // boost, control bit 0 suspends it and 3.7 s later it resumes.
 TEST_F(TunnelScript, BoostPads) {
   ASSERT_EQ(LoadLanguage("../junk/kv_eng.lgn"), 1);
+  // The pads' texts are the language file's own, not its stand-ins.
+  for (int text = 29; text <= 32; text++) {
+    ASSERT_NE(TextByIndex(text), nullptr) << text;
+    EXPECT_NE(std::string(TextByIndex(text)).rfind("TEXT ", 0), 0u) << text;
+  }
   static const float colour[4] = {1, 1, 1, 1};
   FeMessageWindow *window = MessageWindowCreate("TUNTEST", 0.5f, 0.1f, 0, 0, 1, colour, 0, 0, 30.0f,
                                                  3.0f, 0.5f, 80, 16, nullptr);
@@ -1489,6 +1494,71 @@ TEST_F(TunnelScript, EventTriggersPlaceUnits) {
   const size_t all = AllInstances().size();
   EXPECT_EQ(TunnelEventTrigger(&bad, 0), 0);
   EXPECT_EQ(AllInstances().size(), all);
+}
+
+// The places the level marks with proximity triggers answer the player
+// driving into them through the game tick's trigger update, not only when
+// called: a pad's sphere starts and ends the boost, an event point places
+// its units and goes, the pipe's sphere arms it. Far from them nothing
+// happens.
+TEST_F(TunnelScript, ProximityTriggersFireWhereThePlayerDrives) {
+  MissionStartTime = GameClock - 10.0f;
+  const float saved[3] = {PlayerState.Position[0], PlayerState.Position[1], PlayerState.Position[2]};
+  struct Case {
+    TriggerFn fn;
+    float at[3];
+    size_t left_after;  // triggers of that callback still there
+  };
+  const Case cases[] = {{BoostPadEvent, {82868, 841, -324379 - 3000}, 5},
+                        {TunnelEventTrigger, {81304, -1540 + 1500, -530894}, 8},
+                        {PipeArmed, {58912, 620 - 2900, -277347}, 0}};
+  for (const Case &c : cases) {
+    const size_t before = TriggersWith(c.fn).size();
+    At(c.at[0] + 9000.0f, c.at[1], c.at[2]);  // beside it, outside the sphere
+    Step(1.0f / 30);
+    UpdateTriggers();
+    EXPECT_EQ(TriggersWith(c.fn).size(), before);
+    EXPECT_EQ(BoostPads.State, 0);
+    At(c.at[0], c.at[1], c.at[2]);
+    Step(1.0f / 30);
+    UpdateTriggers();
+    EXPECT_EQ(TriggersWith(c.fn).size(), c.left_after) << c.at[2];
+    if (c.fn == BoostPadEvent) {
+      EXPECT_EQ(BoostPads.State, 1);
+      EXPECT_EQ(BoostPads.Current.Id, 10);
+      At(82868, 841, -506599 + 3000);  // the exit pad
+      Step(1.0f / 30);
+      UpdateTriggers();
+      EXPECT_EQ(BoostPads.State, 4);
+      EXPECT_EQ(BoostPads.Current.Id, 11);
+      BoostPadEvent(nullptr, -1);
+    }
+  }
+  At(saved[0], saved[1], saved[2]);
+}
+
+// A time pickup spins about its own middle: its trigger follows the
+// middle of its bounds, which stays over the place the level spawned it
+// however it turns (a pickup drawn off its origin circled its place and
+// was seldom met).
+TEST_F(TunnelScript, TimePickupsSpinAboutTheirPlace) {
+  std::vector<TriggerRecord> times = TriggersWith(TimePickupTaken);
+  ASSERT_EQ(times.size(), size_t(TUNNEL_TIME_PICKUPS));
+  for (const TriggerRecord &t : times) {
+    RX_OBI *obi = GameInstanceLive(t.Object, t.ObjectId);
+    ASSERT_NE(obi, nullptr);
+    float place[3];
+    RX_obi_inq_position(obi, place);
+    for (float turn : {0.0f, 1.0f, 2.5f}) {
+      RX_obi_set_rotation_y(obi, turn);
+      float box[6];
+      int state = 0;
+      ASSERT_EQ(RX_obi_inq_bound_world(obi, box, &state), 0);
+      EXPECT_NEAR((box[0] + box[1]) / 2, place[0], 50.0f) << place[2];
+      EXPECT_NEAR((box[4] + box[5]) / 2, place[2], 50.0f) << place[2];
+      EXPECT_NEAR((box[2] + box[3]) / 2, place[1], 400.0f) << place[2];
+    }
+  }
 }
 
 int g_bonus_word = -1;
@@ -1972,21 +2042,24 @@ TEST_F(TunnelCourse, DoorsCloseTheTubeAndOpen) {
 
 }  // namespace
 
-// The fans turn in their walls, roof or floor and the low tunnel's can
-// hatches lie flush: along the course's middle, at the heights the
-// vehicle drives, nothing stands across the way at any fan or can (a fan
-// housing across the tube once stopped the vehicle dead).
-TEST_F(TunnelCourse, FansAndCansLeaveTheWayOpen) {
+// The fans turn in their walls, roof or floor, the low tunnel's can
+// hatches lie flush and the deep tunnel's gas tank stands by its wall:
+// along the course's middle, at the heights the vehicle drives, nothing
+// stands across the way at any fan, can or tank (a fan housing across the
+// tube once stopped the vehicle dead, and so did the tank in the middle).
+TEST_F(TunnelCourse, FansCansAndTanksLeaveTheWayOpen) {
   int checked = 0;
   for (int s = 0; s + 1 < TUNNEL_SEGMENTS; s++) {
     const int k = TunnelSequence[s];
     const bool fan = k == 42 || k == 43 || k == 55 || k == 56;
-    if (!fan && k != 41) continue;
-    // A fan is drawn at the next segment's place; a can is its own.
+    const bool tank = k == 18;
+    if (!fan && !tank && k != 41) continue;
+    // A fan or a tank is drawn at the next segment's place; a can is its
+    // own.
     int at = s;
-    while (fan && at < TUNNEL_SEGMENTS && TunnelKinds[TunnelSequence[at]].Length <= 0) at++;
+    while ((fan || tank) && at < TUNNEL_SEGMENTS && TunnelKinds[TunnelSequence[at]].Length <= 0) at++;
     ASSERT_LT(at, TUNNEL_SEGMENTS);
-    const float floor = k == 41 ? -800.0f : 140.0f;
+    const float floor = k == 41 ? -800.0f : tank ? -3830.0f : 140.0f;
     for (float above : {400.0f, 900.0f, 1700.0f}) {
       float a[3], b[3];
       At(at, fan ? -1500.0f : 200.0f, 3133, floor + above, a);
@@ -1995,5 +2068,48 @@ TEST_F(TunnelCourse, FansAndCansLeaveTheWayOpen) {
     }
     checked++;
   }
-  EXPECT_EQ(checked, 7 + 3);
+  EXPECT_EQ(checked, 7 + 3 + 1);
 }
+
+namespace {
+
+// Each boost pad's trigger has its drawn pad under it: the segment laid
+// there carries the BOOSTPAD plate on the floor of the tube, within the
+// trigger's sphere, and the course lays that kind nowhere else.
+TEST_F(TunnelCourse, EveryBoostPadIsDrawnWhereItsTriggerLies) {
+  const float pads[4][3] = {
+      {82868, 841, -324379}, {82868, 841, -506599}, {40011, 682, -528341}, {40011, 682, -1235888}};
+  std::vector<int> carriers;
+  for (int s = 0; s < TUNNEL_SEGMENTS; s++) {
+    RX_OBI *plate = nullptr;
+    if (RX_obi_find_child(TunnelSegments[s], ".../BOOSTPAD", &plate) == 0 && plate) carriers.push_back(s);
+  }
+  ASSERT_EQ(carriers.size(), 4u);
+  for (int i = 0; i < 4; i++) {
+    RX_OBI *plate = nullptr;
+    ASSERT_EQ(RX_obi_find_child(TunnelSegments[carriers[size_t(i)]], ".../BOOSTPAD", &plate), 0);
+    float box[6];
+    int state = 0;
+    ASSERT_EQ(RX_obi_inq_bound_world(plate, box, &state), 0);
+    const float centre[3] = {(box[0] + box[1]) / 2, (box[2] + box[3]) / 2, (box[4] + box[5]) / 2};
+    const float *p = pads[i];
+    // Under the sphere's middle and inside its radius.
+    EXPECT_LT(std::hypot(centre[0] - p[0], centre[1] - p[1], centre[2] - p[2]), 3200.0f) << i;
+    EXPECT_GT(box[1] - box[0], 3000.0f) << i;  // across most of the floor
+    EXPECT_LE(box[0], p[0]) << i;
+    EXPECT_GE(box[1], p[0]) << i;
+    // On the floor: the floor's height under the pad's middle, open above.
+    float at[3] = {centre[0], 0, centre[2]};
+    EXPECT_NEAR(FloorUnder(at), 140.0f, 40.0f) << i;
+    EXPECT_NEAR(box[3], 165.0f, 30.0f) << i;
+    const float up[3] = {centre[0], 300.0f, centre[2]}, roof[3] = {centre[0], 2900.0f, centre[2]};
+    EXPECT_FALSE(Hit(up, roof)) << i;
+  }
+  // From each entry pad to its exit pad the course runs without a bend,
+  // so that a boosting vehicle crosses it.
+  for (int pair = 0; pair < 2; pair++)
+    for (int s = carriers[size_t(2 * pair)]; s < carriers[size_t(2 * pair + 1)]; s++)
+      EXPECT_EQ(TunnelKinds[TunnelSequence[s]].Turn, 0.0f) << "segment " << s;
+}
+
+}  // namespace
