@@ -120,7 +120,12 @@ int DD_write_fsm(const std::string &junk,
   FLTW_Model m;
   m.name = "fsm";
   const int texture = fltw_add_texture(&m, DD_FSM_TEXTURE);
-  FLTW_Face &f = fltw_add_face(&fltw_add_node(&m.nodes, FLTW_OBJECT, "blast"), "quad");
+  FLTW_Node &blast = fltw_add_node(&m.nodes, FLTW_OBJECT, "blast");
+  // The fireball is round: its clear texels are dropped and its fading
+  // edge is blended, or the square would stand as a wall of dark red
+  // over whatever lies behind it.
+  blast.comment = "#alpha_method method=af_bf";
+  FLTW_Face &f = fltw_add_face(&blast, "quad");
   fltw_face_color(&f, 255, 255, 255);
   f.texture = texture;
   f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;

@@ -473,17 +473,107 @@ FLTW_Model model_trail() {
   return m;
 }
 
-// Dark patches under the buildings, and the sky: a dome over the whole
-// level, its horizon above the highest ground so that it never covers
-// far land (far away the depth buffer cannot tell the two apart, and the
-// sky is drawn after the land). It is here rather than among the sky
-// parts of the scenery because those are switched off at the lowest
-// detail, and the scenery is solid.
+// The far view: a sky dome over the whole level and the far fields that
+// run from the terrain's edge out to a skirt hanging from the dome's rim,
+// so that from every heading and height in the level box the land meets
+// the sky with no gap for the clear colour to show through. The horizon
+// is pale, the colour of the level's haze (a 0.9 grey), and the fields
+// fade into it.
+//
+// Shots and probes meet parts by their boxes: the dome ("sky") keeps the
+// box it has always had, its rim well above the highest ground, and
+// everything below that rim is the part "far", whose box holds the whole
+// level box and the dome (a speck at its top), so that nothing moving in
+// the level ever enters it from outside.
+constexpr double SKY_X = (BOX_X0 + BOX_X1) / 2, SKY_Y = 2500, SKY_Z = (BOX_Z0 + BOX_Z1) / 2;
+constexpr double SKY_R = 90000;
+constexpr double FAR_Y = -2300;     // where the fields meet the skirt: below the lowest ground
+constexpr double SKIRT_LAT = -16;   // the skirt's lower edge, degrees below the rim
+constexpr int SKY_SEGMENTS = 16;
+const Rgb SKY_HORIZON{218, 226, 238}, SKY_ZENITH{70, 125, 215}, FAR_GRASS{95, 145, 60};
+
+Rgb mix(Rgb a, Rgb b, double t) {
+  return {int(a.r + (b.r - a.r) * t), int(a.g + (b.g - a.g) * t), int(a.b + (b.b - a.b) * t)};
+}
+
+// The sky glows evenly: no sun lights it, from inside or out.
+void glow(FLTW_Node *node) {
+  for (FLTW_Face &f : node->faces) f.light_mode = FLTW_LIGHT_FLAT;
+  node->unlit = true;
+}
+
+ddkit::Rgb kit(Rgb c) { return {c.r, c.g, c.b}; }
+
+// The skirt's latitude at height y and its radius there.
+double far_lat() { return std::asin((FAR_Y - SKY_Y) / (SKY_R * 0.5)) * 180 / PI; }
+double far_radius() { return SKY_R * std::cos(far_lat() * PI / 180); }
+
+// The skirt: the dome's horizon colour from its rim down past the fields.
+void sky_skirt(FLTW_Model *m, FLTW_Node *node) {
+  const int haze = ddkit::dt_use(m, T_HAZE);
+  FLTW_Node skirt;
+  ddkit::ds_ball(&skirt, {SKY_X, SKY_Y, SKY_Z}, SKY_R, SKY_R * 0.5, SKY_R, 2, SKY_SEGMENTS,
+                 ddkit::Look{kit(SKY_HORIZON), haze, SKY_R / 8}, SKIRT_LAT, 0, true);
+  for (FLTW_Face &f : skirt.faces) {
+    fltw_face_color(&f, SKY_HORIZON.r, SKY_HORIZON.g, SKY_HORIZON.b);
+    node->faces.push_back(f);
+  }
+  // The speck: a sliver just above the dome's top, facing down, hidden
+  // behind the dome; it carries the part's box up to the dome's.
+  const double top = SKY_Y + SKY_R * 0.5 + 50;
+  face(node, {{SKY_X, -SKY_Z, top}, {SKY_X, -SKY_Z + 10, top}, {SKY_X + 10, -SKY_Z, top}},
+       SKY_ZENITH);
+}
+
+// The far fields: quads from each vertex of the terrain's edge (its own
+// height there, so the two meet without a step) out to the dome's rim,
+// in bands that fade from grass into the haze.
+void far_fields(FLTW_Node *node) {
+  const std::vector<double> xs = grid_lines(BOX_X0 - BOX_MARGIN, BOX_X1 + BOX_MARGIN, 1000, true);
+  const std::vector<double> zs = grid_lines(BOX_Z0 - BOX_MARGIN, BOX_Z1 + BOX_MARGIN, 1000, false);
+  // The edge, game (x, z), once round.
+  std::vector<std::array<double, 2>> edge;
+  for (double x : xs) edge.push_back({x, zs.front()});
+  for (size_t j = 1; j < zs.size(); j++) edge.push_back({xs.back(), zs[j]});
+  for (size_t i = xs.size() - 1; i-- > 0;) edge.push_back({xs[i], zs.back()});
+  for (size_t j = zs.size() - 1; j-- > 1;) edge.push_back({xs.front(), zs[j]});
+  // Inside the dome's many-sided rim everywhere, so nothing pokes out.
+  const double reach = far_radius() * std::cos(PI / SKY_SEGMENTS) - 200;
+  const double bands[] = {0, 0.2, 0.5, 1};
+  const Rgb colours[] = {FAR_GRASS, mix(FAR_GRASS, SKY_HORIZON, 0.4), mix(FAR_GRASS, SKY_HORIZON, 0.75)};
+  // Point t of the way from edge point e to the rim (file coordinates).
+  auto at = [&](const std::array<double, 2> &e, double t) {
+    const double dx = e[0] - SKY_X, dz = e[1] - SKY_Z, l = std::sqrt(dx * dx + dz * dz);
+    const double ox = SKY_X + dx / l * reach, oz = SKY_Z + dz / l * reach;
+    const double h0 = wanted_height(e[0], e[1]);
+    return std::array<double, 3>{e[0] + (ox - e[0]) * t, -(e[1] + (oz - e[1]) * t),
+                                 h0 + (FAR_Y - h0) * t};
+  };
+  for (size_t k = 0; k < edge.size(); k++) {
+    const auto &a = edge[k], &b = edge[(k + 1) % edge.size()];
+    for (int band = 0; band < 3; band++) {
+      std::vector<std::array<double, 3>> q = {at(a, bands[band]), at(b, bands[band]),
+                                              at(b, bands[band + 1]), at(a, bands[band + 1])};
+      // Seen from above: counter-clockwise in file x, y.
+      const double turn = (q[1][0] - q[0][0]) * (q[2][1] - q[0][1]) - (q[1][1] - q[0][1]) * (q[2][0] - q[0][0]);
+      if (turn < 0) std::reverse(q.begin(), q.end());
+      face(node, q, colours[band]);
+    }
+  }
+  glow(node);
+}
+
+// The far view and the dark patches under the buildings. They are here
+// rather than among the sky parts of the scenery because those are
+// switched off at the lowest detail, and the scenery is solid.
 FLTW_Model model_bldshad() {
   FLTW_Model m;
   m.name = "bldshad";
-  ddkit::ds_sky(&object(&m.nodes, "sky"), {11000, 2500, -9500}, 90000, {205, 220, 240},
-                {70, 125, 215}, ddkit::dt_use(&m, T_HAZE));
+  ddkit::ds_sky(&object(&m.nodes, "sky"), {SKY_X, SKY_Y, SKY_Z}, SKY_R, kit(SKY_HORIZON),
+                kit(SKY_ZENITH), ddkit::dt_use(&m, T_HAZE));
+  FLTW_Node &far = object(&m.nodes, "far");
+  sky_skirt(&m, &far);
+  far_fields(&far);
   FLTW_Node &o = object(&m.nodes, "shadows");
   const double spots[][3] = {{4490, -17940, 350}, {2103, -19696, 500}, {4181, -21360, 550}};
   for (const auto &s : spots) {
@@ -657,6 +747,15 @@ void DD_prairie_lake(float *x0, float *z0, float *x1, float *z1, float *y) {
 int DD_prairie_model_count() { return int(sizeof kPrairieModels / sizeof kPrairieModels[0]); }
 const char *DD_prairie_model_file(int index) {
   return index >= 0 && index < DD_prairie_model_count() ? kPrairieModels[index].file : nullptr;
+}
+
+int DD_prairie_model(const char *file, FLTW_Model *out) {
+  for (const PrairieFile &f : kPrairieModels)
+    if (file && out && std::string(file) == f.file) {
+      *out = f.build();
+      return 0;
+    }
+  return -1;
 }
 
 int DD_write_prairie(const std::string &dir,

@@ -173,6 +173,10 @@ const DD_GroundPoint *DD_prairie_placed_points(int *count);
 void DD_prairie_lake(float *x0, float *z0, float *x1, float *z1, float *y);
 int DD_prairie_model_count();
 const char *DD_prairie_model_file(int index);
+// The model of Prairie's file `file` ("bldshad.flt") as written, before
+// its bytes: 0, or -1 when the world has no such file.
+struct FLTW_Model;
+int DD_prairie_model(const char *file, FLTW_Model *out);
 int DD_write_prairie(const std::string &dir,
                      int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 // The sea level (level 4): water/ with its surfaces, models, texture bank

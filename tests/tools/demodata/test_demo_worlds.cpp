@@ -1,9 +1,15 @@
 // The generated worlds of the sea, the falls and the prairie: the same
 // bytes on every run, every texture a model names held by its level's
-// bank, and the pictures in those banks not flat.
+// bank, the pictures in those banks not flat, the big explosion a round
+// ball, and Prairie's far view closing every gap between its land and its
+// sky.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -11,6 +17,7 @@
 #include <vector>
 
 #include "dd_public.h"
+#include "fltw_public.h"
 
 namespace {
 
@@ -133,6 +140,215 @@ TEST(DemoWorlds, BankPicturesAreNotFlat) {
     }
   }
   EXPECT_GE(pictures, 25);
+}
+
+
+// The big explosion is a round fireball on a square: the square's corners
+// are clear in every frame, and the model asks the import to drop clear
+// texels and blend the rest (a comment record, 31, on its part), or the
+// square stands as an opaque wall of dark red across the view.
+TEST(DemoWorlds, TheBigExplosionIsARoundBallNotASquare) {
+  for (int i = 0; i < DD_FSM_FRAMES; i++) {
+    std::vector<uint8_t> texels;
+    DD_fsm_frame(i, &texels);
+    ASSERT_EQ(texels.size(), size_t(DD_EFFECT_SIZE * DD_EFFECT_SIZE * 2));
+    const int n = DD_EFFECT_SIZE;
+    for (int corner : {0, n - 1, n * (n - 1), n * n - 1})
+      EXPECT_EQ(texels[size_t(corner * 2 + 1)] >> 4, 0) << "frame " << i << " corner " << corner;
+    if (i == 0) {
+      EXPECT_GT(texels[size_t((n / 2 * n + n / 2) * 2 + 1)] >> 4, 8);  // the core is solid
+    }
+  }
+  std::map<std::string, std::vector<uint8_t>> out;
+  Files = &out;
+  ASSERT_EQ(DD_write_fsm("j", Keep), 0);
+  Files = nullptr;
+  ASSERT_TRUE(out.count("j/fsm.flt"));
+  const std::vector<uint8_t> &b = out.at("j/fsm.flt");
+  bool blended = false;
+  for (size_t at = 0; at + 4 <= b.size();) {
+    const uint16_t op = Be16(b, at), len = Be16(b, at + 2);
+    if (len < 4) break;
+    if (op == 31) {
+      const std::string text(reinterpret_cast<const char *>(&b[at + 4]), len - 4);
+      blended = blended || text.find("#alpha_method method=af_bf") != std::string::npos;
+    }
+    at += len;
+  }
+  EXPECT_TRUE(blended);
+}
+
+// ---------------------------------------------------------------------------
+// Prairie's far view. Models are in file coordinates: x, y (game -z), z up.
+// ---------------------------------------------------------------------------
+
+using V3 = std::array<double, 3>;
+
+FLTW_Model PrairieModel(const char *file) {
+  FLTW_Model m;
+  EXPECT_EQ(DD_prairie_model(file, &m), 0) << file;
+  return m;
+}
+
+const FLTW_Node *Part(const FLTW_Model &m, const char *name) {
+  for (const FLTW_Node &n : m.nodes)
+    if (n.name == name) return &n;
+  return nullptr;
+}
+
+// The triangles of a part's faces (fans), in file coordinates.
+void Triangles(const FLTW_Node &n, std::vector<std::array<V3, 3>> *out) {
+  for (const FLTW_Face &f : n.faces)
+    for (size_t i = 1; i + 1 < f.vertices.size(); i++) {
+      auto p = [&](size_t k) { return V3{f.vertices[k].pos[0], f.vertices[k].pos[1], f.vertices[k].pos[2]}; };
+      out->push_back({p(0), p(i), p(i + 1)});
+    }
+}
+
+// Whether the ray from o along d meets triangle t (either side).
+bool RayMeets(const V3 &o, const V3 &d, const std::array<V3, 3> &t) {
+  const V3 e1{t[1][0] - t[0][0], t[1][1] - t[0][1], t[1][2] - t[0][2]};
+  const V3 e2{t[2][0] - t[0][0], t[2][1] - t[0][1], t[2][2] - t[0][2]};
+  const V3 p{d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+  const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+  if (std::fabs(det) < 1e-9) return false;
+  const V3 s{o[0] - t[0][0], o[1] - t[0][1], o[2] - t[0][2]};
+  const double u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det;
+  if (u < -1e-6 || u > 1 + 1e-6) return false;
+  const V3 q{s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+  const double v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det;
+  if (v < -1e-6 || u + v > 1 + 1e-6) return false;
+  return (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det > 0;
+}
+
+// The terrain as a height field: its vertices, its extent, and the
+// vertices of each of its four edges along the edge.
+struct Terrain {
+  std::vector<V3> vertices;
+  double x0 = 1e18, x1 = -1e18, y0 = 1e18, y1 = -1e18;
+  std::vector<std::pair<double, double>> edges[4];  // (along, height): y0, y1, x0, x1
+  explicit Terrain(const FLTW_Model &prater) {
+    for (const FLTW_Face &f : Part(prater, "ground")->faces)
+      for (const FLTW_Vertex &v : f.vertices) {
+        vertices.push_back({v.pos[0], v.pos[1], v.pos[2]});
+        x0 = std::min(x0, v.pos[0]), x1 = std::max(x1, v.pos[0]);
+        y0 = std::min(y0, v.pos[1]), y1 = std::max(y1, v.pos[1]);
+      }
+    for (const V3 &v : vertices) {
+      if (std::fabs(v[1] - y0) < 1) edges[0].push_back({v[0], v[2]});
+      if (std::fabs(v[1] - y1) < 1) edges[1].push_back({v[0], v[2]});
+      if (std::fabs(v[0] - x0) < 1) edges[2].push_back({v[1], v[2]});
+      if (std::fabs(v[0] - x1) < 1) edges[3].push_back({v[1], v[2]});
+    }
+    for (auto &e : edges) std::sort(e.begin(), e.end());
+  }
+  // The height of the nearest vertex.
+  double Near(double x, double y) const {
+    double best = 1e30, h = 0;
+    for (const V3 &v : vertices) {
+      const double d = (v[0] - x) * (v[0] - x) + (v[1] - y) * (v[1] - y);
+      if (d < best) best = d, h = v[2];
+    }
+    return h;
+  }
+  // The height on the edge at (x, y), between the edge's vertices.
+  double Edge(double x, double y) const {
+    const int k = std::fabs(y - y0) < 1 ? 0 : std::fabs(y - y1) < 1 ? 1 : std::fabs(x - x0) < 1 ? 2 : 3;
+    const double at = k < 2 ? x : y;
+    const auto &e = edges[k];
+    auto hi = std::lower_bound(e.begin(), e.end(), std::make_pair(at, -1e30));
+    if (hi == e.end()) return e.back().second;
+    if (hi == e.begin()) return hi->second;
+    const auto lo = std::prev(hi);
+    return hi->first - lo->first < 1e-9
+               ? lo->second
+               : lo->second + (hi->second - lo->second) * (at - lo->first) / (hi->first - lo->first);
+  }
+};
+
+// From any place and height in the level box, looking any way from well
+// below the horizon up into the sky, the eye meets the terrain, the far
+// fields or the sky: the clear colour shows nowhere. A ray that leaves the
+// terrain's extent under its edge has met the (continuous) terrain; every
+// other ray must meet the far view.
+TEST(DemoWorlds, PrairieLandMeetsTheSkyFromEveryHeading) {
+  const FLTW_Model prater = PrairieModel("prater.flt"), bldshad = PrairieModel("bldshad.flt");
+  const Terrain terrain(prater);
+  ASSERT_GT(terrain.vertices.size(), 100u);
+  const FLTW_Node *sky = Part(bldshad, "sky"), *far = Part(bldshad, "far");
+  ASSERT_TRUE(sky && far);
+  std::vector<std::array<V3, 3>> view;
+  Triangles(*sky, &view);
+  Triangles(*far, &view);
+  // The level box (game x -10000..32000, z -29000..10000, at most 200 up).
+  const double places[][2] = {{-10000, -10000}, {32000, -10000}, {-10000, 29000},
+                              {32000, 29000},   {11000, 9500}};
+  int rays = 0, over_edge = 0;
+  for (const auto &pl : places)
+    for (double up : {40.0, -1.0}) {
+      const V3 eye{pl[0], pl[1], up < 0 ? 200.0 : terrain.Near(pl[0], pl[1]) + up};
+      for (int heading = 0; heading < 360; heading += 10)
+        for (int pitch = -40; pitch <= 10; pitch += 1) {
+          const double a = heading * M_PI / 180, p = pitch * M_PI / 180;
+          const V3 d{std::cos(p) * std::cos(a), std::cos(p) * std::sin(a), std::sin(p)};
+          // Where the ray leaves the terrain's extent.
+          double t = 1e30;
+          if (d[0] > 1e-9) t = std::min(t, (terrain.x1 - eye[0]) / d[0]);
+          if (d[0] < -1e-9) t = std::min(t, (terrain.x0 - eye[0]) / d[0]);
+          if (d[1] > 1e-9) t = std::min(t, (terrain.y1 - eye[1]) / d[1]);
+          if (d[1] < -1e-9) t = std::min(t, (terrain.y0 - eye[1]) / d[1]);
+          const double ex = eye[0] + d[0] * t, ey = eye[1] + d[1] * t, ez = eye[2] + d[2] * t;
+          rays++;
+          if (ez < terrain.Edge(ex, ey)) continue;
+          over_edge++;
+          bool met = false;
+          for (const auto &tri : view)
+            if ((met = RayMeets(eye, d, tri))) break;
+          EXPECT_TRUE(met) << "from (" << eye[0] << ", " << eye[1] << ", " << eye[2] << ") heading "
+                           << heading << " pitch " << pitch << " the clear colour shows";
+          if (!met) return;
+        }
+    }
+  EXPECT_GT(over_edge, rays / 4);  // the far view is really looked at
+}
+
+// The far view is drawing only: the dome keeps wholly above the highest
+// ground (as it always has, so that what shots meet by its box stays), and
+// the part below its rim has a box that holds the whole level box and the
+// dome, so that nothing moving in the level enters it from outside. Its
+// horizon is the pale colour of the level's haze.
+TEST(DemoWorlds, PrairieFarViewIsDrawingOnlyAndPale) {
+  const FLTW_Model prater = PrairieModel("prater.flt"), bldshad = PrairieModel("bldshad.flt");
+  const Terrain terrain(prater);
+  double highest = -1e30, lowest = 1e30;
+  for (const V3 &v : terrain.vertices) highest = std::max(highest, v[2]), lowest = std::min(lowest, v[2]);
+  auto box = [](const FLTW_Node &n) {
+    std::array<double, 6> b{1e30, -1e30, 1e30, -1e30, 1e30, -1e30};
+    for (const FLTW_Face &f : n.faces)
+      for (const FLTW_Vertex &v : f.vertices)
+        for (int k = 0; k < 3; k++) b[size_t(2 * k)] = std::min(b[size_t(2 * k)], v.pos[k]),
+                                    b[size_t(2 * k + 1)] = std::max(b[size_t(2 * k + 1)], v.pos[k]);
+    return b;
+  };
+  const auto sky = box(*Part(bldshad, "sky")), far = box(*Part(bldshad, "far"));
+  EXPECT_GT(sky[4], highest + 2000);
+  EXPECT_LT(far[0], -10000);
+  EXPECT_GT(far[1], 32000);
+  EXPECT_LT(far[2], -10000);
+  EXPECT_GT(far[3], 29000);
+  EXPECT_LT(far[4], lowest);
+  EXPECT_GE(far[5], sky[5]);
+  // The haze is a 0.9 grey: the faces that meet the horizon are near it.
+  int pale = 0;
+  for (const FLTW_Node *n : {Part(bldshad, "sky"), Part(bldshad, "far")})
+    for (const FLTW_Face &f : n->faces) {
+      bool touches_rim = false;
+      for (const FLTW_Vertex &v : f.vertices) touches_rim = touches_rim || std::fabs(v.pos[2] - sky[4]) < 1;
+      if (!touches_rim) continue;
+      pale++;
+      for (int k = 0; k < 3; k++) EXPECT_NEAR(f.color.rgb[k], 230, 30) << n->name << " channel " << k;
+    }
+  EXPECT_GE(pale, 32);
 }
 
 }  // namespace
