@@ -306,7 +306,8 @@ const Sound kCanyonSounds[] = {
     {"GLASBRK.WAV", GD_SYNTH_NOISE, 0.6}, {"WIND.WAV", GD_SYNTH_NOISE, 2.0},
     {"ALARM.WAV", GD_SYNTH_SQUARE, 1.0},  {"BURNER.WAV", GD_SYNTH_NOISE, 1.0},
 };
-const Sound kCanyonHints[] = {{"HIN010.WAV", GD_SYNTH_SINE, 0.6}};
+// A hint, and the results screen's voice line after the level.
+const Sound kCanyonHints[] = {{"HIN010.WAV", GD_SYNTH_SINE, 0.6}, {"HIN019.WAV", GD_SYNTH_SINE, 0.6}};
 
 void canyon_tour(std::vector<uint8_t> *out) {
   out->clear();

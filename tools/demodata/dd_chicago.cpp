@@ -398,7 +398,7 @@ const Sound chicago_sounds[] = {
     {"PLANE.WAV", GD_SYNTH_SQUARE, 1.2},
 };
 const Sound chicago_hints[] = {
-    {"HIN040.WAV", GD_SYNTH_SINE, 0.6},
+    {"HIN022.WAV", GD_SYNTH_SINE, 0.6},  // the results screen's voice line
     {"HIN041.WAV", GD_SYNTH_SINE, 0.6},
 };
 

@@ -722,6 +722,7 @@ const ddkit::Sound kHintSounds[] = {
     {"HIN000.WAV", GD_SYNTH_SINE, 1.2},
     {"HIN001.WAV", GD_SYNTH_SINE, 1.2},
     {"HIN003.WAV", GD_SYNTH_SINE, 1.2},
+    {"HIN004.WAV", GD_SYNTH_SINE, 1.2},  // the results screen's voice line
 };
 
 }  // namespace

@@ -36,7 +36,7 @@ const DD_Sound dd_junk[] = {
     {"TRANSIT.WAV", GD_SYNTH_SINE, 1.5},
     {"BUOY.WAV", GD_SYNTH_SQUARE, 0.4},
     // Weapons and hits.
-    {"MGUN02.WAV", GD_SYNTH_NOISE, 0.12, 0.4, 0.03},
+    {"MGUN02.WAV", GD_SYNTH_NOISE, 0.12, 0.7, 0.03},
     {"MGUN03.WAV", GD_SYNTH_NOISE, 0.12, 0.3, 0.03},
     {"MORTAR2.WAV", GD_SYNTH_NOISE, 0.5, 0.4, 0.2},
     {"MISSIL05.WAV", GD_SYNTH_SWEEP, 0.8, 0.3, 0.3},
@@ -150,6 +150,9 @@ void dd_bank(const DD_Sound *sounds, int count, std::vector<uint8_t> *out) {
 
 // A music track: a slow arpeggio over the track's own chord and the
 // chords a fourth and a fifth above it, four phrases of 12 s, 11025 Hz mono.
+// It is soft, 0.15 of full scale: at the options' music volume the
+// player's guns and a fight's blasts are heard beside it, not under it;
+// softer, it would be lost under the loops of a level's machines.
 // The menus pause the game's clock, so their track is not started again
 // when it ends: it plays for as long as it lasts.
 void dd_track(int n, std::vector<uint8_t> *out) {
@@ -161,7 +164,7 @@ void dd_track(int n, std::vector<uint8_t> *out) {
   std::vector<int16_t> samples;
   for (int note = 0; note < int(seconds * 2); note++) {
     const double chord = root * phrases[note / 24 % 4];
-    GD_Synth s{GD_SYNTH_SINE, rate, 0.5, chord * steps[note % 4], 0, 0.3, 0.05, 0};
+    GD_Synth s{GD_SYNTH_SINE, rate, 0.5, chord * steps[note % 4], 0, 0.15, 0.05, 0};
     std::vector<int16_t> part;
     GD_synth(s, &part);
     samples.insert(samples.end(), part.begin(), part.end());

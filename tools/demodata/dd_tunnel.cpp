@@ -826,7 +826,7 @@ const char *const kSounds[] = {"DOPLER7.WAV", "DOPLER4.WAV", "MAGMA.WAV",  "FAN.
                                "SPRAY.WAV"};
 const char *const kHints[] = {"HINT1.WAV",  "HINT2.WAV",  "HINTFAN.WAV", "HIN005.WAV",
                               "HIN006.WAV", "HIN007.WAV", "HIN008.WAV",  "HIN009.WAV",
-                              "HIN010.WAV", "HIN011.WAV"};
+                              "HIN010.WAV", "HIN011.WAV", "HIN012.WAV"};  // 12: the results' line
 
 std::vector<uint8_t> bank(const char *const *names, int count) {
   std::vector<std::vector<uint8_t>> waves;

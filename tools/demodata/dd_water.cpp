@@ -958,13 +958,26 @@ const Sound dd_level_sounds[] = {
     {"RADAR.WAV", GD_SYNTH_SINE, 1.0},     {"CLAPOTIS.WAV", GD_SYNTH_NOISE, 1.5},
     {"GUNROTAT.WAV", GD_SYNTH_SQUARE, 0.8}, {"SHILDHIT.WAV", GD_SYNTH_SWEEP, 0.5},
     {"SHILD.WAV", GD_SYNTH_SINE, 0.4},     {"SPLASH.WAV", GD_SYNTH_NOISE, 0.6},
+    // The base's alarm, the ship's siren, the rig's pump, its fall and the
+    // wreck's creaking and sinking.
+    {"ALARM.WAV", GD_SYNTH_SQUARE, 1.0},   {"SIREN.WAV", GD_SYNTH_SWEEP, 1.2},
+    {"PUMP.WAV", GD_SYNTH_RUMBLE, 1.5},    {"RIG0.WAV", GD_SYNTH_NOISE, 1.5},
+    {"CRACK3.WAV", GD_SYNTH_NOISE, 1.0},   {"SINK2.WAV", GD_SYNTH_SWEEP, 1.2},
+    // The ambience under water: near the surface, in a current, in the deep.
+    // They loop around the player, so they are soft rumbles.
+    {"WATER.WAV", GD_SYNTH_RUMBLE, 2.0},   {"CURRENT.WAV", GD_SYNTH_RUMBLE, 2.0},
+    {"QUITE.WAV", GD_SYNTH_RUMBLE, 2.0},
 };
 const Sound dd_hint_sounds[] = {
     {"HIN023.WAV", GD_SYNTH_SINE, 0.6}, {"HIN024.WAV", GD_SYNTH_SINE, 0.6},
     {"HIN025.WAV", GD_SYNTH_SINE, 0.6}, {"HIN026.WAV", GD_SYNTH_SINE, 0.6},
     {"HIN027.WAV", GD_SYNTH_SINE, 0.6}, {"HIN028.WAV", GD_SYNTH_SINE, 0.6},
     {"HIN029.WAV", GD_SYNTH_SINE, 0.6}, {"HIN031.WAV", GD_SYNTH_SINE, 0.6},
-    {"HIN032.WAV", GD_SYNTH_SINE, 0.6}, {"HIN039.WAV", GD_SYNTH_SINE, 0.6},
+    {"HIN032.WAV", GD_SYNTH_SINE, 0.6}, {"HIN033.WAV", GD_SYNTH_SINE, 0.6},
+    {"HIN034.WAV", GD_SYNTH_SINE, 0.6}, {"HIN036.WAV", GD_SYNTH_SINE, 0.6},
+    {"HIN038.WAV", GD_SYNTH_SINE, 0.6}, {"HIN039.WAV", GD_SYNTH_SINE, 0.6},
+    // The results screen's voice line after the level.
+    {"HIN040.WAV", GD_SYNTH_SINE, 0.6},
 };
 
 

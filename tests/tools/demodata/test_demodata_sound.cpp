@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "dd_public.h"
 #include "dsound_testhooks.h"
@@ -68,6 +69,70 @@ TEST(DemoSound, CommonBanksHoldWhatEveryLevelPlays) {
     int voice = PlaySoundAt(name, at, 1);
     EXPECT_GE(voice, 0) << name;
     if (voice >= 0) StopVoice(voice);
+  }
+  UnloadSoundBanks(7);
+  SoundShutdown();
+  DS_test_reset();
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+// What each level plays by name, from its own banks (group 1) and the
+// common ones: its machines, ambiences and hints, and the results screen's
+// voice line after it (the level's banks stay loaded until the next level).
+// A name missing from the banks plays nothing: the level is silent there.
+// Tunnel's and Water's knock "CRASH00" is left out of the tree: its random
+// pitch would move the scripted runs' enemies.
+struct LevelSounds {
+  const char *bank, *hints;  // hints: none for a level without a hint bank
+  std::vector<const char *> played;
+};
+
+const LevelSounds kLevelSounds[] = {
+    {"..\\prairie\\prairie.s97", "..\\prairie\\pra_hint.s97",
+     {"BARN00", "BIRD03", "WATER04", "INTEL0", "MMX", "THUNDER", "CORBAC", "ROOSTER",
+      "TRAIN00", "BUOY", "HIN000", "HIN001", "HIN003", "HIN004"}},
+    {"..\\tunnel\\tunnel.s97", "..\\tunnel\\tun_hint.s97",
+     {"DOPLER7", "DOPLER4", "MAGMA", "FAN", "DOOR1", "DOOR_END", "DOOR_EN2", "CRACK", "CRANE",
+      "GEAR", "EOL0", "EOL", "BIGBOOM", "BOOST", "BOOST1", "BOOSTOFF", "LAVA", "IN", "BEAM",
+      "PISTON", "PISTON0", "SPRAY", "LASER", "BUOY", "JUSTTESTING", "HIN005", "HIN006",
+      "HIN007", "HIN008", "HIN009", "HIN010", "HIN011", "HIN012"}},
+    {"..\\canyon\\canyon.s97", "..\\canyon\\can_hint.s97",
+     {"DOOR1", "DOOR_END", "GLASBRK", "ALARM", "BURNER", "HIN010", "HIN019"}},
+    {"..\\chicago\\chicago.s97", "..\\chicago\\chi_hint.s97",
+     {"WIND", "FIRE", "THUNDER1", "THUNDER2", "TRAIN", "SIREN2", "PLANE", "BUOY", "HIN022"}},
+    {"..\\water\\water.s97", "..\\water\\wat_hint.s97",
+     {"WIND", "RADAR", "CLAPOTIS", "GUNROTAT", "SHILD", "SHILDHIT", "SPLASH", "ALARM", "SIREN",
+      "PUMP", "RIG0", "CRACK3", "SINK2", "WATCHOC2", "WATEXP", "WATER", "CURRENT", "QUITE",
+      "BUOY", "JUSTTESTING", "HIN023", "HIN024", "HIN025", "HIN026", "HIN027", "HIN028",
+      "HIN029", "HIN031", "HIN032", "HIN033", "HIN034", "HIN036", "HIN038", "HIN039",
+      "HIN040"}},
+    {"..\\falls\\falls.s97", nullptr, {"WATERFAL"}},
+};
+
+TEST(DemoSound, EachLevelsBanksHoldWhatTheLevelPlays) {
+  krv_test::ScratchDir root;
+  ASSERT_EQ(DD_write_tree(root.Path().c_str()), 0);
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(root.File("run").c_str()), 0);
+  DS_test_reset();
+  SoundEnabled = 1;
+  ASSERT_EQ(SoundInit(), 0);
+  EXPECT_EQ(LoadSoundBank("..\\junk\\junk.s97", 2, 1), 1);
+  EXPECT_EQ(LoadSoundBank("..\\junk\\eastern.s97", 2, 0), 1);
+  float at[3] = {0, 0, 0};
+  for (const LevelSounds &level : kLevelSounds) {
+    SCOPED_TRACE(level.bank);
+    EXPECT_EQ(LoadSoundBank(level.bank, 1, 1), 1);
+    if (level.hints) {
+      EXPECT_EQ(LoadSoundBank(level.hints, 1, 0), 1);
+    }
+    for (const char *name : level.played) {
+      const int voice = PlaySoundAt(name, at, 1);
+      EXPECT_GE(voice, 0) << name;
+      if (voice >= 0) StopVoice(voice);
+    }
+    UnloadSoundBanks(1);
   }
   UnloadSoundBanks(7);
   SoundShutdown();
