@@ -18,62 +18,61 @@
 
 namespace {
 
-TEST(DemoSound, BanksLoadAndEveryNamePlays) {
-  krv_test::ScratchDir root;
-  ASSERT_EQ(DD_write_tree(root.Path().c_str()), 0);
-  char cwd[PATH_MAX];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(root.File("run").c_str()), 0);
-  DS_test_reset();
-  SoundEnabled = 1;
-  ASSERT_EQ(SoundInit(), 0);
+// The demo tree written to a scratch folder, the game's sound started in
+// its working folder; each test loads the banks it reads.
+class DemoSound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(DD_write_tree(root_.Path().c_str()), 0);
+    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
+    ASSERT_EQ(chdir(root_.File("run").c_str()), 0);
+    DS_test_reset();
+    SoundEnabled = 1;
+    ASSERT_EQ(SoundInit(), 0);
+  }
+  void TearDown() override {
+    UnloadSoundBanks(7);
+    SoundShutdown();
+    DS_test_reset();
+    ASSERT_EQ(chdir(cwd_), 0);
+  }
+  // Each name starts a voice (stopped again unless `keep`).
+  void ExpectEachPlays(const std::vector<const char *> &names, bool keep = false) {
+    const float at[3] = {0, 0, 0};
+    for (const char *name : names) {
+      const int voice = PlaySoundAt(name, at, 1);
+      EXPECT_GE(voice, 0) << name;
+      if (voice >= 0 && !keep) StopVoice(voice);
+    }
+  }
+  krv_test::ScratchDir root_;
+  char cwd_[PATH_MAX];
+};
+
+TEST_F(DemoSound, BanksLoadAndEveryNamePlays) {
   EXPECT_EQ(LoadSoundBank("..\\junk\\junk.s97", 2, 1), 1);
   EXPECT_EQ(LoadSoundBank("..\\junk\\load.s97", 2, 0), 1);
   EXPECT_EQ(LoadSoundBank("..\\junk\\eastern.s97", 2, 0), 1);
   EXPECT_EQ(LoadSoundBank("..\\junk\\multipla.s97", 4, 1), 1);
-  float at[3] = {0, 0, 0};
-  for (const char *name : {"WATDOWN2", "WATUP2", "TRANSIT", "BUOY", "MENUMOVE", "MENUSEL",
-                           "JUSTTESTING", "GONG", "KILL3", "LOCKED", "H0"})
-    EXPECT_GE(PlaySoundAt(name, at, 1), 0) << name;
-  UnloadSoundBanks(7);
-  SoundShutdown();
-  DS_test_reset();
-  ASSERT_EQ(chdir(cwd), 0);
+  ExpectEachPlays({"WATDOWN2", "WATUP2", "TRANSIT", "BUOY", "MENUMOVE", "MENUSEL", "JUSTTESTING",
+                   "GONG", "KILL3", "LOCKED", "H0"},
+                  true);
 }
 
 // What every level plays from the common banks: the weapons and their
 // hits, the explosions, the player's knocks and death, the units' engines,
 // the HUD's warnings, the loading engine and the front end's screens. A
 // name missing from the banks plays nothing: a fight without a gun's sound.
-TEST(DemoSound, CommonBanksHoldWhatEveryLevelPlays) {
-  krv_test::ScratchDir root;
-  ASSERT_EQ(DD_write_tree(root.Path().c_str()), 0);
-  char cwd[PATH_MAX];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(root.File("run").c_str()), 0);
-  DS_test_reset();
-  SoundEnabled = 1;
-  ASSERT_EQ(SoundInit(), 0);
+TEST_F(DemoSound, CommonBanksHoldWhatEveryLevelPlays) {
   EXPECT_EQ(LoadSoundBank("..\\junk\\junk.s97", 2, 1), 1);
   EXPECT_EQ(LoadSoundBank("..\\junk\\load.s97", 2, 0), 1);
   EXPECT_EQ(LoadSoundBank("..\\junk\\eastern.s97", 2, 0), 1);
-  float at[3] = {0, 0, 0};
-  const char *const kPlayed[] = {
-      "MGUN02", "MGUN03", "MORTAR2", "MISSIL05", "TORPEDO", "LASER", "LASERHIT", "EXP01",
-      "EXP09", "WATEXP", "SUBBOOM", "FRICTION", "WATCHOC2", "ELEC00", "DIE1",
-      "DIE00", "DIE13", "TANK", "HELICO00", "PLANE11", "MECA10", "RING2", "MECA00",
-      "BALL", "BALL2", "TARGET00", "CLOCK", "MISSION", "THUNDER", "ENGINE01", "ENGINE02",
-      "ENGINE03", "MENU1", "MENU2", "MENU3", "SELECT", "BEEP0", "BANKO", "CLICK1",
-      "CLICK2", "CLICK4", "HOF08"};
-  for (const char *name : kPlayed) {
-    int voice = PlaySoundAt(name, at, 1);
-    EXPECT_GE(voice, 0) << name;
-    if (voice >= 0) StopVoice(voice);
-  }
-  UnloadSoundBanks(7);
-  SoundShutdown();
-  DS_test_reset();
-  ASSERT_EQ(chdir(cwd), 0);
+  ExpectEachPlays({"MGUN02", "MGUN03", "MORTAR2", "MISSIL05", "TORPEDO", "LASER", "LASERHIT",
+                   "EXP01", "EXP09", "WATEXP", "SUBBOOM", "FRICTION", "WATCHOC2", "ELEC00", "DIE1",
+                   "DIE00", "DIE13", "TANK", "HELICO00", "PLANE11", "MECA10", "RING2", "MECA00",
+                   "BALL", "BALL2", "TARGET00", "CLOCK", "MISSION", "THUNDER", "ENGINE01",
+                   "ENGINE02", "ENGINE03", "MENU1", "MENU2", "MENU3", "SELECT", "BEEP0", "BANKO",
+                   "CLICK1", "CLICK2", "CLICK4", "HOF08"});
 }
 
 // What each level plays by name, from its own banks (group 1) and the
@@ -109,41 +108,22 @@ const LevelSounds kLevelSounds[] = {
     {"..\\falls\\falls.s97", nullptr, {"WATERFAL"}},
 };
 
-TEST(DemoSound, EachLevelsBanksHoldWhatTheLevelPlays) {
-  krv_test::ScratchDir root;
-  ASSERT_EQ(DD_write_tree(root.Path().c_str()), 0);
-  char cwd[PATH_MAX];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(root.File("run").c_str()), 0);
-  DS_test_reset();
-  SoundEnabled = 1;
-  ASSERT_EQ(SoundInit(), 0);
+TEST_F(DemoSound, EachLevelsBanksHoldWhatTheLevelPlays) {
   EXPECT_EQ(LoadSoundBank("..\\junk\\junk.s97", 2, 1), 1);
   EXPECT_EQ(LoadSoundBank("..\\junk\\eastern.s97", 2, 0), 1);
-  float at[3] = {0, 0, 0};
   for (const LevelSounds &level : kLevelSounds) {
     SCOPED_TRACE(level.bank);
     EXPECT_EQ(LoadSoundBank(level.bank, 1, 1), 1);
     if (level.hints) {
       EXPECT_EQ(LoadSoundBank(level.hints, 1, 0), 1);
     }
-    for (const char *name : level.played) {
-      const int voice = PlaySoundAt(name, at, 1);
-      EXPECT_GE(voice, 0) << name;
-      if (voice >= 0) StopVoice(voice);
-    }
+    ExpectEachPlays(level.played);
     UnloadSoundBanks(1);
   }
-  UnloadSoundBanks(7);
-  SoundShutdown();
-  DS_test_reset();
-  ASSERT_EQ(chdir(cwd), 0);
 }
 
-TEST(DemoSound, DiscHoldsTracksTwoToEight) {
-  krv_test::ScratchDir root;
-  ASSERT_EQ(DD_write_tree(root.Path().c_str()), 0);
-  PLAT_env_set("KROVANE_CD", root.File("cd").c_str());
+TEST_F(DemoSound, DiscHoldsTracksTwoToEight) {
+  PLAT_env_set("KROVANE_CD", root_.File("cd").c_str());
   WMM_test_reset();
   char reply[80];
   ASSERT_EQ(mciSendStringA("set cdaudio time format tmsf", reply, sizeof reply, nullptr), 0u);
@@ -153,7 +133,6 @@ TEST(DemoSound, DiscHoldsTracksTwoToEight) {
   ASSERT_EQ(mciSendStringA("status cdaudio length track 2", reply, sizeof reply, nullptr), 0u);
   EXPECT_STREQ(reply, "00:48:00");  // the menus play a track once
   WMM_test_reset();
-  DS_test_reset();
   PLAT_env_set("KROVANE_CD", nullptr);
 }
 
