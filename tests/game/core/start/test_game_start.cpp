@@ -707,12 +707,13 @@ TEST(GameProgram, DemoRunUnderItsInputScriptEndsWithStatusZero) {
     }
     EXPECT_GT(most, 20);
   }
-  // The shutdown saved the options: the whole file, with the sound volume
-  // the options screen raised from 5 to 6.
+  // The shutdown saved the options: the whole file, with the music volume
+  // the options screen raised from 5 to 6 and the sound volume as it was
+  // (the run command's later levels play with what this run saved).
   std::string options = krv_test::ReadFile(tree + "/junk/options.dat");
   ASSERT_EQ(options.size(), 1048u);
-  EXPECT_EQ(options[21], 6);
-  EXPECT_EQ(options[20], 5);
+  EXPECT_EQ(options[20], 6);
+  EXPECT_EQ(options[21], 5);
   // The screens as the run shows them: the top rows, where no menu draws,
   // are the screen's image as ImageMagick reads its .bin (within the
   // 16-bit colour's steps), and the main menu's cursor marks its first item.
