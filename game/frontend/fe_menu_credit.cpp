@@ -10,6 +10,7 @@
 #include "g_file.h"
 #include "g_screen.h"
 #include "game_start_public.h"
+#include "win32.h"
 
 int CreditResult;
 int CreditScrollLines;
@@ -20,7 +21,11 @@ constexpr int CREDIT_LINES_MAX = 4096;
 
 char *credit_text;
 const char *credit_lines[CREDIT_LINES_MAX];
-float credit_start;
+// The credits are opened from the main menu, which pauses the game's clock:
+// they scroll on the tick count, or they would stand still for good.
+DWORD credit_start;
+
+float credit_seconds() { return float(double(GetTickCount() - credit_start) * 0.001); }
 
 }  // namespace
 
@@ -59,7 +64,7 @@ int CreditScreen(int what) {
     }
     std::free(raw);
   }
-  credit_start = GameClock;
+  credit_start = GetTickCount();
   MenuKeys(1);
   return credit_text != nullptr;
 }
@@ -72,7 +77,7 @@ int CreditDraw() {
     CreditResult = 1;
     return 0;
   }
-  float offset = (GameClock - credit_start) * 0.35f;
+  float offset = credit_seconds() * 0.35f;
   int shown = 0;
   for (int k = 0; k < CreditScrollLines; k++) {
     float y = offset - 0.2f * float(k);

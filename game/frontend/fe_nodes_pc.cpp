@@ -175,8 +175,9 @@ int main_frame() {
       if (NetGameActive && LobbyStart) break;
       if (NetGameActive) NetCleanup();
       else unload_level();
+      // Cancelled by the player, or failed with a message box that said
+      // why: the menu stays, and nothing more is said.
       if (!network_start()) {
-        std::printf("Krovane: %s\n", TextByIndex(49) ? TextByIndex(49) : "no network game");
         EscapeBlocked = 1;
         EscapeState = -1;
         main_arg = 0;

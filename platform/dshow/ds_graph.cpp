@@ -65,6 +65,7 @@ struct DSH_Graph {
   std::deque<DSH_Event> queue;
   long visible, auto_show, full_screen;
   int frames;
+  bool on_screen;  // a frame has covered the game's window since shown
 };
 
 namespace {
@@ -187,6 +188,7 @@ void ds_show(DSH_Graph *g, int width, int height) {
   if (dst && src) {
     SDL_BlitScaled(src, nullptr, dst, nullptr);
     SDL_UpdateWindowSurface(w);
+    g->on_screen = true;
   }
   if (src) SDL_FreeSurface(src);
 #else
@@ -400,9 +402,28 @@ HRESULT IMediaPosition::put_CurrentPosition(REFTIME time) {
   return W32_S_OK;
 }
 
+namespace {
+
+// The film on screen held the keyboard, as the video window does that
+// covers the game's: the keys pressed meanwhile (the Escape that skipped it)
+// are not the game's, whose queue they reached while nothing read it. Their
+// releases stay, so that no key is left down.
+void ds_drop_film_keys() {
+  static const UINT kPresses[] = {WM_KEYDOWN, WM_CHAR};
+  MSG m;
+  for (UINT message : kPresses)
+    while (PeekMessageA(&m, nullptr, message, message, PM_REMOVE)) {
+    }
+}
+
+}  // namespace
+
 HRESULT IVideoWindow::put_Visible(long visible) {
   HRESULT r = ds_call("put_Visible %ld", visible);
-  if (r == W32_S_OK) graph->visible = visible;
+  if (r != W32_S_OK) return r;
+  if (!visible && graph->on_screen) ds_drop_film_keys();
+  graph->on_screen = false;
+  graph->visible = visible;
   return r;
 }
 

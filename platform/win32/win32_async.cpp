@@ -1,6 +1,7 @@
 // Key state for GetAsyncKeyState and the window SetActiveWindow names.
 
 #include "win32_async.h"
+#include "win32_local.h"
 
 namespace {
 
@@ -23,6 +24,11 @@ void W32_key_state_set(int vk, bool down) {
 
 short GetAsyncKeyState(int vk) {
   w32_calls++;
+  // The state is the keyboard's as it is now: the window's events that no
+  // frame has read yet are read here, so a loop that waits without showing
+  // frames (a film playing) sees the keys go down and up. They also go on
+  // to the queue as messages. Headless there is nothing to read.
+  W32P_display_poll();
   if (w32_script_key >= 0 && w32_calls > w32_script_at) {
     W32_key_state_set(w32_script_key, true);
     w32_script_key = -1;

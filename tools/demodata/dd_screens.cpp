@@ -116,14 +116,18 @@ void level_screen(Picture *p) {
   // The menu blinks its title in black, centred at y 0.9: a light strip
   // under it, or it cannot be read on the dark background.
   box(p, -0.45f, 0.83f, 0.45f, 0.97f, rgb(235, 215, 170), rgb(230, 200, 120));
-  // The cells hold levels 0, the run, 4, 1, 2 and 3.
+  // The cells hold levels 0, the run, 4, 1, 2 and 3. The menu marks the
+  // chosen one with a thin red outline on the cell's bounds: the cells stand
+  // apart on dark gutters, with no bright edge of their own beside it, so
+  // that the outline can be seen.
   static const char *const cells[6] = {"PRAIRIE", "ALL LEVELS", "WATER", "TUNNEL", "CANYON",
                                        "CHICAGO"};
+  fill(p, 0, to_y(0.72f) - 4, W, to_y(-0.62f) + 5, kDark);
   for (int c = 0; c < 6; c++) {
     int column = c % 3, row = c / 3;
     float x0 = 0.666f * column - 0.997f, x1 = 0.666f * column - 0.333f;
     float y0 = 0.05f - 0.67f * row, y1 = 0.72f - 0.67f * row;
-    box(p, x0 + 0.01f, y0 + 0.01f, x1 - 0.01f, y1 - 0.01f, rgb(60 + 30 * c, 90, 120), rgb(230, 200, 120));
+    box(p, x0 + 0.02f, y0 + 0.02f, x1 - 0.02f, y1 - 0.02f, rgb(60 + 30 * c, 90, 120), kDark);
     label(p, to_x(x0) + 16, to_y(y1) + 16, cells[c], kInk);
   }
 }

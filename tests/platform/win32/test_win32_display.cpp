@@ -19,6 +19,7 @@
 
 #include "plat_public.h"
 #include "win32.h"
+#include "win32_async.h"
 #include "win32_dialog.h"
 #include "win32_input.h"
 
@@ -223,4 +224,26 @@ TEST_F(Win32Display, EnterPressesTheDefaultButtonOfEveryBox) {
   EXPECT_STREQ(W32_message_box_log(4), "Ask|Really?|7");
   W32_dialog_reset();
   PLAT_frame_reset();
+}
+
+// A loop that waits without showing frames (a film playing) asks the
+// asynchronous key state: it reads the window's keys that no frame has read,
+// so the Escape that skips a film is seen while it is held and seen released
+// after; the keys go on to the queue as their messages.
+TEST_F(Win32Display, AsyncKeyStateReadsTheWindowsKeysAsTheyCome) {
+  W32_test_keys_reset();
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE) & 0x8000, 0);
+  SDL_Event e = Key(SDL_KEYDOWN, SDLK_ESCAPE);
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE) & 0x8001, 0x8001);
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE) & 0x8001, 0x8000);  // held, no new press
+  e = Key(SDL_KEYUP, SDLK_ESCAPE);
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE) & 0x8000, 0);
+  std::vector<MSG> m = Take();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].message, WM_KEYDOWN);
+  EXPECT_EQ(m[0].wParam, WPARAM(VK_ESCAPE));
+  EXPECT_EQ(m[1].message, WM_KEYUP);
+  W32_test_keys_reset();
 }

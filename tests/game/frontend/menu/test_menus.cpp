@@ -228,18 +228,25 @@ TEST_F(Menus, DirectionNames) {
   EXPECT_EQ(AxisDirectionName(13), nullptr);
 }
 
+// The credits are opened from the main menu, which pauses the game's clock:
+// they scroll on the tick count, t seconds after the screen opened, while
+// the game's clock stands.
 TEST_F(Menus, CreditsScrollAndEnd) {
+  krv_test::FakeClock clock{0};
+  auto at = [](int ms) { PLAT_clock_set(uint64_t(ms) * (PLAT_CLOCK_FREQUENCY / 1000)); };
   dir_.Write("junk/cre.cre", "KROVANE\r\nA GAME\r\n\r\nTHE END\r\n*garbage\r\n");
+  GameClock = 7.0f;
+  at(3000);
   ASSERT_EQ(CreditScreen(1), 1);
   EXPECT_EQ(CreditScrollLines, 4);
-  GameClock = 1.0f;
+  at(4000);
   CreditDraw();
   EXPECT_EQ(CreditResult, 0);
   // The last line (k = 3) leaves the top once 0.35 t - 0.6 >= 1.2.
-  GameClock = 5.0f;
+  at(8000);
   CreditDraw();
   EXPECT_EQ(CreditResult, 0);
-  GameClock = 5.2f;
+  at(8200);
   CreditDraw();
   EXPECT_EQ(CreditResult, 1);
   CreditScreen(0);

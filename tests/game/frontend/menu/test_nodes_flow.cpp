@@ -828,3 +828,19 @@ TEST_F(ArcadeFlow, ADeathWaitsFiveSecondsBeforeTheNextScreen) {
 }
 
 }  // namespace
+
+// NETWORK GAME whose set-up the player leaves (the dialogs cancelled, or no
+// network at all): the main menu stays, and nothing is printed on the
+// terminal, where a player would take it for an error.
+TEST_F(NodeFlow, NetworkGameLeftAtItsSetUpKeepsTheMenuAndPrintsNothing) {
+  Start();
+  Frame();
+  Press(KEY_DOWN);
+  ::testing::internal::CaptureStdout();
+  Press(KEY_RETURN);
+  Frame();
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_EQ(NetGameActive, 0);
+  EXPECT_EQ(printed, "");
+}

@@ -416,6 +416,45 @@ TEST_F(ScreenImages, LevelMenuTitleStandsOnALightStrip) {
   EXPECT_EQ(dark, 0) << "of the title's area, rows " << y0 << ".." << y1;
 }
 
+// The level menu marks the chosen cell with a one-pixel red outline on the
+// cell's bounds, the cells being 0.666 wide and 0.67 high from (-0.997,
+// 0.72): two pixels to either side of every cell's outline the image is
+// dark, with no bright cell edge beside it, so the outline can be seen.
+TEST_F(ScreenImages, LevelMenuCursorRunsOnDarkGutters) {
+  std::string rgb;
+  const std::string why = krv_test::ReadScreenWithImageMagick(dir_.File("junk/level.bin"), &rgb);
+  if (!why.empty()) {
+    if (why != "no convert" || krv_test::UnderCI()) ADD_FAILURE() << why;
+    GTEST_SKIP() << why;
+  }
+  int checked = 0, bright = 0;
+  auto look = [&](int x, int y) {
+    if (x < 0 || x >= W || y < 0 || y >= H) return;
+    const uint8_t *c = reinterpret_cast<const uint8_t *>(rgb.data()) + (y * W + x) * 3;
+    checked++;
+    if ((0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]) / 255.0 >= 0.2) bright++;
+  };
+  for (int cell = 0; cell < 6; cell++) {
+    const int column = cell % 3, row = cell / 3;
+    const int x0 = int((0.666f * float(column) - 0.997f + 1.0f) * 320.0f);
+    const int x1 = int((0.666f * float(column) - 0.333f + 1.0f) * 320.0f);
+    const int y0 = int((1.0f - (0.72f - 0.67f * float(row))) * 240.0f);
+    const int y1 = int((1.0f - (0.05f - 0.67f * float(row))) * 240.0f);
+    for (int d : {-2, 2}) {
+      for (int y = y0; y <= y1; y++) {
+        look(x0 + d, y);
+        look(x1 + d, y);
+      }
+      for (int x = x0; x <= x1; x++) {
+        look(x, y0 + d);
+        look(x, y1 + d);
+      }
+    }
+  }
+  EXPECT_GT(checked, 6000);
+  EXPECT_EQ(bright, 0) << "of " << checked << " pixels beside the cells' outlines";
+}
+
 }  // namespace
 
 namespace {
