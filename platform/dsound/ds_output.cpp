@@ -15,6 +15,7 @@
 
 #ifdef KRV_DSOUND_HAVE_SDL
 #include <SDL.h>
+#include <dlfcn.h>
 #endif
 
 namespace {
@@ -108,11 +109,34 @@ void dso_open_dump() {
 }
 
 #ifdef KRV_DSOUND_HAVE_SDL
+// The ALSA library prints its own lines to the terminal when it finds no
+// card (eight of them, from inside SDL's search for a device): its error
+// handler is set to one that keeps quiet before SDL loads it, and the game
+// says once in its own words that it plays without sound.
+void dso_alsa_quiet(const char *, int, const char *, int, const char *, ...) {}
+
+void dso_quiet_alsa() {
+  using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
+  static void *alsa = dlopen("libasound.so.2", RTLD_NOW);  // kept open: SDL loads the same one
+  if (!alsa) return;
+  auto set_handler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set_handler) set_handler(dso_alsa_quiet);
+}
+
+void dso_no_device() {
+  std::fprintf(stderr, "Krovane: no sound device (%s): the game plays without sound\n",
+               SDL_GetError());
+}
+
 // An audio device is tried only where a display is wanted; tests run with
 // KROVANE_DISPLAY=0 and never touch the machine's sound card.
 void dso_open_device() {
   if (!PLAT_devices_wanted()) return;
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  dso_quiet_alsa();
+  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    dso_no_device();
+    return;
+  }
   SDL_AudioSpec want{};
   want.freq = DSO_RATE;
   want.format = AUDIO_S16LSB;
@@ -120,7 +144,10 @@ void dso_open_device() {
   want.samples = 1024;
   SDL_AudioSpec have{};
   dso.sdl_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (dso.sdl_device) SDL_PauseAudioDevice(dso.sdl_device, 0);
+  if (dso.sdl_device)
+    SDL_PauseAudioDevice(dso.sdl_device, 0);
+  else
+    dso_no_device();
 }
 void dso_close_device() {
   if (dso.sdl_device) SDL_CloseAudioDevice(dso.sdl_device);

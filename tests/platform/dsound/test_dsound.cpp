@@ -3,7 +3,12 @@
 // directly and with sox.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -320,6 +325,34 @@ TEST_F(DsTest, EachFrameShownFeedsTheDevice) {
   EXPECT_EQ(DS_test_device_frames(), 4410u);
   EXPECT_LE(DS_test_device_queued(), 2205u);
   PLAT_frame_reset();
+}
+
+// Where a display is wanted the stream tries the machine's sound device.
+// Without a sound card the terminal gets one line of the game's own, never
+// the sound library's complaints; with one, nothing at all.
+TEST_F(DsTest, ASoundDeviceThatCannotOpenIsReportedInOneLine) {
+  DS_test_reset();
+  krv_test::ScratchDir dir;
+  const std::string path = dir.File("stderr.txt");
+  PLAT_env_set("KROVANE_DISPLAY", "1");
+  std::fflush(stderr);
+  int saved = dup(2);
+  int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, 2);
+  DSO_open();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(file);
+  DSO_close();
+  PLAT_env_set("KROVANE_DISPLAY", nullptr);
+  const std::string said = krv_test::ReadFile(path);
+  EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+  if (!said.empty()) {
+    EXPECT_EQ(said.rfind("Krovane: no sound device (", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
 }
 
 // After a long frame (a level loading) the device is not handed the whole
