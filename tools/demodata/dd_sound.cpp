@@ -48,9 +48,7 @@ const DD_Sound dd_junk[] = {
     {"WATEXP.WAV", GD_SYNTH_RUMBLE, 1.2, 0.6, 0.5},
     {"SUBBOOM.WAV", GD_SYNTH_RUMBLE, 1.5, 0.6, 0.6},
     // The player's vehicle: knocks, shocks, dying.
-    // No "CRASH00" yet: the knock's pitch takes a number from the game's
-    // random sequence when it plays, and that moves the scripted Tunnel
-    // run's enemies off the course its tour was tuned on.
+    {"CRASH00.WAV", GD_SYNTH_NOISE, 0.4, 0.5, 0.15},
     {"FRICTION.WAV", GD_SYNTH_NOISE, 0.3, 0.4, 0.1},
     {"WATCHOC2.WAV", GD_SYNTH_RUMBLE, 0.6, 0.8, 0.2},
     {"ELEC00.WAV", GD_SYNTH_SQUARE, 0.3, 0.6, 0.05},

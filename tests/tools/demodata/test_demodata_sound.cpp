@@ -68,7 +68,7 @@ TEST_F(DemoSound, CommonBanksHoldWhatEveryLevelPlays) {
   EXPECT_EQ(LoadSoundBank("..\\junk\\load.s97", 2, 0), 1);
   EXPECT_EQ(LoadSoundBank("..\\junk\\eastern.s97", 2, 0), 1);
   ExpectEachPlays({"MGUN02", "MGUN03", "MORTAR2", "MISSIL05", "TORPEDO", "LASER", "LASERHIT",
-                   "EXP01", "EXP09", "WATEXP", "SUBBOOM", "FRICTION", "WATCHOC2", "ELEC00", "DIE1",
+                   "EXP01", "EXP09", "WATEXP", "SUBBOOM", "CRASH00", "FRICTION", "WATCHOC2", "ELEC00", "DIE1",
                    "DIE00", "DIE13", "TANK", "HELICO00", "PLANE11", "MECA10", "RING2", "MECA00",
                    "BALL", "BALL2", "TARGET00", "CLOCK", "MISSION", "THUNDER", "ENGINE01",
                    "ENGINE02", "ENGINE03", "MENU1", "MENU2", "MENU3", "SELECT", "BEEP0", "BANKO",
@@ -79,8 +79,6 @@ TEST_F(DemoSound, CommonBanksHoldWhatEveryLevelPlays) {
 // common ones: its machines, ambiences and hints, and the results screen's
 // voice line after it (the level's banks stay loaded until the next level).
 // A name missing from the banks plays nothing: the level is silent there.
-// Tunnel's and Water's knock "CRASH00" is left out of the tree: its random
-// pitch would move the scripted runs' enemies.
 struct LevelSounds {
   const char *bank, *hints;  // hints: none for a level without a hint bank
   std::vector<const char *> played;
