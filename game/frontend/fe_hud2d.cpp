@@ -40,9 +40,30 @@ int DrawHudOverlay(RX_OBI *, void *) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);
   glDisable(GL_FOG);
+  // Its text, the radar's disc and the gauges are translucent. The walk
+  // believes blending is on for this instance, but a model's display list
+  // drawn before it may have switched blending off, or left a higher
+  // alpha threshold, behind the walk's back: then the text came out as
+  // solid bold blocks, or not at all. So the overlay sets its own blend
+  // and test, and puts back what it found.
+  const GLboolean blend = glIsEnabled(GL_BLEND), alpha_test = glIsEnabled(GL_ALPHA_TEST);
+  GLint blend_src = GL_ONE, blend_dst = GL_ZERO, alpha_func = GL_ALWAYS;
+  GLfloat alpha_ref = 0.0f;
+  glGetIntegerv(GL_BLEND_SRC, &blend_src);
+  glGetIntegerv(GL_BLEND_DST, &blend_dst);
+  glGetIntegerv(GL_ALPHA_TEST_FUNC, &alpha_func);
+  glGetFloatv(GL_ALPHA_TEST_REF, &alpha_ref);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_NOTEQUAL, 0.0f);
   FlushDisplay2D();
   FlushDisplay2DPrint();
   HudDrawPanels();
+  glAlphaFunc(GLenum(alpha_func), alpha_ref);
+  if (!alpha_test) glDisable(GL_ALPHA_TEST);
+  glBlendFunc(GLenum(blend_src), GLenum(blend_dst));
+  if (!blend) glDisable(GL_BLEND);
   if (fog) glEnable(GL_FOG);
   if (lighting) glEnable(GL_LIGHTING);
   if (depth) glEnable(GL_DEPTH_TEST);

@@ -84,6 +84,9 @@ int NetworkStatEnter(int from_escape, int from_menu) {
 }
 
 int NetworkStatFrame() {
+  // The screen says "press fire": the fire button is read from the
+  // controls, which nothing else reads while the results are shown.
+  UpdateInput();
   PollSkipKeys();
   QueueDisplay2D(results_draw);
   if (g_stat.from_escape) UpdateMissionClock(0);

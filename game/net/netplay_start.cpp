@@ -13,6 +13,7 @@
 #include "game_start_public.h"
 #include "lvl_public.h"
 #include "netplay_local.h"
+#include "plat_public.h"
 #include "svc_public.h"
 #include "win32.h"
 #include "win32_async.h"
@@ -144,8 +145,11 @@ int NetSetup(void *instance, void *window) {
   return ok;
 }
 
-// What this process saw of the session, for the network demo to compare.
+// What this process saw of the session, for the network demos to compare.
+// Only when KROVANE_NET_REPORT asks for it: a player's terminal is not
+// filled with these lines every few seconds of a network game.
 void NetReportView() {
+  if (!PLAT_env_flag("KROVANE_NET_REPORT", false)) return;
   std::printf("Krovane: net view: local id %u host %d\n", unsigned(NetLocalId), NetIsHost);
   for (int i = 0; i < NET_MAX_PLAYER; i++) {
     const NetPlayerRec &p = NetPlayer[i];

@@ -1103,6 +1103,71 @@ TEST_F(Hud, TheOverlayDrawsUnlitUnfoggedUnculledOverTheScene) {
   KRV_glide_reset();
 }
 
+// The overlay's text and radar are translucent however a model's display
+// list drawn before it left blending and the alpha test (lists switch
+// them behind the walk's back): off, or a threshold above the HUD's alpha
+// of 0.5, gave solid bold text, or none. The state found is put back.
+struct OverlayBlend {
+  GLboolean blend, test;
+  GLint src, dst, func;
+  GLfloat ref;
+};
+OverlayBlend overlay_blend;
+OverlayBlend ReadBlend() {
+  OverlayBlend b{glIsEnabled(GL_BLEND), glIsEnabled(GL_ALPHA_TEST), 0, 0, 0, 0.0f};
+  glGetIntegerv(GL_BLEND_SRC, &b.src);
+  glGetIntegerv(GL_BLEND_DST, &b.dst);
+  glGetIntegerv(GL_ALPHA_TEST_FUNC, &b.func);
+  glGetFloatv(GL_ALPHA_TEST_REF, &b.ref);
+  return b;
+}
+int RecordOverlayBlend() {
+  overlay_blend = ReadBlend();
+  return 0;
+}
+
+TEST_F(Hud, TheOverlayBlendsWhateverTheListsBeforeItLeft) {
+  ASSERT_NO_FATAL_FAILURE(RestartOnTheBoard(false));
+  struct Left {
+    bool blend, test;
+    GLenum src, dst, func;
+    float ref;
+  };
+  const Left cases[] = {
+      {false, false, GL_ONE, GL_ZERO, GL_ALWAYS, 0.0f},           // a list switched both off
+      {false, true, GL_ONE, GL_ZERO, GL_GREATER, 0.5f},           // an alpha-tested model's threshold
+      {true, true, GL_SRC_ALPHA, GL_ONE, GL_GEQUAL, 1.0f},        // additive glow, opaque-only test
+  };
+  for (const Left &c : cases) {
+    c.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    c.test ? glEnable(GL_ALPHA_TEST) : glDisable(GL_ALPHA_TEST);
+    glBlendFunc(c.src, c.dst);
+    glAlphaFunc(c.func, c.ref);
+    overlay_blend = {};
+    QueueDisplay2D(RecordOverlayBlend);
+    DrawHudOverlay(nullptr, nullptr);
+    EXPECT_TRUE(overlay_blend.blend);
+    EXPECT_EQ(overlay_blend.src, GLint(GL_SRC_ALPHA));
+    EXPECT_EQ(overlay_blend.dst, GLint(GL_ONE_MINUS_SRC_ALPHA));
+    // Any coverage at all passes: the HUD's faint text has alpha 0.45.
+    if (overlay_blend.test) {
+      EXPECT_EQ(overlay_blend.func, GLint(GL_NOTEQUAL));
+      EXPECT_EQ(overlay_blend.ref, 0.0f);
+    }
+    const OverlayBlend after = ReadBlend();
+    EXPECT_EQ(after.blend, GLboolean(c.blend));
+    EXPECT_EQ(after.test, GLboolean(c.test));
+    EXPECT_EQ(after.src, GLint(c.src));
+    EXPECT_EQ(after.dst, GLint(c.dst));
+    EXPECT_EQ(after.func, GLint(c.func));
+    EXPECT_EQ(after.ref, c.ref);
+  }
+  glDisable(GL_BLEND);
+  glDisable(GL_ALPHA_TEST);
+  RXI_prl_shutdown();
+  KRV_glide_reset();
+}
+
 }  // namespace
 
 namespace {

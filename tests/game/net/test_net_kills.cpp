@@ -520,10 +520,17 @@ TEST_F(NetKills, TheResultsScreenWaitsForTheEndThenALobbyGameLeavesWithStatusZer
   int code = -1;
   node->Frame();
   EXPECT_FALSE(quit_posted(&code));  // no press yet
-  ControlState.buttons = 1;
+  // The fire key of the first keyboard profile (keypad 0): the screen reads
+  // the controls itself.
+  ResetControlProfiles(1);
+  SelectControlProfile(0);
+  InputKind = 0;
+  KeyTestReset();
+  SetKeyDown(0x52, 1);
   node->Frame();
   ASSERT_TRUE(quit_posted(&code));
   EXPECT_EQ(code, 0);
+  KeyTestReset();
   ControlState = ControlStateRecord{};
   LobbyStart = 0;
   NodeTableReset();

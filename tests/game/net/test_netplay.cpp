@@ -128,6 +128,30 @@ TEST_F(NetPlay, PositionGoesOutOncePerTickAndTheLocalSlotShowsTheVehicle) {
   EXPECT_EQ(NetSendPosition(pos, ori), 0);
 }
 
+// What the process sees of the session goes to the terminal only when the
+// network demos ask for it: a player's terminal stays quiet however long
+// the game runs.
+TEST_F(NetPlay, TheSessionViewIsPrintedOnlyWhenAskedFor) {
+  three_players();
+  struct Case {
+    const char *value;  // nullptr: unset
+    bool printed;
+  };
+  const Case cases[] = {{nullptr, false}, {"0", false}, {"", false}, {"1", true}};
+  for (const Case &c : cases) {
+    PLAT_env_set("KROVANE_NET_REPORT", c.value);
+    krv_test::CaptureStreams out(true, false);
+    NetReportView();
+    out.Stop();
+    EXPECT_EQ(out.Out().find("net view: local id 100 host 1") != std::string::npos, c.printed)
+        << (c.value ? c.value : "unset") << ": " << out.Out();
+    if (!c.printed) {
+      EXPECT_EQ(out.Out(), "");
+    }
+  }
+  PLAT_env_set("KROVANE_NET_REPORT", nullptr);
+}
+
 TEST_F(NetPlay, ChatIsUpperCaseToOneOrAllAndPresetsNeedText) {
   three_players();
   NetSyncPlayers(1);

@@ -230,6 +230,36 @@ TEST_F(ScreenImages, NetworkResultsShowTheImageOfTheGamesMode) {
   }
 }
 
+// The results opened from the escape key say "press fire to go on": the
+// fire key (keypad 0 in the first keyboard profile) goes on to the main
+// menu; with nothing pressed they stay.
+TEST_F(ScreenImages, FireGoesOnFromTheNetworkResults) {
+  ASSERT_NE(BuildPcNodes(), nullptr);
+  ResetControlProfiles(1);
+  SelectControlProfile(0);
+  InputKind = 0;
+  constexpr int kKeypad0 = 0x52;
+  const struct {
+    bool fire;
+    const char *node;
+  } cases[] = {{false, "PCG_Nod_Network_Stat"}, {true, "PCG_Nod_Main_Menu"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fire ? "fire" : "nothing");
+    KeyTestReset();
+    ControlState = ControlStateRecord{};
+    NetSettings = NetSettingsRec{};
+    ASSERT_EQ(NodeGo("PCG_Nod_Network_Stat", 1, 1), 1);
+    NetworkStatFrame();
+    if (c.fire) SetKeyDown(kKeypad0, 1);
+    for (int frame = 0; frame < 3 && CurrentNode == NodeFind("PCG_Nod_Network_Stat"); frame++)
+      NetworkStatFrame();
+    EXPECT_EQ(CurrentNode, NodeFind(c.node));
+    Display2DReset();
+  }
+  KeyTestReset();
+  ResetControlProfiles(1);
+}
+
 // With players listed, the table's names, counts, totals, team scores and
 // the winner's line change the image only inside their own cells, and
 // each of them shows.
