@@ -21,14 +21,14 @@
 #pragma GCC target("avx2")
 
 // Lanes 0 .. n - 1 set.
-static inline __m256i gld8_first_lanes(int n) {
+__attribute__((always_inline)) static inline __m256i gld8_first_lanes(int n) {
   return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
 // n (1..8) 16-bit values from p as 32-bit lanes; with room (eight values
 // inside the buffer row from p) all eight are read, otherwise the lanes
 // past n are 0.
-static inline __m256i gld8_load(const uint16_t *p, int n, bool room) {
+__attribute__((always_inline)) static inline __m256i gld8_load(const uint16_t *p, int n, bool room) {
   if (n == 8 || room) return _mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i *)p));
   alignas(16) uint16_t v[8] = {};
   for (int k = 0; k < n; k++) v[k] = p[k];
@@ -37,7 +37,7 @@ static inline __m256i gld8_load(const uint16_t *p, int n, bool room) {
 
 // The low 16 bits of n (1..8) 32-bit lanes, each 0..65535, to p; with room
 // all eight (the caller has put back the values it read past n).
-static inline void gld8_store(uint16_t *p, __m256i v, int n, bool room) {
+__attribute__((always_inline)) static inline void gld8_store(uint16_t *p, __m256i v, int n, bool room) {
   const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
   const __m128i low = _mm256_castsi256_si128(packed);
   if (n == 8 || room) {
@@ -49,7 +49,7 @@ static inline void gld8_store(uint16_t *p, __m256i v, int n, bool room) {
   for (int k = 0; k < n; k++) p[k] = out[k];
 }
 
-static inline __m256i gld8_select(__m256i mask, __m256i a, __m256i b) {
+__attribute__((always_inline)) static inline __m256i gld8_select(__m256i mask, __m256i a, __m256i b) {
   return _mm256_blendv_epi8(b, a, mask);
 }
 
@@ -57,12 +57,12 @@ struct GLD_cmp8 {
   __m256i lt, eq, gt;
 };
 
-static inline GLD_cmp8 gld8_cmp_of(int func) {
+__attribute__((always_inline)) static inline GLD_cmp8 gld8_cmp_of(int func) {
   return {_mm256_set1_epi32((func & 1) ? -1 : 0), _mm256_set1_epi32((func & 2) ? -1 : 0),
           _mm256_set1_epi32((func & 4) ? -1 : 0)};
 }
 
-static inline __m256i gld8_cmp(const GLD_cmp8 &f, __m256i a, __m256i b) {
+__attribute__((always_inline)) static inline __m256i gld8_cmp(const GLD_cmp8 &f, __m256i a, __m256i b) {
   const __m256i gt = _mm256_cmpgt_epi32(a, b), eq = _mm256_cmpeq_epi32(a, b);
   const __m256i lt = _mm256_andnot_si256(_mm256_or_si256(gt, eq), _mm256_set1_epi32(-1));
   return _mm256_or_si256(_mm256_and_si256(lt, f.lt),
@@ -70,7 +70,7 @@ static inline __m256i gld8_cmp(const GLD_cmp8 &f, __m256i a, __m256i b) {
 }
 
 // gld_w_code4 on eight lanes.
-static inline __m256i gld8_w_code(__m256 oow, __m256 w) {
+__attribute__((always_inline)) static inline __m256i gld8_w_code(__m256 oow, __m256 w) {
   const __m256i ffff = _mm256_set1_epi32(0xffff);
   const __m256i bits = _mm256_castps_si256(w);
   const __m256i e = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(0xff)),
@@ -83,12 +83,12 @@ static inline __m256i gld8_w_code(__m256 oow, __m256 w) {
 }
 
 // gld_mul8_32 on eight lanes.
-static inline __m256i gld8_mul8(__m256i x, __m256i f) {
+__attribute__((always_inline)) static inline __m256i gld8_mul8(__m256i x, __m256i f) {
   return _mm256_srli_epi32(_mm256_mullo_epi16(x, _mm256_add_epi32(f, _mm256_srli_epi32(f, 7))), 8);
 }
 
 // Eight registers of eight floats turned about: out[j] lane k = in[k] lane j.
-static inline void gld8_transpose(const __m256 in[8], __m256 out[8]) {
+__attribute__((always_inline)) static inline void gld8_transpose(const __m256 in[8], __m256 out[8]) {
   const __m256 t0 = _mm256_unpacklo_ps(in[0], in[1]), t1 = _mm256_unpackhi_ps(in[0], in[1]);
   const __m256 t2 = _mm256_unpacklo_ps(in[2], in[3]), t3 = _mm256_unpackhi_ps(in[2], in[3]);
   const __m256 t4 = _mm256_unpacklo_ps(in[4], in[5]), t5 = _mm256_unpackhi_ps(in[4], in[5]);
@@ -112,18 +112,18 @@ static inline void gld8_transpose(const __m256 in[8], __m256 out[8]) {
 }
 
 // gld_floor_fixed on eight lanes.
-static inline __m256i gld8_floor_fixed(__m256 uv) {
+__attribute__((always_inline)) static inline __m256i gld8_floor_fixed(__m256 uv) {
   const __m256 x = _mm256_mul_ps(uv, _mm256_set1_ps(256.0f));
   const __m256i i = _mm256_cvttps_epi32(x);
   return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(x, _mm256_cvtepi32_ps(i), _CMP_LT_OQ)));
 }
 
 // gld_lerp16 and gld_weight16 on eight lanes.
-static inline __m256i gld8_lerp16(__m256i a, __m256i b, __m256i w, __m256i iw) {
+__attribute__((always_inline)) static inline __m256i gld8_lerp16(__m256i a, __m256i b, __m256i w, __m256i iw) {
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, iw), _mm256_mullo_epi16(b, w)), 8);
 }
 
-static inline __m256i gld8_weight16(__m256i w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
+__attribute__((always_inline)) static inline __m256i gld8_weight16(__m256i w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
 
 // gld_bilinear4_of for eight pixels (u, v of each before the level scale),
 // from a run gld_quad_usable takes: the same addressing and filtering on
@@ -132,7 +132,7 @@ struct GLD_bilinear8 {
   __m256i br, ga;
 };
 
-static inline GLD_bilinear8 gld8_bilinear_of(const GLD_run &r, __m256 u, __m256 v) {
+__attribute__((always_inline)) static inline GLD_bilinear8 gld8_bilinear_of(const GLD_run &r, __m256 u, __m256 v) {
   const __m256 half = _mm256_set1_ps(0.5f), scale = _mm256_set1_ps(_mm_cvtss_f32(r.scale));
   const __m256i fu = gld8_floor_fixed(_mm256_sub_ps(_mm256_mul_ps(u, scale), half));
   const __m256i fv = gld8_floor_fixed(_mm256_sub_ps(_mm256_mul_ps(v, scale), half));
@@ -161,7 +161,7 @@ static inline GLD_bilinear8 gld8_bilinear_of(const GLD_run &r, __m256 u, __m256 
   return o;
 }
 
-static inline void gld8_components(const GLD_bilinear8 &t, __m256i c[4]) {
+__attribute__((always_inline)) static inline void gld8_components(const GLD_bilinear8 &t, __m256i c[4]) {
   const __m256i low = _mm256_set1_epi32(0xffff);
   c[0] = _mm256_and_si256(t.br, low);
   c[1] = _mm256_and_si256(t.ga, low);
@@ -171,7 +171,7 @@ static inline void gld8_components(const GLD_bilinear8 &t, __m256i c[4]) {
 
 // gld_trilinear4 for eight pixels: TMU 0's samples blended toward TMU 1's
 // by the weights w of gld_blend_weight.
-static inline void gld8_trilinear(const GLD_run &r0, __m256 u0, __m256 v0, const GLD_run &r1, __m256 u1,
+__attribute__((always_inline)) static inline void gld8_trilinear(const GLD_run &r0, __m256 u0, __m256 v0, const GLD_run &r1, __m256 u1,
                                   __m256 v1, __m128i w, __m256i c[4]) {
   const GLD_bilinear8 a = gld8_bilinear_of(r0, u0, v0), b = gld8_bilinear_of(r1, u1, v1);
   const __m256i w8 = _mm256_broadcastsi128_si256(w);
@@ -180,10 +180,10 @@ static inline void gld8_trilinear(const GLD_run &r0, __m256 u0, __m256 v0, const
   gld8_components({gld8_lerp16(a.br, b.br, fw, iw), gld8_lerp16(a.ga, b.ga, fw, iw)}, c);
 }
 
-static inline __m256 gld8_join(__m128 lo, __m128 hi) { return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1); }
+__attribute__((always_inline)) static inline __m256 gld8_join(__m128 lo, __m128 hi) { return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1); }
 
 // Set bits of an 8-bit mask.
-static inline int gld8_count(int m) {
+__attribute__((always_inline)) static inline int gld8_count(int m) {
   return (int)((0x4332322132212110ull >> (4 * (m & 15))) & 15) + (int)((0x4332322132212110ull >> (4 * (m >> 4))) & 15);
 }
 
@@ -382,7 +382,7 @@ static void gld_tri_wide(GLD_setup *s, GLD_tri *t) {
           _mm256_store_ps(qf1, invq1);
         };
         // A new run of pixels at pixel k, as gld_tri_fast starts one.
-        auto new_run = [&](int k) {
+        auto new_run = [&](int k) __attribute__((always_inline)) {
           lanes();
           float lod1 = 0.0f;
           if (pair) {
@@ -405,7 +405,7 @@ static void gld_tri_wide(GLD_setup *s, GLD_tri *t) {
         // The texels of the pixels in `which` from the current run(s): the
         // eight at once where the filter allows, otherwise pixel by pixel
         // with gld_sample, as gld_tri_fast's samplers give them.
-        auto texels = [&](int which, __m256i tx[4]) {
+        auto texels = [&](int which, __m256i tx[4]) __attribute__((always_inline)) {
           if (!pair || blend_side == 0) {
             if (gld_quad_usable(run)) return gld8_components(gld8_bilinear_of(run, u8, v8), tx);
           } else if (blend_side == 1) {
@@ -445,7 +445,8 @@ static void gld_tri_wide(GLD_setup *s, GLD_tri *t) {
           int later = passing;
           for (int j = 0; j < lod_left; j++) later &= later - 1;
           const int k = __builtin_ctz((unsigned)later);
-          __m256i before[4];
+          __m256i before[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+                               _mm256_setzero_si256()};
           const bool split = later != passing;
           if (split) texels(passing & ~later, before);
           lod_left = GLD_LOD_RUN - (shaded - lod_left);
