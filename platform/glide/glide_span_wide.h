@@ -437,25 +437,30 @@ static void gld_tri_wide(GLD_setup *s, GLD_tri *t) {
         // At most one run starts in a group of eight (a run is eight
         // shaded pixels long): where the general loop starts it, at the
         // shaded pixel after the lod_left the current run still serves.
+        // The pixels before it are filtered from the current run, those
+        // from it on from the new one (one place that filters, so that
+        // the filters are expanded once).
         const int shaded = gld8_count(passing);
+        int later = 0;  // the shaded pixels of a run that starts here
         if (lod_left >= shaded) {
           lod_left -= shaded;
-          texels(passing, tx);
         } else {
-          int later = passing;
+          later = passing;
           for (int j = 0; j < lod_left; j++) later &= later - 1;
-          const int k = __builtin_ctz((unsigned)later);
-          __m256i before[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
-                               _mm256_setzero_si256()};
-          const bool split = later != passing;
-          if (split) texels(passing & ~later, before);
           lod_left = GLD_LOD_RUN - (shaded - lod_left);
-          new_run(k);
-          texels(later, tx);
-          if (split) {
-            const __m256i first = gld8_first_lanes(k);
-            for (int ch = 0; ch < 4; ch++) tx[ch] = gld8_select(first, before[ch], tx[ch]);
-          }
+        }
+        const int earlier = passing & ~later;
+        __m256i before[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+                             _mm256_setzero_si256()};
+        for (int part = earlier ? 0 : 1; part < (later ? 2 : 1); part++) {
+          if (part == 1) new_run(__builtin_ctz((unsigned)later));
+          texels(part == 0 ? earlier : later, part == 0 ? before : tx);
+        }
+        if (!later) {
+          for (int ch = 0; ch < 4; ch++) tx[ch] = before[ch];
+        } else if (earlier) {
+          const __m256i first = gld8_first_lanes(__builtin_ctz((unsigned)later));
+          for (int ch = 0; ch < 4; ch++) tx[ch] = gld8_select(first, before[ch], tx[ch]);
         }
         constexpr int rgb_mode = SK == GLD_SK_DECAL || SK == GLD_SK_DECAL_ALPHA || SK == GLD_SK_REPLACE ? 1 : 2;
         constexpr int alpha_mode = SK == GLD_SK_REPLACE || SK == GLD_SK_MODULATE_RGB_TEXTURE_ALPHA ? 1
