@@ -217,10 +217,15 @@ static void gld_free_board(GLD_board *b) {
 
 void KRV_glide_reference_path(int on) { GLD_reference_path = on ? 1 : 0; }
 
+void KRV_glide_four_pixel_spans(int on) { GLD_four_pixel_spans = on ? 1 : 0; }
+
+int KRV_glide_eight_pixel_spans(void) { return GLD_wide_spans_available() && !GLD_four_pixel_spans; }
+
 uint64_t KRV_glide_specialised_triangles(void) { return GLD_specialised_triangles; }
 
 void KRV_glide_reset(void) {
   GLD_reference_path = 0;
+  GLD_four_pixel_spans = 0;
   GLD_specialised_triangles = 0;
   for (int i = 0; i < gld.board_count; i++) gld_free_board(gld.boards[i]);
   memset(&gld, 0, sizeof gld);

@@ -510,7 +510,7 @@ bool GLD_setup_begin(GLD_board *b, GLD_setup *s) {
 
 // Everything besides the state that a set-up is made from.
 struct GLD_setup_key {
-  int front, width, height, pitch, origin, color_format, open, reference;
+  int front, width, height, pitch, origin, color_format, open, reference, four_pixel;
   const void *depth, *color0;
   uint32_t tmu_serial[GLIDE_NUM_TMU];
 };
@@ -532,6 +532,7 @@ static void gld_setup_key(const GLD_board *b, GLD_setup_key *k) {
   k->color_format = b->color_format;
   k->open = b->open;
   k->reference = GLD_reference_path;
+  k->four_pixel = GLD_four_pixel_spans;
   k->depth = b->depth;
   k->color0 = b->color[0];
   for (int t = 0; t < GLIDE_NUM_TMU; t++) k->tmu_serial[t] = b->tmu[t].serial;

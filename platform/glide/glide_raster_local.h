@@ -123,6 +123,10 @@ inline void GLD_walk_rows(const GLD_setup &s, GLD_tri &t, F &&span) {
 GLD_tri_fn GLD_tri_choose(GLD_setup *s);
 // Forces every primitive through GLD_span (test hook).
 extern int GLD_reference_path;
+// Keeps the specialised spans to four pixels at a time where the processor
+// would take eight (test hook), and whether it would.
+extern int GLD_four_pixel_spans;
+int GLD_wide_spans_available(void);
 extern uint64_t GLD_specialised_triangles;
 // Frame-buffer writes through the pipeline: the set-up is made once per
 // unlock (GLD_setup_begin with the lock's buffer as cbuf, fog off).

@@ -21,6 +21,7 @@
 #include "glide_span_kinds.h"
 
 int GLD_reference_path = 0;
+int GLD_four_pixel_spans = 0;
 uint64_t GLD_specialised_triangles = 0;
 
 #if defined(__SSE2__)
@@ -36,6 +37,31 @@ static const GLD_tri_fn *gld_family(int sk, int dm, int fg) {
       gld_family_getters(std::make_index_sequence<GLD_SK_COUNT * GLD_DM_COUNT * GLD_FG_COUNT>());
   return getters[(size_t)((sk * GLD_DM_COUNT + dm) * GLD_FG_COUNT + fg)]();
 }
+
+#if defined(__x86_64__)
+template <size_t... I>
+constexpr std::array<const GLD_tri_fn *(*)(), sizeof...(I)> gld_wide_family_getters(std::index_sequence<I...>) {
+  return {GLD_span_wide_family<(int)I / (GLD_DM_COUNT * GLD_FG_COUNT), (int)I / GLD_FG_COUNT % GLD_DM_COUNT,
+                               (int)I % GLD_FG_COUNT>...};
+}
+
+static const GLD_tri_fn *gld_wide_family(int sk, int dm, int fg) {
+  static constexpr auto getters =
+      gld_wide_family_getters(std::make_index_sequence<GLD_SK_COUNT * GLD_DM_COUNT * GLD_FG_COUNT>());
+  return getters[(size_t)((sk * GLD_DM_COUNT + dm) * GLD_FG_COUNT + fg)]();
+}
+#endif
+
+int GLD_wide_spans_available(void) {
+#if defined(__x86_64__)
+  static const int avx2 = __builtin_cpu_supports("avx2") ? 1 : 0;
+  return avx2;
+#else
+  return 0;
+#endif
+}
+#else
+int GLD_wide_spans_available(void) { return 0; }
 #endif  // __SSE2__
 
 // Combine modes to span kinds: [colour kind][alpha kind], -1 for none.
@@ -103,6 +129,9 @@ GLD_tri_fn GLD_tri_choose(GLD_setup *s) {
   }
 #if defined(__SSE2__)
   int tests = s->chroma || s->alpha_func != GR_CMP_ALWAYS;
+#if defined(__x86_64__)
+  if (!GLD_four_pixel_spans && GLD_wide_spans_available()) return gld_wide_family(sk, dm, s->fog)[bl * 2 + tests];
+#endif
   return gld_family(sk, dm, s->fog)[bl * 2 + tests];
 #else
   return GLD_tri_general;

@@ -30,3 +30,7 @@ constexpr int GLD_FAMILY_SIZE = GLD_BL_COUNT * 2;
 // chooser never expands the span templates itself.
 template <int SK, int DM, int FG>
 const GLD_tri_fn *GLD_span_family();
+// The same spans eight pixels at a time, for processors with AVX2 (x86-64
+// only; glide_span_wide.h).
+template <int SK, int DM, int FG>
+const GLD_tri_fn *GLD_span_wide_family();

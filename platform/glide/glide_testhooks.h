@@ -73,6 +73,12 @@ int KRV_glide_write_png(int board, int buffer, const char *path);
 // pipeline instead of the span functions specialised per mode; used to show
 // that both give the same pixels. Off after KRV_glide_reset.
 void KRV_glide_reference_path(int on);
+// With on non-zero, the specialised spans shade four pixels at a time even
+// where the processor has AVX2 for eight; off after KRV_glide_reset. Both
+// must give the general pipeline's pixels.
+void KRV_glide_four_pixel_spans(int on);
+// Whether the specialised spans now shade eight pixels at a time.
+int KRV_glide_eight_pixel_spans(void);
 // Triangles shaded by a specialised span function since the last reset.
 uint64_t KRV_glide_specialised_triangles(void);
 

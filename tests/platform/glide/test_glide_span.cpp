@@ -1,4 +1,4 @@
-// The span functions specialised per mode (four pixels at a time) against
+// The span functions specialised per mode (four and eight pixels at a time) against
 // the general per-pixel pipeline: the same triangles drawn both ways must
 // give exactly the same pixels and the same depth buffer.
 #include <cstdlib>
@@ -206,8 +206,8 @@ std::vector<uint16_t> Grab(int buffer) {
 }
 
 // Draws the scene through the general pipeline and through the
-// specialised spans and compares the colour and depth buffers pixel for
-// pixel.
+// specialised spans, four pixels at a time and (where the processor has
+// AVX2) eight, and compares the colour and depth buffers pixel for pixel.
 void ExpectSamePixels(const Mode &m, int triangles, float reach, int min_changed) {
   std::vector<uint8_t> texels;
   Open(GR_RESOLUTION_320x240);
@@ -217,21 +217,28 @@ void ExpectSamePixels(const Mode &m, int triangles, float reach, int min_changed
   std::vector<uint16_t> want = Grab(GR_BUFFER_BACKBUFFER), want_depth = Grab(GR_BUFFER_AUXBUFFER);
   EXPECT_EQ(KRV_glide_specialised_triangles(), 0u);
   KRV_glide_reference_path(0);
-  DrawScene(m, triangles, reach);
-  EXPECT_GT(KRV_glide_specialised_triangles(), 0u) << "no specialised span for this mode";
-  std::vector<uint16_t> got = Grab(GR_BUFFER_BACKBUFFER), got_depth = Grab(GR_BUFFER_AUXBUFFER);
-  ASSERT_EQ(got.size(), want.size());
-  ASSERT_GT(got.size(), 0u);
-  int off = 0, changed = 0, first_off = -1;
-  for (size_t i = 0; i < got.size(); i++) {
-    if (got[i] != want[i] && off++ == 0) first_off = (int)i;
-    if (want[i] != 0x3102) changed++;  // not the clear colour
+  for (int four = 1; four >= 0; four--) {
+    KRV_glide_four_pixel_spans(four);
+    if (!four && !KRV_glide_eight_pixel_spans()) break;  // no AVX2 here
+    SCOPED_TRACE(four ? "four pixels at a time" : "eight pixels at a time");
+    const uint64_t before = KRV_glide_specialised_triangles();
+    DrawScene(m, triangles, reach);
+    EXPECT_GT(KRV_glide_specialised_triangles(), before) << "no specialised span for this mode";
+    std::vector<uint16_t> got = Grab(GR_BUFFER_BACKBUFFER), got_depth = Grab(GR_BUFFER_AUXBUFFER);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_GT(got.size(), 0u);
+    int off = 0, changed = 0, first_off = -1;
+    for (size_t i = 0; i < got.size(); i++) {
+      if (got[i] != want[i] && off++ == 0) first_off = (int)i;
+      if (want[i] != 0x3102) changed++;  // not the clear colour
+    }
+    EXPECT_EQ(off, 0) << "first at x " << first_off % 320 << " y " << first_off / 320 << ": "
+                      << (first_off >= 0 ? got[(size_t)first_off] : 0) << " for "
+                      << (first_off >= 0 ? want[(size_t)first_off] : 0);
+    EXPECT_GT(changed, min_changed) << "the scene drew too little to compare";
+    EXPECT_EQ(got_depth, want_depth);
   }
-  EXPECT_EQ(off, 0) << "first at x " << first_off % 320 << " y " << first_off / 320 << ": "
-                    << (first_off >= 0 ? got[(size_t)first_off] : 0) << " for "
-                    << (first_off >= 0 ? want[(size_t)first_off] : 0);
-  EXPECT_GT(changed, min_changed) << "the scene drew too little to compare";
-  EXPECT_EQ(got_depth, want_depth);
+  KRV_glide_four_pixel_spans(0);
 }
 
 }  // namespace
