@@ -123,6 +123,14 @@ uint16_t prl_pipe_next_pass();
 // set-up, fog and depth constants, lighting set-up. `vertex_fog` is the
 // device's choice of per-vertex fog.
 void prl_pipe_begin(PrlPipe *p, const PrimitiveBlock *block, PrlTexMode tex, int vertex_fog);
+// The two halves of prl_pipe_begin, for a renderer that leaves the second
+// until a face of the block has passed the facing and view-volume tests:
+// the geometry half readies what transform, outcodes and facing read; the
+// shading half the texture, fog, depth, viewport and lighting set-up that
+// only vertices to be drawn need. Most of a scene's small blocks draw
+// nothing, and the shading half is most of the set-up.
+void prl_pipe_begin_geometry(PrlPipe *p, const PrimitiveBlock *block);
+void prl_pipe_begin_shading(PrlPipe *p, PrlTexMode tex, int vertex_fog);
 
 inline const float *prl_pipe_vertex(const PrlPipe *p, int i) {
   return p->verts + size_t(i) * size_t(p->stride);
