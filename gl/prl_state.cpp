@@ -68,12 +68,7 @@ void prl_set_cap(GLenum cap, int on) {
     case GL_FOG:
       if (changed) RXP_prl_update_fog_state();
       break;
-    // The mode, front face and handedness realise the culling themselves
-    // when they change, so an enable that changes nothing (every group of
-    // faces in a list says it again) leaves the board as it is.
-    case GL_CULL_FACE:
-      if (changed) rxp_prl_polygon_cull_state();
-      break;
+    case GL_CULL_FACE: rxp_prl_polygon_cull_state(); break;
     case GL_SCISSOR_TEST: RXP_prl_realize_glScissor(); break;
   }
 }
