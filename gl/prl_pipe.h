@@ -177,10 +177,15 @@ inline void prl_pipe_transform(PrlPipe *p, int i) {
   }
 }
 
-// Signed facing value of a face plane (positive: towards the viewer).
+// Signed facing value of a face plane (positive: towards the viewer) for
+// the viewer in object space (a position, or a direction when the
+// projection is not a perspective one).
+inline float prl_facing(const float *viewer, int perspective, const float *plane) {
+  float f = viewer[0] * plane[0] + viewer[1] * plane[1] + viewer[2] * plane[2];
+  return perspective ? f + plane[3] : f;
+}
 inline float prl_pipe_facing(const PrlPipe *p, const float *plane) {
-  float f = p->viewer[0] * plane[0] + p->viewer[1] * plane[1] + p->viewer[2] * plane[2];
-  return p->perspective ? f + plane[3] : f;
+  return prl_facing(p->viewer, p->perspective, plane);
 }
 
 // Texture coordinates of vertex i into its transformed record.

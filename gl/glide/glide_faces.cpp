@@ -147,6 +147,23 @@ void RXP_prl_dl_faces(const PrimitiveBlock *block) {
   GLenum pm = gc->a.polygon.mode_front;
   if (pm == GL_POINT) return RXP_prl_dl_faces_as_points(block);
   if (pm != GL_FILL) return RXP_prl_dl_faces_as_lines(block);
+  bool cull = gc->a.en.enable & PRL_EN_CULL_FACE;
+  bool smooth = gc->a.en.enable & PRL_EN_POLYGON_SMOOTH;
+  float cull_sign = gc->a.polygon.cull_sign;
+  uint32_t nv = uint32_t(block->vertex_count > 0 ? block->vertex_count : 0);
+  // A block whose faces all turn away needs no set-up at all (a quad's two
+  // triangles share their plane): the faces up to the first one the facing
+  // test keeps are passed over before it.
+  int first = 0;
+  if (cull) {
+    for (; first < block->face_count; first++) {
+      const PrlFace *face = &block->faces[first];
+      const uint32_t *idx = face->idx;
+      if (idx[0] >= nv || idx[1] >= nv || idx[2] >= nv) continue;
+      if (cull_sign * prl_facing(gc->viewer, gc->perspective, face->plane) > 0.0f) break;
+    }
+    if (first >= block->face_count) return;
+  }
   PrlPipe *p = &prl_pipe;
   if (!RXP_glide_render_begin_geometry(p, block)) return;
   // The shading set-up waits for the first face that is not culled or
@@ -154,11 +171,7 @@ void RXP_prl_dl_faces(const PrimitiveBlock *block) {
   bool shading = false;
   const GlideRender *r = &rxp_glide_render;
   const GrVertex *gv = r->gv;
-  bool cull = gc->a.en.enable & PRL_EN_CULL_FACE;
-  bool smooth = gc->a.en.enable & PRL_EN_POLYGON_SMOOTH;
-  float cull_sign = gc->a.polygon.cull_sign;
-  uint32_t nv = uint32_t(block->vertex_count > 0 ? block->vertex_count : 0);
-  for (int f = 0; f < block->face_count; f++) {
+  for (int f = first; f < block->face_count; f++) {
     const PrlFace *face = &block->faces[f];
     const uint32_t *idx = face->idx;
     if (idx[0] >= nv || idx[1] >= nv || idx[2] >= nv) continue;
