@@ -47,47 +47,61 @@ void prl_block_write_header(uint8_t *rec, const PrimitiveBlock *b, uint32_t leng
 
 int prl_block_parse(const uint8_t *rec, uint32_t avail, PrimitiveBlock *out) {
   if (avail < PRL_BLOCK_HEADER_BYTES) return -1;
-  PrimitiveBlock b;
-  b.type = prl_get_u32(rec);
-  b.length = prl_get_u32(rec + 4);
-  b.face_count = int32_t(prl_get_u32(rec + 8));
+  // The fields are checked from locals and written to the caller's block
+  // one by one at the end: a local block copied out whole was read back in
+  // wide pieces right after its narrow stores, which stalled every block of
+  // every list replayed.
+  uint32_t type = prl_get_u32(rec);
+  int32_t face_count = int32_t(prl_get_u32(rec + 8));
   uint32_t face_field = prl_get_u32(rec + 12);
-  b.vertex_count = int32_t(prl_get_u32(rec + 16));
-  b.flags = prl_get_u16(rec + 20);
-  b.stride = int16_t(prl_get_u16(rec + 22));
-  for (const PrlBlockField &f : prl_block_offsets) b.*f.member = int16_t(prl_get_u16(rec + f.off));
+  int32_t vertex_count = int32_t(prl_get_u32(rec + 16));
+  uint16_t flags = prl_get_u16(rec + 20);
+  int16_t stride = int16_t(prl_get_u16(rec + 22));
+  int16_t off[9];
+  for (int i = 0; i < 9; i++) off[i] = int16_t(prl_get_u16(rec + prl_block_offsets[i].off));
+  const int16_t off_pos = off[0], off_normal = off[1], off_tex = off[2], off_color = off[3],
+                off_ambient = off[4], off_diffuse = off[5], off_emission = off[6],
+                off_specular = off[7], off_shininess = off[8];
   uint32_t vertex_field = prl_get_u32(rec + 44);
-  if (b.type < PRL_BLOCK_FACES || b.type > PRL_BLOCK_POINTS) return -1;
-  if (b.face_count < 0 || b.vertex_count < 0 || b.stride < 0) return -1;
-  if (b.type != PRL_BLOCK_FACES && b.face_count != 0) return -1;
+  if (type < PRL_BLOCK_FACES || type > PRL_BLOCK_POINTS) return -1;
+  if (face_count < 0 || vertex_count < 0 || stride < 0) return -1;
+  if (type != PRL_BLOCK_FACES && face_count != 0) return -1;
   // In a list both arrays must be given as offsets inside the record.
-  uint64_t vbytes = 4ull * uint64_t(b.stride) * uint64_t(b.vertex_count);
-  uint64_t fbytes = uint64_t(PRL_FACE_BYTES) * uint64_t(b.face_count);
-  if (b.vertex_count > 0) {
-    if (!(b.flags & PRL_BF_VERTS_OFFSET) || (vertex_field & 3) || b.stride < 3) return -1;
+  uint64_t vbytes = 4ull * uint64_t(stride) * uint64_t(vertex_count);
+  uint64_t fbytes = uint64_t(PRL_FACE_BYTES) * uint64_t(face_count);
+  if (vertex_count > 0) {
+    if (!(flags & PRL_BF_VERTS_OFFSET) || (vertex_field & 3) || stride < 3) return -1;
     if (uint64_t(vertex_field) + vbytes > avail) return -1;
   }
-  if (b.face_count > 0) {
-    if (!(b.flags & PRL_BF_FACES_OFFSET) || (face_field & 3)) return -1;
+  if (face_count > 0) {
+    if (!(flags & PRL_BF_FACES_OFFSET) || (face_field & 3)) return -1;
     if (uint64_t(face_field) + fbytes > avail) return -1;
   }
-  int ambient = b.off_ambient < 0 ? b.off_diffuse : b.off_ambient;
-  if (b.off_pos != 0 || !prl_fits(b.off_normal, 3, b.stride) ||
-      !prl_fits(b.off_tex, prl_tex_words(b.flags), b.stride) || !prl_fits(b.off_color, 4, b.stride) ||
-      !prl_fits(ambient, 4, b.stride) || !prl_fits(b.off_diffuse, 4, b.stride) ||
-      !prl_fits(b.off_emission, 4, b.stride) || !prl_fits(b.off_specular, 4, b.stride) ||
-      !prl_fits(b.off_shininess, 1, b.stride))
+  int ambient = off_ambient < 0 ? off_diffuse : off_ambient;
+  if (off_pos != 0 || !prl_fits(off_normal, 3, stride) ||
+      !prl_fits(off_tex, prl_tex_words(flags), stride) || !prl_fits(off_color, 4, stride) ||
+      !prl_fits(ambient, 4, stride) || !prl_fits(off_diffuse, 4, stride) ||
+      !prl_fits(off_emission, 4, stride) || !prl_fits(off_specular, 4, stride) ||
+      !prl_fits(off_shininess, 1, stride))
     return -1;
-  b.vertices = b.vertex_count > 0 ? (const float *)(rec + vertex_field) : nullptr;
-  b.faces = b.face_count > 0 ? (const PrlFace *)(rec + face_field) : nullptr;
+  const float *vertices = vertex_count > 0 ? (const float *)(rec + vertex_field) : nullptr;
+  const PrlFace *faces = face_count > 0 ? (const PrlFace *)(rec + face_field) : nullptr;
   // Indices are checked once here so that no renderer reads outside the
   // vertex array of a damaged record.
   // The largest index decides, found without a branch per index.
   uint32_t top = 0;
-  for (int32_t i = 0; i < b.face_count; i++)
-    for (uint32_t k : b.faces[i].idx) top = k > top ? k : top;
-  if (b.face_count > 0 && top >= uint32_t(b.vertex_count)) return -1;
-  *out = b;
+  for (int32_t i = 0; i < face_count; i++)
+    for (uint32_t k : faces[i].idx) top = k > top ? k : top;
+  if (face_count > 0 && top >= uint32_t(vertex_count)) return -1;
+  out->type = type;
+  out->length = prl_get_u32(rec + 4);
+  out->face_count = face_count;
+  out->faces = faces;
+  out->vertex_count = vertex_count;
+  out->flags = flags;
+  out->stride = stride;
+  for (int i = 0; i < 9; i++) out->*prl_block_offsets[i].member = off[i];
+  out->vertices = vertices;
   return 0;
 }
 

@@ -7,6 +7,7 @@
 // memory before it is handed on.
 
 #include "prl_local.h"
+#include "prl_trace.h"
 
 namespace {
 
@@ -90,6 +91,17 @@ void bad_record(const PrlReplayRecord &r) {
 
 typedef bool (*PrlReplayFn)(const PrlReplayRecord &r);
 
+// A replayed call through its entry does what the entry would do with the
+// recording switched off: trace it while a trace is written, then execute it
+// when the context executes. The calls every group of faces repeats (the
+// enables and the texture binding) take the executor straight when no trace
+// is written, without the entry's layer.
+template <typename... A>
+void replay_call(void (*entry)(A...), void (*exe)(A...), A... a) {
+  if (prl_tracing()) return entry(a...);
+  if (prlGc->execute_flag) exe(a...);
+}
+
 bool rp_nop(const PrlReplayRecord &) { return true; }
 bool rp_call_by_name(const PrlReplayRecord &r) {
   __glim_CallList(u32(r, 8));
@@ -116,7 +128,7 @@ bool rp_alpha_func(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_bind_texture(const PrlReplayRecord &r) {
-  glBindTexture(u32(r, 8), u32(r, 12));
+  replay_call(glBindTexture, __glim_BindTexture, u32(r, 8), u32(r, 12));
   return true;
 }
 bool rp_bitmap(const PrlReplayRecord &r) {
@@ -209,7 +221,7 @@ bool rp_detail_func(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_disable(const PrlReplayRecord &r) {
-  glDisable(u32(r, 8));
+  replay_call(glDisable, __glim_Disable, u32(r, 8));
   return true;
 }
 bool rp_draw_buffer(const PrlReplayRecord &r) {
@@ -217,7 +229,7 @@ bool rp_draw_buffer(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_enable(const PrlReplayRecord &r) {
-  glEnable(u32(r, 8));
+  replay_call(glEnable, __glim_Enable, u32(r, 8));
   return true;
 }
 bool rp_finish(const PrlReplayRecord &) {

@@ -123,6 +123,14 @@ uint16_t prl_pipe_next_pass();
 // set-up, fog and depth constants, lighting set-up. `vertex_fog` is the
 // device's choice of per-vertex fog.
 void prl_pipe_begin(PrlPipe *p, const PrimitiveBlock *block, PrlTexMode tex, int vertex_fog);
+// The two halves of prl_pipe_begin, for a renderer that leaves the second
+// until a face of the block has passed the facing and view-volume tests:
+// the geometry half readies what transform, outcodes and facing read; the
+// shading half the texture, fog, depth, viewport and lighting set-up that
+// only vertices to be drawn need. Most of a scene's small blocks draw
+// nothing, and the shading half is most of the set-up.
+void prl_pipe_begin_geometry(PrlPipe *p, const PrimitiveBlock *block);
+void prl_pipe_begin_shading(PrlPipe *p, PrlTexMode tex, int vertex_fog);
 
 inline const float *prl_pipe_vertex(const PrlPipe *p, int i) {
   return p->verts + size_t(i) * size_t(p->stride);
@@ -169,10 +177,15 @@ inline void prl_pipe_transform(PrlPipe *p, int i) {
   }
 }
 
-// Signed facing value of a face plane (positive: towards the viewer).
+// Signed facing value of a face plane (positive: towards the viewer) for
+// the viewer in object space (a position, or a direction when the
+// projection is not a perspective one).
+inline float prl_facing(const float *viewer, int perspective, const float *plane) {
+  float f = viewer[0] * plane[0] + viewer[1] * plane[1] + viewer[2] * plane[2];
+  return perspective ? f + plane[3] : f;
+}
 inline float prl_pipe_facing(const PrlPipe *p, const float *plane) {
-  float f = p->viewer[0] * plane[0] + p->viewer[1] * plane[1] + p->viewer[2] * plane[2];
-  return p->perspective ? f + plane[3] : f;
+  return prl_facing(p->viewer, p->perspective, plane);
 }
 
 // Texture coordinates of vertex i into its transformed record.

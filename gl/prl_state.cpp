@@ -7,28 +7,34 @@
 
 namespace {
 
-struct PrlCap {
-  GLenum cap;
-  uint32_t bit;
-};
-
-// Capabilities kept in the enable word. glIsEnabled reports each as stored,
-// as glGetBooleanv does.
-const PrlCap prl_caps[] = {
-    {GL_ALPHA_TEST, PRL_EN_ALPHA_TEST},         {GL_BLEND, PRL_EN_BLEND},
-    {GL_DEPTH_TEST, PRL_EN_DEPTH_TEST},         {GL_FOG, PRL_EN_FOG},
-    {GL_LIGHTING, PRL_EN_LIGHTING},             {GL_COLOR_MATERIAL, PRL_EN_COLOR_MATERIAL},
-    {GL_LINE_SMOOTH, PRL_EN_LINE_SMOOTH},       {GL_POINT_SMOOTH, PRL_EN_POINT_SMOOTH},
-    {GL_POLYGON_SMOOTH, PRL_EN_POLYGON_SMOOTH}, {GL_CULL_FACE, PRL_EN_CULL_FACE},
-    {GL_SCISSOR_TEST, PRL_EN_SCISSOR_TEST},     {GL_STENCIL_TEST, PRL_EN_STENCIL_TEST},
-};
-
-// Capabilities kept in the current unit's texture enable word.
-const PrlCap prl_tex_caps[] = {
-    {GL_TEXTURE_1D, PRL_TEN_1D},       {GL_TEXTURE_2D, PRL_TEN_2D},
-    {GL_TEXTURE_GEN_S, PRL_TEN_GEN_S}, {GL_TEXTURE_GEN_T, PRL_TEN_GEN_T},
-    {GL_TEXTURE_GEN_R, PRL_TEN_GEN_R}, {GL_TEXTURE_GEN_Q, PRL_TEN_GEN_Q},
-};
+// A capability's bit in the current unit's texture enable word or in the
+// enable word; false for one kept in neither. glIsEnabled reports each as
+// stored, as glGetBooleanv does. One switch: every group of faces in a list
+// enables three or four of them.
+bool prl_find_cap(GLenum cap, uint32_t *tex_bit, uint32_t *bit) {
+  *tex_bit = *bit = 0;
+  switch (cap) {
+    case GL_TEXTURE_1D: *tex_bit = PRL_TEN_1D; return true;
+    case GL_TEXTURE_2D: *tex_bit = PRL_TEN_2D; return true;
+    case GL_TEXTURE_GEN_S: *tex_bit = PRL_TEN_GEN_S; return true;
+    case GL_TEXTURE_GEN_T: *tex_bit = PRL_TEN_GEN_T; return true;
+    case GL_TEXTURE_GEN_R: *tex_bit = PRL_TEN_GEN_R; return true;
+    case GL_TEXTURE_GEN_Q: *tex_bit = PRL_TEN_GEN_Q; return true;
+    case GL_ALPHA_TEST: *bit = PRL_EN_ALPHA_TEST; return true;
+    case GL_BLEND: *bit = PRL_EN_BLEND; return true;
+    case GL_DEPTH_TEST: *bit = PRL_EN_DEPTH_TEST; return true;
+    case GL_FOG: *bit = PRL_EN_FOG; return true;
+    case GL_LIGHTING: *bit = PRL_EN_LIGHTING; return true;
+    case GL_COLOR_MATERIAL: *bit = PRL_EN_COLOR_MATERIAL; return true;
+    case GL_LINE_SMOOTH: *bit = PRL_EN_LINE_SMOOTH; return true;
+    case GL_POINT_SMOOTH: *bit = PRL_EN_POINT_SMOOTH; return true;
+    case GL_POLYGON_SMOOTH: *bit = PRL_EN_POLYGON_SMOOTH; return true;
+    case GL_CULL_FACE: *bit = PRL_EN_CULL_FACE; return true;
+    case GL_SCISSOR_TEST: *bit = PRL_EN_SCISSOR_TEST; return true;
+    case GL_STENCIL_TEST: *bit = PRL_EN_STENCIL_TEST; return true;
+    default: return false;
+  }
+}
 
 void prl_set_cap(GLenum cap, int on) {
   GlContext *gc = prlGc;
@@ -39,34 +45,31 @@ void prl_set_cap(GLenum cap, int on) {
     if (old != gc->a.en.light_enable) RXP_prl_update_light_source(i, on);
     return;
   }
-  for (const PrlCap &c : prl_tex_caps) {
-    if (c.cap != cap) continue;
+  uint32_t tex_bit, bit;
+  if (!prl_find_cap(cap, &tex_bit, &bit)) return;
+  if (tex_bit) {
     uint32_t *w = prl_cur_tex_enable(gc);
     uint32_t old = *w;
     if (cap == GL_TEXTURE_1D && on) return;  // 1D texturing is not offered
     if (cap == GL_TEXTURE_2D && on && !gc->a.texture.available) return;
-    *w = on ? old | c.bit : old & ~c.bit;
+    *w = on ? old | tex_bit : old & ~tex_bit;
     if (cap == GL_TEXTURE_2D && old != *w) RXP_prl_update_texture_state();
     return;
   }
-  for (const PrlCap &c : prl_caps) {
-    if (c.cap != cap) continue;
-    uint32_t old = gc->a.en.enable;
-    gc->a.en.enable = on ? old | c.bit : old & ~c.bit;
-    bool changed = old != gc->a.en.enable;
-    switch (cap) {
-      case GL_ALPHA_TEST: RXP_prl_be_alpha_test_enable(on); break;
-      case GL_BLEND: RXP_prl_be_blend_enable(on); break;
-      case GL_DEPTH_TEST:
-        if (changed) RXP_prl_update_depth_state();
-        break;
-      case GL_FOG:
-        if (changed) RXP_prl_update_fog_state();
-        break;
-      case GL_CULL_FACE: rxp_prl_polygon_cull_state(); break;
-      case GL_SCISSOR_TEST: RXP_prl_realize_glScissor(); break;
-    }
-    return;
+  uint32_t old = gc->a.en.enable;
+  gc->a.en.enable = on ? old | bit : old & ~bit;
+  bool changed = old != gc->a.en.enable;
+  switch (cap) {
+    case GL_ALPHA_TEST: RXP_prl_be_alpha_test_enable(on); break;
+    case GL_BLEND: RXP_prl_be_blend_enable(on); break;
+    case GL_DEPTH_TEST:
+      if (changed) RXP_prl_update_depth_state();
+      break;
+    case GL_FOG:
+      if (changed) RXP_prl_update_fog_state();
+      break;
+    case GL_CULL_FACE: rxp_prl_polygon_cull_state(); break;
+    case GL_SCISSOR_TEST: RXP_prl_realize_glScissor(); break;
   }
 }
 
@@ -82,11 +85,10 @@ GLboolean __glim_IsEnabled(GLenum cap) {
   if (!gc) return GL_FALSE;
   if (cap >= GL_LIGHT0 && cap < GL_LIGHT0 + PRL_MAX_LIGHTS)
     return (gc->a.en.light_enable >> (cap - GL_LIGHT0)) & 1 ? GL_TRUE : GL_FALSE;
-  for (const PrlCap &c : prl_tex_caps)
-    if (c.cap == cap) return (*prl_cur_tex_enable(gc) & c.bit) ? GL_TRUE : GL_FALSE;
-  for (const PrlCap &c : prl_caps)
-    if (c.cap == cap) return (gc->a.en.enable & c.bit) ? GL_TRUE : GL_FALSE;
-  return GL_FALSE;
+  uint32_t tex_bit, bit;
+  if (!prl_find_cap(cap, &tex_bit, &bit)) return GL_FALSE;
+  if (tex_bit) return (*prl_cur_tex_enable(gc) & tex_bit) ? GL_TRUE : GL_FALSE;
+  return (gc->a.en.enable & bit) ? GL_TRUE : GL_FALSE;
 }
 
 float RXP_prl_cull_sign(const GlContext *gc) {

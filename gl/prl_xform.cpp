@@ -49,6 +49,11 @@ int pos_offset(int16_t off) { return off > 0 ? off : 0; }
 }  // namespace
 
 void prl_pipe_begin(PrlPipe *p, const PrimitiveBlock *b, PrlTexMode tex, int vertex_fog) {
+  prl_pipe_begin_geometry(p, b);
+  prl_pipe_begin_shading(p, tex, vertex_fog);
+}
+
+void prl_pipe_begin_geometry(PrlPipe *p, const PrimitiveBlock *b) {
   GlContext *gc = prlGc;
   p->gc = gc;
   p->block = b;
@@ -76,6 +81,10 @@ void prl_pipe_begin(PrlPipe *p, const PrimitiveBlock *b, PrlTexMode tex, int ver
   p->zlow = gc->ortho_min;
   p->zhigh = gc->ortho_max;
   memcpy(p->viewer, gc->viewer, sizeof p->viewer);
+}
+
+void prl_pipe_begin_shading(PrlPipe *p, PrlTexMode tex, int vertex_fog) {
+  GlContext *gc = p->gc;
   p->tex_any = 0;
   for (int u = 0; u < PRL_TEX_UNITS; u++) {
     tex_setup(p, u, tex);

@@ -53,13 +53,25 @@ void draw_fan(const GrVertex *gv, const int *v, int n, bool smooth) {
 }  // namespace
 
 bool RXP_glide_render_begin(PrlPipe *p, const PrimitiveBlock *block, PrlTexMode mode) {
+  if (!RXP_glide_render_begin_geometry(p, block)) return false;
+  RXP_glide_render_begin_shading(p, mode);
+  return true;
+}
+
+bool RXP_glide_render_begin_geometry(PrlPipe *p, const PrimitiveBlock *block) {
   GlContext *gc = prlGc;
   if (!RXP_glide_open_unit()) return false;
-  RXP_glide_fog_check(gc);
-  prl_pipe_begin(p, block, mode, 0);
+  prl_pipe_begin_geometry(p, block);
   grow_glide_vertices(gc);
+  rxp_glide_render.gv = (GrVertex *)gc->be_work[RXP_GLIDE_WORK_GV];
+  return true;
+}
+
+void RXP_glide_render_begin_shading(PrlPipe *p, PrlTexMode mode) {
+  GlContext *gc = p->gc;
+  RXP_glide_fog_check(gc);
+  prl_pipe_begin_shading(p, mode, 0);
   GlideRender *r = &rxp_glide_render;
-  r->gv = (GrVertex *)gc->be_work[RXP_GLIDE_WORK_GV];
   RXP_glide_wrange(gc, &r->wscale, &r->woffset);
   r->mode = RXP_prl_glide_context_state(gc)->texture_mode;
   r->routed = p->tex_any;
@@ -67,7 +79,6 @@ bool RXP_glide_render_begin(PrlPipe *p, const PrimitiveBlock *block, PrlTexMode 
     ranges_of(gc, u, &r->S[u], &r->T[u]);
     r->D[u] = gc->a.texture.units[u].detail_factor;
   }
-  return true;
 }
 
 void RXP_glide_project(PrlPipe *p, int i) {
@@ -136,15 +147,31 @@ void RXP_prl_dl_faces(const PrimitiveBlock *block) {
   GLenum pm = gc->a.polygon.mode_front;
   if (pm == GL_POINT) return RXP_prl_dl_faces_as_points(block);
   if (pm != GL_FILL) return RXP_prl_dl_faces_as_lines(block);
-  PrlPipe *p = &prl_pipe;
-  if (!RXP_glide_render_begin(p, block, PRL_TEXMODE_FULL)) return;
-  const GlideRender *r = &rxp_glide_render;
-  const GrVertex *gv = r->gv;
   bool cull = gc->a.en.enable & PRL_EN_CULL_FACE;
   bool smooth = gc->a.en.enable & PRL_EN_POLYGON_SMOOTH;
   float cull_sign = gc->a.polygon.cull_sign;
   uint32_t nv = uint32_t(block->vertex_count > 0 ? block->vertex_count : 0);
-  for (int f = 0; f < block->face_count; f++) {
+  // A block whose faces all turn away needs no set-up at all (a quad's two
+  // triangles share their plane): the faces up to the first one the facing
+  // test keeps are passed over before it.
+  int first = 0;
+  if (cull) {
+    for (; first < block->face_count; first++) {
+      const PrlFace *face = &block->faces[first];
+      const uint32_t *idx = face->idx;
+      if (idx[0] >= nv || idx[1] >= nv || idx[2] >= nv) continue;
+      if (cull_sign * prl_facing(gc->viewer, gc->perspective, face->plane) > 0.0f) break;
+    }
+    if (first >= block->face_count) return;
+  }
+  PrlPipe *p = &prl_pipe;
+  if (!RXP_glide_render_begin_geometry(p, block)) return;
+  // The shading set-up waits for the first face that is not culled or
+  // wholly outside the view.
+  bool shading = false;
+  const GlideRender *r = &rxp_glide_render;
+  const GrVertex *gv = r->gv;
+  for (int f = first; f < block->face_count; f++) {
     const PrlFace *face = &block->faces[f];
     const uint32_t *idx = face->idx;
     if (idx[0] >= nv || idx[1] >= nv || idx[2] >= nv) continue;
@@ -156,6 +183,10 @@ void RXP_prl_dl_faces(const PrimitiveBlock *block) {
     if (o0 & o1 & o2) continue;
     uint32_t un = o0 | o1 | o2;
     if (un & PRL_OC_BAD) continue;
+    if (!shading) {
+      RXP_glide_render_begin_shading(p, PRL_TEXMODE_FULL);
+      shading = true;
+    }
     for (int k = 0; k < 3; k++) {
       int i = int(idx[k]);
       PrlXVertex *x = &p->xv[i];

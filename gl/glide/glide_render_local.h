@@ -27,6 +27,11 @@ extern GlideRender rxp_glide_render;
 // Glide vertex array and the routing values. False when nothing can be
 // drawn (no open board).
 bool RXP_glide_render_begin(PrlPipe *p, const PrimitiveBlock *block, PrlTexMode mode);
+// Its two halves (see prl_pipe_begin_geometry): the board test, the
+// pipeline's geometry half and the Glide vertex array; then the fog check,
+// the shading half, the w range and the routing values.
+bool RXP_glide_render_begin_geometry(PrlPipe *p, const PrimitiveBlock *block);
+void RXP_glide_render_begin_shading(PrlPipe *p, PrlTexMode mode);
 // Projects work entry i into its Glide vertex: position, depth, colour and
 // (for faces) the routed texture outputs kept in the transformed vertex.
 void RXP_glide_project(PrlPipe *p, int i);

@@ -179,12 +179,12 @@ int RXP_glide_unit_used(const GlContext *gc, int unit) {
 
 void RXP_glide_tex_changed() { tex_changes++; }
 
-void RXP_glide_texture_refresh(GlContext *gc) {
-  GlideUnit *u = RXP_glide_open_unit();
-  if (!gc || !u) return;
+namespace {
+
+// The refresh proper, once its inputs are known to differ from the last.
+[[gnu::noinline]] void refresh_board(GlContext *gc, GlideUnit *u) {
   GlideContextState *st = RXP_prl_glide_context_state(gc);
   const int ui = unit_index(u);
-  if (same_as_last(ui, gc, st)) return;
   const RefreshInputs in = refresh_inputs(gc, st);
   if (ui >= 0 && ui < RXP_GLIDE_MAX_UNITS) last_refresh_valid[ui] = false;
   int used[2] = {RXP_glide_unit_used(gc, 0), RXP_glide_unit_used(gc, 1)};
@@ -278,6 +278,19 @@ void RXP_glide_texture_refresh(GlContext *gc) {
   for (int tmu = last + 1; tmu < u->tmu_count; tmu++) pass_upstream(tmu);
   if (mode == 2 || mode == 6) grTexDetailControl(0, 0, 7, 1.0f);
   remember_refresh(ui, in);
+}
+
+}  // namespace
+
+// Every texture binding and environment call of a display list asks; the
+// answer is nearly always that nothing changed, so that test stands alone
+// in front of the refresh proper.
+void RXP_glide_texture_refresh(GlContext *gc) {
+  GlideUnit *u = RXP_glide_open_unit();
+  if (!gc || !u) return;
+  const GlideContextState *st = (const GlideContextState *)gc->be_work[RXP_GLIDE_CONTEXT_WORK];
+  if (st && same_as_last(unit_index(u), gc, st)) return;
+  refresh_board(gc, u);
 }
 
 // ---------------------------------------------------------------------------

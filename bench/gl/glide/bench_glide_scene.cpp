@@ -180,6 +180,79 @@ void BM_TerrainAndCubes(benchmark::State &state) {
 }
 BENCHMARK(BM_TerrainAndCubes)->Arg(95)->Unit(benchmark::kMillisecond);
 
+// A list of the shape the toolkit compiles for a level's models: each group
+// of faces is one small textured, lit quad after the culling, texture and
+// lighting enables, the texture environment, the binding and the material
+// colours. The quads stand on a grid around the viewer, alternately facing
+// it and turned away, most of them outside the view or far and small, so the
+// frame measures the library's set-up per group rather than the board's
+// spans (Prairie's lists replay about 26,000 such groups a frame and draw
+// from them about 7,800 triangles).
+void BM_SmallGroups(benchmark::State &state) {
+  if (!OpenBoard()) {
+    state.SkipWithError("no board");
+    return;
+  }
+  std::vector<uint8_t> texels(16 * 16 * 3, 160);
+  glBindTexture(GL_TEXTURE_2D, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 16, 16, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+  const int side = int(state.range(0));
+  GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  const float ambient[4] = {0.8f, 0.2f, 0.1f, 1}, specular[4] = {0.5f, 0.5f, 0.5f, 1},
+              emission[4] = {0, 0, 0, 1}, shininess = 0;
+  for (int i = 0; i < side; i++)
+    for (int j = 0; j < side; j++) {
+      glEnable(GL_CULL_FACE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      glBindTexture(GL_TEXTURE_2D, 1);
+      glEnable(GL_TEXTURE_2D);
+      glEnable(GL_LIGHTING);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, ambient);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, &shininess);
+      float x = float(i - side / 2) * 8, z = -float(j) * 8 - 4, d = ((i + j) & 1) ? 1.0f : -1.0f;
+      glBegin(GL_QUADS);
+      glNormal3f(0, 0, d);
+      glTexCoord2f(0, 0);
+      glVertex3f(x, 0, z);
+      glTexCoord2f(1, 0);
+      glVertex3f(x + d, 0, z);
+      glTexCoord2f(1, 1);
+      glVertex3f(x + d, 1, z);
+      glTexCoord2f(0, 1);
+      glVertex3f(x, 1, z);
+      glEnd();
+    }
+  glEndList();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHT0);
+  float pos[4] = {0.3f, 1, 0.5f, 0};
+  glLightfv(GL_LIGHT0, GL_POSITION, pos);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, 40);
+  glFogf(GL_FOG_END, 400);
+  glEnable(GL_FOG);
+  glMatrixMode(GL_PROJECTION);
+  glFrustum(-0.8, 0.8, -0.6, 0.6, 1, 1000);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(0, -2, 0);
+  KRV_glide_counters before = KRV_glide_get_counters(0);
+  for (auto _ : state) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glCallList(list);
+  }
+  state.counters["groups/s"] =
+      benchmark::Counter(double(state.iterations()) * side * side, benchmark::Counter::kIsRate);
+  Report(state, before);
+  CloseBoard();
+}
+BENCHMARK(BM_SmallGroups)->Arg(160)->Unit(benchmark::kMillisecond);
+
 // The reference workload from the one C scene source that the reference
 // player and liblanthor's bench draw too.
 void BM_ReferenceScene(benchmark::State &state) {

@@ -272,6 +272,65 @@ TEST_F(GlideStateTest, CullModeFollowsFaceAndMode) {
   EXPECT_EQ(S().cull_mode, GR_CULL_DISABLE);
 }
 
+// Every group of faces in a list enables culling again. Said again with
+// nothing changed it must keep what the mode, the front face and the
+// projection's handedness made of the culling since it was first said: the
+// faces drawn and the board's mode are those of the same state reached with
+// culling enabled last.
+TEST_F(GlideStateTest, CullingEnabledAgainKeepsWhatModeFaceAndProjectionMade) {
+  Open();
+  // Which of a counter-clockwise and a clockwise triangle reach the board,
+  // and the board's mode.
+  auto drawn = [] {
+    std::string out;
+    for (int cw = 0; cw < 2; cw++) {
+      KRV_glide_log_clear();
+      glBegin(GL_TRIANGLES);
+      glVertex3f(-0.5f, -0.5f, 0);
+      glVertex3f(cw ? 0.0f : 0.5f, cw ? 0.5f : -0.5f, 0);
+      glVertex3f(cw ? 0.5f : 0.0f, cw ? -0.5f : 0.5f, 0);
+      glEnd();
+      out += Count("grDrawTriangle") ? (cw ? " cw" : " ccw") : "";
+    }
+    return out + " mode " + std::to_string(S().cull_mode);
+  };
+  auto reset = [] {
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+  };
+  struct Change {
+    const char *what;
+    void (*apply)();
+  };
+  const Change changes[] = {
+      {"front faces culled", [] { glCullFace(GL_FRONT); }},
+      {"clockwise front faces", [] { glFrontFace(GL_CW); }},
+      {"mirrored projection",
+       [] {
+         glMatrixMode(GL_PROJECTION);
+         glScalef(-1, 1, 1);
+         glMatrixMode(GL_MODELVIEW);
+       }},
+  };
+  for (const Change &c : changes) {
+    reset();
+    glEnable(GL_CULL_FACE);
+    const std::string before = drawn();
+    c.apply();
+    glEnable(GL_CULL_FACE);
+    const std::string again = drawn();
+    reset();
+    c.apply();
+    glEnable(GL_CULL_FACE);
+    EXPECT_EQ(again, drawn()) << c.what;
+    EXPECT_NE(again, before) << c.what;
+  }
+}
+
 TEST_F(GlideStateTest, ClearColourIsClampedAndPacked) {
   Open();
   glClearColor(2, -1, 0.5f, 1);

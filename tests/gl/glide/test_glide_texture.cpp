@@ -290,6 +290,93 @@ TEST_F(GlideTextureTest, FaceVerticesAndClippedSmoothFans) {
   EXPECT_NE(aa[1].find("}, 0, 1, 1)"), std::string::npos) << aa[1];
 }
 
+// A block's texture, fog and lighting set-up waits for its first face that
+// is neither turned away nor wholly outside the view: a face drawn after such
+// faces of its block reaches the board exactly as when it is the block's
+// only face, lit, textured and fogged.
+TEST_F(GlideTextureTest, FaceAfterSkippedFacesOfItsBlockIsDrawnAsAlone) {
+  Open();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  Image(5, 8, 8);
+  glEnable(GL_TEXTURE_2D);
+  glMatrixMode(GL_PROJECTION);
+  glFrustum(-1, 1, -1, 1, 1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_FOG);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, 2);
+  glFogf(GL_FOG_END, 50);
+  glEnable(GL_CULL_FACE);
+  struct Case {
+    const char *what;
+    void (*skipped)();
+  };
+  const Case cases[] = {
+      {"alone", nullptr},
+      {"after a face turned away",
+       [] {
+         glNormal3f(0, 0, 1);
+         glTexCoord2f(0.5f, 0.5f);
+         glVertex3f(-1, -1, -5);
+         glVertex3f(0, 1, -5);
+         glVertex3f(1, -1, -5);
+       }},
+      {"after a face beyond the right plane",
+       [] {
+         glNormal3f(1, 0, 0);
+         glTexCoord2f(0.25f, 0.75f);
+         glVertex3f(20, -1, -5);
+         glVertex3f(22, -1, -5);
+         glVertex3f(21, 1, -5);
+       }},
+      {"after both",
+       [] {
+         glNormal3f(0, 1, 0);
+         glVertex3f(-1, -1, -6);
+         glVertex3f(0, 1, -6);
+         glVertex3f(1, -1, -6);
+         glVertex3f(20, -1, -6);
+         glVertex3f(22, -1, -6);
+         glVertex3f(21, 1, -6);
+       }},
+  };
+  std::string alone;
+  for (const Case &c : cases) {
+    glNewList(1, GL_COMPILE);
+    glBegin(GL_TRIANGLES);
+    if (c.skipped) c.skipped();
+    glNormal3f(0, 0, 1);
+    glTexCoord2f(0, 0);
+    glVertex3f(-1, -1, -4);
+    glTexCoord2f(1, 0);
+    glVertex3f(1, -1, -4);
+    glTexCoord2f(0, 1);
+    glVertex3f(0, 1, -4);
+    glEnd();
+    glEndList();
+    // A face drawn before under other state leaves other set-up behind.
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glBegin(GL_TRIANGLES);
+    glVertex3f(-1, -1, -9);
+    glVertex3f(1, -1, -9);
+    glVertex3f(0, 1, -9);
+    glEnd();
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_FOG);
+    KRV_glide_log_clear();
+    glCallList(1);
+    std::vector<std::string> t = Calls("grDrawTriangle");
+    ASSERT_EQ(t.size(), 1u) << c.what;
+    if (!c.skipped) alone = t[0];
+    EXPECT_EQ(t[0], alone) << c.what;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The toolkit's replay and list walk
 // ---------------------------------------------------------------------------
