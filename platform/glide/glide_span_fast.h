@@ -57,6 +57,40 @@ struct GLD_pair {
   int same_coords;            // TMU 1's s, t, q planes and LOD bias are TMU 0's
 };
 
+// TMU 0's run of pixels for a textured triangle and, when TMU 1 is active
+// (the trilinear pair: TMU 1 samples the other parity's level and TMU 0
+// blends its own texel toward it by the LOD fraction), TMU 1's run, the
+// pair's addressing and TMU 1's planes. Returns whether the pair is active.
+// Both span widths start a triangle's texturing here.
+static inline bool gld_units_start(GLD_setup *s, const GLD_tri *t, GLD_run *run, GLD_run *run1,
+                                   GLD_pair_run *prun, GLD_pair *P) {
+  const GLD_tmu_setup &T = s->tmu[0], &U = s->tmu[1];
+  const float *a0 = t->a0, *dx = t->dx, *dy = t->dy;
+  gld_run_load(T, run);
+  if (!U.active) return false;
+  gld_run_load(U, run1);
+  *prun = gld_pair_run(*run, *run1);
+  P->stq0 = _mm_setr_ps(a0[GLD_A_S1], a0[GLD_A_T1], a0[GLD_A_Q1], 0.0f);
+  P->dstq = _mm_setr_ps(dx[GLD_A_S1], dx[GLD_A_T1], dx[GLD_A_Q1], 0.0f);
+  P->dstq_y = _mm_setr_ps(dy[GLD_A_S1], dy[GLD_A_T1], dy[GLD_A_Q1], 0.0f);
+  P->grads = GLD_lod_gradients_of(U);
+  P->lod_fraction_inverted = (T.rgb_factor & 8) != 0;
+  // The back end usually gives both TMUs the same coordinates: then TMU 1's
+  // 1/q, s/q, t/q and level of detail are TMU 0's, worked out once (the
+  // same operations on the same values).
+  auto same3 = [](const float *v, int i, int j) { return memcmp(v + i, v + j, 3 * sizeof(float)) == 0; };
+  P->same_coords = same3(a0, GLD_A_S0, GLD_A_S1) && same3(dx, GLD_A_S0, GLD_A_S1) &&
+                   same3(dy, GLD_A_S0, GLD_A_S1) && memcmp(&T.lod_bias, &U.lod_bias, sizeof(float)) == 0;
+  return true;
+}
+
+// Whether TMU 0's q plane is 1/w's, as it usually is (no STW hint): then q
+// steps as 1/w does, value for value, and 1/q is 1/w, worked out once.
+static inline bool gld_q_is_w(const GLD_tri *t) {
+  auto same = [](const float *v) { return memcmp(v + GLD_A_Q0, v + GLD_A_OOW, sizeof(float)) == 0; };
+  return same(t->a0) && same(t->dx) && same(t->dy);
+}
+
 static inline float gld_lane(__m128 v, int i) {
   float f[4];
   _mm_storeu_ps(f, v);
@@ -177,29 +211,9 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
   const __m128i i255 = _mm_set1_epi32(255);
   GLD_run run{}, run1{};
   GLD_pair_run prun{};
-  // Trilinear pair: TMU 1 samples the other parity's level and TMU 0
-  // blends its own texel toward it by the LOD fraction.
   GLD_tmu_setup &U = s->tmu[1];
-  const bool pair = textured && U.active;
   GLD_pair P{};
-  if constexpr (textured) {
-    gld_run_load(T, &run);
-    if (pair) {
-      gld_run_load(U, &run1);
-      prun = gld_pair_run(run, run1);
-      P.stq0 = _mm_setr_ps(a0[GLD_A_S1], a0[GLD_A_T1], a0[GLD_A_Q1], 0.0f);
-      P.dstq = _mm_setr_ps(dx[GLD_A_S1], dx[GLD_A_T1], dx[GLD_A_Q1], 0.0f);
-      P.dstq_y = _mm_setr_ps(dy[GLD_A_S1], dy[GLD_A_T1], dy[GLD_A_Q1], 0.0f);
-      P.grads = GLD_lod_gradients_of(U);
-      P.lod_fraction_inverted = (T.rgb_factor & 8) != 0;
-      // The back end usually gives both TMUs the same coordinates: then
-      // TMU 1's 1/q, s/q, t/q and level of detail are TMU 0's, worked out
-      // once (the same operations on the same values).
-      auto same3 = [](const float *v, int i, int j) { return memcmp(v + i, v + j, 3 * sizeof(float)) == 0; };
-      P.same_coords = same3(a0, GLD_A_S0, GLD_A_S1) && same3(dx, GLD_A_S0, GLD_A_S1) &&
-                      same3(dy, GLD_A_S0, GLD_A_S1) && memcmp(&T.lod_bias, &U.lod_bias, sizeof(float)) == 0;
-    }
-  }
+  const bool pair = textured && gld_units_start(s, t, &run, &run1, &prun, &P);
   // TMU 0's blend factor, worked out again only when the level of detail is.
   // A factor of 0 keeps TMU 0's texel whole and one of 255 (256 once
   // rounded up) takes TMU 1's whole, so the other unit's texel is not
@@ -212,13 +226,8 @@ static void gld_tri_fast(GLD_setup *s, GLD_tri *t) {
   };
   __m128i blend_w = pair ? blend_weight_now() : _mm_setzero_si128();
   const bool own_coords1 = pair && !P.same_coords;  // TMU 1 divides for itself
-  // TMU 0's q plane is usually 1/w's (no STW hint): then q steps as 1/w
-  // does, value for value, and 1/q is 1/w, worked out once.
   bool q_is_w = false;
-  if constexpr (textured && need_w) {
-    auto same = [](const float *v) { return memcmp(v + GLD_A_Q0, v + GLD_A_OOW, sizeof(float)) == 0; };
-    q_is_w = same(a0) && same(dx) && same(dy);
-  }
+  if constexpr (textured && need_w) q_is_w = gld_q_is_w(t);
   uint64_t written = 0;
   GLD_walk_rows(*s, *t, [&](int64_t row, int64_t xl, int count) {
     // As T.lod_left in the general loop: counts shaded pixels. Without a

@@ -222,23 +222,8 @@ static void gld_tri_wide(GLD_setup *s, GLD_tri *t) {
   GLD_run run{}, run1{};
   GLD_pair_run prun{};
   GLD_tmu_setup &U = s->tmu[1];
-  const bool pair = textured && U.active;
   GLD_pair P{};
-  if constexpr (textured) {
-    gld_run_load(T, &run);
-    if (pair) {
-      gld_run_load(U, &run1);
-      prun = gld_pair_run(run, run1);
-      P.stq0 = _mm_setr_ps(a0[GLD_A_S1], a0[GLD_A_T1], a0[GLD_A_Q1], 0.0f);
-      P.dstq = _mm_setr_ps(dx[GLD_A_S1], dx[GLD_A_T1], dx[GLD_A_Q1], 0.0f);
-      P.dstq_y = _mm_setr_ps(dy[GLD_A_S1], dy[GLD_A_T1], dy[GLD_A_Q1], 0.0f);
-      P.grads = GLD_lod_gradients_of(U);
-      P.lod_fraction_inverted = (T.rgb_factor & 8) != 0;
-      auto same3 = [](const float *v, int i, int j) { return memcmp(v + i, v + j, 3 * sizeof(float)) == 0; };
-      P.same_coords = same3(a0, GLD_A_S0, GLD_A_S1) && same3(dx, GLD_A_S0, GLD_A_S1) &&
-                      same3(dy, GLD_A_S0, GLD_A_S1) && memcmp(&T.lod_bias, &U.lod_bias, sizeof(float)) == 0;
-    }
-  }
+  const bool pair = textured && gld_units_start(s, t, &run, &run1, &prun, &P);
   int blend_side = 2;  // as in gld_tri_fast
   auto blend_weight_now = [&] {
     const int f = P.lod_fraction_inverted ? 255 - T.run_frac : T.run_frac;
@@ -248,10 +233,7 @@ static void gld_tri_wide(GLD_setup *s, GLD_tri *t) {
   __m128i blend_w = pair ? blend_weight_now() : _mm_setzero_si128();
   const bool own_coords1 = pair && !P.same_coords;
   bool q_is_w = false;
-  if constexpr (textured && need_w) {
-    auto same = [](const float *v) { return memcmp(v + GLD_A_Q0, v + GLD_A_OOW, sizeof(float)) == 0; };
-    q_is_w = same(a0) && same(dx) && same(dy);
-  }
+  if constexpr (textured && need_w) q_is_w = gld_q_is_w(t);
   // The second register is stepped when TMU 1 has coordinates of its own
   // or the depth is z with texture (z sits beside 1/w otherwise).
   const bool second = textured && (own_coords1 || DM == GLD_DM_Z);
