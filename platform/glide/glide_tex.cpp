@@ -34,16 +34,22 @@ int GLD_tex_bytes_per_texel(int format) {
   return gld_format_sizes[format].bytes;
 }
 
-void GLD_tex_level_size(int lod, int aspect, int *w, int *h) {
+// Kept in the caller's registers: a size written through pointers and read
+// straight back as one wider load stalls on the stores.
+static inline void gld_level_dims(int lod, int aspect, int &w, int &h) {
   int longest = 256 >> lod;
   int d = 3 - aspect;  // log2(width / height)
   if (d >= 0) {
-    *w = longest;
-    *h = longest >> d ? longest >> d : 1;
+    w = longest;
+    h = longest >> d ? longest >> d : 1;
   } else {
-    *h = longest;
-    *w = longest >> -d ? longest >> -d : 1;
+    h = longest;
+    w = longest >> -d ? longest >> -d : 1;
   }
+}
+
+void GLD_tex_level_size(int lod, int aspect, int *w, int *h) {
+  gld_level_dims(lod, aspect, *w, *h);
 }
 
 static bool gld_level_args_ok(int small_lod, int large_lod, int aspect, int format) {
@@ -230,24 +236,41 @@ void grTexNCCTable(GrChipID_t tmu, GrNCCTable_t table) {
 void GLD_tex_resolve_source(GLD_board *b, int tmu) {
   GLD_source &src = b->tmu[tmu].source;
   const KRV_glide_tmu_state &s = b->state.tmu[tmu];
-  memset(&src, 0, sizeof src);
   b->tmu[tmu].cache.current = -1;
   b->tmu[tmu].serial++;
   const GrTexInfo &info = s.info;
-  if (!s.sourced || tmu >= b->profile.tmu_count) return;
-  if (!gld_level_args_ok(info.smallLod, info.largeLod, info.aspectRatio, info.format)) return;
-  if ((s.even_odd & GR_MIPMAPLEVELMASK_BOTH) == 0) return;
+  if (!s.sourced || tmu >= b->profile.tmu_count ||
+      !gld_level_args_ok(info.smallLod, info.largeLod, info.aspectRatio, info.format) ||
+      (s.even_odd & GR_MIPMAPLEVELMASK_BOTH) == 0) {
+    memset(&src, 0, sizeof src);
+    return;
+  }
+  // Each level's fields are written once, zero outside the source's levels:
+  // a source is resolved at every texture change, and clearing the whole
+  // record first (a string store) cost more than the levels themselves.
+  const int bpt = GLD_tex_bytes_per_texel(info.format);
   uint64_t offset = s.start_address;
   int present = 0;
-  for (int lod = info.largeLod; lod <= info.smallLod; lod++) {
+  for (int lod = 0; lod < GLD_LOD_COUNT; lod++) {
     GLD_level &lv = src.level[lod];
-    GLD_tex_level_size(lod, info.aspectRatio, &lv.width, &lv.height);
-    lv.wmask = lv.width - 1;
-    lv.hmask = lv.height - 1;
-    if (!gld_in_mask(lod, s.even_odd)) continue;
+    if (lod < info.largeLod || lod > info.smallLod) {
+      lv = GLD_level{};
+      continue;
+    }
+    int w, h;
+    gld_level_dims(lod, info.aspectRatio, w, h);
+    lv.width = w;
+    lv.height = h;
+    lv.wmask = w - 1;
+    lv.hmask = h - 1;
+    if (!gld_in_mask(lod, s.even_odd)) {
+      lv.present = 0;
+      lv.offset = 0;
+      continue;
+    }
     lv.present = 1;
     lv.offset = (uint32_t)offset;
-    offset += gld_level_bytes(lod, info.aspectRatio, info.format);
+    offset += (uint32_t)(w * h * bpt);
     present++;
   }
   // A source that would read past the TMU's memory, or holds no level, is
@@ -257,7 +280,7 @@ void GLD_tex_resolve_source(GLD_board *b, int tmu) {
     return;
   }
   src.format = info.format;
-  src.bytes_per_texel = GLD_tex_bytes_per_texel(info.format);
+  src.bytes_per_texel = bpt;
   src.large_lod = info.largeLod;
   src.small_lod = info.smallLod;
   src.valid = 1;

@@ -445,6 +445,49 @@ TEST(GlideTexture, MipmapLevelFollowsTheFootprint) {
   }
 }
 
+// A source named over another keeps none of the other's levels, whichever of
+// the two holds more: each draw reads the levels the last source names, from
+// the places it names them.
+TEST(GlideTexture, SourceNamedAgainReadsOnlyItsOwnLevels) {
+  Open();
+  // Levels 64 .. 8 in RGB 565, each one solid colour, at address 0.
+  const uint16_t red = Rgb565(255, 0, 0), green = Rgb565(0, 255, 0), blue = Rgb565(0, 0, 255),
+                 white = Rgb565(255, 255, 255);
+  const uint16_t colours[4] = {red, green, blue, white};
+  std::vector<uint16_t> data;
+  for (int lod = GR_LOD_64, i = 0; lod <= GR_LOD_8; lod++, i++) {
+    int side = 256 >> lod;
+    data.insert(data.end(), (size_t)side * side, colours[i]);
+  }
+  Texture(GR_LOD_64, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, data.data(),
+          GR_TEXTUREFILTER_POINT_SAMPLED, GR_MIPMAP_NEAREST);
+  GrTexInfo all = {GR_LOD_8, GR_LOD_64, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
+  // The last two levels alone, named where the 16 x 16 level lies.
+  GrTexInfo last_two = {GR_LOD_8, GR_LOD_16, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
+  const FxU32 at16 = 64 * 64 * 2 + 32 * 32 * 2;
+  struct Case {
+    const char *what;
+    FxU32 start;
+    GrTexInfo *info;
+    uint16_t expected[5];  // quads of 64, 32, 16, 8 and 4 pixels
+  } cases[] = {
+      {"two levels after four", at16, &last_two, {blue, blue, blue, white, white}},
+      {"four levels after two", 0, &all, {red, green, blue, white, white}},
+      {"two levels again", at16, &last_two, {blue, blue, blue, white, white}},
+  };
+  const float sizes[5] = {64, 32, 16, 8, 4};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    grTexSource(GR_TMU0, c.start, GR_MIPMAPLEVELMASK_BOTH, c.info);
+    for (int k = 0; k < 5; k++) {
+      SCOPED_TRACE(sizes[k]);
+      ClearBlack();
+      TexQuad(0, 0, sizes[k], sizes[k], 256, 256);
+      EXPECT_EQ(Back(1, 1), c.expected[k]);
+    }
+  }
+}
+
 TEST(GlideTexture, TwoTmusCombineAndSplitTrilinear) {
   Open();
   ClearBlack();
