@@ -120,7 +120,9 @@ bool rp_block(const PrlReplayRecord &r) {
     else
       RXP_prl_dl_points(&b);
   }
-  R_free(tmp);
+  // Only a record after a bitmap record is ever copied; the others, every
+  // block of every list, need no call to free nothing.
+  if (tmp) R_free(tmp);
   return ok;
 }
 bool rp_alpha_func(const PrlReplayRecord &r) {

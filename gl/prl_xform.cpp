@@ -58,7 +58,10 @@ void prl_pipe_begin_geometry(PrlPipe *p, const PrimitiveBlock *b) {
   p->gc = gc;
   p->block = b;
   int nv = b->vertex_count > 0 ? b->vertex_count : 0;
-  RXP_prl_enlarge_vertex_count(nv);
+  // The work arrays nearly always hold the block already: the call that
+  // grows them is made only when they do not.
+  if (gc->be_work_cap[PRL_WORK_XV] - PRL_CLIP_SPARE < nv)
+    RXP_prl_enlarge_vertex_count(nv);
   p->xv = (PrlXVertex *)gc->be_work[PRL_WORK_XV];
   p->dv = (PrlDevVertex *)gc->be_work[PRL_WORK_DV];
   p->capacity = gc->be_work_cap[PRL_WORK_XV] - PRL_CLIP_SPARE;
