@@ -125,6 +125,37 @@ void BM_TerrainTexturedFog(benchmark::State &state) {
 }
 BENCHMARK(BM_TerrainTexturedFog)->Unit(benchmark::kMillisecond);
 
+// Small textured triangles, the source named anew before each one, as
+// where a level's groups of faces each bind their own texture: two whole
+// mipmap chains on TMU 0, named in turn, each naming resolves the levels and
+// makes the next triangle build its set-up again.
+void BM_SourceChangePerTriangle(benchmark::State &state) {
+  OpenBoard();
+  Texture();
+  GrTexInfo info = {GR_LOD_1, GR_LOD_256, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, g_texture.data()};
+  const FxU32 second = grTexTextureMemRequired(GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexDownloadMipMap(GR_TMU0, second, GR_MIPMAPLEVELMASK_BOTH, &info);
+  const int n = 40;  // 3,200 triangles of about 48 pixels
+  std::vector<GrVertex> grid = Grid(n);
+  for (auto _ : state) {
+    grBufferClear(0, 0, 0xffff);
+    int k = 0;
+    for (int j = 0; j < n; j++) {
+      for (int i = 0; i < n; i++) {
+        const GrVertex *a = &grid[(size_t)j * (n + 1) + i], *b = a + 1;
+        const GrVertex *c = &grid[(size_t)(j + 1) * (n + 1) + i], *d = c + 1;
+        grTexSource(GR_TMU0, (k++ & 1) ? second : 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+        grDrawTriangle(a, b, d);
+        grTexSource(GR_TMU0, (k++ & 1) ? second : 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+        grDrawTriangle(a, d, c);
+      }
+    }
+  }
+  KRV_glide_counters c = KRV_glide_get_counters(0);
+  Report(state, c.triangles, c.pixels);
+}
+BENCHMARK(BM_SourceChangePerTriangle)->Unit(benchmark::kMillisecond);
+
 // Large triangles: pure span-loop throughput with blending.
 void BM_FullScreenBlend(benchmark::State &state) {
   OpenBoard();
