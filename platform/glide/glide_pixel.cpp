@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "glide_shade.h"
 
@@ -365,9 +368,23 @@ void GLD_tri_general(GLD_setup *s, GLD_tri *t) {
 // Set-up
 // ---------------------------------------------------------------------------
 
+// Clears a TMU's set-up with plain vector stores. Both units' set-ups are
+// cleared at every texture change, and a clearing memset of this size is
+// expanded into a string store whose start-up took half of the unit's set-up.
+static inline void gld_clear_tmu_setup(GLD_tmu_setup &T) {
+#if defined(__SSE2__)
+  static_assert(sizeof T % 16 == 0, "whole vector stores");
+  __m128i *p = reinterpret_cast<__m128i *>(&T);
+#pragma GCC unroll 32
+  for (size_t k = 0; k < sizeof T / 16; k++) _mm_storeu_si128(p + k, _mm_setzero_si128());
+#else
+  memset(&T, 0, sizeof T);
+#endif
+}
+
 static void gld_setup_tmu(GLD_board *b, GLD_setup *s, int t, bool active) {
   GLD_tmu_setup &T = s->tmu[t];
-  memset(&T, 0, sizeof T);
+  gld_clear_tmu_setup(T);
   if (!active || t >= b->profile.tmu_count) return;
   const KRV_glide_tmu_state &st = b->state.tmu[t];
   T.active = 1;
