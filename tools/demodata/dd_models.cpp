@@ -220,7 +220,7 @@ FLTW_Node &object(std::vector<FLTW_Node> *list, const char *name) {
 
 const Rgb OLIVE{90, 110, 60}, DARK{40, 40, 40}, GREY{150, 150, 160}, STEEL{110, 115, 125},
     RED{200, 40, 30}, YELLOW{230, 200, 40}, BLUE{60, 90, 200}, WHITE{235, 235, 235},
-    ORANGE{240, 130, 30}, CYAN{80, 220, 240}, GREEN{60, 220, 80};
+    ORANGE{240, 130, 30}, CYAN{80, 220, 240}, GREEN{60, 220, 80}, GUNMETAL{70, 75, 85};
 
 // A missile along -y: body, nose cone and crossed tail fins.
 void missile(FLTW_Node *n, double length, double radius, Rgb body, Rgb nose) {
@@ -237,18 +237,21 @@ void missile(FLTW_Node *n, double length, double radius, Rgb body, Rgb nose) {
 // camera looks along the file's +y (the game's -z), so the nose points
 // there; the canopy, just under the eye, and the tail fin stand behind the
 // driver (a canopy reaching ahead covered the bottom fifth of the view).
+// The checkered hull ends just ahead of the eye, below the bottom of the
+// view; what the driver sees of the craft is the slim grey nose, under the
+// prompts the game writes in red at the bottom of the screen.
 FLTW_Model model_racer() {
   FLTW_Model m;
   m.name = "racep";
   int checker = fltw_add_texture(&m, "checker.rgb");
   FLTW_Node &body = object(&m.nodes, "hull");
-  add_box(&body, at(0, -20, -30), 40, 70, 12, RED, checker);
-  const double nose[4][2] = {{-40, 0}, {40, 0}, {20, 45}, {-20, 45}};
-  add_plate(&body, at(0, 50, -32), nose, 4, 15, RED);
+  add_box(&body, at(0, -40, -30), 40, 50, 12, RED, checker);
+  const double nose[4][2] = {{-30, 0}, {30, 0}, {12, 85}, {-12, 85}};
+  add_plate(&body, at(0, 10, -40), nose, 4, 15, GUNMETAL);
   add_box(&object(&m.nodes, "canopy"), at(0, -30, -15), 20, 25, 9, BLUE);
   FLTW_Node &pods = object(&m.nodes, "pods");
   for (int side = -1; side <= 1; side += 2)
-    add_frustum(&pods, at(side * 55, -85, -35, -FORWARD), 15, 11, 150, 10, STEEL);
+    add_frustum(&pods, at(side * 55, -85, -35, -FORWARD), 15, 11, 85, 10, STEEL);
   const double fin[3][2] = {{0, 0}, {0, 35}, {-30, 35}};
   FLTW_Node &tail = object(&m.nodes, "fin");
   add_plate(&tail, at(0, -90, -24, DD_PI / 2, -DD_PI / 2), fin, 3, 4, WHITE);
