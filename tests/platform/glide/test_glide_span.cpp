@@ -40,6 +40,9 @@ struct Mode {
   // TMU 1 on TMU 0's coordinates, as the GL back end gives them (the spans
   // then divide and choose the level of detail once for both).
   int shared_coords = 0;
+  // TMU 1's filter where it is not TMU 0's (-1: the same), so that the two
+  // TMUs on shared coordinates choose their runs each for itself.
+  int filter1 = -1;
 };
 
 const Mode kModes[] = {
@@ -103,6 +106,11 @@ const Mode kModes[] = {
      GR_FOG_WITH_TABLE, GR_BLEND_ONE, GR_BLEND_ZERO, GR_DEPTHBUFFER_WBUFFER, GR_CMP_LESS,
      GR_TEXTUREFILTER_BILINEAR, GR_TEXFMT_RGB_565, GR_TEXTURECLAMP_CLAMP, GR_CMP_ALWAYS, 0,
      GR_COMBINE_FACTOR_LOD_FRACTION, 1},
+    {"trilinear_shared_mixed_filters", GR_COLORCOMBINE_TEXTURE_TIMES_ITRGB,
+     GR_ALPHASOURCE_ITERATED_ALPHA, GR_FOG_WITH_TABLE, GR_BLEND_ONE, GR_BLEND_ZERO,
+     GR_DEPTHBUFFER_WBUFFER, GR_CMP_LESS, GR_TEXTUREFILTER_BILINEAR, GR_TEXFMT_RGB_565,
+     GR_TEXTURECLAMP_WRAP, GR_CMP_ALWAYS, 0, GR_COMBINE_FACTOR_LOD_FRACTION, 1,
+     GR_TEXTUREFILTER_POINT_SAMPLED},
 };
 
 // A 64 x 64 texture with its whole chain, texels from a hash so that every
@@ -127,7 +135,8 @@ void SetMode(const Mode &m, std::vector<uint8_t> *texels) {
       FxU32 parity = tmu == 0 ? GR_MIPMAPLEVELMASK_EVEN : GR_MIPMAPLEVELMASK_ODD;
       grTexDownloadMipMap(tmu, 0, parity, &info);
       grTexSource(tmu, 0, parity, &info);
-      grTexFilterMode(tmu, m.filter, m.filter);
+      const int filter = tmu == 1 && m.filter1 >= 0 ? m.filter1 : m.filter;
+      grTexFilterMode(tmu, filter, filter);
       grTexClampMode(tmu, m.clamp, m.clamp);
       grTexMipMapMode(tmu, GR_MIPMAP_NEAREST, FXTRUE);
     }
