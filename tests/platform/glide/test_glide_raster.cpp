@@ -1,6 +1,7 @@
 // Rasterisation: coverage, interpolation, depth, alpha, blending, fog,
 // clipping, culling and texturing, checked at known pixels.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -417,11 +418,11 @@ TEST(GlideTexture, BilinearBetweenTwoTexels) {
   EXPECT_TRUE(Near(Back(2, 10), 0, 0, 0));          // clamped at the edge
 }
 
-TEST(GlideTexture, MipmapLevelFollowsTheFootprint) {
-  Open();
-  // Levels 64 .. 8 in RGB 565, each one solid colour.
-  const uint16_t colours[4] = {Rgb565(255, 0, 0), Rgb565(0, 255, 0), Rgb565(0, 0, 255),
-                               Rgb565(255, 255, 255)};
+// Loads levels 64 .. 8 in RGB 565 at address 0, point sampled, each one
+// solid colour: red, green, blue and white, the colours returned.
+static std::array<uint16_t, 4> SolidColourLevels() {
+  const std::array<uint16_t, 4> colours = {Rgb565(255, 0, 0), Rgb565(0, 255, 0), Rgb565(0, 0, 255),
+                                           Rgb565(255, 255, 255)};
   std::vector<uint16_t> data;
   for (int lod = GR_LOD_64, i = 0; lod <= GR_LOD_8; lod++, i++) {
     int side = 256 >> lod;
@@ -429,6 +430,12 @@ TEST(GlideTexture, MipmapLevelFollowsTheFootprint) {
   }
   Texture(GR_LOD_64, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, data.data(),
           GR_TEXTUREFILTER_POINT_SAMPLED, GR_MIPMAP_NEAREST);
+  return colours;
+}
+
+TEST(GlideTexture, MipmapLevelFollowsTheFootprint) {
+  Open();
+  const std::array<uint16_t, 4> colours = SolidColourLevels();
   struct Case {
     float size;    // quad side in pixels, the texture spanning it once
     float bias;
@@ -450,17 +457,8 @@ TEST(GlideTexture, MipmapLevelFollowsTheFootprint) {
 // the places it names them.
 TEST(GlideTexture, SourceNamedAgainReadsOnlyItsOwnLevels) {
   Open();
-  // Levels 64 .. 8 in RGB 565, each one solid colour, at address 0.
-  const uint16_t red = Rgb565(255, 0, 0), green = Rgb565(0, 255, 0), blue = Rgb565(0, 0, 255),
-                 white = Rgb565(255, 255, 255);
-  const uint16_t colours[4] = {red, green, blue, white};
-  std::vector<uint16_t> data;
-  for (int lod = GR_LOD_64, i = 0; lod <= GR_LOD_8; lod++, i++) {
-    int side = 256 >> lod;
-    data.insert(data.end(), (size_t)side * side, colours[i]);
-  }
-  Texture(GR_LOD_64, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, data.data(),
-          GR_TEXTUREFILTER_POINT_SAMPLED, GR_MIPMAP_NEAREST);
+  const std::array<uint16_t, 4> colours = SolidColourLevels();
+  const uint16_t red = colours[0], green = colours[1], blue = colours[2], white = colours[3];
   GrTexInfo all = {GR_LOD_8, GR_LOD_64, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
   // The last two levels alone, named where the 16 x 16 level lies.
   GrTexInfo last_two = {GR_LOD_8, GR_LOD_16, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
