@@ -53,6 +53,21 @@ void Report(benchmark::State &state, const KRV_glide_counters &before) {
 
 // The end-to-end test scene, its textures made once, every frame's calls
 // played from the parsed trace.
+// Light 0 from above and ahead, linear fog from 40 to fog_end, and the
+// benchmarks' frustum out to far; the modelview matrix current after.
+void LightAndFog(float fog_end, double far) {
+  glEnable(GL_LIGHT0);
+  float pos[4] = {0.3f, 1, 0.5f, 0};
+  glLightfv(GL_LIGHT0, GL_POSITION, pos);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, 40);
+  glFogf(GL_FOG_END, fog_end);
+  glEnable(GL_FOG);
+  glMatrixMode(GL_PROJECTION);
+  glFrustum(-0.8, 0.8, -0.6, 0.6, 1, far);
+  glMatrixMode(GL_MODELVIEW);
+}
+
 void BM_TestScene(benchmark::State &state) {
   std::string path = std::string(KROVANE_FIXTURES_DIR) + "/gl/glide_scene.txt";
   GLT_Trace all, frame;
@@ -148,16 +163,7 @@ void BM_TerrainAndCubes(benchmark::State &state) {
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
   glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  float pos[4] = {0.3f, 1, 0.5f, 0};
-  glLightfv(GL_LIGHT0, GL_POSITION, pos);
-  glFogi(GL_FOG_MODE, GL_LINEAR);
-  glFogf(GL_FOG_START, 40);
-  glFogf(GL_FOG_END, 190);
-  glEnable(GL_FOG);
-  glMatrixMode(GL_PROJECTION);
-  glFrustum(-0.8, 0.8, -0.6, 0.6, 1, 200);
-  glMatrixMode(GL_MODELVIEW);
+  LightAndFog(190, 200);
   KRV_glide_counters before = KRV_glide_get_counters(0);
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -229,16 +235,7 @@ void BM_SmallGroups(benchmark::State &state) {
     }
   glEndList();
   glEnable(GL_DEPTH_TEST);
-  glEnable(GL_LIGHT0);
-  float pos[4] = {0.3f, 1, 0.5f, 0};
-  glLightfv(GL_LIGHT0, GL_POSITION, pos);
-  glFogi(GL_FOG_MODE, GL_LINEAR);
-  glFogf(GL_FOG_START, 40);
-  glFogf(GL_FOG_END, 400);
-  glEnable(GL_FOG);
-  glMatrixMode(GL_PROJECTION);
-  glFrustum(-0.8, 0.8, -0.6, 0.6, 1, 1000);
-  glMatrixMode(GL_MODELVIEW);
+  LightAndFog(400, 1000);
   glLoadIdentity();
   glTranslatef(0, -2, 0);
   KRV_glide_counters before = KRV_glide_get_counters(0);
