@@ -19,24 +19,22 @@ double ds_gain(LONG hundredths) {
   return std::pow(10.0, double(hundredths) / 2000.0);
 }
 
-// One channel of one frame as a 16-bit value.
-inline int32_t ds_sample(const IDirectSoundBuffer *b, DWORD frame, int channel) {
-  const uint8_t *p = b->samples->bytes.data() + size_t(frame) * b->format.nBlockAlign;
-  if (b->format.nChannels == 1) channel = 0;
-  if (b->format.wBitsPerSample == 8) return (int32_t(p[channel]) - 128) << 8;
-  return int16_t(uint16_t(p[2 * channel] | (p[2 * channel + 1] << 8)));
+// Channel c of frame f of a buffer of CHANNELS channels of BITS bits, as a
+// 16-bit value.
+template <int BITS, int CHANNELS>
+inline int32_t ds_sample(const uint8_t *data, DWORD f, int c) {
+  const uint8_t *p = data + size_t(f) * size_t(CHANNELS * BITS / 8) + size_t(c * BITS / 8);
+  if constexpr (BITS == 8) return (int32_t(p[0]) - 128) << 8;
+  return int16_t(uint16_t(p[0] | (p[1] << 8)));
 }
 
-void ds_mix_one(IDirectSoundBuffer *b, int32_t *acc, int frames) {
-  DWORD n = ds_frames(b);
-  if (n == 0) {
-    b->playing = 0;
-    return;
-  }
-  double g = ds_gain(b->volume);
-  double gl = g * (b->pan > 0 ? ds_gain(-b->pan) : 1.0);
-  double gr = g * (b->pan < 0 ? ds_gain(b->pan) : 1.0);
-  double step = double(b->frequency) / DSO_RATE;
+// Mixes `frames` frames of b into the stereo accumulator from b->position
+// onward, stepping by the buffer's rate; the format is fixed per call, so
+// each frame reads its samples without asking again.
+template <int BITS, int CHANNELS>
+void ds_mix_format(IDirectSoundBuffer *b, DWORD n, int32_t *acc, int frames, double gl, double gr) {
+  const uint8_t *data = b->samples->bytes.data();
+  const double step = double(b->frequency) / DSO_RATE;
   double pos = b->position;
   for (int i = 0; i < frames; i++) {
     if (pos >= n) {
@@ -51,7 +49,8 @@ void ds_mix_one(IDirectSoundBuffer *b, int32_t *acc, int frames) {
     double frac = pos - f0;
     DWORD f1 = f0 + 1 < n ? f0 + 1 : (b->looping ? 0 : f0);
     for (int c = 0; c < 2; c++) {
-      double s0 = ds_sample(b, f0, c), s1 = ds_sample(b, f1, c);
+      const int from = CHANNELS == 1 ? 0 : c;
+      double s0 = ds_sample<BITS, CHANNELS>(data, f0, from), s1 = ds_sample<BITS, CHANNELS>(data, f1, from);
       double s = s0 + (s1 - s0) * frac;
       acc[2 * i + c] += int32_t(std::lrint(s * (c == 0 ? gl : gr)));
     }
@@ -62,6 +61,22 @@ void ds_mix_one(IDirectSoundBuffer *b, int32_t *acc, int frames) {
     pos = 0;
   }
   b->position = pos;
+}
+
+void ds_mix_one(IDirectSoundBuffer *b, int32_t *acc, int frames) {
+  DWORD n = ds_frames(b);
+  if (n == 0) {
+    b->playing = 0;
+    return;
+  }
+  double g = ds_gain(b->volume);
+  double gl = g * (b->pan > 0 ? ds_gain(-b->pan) : 1.0);
+  double gr = g * (b->pan < 0 ? ds_gain(b->pan) : 1.0);
+  const bool eight = b->format.wBitsPerSample == 8;
+  if (b->format.nChannels == 1)
+    (eight ? ds_mix_format<8, 1> : ds_mix_format<16, 1>)(b, n, acc, frames, gl, gr);
+  else
+    (eight ? ds_mix_format<8, 2> : ds_mix_format<16, 2>)(b, n, acc, frames, gl, gr);
 }
 
 }  // namespace
