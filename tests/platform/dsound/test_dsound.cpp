@@ -155,6 +155,43 @@ TEST_F(DsTest, PlayOnceMixesTheSamplesAndEnds) {
   b->Release();
 }
 
+// Each sample format reads its own frames: 8-bit samples are unsigned about
+// 128, a mono buffer feeds both sides, a stereo one each side its own channel.
+TEST_F(DsTest, EachSampleFormatMixesItsOwnChannels) {
+  struct Case {
+    int channels, bits;
+    std::vector<uint8_t> frame;  // one frame's bytes
+    int32_t left, right;
+  };
+  const Case cases[] = {
+      {1, 16, {0xe8, 0x03}, 1000, 1000},
+      {2, 16, {0xe8, 0x03, 0x18, 0xfc}, 1000, -1000},
+      {1, 8, {0x90}, 16 << 8, 16 << 8},
+      {2, 8, {0x90, 0x70}, 16 << 8, -16 << 8},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels of " << c.bits << " bits");
+    ds->Release();  // a fresh device and stream for each format
+    DS_test_reset();
+    ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 2205; i++) data.insert(data.end(), c.frame.begin(), c.frame.end());
+    IDirectSoundBuffer *b = Make(c.channels, 22050, c.bits, data.data(), DWORD(data.size()));
+    ASSERT_NE(b, nullptr);
+    DS_test_capture(true);
+    ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+    PLAT_clock_advance(150 * kMs);
+    const auto &out = DS_test_captured();
+    ASSERT_GE(out.size(), 2u * 2205);
+    for (int i = 0; i < 2205; i++) {
+      ASSERT_EQ(out[2 * i], c.left) << i;
+      ASSERT_EQ(out[2 * i + 1], c.right) << i;
+    }
+    for (size_t i = 2 * 2205; i < out.size(); i++) ASSERT_EQ(out[i], 0) << i;
+    b->Release();
+  }
+}
+
 TEST_F(DsTest, LoopingStopAndResume) {
   auto s = Constant(100, 500);
   IDirectSoundBuffer *b = Make(1, 22050, 16, s.data(), 200);
