@@ -377,6 +377,72 @@ TEST_F(GlideTextureTest, FaceAfterSkippedFacesOfItsBlockIsDrawnAsAlone) {
   }
 }
 
+// A list's block whose faces all turn away is passed over before anything
+// is set up for it. Each input of the facing test changed between two calls
+// of the list shows in the second, and a block damaged among turned-away
+// faces still ends the list as it does when it is drawn.
+TEST_F(GlideTextureTest, ListBlockTurnedAwayFollowsEachCullingInput) {
+  Open();
+  glMatrixMode(GL_PROJECTION);
+  glFrustum(-1, 1, -1, 1, 1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_CULL_FACE);
+  glNewList(1, GL_COMPILE);
+  glBegin(GL_TRIANGLES);  // both clockwise from the eye: their backs face it
+  glVertex3f(-1, -1, -4);
+  glVertex3f(0, 1, -4);
+  glVertex3f(1, -1, -4);
+  glVertex3f(-1, -1, -5);
+  glVertex3f(0, 1, -5);
+  glVertex3f(1, -1, -5);
+  glEnd();
+  glEndList();
+  struct Case {
+    const char *what;
+    void (*set)();
+    void (*reset)();
+    int triangles;
+  };
+  const Case cases[] = {
+      {"backs culled", [] {}, [] {}, 0},
+      {"culling off", [] { glDisable(GL_CULL_FACE); }, [] { glEnable(GL_CULL_FACE); }, 2},
+      {"fronts culled", [] { glCullFace(GL_FRONT); }, [] { glCullFace(GL_BACK); }, 2},
+      {"clockwise in front", [] { glFrontFace(GL_CW); }, [] { glFrontFace(GL_CCW); }, 2},
+      {"seen from behind",
+       [] {
+         glTranslatef(0, 0, -9);
+         glRotatef(180, 0, 1, 0);
+       },
+       [] { glLoadIdentity(); }, 2},
+  };
+  for (const Case &c : cases) {
+    KRV_glide_log_clear();
+    glCallList(1);
+    EXPECT_EQ(Count("grDrawTriangle"), 0) << c.what << ": before";
+    c.set();
+    KRV_glide_log_clear();
+    glCallList(1);
+    EXPECT_EQ(Count("grDrawTriangle"), c.triangles) << c.what;
+    c.reset();
+  }
+
+  void *p = nullptr;
+  ASSERT_EQ(0, RXK_prl_inq_list_pointer_temp(1, 16, &p));
+  uint8_t *rec = (uint8_t *)p;
+  ASSERT_EQ(prl_get_u32(rec), PRL_BLOCK_FACES);
+  ASSERT_EQ(prl_get_u32(rec + 8), 2u);
+  prl_put_u32(rec + 48 + 28, 7);  // the second face names a vertex past the block's
+  for (bool cull : {true, false}) {
+    if (!cull) glDisable(GL_CULL_FACE);
+    KRV_glide_log_clear();
+    krv_test::CaptureStreams cap(false, true);
+    glCallList(1);
+    cap.Stop();
+    EXPECT_EQ(Count("grDrawTriangle"), 0) << cull;
+    EXPECT_NE(std::string::npos, cap.Err().find("inconsistent payload")) << cull;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The toolkit's replay and list walk
 // ---------------------------------------------------------------------------
@@ -414,6 +480,100 @@ std::vector<uint16_t> Frame() {
   std::vector<uint16_t> out;
   for (int y = 0; p && y < h; y++) out.insert(out.end(), p + size_t(y) * pitch, p + size_t(y) * pitch + w);
   return out;
+}
+
+// A list's texture binding, environment and enable records, its own or a
+// called list's: each of them changed between two blocks of one list shows
+// in the second block as when the calls are made one by one, and a list that
+// only changes them leaves the board as those calls would.
+TEST_F(GlideTextureTest, ListTextureStateShowsInTheNextBlock) {
+  Open();
+  Image(5, 8, 8, 200);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  Image(6, 8, 8, 40);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glOrtho(-1, 1, -1, 1, -1, 1);
+  glColor4f(0.5f, 1, 0.25f, 1);
+  auto reset = [] {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 5);
+    glEnable(GL_TEXTURE_2D);
+  };
+  auto tri = [](float x) {
+    glBegin(GL_TRIANGLES);
+    glTexCoord2f(0, 0);
+    glVertex3f(x - 0.2f, -0.2f, 0);
+    glTexCoord2f(1, 0);
+    glVertex3f(x + 0.2f, -0.2f, 0);
+    glTexCoord2f(0, 1);
+    glVertex3f(x, 0.2f, 0);
+    glEnd();
+  };
+  struct Case {
+    const char *what;
+    void (*change)();
+    bool shows;
+  };
+  const Case cases[] = {
+      {"binding", [] { glBindTexture(GL_TEXTURE_2D, 6); }, true},
+      {"environment", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); }, true},
+      {"texturing off", [] { glDisable(GL_TEXTURE_2D); }, true},
+      {"binding and back",
+       [] {
+         glBindTexture(GL_TEXTURE_2D, 6);
+         glBindTexture(GL_TEXTURE_2D, 5);
+       },
+       false},
+  };
+  const size_t left = 240 * 640 + 128, right = 240 * 640 + 512, middle = 240 * 640 + 320;
+  for (const Case &c : cases) {
+    reset();
+    glClear(GL_COLOR_BUFFER_BIT);
+    tri(-0.6f);
+    c.change();
+    tri(0.6f);
+    reset();
+    c.change();
+    tri(0);
+    std::vector<uint16_t> one_by_one = Frame();
+
+    glNewList(1, GL_COMPILE);
+    tri(-0.6f);
+    c.change();
+    tri(0.6f);
+    glEndList();
+    glNewList(2, GL_COMPILE);
+    c.change();
+    glEndList();
+    reset();
+    glClear(GL_COLOR_BUFFER_BIT);
+    glCallList(1);
+    reset();
+    glCallList(2);
+    tri(0);
+    std::vector<uint16_t> listed = Frame();
+
+    glNewList(3, GL_COMPILE);
+    tri(-0.6f);
+    glCallList(2);
+    tri(0.6f);
+    glEndList();
+    glNewList(4, GL_COMPILE);
+    glCallList(2);
+    glEndList();
+    reset();
+    glClear(GL_COLOR_BUFFER_BIT);
+    glCallList(3);
+    reset();
+    glCallList(4);
+    tri(0);
+    std::vector<uint16_t> called = Frame();
+    ASSERT_EQ(one_by_one.size(), size_t(640 * 480)) << c.what;
+    EXPECT_TRUE(listed == one_by_one) << c.what;
+    EXPECT_TRUE(called == one_by_one) << c.what;
+    EXPECT_EQ(one_by_one[left] != one_by_one[right], c.shows) << c.what;
+    EXPECT_EQ(one_by_one[middle], one_by_one[right]) << c.what;
+  }
 }
 
 TEST_F(GlideTextureTest, ToolkitReplayDrawsWhatCallListDraws) {
