@@ -51,8 +51,6 @@ void Report(benchmark::State &state, const KRV_glide_counters &before) {
       benchmark::Counter(double(after.pixels - before.pixels), benchmark::Counter::kIsRate);
 }
 
-// The end-to-end test scene, its textures made once, every frame's calls
-// played from the parsed trace.
 // Light 0 from above and ahead, linear fog from 40 to fog_end, and the
 // benchmarks' frustum out to far; the modelview matrix current after.
 void LightAndFog(float fog_end, double far) {
@@ -68,6 +66,8 @@ void LightAndFog(float fog_end, double far) {
   glMatrixMode(GL_MODELVIEW);
 }
 
+// The end-to-end test scene, its textures made once, every frame's calls
+// played from the parsed trace.
 void BM_TestScene(benchmark::State &state) {
   std::string path = std::string(KROVANE_FIXTURES_DIR) + "/gl/glide_scene.txt";
   GLT_Trace all, frame;
