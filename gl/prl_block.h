@@ -37,6 +37,7 @@ enum : uint32_t {
   PRL_ATTR_SPECULAR = 0x010,
   PRL_ATTR_EMISSION = 0x020,
   PRL_ATTR_SHININESS = 0x040,
+  PRL_ATTR_MATERIAL = 0x07C,  // ambient, diffuse, specular, emission, shininess
   PRL_ATTR_TEX0 = 0x080,
   PRL_ATTR_TEX1 = 0x100,
   PRL_ATTR_ALL = 0x1FF,

@@ -160,6 +160,7 @@ void RXP_prl_library_startup() {
 
 void RXP_prl_init_dlos(GlContext *gc) {
   PrlListShadow *s = &gc->dlos;
+  s->set = PrlListSet{};
   s->cm_enabled = 0;
   s->cm_mode = GL_AMBIENT_AND_DIFFUSE;
   s->cm_face = GL_FRONT_AND_BACK;

@@ -216,8 +216,26 @@ struct PrlPixelStore {
   int row_length, skip_rows, skip_pixels, alignment;
 };
 
+// State the open list's own records have set, which nothing recorded since
+// can have changed unseen (no list called, no attributes popped): a call
+// that sets such state to the value it already has records nothing, so the
+// faces on either side of it stay in one block.
+struct PrlListSet {
+  static constexpr int kCaps = 8;
+  GLenum cap[kCaps];
+  uint8_t cap_on[kCaps];
+  int caps;
+  GLenum bound_target;  // 0 while no binding is known
+  GLuint bound;
+  int env_mode_known;
+  float env_mode;
+  uint32_t material;    // PRL_ATTR_* bits: the material colours set, as in
+                        // PrlListShadow::material
+};
+
 // List-recording shadows: what the open list has recorded so far.
 struct PrlListShadow {
+  PrlListSet set;
   int cm_enabled;
   GLenum cm_mode, cm_face;
   float normal[3];

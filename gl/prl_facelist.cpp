@@ -256,6 +256,9 @@ void RXP_prl_create_dl_faces() {
   RXP_prl_flush_static_attrs(PRL_ATTR_ALL);
   int nf = gc->face_idx_count / 3, nv = gc->pool_count;
   uint32_t m = gc->facelist_mask;
+  // Faces with colours or material colours of their own change the
+  // material where colour material is on.
+  if (m & (PRL_ATTR_COLOR | PRL_ATTR_MATERIAL)) gc->dlos.set.material = 0;
   gc->face_idx_count = gc->pool_count = 0;
   gc->facelist_mask = 0;
 
@@ -318,6 +321,7 @@ void rxp_prl_add_list_block(uint32_t type, const PrimitiveBlock *block) {
   if (block->off_emission > 0) carried |= PRL_ATTR_EMISSION;
   if (block->off_shininess > 0) carried |= PRL_ATTR_SHININESS;
   gc->pending_update &= ~carried;
+  if (carried & ~PRL_ATTR_NORMAL) gc->dlos.set.material = 0;
   RXP_prl_flush_update_list(PRL_ATTR_ALL);
   int32_t nv = block->vertex_count > 0 && block->vertices ? block->vertex_count : 0;
   int32_t nf = type == PRL_BLOCK_FACES && block->face_count > 0 && block->faces ? block->face_count : 0;

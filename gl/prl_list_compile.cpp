@@ -69,6 +69,53 @@ uint32_t prl_material_bit(GLenum pname) {
   }
 }
 
+// --- State set again -------------------------------------------------------
+// Models, the OpenFlight loader's polygons among them, set their whole state
+// before every polygon: the culling, the texture and its environment, the
+// lighting and the material. Recorded each time, every record would close
+// the block of faces before it, and a list would replay one block (and its
+// set-up) per polygon. A call that sets what the list itself last set is
+// left out instead.
+
+// The switches whose second setting is left out: those models set around
+// each polygon.
+bool prl_set_cap_tracked(GLenum cap) {
+  switch (cap) {
+    case GL_CULL_FACE: case GL_TEXTURE_2D: case GL_LIGHTING: case GL_DEPTH_TEST: case GL_BLEND:
+    case GL_ALPHA_TEST: case GL_FOG:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the switch is already as asked; records it as set otherwise.
+bool prl_set_cap(GLenum cap, bool on) {
+  PrlListSet &k = prlGc->dlos.set;
+  if (!prl_set_cap_tracked(cap)) return false;
+  for (int i = 0; i < k.caps; i++) {
+    if (k.cap[i] != cap) continue;
+    if (k.cap_on[i] == on) return true;
+    k.cap_on[i] = on;
+    return false;
+  }
+  if (k.caps < PrlListSet::kCaps) {
+    k.cap[k.caps] = cap;
+    k.cap_on[k.caps++] = on;
+  }
+  return false;
+}
+
+// What a called list or a popped attribute group may change.
+void prl_set_forget() { prlGc->dlos.set = PrlListSet{}; }
+
+// The material colours are also changed by colours where colour material
+// is on, which the list cannot know of at replay: a colour, or a block of
+// faces with colours or material colours of their own, forgets them.
+bool prl_pool_sets_material(const GlContext *gc) {
+  return gc->pool_count > 0 && (gc->facelist_mask & (PRL_ATTR_COLOR | PRL_ATTR_MATERIAL));
+}
+
 // Image bytes of a texture image in the unpack layout; -1 after an error.
 int64_t prl_image_bytes(GlContext *gc, GLsizei width, GLsizei height, GLenum format,
                         GLenum type) {
@@ -123,7 +170,12 @@ void __gllc_AlphaFunc(GLenum func, GLclampf ref) {
   PrlRec().u(func).f(ref).emit(RXK_PRL_OP_glAlphaFunc);
 }
 void __gllc_BindTexture(GLenum target, GLuint texture) {
+  PrlListSet &k = prlGc->dlos.set;
+  const bool known = target == GL_TEXTURE_1D || target == GL_TEXTURE_2D;
+  if (known && k.bound_target == target && k.bound == texture) return;
   PrlRec().u(target).u(texture).emit(RXK_PRL_OP_glBindTexture);
+  k.bound_target = known ? target : 0;
+  k.bound = texture;
 }
 
 void __gllc_Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove,
@@ -141,7 +193,10 @@ void __gllc_Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, 
 void __gllc_BlendFunc(GLenum sfactor, GLenum dfactor) {
   PrlRec().f(float(sfactor)).f(float(dfactor)).emit(RXK_PRL_OP_glBlendFunc);
 }
-void __gllc_CallList(GLuint list) { PrlRec().u(list).emit(RXK_PRL_OP_glCallList); }
+void __gllc_CallList(GLuint list) {
+  PrlRec().u(list).emit(RXK_PRL_OP_glCallList);
+  prl_set_forget();
+}
 
 void __gllc_CallLists(GLsizei n, GLenum type, const GLvoid *lists) {
   uint32_t size;
@@ -155,6 +210,7 @@ void __gllc_CallLists(GLsizei n, GLenum type, const GLvoid *lists) {
   PrlRec r;
   r.i(n).u(type);
   prl_list_add_record(RXK_PRL_OP_glCallLists, r.b, r.n, lists, bytes, 1);
+  prl_set_forget();
 }
 
 void __gllc_Clear(GLbitfield mask) { PrlRec().u(mask).emit(RXK_PRL_OP_glClear); }
@@ -169,6 +225,7 @@ void __gllc_ClearStencil(GLint s) { PrlRec().i(s).emit(RXK_PRL_OP_glClearStencil
 
 void __gllc_Color4fv(const GLfloat *v) {
   GlContext *gc = prlGc;
+  gc->dlos.set.material = 0;
   if (prl_attr_record_now(gc, PRL_ATTR_COLOR)) PrlRec().fv(v, 4).emit(RXK_PRL_OP_glColorfv);
   memcpy(gc->dlos.color, v, sizeof(float) * 4);
   if (gc->dlos.cm_enabled) __gllc_Materialfv(gc->dlos.cm_face, gc->dlos.cm_mode, v);
@@ -186,6 +243,7 @@ void __gllc_ColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
 
 void __gllc_ColorMaterial(GLenum face, GLenum mode) {
   PrlRec().u(face).u(mode).emit(RXK_PRL_OP_glColorMaterial);
+  prlGc->dlos.set.material = 0;
   prlGc->dlos.cm_face = face;
   prlGc->dlos.cm_mode = mode;
 }
@@ -197,6 +255,7 @@ void __gllc_DeleteTextures(GLsizei n, const GLuint *textures) {
   PrlRec r;
   r.i(n);
   prl_list_add_record(RXK_PRL_OP_glDeleteTextures, r.b, r.n, textures, bytes, 1);
+  prlGc->dlos.set.bound_target = 0;
 }
 
 void __gllc_DepthFunc(GLenum func) { PrlRec().u(func).emit(RXK_PRL_OP_glDepthFunc); }
@@ -213,12 +272,20 @@ void __gllc_DetailTexFuncSGIS(GLenum target, GLsizei n, const GLfloat *points) {
 }
 
 void __gllc_Disable(GLenum cap) {
+  if (prl_set_cap(cap, false)) return;
   PrlRec().u(cap).emit(RXK_PRL_OP_glDisable);
-  if (cap == GL_COLOR_MATERIAL) prlGc->dlos.cm_enabled = 0;
+  if (cap == GL_COLOR_MATERIAL) {
+    prlGc->dlos.cm_enabled = 0;
+    prlGc->dlos.set.material = 0;
+  }
 }
 void __gllc_Enable(GLenum cap) {
+  if (prl_set_cap(cap, true)) return;
   PrlRec().u(cap).emit(RXK_PRL_OP_glEnable);
-  if (cap == GL_COLOR_MATERIAL) prlGc->dlos.cm_enabled = 1;
+  if (cap == GL_COLOR_MATERIAL) {
+    prlGc->dlos.cm_enabled = 1;
+    prlGc->dlos.set.material = 0;
+  }
 }
 void __gllc_DrawBuffer(GLenum mode) { PrlRec().u(mode).emit(RXK_PRL_OP_glDrawBuffer); }
 
@@ -274,6 +341,27 @@ void __gllc_Materialfv(GLenum face, GLenum pname, const GLfloat *params) {
   GlContext *gc = prlGc;
   uint32_t bit = prl_material_bit(pname);
   int count = pname == GL_SHININESS ? 1 : 4;
+  // The front colours the list has set, given again: nothing to record
+  // (and nothing to change in the shadow).
+  PrlListSet &k = gc->dlos.set;
+  if (prl_pool_sets_material(gc)) k.material = 0;
+  if (face == GL_FRONT && bit && (k.material & bit) == bit && !gc->in_begin) {
+    const PrlMaterial &m = gc->dlos.material;
+    const float *have = pname == GL_AMBIENT || pname == GL_AMBIENT_AND_DIFFUSE ? m.ambient
+                        : pname == GL_DIFFUSE                                  ? m.diffuse
+                        : pname == GL_SPECULAR                                 ? m.specular
+                        : pname == GL_EMISSION                                 ? m.emission
+                                                                               : &m.shininess;
+    bool same = memcmp(have, params, sizeof(float) * size_t(count)) == 0;
+    if (same && pname == GL_AMBIENT_AND_DIFFUSE) same = memcmp(m.diffuse, params, 16) == 0;
+    if (same) return;
+  }
+  // Only the front colours are known; a call for the back or both faces
+  // forgets them.
+  if (face == GL_FRONT && !gc->in_begin)
+    k.material |= bit;
+  else
+    k.material &= ~bit;
   if (prl_attr_record_now(gc, bit)) {
     float v[4] = {0, 0, 0, 0};
     memcpy(v, params, sizeof(float) * count);
@@ -322,7 +410,10 @@ void __gllc_PointSize(GLfloat size) { PrlRec().f(size).emit(RXK_PRL_OP_glPointSi
 void __gllc_PolygonMode(GLenum face, GLenum mode) {
   PrlRec().u(face).u(mode).emit(RXK_PRL_OP_glPolygonMode);
 }
-void __gllc_PopAttrib() { PrlRec().emit(RXK_PRL_OP_glPopAttrib); }
+void __gllc_PopAttrib() {
+  PrlRec().emit(RXK_PRL_OP_glPopAttrib);
+  prl_set_forget();
+}
 void __gllc_PopMatrix() { PrlRec().emit(RXK_PRL_OP_glPopMatrix); }
 void __gllc_PushAttrib(GLbitfield mask) { PrlRec().u(mask).emit(RXK_PRL_OP_glPushAttrib); }
 void __gllc_PushMatrix() { PrlRec().emit(RXK_PRL_OP_glPushMatrix); }
@@ -342,6 +433,9 @@ void __gllc_Scissor(GLint x, GLint y, GLsizei width, GLsizei height) {
 }
 void __gllc_SelectTextureSGIS(GLenum target) {
   PrlRec().u(target).emit(RXK_PRL_OP_SelectTextureSGIS);
+  // The binding and environment known are the other unit's.
+  prlGc->dlos.set.bound_target = 0;
+  prlGc->dlos.set.env_mode_known = 0;
 }
 void __gllc_SelectTextureCoordSetSGIS(GLenum target) {
   PrlRec().u(target).emit(RXK_PRL_OP_SelectTextureCoordSetSGIS);
@@ -379,7 +473,14 @@ void __gllc_TexEnvfv(GLenum target, GLenum pname, const GLfloat *params) {
     case GL_TEXTURE_ENV_COLOR: count = 4; break;
     default: return;
   }
+  PrlListSet &k = prlGc->dlos.set;
+  const bool mode = target == GL_TEXTURE_ENV && pname == GL_TEXTURE_ENV_MODE;
+  if (mode && k.env_mode_known && memcmp(&k.env_mode, params, sizeof(float)) == 0) return;
   PrlRec().u(target).u(pname).fv(params, count).emit(RXK_PRL_OP_glTexEnvfv);
+  if (mode) {
+    k.env_mode_known = 1;
+    k.env_mode = params[0];
+  }
 }
 
 void __gllc_TexGenfv(GLenum coord, GLenum pname, const GLfloat *params) {

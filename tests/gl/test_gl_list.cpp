@@ -368,6 +368,102 @@ TEST_F(GlTest, ReplayInsideCompileRecordsOnlyTheCall) {
   EXPECT_EQ((Words{43, 16, 36, 36, 10, 12, 1, 27, 8}), ListWords(2));
 }
 
+// A model that sets its whole state before every polygon, as the
+// OpenFlight loader's polygons do, with `between` called after the first
+// polygon.
+static void ListOfTwoQuads(GLuint name, void (*between)()) {
+  static const float kAmbient[4] = {0.75f, 0.25f, 0.125f, 1.0f};
+  glNewList(name, GL_COMPILE);
+  for (int q = 0; q < 2; q++) {
+    if (q == 1 && between) between();
+    glEnable(GL_CULL_FACE);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 3);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_LIGHTING);
+    glMaterialfv(GL_FRONT, GL_AMBIENT, kAmbient);
+    glBegin(GL_QUADS);
+    const float x = float(2 * q);
+    const float corners[4][2] = {{x, 0}, {x + 1, 0}, {x + 1, 1}, {x, 1}};
+    for (const auto &c : corners) {
+      glNormal3f(0, 0, 1);
+      glTexCoord2f(c[0], c[1]);
+      glVertex3f(c[0], c[1], 0);
+    }
+    glEnd();
+  }
+  glEndList();
+}
+
+static int CountRecords(const std::vector<std::pair<uint32_t, uint32_t>> &records, uint32_t op) {
+  int n = 0;
+  for (const auto &r : records) n += r.first == op;
+  return n;
+}
+
+TEST_F(GlTest, StateSetAgainInAListRecordsNothingAndTheFacesStayInOneBlock) {
+  ListOfTwoQuads(1, nullptr);
+  auto r = Records(1);
+  EXPECT_EQ(3, CountRecords(r, RXK_PRL_OP_glEnable));
+  EXPECT_EQ(1, CountRecords(r, RXK_PRL_OP_glTexEnvfv));
+  EXPECT_EQ(1, CountRecords(r, RXK_PRL_OP_glBindTexture));
+  EXPECT_EQ(1, CountRecords(r, RXK_PRL_OP_glMaterialfv));
+  EXPECT_EQ(1, CountRecords(r, RXK_PRL_OP_FACES));
+  // Replayed, the four triangles are one block.
+  glCallList(1);
+  ASSERT_EQ(1u, PRL_rec_blocks().size());
+  EXPECT_EQ(4u, PRL_rec_blocks()[0].faces.size());
+  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+  // A list starts knowing nothing: its first settings are recorded even
+  // where the list before set the same.
+  ListOfTwoQuads(2, nullptr);
+  EXPECT_EQ(r, Records(2));
+}
+
+// What may change the state unseen between the two polygons: the state it
+// may change is recorded again after it.
+TEST_F(GlTest, StateIsRecordedAgainAfterWhatMayChangeIt) {
+  struct Case {
+    const char *what;
+    void (*between)();
+    uint32_t op;  // a record the second polygon writes again
+  };
+  static const float kWhite[4] = {1, 1, 1, 1};
+  const Case cases[] = {
+      {"a list called", [] { glCallList(99); }, RXK_PRL_OP_glEnable},
+      {"attributes popped",
+       [] {
+         glPushAttrib(GL_ENABLE_BIT);
+         glPopAttrib();
+       },
+       RXK_PRL_OP_glEnable},
+      {"culling switched off", [] { glDisable(GL_CULL_FACE); }, RXK_PRL_OP_glEnable},
+      {"the other texture unit",
+       [] {
+         glSelectTextureSGIS(GL_TEXTURE1_SGIS);
+         glSelectTextureSGIS(GL_TEXTURE0_SGIS);
+       },
+       RXK_PRL_OP_glBindTexture},
+      {"textures deleted",
+       [] {
+         GLuint t = 3;
+         glDeleteTextures(1, &t);
+       },
+       RXK_PRL_OP_glBindTexture},
+      {"another environment", [] { glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); },
+       RXK_PRL_OP_glTexEnvfv},
+      {"a colour (colour material)", [] { glColor4fv(kWhite); }, RXK_PRL_OP_glMaterialfv},
+      {"colour material switched on", [] { glEnable(GL_COLOR_MATERIAL); }, RXK_PRL_OP_glMaterialfv},
+  };
+  ListOfTwoQuads(1, nullptr);
+  const auto alone = Records(1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ListOfTwoQuads(1, c.between);
+    EXPECT_GT(CountRecords(Records(1), c.op), CountRecords(alone, c.op));
+  }
+}
+
 TEST_F(GlTest, ToolkitWalkVisitsEveryRecord) {
   glNewList(3, GL_COMPILE);
   glEnable(GL_FOG);
