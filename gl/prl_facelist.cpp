@@ -217,6 +217,9 @@ void RXP_prl_flush_static_attrs(uint32_t bits) {
 void RXP_prl_build_dl_faces(const GlVertex *tri) {
   GlContext *gc = prlGc;
   uint32_t a = gc->attr_mask;
+  // A colour the open block has per vertex is these faces' too: their
+  // vertices hold the colour given before them.
+  if (gc->pool_count > 0) a |= gc->facelist_mask & PRL_ATTR_COLOR;
   if (gc->pool_count > 0) {
     if (gc->face_idx_count == 3) RXP_prl_flush_static_attrs(~a);
     if (gc->facelist_mask != a) RXP_prl_create_dl_faces();

@@ -226,6 +226,12 @@ void __gllc_ClearStencil(GLint s) { PrlRec().i(s).emit(RXK_PRL_OP_glClearStencil
 void __gllc_Color4fv(const GLfloat *v) {
   GlContext *gc = prlGc;
   gc->dlos.set.material = 0;
+  // Between the primitives of an open block of faces, a colour makes the
+  // colour one of the block's attributes per vertex instead of closing the
+  // block: its faces so far all have the colour before this one (a colour
+  // that is not per vertex closes the block when it changes), and the
+  // vertices that follow hold this one.
+  if (!gc->in_begin && gc->pool_count > 0) gc->facelist_mask |= PRL_ATTR_COLOR;
   if (prl_attr_record_now(gc, PRL_ATTR_COLOR)) PrlRec().fv(v, 4).emit(RXK_PRL_OP_glColorfv);
   memcpy(gc->dlos.color, v, sizeof(float) * 4);
   if (gc->dlos.cm_enabled) __gllc_Materialfv(gc->dlos.cm_face, gc->dlos.cm_mode, v);

@@ -464,6 +464,46 @@ TEST_F(GlTest, StateIsRecordedAgainAfterWhatMayChangeIt) {
   }
 }
 
+// A model whose polygons each take a colour of their own, given before
+// the polygon (the OpenFlight loader's unlit ground): one block, the
+// colour per vertex, and after it the last colour as the current one.
+TEST_F(GlTest, ColoursBetweenPolygonsGoIntoOneBlockPerVertex) {
+  const float colours[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0.5f}};
+  glNewList(1, GL_COMPILE);
+  for (int q = 0; q < 3; q++) {
+    glColor4fv(colours[q]);
+    glBegin(GL_TRIANGLES);
+    glVertex3f(float(q), 0, 0);
+    glVertex3f(float(q) + 1, 0, 0);
+    glVertex3f(float(q), 1, 0);
+    glEnd();
+  }
+  glEndList();
+  auto r = Records(1);
+  ASSERT_EQ(3u, r.size());
+  EXPECT_EQ(uint32_t(RXK_PRL_OP_FACES), r[0].first);
+  EXPECT_EQ(uint32_t(RXK_PRL_OP_glColorfv), r[1].first);
+  glColor4f(0.25f, 0.25f, 0.25f, 1);
+  glCallList(1);
+  ASSERT_EQ(1u, PRL_rec_blocks().size());
+  const PrlRecBlock &b = PRL_rec_blocks()[0];
+  ASSERT_EQ(3u, b.faces.size());
+  ASSERT_GT(b.header.off_color, 0);
+  // Each face's corners have its polygon's colour (the corner shared with
+  // the next polygon is two vertices, one of each colour); the first
+  // corner's x names the polygon.
+  for (size_t f = 0; f < b.faces.size(); f++) {
+    const int q = int(b.vertices[size_t(b.faces[f].idx[0]) * size_t(b.header.stride)]);
+    for (uint32_t i : b.faces[f].idx) {
+      const float *v = &b.vertices[size_t(i) * size_t(b.header.stride)];
+      for (int c = 0; c < 4; c++) EXPECT_EQ(colours[q][c], v[b.header.off_color + c]) << "face " << f;
+    }
+  }
+  float current[4];
+  glGetFloatv(GL_CURRENT_COLOR, current);
+  for (int c = 0; c < 4; c++) EXPECT_EQ(colours[2][c], current[c]);
+}
+
 TEST_F(GlTest, ToolkitWalkVisitsEveryRecord) {
   glNewList(3, GL_COMPILE);
   glEnable(GL_FOG);
