@@ -225,6 +225,13 @@ struct PrlListSet {
   GLenum cap[kCaps];
   uint8_t cap_on[kCaps];
   int caps;
+  // Switches asked for and not yet recorded: written before the next record,
+  // or before the next faces where they change what the list has set.
+  GLenum want[kCaps];
+  uint8_t want_on[kCaps];
+  int wants;
+  int hold;      // a block of faces and its own records are being written
+  int settling;  // the switches asked for are being written
   GLenum bound_target;  // 0 while no binding is known
   GLuint bound;
   int env_mode_known;

@@ -216,10 +216,19 @@ void RXP_prl_flush_static_attrs(uint32_t bits) {
 
 void RXP_prl_build_dl_faces(const GlVertex *tri) {
   GlContext *gc = prlGc;
+  // Switches asked for since the open block's faces: where they change
+  // what the list has set, the block is closed and they are recorded.
+  if (gc->dlos.set.wants) {
+    if (prl_list_switches_change()) {
+      if (gc->pool_count > 0) RXP_prl_create_dl_faces();
+      prl_list_write_switches();
+    }
+    gc->dlos.set.wants = 0;
+  }
   uint32_t a = gc->attr_mask;
-  // A colour the open block has per vertex is these faces' too: their
-  // vertices hold the colour given before them.
-  if (gc->pool_count > 0) a |= gc->facelist_mask & PRL_ATTR_COLOR;
+  // A colour or normal the open block has per vertex is these faces' too:
+  // their vertices hold the one given before them.
+  if (gc->pool_count > 0) a |= gc->facelist_mask & (PRL_ATTR_COLOR | PRL_ATTR_NORMAL);
   if (gc->pool_count > 0) {
     if (gc->face_idx_count == 3) RXP_prl_flush_static_attrs(~a);
     if (gc->facelist_mask != a) RXP_prl_create_dl_faces();
@@ -256,6 +265,13 @@ void RXP_prl_build_dl_faces(const GlVertex *tri) {
 void RXP_prl_create_dl_faces() {
   GlContext *gc = prlGc;
   if (prl_list_open_name() == 0) return;
+  // The faces were given under the switches the list had recorded: those
+  // asked for since wait until the block is written.
+  struct Hold {
+    PrlListSet &k;
+    explicit Hold(PrlListSet &set) : k(set) { k.hold++; }
+    ~Hold() { k.hold--; }
+  } hold(gc->dlos.set);
   RXP_prl_flush_static_attrs(PRL_ATTR_ALL);
   int nf = gc->face_idx_count / 3, nv = gc->pool_count;
   uint32_t m = gc->facelist_mask;

@@ -172,6 +172,7 @@ void RXP_prl_list_end() {
   GlContext *gc = prlGc;
   if (!gc->compile_flag) return prl_error(GL_INVALID_OPERATION, "zor_list", 160);
   if (gc->pool_count > 0) RXP_prl_create_dl_faces();
+  prl_list_write_switches();
   RXP_prl_flush_update_list(PRL_ATTR_ALL);
   gc->pending_update = 0;
   if (prl_open_used > 0) {
@@ -240,6 +241,8 @@ void RXP_prl_display_list_create(GLuint name) {
 
 uint8_t *RXP_prl_display_list_alloc(uint32_t n) {
   if (n == 0) return prl_open_buf ? prl_open_buf + prl_open_used : nullptr;
+  // Switches asked for go before whatever record follows them.
+  if (prlGc && prlGc->dlos.set.wants) prl_list_write_switches();
   bool empty = prl_open_used == 0;
   uint64_t needed = empty ? uint64_t(n) + PRL_LIST_HEADER_BYTES : uint64_t(prl_open_used) + n;
   if (needed > PRL_LIST_MAX_BYTES) return nullptr;

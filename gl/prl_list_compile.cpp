@@ -75,7 +75,9 @@ uint32_t prl_material_bit(GLenum pname) {
 // lighting and the material. Recorded each time, every record would close
 // the block of faces before it, and a list would replay one block (and its
 // set-up) per polygon. A call that sets what the list itself last set is
-// left out instead.
+// left out instead, and a switch is recorded only when a record or faces
+// follow it: one turned off around a polygon and on again after it, with
+// no faces between, costs nothing.
 
 // The switches whose second setting is left out: those models set around
 // each polygon.
@@ -87,6 +89,22 @@ bool prl_set_cap_tracked(GLenum cap) {
     default:
       return false;
   }
+}
+
+// Notes a tracked switch as asked for; it is recorded later, and only
+// where it changes what the list has set (prl_list_write_switches).
+bool prl_set_want(GLenum cap, bool on) {
+  PrlListSet &k = prlGc->dlos.set;
+  if (!prl_set_cap_tracked(cap)) return false;
+  for (int i = 0; i < k.wants; i++)
+    if (k.want[i] == cap) {
+      k.want_on[i] = on;
+      return true;
+    }
+  if (k.wants == PrlListSet::kCaps) return false;  // recorded now (more than are tracked)
+  k.want[k.wants] = cap;
+  k.want_on[k.wants++] = on;
+  return true;
 }
 
 // Whether the switch is already as asked; records it as set otherwise.
@@ -106,7 +124,8 @@ bool prl_set_cap(GLenum cap, bool on) {
   return false;
 }
 
-// What a called list or a popped attribute group may change.
+// What a called list or a popped attribute group may change (the switches
+// asked for before it were written before its record).
 void prl_set_forget() { prlGc->dlos.set = PrlListSet{}; }
 
 // The material colours are also changed by colours where colour material
@@ -139,6 +158,30 @@ int64_t prl_image_bytes(GlContext *gc, GLsizei width, GLsizei height, GLenum for
 }
 
 }  // namespace
+
+bool prl_list_switches_change() {
+  const PrlListSet &k = prlGc->dlos.set;
+  for (int i = 0; i < k.wants; i++) {
+    int known = -1;
+    for (int j = 0; j < k.caps; j++)
+      if (k.cap[j] == k.want[i]) known = k.cap_on[j];
+    if (known != k.want_on[i]) return true;
+  }
+  return false;
+}
+
+void prl_list_write_switches() {
+  PrlListSet &k = prlGc->dlos.set;
+  if (!k.wants || k.hold || k.settling) return;
+  k.settling = 1;
+  for (int i = 0; i < k.wants; i++) {
+    const bool on = k.want_on[i] != 0;
+    if (prl_set_cap(k.want[i], on)) continue;
+    PrlRec().u(k.want[i]).emit(on ? RXK_PRL_OP_glEnable : RXK_PRL_OP_glDisable);
+  }
+  k.wants = 0;
+  k.settling = 0;
+}
 
 void prl_list_compile_reset_warnings() {
   prl_warned_teximage = prl_warned_texsubimage = false;
@@ -278,16 +321,18 @@ void __gllc_DetailTexFuncSGIS(GLenum target, GLsizei n, const GLfloat *points) {
 }
 
 void __gllc_Disable(GLenum cap) {
-  if (prl_set_cap(cap, false)) return;
+  if (prl_set_want(cap, false)) return;
   PrlRec().u(cap).emit(RXK_PRL_OP_glDisable);
+  prl_set_cap(cap, false);
   if (cap == GL_COLOR_MATERIAL) {
     prlGc->dlos.cm_enabled = 0;
     prlGc->dlos.set.material = 0;
   }
 }
 void __gllc_Enable(GLenum cap) {
-  if (prl_set_cap(cap, true)) return;
+  if (prl_set_want(cap, true)) return;
   PrlRec().u(cap).emit(RXK_PRL_OP_glEnable);
+  prl_set_cap(cap, true);
   if (cap == GL_COLOR_MATERIAL) {
     prlGc->dlos.cm_enabled = 1;
     prlGc->dlos.set.material = 0;
@@ -408,6 +453,8 @@ void __gllc_MultiTexCoord4fvSGIS(GLenum target, const GLfloat *v) {
 
 void __gllc_Normal3fv(const GLfloat *v) {
   GlContext *gc = prlGc;
+  // As a colour between the primitives of an open block (__gllc_Color4fv).
+  if (!gc->in_begin && gc->pool_count > 0) gc->facelist_mask |= PRL_ATTR_NORMAL;
   if (prl_attr_record_now(gc, PRL_ATTR_NORMAL)) PrlRec().fv(v, 3).emit(RXK_PRL_OP_glNormal);
   memcpy(gc->dlos.normal, v, sizeof(float) * 3);
 }
@@ -439,9 +486,9 @@ void __gllc_Scissor(GLint x, GLint y, GLsizei width, GLsizei height) {
 }
 void __gllc_SelectTextureSGIS(GLenum target) {
   PrlRec().u(target).emit(RXK_PRL_OP_SelectTextureSGIS);
-  // The binding and environment known are the other unit's.
-  prlGc->dlos.set.bound_target = 0;
-  prlGc->dlos.set.env_mode_known = 0;
+  // The texture switches, binding and environment known are the other
+  // unit's.
+  prl_set_forget();
 }
 void __gllc_SelectTextureCoordSetSGIS(GLenum target) {
   PrlRec().u(target).emit(RXK_PRL_OP_SelectTextureCoordSetSGIS);

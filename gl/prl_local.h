@@ -253,6 +253,10 @@ void RXP_prl_flush_static_attrs(uint32_t bits);
 void RXP_prl_flush_update_list(uint32_t bits);
 void RXP_prl_compute_plane_tri(const float *p1, const float *p2, const float *p3, float *plane);
 void rxp_prl_add_list_block(uint32_t type, const PrimitiveBlock *block);
+// The switches the open list was asked for and has not recorded: whether
+// any of them changes what the list has set, and writing those that do.
+bool prl_list_switches_change();
+void prl_list_write_switches();
 // 1: vertex sharing searches the pool from its first vertex instead of
 // probing the hash index. The index is only a shortcut and must give the
 // same lists; tests switch it off to compare the two.

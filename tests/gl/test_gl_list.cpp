@@ -420,6 +420,39 @@ TEST_F(GlTest, StateSetAgainInAListRecordsNothingAndTheFacesStayInOneBlock) {
   EXPECT_EQ(r, Records(2));
 }
 
+// Two-sided polygons among one-sided ones switch the culling off before
+// each and on again after it: a switch set back before any faces are drawn
+// records nothing, so the polygons stay in one block.
+TEST_F(GlTest, SwitchesSetBackBeforeAnyFacesRecordNothing) {
+  glNewList(1, GL_COMPILE);
+  for (int q = 0; q < 3; q++) {
+    glDisable(GL_CULL_FACE);
+    glBegin(GL_TRIANGLES);
+    glVertex3f(float(q), 0, 0);
+    glVertex3f(float(q) + 1, 0, 0);
+    glVertex3f(float(q), 1, 0);
+    glEnd();
+    glEnable(GL_CULL_FACE);
+  }
+  glEndList();
+  auto r = Records(1);
+  ASSERT_EQ(4u, r.size());
+  EXPECT_EQ(uint32_t(RXK_PRL_OP_glDisable), r[0].first);
+  EXPECT_EQ(uint32_t(RXK_PRL_OP_FACES), r[1].first);
+  EXPECT_EQ(uint32_t(RXK_PRL_OP_glEnable), r[2].first);  // the list leaves culling on
+  // Replayed, the triangles are drawn with culling off and it is on after.
+  glCallList(1);
+  ASSERT_EQ(1u, PRL_rec_blocks().size());
+  EXPECT_EQ(3u, PRL_rec_blocks()[0].faces.size());
+  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+  // A switch asked for last in a list is recorded at its end.
+  glNewList(2, GL_COMPILE);
+  glEnable(GL_FOG);
+  glEndList();
+  EXPECT_TRUE(prlIsListNonEmpty(2));
+  EXPECT_EQ(1, CountRecords(Records(2), RXK_PRL_OP_glEnable));
+}
+
 // What may change the state unseen between the two polygons: the state it
 // may change is recorded again after it.
 TEST_F(GlTest, StateIsRecordedAgainAfterWhatMayChangeIt) {
@@ -437,13 +470,28 @@ TEST_F(GlTest, StateIsRecordedAgainAfterWhatMayChangeIt) {
          glPopAttrib();
        },
        RXK_PRL_OP_glEnable},
-      {"culling switched off", [] { glDisable(GL_CULL_FACE); }, RXK_PRL_OP_glEnable},
+      {"a polygon drawn without culling",
+       [] {
+         glDisable(GL_CULL_FACE);
+         glBegin(GL_TRIANGLES);
+         glVertex3f(5, 0, 0);
+         glVertex3f(6, 0, 0);
+         glVertex3f(5, 1, 0);
+         glEnd();
+       },
+       RXK_PRL_OP_glEnable},
       {"the other texture unit",
        [] {
          glSelectTextureSGIS(GL_TEXTURE1_SGIS);
          glSelectTextureSGIS(GL_TEXTURE0_SGIS);
        },
        RXK_PRL_OP_glBindTexture},
+      {"the other texture unit's switch",
+       [] {
+         glSelectTextureSGIS(GL_TEXTURE1_SGIS);
+         glSelectTextureSGIS(GL_TEXTURE0_SGIS);
+       },
+       RXK_PRL_OP_glEnable},
       {"textures deleted",
        [] {
          GLuint t = 3;
