@@ -552,6 +552,40 @@ TEST_F(GlTest, ColoursBetweenPolygonsGoIntoOneBlockPerVertex) {
   for (int c = 0; c < 4; c++) EXPECT_EQ(colours[2][c], current[c]);
 }
 
+// Flat-shaded polygons, a normal given before each: one block, the normal
+// per vertex, and after it the last normal as the current one.
+TEST_F(GlTest, NormalsBetweenPolygonsGoIntoOneBlockPerVertex) {
+  const float normals[3][3] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
+  glNewList(1, GL_COMPILE);
+  for (int q = 0; q < 3; q++) {
+    glNormal3fv(normals[q]);
+    glBegin(GL_TRIANGLES);
+    glVertex3f(float(q), 0, 0);
+    glVertex3f(float(q) + 1, 0, 0);
+    glVertex3f(float(q), 1, 0);
+    glEnd();
+  }
+  glEndList();
+  auto r = Records(1);
+  EXPECT_EQ(1, CountRecords(r, RXK_PRL_OP_FACES));
+  glNormal3f(0, -1, 0);
+  glCallList(1);
+  ASSERT_EQ(1u, PRL_rec_blocks().size());
+  const PrlRecBlock &b = PRL_rec_blocks()[0];
+  ASSERT_EQ(3u, b.faces.size());
+  ASSERT_GT(b.header.off_normal, 0);
+  for (size_t f = 0; f < b.faces.size(); f++) {
+    const int q = int(b.vertices[size_t(b.faces[f].idx[0]) * size_t(b.header.stride)]);
+    for (uint32_t i : b.faces[f].idx) {
+      const float *v = &b.vertices[size_t(i) * size_t(b.header.stride)];
+      for (int c = 0; c < 3; c++) EXPECT_EQ(normals[q][c], v[b.header.off_normal + c]) << "face " << f;
+    }
+  }
+  float current[3];
+  glGetFloatv(GL_CURRENT_NORMAL, current);
+  for (int c = 0; c < 3; c++) EXPECT_EQ(normals[2][c], current[c]);
+}
+
 TEST_F(GlTest, ToolkitWalkVisitsEveryRecord) {
   glNewList(3, GL_COMPILE);
   glEnable(GL_FOG);
