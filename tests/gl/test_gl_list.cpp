@@ -512,78 +512,63 @@ TEST_F(GlTest, StateIsRecordedAgainAfterWhatMayChangeIt) {
   }
 }
 
-// A model whose polygons each take a colour of their own, given before
-// the polygon (the OpenFlight loader's unlit ground): one block, the
-// colour per vertex, and after it the last colour as the current one.
-TEST_F(GlTest, ColoursBetweenPolygonsGoIntoOneBlockPerVertex) {
-  const float colours[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0.5f}};
-  glNewList(1, GL_COMPILE);
-  for (int q = 0; q < 3; q++) {
-    glColor4fv(colours[q]);
-    glBegin(GL_TRIANGLES);
-    glVertex3f(float(q), 0, 0);
-    glVertex3f(float(q) + 1, 0, 0);
-    glVertex3f(float(q), 1, 0);
-    glEnd();
-  }
-  glEndList();
-  auto r = Records(1);
-  ASSERT_EQ(3u, r.size());
-  EXPECT_EQ(uint32_t(RXK_PRL_OP_FACES), r[0].first);
-  EXPECT_EQ(uint32_t(RXK_PRL_OP_glColorfv), r[1].first);
-  glColor4f(0.25f, 0.25f, 0.25f, 1);
-  glCallList(1);
-  ASSERT_EQ(1u, PRL_rec_blocks().size());
-  const PrlRecBlock &b = PRL_rec_blocks()[0];
-  ASSERT_EQ(3u, b.faces.size());
-  ASSERT_GT(b.header.off_color, 0);
-  // Each face's corners have its polygon's colour (the corner shared with
-  // the next polygon is two vertices, one of each colour); the first
-  // corner's x names the polygon.
-  for (size_t f = 0; f < b.faces.size(); f++) {
-    const int q = int(b.vertices[size_t(b.faces[f].idx[0]) * size_t(b.header.stride)]);
-    for (uint32_t i : b.faces[f].idx) {
-      const float *v = &b.vertices[size_t(i) * size_t(b.header.stride)];
-      for (int c = 0; c < 4; c++) EXPECT_EQ(colours[q][c], v[b.header.off_color + c]) << "face " << f;
+// Polygons each with a colour or a normal of its own, given before the
+// polygon (the OpenFlight loader's unlit ground, flat-shaded models): one
+// block, the colour or normal per vertex, and after it the last one as the
+// current one.
+TEST_F(GlTest, AttributesBetweenPolygonsGoIntoOneBlockPerVertex) {
+  struct Case {
+    const char *what;
+    void (*set)(const float *);
+    int count;
+    uint32_t op;
+    GLenum query;
+    int16_t PrimitiveBlock::*offset;
+  };
+  const Case cases[] = {
+      {"colour", [](const float *v) { glColor4fv(v); }, 4, RXK_PRL_OP_glColorfv, GL_CURRENT_COLOR,
+       &PrimitiveBlock::off_color},
+      {"normal", [](const float *v) { glNormal3fv(v); }, 3, RXK_PRL_OP_glNormal, GL_CURRENT_NORMAL,
+       &PrimitiveBlock::off_normal},
+  };
+  const float values[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0.5f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PRL_rec_clear();
+    glNewList(1, GL_COMPILE);
+    for (int q = 0; q < 3; q++) {
+      c.set(values[q]);
+      glBegin(GL_TRIANGLES);
+      glVertex3f(float(q), 0, 0);
+      glVertex3f(float(q) + 1, 0, 0);
+      glVertex3f(float(q), 1, 0);
+      glEnd();
     }
-  }
-  float current[4];
-  glGetFloatv(GL_CURRENT_COLOR, current);
-  for (int c = 0; c < 4; c++) EXPECT_EQ(colours[2][c], current[c]);
-}
-
-// Flat-shaded polygons, a normal given before each: one block, the normal
-// per vertex, and after it the last normal as the current one.
-TEST_F(GlTest, NormalsBetweenPolygonsGoIntoOneBlockPerVertex) {
-  const float normals[3][3] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
-  glNewList(1, GL_COMPILE);
-  for (int q = 0; q < 3; q++) {
-    glNormal3fv(normals[q]);
-    glBegin(GL_TRIANGLES);
-    glVertex3f(float(q), 0, 0);
-    glVertex3f(float(q) + 1, 0, 0);
-    glVertex3f(float(q), 1, 0);
-    glEnd();
-  }
-  glEndList();
-  auto r = Records(1);
-  EXPECT_EQ(1, CountRecords(r, RXK_PRL_OP_FACES));
-  glNormal3f(0, -1, 0);
-  glCallList(1);
-  ASSERT_EQ(1u, PRL_rec_blocks().size());
-  const PrlRecBlock &b = PRL_rec_blocks()[0];
-  ASSERT_EQ(3u, b.faces.size());
-  ASSERT_GT(b.header.off_normal, 0);
-  for (size_t f = 0; f < b.faces.size(); f++) {
-    const int q = int(b.vertices[size_t(b.faces[f].idx[0]) * size_t(b.header.stride)]);
-    for (uint32_t i : b.faces[f].idx) {
-      const float *v = &b.vertices[size_t(i) * size_t(b.header.stride)];
-      for (int c = 0; c < 3; c++) EXPECT_EQ(normals[q][c], v[b.header.off_normal + c]) << "face " << f;
+    glEndList();
+    auto r = Records(1);
+    ASSERT_EQ(3u, r.size());
+    EXPECT_EQ(uint32_t(RXK_PRL_OP_FACES), r[0].first);
+    EXPECT_EQ(c.op, r[1].first);
+    glCallList(1);
+    ASSERT_EQ(1u, PRL_rec_blocks().size());
+    const PrlRecBlock &b = PRL_rec_blocks()[0];
+    const int off = b.header.*c.offset;
+    ASSERT_EQ(3u, b.faces.size());
+    ASSERT_GT(off, 0);
+    // Each face's corners have its polygon's value (the corner shared with
+    // the next polygon is two vertices, one of each); the first corner's x
+    // names the polygon.
+    for (size_t f = 0; f < b.faces.size(); f++) {
+      const int q = int(b.vertices[size_t(b.faces[f].idx[0]) * size_t(b.header.stride)]);
+      for (uint32_t i : b.faces[f].idx) {
+        const float *v = &b.vertices[size_t(i) * size_t(b.header.stride)];
+        for (int k = 0; k < c.count; k++) EXPECT_EQ(values[q][k], v[off + k]) << "face " << f;
+      }
     }
+    float current[4];
+    glGetFloatv(c.query, current);
+    for (int k = 0; k < c.count; k++) EXPECT_EQ(values[2][k], current[k]);
   }
-  float current[3];
-  glGetFloatv(GL_CURRENT_NORMAL, current);
-  for (int c = 0; c < 3; c++) EXPECT_EQ(normals[2][c], current[c]);
 }
 
 TEST_F(GlTest, ToolkitWalkVisitsEveryRecord) {
