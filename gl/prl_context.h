@@ -230,8 +230,7 @@ struct PrlListSet {
   GLenum want[kCaps];
   uint8_t want_on[kCaps];
   int wants;
-  int hold;      // a block of faces and its own records are being written
-  int settling;  // the switches asked for are being written
+  int hold;  // a block of faces and its own records are being written
   GLenum bound_target;  // 0 while no binding is known
   GLuint bound;
   int env_mode_known;

@@ -108,8 +108,10 @@ void pool_hash_sync(GlContext *gc, uint32_t mask, int room) {
   for (; ph->count < gc->pool_count; ph->count++) pool_hash_enter(ph, gc->pool, ph->count);
 }
 
+}  // namespace
+
 // The list-recording copy of a static-attribute candidate.
-const float *shadow_of(GlContext *gc, uint32_t bit) {
+const float *prl_list_shadow_of(GlContext *gc, uint32_t bit) {
   PrlListShadow *s = &gc->dlos;
   switch (bit) {
     case PRL_ATTR_NORMAL: return s->normal;
@@ -121,6 +123,8 @@ const float *shadow_of(GlContext *gc, uint32_t bit) {
     default: return &s->material.shininess;
   }
 }
+
+namespace {
 
 template <typename T>
 void grow(T **arr, int *cap, int needed, int extra) {
@@ -197,7 +201,7 @@ void RXP_prl_flush_static_attrs(uint32_t bits) {
   uint32_t stat = 0;
   for (const PrlAttrSpan &s : prl_packed_attrs) {
     if (!(cand & s.bit) || (s.bit & (PRL_ATTR_TEX0 | PRL_ATTR_TEX1))) continue;
-    const float *shadow = shadow_of(gc, s.bit);
+    const float *shadow = prl_list_shadow_of(gc, s.bit);
     bool same = true;
     for (int i = 0; i < saved && same; i++) same = words_equal(gc->pool[i].v + s.word, shadow, s.count);
     if (same) stat |= s.bit;

@@ -172,15 +172,16 @@ bool prl_list_switches_change() {
 
 void prl_list_write_switches() {
   PrlListSet &k = prlGc->dlos.set;
-  if (!k.wants || k.hold || k.settling) return;
-  k.settling = 1;
-  for (int i = 0; i < k.wants; i++) {
-    const bool on = k.want_on[i] != 0;
-    if (prl_set_cap(k.want[i], on)) continue;
-    PrlRec().u(k.want[i]).emit(on ? RXK_PRL_OP_glEnable : RXK_PRL_OP_glDisable);
-  }
+  if (!k.wants || k.hold) return;
+  // Taken off the list first: the records written here come back through
+  // RXP_prl_display_list_alloc, which writes the switches still asked for.
+  const PrlListSet asked = k;
   k.wants = 0;
-  k.settling = 0;
+  for (int i = 0; i < asked.wants; i++) {
+    const bool on = asked.want_on[i] != 0;
+    if (prl_set_cap(asked.want[i], on)) continue;
+    PrlRec().u(asked.want[i]).emit(on ? RXK_PRL_OP_glEnable : RXK_PRL_OP_glDisable);
+  }
 }
 
 void prl_list_compile_reset_warnings() {
@@ -397,14 +398,9 @@ void __gllc_Materialfv(GLenum face, GLenum pname, const GLfloat *params) {
   PrlListSet &k = gc->dlos.set;
   if (prl_pool_sets_material(gc)) k.material = 0;
   if (face == GL_FRONT && bit && (k.material & bit) == bit && !gc->in_begin) {
-    const PrlMaterial &m = gc->dlos.material;
-    const float *have = pname == GL_AMBIENT || pname == GL_AMBIENT_AND_DIFFUSE ? m.ambient
-                        : pname == GL_DIFFUSE                                  ? m.diffuse
-                        : pname == GL_SPECULAR                                 ? m.specular
-                        : pname == GL_EMISSION                                 ? m.emission
-                                                                               : &m.shininess;
-    bool same = memcmp(have, params, sizeof(float) * size_t(count)) == 0;
-    if (same && pname == GL_AMBIENT_AND_DIFFUSE) same = memcmp(m.diffuse, params, 16) == 0;
+    bool same = true;
+    for (uint32_t b = PRL_ATTR_AMBIENT; b <= PRL_ATTR_SHININESS; b <<= 1)
+      if (bit & b) same = same && memcmp(prl_list_shadow_of(gc, b), params, sizeof(float) * size_t(count)) == 0;
     if (same) return;
   }
   // Only the front colours are known; a call for the back or both faces

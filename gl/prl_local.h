@@ -257,6 +257,8 @@ void rxp_prl_add_list_block(uint32_t type, const PrimitiveBlock *block);
 // any of them changes what the list has set, and writing those that do.
 bool prl_list_switches_change();
 void prl_list_write_switches();
+// The open list's copy of one attribute (a PRL_ATTR_* bit).
+const float *prl_list_shadow_of(GlContext *gc, uint32_t bit);
 // 1: vertex sharing searches the pool from its first vertex instead of
 // probing the hash index. The index is only a shortcut and must give the
 // same lists; tests switch it off to compare the two.
