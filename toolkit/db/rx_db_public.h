@@ -637,7 +637,7 @@ int RX_obd_print_tree(FILE *stream, RX_OBD *obd, int flags);
 int RX_obd_print_callbacks(RX_OBD *obd);
 int RX_obi_print_callbacks(RX_OBI *obi);
 int RX_obi_inq_path_name(RX_OBI *obi, int size, char *buffer, int *length);
-int RXI_obi_print_path_stream(FILE *stream, RX_OBI *obi);
+int RXI_obi_print_path(FILE *stream, RX_OBI *obi);
 int RXI_obi_print_path(RX_OBI *obi);
 int RX_sys_set_lod_load_state(int state);
 int RX_sys_set_lod_load_scale(float scale);

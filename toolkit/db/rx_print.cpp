@@ -155,7 +155,7 @@ int RX_obi_inq_path_name(RX_OBI *obi, int size, char *buffer, int *length) {
   return 0;
 }
 
-int RXI_obi_print_path_stream(FILE *stream, RX_OBI *obi) {
+int RXI_obi_print_path(FILE *stream, RX_OBI *obi) {
   constexpr int SIZE = 4096;
   char *buffer = static_cast<char *>(R_malloc(SIZE));
   int length = -1;
@@ -176,7 +176,7 @@ int RXI_obi_print_path_stream(FILE *stream, RX_OBI *obi) {
   return rc;
 }
 
-int RXI_obi_print_path(RX_OBI *obi) { return RXI_obi_print_path_stream(stdout, obi); }
+int RXI_obi_print_path(RX_OBI *obi) { return RXI_obi_print_path(stdout, obi); }
 
 int RX_sys_set_lod_load_state(int state) {
   lod_load.state = state;

@@ -71,7 +71,13 @@ void drop_stale_lights(RX_SCN *s) {
 
 }  // namespace
 
-int RXI_scn_init() { return 0; }
+// Start-up: the scene list is emptied. Scenes left by an earlier run of the
+// toolkit are freed rather than dropped, so that no listed record outlives it.
+int RXI_scn_init() {
+  while (scn.first) RX_scn_free(scn.first);
+  scn.first = scn.last = nullptr;
+  return 0;
+}
 
 int RXI_scn_set_light_validator(RX_LightValidFn fn) {
   scn.light_valid = fn;

@@ -122,6 +122,32 @@ TEST_F(Print, PathNamesAndTruncation) {
   EXPECT_EQ(cap.Out(), "/ROOT/CHILD/LEAF\nRXI_obi_print_path: error getting name\n");
 }
 
+// The path printed on a given stream; a path longer than the 4096-byte
+// buffer is announced as truncated, printed cut, and fails.
+TEST_F(Print, PathPrintedOnAStream) {
+  RX_OBI *o = Instance("ROOT(CHILD(LEAF))");
+  std::string out = Capture([&](FILE *f) { EXPECT_EQ(RXI_obi_print_path(f, o->child->child), 0); });
+  EXPECT_EQ(out, "/ROOT/CHILD/LEAF\n");
+  out = Capture([&](FILE *f) { EXPECT_EQ(RXI_obi_print_path(f, nullptr), -1); });
+  EXPECT_EQ(out, "RXI_obi_print_path: error getting name\n");
+  // Seventeen levels of 250-character names: 17 x 251 = 4267 characters.
+  std::string name(250, 'N');
+  RX_OBI *top = o, *leaf = o;
+  for (int i = 0; i < 17; i++) {
+    RX_OBI *k = Instance("K");
+    RX_obi_set_name(k, name.c_str());
+    if (i == 0) top = k;
+    else RX_obi_attach_child(leaf, k);
+    leaf = k;
+  }
+  (void)top;
+  out = Capture([&](FILE *f) { EXPECT_EQ(RXI_obi_print_path(f, leaf), -1); });
+  const std::string banner = "RXI_obi_print_path: name truncated\n";
+  ASSERT_EQ(out.compare(0, banner.size(), banner), 0) << out.substr(0, 80);
+  EXPECT_EQ(out.size(), banner.size() + 4095 + 1);
+  EXPECT_EQ(out.compare(banner.size(), 252, "/" + name + "/"), 0);
+}
+
 TEST_F(Print, LodLoadSettings) {
   RX_sys_set_lod_load_state(1);
   RX_sys_set_lod_load_scale(2.5f);

@@ -30,6 +30,32 @@ class Scenes : public ::testing::Test {
 
 using Names = std::vector<std::string>;
 
+// Start-up empties the scene list; scenes left from an earlier run are
+// freed with it, their instances staying alive.
+TEST_F(Scenes, InitEmptiesTheSceneList) {
+  RX_SCN *a = nullptr, *b = nullptr;
+  RX_scn_create(&a);
+  RX_scn_create(&b);
+  RX_OBI *o = Instance("KEPT");
+  ASSERT_EQ(RX_scn_add_object(a, o), 0);
+  ASSERT_EQ(RXI_scn_init(), 0);
+  RX_SCN *first = a;
+  RX_scn_inq_first(&first);
+  EXPECT_EQ(first, nullptr);
+  int valid = 1;
+  RX_scn_inq_valid(a, &valid);
+  EXPECT_EQ(valid, 0);
+  RX_scn_inq_valid(b, &valid);
+  EXPECT_EQ(valid, 0);
+  EXPECT_TRUE(RX_obi_is_valid(o));
+  // The list works on as before.
+  RX_SCN *c = nullptr;
+  RX_scn_create(&c);
+  RX_scn_inq_first(&first);
+  EXPECT_EQ(first, c);
+  EXPECT_EQ(RX_scn_add_object(c, o), 0);
+}
+
 TEST_F(Scenes, OrderByClassThenRankStable) {
   RX_SCN *s = nullptr;
   RX_scn_create(&s);
