@@ -213,8 +213,11 @@ int rxp_open_slots(RX_CHN *c) {
   return 0;
 }
 
+}  // namespace
+
 // The GL defaults every window owner starts from.
-void rxp_gl_defaults(RX_CHN *c) {
+int RXI_chn_gl_defaults(RX_CHN *c) {
+  if (!RXP_chn_ok(c)) return -1;
   glMatrixMode(GL_MODELVIEW);
   RXI_lsr_init_light_model();
   glDisable(GL_LIGHTING);
@@ -227,11 +230,10 @@ void rxp_gl_defaults(RX_CHN *c) {
   glDepthRange(0.0, 1.0);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_DEPTH_TEST);
+  return 0;
 }
 
-}  // namespace
-
-int RXP_chn_attach_window(RX_CHN *c, RX_FBF *f) {
+int RXI_chn_attach_window(RX_CHN *c, RX_FBF *f) {
   c->fbf = f;
   rxp_constraints(c);
   int w = 0, h = 0;
@@ -258,7 +260,7 @@ int RXP_chn_attach_window(RX_CHN *c, RX_FBF *f) {
     else
       R_msg_print(stdout, R_MSG_SEV_INFO, 0, "channel \"0x%" PRIxPTR "\" window configuration: depth=%d\n",
                   reinterpret_cast<uintptr_t>(c), depth);
-    rxp_gl_defaults(c);
+    RXI_chn_gl_defaults(c);
     c->clear_count++;
     if (c->win[1] >= c->win[0] && c->win[3] >= c->win[2]) {
       glDrawBuffer(GL_FRONT_AND_BACK);
@@ -277,7 +279,7 @@ int RXP_chn_attach_window(RX_CHN *c, RX_FBF *f) {
   }
   int result = 0;
   for (RX_CHN *k = c->first_child; k; k = k->next_sibling)
-    if (RXP_chn_attach_window(k, f) != 0) result = -1;
+    if (RXI_chn_attach_window(k, f) != 0) result = -1;
   return result;
 }
 
@@ -389,7 +391,7 @@ int RX_chn_attach_child(RX_CHN *parent, RX_CHN *child) {
   rxp_link_child(parent, child);
   if (child->clear_count < parent->clear_count) child->clear_count = parent->clear_count;
   RX_FBF *f = rxp_chn_fbf(parent);
-  if (f) return RXP_chn_attach_window(child, f);
+  if (f) return RXI_chn_attach_window(child, f);
   RXI_chn_compute_window_rect(child);
   return 0;
 }

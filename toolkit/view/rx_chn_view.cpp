@@ -113,7 +113,13 @@ void rxp_normalise_plane(float *pl) {
     for (int i = 0; i < 4; i++) pl[i] /= len;
 }
 
-void rxp_compute_planes(RXP_ViewCache *vc) {
+}  // namespace
+
+// The six view-volume planes of a view index from its projection matrix:
+// near, far, then left, right, bottom and top scaled to unit normals.
+int chn_compute_projection(RX_CHN *c, int view) {
+  if (!RXP_chn_ok(c) || view < 0 || view >= RXP_VIEWS) return -1;
+  RXP_ViewCache *vc = &c->views[view];
   const float *p = vc->projection;
   float *pl = vc->planes;
   float n, f;
@@ -134,9 +140,9 @@ void rxp_compute_planes(RXP_ViewCache *vc) {
   };
   memcpy(pl, planes, sizeof planes);
   for (int i = 2; i < 6; i++) rxp_normalise_plane(pl + 4 * i);
+  c->planes_valid[view] = 1;
+  return 0;
 }
-
-}  // namespace
 
 const float *RXP_axis_matrix() { return kAxis; }
 
@@ -318,10 +324,7 @@ const float *chn_inq_projection(RX_CHN *c, int view) {
   if (!c) c = rxp_draw.current;
   if (!RXP_chn_ok(c) || view < 0 || view >= RXP_VIEWS) return nullptr;
   if (!c->view_valid[view]) RXI_chn_update_view(c, view);
-  if (!c->planes_valid[view]) {
-    rxp_compute_planes(&c->views[view]);
-    c->planes_valid[view] = 1;
-  }
+  if (!c->planes_valid[view]) chn_compute_projection(c, view);
   return c->views[view].planes;
 }
 

@@ -222,8 +222,10 @@ void RXP_chn_parent_rect(const RX_CHN *chn, int *rect);
 // Normalised viewport to pixels against a parent rectangle and back.
 void RXP_vp_to_pixels(const float *vp, const int *parent, int *out);
 void RXP_pixels_to_vp(const int *px, const int *parent, float *out);
-// Channel GL set-up when its window is configured.
-int RXP_chn_attach_window(RX_CHN *chn, RX_FBF *fbf);
+// Channel GL set-up when its window is configured: the window owner gets
+// the GL defaults every window starts from.
+int RXI_chn_attach_window(RX_CHN *chn, RX_FBF *fbf);
+int RXI_chn_gl_defaults(RX_CHN *chn);
 void RXP_chn_release_window(RX_CHN *chn);
 void RXP_chn_invalidate_views(RX_CHN *chn);
 // Field of view split into the two half-angle tangents (x, y) by the axis
@@ -245,6 +247,12 @@ void RXP_stats_add(int first_counter, const int32_t *values, int n);
 // Instance walk entries (the draw pass calls them).
 int draw_order_instances(RX_SCN *scn);
 int draw_scene_list(RX_SCN *scn);
+// The three steps of draw_scene_list, in its order: every instance of the
+// scene (drawn at once or deferred), the deferred records, and the alpha and
+// clipper state put back.
+int draw_walk_instances(RX_SCN *scn);
+int draw_flush_deferred();
+int draw_end_frame();
 int RXI_draw_release_records();
 
 // Camera placement used by the channel views (identity for null).

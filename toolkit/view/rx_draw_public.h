@@ -68,6 +68,10 @@ int RXI_fbf_make_current();
 // RX_ENV_FBF_RESOLUTION's value: two positive numbers (decimal, 0x or 0
 // octal) separated by x, "," or ":". -1 (and -1, -1) for anything else.
 int RXI_fbf_parse_resolution(const char *text, int *width, int *height);
+// The reading RX_fbf_create gives RX_ENV_FBF_RESOLUTION: a width and a
+// height separated by x, "," or ":", each number as strtol reads it with
+// base 0; a missing or unreadable number is 0.
+void RXI_fbf_read_resolution(const char *text, int *width, int *height);
 
 // ---------------------------------------------------------------------------
 // Channels
@@ -157,6 +161,8 @@ int RXI_chn_select_window(RX_CHN *chn, int slot);
 // View-volume planes of a view index (six planes: near, far, left, right,
 // bottom, top; outward normals, eye space); null on a bad handle.
 const float *chn_inq_projection(RX_CHN *chn, int view);
+// Computes those planes now from the view index's projection matrix.
+int chn_compute_projection(RX_CHN *chn, int view);
 
 // ---------------------------------------------------------------------------
 // Draw pass

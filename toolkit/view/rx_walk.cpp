@@ -70,6 +70,7 @@ RXP_Walk rxp_walk;
 
 const float kEmptyExtent[4] = {10.0f, -10.0f, 10.0f, -10.0f};
 const float kFullExtent[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 bool rxp_alive(RX_OBI *o, uint32_t id) { return RXP_obi_ok(o) && o->id == id; }
 
@@ -401,11 +402,14 @@ float rxp_distance_scale(const RX_OBI *o, float d) {
 }
 
 void draw_instance(RX_OBI *first, RXP_Context *ctx, const float *parent_place,
-                   const RXP_WalkState *in, bool siblings);
+                   const float *parent_view_projection, const RXP_WalkState *in);
 
-// One instance and its subtree.
-void rxp_draw_one(RX_OBI *o, RXP_Context *ctx, const float *parent_place, const RXP_WalkState *in,
-                  bool *lod_drawn) {
+// One instance and its subtree. Its own matrix (turned to face the eye for
+// a template, scaled with distance) goes in front of the parent placement
+// (P, loaded for drawing) and of the parent view-projection (M, for the
+// view-volume test); both are handed down to the children.
+void rxp_draw_one(RX_OBI *o, RXP_Context *ctx, const float *parent_place,
+                  const float *parent_view_projection, const RXP_WalkState *in, bool *lod_drawn) {
   RXP_WalkState st = *in;
   if (o->alpha_method) st.alpha_method = o->alpha_method;
   if (o->alpha_value >= 0.0f) st.alpha_value = o->alpha_value;
@@ -417,8 +421,12 @@ void rxp_draw_one(RX_OBI *o, RXP_Context *ctx, const float *parent_place, const 
   float place[16];
   const float *local = RXP_obi_local_matrix(o);
   st.rotated = in->rotated || rxp_turns(o, local);
-  if (o->identity) memcpy(place, parent_place, sizeof place);
-  else RXP_mat_mul(local, parent_place, place);
+  // The instance's own matrix as drawn; none for the identity placement.
+  float own[16];
+  bool has_own = !o->identity;
+  if (has_own) memcpy(own, local, sizeof own);
+  if (has_own) RXP_mat_mul(own, parent_place, place);
+  else memcpy(place, parent_place, sizeof place);
 
   float d2 = -1.0f;
   auto eye_distance2 = [&]() {
@@ -440,7 +448,12 @@ void rxp_draw_one(RX_OBI *o, RXP_Context *ctx, const float *parent_place, const 
     float t[16];
     o->shared_template_use =
         o->shared_template_flag && !st.rotated && rxp_shared_template(o->template_mode, t);
-    if (o->shared_template_use || rxp_template(o, place, t)) RXP_mat_mul(t, place, place);
+    if (o->shared_template_use || rxp_template(o, place, t)) {
+      RXP_mat_mul(t, place, place);
+      if (has_own) RXP_mat_mul(t, own, own);
+      else memcpy(own, t, sizeof own);
+      has_own = true;
+    }
   }
 
   RX_CAM *cam = RXP_chn_camera(rxp_walk.chn);
@@ -448,16 +461,23 @@ void rxp_draw_one(RX_OBI *o, RXP_Context *ctx, const float *parent_place, const 
     if (d2 < 0.0f) d2 = eye_distance2();
     float s = rxp_distance_scale(o, std::sqrt(d2));
     o->fade = s;
-    if (s != 1.0f)
+    if (s != 1.0f) {
+      if (!has_own) memcpy(own, kIdentity, sizeof own);
+      has_own = true;
       for (int i = 0; i < 12; i++)
-        if ((i & 3) != 3) place[i] *= s;
+        if ((i & 3) != 3) {
+          place[i] *= s;
+          own[i] *= s;
+        }
+    }
   }
 
   int inside = in->inside;
   if (!inside && o->bound.dirty) RXP_obi_compute_bound(o);
   int visible = 1;
   float mvp[16];
-  RXP_mat_mul(place, ctx->projection, mvp);
+  if (has_own) RXP_mat_mul(own, parent_view_projection, mvp);
+  else memcpy(mvp, parent_view_projection, sizeof mvp);
   if (inside || o->bound.state == RX_BOUND_EMPTY) {
     visible = 1;
   } else if (o->bound.state != RX_BOUND_VALID) {
@@ -519,7 +539,7 @@ void rxp_draw_one(RX_OBI *o, RXP_Context *ctx, const float *parent_place, const 
       rxp_walk.deferred_last = r;
       if (second) {
         if (!rxp_alive(o, id)) return;
-        if (o->child) draw_instance(o->child, ctx, place, &st, true);
+        if (o->child) draw_instance(o->child, ctx, place, mvp, &st);
         second->next = nullptr;
         if (rxp_walk.deferred_last) rxp_walk.deferred_last->next = second;
         else rxp_walk.deferred_first = second;
@@ -532,7 +552,7 @@ void rxp_draw_one(RX_OBI *o, RXP_Context *ctx, const float *parent_place, const 
   }
   // A callback may have freed the instance; its subtree went with it.
   if (!rxp_alive(o, id)) return;
-  if (o->child) draw_instance(o->child, ctx, place, &st, true);
+  if (o->child) draw_instance(o->child, ctx, place, mvp, &st);
   if (!deferred && o->post_draw_cb && rxp_alive(o, id)) {
     float *m = place;
     float off[16];
@@ -554,8 +574,9 @@ void rxp_draw_one(RX_OBI *o, RXP_Context *ctx, const float *parent_place, const 
   RXP_stats_add(13, &one, 1);
 }
 
+// The given instance and each following sibling, with their subtrees.
 void draw_instance(RX_OBI *first, RXP_Context *ctx, const float *parent_place,
-                   const RXP_WalkState *in, bool siblings) {
+                   const float *parent_view_projection, const RXP_WalkState *in) {
   RX_OBI *parent = first ? first->parent : nullptr;
   bool has_masks = parent && parent->switch_masks && parent->switch_index >= 0 &&
                    parent->switch_index < parent->switch_count && parent->switch_words > 0;
@@ -563,17 +584,16 @@ void draw_instance(RX_OBI *first, RXP_Context *ctx, const float *parent_place,
   int n = 0;
   for (RX_OBI *o = first; o; n++) {
     uint32_t id = o->id;
-    RX_OBI *next = siblings ? o->next : nullptr;
+    RX_OBI *next = o->next;
     uint32_t next_id = next ? next->id : 0;
     bool process = true;
     if (has_masks && n < parent->switch_words * 32) {
       const uint32_t *mask = parent->switch_masks + parent->switch_index * parent->switch_words;
       process = (mask[n / 32] >> (n % 32)) & 1u;
     }
-    if (process) rxp_draw_one(o, ctx, parent_place, in, &lod_drawn);
+    if (process) rxp_draw_one(o, ctx, parent_place, parent_view_projection, in, &lod_drawn);
     // A callback may have freed or moved siblings: the instance's own link
     // is current while it lives; else the sibling noted before it.
-    if (!siblings) break;
     if (rxp_alive(o, id)) o = o->next;
     else o = (next && rxp_alive(next, next_id)) ? next : nullptr;
   }
@@ -618,10 +638,17 @@ int draw_scene_list(RX_SCN *scn) {
   rxp_walk.alpha_value = -1.0f;
   rxp_walk.current_view = -1;
   rxp_walk.clip_off = 0;
+  int rc = draw_walk_instances(scn);
+  draw_flush_deferred();
+  draw_end_frame();
+  return rc;
+}
+
+int draw_walk_instances(RX_SCN *scn) {
   rxp_walk.chn = rxp_draw.current;
   memcpy(rxp_walk.extent, kEmptyExtent, sizeof kEmptyExtent);
   RX_CHN *c = rxp_draw.current;
-  if (!RXP_chn_ok(c)) return -1;
+  if (!RXP_chn_ok(c) || !RXP_scn_ok(scn)) return -1;
 
   RXP_Context ctx{};
   ctx.view = -1;
@@ -649,7 +676,7 @@ int draw_scene_list(RX_SCN *scn) {
       ctx.size_factor = -1.0f;
       RXP_WalkState st{1.0f, 0, 0, 2, 0, 0.0f};
       uint32_t id = o->id;
-      draw_instance(o, &ctx, ctx.view_matrix, &st, false);
+      draw_instance(o, &ctx, ctx.view_matrix, ctx.view_projection, &st);
       if (rxp_alive(o, id)) RXP_stats_add(7, &o->total_counts[1], 6);
     }
     // The walk's callbacks may have changed the scene list.
@@ -657,8 +684,11 @@ int draw_scene_list(RX_SCN *scn) {
   }
   if (RXP_scn_ok(scn)) scn->walk_next = nullptr;
   chn_set_rect(c, rxp_walk.extent);
+  return 0;
+}
 
-  // Deferred records, first in first out.
+// Deferred records, first in first out.
+int draw_flush_deferred() {
   RXP_DrawRec *r = rxp_walk.deferred_first;
   rxp_walk.deferred_first = rxp_walk.deferred_last = nullptr;
   while (r) {
@@ -667,6 +697,11 @@ int draw_scene_list(RX_SCN *scn) {
     rxp_record_release(r);
     r = n;
   }
+  return 0;
+}
+
+// Alpha test and blending off, the clipper on again, as the scene found them.
+int draw_end_frame() {
   if (rxp_walk.alpha_cache & (A_TEST_ON | A_BLEND_ON | 0x200)) draw_alpha_state(CODE_PLAIN, 0.0f);
   if (rxp_walk.clip_off) rxp_clip_state(1);
   return 0;
