@@ -63,15 +63,11 @@ int RX_fbf_create(RX_FBF **out) {
 
   const char *res = PLAT_env_get("RX_ENV_FBF_RESOLUTION");
   if (res && *res && strcasecmp(res, "default") != 0) {
+    // A value that is not a size hands the back end a 0 for what is
+    // missing; the back end decides whether it takes it.
     int w = 0, h = 0;
-    // A value that is not a size is reported and left aside: handing the
-    // back end 0 x 0 would fail the creation.
-    if (RXI_fbf_parse_resolution(res, &w, &h) != 0)
-      R_msg_print(stderr, R_MSG_SEV_WARNING, 0,
-                  "RX_fbf_create: RX_ENV_FBF_RESOLUTION \"%s\" is not a width and a height; ignored\n",
-                  res);
-    else if (RX_fbf_set_resolution(f, w, h) != 0)
-      return -1;
+    RXI_fbf_read_resolution(res, &w, &h);
+    if (RX_fbf_set_resolution(f, w, h) != 0) return -1;
   }
   const char *unit = PLAT_env_get("RX_ENV_FBF_UNIT");
   if (unit && *unit) {
@@ -158,7 +154,7 @@ int RX_fbf_attach_channel(RX_FBF *f, RX_CHN *c) {
   if (f->last_chn) f->last_chn->next_fbf = c;
   else f->first_chn = c;
   f->last_chn = c;
-  return RXP_chn_attach_window(c, f);
+  return RXI_chn_attach_window(c, f);
 }
 
 int RX_fbf_detach_channel(RX_FBF *f, RX_CHN *c) {

@@ -69,6 +69,16 @@ int RXI_fbf_parse_resolution(const char *text, int *width, int *height) {
   return 0;
 }
 
+void RXI_fbf_read_resolution(const char *text, int *width, int *height) {
+  int w = 0, h = 0;
+  const char *rest = rxp_number(text, &w);
+  if (rest && (*rest == 'x' || *rest == 'X' || *rest == ',' || *rest == ':') &&
+      !rxp_number(rest + 1, &h))
+    h = 0;
+  if (width) *width = rest ? w : 0;
+  if (height) *height = h;
+}
+
 int RXL_chn_lid_parse_position(const char *text, int *client, int *x, int *y) {
   *client = 0;
   *x = *y = 0;

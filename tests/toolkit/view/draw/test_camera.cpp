@@ -97,3 +97,31 @@ TEST_F(DrawTest, CameraCallbackRunsEachFrameWhileActive) {
   RXI_cam_frame();
   EXPECT_EQ(calls, 1);
 }
+
+// The group extent of a ring of targets, in the camera frame whose viewing
+// axis is -z: each target's distance along the axis is -z and its offset
+// off it (x, y); the target farthest off the axis for its distance (q =
+// (x^2 + y^2) / -z) gives the extent sqrt(-z q) plus the first target's
+// size, and its distance is kept. Targets level with the camera (y = 0) are
+// the usual case and count like any other.
+TEST_F(DrawTest, GroupExtentIsMeasuredOffTheViewingAxis) {
+  const float eye[3] = {0, 0, 0};
+  RX_cam_set_item_position(cam, 0, eye);
+  struct Case {
+    float x, y, z;
+  } ring[] = {{3, 0, -10}, {0, 4, -10}, {0, 0, -5}, {1, 1, -20}};
+  for (const Case &c : ring) {
+    RX_OBI *o = Triangle("RING", c.x, c.y, c.z);
+    RX_cam_add_target(cam, o, &c == ring ? 1.5f : 0.5f);
+  }
+  RX_cam_set_target_mode(cam, 2);
+  float size = RXI_cam_target_size(cam);
+  EXPECT_NEAR(size, std::sqrt(10.0f * 1.6f) + 1.5f, 1e-4f);
+  EXPECT_NEAR(cam->target_distance, 10.0f, 1e-4f);
+  // Turned to look along +x, the same ring is measured off that axis.
+  const float turned[3] = {0, -1.5707963f, 0};
+  RX_cam_set_item(cam, 0, eye, turned);
+  size = RXI_cam_target_size(cam);
+  EXPECT_TRUE(std::isfinite(size));
+  EXPECT_EQ(RX_cam_set_target_mode(cam, 1), 0);
+}

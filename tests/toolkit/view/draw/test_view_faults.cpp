@@ -35,25 +35,35 @@ TEST(FrameBufferSettings, ResolutionIsTwoPositiveNumbers) {
   EXPECT_EQ(RXI_fbf_parse_resolution(nullptr, nullptr, nullptr), -1);
 }
 
-TEST(FrameBufferSettings, AResolutionThatIsNotASizeIsIgnored) {
-  const char *bad[] = {"abc", "800", "-1x-1", "0:0"};
-  PLAT_env_set("R_ENV_MSG_VERBOSITY", nullptr);
-  RI_msg_reset();
-  for (const char *v : bad) {
+// A value that is not a size hands the back end 0 for each missing
+// number; creation fails only when the back end refuses what it is given,
+// and the frame buffer is listed all the same.
+TEST(FrameBufferSettings, AResolutionThatIsNotASizeGoesToTheBackEndAsRead) {
+  struct Case {
+    const char *value;
+    int units;  // back-end units: none makes the back end refuse
+    int rc, w, h;
+  };
+  const Case cases[] = {
+      {"abc", 1, 0, 0, 0},      {"800", 1, 0, 800, 0},   {"800x", 1, 0, 800, 0},
+      {"x600", 1, 0, 0, 0},     {"-1x-1", 1, 0, -1, -1}, {"0:0", 1, 0, 0, 0},
+      {"800x600junk", 1, 0, 800, 600}, {"abc", 0, -1, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.value) + " units " + std::to_string(c.units));
     Back() = draw_test::BackEnd{};
+    Back().unit_count = c.units;
+    Back().width = Back().height = 7;
     RXI_fbf_init();
-    PLAT_env_set("RX_ENV_FBF_RESOLUTION", v);
+    PLAT_env_set("RX_ENV_FBF_RESOLUTION", c.value);
     RX_FBF *f = nullptr;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(RX_fbf_create(&f), 0) << v;
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(std::string("RX_ENV_FBF_RESOLUTION \"") + v + "\" is not a width and a height"),
-              std::string::npos)
-        << err;
+    EXPECT_EQ(RX_fbf_create(&f), c.rc);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(RXI_fbf_inq_first(), f);
     int w = 0, h = 0;
     RX_fbf_inq_resolution(f, &w, &h);
-    EXPECT_EQ(w, -1) << v;
-    EXPECT_EQ(h, -1) << v;
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
     RXI_fbf_free_all();
   }
   PLAT_env_set("RX_ENV_FBF_RESOLUTION", nullptr);
@@ -206,4 +216,56 @@ TEST_F(DrawTest, AimingStraightUpOrDownKeepsTheHeading) {
   RX_cam_inq_item(cam, 0, at, ang);
   EXPECT_NEAR(ang[0], half_pi, 1e-4f);
   EXPECT_NEAR(ang[1], 0.7f, 1e-4f);
+}
+
+// The cursor overlay covers the frame buffer as it is now: after a change
+// of resolution its viewport follows, rather than keeping the first size
+// it saw.
+TEST_F(DrawTest, CursorOverlayFollowsTheResolution) {
+  RX_chn_set_cursor_state(chn, 1);
+  struct Case {
+    int w, h;
+  } cases[] = {{640, 480}, {800, 600}, {512, 384}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(RX_fbf_set_resolution(fbf, c.w, c.h), 0);
+    Frame();
+    GLint vp[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, vp);
+    EXPECT_EQ(vp[2], c.w);
+    EXPECT_EQ(vp[3], c.h);
+  }
+}
+
+// A client area one pixel wide or high has no span to place the mouse in:
+// its moves leave the mouse where it was instead of dividing by zero.
+TEST_F(DrawTest, MouseMovesInAOnePixelClientAreIgnored) {
+  ASSERT_EQ(RXL_chn_lid_open(), 0);
+  HWND w = static_cast<HWND>(RXL_chn_lid_inq_window());
+  ASSERT_NE(w, nullptr);
+  auto at = [](int x, int y) { return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16)); };
+  struct Case {
+    int cw, ch;
+    bool moves;
+  } cases[] = {{1, 480, false}, {640, 1, false}, {1, 1, false}, {2, 2, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.cw) + "x" + std::to_string(c.ch));
+    RXI_win_mouse_move(0.25f, -0.5f);
+    MSG m;
+    PostMessageA(w, WM_SIZE, 0, at(c.cw, c.ch));
+    PostMessageA(w, WM_MOUSEMOVE, 0, at(0, 0));
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    float x = 0, y = 0;
+    RXI_win_inq_raw_mouse(&x, &y);
+    EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
+    if (c.moves) {
+      EXPECT_FLOAT_EQ(x, -1.0f);
+      EXPECT_FLOAT_EQ(y, 1.0f);
+    } else {
+      EXPECT_FLOAT_EQ(x, 0.25f);
+      EXPECT_FLOAT_EQ(y, -0.5f);
+    }
+  }
+  MSG m;
+  PostMessageA(w, WM_SIZE, 0, at(640, 480));
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
 }
