@@ -65,26 +65,6 @@ void sides_mode3(RX_Trl *t, RX_TrlPoint *p, RX_TrlPoint *q, bool first) {
   t->tex_coord = p->tex;
 }
 
-// Edge mode 2: the side offset of the segment ending at the newest point.
-void sides_mode2(RX_Trl *t) {
-  RX_TrlPoint *end = newest(t), *start = previous(t);
-  if (!end || !start) return;
-  RX_TrlSide *s = &t->sides[ring_index(t, t->used - 1)];
-  float seg[3] = {end->pos[0] - start->pos[0], end->pos[1] - start->pos[1],
-                  end->pos[2] - start->pos[2]};
-  float up[3] = {0.0f, 1.0f, 0.0f};
-  float c[3];
-  cross(up, seg, c);
-  float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-  for (int i = 0; i < 3; i++) s->offset[i] = len > 0.0f ? c[i] / len * t->width * 0.5f : 0.0f;
-  for (int i = 0; i < 3; i++) {
-    s->corners[0 + i] = start->pos[i] - s->offset[i];
-    s->corners[3 + i] = start->pos[i] + s->offset[i];
-    s->corners[6 + i] = end->pos[i] + s->offset[i];
-    s->corners[9 + i] = end->pos[i] - s->offset[i];
-  }
-}
-
 void update_points(RX_Trl *t) {
   double frame = 0.0;
   RXI_frame_stats_average(&frame);
@@ -118,7 +98,7 @@ void update_points(RX_Trl *t) {
     if (t->edge_mode == 3) sides_mode3(t, &sample, n, false);
     trl_add_point(t, &sample);
   }
-  if (t->edge_mode == 2) sides_mode2(t);
+  if (t->edge_mode == 2) trl_set_segment(t);
 }
 
 // The distance factor of the trail's views this frame.
@@ -144,13 +124,7 @@ void view_fill(RX_Trl *t, RX_TrlView *v) {
       v->pos[k * 3 + i] = t->view_mode == 0 ? p->pos[i] : p->base[i] + p->dir[i] * v->factor;
     if (t->edge_mode != 2 || n == 0) continue;
     int j = ring_index(t, n - 1);
-    const float *off = t->sides[k].offset;
-    for (int i = 0; i < 3; i++) {
-      v->corners[k * 12 + 0 + i] = v->pos[j * 3 + i] - off[i];
-      v->corners[k * 12 + 3 + i] = v->pos[j * 3 + i] + off[i];
-      v->corners[k * 12 + 6 + i] = v->pos[k * 3 + i] + off[i];
-      v->corners[k * 12 + 9 + i] = v->pos[k * 3 + i] - off[i];
-    }
+    trl_set_corners(&v->pos[j * 3], &v->pos[k * 3], t->sides[k].offset, &v->corners[k * 12]);
   }
 }
 
@@ -175,13 +149,7 @@ void update_view(RX_Trl *t, RX_TrlView *v) {
   }
   if (t->edge_mode == 2 && t->used > 1) {
     int j = ring_index(t, t->used - 2);
-    const float *off = t->sides[k].offset;
-    for (int i = 0; i < 3; i++) {
-      v->corners[k * 12 + 0 + i] = v->pos[j * 3 + i] - off[i];
-      v->corners[k * 12 + 3 + i] = v->pos[j * 3 + i] + off[i];
-      v->corners[k * 12 + 6 + i] = v->pos[k * 3 + i] + off[i];
-      v->corners[k * 12 + 9 + i] = v->pos[k * 3 + i] - off[i];
-    }
+    trl_set_corners(&v->pos[j * 3], &v->pos[k * 3], t->sides[k].offset, &v->corners[k * 12]);
   }
 }
 
@@ -251,16 +219,50 @@ int RXI_trl_set_state(int on) {
   return 0;
 }
 
+int trl_reset(RX_Trl *t) {
+  if (!t) return -1;
+  t->used = t->write_index = t->oldest_index = 0;
+  return 0;
+}
+
+// Edge mode 2: the side offset of the segment ending at the newest point,
+// and its four corners.
+int trl_set_segment(RX_Trl *t) {
+  if (!t || t->used < 2) return -1;
+  RX_TrlPoint *end = newest(t), *start = previous(t);
+  RX_TrlSide *s = &t->sides[ring_index(t, t->used - 1)];
+  trl_compute_offset(t, start->pos, end->pos, s->offset);
+  trl_set_corners(start->pos, end->pos, s->offset, s->corners);
+  return 0;
+}
+
+// up x (end - start), scaled to half the width; 0 when the product is 0.
+int trl_compute_offset(const RX_Trl *t, const float *start, const float *end, float *offset) {
+  float seg[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+  const float up[3] = {0.0f, 1.0f, 0.0f};
+  float c[3];
+  cross(up, seg, c);
+  float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  for (int i = 0; i < 3; i++) offset[i] = len > 0.0f ? c[i] / len * t->width * 0.5f : 0.0f;
+  return 0;
+}
+
+// start - offset, start + offset, end + offset, end - offset.
+void trl_set_corners(const float *start, const float *end, const float *offset, float *corners) {
+  for (int i = 0; i < 3; i++) {
+    corners[0 + i] = start[i] - offset[i];
+    corners[3 + i] = start[i] + offset[i];
+    corners[6 + i] = end[i] + offset[i];
+    corners[9 + i] = end[i] - offset[i];
+  }
+}
+
 int trl_attach(RX_OBI *trail, RX_OBI *followed) {
   RX_Trl *t = RXP_trl_record(trail);
   if (!t || (followed && !RX_obi_is_valid(followed))) return -1;
   if (followed) {
-    if (!t->active) {
-      RXP_trl_list_add(t);
-      t->used = t->write_index = t->oldest_index = 0;
-    } else {
-      t->used = t->write_index = t->oldest_index = 0;  // trl_reset
-    }
+    RXP_trl_list_add(t);
+    trl_reset(t);
     t->followed = followed;
     t->followed_id = followed->id;
     t->force_view = 1;

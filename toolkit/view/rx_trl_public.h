@@ -91,6 +91,13 @@ int RXI_trl_set_state(int on);
 int trl_attach(RX_OBI *trail, RX_OBI *followed);
 int trl_update(RX_OBI *trail, float *followed_matrix, float *parent_matrix);
 int trl_set_width(RX_OBI *trail, float angle);
+// Ring bookkeeping back to no points.
+int trl_reset(RX_Trl *trl);
+// Edge mode 2 geometry of the segment ending at the newest point: its side
+// offset (trl_compute_offset) and four corners (trl_set_corners).
+int trl_set_segment(RX_Trl *trl);
+int trl_compute_offset(const RX_Trl *trl, const float *start, const float *end, float *offset);
+void trl_set_corners(const float *start, const float *end, const float *offset, float *corners);
 RX_TrlPoint *trl_add_point(RX_Trl *trl, const RX_TrlPoint *point);
 int trl_check_spacing(float tolerance, const float *new_point, const float *newest,
                       const float *previous);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "fx_support.h"
 #include "rx_draw_local.h"
@@ -85,6 +86,75 @@ TEST_F(Trails, SideEdgesAreHalfTheWidthAcrossTheSegment) {
   PRL_rec_clear();
   EXPECT_EQ(RXU_trl_draw(t, nullptr), 0);
   EXPECT_FALSE(PRL_rec_log().empty());
+}
+
+// The segment geometry of edge mode 2 on its own: the offset is up x the
+// segment at half the width (0 for a vertical or empty segment), the corners
+// run start - offset, start + offset, end + offset, end - offset; and
+// trl_set_segment gives the newest segment what the per-frame update gave it.
+TEST_F(Trails, SegmentOffsetAndCorners) {
+  RX_OBI *t = nullptr;
+  RXU_trl_create(4, &t);
+  RXU_trl_set_width(t, 2.0f);
+  RX_Trl *r = nullptr;
+  RXU_trl_inq_record(t, &r);
+  struct Case {
+    float start[3], end[3], offset[3];
+  } cases[] = {
+      {{0, 0, 0}, {0, 0, -10}, {-1, 0, 0}},
+      {{0, 0, 0}, {3, 0, 0}, {0, 0, -1}},
+      {{1, 2, 3}, {1, 7, 3}, {0, 0, 0}},  // straight up
+      {{1, 2, 3}, {1, 2, 3}, {0, 0, 0}},  // no length
+  };
+  for (const Case &c : cases) {
+    float off[3] = {9, 9, 9};
+    ASSERT_EQ(trl_compute_offset(r, c.start, c.end, off), 0);
+    for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(off[i], c.offset[i]) << i;
+    float corners[12];
+    trl_set_corners(c.start, c.end, off, corners);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_FLOAT_EQ(corners[0 + i], c.start[i] - off[i]);
+      EXPECT_FLOAT_EQ(corners[3 + i], c.start[i] + off[i]);
+      EXPECT_FLOAT_EQ(corners[6 + i], c.end[i] + off[i]);
+      EXPECT_FLOAT_EQ(corners[9 + i], c.end[i] - off[i]);
+    }
+  }
+  RXU_trl_set_edge_mode(t, 2);
+  trl_attach(t, mover);
+  MoveTo(0, 0, 0);
+  EXPECT_EQ(trl_set_segment(r), -1);  // one point: no segment
+  MoveTo(0, 0, -10);
+  float kept[15];
+  memcpy(kept, &r->sides[1], sizeof kept);
+  memset(&r->sides[1], 0, sizeof kept);
+  ASSERT_EQ(trl_set_segment(r), 0);
+  EXPECT_EQ(memcmp(kept, &r->sides[1], sizeof kept), 0);
+  EXPECT_FLOAT_EQ(r->sides[1].offset[0], -1.0f);
+  EXPECT_EQ(trl_set_segment(nullptr), -1);
+}
+
+// Attaching again resets the ring (trl_reset) and follows the new instance.
+TEST_F(Trails, AttachingAgainResetsTheRing) {
+  RX_OBI *t = nullptr;
+  RXU_trl_create(4, &t);
+  trl_attach(t, mover);
+  MoveTo(0, 0, 0);
+  MoveTo(1, 0, 0);
+  MoveTo(2, 0, 0);
+  RX_Trl *r = nullptr;
+  RXU_trl_inq_record(t, &r);
+  ASSERT_EQ(r->used, 3);
+  ASSERT_EQ(trl_attach(t, mover), 0);
+  EXPECT_EQ(r->used, 0);
+  EXPECT_EQ(r->write_index, 0);
+  EXPECT_EQ(r->oldest_index, 0);
+  EXPECT_EQ(r->active, 1);
+  MoveTo(5, 0, 0);
+  EXPECT_EQ(Xs(t), (std::vector<float>{5}));
+  r->used = r->write_index = r->oldest_index = 2;
+  EXPECT_EQ(trl_reset(r), 0);
+  EXPECT_EQ(r->used + r->write_index + r->oldest_index, 0);
+  EXPECT_EQ(trl_reset(nullptr), -1);
 }
 
 TEST_F(Trails, DistanceFactorTable) {
