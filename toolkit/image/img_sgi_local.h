@@ -17,4 +17,4 @@ int64_t RXI_sgi_read(RXI_ImgFile *image, void *buffer, size_t n);
 int64_t RXI_sgi_write(RXI_ImgFile *image, const void *buffer, size_t n);
 
 // Encodes xsize samples as an RLE row into out; returns the byte count.
-size_t RXI_sgi_rle_compact(const uint16_t *samples, uint32_t count, int bpc, uint8_t *out);
+size_t rle_compact(const uint16_t *samples, uint32_t count, int bpc, uint8_t *out);

@@ -56,7 +56,7 @@ int sgi_rle_expand(const RXI_ImgFile *image, const uint8_t *in, size_t in_bytes,
 
 }  // namespace
 
-size_t RXI_sgi_rle_compact(const uint16_t *samples, uint32_t count, int bpc, uint8_t *out) {
+size_t rle_compact(const uint16_t *samples, uint32_t count, int bpc, uint8_t *out) {
   size_t o = 0, i = 0, end = count;
   auto emit = [&](uint32_t v) {
     sgi_put_sample(out + o, v, bpc);
@@ -143,7 +143,7 @@ int putrow(RXI_ImgFile *image, const uint16_t *buffer, uint32_t y, uint32_t z) {
   uint8_t *raw = (uint8_t *)image->tmpbuf;
   size_t bytes;
   if (sgi_is_rle(image)) {
-    bytes = RXI_sgi_rle_compact(buffer, xsize, bpc, raw);
+    bytes = rle_compact(buffer, xsize, bpc, raw);
     size_t index = y + size_t(z) * image->ysize;
     if (image->rowsize[index] != -1) image->wastebytes += uint32_t(image->rowsize[index]);
     image->rowstart[index] = image->rleend;

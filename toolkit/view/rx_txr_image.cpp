@@ -65,41 +65,6 @@ void rxp_expand_rgba(RX_Image *im, int components) {
   im->format = RX_IMG_FORMAT_RGBA;
 }
 
-// The mean intensity of the detail image, sampled at the texture's pixels,
-// becomes the texture's alpha.
-void rxp_merge_detail(RX_Txr *t) {
-  RX_ImageRequest rq{int32_t(sizeof(RX_ImageRequest)), t->detail_path, 0};
-  RX_Image d{};
-  d.size = int32_t(sizeof(RX_Image));
-  if (RX_imp_import_image(&rq, &d) != 0 || !d.pixels || d.format < 1 || d.format > 4) {
-    RXI_txr_free_pixels(&d);
-    return;
-  }
-  int dc = rxp_components[d.format];
-  int64_t need = rxp_picture_bytes(dc, d.width, d.height);
-  RX_Image *im = &t->image;
-  int tc = RXI_txr_components_of(im->format);
-  if (need < 0 || need > d.byte_count || im->width <= 0 || im->height <= 0) {
-    RXI_txr_free_pixels(&d);
-    return;
-  }
-  if (tc != 4) rxp_expand_rgba(im, tc);
-  int src_row = rxp_row_bytes(dc, d.width);
-  uint8_t *px = static_cast<uint8_t *>(im->pixels);
-  const uint8_t *src = static_cast<const uint8_t *>(d.pixels);
-  for (int i = 0; i < im->height; i++) {
-    int si = int(int64_t(i) * d.height / im->height);
-    for (int j = 0; j < im->width; j++) {
-      int sj = int(int64_t(j) * d.width / im->width);
-      const uint8_t *s = src + size_t(si) * size_t(src_row) + size_t(sj) * size_t(dc);
-      int sum = 0;
-      for (int k = 0; k < dc; k++) sum += s[k];
-      px[(size_t(i) * size_t(im->width) + size_t(j)) * 4 + 3] = uint8_t(sum / dc);
-    }
-  }
-  RXI_txr_free_pixels(&d);
-}
-
 // Scales the image to w x h; keeps the old size when GLU refuses.
 void rxp_scale(RX_Txr *t, int w, int h) {
   RX_Image *im = &t->image;
@@ -148,6 +113,43 @@ int rxp_fail_read(RX_Txr *t) {
 }
 
 }  // namespace
+
+// The mean intensity of the detail image, sampled at the texture's pixels,
+// becomes the texture's alpha.
+int RXI_txr_import_image(RX_Txr *t) {
+  if (!t || !t->detail_path) return -1;
+  RX_ImageRequest rq{int32_t(sizeof(RX_ImageRequest)), t->detail_path, 0};
+  RX_Image d{};
+  d.size = int32_t(sizeof(RX_Image));
+  if (RX_imp_import_image(&rq, &d) != 0 || !d.pixels || d.format < 1 || d.format > 4) {
+    RXI_txr_free_pixels(&d);
+    return -1;
+  }
+  int dc = rxp_components[d.format];
+  int64_t need = rxp_picture_bytes(dc, d.width, d.height);
+  RX_Image *im = &t->image;
+  int tc = RXI_txr_components_of(im->format);
+  if (need < 0 || need > d.byte_count || im->width <= 0 || im->height <= 0) {
+    RXI_txr_free_pixels(&d);
+    return -1;
+  }
+  if (tc != 4) rxp_expand_rgba(im, tc);
+  int src_row = rxp_row_bytes(dc, d.width);
+  uint8_t *px = static_cast<uint8_t *>(im->pixels);
+  const uint8_t *src = static_cast<const uint8_t *>(d.pixels);
+  for (int i = 0; i < im->height; i++) {
+    int si = int(int64_t(i) * d.height / im->height);
+    for (int j = 0; j < im->width; j++) {
+      int sj = int(int64_t(j) * d.width / im->width);
+      const uint8_t *s = src + size_t(si) * size_t(src_row) + size_t(sj) * size_t(dc);
+      int sum = 0;
+      for (int k = 0; k < dc; k++) sum += s[k];
+      px[(size_t(i) * size_t(im->width) + size_t(j)) * 4 + 3] = uint8_t(sum / dc);
+    }
+  }
+  RXI_txr_free_pixels(&d);
+  return 0;
+}
 
 void RXI_txr_free_pixels(RX_Image *image) {
   if (!image->pixels) return;
@@ -217,7 +219,7 @@ int RXI_txr_prepare_image(RX_Txr *t) {
       if (!t->image_supplied) return rxp_fail_read(t);
       return -1;
     }
-    if (t->detail_path) rxp_merge_detail(t);
+    if (t->detail_path) RXI_txr_import_image(t);
   }
   t->components = RXI_txr_components_of(im->format);
   t->internal_format = t->components;

@@ -97,6 +97,9 @@ void RXI_txr_load(RX_Txr *t);
 // Images (rx_txr_image.cpp).
 void RXI_txr_free_pixels(RX_Image *image);
 int RXI_txr_prepare_image(RX_Txr *t);
+// Merges the texture's detail file into its alpha channel: the mean of the
+// detail image's components at each texture pixel. -1 when nothing merged.
+int RXI_txr_import_image(RX_Txr *t);
 void RXI_txr_fit_size(int *w, int *h);
 int RXI_txr_components_of(int format);
 GLenum RXI_txr_pixel_format(int components);

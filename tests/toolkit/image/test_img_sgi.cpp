@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image_public.h"
+#include "img_sgi_local.h"
 #include "krv_testing.h"
 #include "plat_public.h"
 
@@ -283,6 +284,46 @@ TEST(Sgi, EveryTruncationOfAFixtureIsSafe) {
       RXI_img_free(&image);
     }
   }
+}
+
+// The RLE encoding of one row: literal runs (0x80 | n) until three equal
+// samples start a repeat run (n, value), runs of at most 126, a 0 at the
+// end; putrow stores each RLE row as rle_compact encodes it.
+TEST(SgiRle, CompactEncodesRuns) {
+  struct Case {
+    std::vector<uint16_t> samples;
+    int bpc;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases = {
+      {{5, 5, 5, 1, 2, 3}, 1, {0x03, 5, 0x83, 1, 2, 3, 0}},
+      {{1, 2, 2, 2, 2}, 1, {0x81, 1, 0x04, 2, 0}},
+      {{7}, 1, {0x81, 7, 0}},
+      {{4, 4}, 1, {0x82, 4, 4, 0}},
+      {{}, 1, {0}},
+      {std::vector<uint16_t>(130, 9), 1, {126, 9, 4, 9, 0}},
+      {{0x1234, 0x1234, 0x1234}, 2, {3, 0, 0x34, 0x12, 0, 0}},
+  };
+  std::vector<uint16_t> ramp(130);
+  for (int i = 0; i < 130; i++) ramp[size_t(i)] = uint16_t(i);
+  std::vector<uint8_t> ramp_bytes = {0x80 | 126};
+  for (int i = 0; i < 126; i++) ramp_bytes.push_back(uint8_t(i));
+  ramp_bytes.insert(ramp_bytes.end(), {0x84, 126, 127, 128, 129, 0});
+  cases.push_back({ramp, 1, ramp_bytes});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.samples.size());
+    std::vector<uint8_t> out(c.samples.size() * 2 * 2 + 4, 0xEE);
+    size_t n = rle_compact(c.samples.data(), uint32_t(c.samples.size()), c.bpc, out.data());
+    ASSERT_EQ(n, c.bytes.size());
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + long(n)), c.bytes);
+  }
+  krv_test::ScratchDir dir;
+  std::string path = dir.File("row.bw");
+  RXI_ImgFile *img = iopen(nullptr, -1, path.c_str(), "w", RXI_IMG_TYPE(RXI_IMG_RLE, 1), 2, 6, 1, 1, 0);
+  ASSERT_NE(img, nullptr);
+  ASSERT_EQ(putrow(img, cases[0].samples.data(), 0, 0), 6);
+  EXPECT_EQ(img->rowsize[0], int32_t(cases[0].bytes.size()));
+  ASSERT_EQ(iclose(img), 0);
 }
 
 }  // namespace

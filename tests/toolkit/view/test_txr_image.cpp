@@ -9,6 +9,7 @@
 #include "glide.h"
 #include "plat_public.h"
 #include "r_public.h"
+#include "rx_txr_local.h"
 #include "view_test_support.h"
 
 using view_test::CountLog;
@@ -264,6 +265,44 @@ TEST_F(ViewTest, TextureDetailFileBecomesAlpha) {
   EXPECT_EQ(CountLog("tex_image 0xde1 0 4 7x5 0 0x1908"), 2);
   // An empty name clears the detail file.
   EXPECT_EQ(RX_txr_set_detail_file(from_file, nullptr), 0);
+}
+
+// The merge on its own: a texture's detail image goes into its alpha when
+// RXI_txr_import_image runs, and nothing is merged (-1) when the detail
+// file cannot be imported as a 1- to 4-component picture.
+TEST_F(ViewTest, TextureImportImageMergesTheDetailIntoAlpha) {
+  Restart({{"TXTPATH", FixtureDir().c_str()}});
+  RX_Txr *t = nullptr;
+  ASSERT_EQ(RX_txr_create(&t), 0);
+  RX_Image im = MakeImage(4, 2, 4, Opaque);
+  ASSERT_EQ(RX_txr_set_image(t, &im), 0);
+  FreeImage(&im);
+  EXPECT_EQ(RXI_txr_import_image(t), -1);  // no detail file
+  ASSERT_EQ(RX_txr_set_detail_file(t, "bmp24_7x5.bmp"), 0);
+  ASSERT_EQ(RXI_txr_import_image(t), 0);
+  RX_Image detail = Import("bmp24_7x5.bmp", 0);
+  const uint8_t *dp = static_cast<const uint8_t *>(detail.pixels);
+  const uint8_t *p = static_cast<const uint8_t *>(t->image.pixels);
+  int drow = (detail.width * 3 + 3) & ~3;
+  for (int i = 0; i < 2; i++)
+    for (int j = 0; j < 4; j++) {
+      const uint8_t *s = dp + (i * detail.height / 2) * drow + (j * detail.width / 4) * 3;
+      EXPECT_EQ(p[(i * 4 + j) * 4 + 3], (s[0] + s[1] + s[2]) / 3) << i << "," << j;
+      EXPECT_EQ(p[(i * 4 + j) * 4 + 0], Opaque(j, i, 0)) << i << "," << j;
+    }
+  R_free(detail.pixels);
+  // A detail path that names no picture merges nothing.
+  R_free(t->detail_path);
+  const char missing[] = "/nonexistent/detail.bmp";
+  t->detail_path = static_cast<char *>(R_malloc(sizeof missing));
+  memcpy(t->detail_path, missing, sizeof missing);
+  uint8_t before[32];
+  memcpy(before, t->image.pixels, sizeof before);
+  krv_test::CaptureStreams cap;
+  EXPECT_EQ(RXI_txr_import_image(t), -1);
+  cap.Stop();
+  EXPECT_EQ(memcmp(before, t->image.pixels, sizeof before), 0);
+  RX_txr_free(t);
 }
 
 namespace {
