@@ -194,7 +194,10 @@ int RXU_ani_update(RX_OBI *o, void *) {
     RXI_frame_stats_average(&frame);
     a->time += float(frame);
   }
-  double raw = std::floor(double(a->rate) * double(a->speed) * double(a->time));
+  // The integer part: a negative speed counts down through -0.5 as frame 0.
+  double raw = std::trunc(double(a->rate) * double(a->speed) * double(a->time));
+  // An infinite rate or speed has no frame to convert; it stays at frame 0.
+  if (!std::isfinite(raw)) raw = 0.0;
   int f = int(std::fmod(raw, double(a->frame_count)));
   if (f < 0) f += a->frame_count;
   if (a->frames[f]) {

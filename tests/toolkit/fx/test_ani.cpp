@@ -93,6 +93,29 @@ TEST_F(Anim, NegativeSpeedPlaysBackwardsAndCountsJumpsUp) {
   EXPECT_EQ(g_ends, 1);
 }
 
+// The frame is the integer part of rate x speed x time: half a frame
+// backwards is still frame 0, as half a frame forwards is.
+TEST_F(Anim, FrameIsTheIntegerPartInBothDirections) {
+  struct Case {
+    float speed;
+    std::vector<int> shown;
+  } cases[] = {
+      {1.0f, {0, 0, 1, 1, 2}},   // 0, 0.5, 1, 1.5, 2 frames
+      {-1.0f, {0, 0, 3, 3, 2}},  // 0, -0.5, -1, -1.5, -2 frames
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.speed);
+    RX_OBI *o = Start(Make(4, 8.0f), -1, c.speed);
+    std::vector<int> shown;
+    for (int i = 0; i < 5; i++) {
+      Frame(0.0625);
+      shown.push_back(Rec(o)->current);
+    }
+    EXPECT_EQ(shown, c.shown);
+    RXU_ani_set_state(o, 0);
+  }
+}
+
 TEST_F(Anim, StoppedAnimationsAreNeitherAdvancedNorDrawn) {
   RX_OBD *d = Make(3, -1.0f);
   RX_OBI *a = Start(d, -1);
