@@ -1,6 +1,7 @@
-// Windows BMP reader: 1, 4, 8, 16, 24 and 32 bits uncompressed, RLE8 and
-// RLE4, with the 12-byte core header or a 40-byte (or longer) info header.
-// Anything else is refused rather than delivered as a blank picture.
+// Windows BMP reader: 1, 4, 8 and 24 bits uncompressed, RLE8 and RLE4, with
+// the 12-byte core header or a 40-byte (or longer) info header. Other
+// compressions and other uncompressed depths give the picture's size filled
+// with 255, as the reader has always delivered them.
 #include <cstring>
 
 #include "image_local.h"
@@ -15,25 +16,21 @@ struct BmpInfo {
   bool top_down;
   uint32_t bits;
   uint32_t compression;
+  bool blank;  // no decoder for this compression or depth
   uint32_t pixel_offset;
   uint8_t palette[256][3];  // red, green, blue; unused entries stay black
 };
 
-struct BmpDepth {
-  uint32_t bits;
-  uint32_t compression;
-};
+// The uncompressed depths this reader decodes.
+const uint32_t bmp_rgb_depths[] = {1, 4, 8, 24};
 
-// The combinations this reader decodes.
-const BmpDepth bmp_supported[] = {
-    {1, BMP_RGB}, {4, BMP_RGB}, {8, BMP_RGB}, {16, BMP_RGB}, {24, BMP_RGB}, {32, BMP_RGB},
-    {8, BMP_RLE8}, {4, BMP_RLE4},
-};
-
-bool bmp_is_supported(uint32_t bits, uint32_t compression) {
-  for (const BmpDepth &d : bmp_supported)
-    if (d.bits == bits && d.compression == compression) return true;
-  return false;
+// A picture the reader has no decoder for: left blank (255).
+bool bmp_is_blank(uint32_t bits, uint32_t compression) {
+  if (compression == BMP_RLE8 || compression == BMP_RLE4) return false;
+  if (compression != BMP_RGB) return true;
+  for (uint32_t d : bmp_rgb_depths)
+    if (d == bits) return false;
+  return true;
 }
 
 // name is the file name for messages.
@@ -81,15 +78,11 @@ int bmp_read_header(RXI_ImgCursor *c, BmpInfo *info, const char *name) {
     RXI_img_msg(R_MSG_SEV_ERROR, "BMP info header of %u bytes not supported\n", header_size);
     return -1;
   }
-  if (!bmp_is_supported(info->bits, info->compression)) {
-    RXI_img_msg(R_MSG_SEV_ERROR, "BMP with %u bits per pixel and compression %u not supported\n",
-                info->bits, info->compression);
-    return -1;
-  }
+  info->blank = bmp_is_blank(info->bits, info->compression);
   // Top-down pictures (negative height) are legal for uncompressed data.
   info->top_down = info->height < 0;
   if (info->top_down) {
-    if (info->compression != BMP_RGB) {
+    if (info->compression == BMP_RLE8 || info->compression == BMP_RLE4) {
       RXI_img_msg(R_MSG_SEV_ERROR, "compressed BMP cannot be top-down\n");
       return -1;
     }
@@ -112,11 +105,10 @@ int bmp_read_header(RXI_ImgCursor *c, BmpInfo *info, const char *name) {
                 info->pixel_offset);
     return -1;
   }
-  uint64_t entries = 0;
-  if (info->bits <= 8) {
-    uint64_t most = uint64_t(1) << info->bits;
-    entries = colours_used == 0 || colours_used > most ? most : colours_used;
-  }
+  // Deeper pictures have a palette only when colours-used says so.
+  uint64_t most = info->bits <= 8 ? uint64_t(1) << info->bits : 256;
+  uint64_t entries = colours_used == 0 && info->bits <= 8 ? most : colours_used;
+  if (entries > most) entries = most;
   size_t palette_end = info->pixel_offset < c->size ? info->pixel_offset : c->size;
   uint64_t held = (palette_end - header_end) / entry_bytes;
   if (entries > held) entries = held;
@@ -147,17 +139,8 @@ int bmp_read_rgb(RXI_ImgCursor *c, const BmpInfo *info, RXI_ImgOut *out) {
         case 1: bmp_put_index(out, info, row, col, (src[col >> 3] >> (7 - (col & 7))) & 1); break;
         case 4: bmp_put_index(out, info, row, col, (src[col >> 1] >> ((col & 1) ? 0 : 4)) & 15); break;
         case 8: bmp_put_index(out, info, row, col, src[col]); break;
-        case 16: {  // X1R5G5B5, each 5-bit value widened to 8 bits
-          uint32_t v = src[2 * col] | uint32_t(src[2 * col + 1]) << 8;
-          uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-          p[0] = uint8_t(r << 3 | r >> 2);
-          p[1] = uint8_t(g << 3 | g >> 2);
-          p[2] = uint8_t(b << 3 | b >> 2);
-          break;
-        }
-        case 24:
-        case 32: {
-          const uint8_t *s = src + size_t(col) * (info->bits / 8);
+        case 24: {
+          const uint8_t *s = src + size_t(col) * 3;
           p[0] = s[2];
           p[1] = s[1];
           p[2] = s[0];
@@ -216,8 +199,10 @@ int bmp_rle_row(RXI_ImgCursor *c, bool rle4, uint8_t *row, size_t row_size, bool
 
 int bmp_read_rle(RXI_ImgCursor *c, const BmpInfo *info, RXI_ImgOut *out) {
   bool rle4 = info->compression == BMP_RLE4;
-  // Room for two pixels past the width: some encoders pad odd rows.
-  size_t row_size = size_t(out->width) + 2;
+  // Bytes a pixel at the file's depth (at least one, at most four) for each
+  // pixel of the width, and room for two more: some encoders pad odd rows.
+  uint32_t bits = info->bits < 8 ? 8 : info->bits > 32 ? 32 : info->bits;
+  size_t row_size = size_t((bits + 7) / 8) * size_t(out->width) + 2;
   uint8_t *row = (uint8_t *)R_malloc(row_size);
   bool end_of_bitmap = false;
   int result = 0;
@@ -239,18 +224,26 @@ int bmp_decode(const uint8_t *data, size_t size, int flags, RX_Image *image, con
   RXI_ImgCursor c = {data, size, 0};
   BmpInfo info;
   if (bmp_read_header(&c, &info, name) != 0) return RXI_img_fail(image);
-  if (!RXI_cur_seek(&c, info.pixel_offset)) {
-    RXI_img_msg(R_MSG_SEV_ERROR, "BMP pixel offset %u is past the end of the file\n",
-                info.pixel_offset);
-    return RXI_img_fail(image);
-  }
+  // A pixel offset past the end is reported and the pixels are read from
+  // where the header ended.
+  if (!RXI_cur_seek(&c, info.pixel_offset))
+    R_msg_print_cont(stdout, R_MSG_SEV_WARNING, 0, "WARNING: At %ld, should be %d\n", long(c.pos),
+                     int(info.pixel_offset));
   int comps = (flags & RX_IMG_FLAG_ADD_ALPHA) ? 4 : 3;
-  bool rle = info.compression != BMP_RGB;
+  bool rle = info.compression == BMP_RLE8 || info.compression == BMP_RLE4;
   if (info.width < 1 || info.height < 1 || info.width > RXI_IMG_MAX_DIM ||
       info.height > RXI_IMG_MAX_DIM) {
     RXI_img_msg(R_MSG_SEV_ERROR, "BMP size %lldx%lld refused\n", (long long)info.width,
                 (long long)info.height);
     return RXI_img_fail(image);
+  }
+  RXI_ImgOut out;
+  if (info.blank) {
+    // Nothing is read: the size alone is the picture. A blank picture is
+    // held to what a file of this size could encode at best, as RLE is.
+    if (RXI_img_out_begin(&out, info.width, info.height, comps, c.size, 128) != 0)
+      return RXI_img_fail(image);
+    return RXI_img_out_finish(&out, image);
   }
   // Uncompressed rows must all be in the file. An RLE pair gives at most
   // 255 pixels and every row needs its two-byte end code.
@@ -261,7 +254,6 @@ int bmp_decode(const uint8_t *data, size_t size, int flags, RX_Image *image, con
     RXI_img_msg(R_MSG_SEV_ERROR, "BMP pixel data is truncated\n");
     return RXI_img_fail(image);
   }
-  RXI_ImgOut out;
   if (RXI_img_out_begin(&out, info.width, info.height, comps, RXI_cur_left(&c), rle ? 128 : 0) != 0)
     return RXI_img_fail(image);
   int result = rle ? bmp_read_rle(&c, &info, &out) : bmp_read_rgb(&c, &info, &out);

@@ -253,9 +253,6 @@ std::vector<BrokenBmp> BrokenBmps() {
   return {
       {"NotBmp", std::string("XM") + std::string(60, '\0'), "is not a BMP-format file"},
       {"ShortHeader", std::string("BM\0\0", 4), "Error reading BMP header"},
-      {"Bitfields", Bmp(1, 1, 32, 3, 0, "", std::string(4, '\0')), "not supported"},
-      {"TwoBits", Bmp(1, 1, 2, 0, 0, pal, std::string(4, '\0')), "not supported"},
-      {"Rle8With24Bits", Bmp(1, 1, 24, 1, 0, "", std::string(4, '\0')), "not supported"},
       {"HugeWidth", Bmp(0x7FFFFFFF, 1, 24, 0, 0, "", std::string(4, '\0')), "refused"},
       {"MinimumHeight", Bmp(1, INT32_MIN, 24, 0, 0, "", std::string(4, '\0')), "refused"},
       {"ZeroWidth", Bmp(0, 1, 24, 0, 0, "", std::string(4, '\0')), "refused"},
@@ -287,10 +284,91 @@ TEST(ImageBmp, BrokenFilesFail) {
     ExpectFailed(r);
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   }
-  std::string offset_past_end = Bmp(1, 1, 24, 0, 0, "", std::string(4, '\0'));
-  uint32_t far = 1u << 30;
-  memcpy(&offset_past_end[10], &far, 4);
-  ExpectFailed(Decode(RXI_img_decode_bmp, offset_past_end));
+}
+
+// A pixel offset the reader cannot reach is reported and the pixels are
+// read from where the header and palette end; when they are not there
+// either, the import fails.
+TEST(ImageBmp, PixelOffsetPastTheEndWarnsAndReadsOn) {
+  std::string pixels("\x10\x20\x30\0", 4);
+  std::string file = Patch32(Bmp(1, 1, 24, 0, 0, "", pixels), 10, 1u << 30);
+  Result r = Decode(RXI_img_decode_bmp, file);
+  ASSERT_EQ(r.rc, 0) << r.out;
+  EXPECT_NE(r.out.find("WARNING: At 54, should be 1073741824\n"), std::string::npos) << r.out;
+  const uint8_t rgb[3] = {0x30, 0x20, 0x10};
+  EXPECT_EQ(memcmp(Px(r), rgb, 3), 0);
+  RXI_img_free(&r.image);
+  Result none = Decode(RXI_img_decode_bmp, file.substr(0, 54));
+  ExpectFailed(none);
+  EXPECT_NE(none.out.find("WARNING: At 54, should be 1073741824\n"), std::string::npos);
+  // Reached: no warning.
+  Result plain = Decode(RXI_img_decode_bmp, Bmp(1, 1, 24, 0, 0, "", pixels));
+  EXPECT_EQ(plain.out.find("WARNING"), std::string::npos) << plain.out;
+  RXI_img_free(&plain.image);
+}
+
+// Compressions the reader has no decoder for (3 and up) and uncompressed
+// depths other than 1, 4, 8 and 24 give the picture's size filled with 255,
+// padding included, and the import succeeds. RLE8 and RLE4 are decoded
+// whatever the depth says.
+TEST(ImageBmp, UndecodedCompressionsAndDepthsGiveABlankPicture) {
+  struct Case {
+    uint32_t bits, compression;
+    bool blank;
+  } cases[] = {
+      {32, 3, true}, {16, 3, true},  {24, 4, true}, {8, 5, true}, {24, 0xFFFFFFFFu, true},
+      {0, 0, true},  {2, 0, true},   {16, 0, true}, {32, 0, true}, {48, 0, true},
+      {1, 0, false}, {4, 0, false},  {8, 0, false}, {24, 0, false},
+      {24, 1, false}, {8, 2, false},
+  };
+  std::string pal(8, '\0');
+  // Enough bytes for 3 x 2 pixels at any of the depths decoded, and an
+  // end-of-line code first for the RLE ones.
+  std::string pixels(32, '\0');
+  for (const Case &c : cases) {
+    for (int flags : {0, int(RX_IMG_FLAG_ADD_ALPHA)}) {
+      SCOPED_TRACE(std::to_string(c.bits) + " bits, compression " + std::to_string(c.compression) +
+                   ", flags " + std::to_string(flags));
+      Result r = Decode(RXI_img_decode_bmp, Bmp(3, 2, c.bits, c.compression, 0, pal, pixels), flags);
+      ASSERT_EQ(r.rc, 0) << r.out;
+      EXPECT_EQ(r.image.status, 0);
+      EXPECT_EQ(r.image.width, 3);
+      EXPECT_EQ(r.image.height, 2);
+      int n = flags ? 4 : 3;
+      EXPECT_EQ(r.image.format, n);
+      int row = (3 * n + 3) & ~3;
+      ASSERT_EQ(r.image.byte_count, 2 * row);
+      bool all_255 = true;
+      for (int i = 0; i < r.image.byte_count; i++) all_255 = all_255 && Px(r)[i] == 255;
+      EXPECT_EQ(all_255, c.blank);
+      RXI_img_free(&r.image);
+    }
+  }
+  // A blank picture is held to what a file of its size could encode.
+  ExpectFailed(Decode(RXI_img_decode_bmp, Bmp(4000, 4000, 32, 3, 0, "", "")));
+}
+
+// Info headers longer than 40 bytes (the 52- and 56-byte variants, the
+// 64-byte OS/2 header, the 108-byte V4 and 124-byte V5 headers that today's
+// tools write) begin with the 40-byte fields: they are decoded, not left
+// empty.
+TEST(ImageBmp, LongerInfoHeadersAreDecoded) {
+  for (const char *name : {"bmp24_7x5.bmp", "bmp8_16x9.bmp", "bmp4_7x5.bmp"}) {
+    std::string file = Fixture(name);
+    Result plain = Decode(RXI_img_decode_bmp, file);
+    uint32_t offset = 0;
+    memcpy(&offset, &file[10], 4);
+    for (uint32_t size : {52u, 56u, 64u, 108u, 124u}) {
+      SCOPED_TRACE(std::string(name) + " header " + std::to_string(size));
+      std::string longer = file;
+      longer.insert(14 + 40, std::string(size - 40, '\0'));
+      longer = Patch32(Patch32(longer, 14, size), 10, offset + size - 40);
+      Result r = Decode(RXI_img_decode_bmp, longer);
+      ExpectSamePicture(plain, r);
+      RXI_img_free(&r.image);
+    }
+    RXI_img_free(&plain.image);
+  }
 }
 
 TEST(ImageBmp, EveryTruncationOfAFixtureIsSafe) {
