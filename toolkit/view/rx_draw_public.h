@@ -65,7 +65,7 @@ int RXI_fbf_update_aspect(RX_FBF *fbf);
 int RXI_fbf_inq_unit_count(int *count);
 // The current frame buffer's unit made current (unit 0 when none).
 int RXI_fbf_make_current();
-// RX_ENV_FBF_RESOLUTION's value: two positive numbers (decimal, 0x or 0
+// Whether a text is a resolution: two positive numbers (decimal, 0x or 0
 // octal) separated by x, "," or ":". -1 (and -1, -1) for anything else.
 int RXI_fbf_parse_resolution(const char *text, int *width, int *height);
 // The reading RX_fbf_create gives RX_ENV_FBF_RESOLUTION: a width and a
