@@ -174,3 +174,23 @@ TEST_F(DrawTest, SceneDrawIsWalkThenDeferredThenEnd) {
   RX_chn_set_callback(chn, RX_CHN_CB_PRE, nullptr, nullptr, 1);
   g_steps_scene = nullptr;
 }
+
+// Each instance is tested against the view volume with its own matrix in
+// front of its parent's view-projection, which draw_instance hands down
+// with the parent placement: a child is seen where its parents put it.
+TEST_F(DrawTest, ChildrenAreCulledWhereTheirParentsPutThem) {
+  RX_OBI *p = Triangle("P", 0, 0, -30);
+  RX_obi_set_bound_state(p, RX_BOUND_UNBOUNDED);
+  RX_OBI *a = Triangle("A", 0, 0, 25);   // at z -5: in view
+  RX_OBI *b = Triangle("B", 0, 0, 35);   // at z +5: behind the eye
+  RX_OBI *g = Triangle("G", 0, 0, -10);  // under A, at z -15: in view
+  RX_OBI *h = Triangle("H", 20, 0, 0);   // under A, at x 20, z -5: far off to the right
+  RX_obi_attach_child(p, a);
+  RX_obi_attach_child(p, b);
+  RX_obi_attach_child(a, g);
+  RX_obi_attach_child(a, h);
+  for (RX_OBI *o : {p, a, b, g, h}) RX_obi_set_draw_callback(o, RecordPre);
+  RX_scn_add_object(scn, p);
+  Frame();
+  EXPECT_EQ(Events(), (std::vector<std::string>{"geometry P", "geometry A", "geometry G"}));
+}
