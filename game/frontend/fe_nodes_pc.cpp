@@ -29,8 +29,6 @@ int EngineVoice = -1;
 
 namespace {
 
-constexpr int ESCAPE_KEY = 7;
-
 int main_arg, option_arg, control_arg, difficulty_arg, level_arg, credit_arg;
 
 // --- the films and the routing after them -------------------------------
