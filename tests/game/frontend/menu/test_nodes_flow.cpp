@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,7 @@ class NodeFlow : public ::testing::Test {
     dir_.Write("track/.keep", "");
     ASSERT_EQ(chdir(dir_.File("run").c_str()), 0);
     GAME_reset_level_state();
-    saved_script_ = LevelScripts[0];
+    std::copy(std::begin(LevelScripts), std::end(LevelScripts), saved_scripts_);
     LevelScripts[0] = {FixtureLoad, FixtureNothing, FixtureNothing, FixtureNothing, nullptr};
     InitLevelTable();
     KeyHandlerTestReset();
@@ -98,7 +100,9 @@ class NodeFlow : public ::testing::Test {
     KeyHandlerTestReset();
     KeyTestReset();
     SwitchTestReset();
-    LevelScripts[0] = saved_script_;
+    std::copy(std::begin(saved_scripts_), std::end(saved_scripts_), LevelScripts);
+    UnlockMask = 0;
+    FreeLanguage();
     GAME_reset_level_state();
     InitLevelTable();
     ASSERT_EQ(chdir(saved_), 0);
@@ -169,7 +173,7 @@ class NodeFlow : public ::testing::Test {
   }
   krv_test::ScratchDir dir_;
   char saved_[4096];
-  LevelScript saved_script_;
+  LevelScript saved_scripts_[LEVEL_SCRIPT_ROWS];
   std::vector<std::string> trace_;
   bool real_clock_ = false;
   uint64_t clock_ticks_ = 0;
@@ -904,7 +908,6 @@ std::string ScrambledTexts() {
 // 8 s. (Canyon's row here loads nothing; like every level's but Prairie's
 // its set-up leaves the pause alone.)
 TEST_F(NodeFlow, CanyonsWaitToStartRunsOnTheGameClock) {
-  const LevelScript canyon = LevelScripts[2];
   LevelScripts[2] = {FixtureLoad, FixtureNothing, FixtureNothing, FixtureNothing, nullptr};
   InitLevelTable();
   dir_.Write("run/texts.lgn", ScrambledTexts());
@@ -963,9 +966,6 @@ TEST_F(NodeFlow, CanyonsWaitToStartRunsOnTheGameClock) {
     // Shown again after 8 s hidden; hidden again after 5 s shown.
     EXPECT_NEAR(held, table_changes[i].second ? 8.0f : 5.0f, 0.05f) << i;
   }
-  FreeLanguage();
-  UnlockMask = 0;
-  LevelScripts[2] = canyon;
 }
 
 // The after-play screens leave the pause off and its switch locked
