@@ -18,6 +18,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "game_test_support.h"
+#include "dplay_testhooks.h"
 #include "krv_testing.h"
 #include "netplay_local.h"
 #include "plat_public.h"
@@ -339,6 +340,22 @@ TEST_F(NetPlay, TheErrorBoxBelongsToTheActiveWindow) {
   EXPECT_EQ(W32_message_box_owner(0), nullptr);
   EXPECT_EQ(W32_message_box_owner(1), active);
   EXPECT_EQ(W32_message_box_owner(2), main);
+
+  // The connection dialog, when DirectPlay cannot list its connections,
+  // says so through NetErrorBox and closes as cancelled.
+  PLAT_clock_use_fake(0);
+  W32_test_com_require_init(false);
+  W32_dialog_script_load_text("");
+  DPLAY_test_fail("EnumConnections", DPERR_UNAVAILABLE, 1);
+  EXPECT_EQ(NetConnectionDialog(nullptr), 0);
+  ASSERT_EQ(W32_message_box_count(), 4);
+  EXPECT_STREQ(W32_message_box_log(3), "|UNAVAILABLE|1");
+  EXPECT_EQ(W32_message_box_owner(3), active);
+  DPLAY_test_reset();
+  NetReleaseDirectPlay();
+  W32_test_com_require_init(true);
+  PLAT_clock_use_real();
+
   W32_test_set_focus(nullptr);
   MainWindow = saved_main;
   DestroyWindow(active);

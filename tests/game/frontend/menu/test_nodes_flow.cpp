@@ -35,6 +35,7 @@
 #include "rx_time_local.h"
 #include "svc_sound_local.h"
 #include "win32_async.h"
+#include "win32_dialog.h"
 #include "win32_thread.h"
 
 namespace {
@@ -759,6 +760,7 @@ TEST_F(PlayFlow, ANetworkStartJoinsOnceTheVehicleStandsReady) {
   PlayerState.WeaponsEnabled = 0;
   PlayerState.Ammo[0] = 0;
   join_seen = JoinSeen{};
+  W32_dialog_reset();
   W32_test_fail_create_thread(1);  // no pump thread: the level loads on this one
   GAME_set_trace([](const char *step) {
     join_seen.steps.push_back(step);
@@ -773,6 +775,11 @@ TEST_F(PlayFlow, ANetworkStartJoinsOnceTheVehicleStandsReady) {
   }
   GAME_set_trace(nullptr);
   W32_test_fail_create_thread(0);
+  // The pump thread that could not start is reported by NetResourceBox.
+  ASSERT_EQ(W32_message_box_count(), 1);
+  EXPECT_NE(std::string(W32_message_box_log(0)).find("|Can't initialize the network layer."), std::string::npos)
+      << W32_message_box_log(0);
+  W32_dialog_reset();
   ASSERT_FALSE(join_seen.steps.empty());
   EXPECT_EQ(join_seen.steps.back(), "NetGameJoin");
   EXPECT_EQ(join_seen.weapons_enabled, 1);
