@@ -106,6 +106,9 @@ int StartNetGame(int level, int flags);
 typedef int (*PlayerClampFn)();
 typedef int (*PlayerGroundFn)(const float *front, const float *back);
 extern PlayerClampFn PlayerClampFns[7];
+// The current level's clamp from its row (Prairie's box, Tunnel's empty
+// clamp, Canyon's area); 0 on a level without one.
+int ClampPlayerForLevel();
 // The levels' ground rule for the two probe points: a probe less than
 // clearance over the ground lifts the player (and both probes) by the
 // difference and stops his fall; flags 4 (front) and 8 (back) for the

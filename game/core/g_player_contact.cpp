@@ -336,12 +336,17 @@ int MovePlayer() {
   return PlacePlayer();
 }
 
+int ClampPlayerForLevel() {
+  const int level = CurrentLevel;
+  if (level < 0 || level >= 7 || !PlayerClampFns[level]) return 0;
+  return PlayerClampFns[level]();
+}
+
 int UpdatePlayerMotion() {
   PlacePlayer();
   PlayerState.ContactFlags = 0;
   if (InputKind != 1) return MovePlayer();
-  int level = CurrentLevel;
-  if (level >= 0 && level < 7 && PlayerClampFns[level]) PlayerClampFns[level]();
+  ClampPlayerForLevel();
   return 0;
 }
 

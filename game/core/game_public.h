@@ -201,6 +201,12 @@ struct UnitTankBlock {
   int32_t Hover;
 };
 
+// Another player's vehicle in a network game: the size of its model's
+// bounding box along x, y and z, as placed (scale included).
+struct ActorRemoteBlock {
+  float Extent[3];
+};
+
 // Room for the behaviour blocks of every kind (pickups, enemy units with
 // their waypoints, level actors). All kinds share one allocation size, as
 // the original 5864-byte record did.
@@ -242,6 +248,7 @@ struct ActorRecord {
     UnitGunBlock Gun;
     UnitPatriotBlock Patriot;
     UnitTankBlock Tank;
+    ActorRemoteBlock Remote;
     unsigned char Bytes[ACTOR_BEHAVIOUR_BYTES];
   } Behaviour;
 };

@@ -92,3 +92,9 @@ int LayoutText(int mode, float width, float height, const char *text, float x, f
                FeQuad *out, int max);
 // The advance of a code in 1/32 of the glyph width.
 int GlyphAdvance(unsigned char code);
+// One glyph quad from (x0, y0) to (x1, y1) and, for an accented code, its
+// accent one row above; drawn inside the caller's open GL_QUADS block with
+// ALPHABET current (DrawString and DrawStringFixed call it per character).
+// height is the text's cell height (the inverted question mark sits lower
+// by an eighth of it). Returns the quads drawn.
+int DrawGlyph(int code, float x0, float y0, float x1, float y1, float height);

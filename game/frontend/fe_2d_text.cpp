@@ -157,34 +157,62 @@ void fe_emit(const FeQuad &q) {
   glVertex3f(q.x0, q.y1, q.top_z);
 }
 
+// The glyph row of a text at y, snapped to the 480 screen lines.
+void fe_rows(float y, float height, float *y0, float *y1) {
+  *y0 = fe_snap(y) - 0.0018f;
+  *y1 = fe_snap(y + height * 1.1347518f) + 0.0018f;
+}
+
+// Moves the pen past a code: the fixed writer (mode 1) steps the width of
+// "9" and takes the colon's narrower place back.
+void fe_step(int mode, unsigned char code, float gw, float *x) {
+  const float u = gw / 32.0f;
+  if (mode == 1) {
+    *x += 35.0f * u;
+    if (code == ':') *x -= gw * FE_COLON_BACK;
+  } else {
+    *x += fe_font().advance[code] * u;
+  }
+}
+
 constexpr int FE_QUADS_MAX = 2 * FE_ITEM_TEXT;
 
-int fe_draw(int mode, float width, float height, const char *text, float x, float y, float red,
-            float green, float blue, float alpha) {
-  if (!text) return -1;
+// The band writer: its quads are cut to the band, so they are laid out
+// first (in pieces of whole glyphs for a long text) and drawn as cut.
+void fe_draw_band(float width, float height, const char *text, float x, float y) {
   FeQuad quads[FE_QUADS_MAX];
-  // Longer texts are drawn in pieces of whole glyphs.
-  size_t len = std::strlen(text);
-  float gw = width * 0.7f, u = gw / 32.0f;
-  glColor4f(red, green, blue, alpha);
-  RX_Txr *font = nullptr;
-  RX_txr_inq_by_name("ALPHABET", &font);
-  RX_txr_set_current(font);
-  glBegin(GL_QUADS);
+  const size_t len = std::strlen(text);
+  const float gw = width * 0.7f;
   char piece[FE_ITEM_TEXT];
   for (size_t at = 0; at < len;) {
     size_t take = len - at < FE_ITEM_TEXT - 1 ? len - at : FE_ITEM_TEXT - 1;
     std::memcpy(piece, text + at, take);
     piece[take] = '\0';
-    int n = LayoutText(mode, width, height, piece, x, y, quads, FE_QUADS_MAX);
+    int n = LayoutText(2, width, height, piece, x, y, quads, FE_QUADS_MAX);
     for (int i = 0; i < n && i < FE_QUADS_MAX; i++) fe_emit(quads[i]);
-    float w = 0.0f;
-    if (mode == 1)
-      MeasureTextFixed(width, piece, &w);
-    else
-      for (size_t i = 0; i < take; i++) w += fe_font().advance[uint8_t(piece[i])] * u;
-    x += w;
+    for (size_t i = 0; i < take; i++) fe_step(2, uint8_t(piece[i]), gw, &x);
     at += take;
+  }
+}
+
+int fe_draw(int mode, float width, float height, const char *text, float x, float y, float red,
+            float green, float blue, float alpha) {
+  if (!text) return -1;
+  glColor4f(red, green, blue, alpha);
+  RX_Txr *font = nullptr;
+  RX_txr_inq_by_name("ALPHABET", &font);
+  RX_txr_set_current(font);
+  glBegin(GL_QUADS);
+  if (mode == 2) {
+    fe_draw_band(width, height, text, x, y);
+  } else {
+    const float gw = width * 0.7f;
+    float y0 = 0.0f, y1 = 0.0f;
+    fe_rows(y, height, &y0, &y1);
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
+      if (*p != ' ') DrawGlyph(*p, x, y0, x + gw, y1, height);
+      fe_step(mode, *p, gw, &x);
+    }
   }
   glEnd();
   RX_txr_set_current(nullptr);
@@ -195,12 +223,21 @@ int fe_draw(int mode, float width, float height, const char *text, float x, floa
 
 int GlyphAdvance(unsigned char code) { return fe_font().advance[code]; }
 
+int DrawGlyph(int code, float x0, float y0, float x1, float y1, float height) {
+  FeQuad quads[2];
+  int n = 0;
+  const float accent_top = y1 + (y1 - y0);  // the accent sits on the glyph, one row high
+  fe_glyph(uint8_t(code), x0, y0, x1, y1, y1, accent_top, height, false, quads, 2, &n);
+  for (int i = 0; i < n; i++) fe_emit(quads[i]);
+  return n;
+}
+
 int LayoutText(int mode, float width, float height, const char *text, float x, float y,
                FeQuad *out, int max) {
   if (!text) return 0;
-  const FeFont &f = fe_font();
-  float gw = width * 0.7f, gh = height * 1.1347518f, u = gw / 32.0f;
-  float y0 = fe_snap(y) - 0.0018f, y1 = fe_snap(y + gh) + 0.0018f;
+  const float gw = width * 0.7f, gh = height * 1.1347518f;
+  float y0 = 0.0f, y1 = 0.0f;
+  fe_rows(y, height, &y0, &y1);
   bool band = mode == 2;
   // The band writer's accent row is snapped like the glyph row.
   float ay1 = band ? fe_snap(y1 + gh) + 0.0018f : y1 + (y1 - y0);
@@ -209,12 +246,7 @@ int LayoutText(int mode, float width, float height, const char *text, float x, f
   int n = 0;
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
     if (*p != ' ') fe_glyph(*p, x, y0, x + gw, y1, y1, ay1, height, band, out, max, &n);
-    if (mode == 1) {
-      x += 35.0f * u;
-      if (*p == ':') x -= gw * FE_COLON_BACK;
-    } else {
-      x += f.advance[*p] * u;
-    }
+    fe_step(mode, *p, gw, &x);
   }
   return n;
 }

@@ -75,9 +75,8 @@ void dlg_draw() {
     bool highlighted = dlg.choice == b;
     bool pressed = (highlighted && (dlg.bits & DLG_SELECT)) ||
                    ((MouseButtons & 1) && dlg_pointer_in(box)) || (b == 2 && (dlg.bits & DLG_HOLD));
-    if (highlighted)
-      MenuOutline(box.x0 - 0.0042f, box.y0 - 0.0042f, box.x1 + 0.0042f, box.y1 + 0.0042f, 0, 0, 0, 1);
-    MenuBevelBox(box.x0, box.y0, box.x1, box.y1, face, pressed ? 1 : 0);
+    const float corners[4] = {box.x0, box.y0, box.x1, box.y1};
+    DrawDialogButton(corners, highlighted, pressed);
     const char *label = TextByIndex(b == 1 ? 122 : 121);
     if (!label) label = b == 1 ? "OK" : "CANCEL";
     float w = float(TextWidth(label)) / 320.0f;
@@ -98,6 +97,15 @@ int dlg_close(int answer) {
 }
 
 }  // namespace
+
+int DrawDialogButton(const float *box, int highlighted, int pressed) {
+  if (!box) return -1;
+  static const float kFace[3] = {0.75f, 0.75f, 0.75f};
+  if (highlighted)
+    MenuOutline(box[0] - 0.0042f, box[1] - 0.0042f, box[2] + 0.0042f, box[3] + 0.0042f, 0, 0, 0, 1);
+  MenuBevelBox(box[0], box[1], box[2], box[3], kFace, pressed ? 1 : 0);
+  return 0;
+}
 
 int OpenChoiceDialog(float x, float y, int buttons, const char *first, const char *second,
                      const char *third) {

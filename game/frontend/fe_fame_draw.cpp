@@ -128,7 +128,7 @@ int DrawArrowHead(float x, float y, float size, const float *colour) {
   // Two triangles sharing the tip and the notch: the upper from the top
   // corner, the lower from the bottom corner.
   const float tip_x = x + dir * 0.95f * size, tip_y = y - 0.11f * size;
-  const float notch_x = x + dir * 0.59f * size, notch_y = y + 0.31f * size - 0.31f * size;
+  const float notch_x = x + dir * 0.59f * size, notch_y = y + 0.31f * size;
   const float back_x = x + dir * 0.365f * size;
   glColor4fv(colour);
   glBegin(GL_POLYGON);

@@ -148,6 +148,10 @@ void MENU_test_reset();
 int OpenChoiceDialog(float x, float y, int buttons, const char *first, const char *second,
                      const char *third);
 int RunChoiceDialog();
+// One button of the choice dialog, box = x0, y0, x1, y1: grey with a
+// bevel (its colours swapped while pressed) and, when highlighted, a black
+// outline 0.0042 outside the box.
+int DrawDialogButton(const float *box, int highlighted, int pressed);
 int ChoiceDialogKeys(int key, int down);
 int ChoiceDialogOpen();
 int ChoiceDialogChoice();

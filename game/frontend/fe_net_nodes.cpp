@@ -33,8 +33,7 @@ int GameNetworkFrame() {
   UpdatePlayer();
   SendPlayerMotion(1);
   if (GameFrameNet() != 0) {
-    SetPause(0);
-    LockPauseSwitch(1);
+    PauseOffLocked();
     std::printf("Krovane: network game over\n");
     std::fflush(stdout);
     NodeGo("PCG_Nod_Network_Stat", 0, 0);

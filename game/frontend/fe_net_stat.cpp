@@ -64,11 +64,10 @@ bool rising_press() {
 
 int NetworkStatEnter(int from_escape, int from_menu) {
   SetMenuScene(1);
-  ShowHud(0);
-  LockHudSwitch(1);
-  LockTexturingSwitch(1, 1);
-  SetPause(0);
-  LockPauseSwitch(1);
+  MenuSwitches();
+  // Opened by the escape key, the pause it locked on is let go here: the
+  // results wait on the game clock.
+  PauseOffLocked();
   g_stat = NetStatScreen{};
   g_stat.from_escape = from_escape;
   g_stat.from_menu = from_menu;
@@ -111,7 +110,7 @@ int NetworkStatFrame() {
     if (LobbyStart) {
       // A lobby's game ends with the program, successfully.
       g_stat.ended = 1;
-      PostQuitMessage(0);
+      NodesEndProgram(0);
       return 0;
     }
     // The game is over: nothing to escape back into.

@@ -65,6 +65,14 @@ void PauseLocked() {
   LockPauseSwitch(1);
 }
 
+// The lock is let go first: a pause switch a menu left locked refuses the
+// change otherwise, and the screen would run with the clock held.
+void PauseOffLocked() {
+  LockPauseSwitch(0);
+  SetPause(0);
+  LockPauseSwitch(1);
+}
+
 int LoadStep(int already) {
   if (already) {
     // The level is in place: the load node's frame picks the next node.

@@ -169,6 +169,11 @@ int ArcadeEscapeFrame() {
 
 void NODES_test_set_shutdown(int (*fn)()) { nodes_shutdown = fn ? fn : RX_sys_shutdown; }
 
+void NodesEndProgram(int status) {
+  nodes_shutdown();
+  GAME_exit(status);
+}
+
 void PcEscapeForget() {
   pc_saved = nullptr;
   pc_hud_was = 0;

@@ -7,13 +7,20 @@
 void MenuSwitches();
 // HUD shown in layout 3, texturing and pause unlocked, pause off.
 void PlaySwitches();
+// Pause on and its switch locked (the menus over a game).
 void PauseLocked();
+// Pause off and its switch locked, whatever held it before: the after-play
+// screens run the game clock while the player's keys cannot pause it.
+void PauseOffLocked();
 
 int PcEscapeEnter(int kind, int unused);
 int PcEscapeFrame();
 int ArcadeEscapeEnter(int a, int b);
 int ArcadeEscapeFrame();
 void NodesEscapeReset();
+// The program ends here: the toolkit shut down (tests replace it,
+// NODES_test_set_shutdown), then the process exits with the status.
+void NodesEndProgram(int status);
 // Forgets the play node the escape key left: a new game begins, or the
 // one left is over, so the next escape key opens the menu again.
 void PcEscapeForget();
@@ -34,6 +41,9 @@ int WaitToStartFrame();
 int ContinueEnter(int a, int b);
 int ContinueFrame();
 int NodeLeaveNothing();
+// The load screen's looping engine sound (-1 none): the load's end stops
+// it, and so does the first frame of a death.
+extern int EngineVoice;
 // The play node's death wait forgotten.
 void PcGameReset();
 // The arcade set's credits (F8 adds one; a game costs CreditsPerGame).

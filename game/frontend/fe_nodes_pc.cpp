@@ -25,12 +25,11 @@
 #include "win32.h"
 #include "win32_async.h"
 
+int EngineVoice = -1;
+
 namespace {
 
-constexpr int ESCAPE_KEY = 7;
-
 int main_arg, option_arg, control_arg, difficulty_arg, level_arg, credit_arg;
-int engine_voice = -1;
 
 // --- the films and the routing after them -------------------------------
 
@@ -350,15 +349,15 @@ int load_draw() {
 int load_enter(int, int) {
   char engine[] = "ENGINE01";
   engine[7] = char('1' + RandomInt(3));
-  engine_voice = LoopSoundOn(engine, nullptr, 10);
-  SetVoicePersistent(engine_voice, 1);  // it plays on over the level change
+  EngineVoice = LoopSoundOn(engine, nullptr, 10);
+  SetVoicePersistent(EngineVoice, 1);  // it plays on over the level change
   QueueDisplay2D(load_draw);
   return 0;
 }
 
 void load_done() {
-  StopVoice(engine_voice);
-  engine_voice = -1;
+  StopVoice(EngineVoice);
+  EngineVoice = -1;
   PlaySoundOnce("TRANSIT", nullptr, 10);
 }
 
@@ -381,8 +380,8 @@ int load_frame() {
   if (!switched) {
     // A level that cannot be played yet: back to the choice of levels.
     std::printf("Krovane: level %d cannot be played in this build\n", LevelToLoad);
-    StopVoice(engine_voice);
-    engine_voice = -1;
+    StopVoice(EngineVoice);
+    EngineVoice = -1;
     EscapeBlocked = 1;  // there is no game to escape from
     NodeGo("PCG_Nod_Level_Menu", CameFromGame, 0);
     return 0;
@@ -435,6 +434,8 @@ void game_death() {
   if (!death_waiting) {
     death_waiting = 1;
     death_time = GameClock;
+    StopVoice(EngineVoice);
+    EngineVoice = -1;
     char die[8];
     std::snprintf(die, sizeof die, "DIE%02d", RandomInt(14));
     PlaySoundOnce(die, nullptr, 10);
@@ -467,9 +468,7 @@ int game_frame() {
     NodeGo("PCG_Nod_Game", CurrentLevel, 1);
     return 0;
   }
-  LockPauseSwitch(0);
-  SetPause(0);
-  LockPauseSwitch(1);
+  PauseOffLocked();
   if (result == -1) {
     game_death();
     return 0;

@@ -324,7 +324,7 @@ int HallOfFameFrame() {
 int WaitToStartEnter(int kind, int) {
   SetMenuScene(0);
   MenuSwitches();
-  PauseLocked();
+  PauseOffLocked();
   ScoreEventReset(level_ok() ? CurrentLevel : 0);
   ps.start = GameClock;
   ps.message = kind;
@@ -359,7 +359,7 @@ int WaitToStartFrame() {
 int ContinueEnter(int, int) {
   SetMenuScene(0);
   MenuSwitches();
-  PauseLocked();
+  PauseOffLocked();
   ps.start = GameClock;
   SetScreenMode(GetScreenMode());
   remember_input();

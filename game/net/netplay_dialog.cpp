@@ -393,7 +393,7 @@ bool create_directplay() {
   void *dp = nullptr;
   HRESULT hr = CoCreateInstance(CLSID_DirectPlay, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlay3A, &dp);
   if (hr != DP_OK || !dp) {
-    NetErrorBoxHook(hr);
+    NetErrorBox(hr);
     return false;
   }
   gpDirectPlay3A = static_cast<IDirectPlay3A *>(dp);
@@ -490,7 +490,7 @@ INT_PTR select_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM) {
     desc.guidApplication = kApplication;
     HRESULT hr = gpDirectPlay3A->Open(&desc, DPOPEN_JOIN);
     if (hr != DP_OK) {
-      NetErrorBoxHook(hr);
+      NetErrorBox(hr);
       SetTimer(dlg, 1, 500, nullptr);
       return TRUE;
     }
@@ -510,7 +510,7 @@ INT_PTR connection_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM param) {
     if (!create_directplay()) hr = DPERR_GENERIC;
     else hr = gpDirectPlay3A->EnumConnections(&kApplication, on_connection, dlg, DPCONNECTION_DIRECTPLAY);
     if (hr != DP_OK) {
-      NetErrorBoxHook(hr);
+      NetErrorBox(hr);
       EndDialog(dlg, IDCANCEL);
       return TRUE;
     }
@@ -538,7 +538,7 @@ INT_PTR connection_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM param) {
     if (hr == DP_OK) hr = gpDirectPlay3A->Open(&desc, DPOPEN_CREATE);
     if (hr == DP_OK) hr = create_local_player(dlg);
     if (hr != DP_OK) {
-      NetErrorBoxHook(hr);
+      NetErrorBox(hr);
       recreate_directplay();
       return TRUE;
     }
@@ -547,7 +547,7 @@ INT_PTR connection_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM param) {
   } else {
     HRESULT hr = gpDirectPlay3A->InitializeConnection(connections[size_t(c)].data(), 0);
     if (hr != DP_OK) {
-      NetErrorBoxHook(hr);
+      NetErrorBox(hr);
       return TRUE;
     }
     if (DialogBoxParamA(nullptr, MAKEINTRESOURCEA(dialog_id(DLG_SELECT)), dlg, select_proc, 0) != IDOK) {
@@ -556,7 +556,7 @@ INT_PTR connection_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM param) {
     }
     hr = create_local_player(dlg);
     if (hr != DP_OK) {
-      NetErrorBoxHook(hr);
+      NetErrorBox(hr);
       recreate_directplay();
       return TRUE;
     }
@@ -612,7 +612,7 @@ int NetConnectionDialog(void *instance) {
   INT_PTR r = DialogBoxParamA(instance, MAKEINTRESOURCEA(dialog_id(DLG_CONNECTION)), nullptr, connection_proc,
                               LPARAM(reinterpret_cast<intptr_t>(instance)));
   connections.clear();
-  if (r < 0) NetResourceBoxHook(3);
+  if (r < 0) NetResourceBox(3);
   if (r != IDOK) NetReleaseDirectPlay();
   return r == IDOK ? 1 : 0;
 }
@@ -623,7 +623,7 @@ int NetMultiplayerDialog(void *instance) {
   INT_PTR r = DialogBoxParamA(instance, MAKEINTRESOURCEA(dialog_id(DLG_MULTIPLAYER)), nullptr, multiplayer_proc, 0);
   mp_dialog = nullptr;
   free_brushes();
-  if (r < 0) NetResourceBoxHook(3);
+  if (r < 0) NetResourceBox(3);
   return r == IDOK ? 1 : 0;
 }
 

@@ -29,8 +29,11 @@ void NetDialogRefreshHook();
 void NetDialogDropPlayerHook(DPID id);
 void NetDialogTakeHostHook();
 void NetDialogChatHook(DPID from, const char *text);
-void NetErrorBoxHook(HRESULT code);
-void NetResourceBoxHook(int id);
+// A DirectPlay error for the player, over the active window (nothing for
+// success or a cancel); a resource failure (1 network, 2 memory,
+// 3 dialogs) over the main window.
+void NetErrorBox(HRESULT code);
+void NetResourceBox(int id);
 
 // Prints what this process saw of the session (slots, names, teams, poses)
 // and the records it sent, by type.

@@ -139,6 +139,10 @@ RX_OBI *NetPlayerModel(int team) {
   RX_scn_add_object(MainScene, obi);
   RX_obi_set_sort_class(obi, 99);
   RX_obi_set_scale(obi, 1.7f, 1.7f, 1.7f);
+  float box[6] = {0, 0, 0, 0, 0, 0};
+  int state = -1;
+  if (RX_obi_inq_bound_world(obi, box, &state) == 0 && state == RX_BOUND_VALID)
+    for (int a = 0; a < 3; a++) r->Behaviour.Remote.Extent[a] = box[2 * a + 1] - box[2 * a];
   RX_obi_set_callback_data(obi, ACTOR_RECORD_SIZE, r);
   RX_obi_set_user_data(obi, ACTOR_RECORD_SIZE, r);
   RX_obi_set_callback(obi, NetPlayerRadarCallback);
@@ -282,7 +286,7 @@ int NetBuoyWatch(RX_OBI *, void *data) {
   bool odd = int(GameClock * 4.0f) & 1;
   if (GameClock - w->last_lock < 0.5f && NetSettings.game_state <= 1 && !PauseFlag) {
     if (odd) {
-      static const float kWarning[4] = {1.0f, 0.2f, 0.1f, 1.0f};
+      static const float kWarning[4] = {1.0f, 0.0f, 0.0f, 0.5f};  // the HUD's red
       QueueDisplay2DStringCentered(0.03f, 0.045f, TextByIndex(82), 0.0f, 0.2f, kWarning);
       if (w->voice < 0) {
         w->voice = PlaySoundOn("LOCKED", GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId), 8);

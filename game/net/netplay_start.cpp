@@ -52,16 +52,18 @@ void update_from_pump() { NetUpdate(); }
 
 }  // namespace
 
-void NetErrorBoxHook(HRESULT code) {
+void NetErrorBox(HRESULT code) {
   if (code >= 0 || code == DPERR_USERCANCEL) return;
   char text[64];
   const char *shown;
   if (code == DPERR_NONEWPLAYERS) shown = TextByIndex(104);
   else shown = NetErrorShortName(code, text, sizeof text) ? text : "Unknown DirectPlay Error";
-  MessageBoxA(nullptr, shown ? shown : "", TextByIndex(49), MB_OK | MB_ICONERROR);
+  // Over whichever window the player looks at: a set-up dialog or the game.
+  HWND owner = static_cast<HWND>(GetActiveWindow());
+  MessageBoxA(owner, shown ? shown : "", TextByIndex(49), MB_OK | MB_ICONERROR);
 }
 
-void NetResourceBoxHook(int id) {
+void NetResourceBox(int id) {
   static const char *const kTexts[] = {
       nullptr,
       "Can't initialize the network layer.  Your computer may be out of memory, or not set up "
@@ -206,7 +208,7 @@ int NetGameBegin(int level) {
   NetApplySettings();
   // The session stays answered while the level loads.
   int pumping = NetPumpThreadStart(update_from_pump) == 0;
-  if (!pumping) NetResourceBoxHook(1);
+  if (!pumping) NetResourceBox(1);
   int switched = SwitchLevel(level, 0);
   if (pumping) NetPumpThreadStop();
   if (switched != 1) std::fprintf(stderr, "Krovane: the network game plays without level %d\n", level);

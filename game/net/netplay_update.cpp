@@ -342,8 +342,8 @@ void NetInstallGameHooks() {
   NetHooks.mission_remaining = hook_mission_remaining;
   NetHooks.clock_reply = hook_clock_reply;
   NetHooks.dialog_chat = NetDialogChatHook;
-  NetHooks.error_box = NetErrorBoxHook;
-  NetHooks.resource_box = NetResourceBoxHook;
+  NetHooks.error_box = NetErrorBox;
+  NetHooks.resource_box = NetResourceBox;
 }
 
 void NetForgetClaims() {

@@ -40,6 +40,7 @@ std::vector<std::pair<int, std::unique_ptr<W32_Template>>> templates;
 std::deque<W32_Action> actions;
 std::deque<int> box_answers;
 std::vector<std::string> box_log;
+std::vector<HWND> box_owners;  // beside the log, by index
 bool script_read;
 std::string test_user, test_computer;
 bool test_names;
@@ -608,7 +609,7 @@ int box_on_display(const char *text, const char *caption, UINT type) {
 
 }  // namespace
 
-int MessageBoxA(HWND, const char *text, const char *caption, UINT type) {
+int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type) {
   read_script();
   int answer;
   if (!box_answers.empty()) {
@@ -627,6 +628,7 @@ int MessageBoxA(HWND, const char *text, const char *caption, UINT type) {
   char line[512];
   std::snprintf(line, sizeof line, "%s|%s|%d", caption ? caption : "", text ? text : "", answer);
   box_log.push_back(line);
+  box_owners.push_back(owner);
   return answer;
 }
 
@@ -682,6 +684,7 @@ void W32_dialog_reset() {
   actions.clear();
   box_answers.clear();
   box_log.clear();
+  box_owners.clear();
   script_read = false;
   test_names = false;
 }
@@ -690,6 +693,10 @@ int W32_message_box_count() { return int(box_log.size()); }
 
 const char *W32_message_box_log(int index) {
   return index >= 0 && index < int(box_log.size()) ? box_log[size_t(index)].c_str() : nullptr;
+}
+
+HWND W32_message_box_owner(int index) {
+  return index >= 0 && index < int(box_owners.size()) ? box_owners[size_t(index)] : nullptr;
 }
 
 void W32_test_set_names(const char *user, const char *computer) {

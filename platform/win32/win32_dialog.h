@@ -238,6 +238,8 @@ int W32_dialog_script_load_text(const char *text);
 void W32_dialog_reset();
 int W32_message_box_count();
 const char *W32_message_box_log(int index);
+// The window a logged box was given as its owner (null: none).
+HWND W32_message_box_owner(int index);
 void W32_test_set_names(const char *user, const char *computer);
 // The dialog opened last of those open (null: none); where a control of an
 // open dialog lies in the game window's client area (FALSE for a control

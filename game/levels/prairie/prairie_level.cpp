@@ -184,6 +184,21 @@ int PrairieCollisionBank() {
   return BankBuild("IPC_BANK", kBank, int(std::size(kBank)), NetGameActive ? "MISLNUKE" : nullptr);
 }
 
+namespace {
+
+// The trees are grouped in a 2 x 2 grid over the terrain as it stands in
+// the world (its box is x0, x1, y0, y1, z0, z1; the grouping takes the two
+// corners).
+void group_trees_over(RX_OBI *terrain) {
+  float world[6] = {0, 0, 0, 0, 0, 0};
+  int state = -1;
+  if (!terrain || RX_obi_inq_bound_world(terrain, world, &state) != 0 || state != RX_BOUND_VALID) return;
+  const float box[6] = {world[0], world[2], world[4], world[1], world[3], world[5]};
+  GroupTreesByCell(box, 2);
+}
+
+}  // namespace
+
 int InitPrairie() {
   GroupTreesByCell(nullptr, 0);
   PrairieCollisionBank();
@@ -289,9 +304,7 @@ int InitPrairie() {
   FieldOfViewBase = EffectsDetailLevel == 0 ? 30.0f : EffectsDetailLevel == 1 ? 40.0f : 50.0f;
   UpdateFieldOfView(1);
   PrairieWorldSync(1);
-  LevelRecord &l = LevelTable[0];
-  const float box[6] = {l.Min[0], l.Min[1], l.Min[2], l.Max[0], l.Max[1], l.Max[2]};
-  GroupTreesByCell(box, 2);
+  group_trees_over(terrain);
   return 1;
 }
 

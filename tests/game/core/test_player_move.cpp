@@ -2,7 +2,9 @@
 // numbers worked by hand from the movement model. Ticks are 1/32 s, so the
 // frame factor is exactly 0.9375.
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,49 @@ TEST_F(Move, LevelBoundsOnEachSide) {
     EXPECT_LE(std::fabs(PlayerState.Position[0]), 10000.0f);
     EXPECT_LE(std::fabs(PlayerState.Position[2]), 10000.0f);
   }
+}
+
+namespace {
+
+int clamp_calls[7];
+int ClampRow0() { return ++clamp_calls[0], 0; }
+int ClampRow1() { return ++clamp_calls[1], 0; }
+int ClampRow2() { return ++clamp_calls[2], 0; }
+
+}  // namespace
+
+// Under free control (input kind 1) the motion step hands the player to
+// the current level's clamp instead of moving him: Prairie's, Tunnel's
+// and Canyon's rows; a level without a row, or no level, gets none.
+TEST_F(Move, FreeControlClampsThePlayerForTheLevel) {
+  PlayerClampFn saved[7];
+  std::copy(std::begin(PlayerClampFns), std::end(PlayerClampFns), saved);
+  std::fill(std::begin(PlayerClampFns), std::end(PlayerClampFns), nullptr);
+  PlayerClampFns[0] = ClampRow0;
+  PlayerClampFns[1] = ClampRow1;
+  PlayerClampFns[2] = ClampRow2;
+  const int saved_level = CurrentLevel, saved_kind = InputKind;
+  InputKind = 1;
+  struct Case {
+    int level, row;  // the row called, -1 none
+  } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, -1}, {6, -1}, {-1, -1}, {7, -1}};
+  for (const Case &c : cases) {
+    std::fill(std::begin(clamp_calls), std::end(clamp_calls), 0);
+    CurrentLevel = c.level;
+    PlayerState.Velocity[0] = 300.0f;
+    const float x = PlayerState.Position[0];
+    UpdatePlayerMotion();
+    for (int row = 0; row < 7; row++) EXPECT_EQ(clamp_calls[row], row == c.row ? 1 : 0) << c.level;
+    EXPECT_FLOAT_EQ(PlayerState.Position[0], x) << "not moved by its velocity, level " << c.level;
+  }
+  // The same dispatch asked directly.
+  std::fill(std::begin(clamp_calls), std::end(clamp_calls), 0);
+  CurrentLevel = 2;
+  ClampPlayerForLevel();
+  EXPECT_EQ(clamp_calls[2], 1);
+  std::copy(std::begin(saved), std::end(saved), PlayerClampFns);
+  CurrentLevel = saved_level;
+  InputKind = saved_kind;
 }
 
 // Turns of 0.03 rad a tick, the next no sooner than 1.2 s after the last

@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "fe_2d.h"
+#include "game_test_support.h"
+#include "prl_public.h"
 
 namespace {
 
@@ -153,3 +160,115 @@ TEST(Text2D, NullAndLongTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the GL library is asked to draw, call by call, while a test looks.
+std::vector<std::string> gl_calls;
+void KeepCall(const char *line, void *) { gl_calls.push_back(line); }
+
+std::vector<std::string> TraceOf(void (*draw)()) {
+  gl_calls.clear();
+  PRL_trace_set_sink(KeepCall, nullptr);
+  draw();
+  PRL_trace_set_sink(nullptr, nullptr);
+  return gl_calls;
+}
+
+// The calls from the first glBegin to its glEnd.
+std::vector<std::string> Block(const std::vector<std::string> &calls) {
+  std::vector<std::string> out;
+  bool in = false;
+  for (const std::string &c : calls) {
+    if (c.rfind("glBegin", 0) == 0) in = true;
+    if (in) out.push_back(c);
+    if (c.rfind("glEnd", 0) == 0) break;
+  }
+  return out;
+}
+
+std::vector<std::array<float, 3>> Vertices(const std::vector<std::string> &calls) {
+  std::vector<std::array<float, 3>> out;
+  for (const std::string &c : calls) {
+    std::array<float, 3> v{};
+    if (std::sscanf(c.c_str(), "glVertex3f %f %f %f", &v[0], &v[1], &v[2]) == 3) out.push_back(v);
+  }
+  return out;
+}
+
+constexpr float W = 0.05f, H = 0.073f, X = -0.4f, Y = 0.2f;
+const char kText[] = "A\xC9 \xBF" "9:1";  // an accent, a space, the turned "?", the colon
+
+// Each glyph as the writers place it: rows snapped to the screen lines, the
+// pen moved by the proportional advance (fixed: 35/32 of the glyph width,
+// less the colon's narrower place).
+void GlyphByGlyph(bool fixed) {
+  const float gw = W * 0.7f, u = gw / 32.0f;
+  const float y0 = Snap(Y) - 0.0018f, y1 = Snap(Y + H * 1.1347518f) + 0.0018f;
+  float x = X;
+  glBegin(GL_QUADS);
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(kText); *p; p++) {
+    if (*p != ' ') DrawGlyph(*p, x, y0, x + gw, y1, H);
+    if (fixed) {
+      x += 35.0f * u;
+      if (*p == ':') x -= gw * 0.035f / 0.057f;
+    } else {
+      x += GlyphAdvance(*p) * u;
+    }
+  }
+  glEnd();
+}
+
+}  // namespace
+
+// DrawString and DrawStringFixed draw their texts glyph by glyph through
+// DrawGlyph: the same quads, vertex for vertex, inside their one block.
+TEST(Text2D, TheWritersDrawEveryGlyphWithDrawGlyph) {
+  game_test::StartToolkit();
+  struct Case {
+    const char *name;
+    void (*writer)();
+    void (*glyphs)();
+  } cases[] = {
+      {"proportional", [] { DrawString(W, H, kText, X, Y, 1, 1, 1, 1); }, [] { GlyphByGlyph(false); }},
+      {"fixed", [] { DrawStringFixed(W, H, kText, X, Y, 1, 1, 1, 1); }, [] { GlyphByGlyph(true); }},
+  };
+  for (const Case &c : cases) {
+    const std::vector<std::string> drawn = Block(TraceOf(c.writer));
+    const std::vector<std::string> glyphs = Block(TraceOf(c.glyphs));
+    EXPECT_EQ(Vertices(glyphs).size(), 4u * 7u) << c.name;  // six glyphs, one accent
+    EXPECT_EQ(drawn, glyphs) << c.name;
+  }
+  game_test::StopToolkit();
+}
+
+// One glyph: its quad, the turned "?" an eighth of the height lower, and
+// an accent one row high on top of the glyph with its upper edge in front.
+TEST(Text2D, DrawGlyphDrawsTheQuadAndItsAccent) {
+  game_test::StartToolkit();
+  struct Case {
+    int code;
+    size_t vertices;
+    float shift;  // downward, in heights
+  } cases[] = {{'A', 4, 0.0f}, {201, 8, 0.0f}, {191, 4, 0.125f}, {' ', 4, 0.0f}};
+  static int code;
+  for (const Case &c : cases) {
+    code = c.code;
+    const auto v = Vertices(Block(TraceOf([] {
+      glBegin(GL_QUADS);
+      DrawGlyph(code, 0.1f, 0.2f, 0.3f, 0.5f, 0.4f);
+      glEnd();
+    })));
+    ASSERT_EQ(v.size(), c.vertices) << c.code;
+    const float y0 = 0.2f - c.shift * 0.4f, y1 = 0.5f - c.shift * 0.4f;
+    const float want[4][3] = {{0.1f, y0, 0}, {0.3f, y0, 0}, {0.3f, y1, 0}, {0.1f, y1, 0}};
+    for (int i = 0; i < 4; i++)
+      for (int k = 0; k < 3; k++) EXPECT_NEAR(v[i][k], want[i][k], 1e-6f) << c.code << " " << i;
+    if (c.vertices == 8) {
+      const float accent[4][3] = {{0.1f, 0.5f, 0}, {0.3f, 0.5f, 0}, {0.3f, 0.8f, -0.0000011f}, {0.1f, 0.8f, -0.0000011f}};
+      for (int i = 0; i < 4; i++)
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(v[4 + i][k], accent[i][k], 1e-6f) << "accent " << i;
+    }
+  }
+  game_test::StopToolkit();
+}

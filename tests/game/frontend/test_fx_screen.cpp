@@ -177,6 +177,25 @@ TEST_F(MaterialFlash, ZeroFadeInStartsInTheHoldAndEndsOnColourThree) {
   }
 }
 
+// A fade-in without a hold still fades in: from colour 1 to colour 2 over
+// the fade-in, then straight into the fade-out to colour 3.
+TEST_F(MaterialFlash, AFadeInWithoutAHoldFadesIn) {
+  const float c1[4] = {0.1f, 0, 0, 1}, c2[4] = {0.9f, 0, 0, 1}, c3[4] = {0.3f, 0, 0, 1};
+  MaterialFlashStart(mtl_, c1, c2, c3, 1.0f, 0.0f, 1.0f);
+  EXPECT_EQ(MaterialFlashes[0].phase, FX_FADE_IN);
+  struct Step {
+    float t, red;
+    int phase;
+  } steps[] = {{0.5f, 0.5f, FX_FADE_IN}, {1.5f, 0.6f, FX_FADE_OUT}, {2.5f, 0.3f, -1}};
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.t);
+    GameClock = 10.0f + s.t;
+    MaterialFlashStepAll();
+    EXPECT_NEAR(Diffuse(), s.red, 1e-5f);
+    EXPECT_EQ(MaterialFlashes[0].phase, s.phase);
+  }
+}
+
 // 25 slots: the 26th flash is dropped with the message.
 TEST_F(MaterialFlash, TwentySixthIsDropped) {
   for (int i = 0; i < MTL_FLASH_SLOTS; i++) MaterialFlashStart(mtl_, kWhite, kWhite, kWhite, 1, 1, 1);

@@ -504,6 +504,57 @@ TEST_F(PrairieWorld, TreesGroupByCellAndTheTableHolds150) {
 // the definitions, textures, materials, banks, animations, registry and
 // triggers as the common load left them, a detail change between them
 // included.
+// Init groups the trees in a 2 x 2 grid over the terrain as it stands in
+// the world: every group's trees lie within one cell of PRATER's world box
+// (a tree on a border joins the first cell), and every tree on the
+// terrain is in a group, whatever box the level's record gives (here one
+// of 1000 x 1000 off in a corner).
+TEST_F(Prairie, InitGroupsTheTreesOverTheTerrainsWorldBox) {
+  LevelRecord &l = LevelTable[0];
+  const std::array<float, 3> min = {l.Min[0], l.Min[1], l.Min[2]}, max = {l.Max[0], l.Max[1], l.Max[2]};
+  const float small_min[3] = {0, -3000, 0}, small_max[3] = {1000, 200, 1000};
+  std::copy(small_min, small_min + 3, l.Min);
+  std::copy(small_max, small_max + 3, l.Max);
+  Init();
+  std::copy(min.begin(), min.end(), l.Min);
+  std::copy(max.begin(), max.end(), l.Max);
+  RX_OBI *terrain = nullptr;
+  std::vector<RX_OBI *> groups;
+  for (RX_OBI *o : game_test::SceneObjects(MainScene)) {
+    char n[RX_NAME_SIZE] = "";
+    RX_obi_inq_name(o, n);
+    if (std::string(n) == "TREE_DUMMY") groups.push_back(o);
+    if (game_test::DefinitionName(o) == "PRATER") terrain = o;
+  }
+  ASSERT_NE(terrain, nullptr);
+  float w[6] = {0, 0, 0, 0, 0, 0};
+  int state = -1;
+  ASSERT_EQ(RX_obi_inq_bound_world(terrain, w, &state), 0);
+  ASSERT_EQ(state, RX_BOUND_VALID);
+  const float mid_x = w[0] + (w[1] - w[0]) / 2, mid_z = w[4] + (w[5] - w[4]) / 2;
+  auto cell = [&](const float *p) { return (p[0] <= mid_x ? 0 : 1) + (p[2] <= mid_z ? 0 : 2); };
+  ASSERT_GE(groups.size(), 2u);
+  int grouped = 0;
+  for (RX_OBI *g : groups) {
+    std::set<int> cells;
+    for (RX_OBI *c = g->child; c; c = c->next) {
+      float p[3];
+      RX_obi_inq_position(c, p);
+      EXPECT_TRUE(p[0] >= w[0] && p[0] <= w[1] && p[2] >= w[4] && p[2] <= w[5]) << p[0] << " " << p[2];
+      cells.insert(cell(p));
+      grouped++;
+    }
+    EXPECT_EQ(cells.size(), 1u);
+  }
+  EXPECT_GT(grouped, 0);
+  for (RX_OBI *t : PrairieTrees) {
+    if (!t) continue;
+    float p[3];
+    RX_obi_inq_position(t, p);
+    EXPECT_FALSE(p[0] >= w[0] && p[0] <= w[1] && p[2] >= w[4] && p[2] <= w[5]) << "left out: " << p[0] << " " << p[2];
+  }
+}
+
 TEST_F(Prairie, UnloadLeavesWhatWasThereBefore) {
   EXPECT_GT(SoundBankCount, sound_banks_before_);  // the level's two banks
   EffectsDetailLevel = 3;

@@ -13,6 +13,7 @@
 
 #include "dd_public.h"
 #include "fe_2d.h"
+#include "fe_menu_public.h"
 #include "fe_public.h"
 #include "g_file.h"
 #include "g_weapon_callees.h"
@@ -484,21 +485,22 @@ TEST_F(NetKills, TheWinnerLineByModeStateAndTie) {
 
 namespace {
 
-bool quit_posted(int *code) {
-  MSG m{};
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-    if (m.message == WM_QUIT) {
-      *code = int(m.wParam);
-      return true;
-    }
-  return false;
-}
+// How the program was ended: the toolkit's shutdowns and the exit statuses.
+int shutdowns;
+std::vector<int> exit_statuses;
 
 TEST_F(NetKills, TheResultsScreenWaitsForTheEndThenALobbyGameLeavesWithStatusZero) {
   W32_test_reset();
   ASSERT_NE(BuildPcNodes(), nullptr);
   ScreenNode *node = NodeFind("PCG_Nod_Network_Stat");
   ASSERT_NE(node, nullptr);
+  shutdowns = 0;
+  exit_statuses.clear();
+  NODES_test_set_shutdown([] {
+    shutdowns++;
+    return 0;
+  });
+  GAME_set_exit([](int status) { exit_statuses.push_back(status); });
   NetIsHost = 0;
   NetSession.players[1].state = 2;  // BOB hosts
   LobbyStart = 1;
@@ -517,9 +519,9 @@ TEST_F(NetKills, TheResultsScreenWaitsForTheEndThenALobbyGameLeavesWithStatusZer
   node->Frame();
   EXPECT_EQ(NetStatExchangeState(), 3);
   EXPECT_EQ(NetGameActive, 0);
-  int code = -1;
   node->Frame();
-  EXPECT_FALSE(quit_posted(&code));  // no press yet
+  EXPECT_TRUE(exit_statuses.empty());  // no press yet
+  EXPECT_EQ(shutdowns, 0);
   // The fire key of the first keyboard profile (keypad 0): the screen reads
   // the controls itself.
   ResetControlProfiles(1);
@@ -528,8 +530,10 @@ TEST_F(NetKills, TheResultsScreenWaitsForTheEndThenALobbyGameLeavesWithStatusZer
   KeyTestReset();
   SetKeyDown(0x52, 1);
   node->Frame();
-  ASSERT_TRUE(quit_posted(&code));
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shutdowns, 1);  // the toolkit shut down first
+  EXPECT_EQ(exit_statuses, std::vector<int>{0});
+  NODES_test_set_shutdown(nullptr);
+  GAME_set_exit(nullptr);
   KeyTestReset();
   ControlState = ControlStateRecord{};
   LobbyStart = 0;

@@ -432,6 +432,39 @@ TEST(NetErrorName, EveryCodeHasItsText) {
   }
 }
 
+// A peer that answers every message at once: each message read here makes
+// another arrive before the next is read.
+IDirectPlay3A *echo_peer;
+DPID echo_from, echo_to;
+int echo_handled;
+void echo_answer(DPID, const uint8_t *, size_t) {
+  echo_handled++;
+  const int queued = DPLAY_test_queued(gpDirectPlay3A);
+  const uint8_t m[2] = {1, 7};
+  echo_peer->Send(echo_from, echo_to, 0, const_cast<uint8_t *>(m), 2);
+  eventually([&] { return DPLAY_test_queued(gpDirectPlay3A) == queued + 1; });
+}
+
+// One pass reads only the messages queued when it began: what arrives
+// meanwhile waits for the next frame, so such a peer cannot hold the frame
+// in the receive loop for ever.
+TEST_F(NetOverDirectPlay, APassReadsOnlyWhatWasQueuedWhenItBegan) {
+  NetReceiveWith(nullptr, nullptr);  // B's arrival
+  Bytes small = {1, 7};
+  for (int i = 0; i < 3; i++) ASSERT_EQ(B->Send(b, a, 0, small.data(), 2), DP_OK);
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 3; }));
+  echo_peer = B;
+  echo_from = b;
+  echo_to = a;
+  echo_handled = 0;
+  NetReceiveWith(echo_answer, nullptr);
+  EXPECT_EQ(echo_handled, 3);
+  EXPECT_EQ(DPLAY_test_queued(A), 3);  // the three answers, for the next pass
+  NetReceiveWith(echo_answer, nullptr);
+  EXPECT_EQ(echo_handled, 6);
+  echo_peer = nullptr;
+}
+
 TEST_F(NetOverDirectPlay, AnswersPilingUpAreSentOnceMoreThan16000BytesWait) {
   NetReceiveWith(nullptr, nullptr);  // B's arrival
   Bytes small = {1, 19};

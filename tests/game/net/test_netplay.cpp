@@ -18,6 +18,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "game_test_support.h"
+#include "dplay_testhooks.h"
 #include "krv_testing.h"
 #include "netplay_local.h"
 #include "plat_public.h"
@@ -298,20 +299,67 @@ TEST_F(NetPlay, TeamMovesAndChoicesFollowTheModeAndTheHost) {
 }
 
 TEST_F(NetPlay, ErrorBoxesNameTheError) {
-  NetErrorBoxHook(0);
-  NetErrorBoxHook(DPERR_USERCANCEL);
+  NetErrorBox(0);
+  NetErrorBox(DPERR_USERCANCEL);
   EXPECT_EQ(W32_message_box_count(), 0);
-  NetErrorBoxHook(DPERR_TIMEOUT);
-  NetErrorBoxHook(DPERR_INVALIDPARAMS);
-  NetErrorBoxHook(HRESULT(0x80001234u));
+  NetErrorBox(DPERR_TIMEOUT);
+  NetErrorBox(DPERR_INVALIDPARAMS);
+  NetErrorBox(HRESULT(0x80001234u));
   ASSERT_EQ(W32_message_box_count(), 3);
   EXPECT_STREQ(W32_message_box_log(0), "|TIMEOUT|1");
   EXPECT_STREQ(W32_message_box_log(1), "|INVALIDPARAM|1");
   EXPECT_STREQ(W32_message_box_log(2), "|Unknown DirectPlay Error|1");
-  NetResourceBoxHook(2);
-  NetResourceBoxHook(4);
+  NetResourceBox(2);
+  NetResourceBox(4);
   ASSERT_EQ(W32_message_box_count(), 4);
   EXPECT_STREQ(W32_message_box_log(3), "|Out of memory!|1");
+}
+
+// A DirectPlay error's box belongs to the window the player is looking at
+// (the set-up dialog, or the game's window), so it comes up over it; the
+// resource boxes belong to the main window. With no active window the box
+// has no owner.
+TEST_F(NetPlay, TheErrorBoxBelongsToTheActiveWindow) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "owner test";
+  RegisterClassExA(&wc);
+  HWND active = CreateWindowExA(0, "owner test", "a", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+  HWND main = CreateWindowExA(0, "owner test", "m", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(active, nullptr);
+  ASSERT_NE(main, nullptr);
+  void *const saved_main = MainWindow;
+  MainWindow = main;
+  W32_test_set_focus(nullptr);
+  NetErrorBox(DPERR_TIMEOUT);
+  W32_test_set_focus(active);
+  NetErrorBox(DPERR_TIMEOUT);
+  NetResourceBox(1);
+  ASSERT_EQ(W32_message_box_count(), 3);
+  EXPECT_EQ(W32_message_box_owner(0), nullptr);
+  EXPECT_EQ(W32_message_box_owner(1), active);
+  EXPECT_EQ(W32_message_box_owner(2), main);
+
+  // The connection dialog, when DirectPlay cannot list its connections,
+  // says so through NetErrorBox and closes as cancelled.
+  PLAT_clock_use_fake(0);
+  W32_test_com_require_init(false);
+  W32_dialog_script_load_text("");
+  DPLAY_test_fail("EnumConnections", DPERR_UNAVAILABLE, 1);
+  EXPECT_EQ(NetConnectionDialog(nullptr), 0);
+  ASSERT_EQ(W32_message_box_count(), 4);
+  EXPECT_STREQ(W32_message_box_log(3), "|UNAVAILABLE|1");
+  EXPECT_EQ(W32_message_box_owner(3), active);
+  DPLAY_test_reset();
+  NetReleaseDirectPlay();
+  W32_test_com_require_init(true);
+  PLAT_clock_use_real();
+
+  W32_test_set_focus(nullptr);
+  MainWindow = saved_main;
+  DestroyWindow(active);
+  DestroyWindow(main);
 }
 
 TEST_F(NetPlay, CancellingTheConnectionDialogLeavesNoDirectPlay) {
@@ -687,6 +735,31 @@ TEST_F(NetModels, AModelIsTheTeamsVehicleWithItsRecord) {
   RemoveObject(m);
 }
 
+// The model's record holds the size of its box along x, y and z as it
+// stands in the world, at the models' scale of 1.7; a model without
+// geometry has no size.
+TEST_F(NetModels, AModelsRecordHoldsItsBoxExtents) {
+  RX_OBD *d = nullptr;
+  ASSERT_EQ(RX_obd_inq_by_name("NET_PLAYER03", &d), 0);
+  const float box[6] = {-10, 10, -5, 5, -20, 20};
+  ASSERT_EQ(RX_obd_set_bound(d, box), 0);
+  RX_obd_set_bound_state(d, RX_BOUND_VALID);
+  struct Case {
+    int team;
+    float x, y, z;
+  } cases[] = {{3, 20 * 1.7f, 10 * 1.7f, 40 * 1.7f}, {0, 0, 0, 0}};
+  for (const Case &c : cases) {
+    RX_OBI *m = NetPlayerModel(c.team);
+    ASSERT_NE(m, nullptr) << c.team;
+    ActorRecord *r = ActorRecordOf(m);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NEAR(r->Behaviour.Remote.Extent[0], c.x, 1e-3f) << c.team;
+    EXPECT_NEAR(r->Behaviour.Remote.Extent[1], c.y, 1e-3f) << c.team;
+    EXPECT_NEAR(r->Behaviour.Remote.Extent[2], c.z, 1e-3f) << c.team;
+    RemoveObject(m);
+  }
+}
+
 TEST_F(NetModels, SmokeBelow75AndFiresBelow56ByEnergy) {
   RX_OBI *m = NetPlayerModel(0);
   ASSERT_NE(m, nullptr);
@@ -1021,6 +1094,46 @@ TEST_F(NetModels, ARemotePlayersShotsInFlightAreCapped) {
   }
   EXPECT_EQ(shots(), 16);
   EXPECT_EQ(NetRefused[1][NET_REFUSE_CAP], 24u);
+}
+
+// Locked on by another player: within 0.5 s of the lock, in the odd
+// quarter seconds, text 82 is queued centred at (0, 0.2) in the HUD's red
+// (1, 0, 0, 0.5); in the even quarters, after 0.5 s, or once the game is
+// over, nothing.
+TEST_F(NetPlay, TheLockedWarningIsDrawnInTheHudsRed) {
+  // The watcher's record: its header, the last lock time, the held voice.
+  alignas(16) static uint8_t watch[512];
+  std::memset(watch, 0, sizeof watch);
+  const float locked_at = 100.0f;
+  const int no_voice = -1;
+  std::memcpy(watch + 8, &locked_at, sizeof locked_at);
+  std::memcpy(watch + 12, &no_voice, sizeof no_voice);
+  struct Step {
+    float clock;
+    int game_state;
+    int shown;
+  } steps[] = {{100.25f, 0, 1}, {100.49f, 1, 1}, {100.1f, 0, 0}, {100.51f, 0, 0}, {100.25f, 2, 0}};
+  for (const Step &s : steps) {
+    SCOPED_TRACE(::testing::Message() << s.clock << " state " << s.game_state);
+    Display2DReset();
+    GameClock = s.clock;
+    NetSettings.game_state = s.game_state;
+    NetBuoyWatch(nullptr, watch);
+    ASSERT_EQ(Display2DStringCount(), s.shown);
+    if (!s.shown) continue;
+    int kind = 0;
+    float box[4], colour[4];
+    Display2DStringItem(0, &kind, box, colour);
+    EXPECT_EQ(kind, 2);  // centred
+    EXPECT_FLOAT_EQ(box[0], 0.0f);
+    EXPECT_FLOAT_EQ(box[1], 0.2f);
+    EXPECT_FLOAT_EQ(box[2], 0.03f);
+    EXPECT_FLOAT_EQ(box[3], 0.045f);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 0.5f};
+    for (int c = 0; c < 4; c++) EXPECT_FLOAT_EQ(colour[c], red[c]) << c;
+  }
+  NetSettings.game_state = 0;
+  Display2DReset();
 }
 
 // While the local buoy runs, its indicator is queued in the quarter

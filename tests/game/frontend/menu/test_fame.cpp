@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -21,6 +23,7 @@
 #include "gd_hof.h"
 #include "game_test_support.h"
 #include "krv_testing.h"
+#include "prl_public.h"
 #include "svc_public.h"
 
 namespace {
@@ -317,6 +320,43 @@ TEST_F(Fame, TheTableDisplayRestoresTheScissorBox) {
   HofState.state = 2;
   HighScoreEntry();
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  game_test::StopToolkit();
+}
+
+
+std::vector<std::array<float, 2>> arrow_vertices;
+void KeepArrowVertex(const char *line, void *) {
+  std::array<float, 2> v{};
+  float z = 0;
+  if (std::sscanf(line, "glVertex3f %f %f %f", &v[0], &v[1], &z) == 3) arrow_vertices.push_back(v);
+}
+
+// An arrow head is two triangles sharing the tip (0.95 of the size out,
+// 0.11 down) and the notch (0.59 out, 0.31 up), with the back corners 0.365
+// out at 1 up and 0.82 down; it points away from the screen's middle.
+TEST_F(Fame, ArrowHeadsHaveTheirNotchAboveTheLine) {
+  game_test::StartToolkit();
+  const float colour[4] = {1, 1, 1, 1};
+  struct Case {
+    float x, y, size;
+  } cases[] = {{0.65f, 0.87f, 0.065f}, {-0.8f, 0.87f, 0.065f}, {0.0f, -0.5f, 1.0f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << " " << c.y << " " << c.size);
+    arrow_vertices.clear();
+    PRL_trace_set_sink(KeepArrowVertex, nullptr);
+    DrawArrowHead(c.x, c.y, c.size, colour);
+    PRL_trace_set_sink(nullptr, nullptr);
+    const float d = c.x < 0.0f ? -1.0f : 1.0f, s = c.size;
+    const float tip[2] = {c.x + d * 0.95f * s, c.y - 0.11f * s};
+    const float notch[2] = {c.x + d * 0.59f * s, c.y + 0.31f * s};
+    const float want[6][2] = {{tip[0], tip[1]},     {c.x + d * 0.365f * s, c.y + s},        {notch[0], notch[1]},
+                              {tip[0], tip[1]},     {notch[0], notch[1]}, {c.x + d * 0.365f * s, c.y - 0.82f * s}};
+    ASSERT_EQ(arrow_vertices.size(), 6u);
+    for (int i = 0; i < 6; i++) {
+      EXPECT_NEAR(arrow_vertices[size_t(i)][0], want[i][0], 1e-5f) << i;
+      EXPECT_NEAR(arrow_vertices[size_t(i)][1], want[i][1], 1e-5f) << i;
+    }
+  }
   game_test::StopToolkit();
 }
 

@@ -6,6 +6,10 @@
 
 #include <unistd.h>
 
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "lvl_public.h"
 #include "svc_public.h"
 #include "plat_public.h"
+#include "prl_public.h"
 #include "win32.h"
 #include "win32_input.h"
 #include "winmm_testhooks.h"
@@ -380,6 +385,80 @@ TEST_F(Menus, AxisBindingsArePaired) {
   WMM_test_joy_source(WMM_JOY_AUTO);
   W32_test_reset();
   W32_test_reset_windows();
+}
+
+
+// What the GL library is asked to draw while a test looks.
+std::vector<std::string> gl_calls;
+void KeepCall(const char *line, void *) { gl_calls.push_back(line); }
+template <typename Draw>
+std::vector<std::string> TraceOf(Draw draw) {
+  gl_calls.clear();
+  PRL_trace_set_sink(KeepCall, nullptr);
+  draw();
+  PRL_trace_set_sink(nullptr, nullptr);
+  return gl_calls;
+}
+bool Contains(const std::vector<std::string> &all, const std::vector<std::string> &part) {
+  return !part.empty() && std::search(all.begin(), all.end(), part.begin(), part.end()) != all.end();
+}
+size_t Count(const std::vector<std::string> &all, const std::string &prefix) {
+  return size_t(std::count_if(all.begin(), all.end(), [&](const std::string &c) { return c.rfind(prefix, 0) == 0; }));
+}
+
+// The choice dialog draws each button with DrawDialogButton: the current
+// choice highlighted, and pressed while the select key holds it.
+TEST_F(Menus, TheChoiceDialogDrawsItsButtonsWithDrawDialogButton) {
+  ASSERT_EQ(OpenChoiceDialog(0.1f, -0.2f, 2, "QUIT", nullptr, nullptr), 1);
+  ASSERT_EQ(ChoiceDialogChoice(), 2);
+  const float first[4] = {0.1f - 0.2536f, -0.2f - 0.125f, 0.1f - 0.04f, -0.2f - 0.065f};
+  const float second[4] = {0.1f + 0.0339f, -0.2f - 0.125f, 0.1f + 0.26f, -0.2f - 0.065f};
+  const auto dialog = TraceOf([] { RunChoiceDialog(); });
+  EXPECT_TRUE(Contains(dialog, TraceOf([&] { DrawDialogButton(first, 0, 0); })));
+  EXPECT_TRUE(Contains(dialog, TraceOf([&] { DrawDialogButton(second, 1, 0); })));
+  Key(KEY_RETURN, 1);  // held on the second button: pressed
+  const auto held = TraceOf([] { RunChoiceDialog(); });
+  EXPECT_TRUE(Contains(held, TraceOf([&] { DrawDialogButton(second, 1, 1); })));
+  EXPECT_FALSE(Contains(held, TraceOf([&] { DrawDialogButton(second, 1, 0); })));
+  Key(KEY_RETURN, 0);
+  DIALOG_test_reset();
+}
+
+// A button is a bevelled box whose bevel colours swap when pressed; only a
+// highlighted one gets the outline 0.0042 outside it.
+TEST_F(Menus, DialogButtonsOutlineAndBevel) {
+  const float box[4] = {-0.2f, -0.1f, 0.2f, 0.05f};
+  struct Case {
+    int highlighted, pressed;
+    size_t outlines;
+    const char *first_colour;  // the bevel's top and left
+  } cases[] = {{0, 0, 0, "glColor4fv 0.899999976"}, {1, 0, 1, "glColor4fv 0.899999976"},
+               {0, 1, 0, "glColor4fv 0.300000012"}, {1, 1, 1, "glColor4fv 0.300000012"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "highlighted " << c.highlighted << " pressed " << c.pressed);
+    const auto calls = TraceOf([&] { DrawDialogButton(box, c.highlighted, c.pressed); });
+    const std::string line_loop = "glBegin " + std::to_string(GL_LINE_LOOP);
+    EXPECT_EQ(Count(calls, line_loop), c.outlines);
+    std::vector<std::string> colours;
+    for (const std::string &line : calls)
+      if (line.rfind("glColor4", 0) == 0) colours.push_back(line);
+    ASSERT_EQ(colours.size(), 3u + c.outlines);
+    EXPECT_EQ(colours[c.outlines].rfind(c.first_colour, 0), 0u) << colours[c.outlines];
+    if (c.outlines) {
+      // The outline's corners, 0.0042 outside the box.
+      const auto at = std::find(calls.begin(), calls.end(), line_loop);
+      ASSERT_LT(at + 4, calls.end());
+      const float want[4][2] = {{box[0] - 0.0042f, box[1] - 0.0042f}, {box[2] + 0.0042f, box[1] - 0.0042f},
+                                {box[2] + 0.0042f, box[3] + 0.0042f}, {box[0] - 0.0042f, box[3] + 0.0042f}};
+      for (int i = 0; i < 4; i++) {
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(at[1 + i].c_str(), "glVertex3f %f %f %f", &x, &y, &z), 3) << at[1 + i];
+        EXPECT_NEAR(x, want[i][0], 1e-6f) << i;
+        EXPECT_NEAR(y, want[i][1], 1e-6f) << i;
+      }
+    }
+  }
+  EXPECT_EQ(DrawDialogButton(nullptr, 1, 1), -1);
 }
 
 }  // namespace

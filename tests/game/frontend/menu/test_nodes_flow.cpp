@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,11 @@
 #include "rx_draw_public.h"
 #include "svc_public.h"
 #include "netplay_public.h"
+#include "plat_public.h"
+#include "rx_time_local.h"
+#include "svc_sound_local.h"
 #include "win32_async.h"
+#include "win32_dialog.h"
 #include "win32_thread.h"
 
 namespace {
@@ -56,7 +62,7 @@ class NodeFlow : public ::testing::Test {
     dir_.Write("track/.keep", "");
     ASSERT_EQ(chdir(dir_.File("run").c_str()), 0);
     GAME_reset_level_state();
-    saved_script_ = LevelScripts[0];
+    std::copy(std::begin(LevelScripts), std::end(LevelScripts), saved_scripts_);
     LevelScripts[0] = {FixtureLoad, FixtureNothing, FixtureNothing, FixtureNothing, nullptr};
     InitLevelTable();
     KeyHandlerTestReset();
@@ -79,6 +85,11 @@ class NodeFlow : public ::testing::Test {
     });
   }
   void TearDown() override {
+    if (real_clock_) {
+      PLAT_clock_use_real();
+      RXI_time_reset();
+      GAME_reset_frame_state();
+    }
     W32_test_keys_reset();
     GAME_set_exit(nullptr);
     NODES_test_set_shutdown(nullptr);
@@ -90,7 +101,9 @@ class NodeFlow : public ::testing::Test {
     KeyHandlerTestReset();
     KeyTestReset();
     SwitchTestReset();
-    LevelScripts[0] = saved_script_;
+    std::copy(std::begin(saved_scripts_), std::end(saved_scripts_), LevelScripts);
+    UnlockMask = 0;
+    FreeLanguage();
     GAME_reset_level_state();
     InitLevelTable();
     ASSERT_EQ(chdir(saved_), 0);
@@ -99,12 +112,32 @@ class NodeFlow : public ::testing::Test {
   // callbacks (where the menus read their keys), as the HUD2D draw runs
   // them. The node names after each frame make the trace.
   void Frame() {
-    if (CurrentNode && CurrentNode->Frame) CurrentNode->Frame();
+    if (real_clock_) {
+      // The toolkit's time moves a thirtieth of a second and the game's own
+      // frame keeps the game clock from it, as in the running program.
+      clock_ticks_ += PLAT_CLOCK_FREQUENCY / 30;
+      PLAT_clock_set(clock_ticks_);
+      AppFrame();
+      queued_.clear();
+      for (int i = 0; i < Display2DStringCount(); i++) queued_.push_back(Display2DStringText(i));
+    } else if (CurrentNode && CurrentNode->Frame) {
+      CurrentNode->Frame();
+    }
     Display2DFlush();
     Display2DReset();
-    GameClock += 1.0f / 30.0f;
+    if (!real_clock_) GameClock += 1.0f / 30.0f;
     const char *name = CurrentNode ? CurrentNode->Name : "";
     if (trace_.empty() || trace_.back() != name) trace_.push_back(name);
+  }
+  // From here on the frames run through the game's frame callback on the
+  // toolkit's clock (a fake one the test moves), with no hand on GameClock.
+  void UseRealClock() {
+    clock_ticks_ = 10 * PLAT_CLOCK_FREQUENCY;
+    PLAT_clock_use_fake(clock_ticks_);
+    RXI_time_reset();
+    GAME_reset_frame_state();
+    FirstFrame = 0;  // the start-up frame wants the program's main window
+    real_clock_ = true;
   }
   // The key as the window's input gives it: to the key table and its
   // handler, and for the return key to the asynchronous state that the
@@ -141,8 +174,11 @@ class NodeFlow : public ::testing::Test {
   }
   krv_test::ScratchDir dir_;
   char saved_[4096];
-  LevelScript saved_script_;
+  LevelScript saved_scripts_[LEVEL_SCRIPT_ROWS];
   std::vector<std::string> trace_;
+  bool real_clock_ = false;
+  uint64_t clock_ticks_ = 0;
+  std::vector<std::string> queued_;  // the 2D strings of the last real-clock frame
 };
 
 TEST_F(NodeFlow, FilmsMenusAndPlay) {
@@ -422,7 +458,10 @@ TEST_F(NodeFlow, TheEndOfANetworkGameShowsTheResultsThenTheMainMenu) {
   Press(KEY_RETURN);
   EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
   EXPECT_EQ(EscapeBlocked, 1);
-  EXPECT_EQ(PauseFlag, 1);  // the menu holds the game paused
+  // The results let the pause go and hold its switch; the game is over, and
+  // the menu after them keeps the switch as the results left it.
+  EXPECT_EQ(PauseFlag, 0);
+  EXPECT_EQ(PauseSwitchLocked(), 1);
   EXPECT_TRUE(exits.empty());
   NetSettings = NetSettingsRec{};
   NetSession = NetSessionBlock{};
@@ -721,6 +760,7 @@ TEST_F(PlayFlow, ANetworkStartJoinsOnceTheVehicleStandsReady) {
   PlayerState.WeaponsEnabled = 0;
   PlayerState.Ammo[0] = 0;
   join_seen = JoinSeen{};
+  W32_dialog_reset();
   W32_test_fail_create_thread(1);  // no pump thread: the level loads on this one
   GAME_set_trace([](const char *step) {
     join_seen.steps.push_back(step);
@@ -735,6 +775,11 @@ TEST_F(PlayFlow, ANetworkStartJoinsOnceTheVehicleStandsReady) {
   }
   GAME_set_trace(nullptr);
   W32_test_fail_create_thread(0);
+  // The pump thread that could not start is reported by NetResourceBox.
+  ASSERT_EQ(W32_message_box_count(), 1);
+  EXPECT_NE(std::string(W32_message_box_log(0)).find("|Can't initialize the network layer."), std::string::npos)
+      << W32_message_box_log(0);
+  W32_dialog_reset();
   ASSERT_FALSE(join_seen.steps.empty());
   EXPECT_EQ(join_seen.steps.back(), "NetGameJoin");
   EXPECT_EQ(join_seen.weapons_enabled, 1);
@@ -843,4 +888,224 @@ TEST_F(NodeFlow, NetworkGameLeftAtItsSetUpKeepsTheMenuAndPrintsNothing) {
   EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
   EXPECT_EQ(NetGameActive, 0);
   EXPECT_EQ(printed, "");
+}
+
+namespace {
+
+// A language file of 150 texts "T0" .. "T149", scrambled as the game's are
+// (the complement of the byte with bits 3 and 7 exchanged), ending in '*'.
+std::string ScrambledTexts() {
+  std::string plain;
+  for (int i = 0; i < 150; i++) plain += "T" + std::to_string(i) + "\r\n";
+  plain += "*";
+  std::string out;
+  for (unsigned char c : plain) {
+    const unsigned v = (c & 0x77u) | ((c >> 7) & 1u) << 3 | ((c >> 3) & 1u) << 7;
+    out += char(uint8_t(~v));
+  }
+  return out;
+}
+
+}  // namespace
+
+// From the main menu into Canyon's wait-to-start screen with the game's
+// own frame keeping the clock. The menus hold the pause on and locked; the
+// screen lets it go, so the game clock runs: "press fire" (text 74) blinks
+// every quarter second and the hall of fame shows for 5 s and hides for
+// 8 s. (Canyon's row here loads nothing; like every level's but Prairie's
+// its set-up leaves the pause alone.)
+TEST_F(NodeFlow, CanyonsWaitToStartRunsOnTheGameClock) {
+  LevelScripts[2] = {FixtureLoad, FixtureNothing, FixtureNothing, FixtureNothing, nullptr};
+  InitLevelTable();
+  dir_.Write("run/texts.lgn", ScrambledTexts());
+  ASSERT_EQ(LoadLanguage("texts.lgn"), 1);
+  ASSERT_STREQ(TextByIndex(74), "T74");
+  HOF_test_reset();
+  UnlockMask = 0xFFFFFFFFu;
+  UseRealClock();
+
+  Start();
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_EQ(PauseFlag, 1);
+  EXPECT_EQ(PauseSwitchLocked(), 1);
+  Press(KEY_RETURN);  // single game
+  Frame();
+  Press(KEY_RETURN);  // the difficulty shown
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Level_Menu");
+  Press(KEY_DOWN);
+  Press(KEY_RIGHT);  // Canyon's cell
+  Press(KEY_RETURN);
+  for (int i = 0; i < 3 && std::string(Current()) != "PCG_Nod_Wait_To_Start"; i++) Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
+  EXPECT_EQ(CurrentLevel, 2);
+  EXPECT_EQ(PauseFlag, 0);
+  EXPECT_EQ(PauseSwitchLocked(), 1);
+  EXPECT_EQ(SetPause(SWITCH_TOGGLE), 0);  // the player's pause key is refused
+  EXPECT_EQ(PauseFlag, 0);
+
+  // 30 s of frames: the clock follows the toolkit's time, the prompt's
+  // runs last a quarter second, the table's a 5 s show and an 8 s pause.
+  const float start = GameClock;
+  std::vector<float> prompt_changes;
+  std::vector<std::pair<float, int>> table_changes;  // when, and shown after it
+  int prompt_was = -1, table_was = HofState.shown;
+  for (int f = 1; f <= 900; f++) {
+    Frame();
+    ASSERT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
+    ASSERT_NEAR(GameClock - start, f / 30.0f, 1e-3f) << f;
+    int prompt = 0;
+    for (const std::string &t : queued_) prompt |= t == "T74";
+    if (prompt_was >= 0 && prompt != prompt_was) prompt_changes.push_back(GameClock);
+    prompt_was = prompt;
+    if (HofState.shown != table_was) table_changes.push_back({GameClock, HofState.shown});
+    table_was = HofState.shown;
+  }
+  ASSERT_GE(prompt_changes.size(), 110u);
+  for (size_t i = 1; i < prompt_changes.size(); i++)
+    EXPECT_NEAR(prompt_changes[i] - prompt_changes[i - 1], 0.25f, 0.034f) << i;
+  // The first change may come from the table's state before the screen;
+  // after it the table alternates 8 s hidden and 5 s shown.
+  ASSERT_GE(table_changes.size(), 3u);
+  for (size_t i = 1; i < table_changes.size(); i++) {
+    const float held = table_changes[i].first - table_changes[i - 1].first;
+    // Shown again after 8 s hidden; hidden again after 5 s shown.
+    EXPECT_NEAR(held, table_changes[i].second ? 8.0f : 5.0f, 0.05f) << i;
+  }
+}
+
+// The after-play screens leave the pause off and its switch locked
+// whatever the screen before left: on and locked (the menus, the escape
+// key), on and free, off and free, off and locked.
+TEST_F(NodeFlow, AfterPlayScreensRunWithThePauseOffAndLocked) {
+  Start();
+  Frame();
+  struct Before {
+    int pause, locked;
+  } befores[] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
+  struct Screen {
+    const char *node;
+    int a, b;
+  } screens[] = {{"PCG_Nod_Wait_To_Start", 0, 0}, {"PCG_Nod_Continue", 0, 0}, {"PCG_Nod_Network_Stat", 1, 1}};
+  for (const Screen &s : screens)
+    for (const Before &b : befores) {
+      SCOPED_TRACE(std::string(s.node) + " after pause " + std::to_string(b.pause) + " lock " +
+                   std::to_string(b.locked));
+      LockPauseSwitch(0);
+      SetPause(b.pause);
+      LockPauseSwitch(b.locked);
+      ASSERT_EQ(NodeEnter(s.node, s.a, s.b), 1);
+      EXPECT_EQ(PauseFlag, 0);
+      EXPECT_EQ(BehaviourFreeze, 0);
+      EXPECT_EQ(PauseSwitchLocked(), 1);
+    }
+  NetSession = NetSessionBlock{};
+}
+
+// The escape key in a network game locks the pause on and opens the
+// results; they run with it off (and still locked), so the game clock
+// moves on for the wait and the blinking text.
+TEST_F(NodeFlow, NetworkResultsOpenedWithEscapeLetThePauseGo) {
+  Start();
+  Frame();
+  PlayFromMainMenu();
+  ASSERT_STREQ(Current(), "PCG_Nod_Game");
+  NetGameActive = 1;
+  NetIsHost = 0;
+  NetSettings = NetSettingsRec{};
+  NetSession.local_state = 2;
+  OnEscapeKeyPc(27);
+  ASSERT_STREQ(Current(), "PCG_Nod_Network_Stat");
+  EXPECT_EQ(PauseFlag, 0);
+  EXPECT_EQ(PauseSwitchLocked(), 1);
+  NetGameActive = 0;
+  NetSettings = NetSettingsRec{};
+  NetSession = NetSessionBlock{};
+}
+
+namespace {
+
+int texturing_calls, texturing_last = -1;
+int CountTexturing(int on) {
+  texturing_calls++;
+  texturing_last = on;
+  return 0;
+}
+int NoSideEffect() { return 0; }
+
+}  // namespace
+
+// Entering the network results turns texturing on before locking it: a
+// game left with texturing off shows the results textured, and the
+// player's key cannot turn it off there.
+TEST_F(NodeFlow, NetworkResultsTurnTexturingOnThenLockIt) {
+  Start();
+  Frame();
+  const SwitchHooks hooks = {NoSideEffect, NoSideEffect, CountTexturing};
+  SwitchSetHooks(&hooks);
+  LockTexturingSwitch(0, 0);
+  SetTexturing(0, 0);
+  ASSERT_EQ(texturing_last, 0);
+  texturing_calls = 0;
+  NetSettings = NetSettingsRec{};
+  ASSERT_EQ(NodeEnter("PCG_Nod_Network_Stat", 0, 0), 1);
+  EXPECT_EQ(texturing_calls, 1);
+  EXPECT_EQ(texturing_last, 1);
+  SetTexturing(0, 0);  // refused while the results hold the switch
+  EXPECT_EQ(texturing_calls, 1);
+  EXPECT_EQ(texturing_last, 1);
+  SwitchSetHooks(nullptr);
+  NetSession = NetSessionBlock{};
+}
+
+// A game started by a lobby ends with the program once its results have
+// been seen: the toolkit shut down, then exit status 0, once only.
+TEST_F(NodeFlow, ALobbyGameEndsTheProgramAfterItsResults) {
+  Start();
+  Frame();
+  NetGameActive = 1;
+  LobbyStart = 1;
+  NetIsHost = 0;
+  NetSettings = NetSettingsRec{};
+  NodeGo("PCG_Nod_Network_Stat", 0, 0);
+  NetSettings.game_state = 2;
+  Frame();
+  ASSERT_EQ(NetStatExchangeState(), 3);
+  EXPECT_EQ(shutdowns, 0);
+  EXPECT_TRUE(exits.empty());
+  Press(KEY_RETURN);
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_EQ(exits, std::vector<int>{0});
+  Press(KEY_RETURN);  // nothing more once the end is under way
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_EQ(exits.size(), 1u);
+  LobbyStart = 0;
+  NetGameActive = 0;
+  NetSettings = NetSettingsRec{};
+  NetSession = NetSessionBlock{};
+}
+
+// The first frame of a death stops the engine sound the load screen
+// started, should it still play; the death's own voice line follows.
+TEST_F(PlayFlow, ADeathStopsTheEngineVoiceOnItsFirstFrame) {
+  HOF_test_reset();
+  for (int &s : HofScores[0]) s = 2000000000;  // nothing enters
+  IntoPlay();
+  const int saved = SoundEnabled;
+  SoundEnabled = 1;
+  int engine = -1;
+  ASSERT_EQ(AllocateVoice(&engine), 0);
+  EngineVoice = engine;
+  int state = -1;
+  GetVoiceInfo(engine, &state, nullptr);
+  ASSERT_EQ(state, VOICE_AUDIBLE);
+  MissionTimeLeft = 0.0f;  // the time is up and the vehicle stands: dead
+  Frame();
+  ASSERT_EQ(GameSilence, 1);  // the death has begun
+  GetVoiceInfo(engine, &state, nullptr);
+  EXPECT_EQ(state, VOICE_FREE);
+  EXPECT_EQ(EngineVoice, -1);
+  SoundEnabled = saved;
+  MissionTimeLeft = 1.0f;
 }
