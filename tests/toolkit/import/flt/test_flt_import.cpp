@@ -232,6 +232,56 @@ TEST_F(Import, BrokenFilesFailCleanly) {
   }
 }
 
+// Switch records whose mask counts do not fit what the record holds: the
+// masks that fit are kept; when not one mask fits (a word count so large
+// that four bytes a word overflow int among them) the counts are refused
+// with a message and the switch keeps no masks.
+TEST_F(Import, SwitchMaskCountsThatDoNotFit) {
+  struct Case {
+    int length;  // the record's length: 28-byte head, then mask words
+    int count, words;
+    int kept;    // masks the switch keeps
+    bool refused;
+  };
+  const Case cases[] = {
+      {28 + 12, 3, 1, 3, false},            // exactly held
+      {28 + 12, 5, 1, 3, false},            // more declared than held: cut
+      {28 + 12, 2, 2, 1, false},            // one whole mask of two words
+      {28 + 4, 1, 2, 0, true},              // half a mask
+      {28 + 4, 1, 1 << 30, 0, true},        // 4 x 2^30 overflows int
+      {28 + 4, 1, 0x7fffffff, 0, true},
+      {28 + 4, 1, -1, 0, true},
+      {28 + 4, 0x7fffffff, 1 << 30, 0, true},
+      {28, 1, 1, 0, true},                  // no mask words at all
+      {28 + 4, 0, 1 << 30, 0, false},       // no masks declared
+  };
+  for (const Case &c : cases) {
+    Rec sw(96, c.length);
+    sw.text(4, "sw").u32(16, 0).u32(20, uint32_t(c.count)).u32(24, uint32_t(c.words));
+    for (int off = 28; off + 4 <= c.length; off += 4) sw.u32(off, 0x5u);
+    std::string file = flt_test::Header() + flt_test::Push() + sw.Done() + flt_test::Pop();
+    int rc = -1;
+    krv_test::CaptureStreams cap(true, true);
+    // Structure off keeps empty definitions: a switch without masks stays.
+    RX_OBD *d = flt_test::ImportBytes(file, &rc, "name=SW structure=off");
+    cap.Stop();
+    SCOPED_TRACE(testing::Message() << "count " << c.count << " words " << c.words);
+    ASSERT_NE(d, nullptr) << cap.Err();
+    EXPECT_EQ(rc, 0);
+    RX_OBD *s = nullptr;
+    for (RX_OBD *x = d->child; x; x = x->next)
+      if (std::string(x->name) == "sw") s = x;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->switch_count, c.kept);
+    if (c.kept > 0) {
+      EXPECT_EQ(s->switch_words, c.words);
+      EXPECT_EQ(s->switch_masks[c.kept * c.words - 1], 5u);
+    }
+    EXPECT_EQ(cap.Err().find("masks refused") != std::string::npos, c.refused) << cap.Err();
+    RX_obd_free(d);
+  }
+}
+
 // A texture mapping palette is an ignored record and is passed over inside
 // a list; a list the file ends in (opcode 0) ends the import.
 TEST_F(Import, IgnoredRecordsPassAndAnOpenListFails) {
