@@ -94,6 +94,12 @@ TEST_F(Obj, FaceIndexForms) {
       {"f 0 1 2\n", 0},       // 0 names nothing
       {"f 1/7 2/1 3/1\n", 0}, // texture index beyond
       {"f -9 1 2\n", 0},
+      {"f -4 -3 -2\n", 1},  // the first position, counted from the end
+      {"f -5 1 2\n", 0},    // one before the first
+      // The most negative long has no positive: it names nothing.
+      {"f -9223372036854775808 1 2\n", 0},
+      {"f 1/-9223372036854775808 2/1 3/1\n", 0},
+      {"f 1//-9223372036854775808 2//1 3//1\n", 0},
   };
   for (const Case &c : cases) {
     int rc = -1;
@@ -360,6 +366,27 @@ TEST_F(Obj, BrokenInputNeverCrashes) {
     RX_OBD *d = Import(text, &rc, "name=B structure=on geometry=on");
     EXPECT_EQ(rc, 0);
     if (d) RX_obd_free(d);
+  }
+}
+
+// Indices into a file that has read no vertices at all name nothing: the
+// face is refused with the warning, whatever their value.
+TEST_F(Obj, IndicesIntoNoVerticesAreRefused) {
+  const char *faces[] = {
+      "f -9223372036854775808 -9223372036854775808 -9223372036854775808\n",
+      "f -1 -2 -3\n",
+      "f 1 2 3\n",
+  };
+  for (const char *face : faces) {
+    int rc = -1;
+    RX_OBD *d = Import(face, &rc, "name=N geometry=on");
+    EXPECT_EQ(rc, 0) << face;
+    if (d) {
+      EXPECT_EQ(imp_test::TotalCount(d, 5), 0) << face;
+      RX_obd_free(d);
+    }
+    EXPECT_NE(out.find("face skipped: an index names no element read so far"), std::string::npos)
+        << face << out;
   }
 }
 
