@@ -294,7 +294,7 @@ void mgl_free_palettes() {
 int mgl_read_vertex_pool(FLT_File *f) {
   size_t base = f->pos;
   FLT_Rec head;
-  if (mgl_file_read_record(f, &head) < 0) {
+  if (mgl_file_next_record(f, &head) < 0) {
     mgl_error("error reading MultiGen vertex pool\n");
     return -1;
   }
@@ -310,7 +310,7 @@ int mgl_read_vertex_pool(FLT_File *f) {
     if (!((op >= FLT_OP_VERTEX_OLD_FIRST && op <= FLT_OP_VERTEX_OLD_LAST) ||
           (op >= FLT_OP_VERTEX_C && op <= FLT_OP_VERTEX_CT)))
       break;
-    if (mgl_file_skip_record(f) != 0) {
+    if (mgl_skip_record(f) != 0) {
       mgl_error("error reading MultiGen vertex pool\n");
       return -1;
     }

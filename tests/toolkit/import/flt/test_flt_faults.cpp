@@ -166,13 +166,24 @@ TEST_F(FltFaults, MtlRetainNamesOneMaterialPerLitColourEntry) {
 }
 
 TEST_F(FltFaults, ColourEntriesAreSharedByColourLitFlagAndMaterial) {
-  const float red[4] = {1, 0, 0, 1}, glass[4] = {0, 0, 1, 0.5f};
-  MglColor *a = mgl_pack_color(red, 1, -1, nullptr, 0);
-  EXPECT_EQ(mgl_pack_color(red, 1, -1, nullptr, 0), a);
-  MglColor *unlit = mgl_pack_color(red, 0, -1, nullptr, 0);
+  // Packed words: red the lowest byte, alpha the highest.
+  const uint32_t red = 0xff0000ffu, glass = 0x80ff0000u;
+  MglColor *a = mgl_pack_color(-2, red, 1, -1);
+  EXPECT_EQ(mgl_pack_color(-2, red, 1, -1), a);
+  MglColor *unlit = mgl_pack_color(-2, red, 0, -1);
   EXPECT_NE(unlit, a);
-  MglColor *b = mgl_pack_color(glass, 1, -1, nullptr, 0);
+  MglColor *b = mgl_pack_color(-2, glass, 1, -1);
   EXPECT_EQ(b->flags & 2u, 0u);  // not opaque
+  EXPECT_FLOAT_EQ(b->rgba[2], 1.0f);
+  EXPECT_FLOAT_EQ(b->rgba[3], 128.0f / 255.0f);
+  // The transparency in force takes its share of the alpha.
+  mgl.transparency = 0.5f;
+  MglColor *half = mgl_pack_color(-2, red, 1, -1);
+  mgl.transparency = 0.0f;
+  EXPECT_NE(half, a);
+  EXPECT_FLOAT_EQ(half->rgba[3], 0.5f);
+  // A palette index without a palette: white.
+  EXPECT_FLOAT_EQ(mgl_pack_color(-1, 0, 1, -1)->rgba[0], 1.0f);
   EXPECT_EQ(a->flags, 3u);
   // Without a material: the colour as ambient and diffuse, grey specular.
   EXPECT_FLOAT_EQ(a->diffuse[0], 1.0f);
