@@ -348,6 +348,14 @@ int mgl_group_process() {
   mgl.child_defs = 0;
   MglLinkState *saved_link = mgl.link;
 
+  if (rec.op != FLT_OP_GROUP && rec.op != FLT_OP_LOD_OLD && rec.op != FLT_OP_OBJECT &&
+      rec.op != FLT_OP_DOF && rec.op != FLT_OP_LOD && rec.op != FLT_OP_SWITCH) {
+    // Read, so passed over; the caller's list ends here.
+    mgl_warn("%s: invalid opcode seen in mgl_group_process: %s = %d\n", mgl.name_path,
+             mgl_opcode_inq_name(rec.op), rec.op);
+    mgl.child_defs = saved_child_defs;
+    return -1;
+  }
   read_head(&rec, &h);
   MglLinkState own, merged;
   mgl_link_state(&own, mgl.depth + 1);
@@ -528,6 +536,7 @@ int mgl_group_process() {
     if (h.animated) {
       generated_name(gname, "anim", &mgl.anim_counter);
       RX_OBD *a = mgl_def_open(gname);
+      RX_obd_set_user_data(a, 20, nullptr);
       RX_obd_set_update_callback(a, mgl_anim_sequence_callback);
       opened[nopened++] = a;
     }

@@ -444,6 +444,8 @@ struct MglState {
   // entry gets a named toolkit material.
   float transparency;
   int retain;
+  // The number from 1 of the vertex being read into a polygon (messages).
+  int vertex_number;
   char model_name[RX_NAME_SIZE];
   char model_dir[MGL_PATH_SIZE];
   int opt_lighting, opt_texture, opt_smooth, opt_multisample, opt_detail;

@@ -399,6 +399,7 @@ int mgl_lpt_process() {
       for (int off = 4; off + 4 <= r.length; off += 4) {
         FLT_Rec vr;
         MglVertex v;
+        mgl.vertex_number = (off - 4) / 4 + 1;
         if (mgl_pool_record(flt_u32(&r, off), &vr) != 0 || mgl_vertex_decode(&vr, &v) != 0)
           continue;
         float p[3];

@@ -31,6 +31,7 @@ int read_vertex_list(const FLT_Rec *rec, MglPoly *p) {
   for (int off = 4; off + 4 <= rec->length; off += stride) {
     FLT_Rec vr;
     MglVertex v;
+    mgl.vertex_number = p->count + 1;
     if (mgl_pool_record(flt_u32(rec, off), &vr) != 0 || mgl_vertex_decode(&vr, &v) != 0) {
       bad = 1;
       continue;
@@ -441,6 +442,7 @@ int process_one(int subface_level) {
       rc = -1;
       break;
     }
+    mgl.vertex_number = poly.count + 1;
     if (mgl_vertex_decode(&vr, &v) == 0) mgl_poly_add(&poly, v);
     op = mgl_get_rec_op(f);
   }
@@ -464,6 +466,7 @@ int process_one(int subface_level) {
         if (read_vertex_list(&r, &poly) != 0) rc = -1;
       } else if (depth == 1) {
         MglVertex v;
+        mgl.vertex_number = poly.count + 1;
         if (mgl_vertex_decode(&r, &v) == 0) mgl_poly_add(&poly, v);
       }
     }

@@ -351,12 +351,24 @@ int mgl_read_comments(char **text) {
     while (len > 0 && (piece[len - 1] == ' ' || piece[len - 1] == '\t' ||
                        piece[len - 1] == '\n' || piece[len - 1] == '\r'))
       piece[--len] = '\0';
+    read++;
+    // Text that is no directive ("#" and a further character after the
+    // leading blanks) is the modeller's own: listed, never parsed.
+    const char *lead = piece;
+    while (*lead == ' ' || *lead == '\t' || *lead == '\n' || *lead == '\r') lead++;
+    if (lead[0] != '#' || !lead[1]) {
+      if (len > 0 && mgl.request &&
+          (mgl.request->verbose == RX_CTL_ON || mgl.request->verbose == RX_CTL_ON_ALWAYS))
+        mgl_info("%s: %s\n", mgl.file->path, piece);
+      R_free(piece);
+      mgl_get_rec_op(mgl.file);
+      continue;
+    }
     size_t have = *text ? strlen(*text) : 0;
     *text = static_cast<char *>(R_realloc(*text, have + len + 2));
     if (have) (*text)[have++] = '\n';
     memcpy(*text + have, piece, len + 1);
     R_free(piece);
-    read++;
     mgl_get_rec_op(mgl.file);
   }
   return read ? 0 : -1;

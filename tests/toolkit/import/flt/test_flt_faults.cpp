@@ -689,6 +689,12 @@ TEST_F(FltFaults, AnimationStepsWithTheFrameNumberForEveryInstance) {
   RX_OBD *anim = Find(d, "__mgl_anim_000");
   ASSERT_NE(anim, nullptr);
   ASSERT_EQ(anim->update_cb, &mgl_anim_sequence_callback);
+  // The definition carries a 20-byte user block; each instance makes its
+  // own block on its first call.
+  int size = 0;
+  void *block = nullptr;
+  ASSERT_EQ(RX_obd_inq_user_data(anim, &size, &block), 0);
+  EXPECT_EQ(size, 20);
   RX_OBI *one = nullptr, *two = nullptr;
   ASSERT_EQ(RX_obi_instance(anim, &one), 0);
   ASSERT_EQ(RX_obi_instance(anim, &two), 0);

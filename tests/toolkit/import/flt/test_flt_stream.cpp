@@ -366,3 +366,35 @@ TEST_F(Stream, OpcodeLookupRedundantEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// The group processor takes only group-like records: any other is read,
+// named and refused.
+TEST_F(Stream, GroupProcessorRefusesOtherRecords) {
+  struct Case {
+    std::string record;
+    const char *message;
+  };
+  const Case cases[] = {
+      {flt_test::Polygon("p"), "invalid opcode seen in mgl_group_process: polygon = 5"},
+      {Rec(67, 8).Done(), "invalid opcode seen in mgl_group_process: vtx_table = 67"},
+      {Rec(113, 84).Done(), "invalid opcode seen in mgl_group_process: material_palette = 113"},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(Open(flt_test::Header() + c.record + flt_test::Push()), 1);
+    FLT_Rec head;
+    ASSERT_GT(mgl_file_next_record(file, &head), 0);
+    mgl.file = file;
+    krv_test::CaptureStreams cap(true, true);
+    int rc = mgl_group_process();
+    cap.Stop();
+    mgl.file = nullptr;
+    EXPECT_EQ(rc, -1);
+    EXPECT_NE(cap.Err().find(c.message), std::string::npos) << cap.Err();
+    mgl_file_close(file);
+    file = nullptr;
+  }
+}
+
+}  // namespace
