@@ -446,6 +446,19 @@ struct MglState {
   int retain;
   // The number from 1 of the vertex being read into a polygon (messages).
   int vertex_number;
+  // What mgl_set_color last made current, so that only changes are set;
+  // anything else that sets colour, lighting or materials clears it.
+  struct {
+    int valid;
+    MglColor *entry;
+    int forced;
+    int lighting;
+    float color[4];
+    RX_Mtl *mtl;
+    int mtl_known;  // mtl is what was bound last
+    int materials_valid;
+    float ambient[4], diffuse[4], specular[4], emission[4], shininess;
+  } color_cache;
   char model_name[RX_NAME_SIZE];
   char model_dir[MGL_PATH_SIZE];
   int opt_lighting, opt_texture, opt_smooth, opt_multisample, opt_detail;
@@ -620,6 +633,8 @@ MglColor *mgl_pack_color(int index, uint32_t packed, int lit, int material);
 // material. A colour not opaque marks the open definition transparent.
 // -1 for no entry.
 int mgl_set_color(MglColor *entry, int force);
+// Forgets what mgl_set_color made current (the next call sets it all).
+void mgl_color_cache_reset();
 // The same for a colour palette index (no material).
 int mgl_set_color_index(int index, int lit, int force);
 

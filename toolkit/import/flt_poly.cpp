@@ -254,6 +254,7 @@ void emit_vertex(const PolyLook &look, const MglVertex &v, const float *face_n) 
     tam_glNormal3fv(tam, n);
   }
   if (look.per_vertex_color && v.has_color) {
+    mgl_color_cache_reset();
     float c[4] = {v.rgba[0], v.rgba[1], v.rgba[2], look.color[3]};
     if (look.lit) {
       tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT_AND_DIFFUSE, c);
@@ -279,6 +280,7 @@ void emit_polygon(const PolyLook &look, const MglPoly &p, bool count) {
     // Lines and points are not meshed: they go to the list at once, after
     // what the mesh builder holds.
     mgl_poly_flush();
+    mgl_color_cache_reset();
     if (look.no_depth) glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glColor4fv(look.color);
@@ -693,6 +695,7 @@ int mgl_poly_end() {
 }
 
 void mgl_poly_flush() {
+  mgl_color_cache_reset();
   if (!mgl.tam) return;
   tam_flush_mesh(mgl.tam);
   int faces = 0;
@@ -702,6 +705,7 @@ void mgl_poly_flush() {
 }
 
 void mgl_poly_free_colors() {
+  mgl_color_cache_reset();
   // The toolkit materials stay: the model's lists call them, by name, and
   // now that those lists are closed the materials' own lists are made.
   while (mgl.colors) {
@@ -757,6 +761,7 @@ void mgl_outline_flush(int mark) {
     // Smooth lines blended over the faces: the definition is drawn with
     // the transparent ones, after them.
     RX_obd_set_alpha_state(d, 1);
+    mgl_color_cache_reset();
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
@@ -857,28 +862,65 @@ MglColor *mgl_pack_color(int index, uint32_t packed, int lit, int material) {
   return c;
 }
 
+void mgl_color_cache_reset() { mgl.color_cache.valid = 0; }
+
 int mgl_set_color(MglColor *c, int force) {
   if (!c) {
     mgl_warn("mgl_set_color: Color not defined in %s\n", mgl.file ? mgl.file->path : "");
     return -1;
   }
+  auto &k = mgl.color_cache;
+  // The entry already current: nothing to set.
+  if (k.valid && k.entry == c && k.forced == force) return 0;
   TAM *tam = mgl.tam;
-  if (!(c->flags & 1) || force) {
-    tam_glDisable(tam, GL_LIGHTING);
-    tam_glColor4fv(tam, c->rgba);
+  const int lit = (c->flags & 1) && !force ? 1 : 0;
+  if (!k.valid || k.lighting != lit) {
+    if (lit)
+      tam_glEnable(tam, GL_LIGHTING);
+    else
+      tam_glDisable(tam, GL_LIGHTING);
+  }
+  if (!k.valid) k.materials_valid = k.mtl_known = 0;
+  if (!lit) {
+    if (!k.valid || memcmp(k.color, c->rgba, sizeof k.color) != 0) tam_glColor4fv(tam, c->rgba);
+    memcpy(k.color, c->rgba, sizeof k.color);
   } else {
-    tam_glEnable(tam, GL_LIGHTING);
     // A named material is bound, so that changing it later changes the
-    // model; otherwise the colours go in by hand.
-    tam_RX_mtl_set_current(tam, c->mtl);
+    // model; otherwise the colours go in by hand, those that differ.
+    if (!k.valid || !k.mtl_known || k.mtl != c->mtl || c->mtl) {
+      tam_RX_mtl_set_current(tam, c->mtl);
+      k.materials_valid = 0;
+    }
+    k.mtl = c->mtl;
+    k.mtl_known = 1;
     if (!c->mtl) {
-      tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT, c->ambient);
-      tam_glMaterialfv(tam, GL_FRONT, GL_DIFFUSE, c->diffuse);
-      tam_glMaterialfv(tam, GL_FRONT, GL_SPECULAR, c->specular);
-      tam_glMaterialfv(tam, GL_FRONT, GL_EMISSION, c->emission);
-      tam_glMaterialf(tam, GL_FRONT, GL_SHININESS, c->shininess);
+      auto set = [&](unsigned pname, float *cached, const float *v) {
+        if (!k.materials_valid || memcmp(cached, v, 4 * sizeof(float)) != 0)
+          tam_glMaterialfv(tam, GL_FRONT, pname, v);
+        memcpy(cached, v, 4 * sizeof(float));
+      };
+      if (memcmp(c->ambient, c->diffuse, sizeof c->ambient) == 0 &&
+          (!k.materials_valid || memcmp(k.ambient, c->ambient, sizeof k.ambient) != 0 ||
+           memcmp(k.diffuse, c->diffuse, sizeof k.diffuse) != 0)) {
+        tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT_AND_DIFFUSE, c->ambient);
+        memcpy(k.ambient, c->ambient, sizeof k.ambient);
+        memcpy(k.diffuse, c->diffuse, sizeof k.diffuse);
+      } else {
+        set(GL_AMBIENT, k.ambient, c->ambient);
+        set(GL_DIFFUSE, k.diffuse, c->diffuse);
+      }
+      set(GL_SPECULAR, k.specular, c->specular);
+      set(GL_EMISSION, k.emission, c->emission);
+      if (!k.materials_valid || k.shininess != c->shininess)
+        tam_glMaterialf(tam, GL_FRONT, GL_SHININESS, c->shininess);
+      k.shininess = c->shininess;
+      k.materials_valid = 1;
     }
   }
+  k.valid = 1;
+  k.entry = c;
+  k.forced = force;
+  k.lighting = lit;
   if (!(c->flags & 2)) {
     RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
     if (d) RX_obd_set_alpha_state(d, 1);

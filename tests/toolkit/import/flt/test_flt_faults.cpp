@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -195,6 +197,57 @@ TEST_F(FltFaults, ColourEntriesAreSharedByColourLitFlagAndMaterial) {
   EXPECT_NE(cap.Err().find("mgl_set_color: Color not defined"), std::string::npos);
   mgl_poly_free_colors();
   EXPECT_EQ(mgl.colors, nullptr);
+}
+
+// mgl_set_color sets only what differs from what it made current last:
+// the entry already current sets nothing; an unlit entry after another
+// sets only its colour; a lit one turns lighting on and sets its material
+// colours, the next lit one only those that differ; anything else that
+// sets colour in between makes the next call set everything.
+TEST_F(FltFaults, SetColourSetsOnlyWhatChanged) {
+  setenv("TAM_TST_TRACE_INPUT", "1", 1);
+  tam_init_tst_controls();
+  mgl.tam = tam_create();
+  MglColor *red = mgl_pack_color(-2, 0xff0000ffu, 0, -1);
+  MglColor *blue = mgl_pack_color(-2, 0xffff0000u, 0, -1);
+  MglColor *lit_red = mgl_pack_color(-2, 0xff0000ffu, 1, -1);
+  MglColor *lit_blue = mgl_pack_color(-2, 0xffff0000u, 1, -1);
+  struct Step {
+    MglColor *entry;
+    int force;
+    bool reset_before;
+    const char *lines;  // the calls made, in order, by their names
+  };
+  const Step steps[] = {
+      {red, 0, false, "glDisable glColor4fv"},
+      {red, 0, false, ""},
+      {blue, 0, false, "glColor4fv"},
+      {lit_red, 0, false, "glEnable RX_mtl_set_current glMaterialfv glMaterialfv glMaterialfv glMaterialf"},
+      {lit_red, 0, false, ""},
+      {lit_blue, 0, false, "glMaterialfv"},
+      {lit_blue, 1, false, "glDisable"},  // forced: unlit, its colour already current
+      {blue, 0, false, ""},
+      {blue, 0, true, "glDisable glColor4fv"},
+  };
+  for (const Step &st : steps) {
+    if (st.reset_before) mgl_color_cache_reset();
+    krv_test::CaptureStreams cap(true, true);
+    EXPECT_EQ(mgl_set_color(st.entry, st.force), 0);
+    cap.Stop();
+    std::string names;
+    std::istringstream in(cap.Out());
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty()) continue;
+      if (!names.empty()) names += ' ';
+      names += line.substr(0, line.find('('));
+    }
+    EXPECT_EQ(names, st.lines) << cap.Out();
+  }
+  tam_free(mgl.tam);
+  mgl.tam = nullptr;
+  unsetenv("TAM_TST_TRACE_INPUT");
+  tam_init_tst_controls();
+  mgl_poly_free_colors();
 }
 
 TEST_F(FltFaults, TexturesAreNamedByBaseNameAndBankTexturesUsed) {
