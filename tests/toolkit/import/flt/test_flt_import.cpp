@@ -369,7 +369,13 @@ TEST_F(Import, InvalidVertexNamedByItsNumber) {
     cap.Stop();
     EXPECT_EQ(rc, 0) << cap.Err();
     EXPECT_NE(cap.Err().find(c.name), std::string::npos) << cap.Err();
-    if (d) RX_obd_free(d);
+    // The component is stored as 0: the bounds stay finite.
+    ASSERT_NE(d, nullptr);
+    float box[6];
+    int state = -1;
+    RX_obd_inq_bound(d, box, &state);
+    for (float v : box) EXPECT_TRUE(std::isfinite(v)) << c.name;
+    RX_obd_free(d);
   }
 }
 

@@ -294,6 +294,29 @@ TEST_F(I3ds, TextureThatFailedStaysUnusedInLaterImports) {
   EXPECT_EQ(second, first);
 }
 
+// Every import that retains materials makes its own "defmat".
+TEST_F(I3ds, EachRetainingImportMakesItsOwnDefaultMaterial) {
+  auto count = [] {
+    int n = 0;
+    RX_Mtl *m = nullptr;
+    for (RX_mtl_inq_first(&m); m; RX_mtl_inq_next(m, &m)) {
+      char name[256] = "";
+      if (RX_mtl_inq_name(m, name) == 0 && std::string(name) == "defmat") n++;
+    }
+    return n;
+  };
+  const int want[] = {1, 2, 2, 3};
+  const char *options[] = {"name=A mtl_retain=on", "name=B mtl_retain=on", "name=C",
+                           "name=D mtl_retain=on"};
+  for (int i = 0; i < 4; i++) {
+    int rc = -1;
+    RX_OBD *d = Import(File(Mesh()), &rc, options[i]);
+    ASSERT_EQ(rc, 0) << err;
+    EXPECT_EQ(count(), want[i]) << options[i];
+    if (d) RX_obd_free(d);
+  }
+}
+
 TEST_F(I3ds, ModelWithoutKeysGetsOneNodePerObjectUnderStructure) {
   int rc = -1;
   RX_OBD *d = Import(File(Mesh("A") + Mesh("B")), &rc, "name=T structure=on");
