@@ -534,6 +534,8 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
   if (saved) {
     memcpy(&mgl, saved, sizeof mgl);
     R_free(saved);
+    // The inner import set colours of its own.
+    mgl_color_cache_reset();
   } else {
     memset(&mgl, 0, sizeof mgl);
   }

@@ -208,24 +208,26 @@ const FLT_LayoutEntry *layout_of(int opcode) {
   return at < 0 ? nullptr : flt_rtab.table + at;
 }
 
+void report_width(const FLT_File *f, int width) {
+  if (f)
+    mgl_error("mgl_file_swap_bytes: file: %s: record %d: invalid size specification = %d\n",
+              f->path, f->record, width);
+  else
+    mgl_error("mgl_file_swap_bytes: non-file-call: invalid size specification = %d\n", width);
+}
+
+// Reverses a field of 2, 4 or 8 bytes; 1 is left; any other width is
+// reported.
 void swap_bytes(const FLT_File *f, uint8_t *p, int width) {
-  switch (width) {
-    case 1: return;
-    case 2:
-    case 4:
-    case 8:
-      for (int i = 0; i < width / 2; i++) {
-        uint8_t t = p[i];
-        p[i] = p[width - 1 - i];
-        p[width - 1 - i] = t;
-      }
-      return;
-    default:
-      if (f)
-        mgl_error("mgl_file_swap_bytes: file: %s: record %d: invalid size specification = %d\n",
-                  f->path, f->record, width);
-      else
-        mgl_error("mgl_file_swap_bytes: non-file-call: invalid size specification = %d\n", width);
+  if (width == 1) return;
+  if (width != 2 && width != 4 && width != 8) {
+    report_width(f, width);
+    return;
+  }
+  for (int i = 0; i < width / 2; i++) {
+    uint8_t t = p[i];
+    p[i] = p[width - 1 - i];
+    p[width - 1 - i] = t;
   }
 }
 
@@ -267,7 +269,7 @@ int mgl_file_bs_data(FLT_File *f, FLT_SwapCursor *c, int flags, uint8_t *data, i
     }
     int width = width_of(code);
     if (width != 1 && width != 2 && width != 4 && width != 8) {
-      swap_bytes(f, nullptr, width);
+      report_width(f, width);
       width = 1;
     }
     if (c->repeat == -2) c->repeat = e.value < 0 ? left_in_record / width : e.value;
