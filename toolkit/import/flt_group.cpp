@@ -128,13 +128,19 @@ void read_head(const FLT_Rec *rec, GroupHead *h) {
     case FLT_OP_SWITCH: {
       h->switch_index = flt_i32(rec, 16);
       int count = flt_i32(rec, 20), words = flt_i32(rec, 24);
-      if (count < 0 || words <= 0) count = 0;
-      if (words > 0) {
-        int fit = (rec->length - 28) / (words * 4 > 0 ? words * 4 : 1);
-        if (words > MGL_MASKS_MAX || fit < 0) fit = 0;
-        if (count > fit) count = fit;
+      // The masks the record holds after its 28-byte head, counted in 64
+      // bits: a word count near 2^30 overflows four bytes a word in int.
+      long long room = rec->length > 28 ? rec->length - 28 : 0;
+      long long fit = words > 0 && words <= MGL_MASKS_MAX ? room / (4LL * words) : 0;
+      if (count > 0 && fit == 0) {
+        // Not one mask fits: the counts are refused, the switch keeps none.
+        mgl_warn("%s: switch record of %d bytes cannot hold %d masks of %d words -- masks refused\n",
+                 path, rec->length, count, words);
+        count = 0;
       }
-      if (count > 0 && words > 0) {
+      if (count < 0) count = 0;
+      if (count > fit) count = int(fit);  // a record shorter than declared keeps what it holds
+      if (count > 0) {
         h->masks = static_cast<uint32_t *>(R_malloc(size_t(count) * size_t(words) * 4));
         for (int i = 0; i < count * words; i++) h->masks[i] = flt_u32(rec, 28 + i * 4);
       }
@@ -326,7 +332,7 @@ void mgl_record_directives(const char *text, MglLinkState *own) {
 int mgl_group_process() {
   FLT_File *f = mgl.file;
   FLT_Rec rec;
-  if (mgl_file_read_record(f, &rec) < 0) return -1;
+  if (mgl_file_next_record(f, &rec) < 0) return -1;
   GroupHead h{};
   // Loader-state fields this record may change, restored on return.
   char saved_path[MGL_PATH_SIZE];
@@ -342,6 +348,14 @@ int mgl_group_process() {
   mgl.child_defs = 0;
   MglLinkState *saved_link = mgl.link;
 
+  if (rec.op != FLT_OP_GROUP && rec.op != FLT_OP_LOD_OLD && rec.op != FLT_OP_OBJECT &&
+      rec.op != FLT_OP_DOF && rec.op != FLT_OP_LOD && rec.op != FLT_OP_SWITCH) {
+    // Read, so passed over; the caller's list ends here.
+    mgl_warn("%s: invalid opcode seen in mgl_group_process: %s = %d\n", mgl.name_path,
+             mgl_opcode_inq_name(rec.op), rec.op);
+    mgl.child_defs = saved_child_defs;
+    return -1;
+  }
   read_head(&rec, &h);
   MglLinkState own, merged;
   mgl_link_state(&own, mgl.depth + 1);
@@ -356,12 +370,12 @@ int mgl_group_process() {
     int op = mgl_get_rec_op(f);
     if (op == FLT_OP_LONG_ID) {
       FLT_Rec lr;
-      if (mgl_file_read_record(f, &lr) < 0) break;
+      if (mgl_file_next_record(f, &lr) < 0) break;
       flt_text(&lr, 4, RX_NAME_SIZE - 1, h.name);
     } else if (op == FLT_OP_COMMENT) {
       mgl_read_comments(&text);
     } else if (op == FLT_OP_BBOX_OLD) {
-      if (mgl_file_skip_record(f) != 0) break;  // cut: the file ends here
+      if (mgl_skip_record(f) != 0) break;  // cut: the file ends here
     } else {
       break;
     }
@@ -391,7 +405,7 @@ int mgl_group_process() {
   if (dropped) {
     while (mgl.op == FLT_OP_MATRIX || mgl.op == FLT_OP_REPLICATE || mgl.op == FLT_OP_VECTOR ||
            (mgl.op >= 40 && mgl.op <= 48)) {
-      if (mgl_file_skip_record(f) != 0) break;
+      if (mgl_skip_record(f) != 0) break;
       mgl_get_rec_op(f);
     }
     if (mgl.op == FLT_OP_PUSH) rc = mgl_discard_inferiors(f);
@@ -402,7 +416,7 @@ int mgl_group_process() {
            (mgl.op >= 40 && mgl.op <= 48)) {
       FLT_Rec mr;
       int op = mgl.op;
-      if (mgl_file_read_record(f, &mr) < 0) {
+      if (mgl_file_next_record(f, &mr) < 0) {
         rc = -1;
         break;
       }
@@ -522,6 +536,7 @@ int mgl_group_process() {
     if (h.animated) {
       generated_name(gname, "anim", &mgl.anim_counter);
       RX_OBD *a = mgl_def_open(gname);
+      RX_obd_set_user_data(a, 20, nullptr);
       RX_obd_set_update_callback(a, mgl_anim_sequence_callback);
       opened[nopened++] = a;
     }

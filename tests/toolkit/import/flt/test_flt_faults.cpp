@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -166,13 +168,24 @@ TEST_F(FltFaults, MtlRetainNamesOneMaterialPerLitColourEntry) {
 }
 
 TEST_F(FltFaults, ColourEntriesAreSharedByColourLitFlagAndMaterial) {
-  const float red[4] = {1, 0, 0, 1}, glass[4] = {0, 0, 1, 0.5f};
-  MglColor *a = mgl_pack_color(red, 1, -1, nullptr, 0);
-  EXPECT_EQ(mgl_pack_color(red, 1, -1, nullptr, 0), a);
-  MglColor *unlit = mgl_pack_color(red, 0, -1, nullptr, 0);
+  // Packed words: red the lowest byte, alpha the highest.
+  const uint32_t red = 0xff0000ffu, glass = 0x80ff0000u;
+  MglColor *a = mgl_pack_color(-2, red, 1, -1);
+  EXPECT_EQ(mgl_pack_color(-2, red, 1, -1), a);
+  MglColor *unlit = mgl_pack_color(-2, red, 0, -1);
   EXPECT_NE(unlit, a);
-  MglColor *b = mgl_pack_color(glass, 1, -1, nullptr, 0);
+  MglColor *b = mgl_pack_color(-2, glass, 1, -1);
   EXPECT_EQ(b->flags & 2u, 0u);  // not opaque
+  EXPECT_FLOAT_EQ(b->rgba[2], 1.0f);
+  EXPECT_FLOAT_EQ(b->rgba[3], 128.0f / 255.0f);
+  // The transparency in force takes its share of the alpha.
+  mgl.transparency = 0.5f;
+  MglColor *half = mgl_pack_color(-2, red, 1, -1);
+  mgl.transparency = 0.0f;
+  EXPECT_NE(half, a);
+  EXPECT_FLOAT_EQ(half->rgba[3], 0.5f);
+  // A palette index without a palette: white.
+  EXPECT_FLOAT_EQ(mgl_pack_color(-1, 0, 1, -1)->rgba[0], 1.0f);
   EXPECT_EQ(a->flags, 3u);
   // Without a material: the colour as ambient and diffuse, grey specular.
   EXPECT_FLOAT_EQ(a->diffuse[0], 1.0f);
@@ -184,6 +197,57 @@ TEST_F(FltFaults, ColourEntriesAreSharedByColourLitFlagAndMaterial) {
   EXPECT_NE(cap.Err().find("mgl_set_color: Color not defined"), std::string::npos);
   mgl_poly_free_colors();
   EXPECT_EQ(mgl.colors, nullptr);
+}
+
+// mgl_set_color sets only what differs from what it made current last:
+// the entry already current sets nothing; an unlit entry after another
+// sets only its colour; a lit one turns lighting on and sets its material
+// colours, the next lit one only those that differ; anything else that
+// sets colour in between makes the next call set everything.
+TEST_F(FltFaults, SetColourSetsOnlyWhatChanged) {
+  setenv("TAM_TST_TRACE_INPUT", "1", 1);
+  tam_init_tst_controls();
+  mgl.tam = tam_create();
+  MglColor *red = mgl_pack_color(-2, 0xff0000ffu, 0, -1);
+  MglColor *blue = mgl_pack_color(-2, 0xffff0000u, 0, -1);
+  MglColor *lit_red = mgl_pack_color(-2, 0xff0000ffu, 1, -1);
+  MglColor *lit_blue = mgl_pack_color(-2, 0xffff0000u, 1, -1);
+  struct Step {
+    MglColor *entry;
+    int force;
+    bool reset_before;
+    const char *lines;  // the calls made, in order, by their names
+  };
+  const Step steps[] = {
+      {red, 0, false, "glDisable glColor4fv"},
+      {red, 0, false, ""},
+      {blue, 0, false, "glColor4fv"},
+      {lit_red, 0, false, "glEnable RX_mtl_set_current glMaterialfv glMaterialfv glMaterialfv glMaterialf"},
+      {lit_red, 0, false, ""},
+      {lit_blue, 0, false, "glMaterialfv"},
+      {lit_blue, 1, false, "glDisable"},  // forced: unlit, its colour already current
+      {blue, 0, false, ""},
+      {blue, 0, true, "glDisable glColor4fv"},
+  };
+  for (const Step &st : steps) {
+    if (st.reset_before) mgl_color_cache_reset();
+    krv_test::CaptureStreams cap(true, true);
+    EXPECT_EQ(mgl_set_color(st.entry, st.force), 0);
+    cap.Stop();
+    std::string names;
+    std::istringstream in(cap.Out());
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty()) continue;
+      if (!names.empty()) names += ' ';
+      names += line.substr(0, line.find('('));
+    }
+    EXPECT_EQ(names, st.lines) << cap.Out();
+  }
+  tam_free(mgl.tam);
+  mgl.tam = nullptr;
+  unsetenv("TAM_TST_TRACE_INPUT");
+  tam_init_tst_controls();
+  mgl_poly_free_colors();
 }
 
 TEST_F(FltFaults, TexturesAreNamedByBaseNameAndBankTexturesUsed) {
@@ -678,6 +742,12 @@ TEST_F(FltFaults, AnimationStepsWithTheFrameNumberForEveryInstance) {
   RX_OBD *anim = Find(d, "__mgl_anim_000");
   ASSERT_NE(anim, nullptr);
   ASSERT_EQ(anim->update_cb, &mgl_anim_sequence_callback);
+  // The definition carries a 20-byte user block; each instance makes its
+  // own block on its first call.
+  int size = 0;
+  void *block = nullptr;
+  ASSERT_EQ(RX_obd_inq_user_data(anim, &size, &block), 0);
+  EXPECT_EQ(size, 20);
   RX_OBI *one = nullptr, *two = nullptr;
   ASSERT_EQ(RX_obi_instance(anim, &one), 0);
   ASSERT_EQ(RX_obi_instance(anim, &two), 0);
