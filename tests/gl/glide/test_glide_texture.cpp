@@ -689,6 +689,63 @@ std::vector<uint32_t> ListTypes(GLuint list) {
   return types;
 }
 
+// Colours, normals and materials changed between primitives, and state
+// calls that repeat what the list last set, give the same frame, byte for
+// byte, drawn at once and from a list: the list keeps them per vertex in
+// one block and records each state change once.
+void LitPrimitives() {
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const float light[4] = {0.3f, 0.5f, 1.0f, 0.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, light);
+  for (int i = 0; i < 6; i++) {
+    float x = -2.4f + 0.8f * float(i);
+    const float diffuse[4] = {0.2f + 0.13f * float(i), 0.9f - 0.1f * float(i), 0.4f, 1.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glEnable(GL_LIGHTING);  // as the list last set it
+    glNormal3f(0.1f * float(i), 0.2f, 1.0f);
+    glBegin(GL_TRIANGLES);
+    glVertex3f(x, -1, -5);
+    glNormal3f(0, 0, 1);
+    glVertex3f(x + 0.7f, -1, -5);
+    glVertex3f(x + 0.3f, 1, -5.5f);
+    glEnd();
+  }
+  glDisable(GL_LIGHTING);
+  for (int i = 0; i < 4; i++) {
+    glColor4f(0.25f * float(i), 1.0f - 0.2f * float(i), 0.5f, 1.0f);
+    glBegin(GL_TRIANGLES);
+    glVertex3f(-2.0f + float(i), -2.0f, -6);
+    glColor4f(1, 1, 1, 1);
+    glVertex3f(-1.4f + float(i), -2.0f, -6);
+    glVertex3f(-1.7f + float(i), -1.2f, -6);
+    glEnd();
+  }
+}
+
+TEST_F(GlideTextureTest, ListOfChangingAttributesDrawsTheFrameOfTheCalls) {
+  Open();
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glFrustum(-1, 1, -0.75, 0.75, 1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  LitPrimitives();
+  std::vector<uint16_t> calls = Frame();
+  glNewList(3, GL_COMPILE);
+  LitPrimitives();
+  glEndList();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glCallList(3);
+  std::vector<uint16_t> listed = Frame();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ASSERT_EQ(RXI_prl_call_list(3), 0);
+  std::vector<uint16_t> toolkit = Frame();
+  ASSERT_EQ(calls.size(), size_t(640 * 480));
+  EXPECT_TRUE(listed == calls);
+  EXPECT_TRUE(toolkit == calls);
+}
+
 // A list compiled while the toolkit's replay runs records what the replay
 // calls, not a call of the replayed list, and draws nothing under
 // GL_COMPILE. Its blocks come from the elements sent one by one through the
