@@ -177,7 +177,7 @@ TEST_F(GlideStateTest, LinearFogScalesBothEnds) {
   // draw.
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glFrustum(-1, 1, -1, 1, 1, 100);
+  glFrustum(-1, 1, -1, 1, 1, 1000);  // near exactly 1: the eye distance as it is
   RXP_glide_fog_check(prlGc);
   guFogGenerateLinear(want, 10, 50);
   EXPECT_EQ(memcmp(S().fog_table, want, sizeof want), 0);
@@ -256,6 +256,67 @@ TEST_F(GlideStateTest, WRangeMapping) {
   EXPECT_NEAR(scale * 10000.0f + offset, 65528.0f, 150.0f);
   frustum();
   ortho();
+}
+
+// The eye distance is the w-buffer value as it stands exactly while the
+// near plane is at 1 or beyond and the far plane at 65528 or nearer.
+TEST_F(GlideStateTest, WRangeIdentityBounds) {
+  Open();
+  const struct {
+    float n, f;
+    bool identity;
+  } cases[] = {
+      {1.0f, 65528.0f, true},
+      {1.0f, 1000.0f, true},
+      {50.0f, 65528.0f, true},
+      {std::nextafter(1.0f, 0.0f), 1000.0f, false},
+      {1.0f, std::nextafter(65528.0f, 1e9f), false},
+      {0.5f, 100.0f, false},
+  };
+  float saved_n = prlGc->persp_near, saved_f = prlGc->persp_far;
+  int saved_p = prlGc->perspective;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " " << c.f);
+    prlGc->perspective = 1;
+    prlGc->persp_near = c.n;
+    prlGc->persp_far = c.f;
+    float scale = 0, offset = 0;
+    RXP_glide_wrange(prlGc, &scale, &offset);
+    EXPECT_EQ(scale == 1.0f && offset == 0.0f, c.identity);
+    if (!c.identity) {
+      EXPECT_NEAR(scale * c.f + offset, 65528.0f, 1.0f);
+    }
+  }
+  prlGc->persp_near = saved_n;
+  prlGc->persp_far = saved_f;
+  prlGc->perspective = saved_p;
+}
+
+// A new context draws into the front buffer of a unit with one colour
+// buffer, else into the back buffer; the first push of its state sets it.
+TEST_F(GlideStateTest, NewContextDrawBufferByTheUnitsBuffers) {
+  Open();
+  EXPECT_EQ(prlGc->a.colorbuf.draw_buffer, GLenum(GL_BACK));
+  GlideUnit *u = rxp_glide_unit_current;
+  ASSERT_NE(u, nullptr);
+  const struct {
+    int buffers;
+    GLenum want;
+  } cases[] = {{1, GL_FRONT}, {0, GL_FRONT}, {2, GL_BACK}, {3, GL_BACK}};
+  int saved = u->color_buffers;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.buffers);
+    u->color_buffers = c.buffers;
+    prlGc->a.colorbuf.draw_buffer = GL_NONE;
+    rxp_prl_context_init_draw_buffer(prlGc);
+    EXPECT_EQ(prlGc->a.colorbuf.draw_buffer, c.want);
+  }
+  u->color_buffers = saved;
+  rxp_glide_unit_current = nullptr;  // no current unit: the back buffer
+  prlGc->a.colorbuf.draw_buffer = GL_NONE;
+  rxp_prl_context_init_draw_buffer(prlGc);
+  EXPECT_EQ(prlGc->a.colorbuf.draw_buffer, GLenum(GL_BACK));
+  rxp_glide_unit_current = u;
 }
 
 TEST_F(GlideStateTest, CullModeFollowsFaceAndMode) {
@@ -402,13 +463,31 @@ TEST_F(GlideStateTest, RendererNamesTheSystem) {
   W32_test_reset_version();
 }
 
-TEST_F(GlideStateTest, VendorByBoardMemory) {
-  Open(KRV_glide_profile_voodoo(2, 2));
-  EXPECT_STREQ((const char *)glGetString(GL_VENDOR), "3DFX Hardware");
-  RXP_prl_library_shutdown();
-  KRV_glide_reset();
-  Open(KRV_glide_profile_voodoo(4, 2));
-  EXPECT_STREQ((const char *)glGetString(GL_VENDOR), "Halvorn");
+// The vendor counts the board's memory and its TMUs, those kept out of
+// texturing by RX_ENV_GLIDE_TMU_MIN among them.
+TEST_F(GlideStateTest, VendorByBoardMemoryAndTmus) {
+  KRV_glide_board_profile two = KRV_glide_profile_voodoo(2, 2);
+  two.tmu_count = 2;
+  two.tmu_mb[1] = 2;
+  const struct {
+    KRV_glide_board_profile board;
+    const char *tmu_min;
+    const char *vendor;
+  } cases[] = {
+      {KRV_glide_profile_voodoo(2, 2), nullptr, "3DFX Hardware"},
+      {KRV_glide_profile_voodoo(4, 2), nullptr, "Halvorn"},
+      {two, nullptr, "Halvorn"},
+      {two, "1", "Halvorn"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.vendor);
+    PLAT_env_set("RX_ENV_GLIDE_TMU_MIN", c.tmu_min);
+    Open(c.board);
+    EXPECT_STREQ((const char *)glGetString(GL_VENDOR), c.vendor);
+    RXP_prl_library_shutdown();
+    KRV_glide_reset();
+  }
+  PLAT_env_set("RX_ENV_GLIDE_TMU_MIN", nullptr);
 }
 
 // Bitmaps land where the GL rule puts them: the bottom row on the raster
