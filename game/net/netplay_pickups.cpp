@@ -440,6 +440,15 @@ int NetDeadAmmoReceived(const uint8_t *rec) {
   if (NetSlotOfId(owner) < 0 || owner == NetLocalId || !finite_place(rec) ||
       find_dead(index, owner) >= 0)
     return -1;
+  // Each player's drops lying about hold at most his share of the table,
+  // so that one player's cannot crowd out everyone else's.
+  int held = 0;
+  for (const DeadAmmoEntry &d : g_dead)
+    if (d.present && d.owner == owner) held++;
+  if (held >= NET_DEAD_SHARE) {
+    NetRefuse(NetSlotOfId(owner), NET_REFUSE_DROP);
+    return -1;
+  }
   uint8_t *copy = static_cast<uint8_t *>(R_malloc(NET_DEAD_AMMO_BYTES));
   if (!copy) return -1;
   std::memcpy(copy, rec, NET_DEAD_AMMO_BYTES);
