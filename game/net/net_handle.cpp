@@ -581,7 +581,9 @@ void NetRefuse(int slot, int kind) {
 
 void NetRefuseFrom(DPID from, int kind) {
   g_sender = from;
-  NetRefuse(NetSlotOfId(from), kind);
+  int slot = NetSlotOfId(from);
+  if (slot >= 0) guard_of(slot, from);
+  NetRefuse(slot, kind);
 }
 
 void NetResetChecks() {
@@ -620,6 +622,7 @@ bool from_host(DPID from, uint8_t type) {
 void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
   int slot = NetSlotOfId(from);
   g_sender = from;
+  if (slot >= 0) guard_of(slot, from);  // the slot's checks are this sender's from now on
   if (NetHooks.message_begin) NetHooks.message_begin(slot);
   size_t pos = 0;
   NetRecordView v;

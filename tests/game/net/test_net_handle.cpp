@@ -650,6 +650,7 @@ TEST(NetChecks, EachRefusalKindIsSaidOnceASenderInItsName) {
   W32_test_reset_debug_output();
   for (int i = 0; i < 3; i++) send_from(kThird, repeat(record_of(NET_REC_TEAM_SCORES), 50));
   send_from(kThird, repeat(kill_by(kOther), 3));  // one told, two refused
+  send_from(kThird, record_of(NET_REC_TEAM_SCORES));  // said already, before the kills
   send_from(0x0ABC, record_of(NET_REC_TEAM_SCORES));  // no slot, no name in any session
   send_from(0x0ABC, record_of(NET_REC_TEAM_SCORES));
   std::string said = W32_test_debug_output();
@@ -662,5 +663,5 @@ TEST(NetChecks, EachRefusalKindIsSaidOnceASenderInItsName) {
   EXPECT_EQ(lines("network slot 2 (THIRD) sends records it may not (kill)"), 1u) << said;
   EXPECT_EQ(lines("a sender outside the game (id 2748) sends records it may not (host-only)"), 1u) << said;
   EXPECT_EQ(lines("sends records it may not"), 3u) << said;
-  EXPECT_EQ(NetRefused[2][NET_REFUSE_HOST_ONLY], 150u);
+  EXPECT_EQ(NetRefused[2][NET_REFUSE_HOST_ONLY], 151u);
 }
