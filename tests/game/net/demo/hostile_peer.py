@@ -32,8 +32,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dpwire import (ADD, ADD_REPLY, DATA, ENUM_REPLY, ENUM_REQ, HEADER, JOIN_REQ, LEAVE, PAD,  # noqa: E402
-                    PING, SEALED, Peer, datagram, entry, framed, keypair, nonce, seal)
+from dpwire import (ADD, ADD_REPLY, APP, DATA, ENUM_REPLY, ENUM_REQ, HEADER, JOIN_REQ, LEAVE, PAD,  # noqa: E402
+                    SEALED, Peer, datagram, entry, framed, nonce, seal)
 
 FAR = (900000.0, 0.0, 900000.0)  # where this player says he is: far from every pickup
 
@@ -162,7 +162,7 @@ def squat(first, last, session, host_port, seconds=0.3):
     q = Peer(first, last)
     q.session, q.host_port = session, host_port
     ask = nonce()
-    q.s.sendto(datagram(ENUM_REQ, q_app(), 0, 0, ask + bytes(PAD)), ("127.0.0.1", host_port))
+    q.s.sendto(datagram(ENUM_REQ, APP, 0, 0, ask + bytes(PAD)), ("127.0.0.1", host_port))
     end = time.time() + seconds
     while time.time() < end:
         data, _src = q.recv()
@@ -171,11 +171,6 @@ def squat(first, last, session, host_port, seconds=0.3):
             break
     q.add_request(b"SQUAT", confirm=False, seconds=seconds)
     q.s.close()
-
-
-def q_app():
-    from dpwire import APP
-    return APP
 
 
 def main():
@@ -370,7 +365,7 @@ def main():
         f.bind(("127.0.0.1", 0))
         f.setblocking(False)
         flood.append(f)
-    asks = [datagram(ENUM_REQ, q_app(), 0, 0, nonce() + bytes(PAD)),
+    asks = [datagram(ENUM_REQ, APP, 0, 0, nonce() + bytes(PAD)),
             datagram(JOIN_REQ, h.session, 0, 0, nonce() + bytes(16) + bytes(PAD))]
     second = Peer(first, last)
     joined = None
