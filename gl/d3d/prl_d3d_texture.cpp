@@ -644,9 +644,20 @@ void RXP_prl_tex_free(TextureObject *obj) {
   obj->device_data = nullptr;
 }
 
-// A rebuilt device drops every surface: the texel buffers stay, and the
-// next device gets fresh surfaces from them.
-void RenderReleaseTextures() { d3dInterfaceReleaseSurfaces(); }
+// A device being released gives up what belongs to it: every texture
+// interface and handle. The surfaces belong to DirectDraw and stay; the
+// next device takes its interfaces from them (RenderLoadExistingTextures).
+void RenderReleaseTextures() {
+  for (TextureObject *o = RXP_prl_texture_first(); o; o = o->next) {
+    D3dTexData *t = static_cast<D3dTexData *>(o->device_data);
+    if (!t) continue;
+    t->handle = 0;
+    if (t->sys_tex) t->sys_tex->Release();
+    if (t->video_tex) t->video_tex->Release();
+    t->sys_tex = nullptr;
+    t->video_tex = nullptr;
+  }
+}
 
 void d3dInterfaceReleaseSurfaces() {
   for (TextureObject *o = RXP_prl_texture_first(); o; o = o->next)
@@ -697,12 +708,49 @@ void d3dTextureSync(int on) {
   d3dSendCached(D3D_CACHE_TEXTUREHANDLE, on ? ds->bound_handle : 0);
 }
 
+// A new device takes its texture interfaces and handles from the surfaces
+// that outlived the last one; a texture left without surfaces is loaded
+// again from its texel buffers.
 void RenderLoadExistingTextures() {
+  DeviceState *ds = d3dContext;
   for (TextureObject *o = RXP_prl_texture_first(); o; o = o->next) {
     D3dTexData *t = static_cast<D3dTexData *>(o->device_data);
-    if (!t || !t->device_image || t->sys_surf) continue;
-    HRESULT r = d3dTextureLoad(o);
-    if (r != DD_OK) D3D_REPORT(r);
+    if (!t || !t->device_image) continue;
+    HRESULT r = DD_OK;
+    if (!t->sys_surf) {
+      if (t->level_count == 0) continue;
+      if ((r = d3dTextureLoad(o)) != DD_OK) {
+        D3D_REPORT(r);
+        continue;
+      }
+      if (hardware() && (r = d3dTextureLoadDevice(o)) != DD_OK) D3D_REPORT(r);
+      continue;
+    }
+    if (!t->sys_tex) {
+      r = t->sys_surf->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void **>(&t->sys_tex));
+      if (r != DD_OK) {
+        t->sys_tex = nullptr;
+        D3D_REPORT(r);
+        continue;
+      }
+    }
+    if (!hardware() && ds && ds->device && (r = t->sys_tex->GetHandle(ds->device, &t->handle)) != DD_OK)
+      D3D_REPORT(r);
+    if (!t->video_surf) continue;
+    if (!t->video_tex) {
+      r = t->video_surf->QueryInterface(IID_IDirect3DTexture2,
+                                        reinterpret_cast<void **>(&t->video_tex));
+      if (r != DD_OK) {
+        t->video_tex = nullptr;
+        D3D_REPORT(r);
+        continue;
+      }
+    }
+    if (ds && ds->device && (r = t->video_tex->GetHandle(ds->device, &t->handle)) != DD_OK) {
+      D3D_REPORT(r);
+      continue;
+    }
+    if ((r = t->video_tex->Load(t->sys_tex)) != DD_OK) D3D_REPORT(r);
   }
 }
 

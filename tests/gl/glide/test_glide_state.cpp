@@ -514,6 +514,56 @@ TEST_F(GlideStateTest, BitmapPlacement) {
   EXPECT_FLOAT_EQ(prlGc->a.current.raster_pos[0], 10.5f);
 }
 
+// A bitmap at a whole-number raster position has its bottom row on that
+// row (at row 0 it is not lost below the screen), and with the scissor test
+// on it is cut to the scissor box on every board, the Voodoo Rush's writes
+// (which bypass the pixel pipeline) too; the clip window is left as the
+// scissor set it.
+TEST_F(GlideStateTest, BitmapRowsAndScissorOnEveryBoard) {
+  const KRV_glide_board_profile boards[] = {KRV_glide_profile_voodoo2(4, 2),
+                                            KRV_glide_profile_rush(4, 2)};
+  for (const KRV_glide_board_profile &board : boards) {
+    SCOPED_TRACE(board.kind);
+    Open(board);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(0, 640, 0, 480, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glColor4f(1, 1, 1, 1);
+    glDrawBuffer(GL_BACK);
+    const int drawn = rxp_glide_units[0].render_buffer;
+    auto px = [&](int x, int y) { return KRV_glide_pixel_at(0, drawn, x, y); };
+    GLubyte bits[8];
+    std::memset(bits, 0xff, sizeof bits);
+    glRasterPos2f(100, 0);
+    glBitmap(8, 8, 0, 0, 0, 0, bits);
+    EXPECT_EQ(px(100, 0), 0xffff);
+    EXPECT_EQ(px(100, 7), 0xffff);
+    EXPECT_EQ(px(100, 8), 0);
+
+    glScissor(10, 10, 4, 4);
+    glEnable(GL_SCISSOR_TEST);
+    const KRV_glide_state before = S();
+    glRasterPos2f(8, 8);
+    glBitmap(8, 8, 0, 0, 0, 0, bits);
+    EXPECT_EQ(px(10, 10), 0xffff);
+    EXPECT_EQ(px(13, 13), 0xffff);
+    EXPECT_EQ(px(9, 10), 0);
+    EXPECT_EQ(px(10, 9), 0);
+    EXPECT_EQ(px(14, 13), 0);
+    EXPECT_EQ(px(13, 14), 0);
+    EXPECT_EQ(S().clip_min_x, before.clip_min_x);
+    EXPECT_EQ(S().clip_min_y, before.clip_min_y);
+    EXPECT_EQ(S().clip_max_x, before.clip_max_x);
+    EXPECT_EQ(S().clip_max_y, before.clip_max_y);
+    glDisable(GL_SCISSOR_TEST);
+    RXP_prl_library_shutdown();
+    KRV_glide_reset();
+  }
+}
+
 TEST_F(GlideStateTest, BitmapLockFailureKeepsTheRasterPosition) {
   Open();
   glMatrixMode(GL_PROJECTION);

@@ -931,4 +931,60 @@ TEST_F(GlideTextureTest, RefreshSkipsOnlyWhenTheBoardIsAsItLeftIt) {
   }
 }
 
+
+// Index of the first logged call that starts with `prefix`, -1 when none.
+int LogIndex(const char *prefix) {
+  for (int i = 0; i < KRV_glide_log_count(); i++)
+    if (std::strncmp(KRV_glide_log_entry(i), prefix, std::strlen(prefix)) == 0) return i;
+  return -1;
+}
+
+// The colour combine is set before the TMUs only while the board draws
+// untextured; with a texture combine in place the TMUs come first. Every
+// refresh still sets the combine: the environment mode and texturing off
+// reach the board.
+TEST_F(GlideTextureTest, CombineGoesFirstOnlyWhileTheBoardDrawsUntextured) {
+  Open(KRV_glide_profile_voodoo2(4, 2));
+  Image(1, 64, 64, 50);
+  Image(2, 32, 32, 150);
+  glBindTexture(GL_TEXTURE_2D, 1);
+  glDisable(GL_TEXTURE_2D);
+  ASSERT_EQ(rxp_glide_units[0].texture_combine_active, 0);
+
+  struct Step {
+    const char *what;
+    void (*run)();
+    const char *combine;  // the colour combine sent
+    bool combine_first;   // before the TMU sources
+    int active_after;
+  };
+  const Step steps[] = {
+      {"texturing on", [] { glEnable(GL_TEXTURE_2D); }, "guColorCombineFunction(6)", true, 1},
+      {"decal", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); },
+       "guColorCombineFunction(4)", false, 1},
+      {"another texture", [] { glBindTexture(GL_TEXTURE_2D, 2); }, "guColorCombineFunction(4)",
+       false, 1},
+      {"modulate", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); },
+       "guColorCombineFunction(6)", false, 1},
+      {"texturing off", [] { glDisable(GL_TEXTURE_2D); }, "guColorCombineFunction(2)", false, 0},
+      {"texturing on again", [] { glEnable(GL_TEXTURE_2D); }, "guColorCombineFunction(6)", true,
+       1},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    KRV_glide_log_clear();
+    step.run();
+    const int combine = LogIndex(step.combine), hint = LogIndex("grHints(");
+    const int source = LogIndex("grTexSource(");
+    ASSERT_GE(combine, 0);
+    ASSERT_GE(hint, 0);
+    EXPECT_EQ(LogIndex("guColorCombineFunction("), combine);
+    EXPECT_EQ(combine < hint, step.combine_first);
+    if (source >= 0) {
+      EXPECT_EQ(combine < source, step.combine_first);
+    }
+    EXPECT_EQ(rxp_glide_units[0].texture_combine_active, step.active_after);
+  }
+}
+
 }  // namespace
