@@ -30,7 +30,7 @@ constexpr CanyonPlace kCanyonPickups[] = {
 // The player's start and the single-player units.
 constexpr CanyonPlace kCanyonStart = {"START", 0, 25000, 1800, 10000, 3.1416f};
 constexpr CanyonPlace kCanyonUnits[] = {
-    {"MGUN", 0, 15000, 1500, -15000, 0},       {"MGUN", 0, 32000, 1500, -40000, 1.6f},
+    {"MGUN", 0, 19500, 1500, -14000, 0},       {"MGUN", 0, 32000, 1500, -40000, 1.6f},
     {"MGUN", 0, 8000, 3300, -70000, 0.8f},     {"LASGUN", 0, 45000, 1500, -30000, 3.1f},
     {"LASGUN", 0, 20000, 3300, -88000, 0},     {"PORTRING", 0, 52000, 3500, -60000, 0},
     {"HOVTNK", 0, 10000, 1500, -5000, 0},      {"HOVTNK", 0, 40000, 1500, -20000, 1.5f},
