@@ -86,6 +86,8 @@ const Reach kReaches[] = {
     // The east branch, the second hover tank's round.
     {3400, 7, {{33500, -24000}, {40000, -20000}, {52000, -35000}, {60000, -15000}, {50000, 0},
                {35000, 5000}, {28568, 5616}}},
+    // Where that round closes, from its last point back to its first.
+    {3000, 2, {{35000, 5000}, {40000, -20000}}},
     // Side canyons to the pickups and the east rim.
     {2600, 3, {{52000, -35000}, {45000, -45000}, {40000, -50000}}},
     {2600, 3, {{50000, 0}, {50000, 10000}, {35000, 15000}}},
@@ -134,6 +136,9 @@ double mesa(double x, double z) {
   const double n = std::sin(x / 6300) * std::cos(z / 7700) + 0.6 * std::sin((x + 2 * z) / 3900);
   return 4000 + 250 * std::floor(std::clamp(n + 1.2, 0.0, 3.2) * 1.6);
 }
+
+// The top of the spur the cascade pours from, on the lake's north shore.
+constexpr double CASCADE_TOP = 4200;
 
 // The rock the lake's machine gun stands on.
 constexpr double ISLET_X = 19500, ISLET_Z = -14000, ISLET_R = 1300;
@@ -312,6 +317,20 @@ FLTW_Model canyon_walls() {
     const double q[4][3] = {{x0, foot, out}, {x1, foot, out}, {x1, top, edge}, {x0, top, edge}};
     ds_face(&sheet, q, 4, Rgb{255, 255, 255}, fall, 1200, true);
     ddkit::ds_ball(&sheet, {(x0 + x1) / 2, foot, out + 500}, 1500, 450, 900, 2, 10,
+                   ddkit::Look{Rgb{250, 252, 255}, fall, 800, true}, 0, 90);
+  }
+  // And a cascade at the lake's north end: a spur of rock on the shore, a
+  // spring pouring from its top down into the lake.
+  FLTW_Node &spur = fltw_add_node(&m.nodes, FLTW_OBJECT, "spur");
+  const int rock = ds_texture(&m, DS_ROCK);
+  ds_box(&spur, 21500, (FLOOR_Y - 100 + CASCADE_TOP) / 2, -1700, 2000, (CASCADE_TOP - FLOOR_Y + 100) / 2, 900,
+         Rgb{222, 170, 130}, rock, 1800);
+  for (FLTW_Face &f : spur.faces) f.light_mode = FLTW_LIGHT_FLAT;
+  {
+    const double x0 = 20600, x1 = 22400, edge = -2620, out = -3700;
+    const double q[4][3] = {{x0, 740, out}, {x1, 740, out}, {x1, CASCADE_TOP, edge}, {x0, CASCADE_TOP, edge}};
+    ds_face(&sheet, q, 4, Rgb{255, 255, 255}, fall, 1200, true);
+    ddkit::ds_ball(&sheet, {21500, 757, out - 300}, 1300, 350, 700, 2, 10,
                    ddkit::Look{Rgb{250, 252, 255}, fall, 800, true}, 0, 90);
   }
   for (FLTW_Face &f : sheet.faces) f.light_mode = FLTW_LIGHT_FLAT;
