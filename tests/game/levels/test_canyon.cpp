@@ -759,6 +759,14 @@ void CheckCanyonGround() {
       top = std::max(top, HeightOn("CANTER", kCanyonStart.x + side * d, kCanyonStart.z));
     EXPECT_GE(top, 3000.0f) << "no wall " << (side < 0 ? "west" : "east") << " of the start";
   }
+  // North of the falls every pickup and unit stands on the canyon's floor
+  // (or over the lake), none in a pit cut into a mesa.
+  std::vector<CanyonPlace> all(std::begin(kCanyonPickups), std::end(kCanyonPickups));
+  all.insert(all.end(), std::begin(kCanyonUnits), std::end(kCanyonUnits));
+  for (const CanyonPlace &p : all) {
+    if (p.z <= -59268.0f) continue;
+    EXPECT_LE(HeightOn("CANTER", p.x, p.z), 1500.0f) << p.what << " " << p.x << " " << p.z;
+  }
   for (const CanyonRoute &r : kCanyonRoutes) {
     const char *what = kCanyonUnits[r.unit].what;
     const bool tank = !std::strcmp(what, "HOVTNK"), sub = !std::strcmp(what, "SUB");
