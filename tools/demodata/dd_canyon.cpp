@@ -436,17 +436,29 @@ FLTW_Model canyon_force() {
   return m;
 }
 
+// The observation post on the lake's east shore: a steel hut on the
+// canyon's floor whose west side, toward the lake, is four panes of glass
+// (each a part of its own that a shot breaks).
 FLTW_Model canyon_windows() {
+  using namespace ddsurf;
   FLTW_Model m;
   m.name = "canwin";
-  dd_block(&fltw_add_node(&m.nodes, FLTW_OBJECT, "frame"), 30000, 1500, -10000, 1500, 300, 1500,
-           STEELC);
+  FLTW_Node &frame = fltw_add_node(&m.nodes, FLTW_OBJECT, "frame");
+  const int panel = ds_texture(&m, DS_PANEL);
+  const double cx = 30000, cz = -10000, base = FLOOR_Y, eaves = FLOOR_Y + 1700;
+  ds_box(&frame, cx, base + 150, cz, 1500, 150, 1500, STEELC, panel, 800);             // the footing
+  ds_box(&frame, cx, eaves + 100, cz, 1650, 100, 1650, Rgb{90, 95, 105}, panel, 800);  // the roof
+  ds_box(&frame, cx + 1400, (base + eaves) / 2, cz, 100, (eaves - base) / 2, 1500, STEELC, panel, 800);
+  for (int side = -1; side <= 1; side += 2) {
+    ds_box(&frame, cx, (base + eaves) / 2, cz + side * 1400, 1500, (eaves - base) / 2, 100, STEELC, panel, 800);
+    ds_box(&frame, cx - 1450, (base + eaves) / 2, cz + side * 1450, 60, (eaves - base) / 2, 60, Rgb{60, 60, 70});
+  }
   for (int i = 0; i < 4; i++) {
     char name[8] = "gla0";
     name[3] = char('0' + i);
     FLTW_Node *pane = dd_part(&m.nodes, name);
-    dd_block(&fltw_add_node(&pane->children, FLTW_OBJECT, "p"), 29000 + i * 700, 2100, -10000,
-             300, 300, 20, GLASSC);
+    dd_block(&fltw_add_node(&pane->children, FLTW_OBJECT, "p"), cx - 1450, (base + 300 + eaves) / 2,
+             cz + (i - 1.5) * 700, 20, (eaves - base - 300) / 2, 330, GLASSC);
   }
   return m;
 }
