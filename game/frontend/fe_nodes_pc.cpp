@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int ESCAPE_KEY = 7;
-
 int main_arg, option_arg, control_arg, difficulty_arg, level_arg, credit_arg;
 int engine_voice = -1;
 
