@@ -21,10 +21,13 @@ if(KROVANE_FUZZ)
     message(FATAL_ERROR "KROVANE_FUZZ needs clang (libFuzzer)")
   endif()
   # Every sanitizer report ends the run, so undefined behaviour is saved as a
-  # crash file like any other fault.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=address,undefined)
+  # crash file like any other fault. Without the instrumentation the targets
+  # still link with libFuzzer: a check that each builds, not a campaign's.
+  if(KROVANE_FUZZ_INSTRUMENT)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
   add_custom_target(krv_fuzzers)
 endif()
 

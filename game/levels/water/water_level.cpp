@@ -95,8 +95,8 @@ const char *const water_common_imports[] = {
     "import file=wattop.flt name=WATTOP structure=on geometry=on lighting=off",
     "import file=island.flt name=ISLAND structure=on geometry=on shading=on lighting=on",
     "import file=wint.flt name=WINT structure=on geometry=on lighting=on shading=on",
-    "import file=winttrgt.flt name=WINTTRGT structure=on geometry=on lighting=off shading=on "
-    "mtl_retain=on",
+    ("import file=winttrgt.flt name=WINTTRGT structure=on geometry=on lighting=off shading=on "
+     "mtl_retain=on"),
     "import file=watcave.flt name=WATCAVE structure=on geometry=on shading=on lighting=on",
     "import file=surface.flt name=SURFACE structure=on mtl_retain=on lighting=off shading=on",
     "import file=ship.flt name=SHIP structure=on geometry=on lighting=on",
@@ -419,9 +419,8 @@ const float water_palms[21][2] = {
     {-112000, -13000}, {-110000, -15000}, {-108000, -17000}, {-106000, -19000},
     {-115000, -10000},
 };
-// Light colours above and below the water (colour, ambient).
+// Light colours above the water (colour, ambient).
 const float water_light_above[2][4] = {{1.0f, 0.95f, 0.85f, 1}, {0.35f, 0.38f, 0.45f, 1}};
-const float water_light_below[2][4] = {{0.35f, 0.55f, 0.75f, 1}, {0.1f, 0.2f, 0.3f, 1}};
 
 // A random point of a rectangle; below its top, at a random height between
 // the larger of ground + 500 and its floor, and the top.
