@@ -521,6 +521,10 @@ int mgl_group_process() {
                    mgl.name_path);
         }
       }
+      // A level of detail that continues its previous sibling's range
+      // carries the mark as the definition's LOD group word, so the
+      // definition's LOD check keeps the chain together.
+      if (is_lod) RX_obd_set_attribute(d, 20, h.previous_range);
       if (h.op == FLT_OP_SWITCH) {
         RX_obd_set_switch_mask_index(d, h.switch_index);
         if (h.mask_count > 0) RX_obd_set_switch_masks(d, h.mask_count, h.mask_words, h.masks);
@@ -529,8 +533,12 @@ int mgl_group_process() {
         RX_obd_set_alpha_state(d, 1);
         d->alpha_value = merged.alpha;
       }
-      if (merged.text && merged.this_word[MGL_CODE_TEXT] == MGL_WORD_ON)
-        RX_obd_set_comment(d, merged.text);
+      // The text the directives gathered travels with the definition as a
+      // data block of its own (NUL included).
+      if (merged.text && merged.this_word[MGL_CODE_TEXT] == MGL_WORD_ON) {
+        int index = -1;
+        RXI_obd_append_data(d, int(strlen(merged.text)) + 1, merged.text, 0, &index);
+      }
     }
     if (h.lod_active && is_lod && h.lod_near > 0.0f) mgl.far_lod = 1;
     if (h.animated) {

@@ -312,6 +312,88 @@ TEST_F(FltFaults, CommentAfterThePalettesIsTheHeaders) {
   }
 }
 
+// A level of detail of either record form holding one triangle; flags
+// carry the mark of a range that continues the previous sibling's.
+std::string LodWithTriangle(int op, const std::string &name, double in, double out,
+                            uint32_t flags) {
+  const int tri[] = {0, 1, 2};
+  Rec lod(op, op == 73 ? 80 : 44);
+  lod.text(4, name);
+  if (op == 73)
+    lod.f64(16, in).f64(24, out).u32(36, flags);
+  else
+    lod.u32(12, uint32_t(int32_t(in))).u32(16, uint32_t(int32_t(out))).u32(24, flags);
+  return lod.Done() + flt_test::Push() + flt_test::Polygon(name + "_p") + flt_test::Push() +
+         flt_test::VertexList(tri, 3) + flt_test::Pop() + flt_test::Pop();
+}
+
+TEST_F(FltFaults, PreviousRangeMarkBecomesTheLodGroupWord) {
+  for (int op : {73, 3}) {
+    SCOPED_TRACE(op);
+    // Three chained levels: the second and third continue the range before
+    // them, so the parent's check lets only one of them draw at a time.
+    const std::string bytes =
+        Palettes() + flt_test::Push() + flt_test::Group("g") + flt_test::Push() +
+        LodWithTriangle(op, "near", 100, 0, 0) +
+        LodWithTriangle(op, "mid", 300, 100, 0x80000000u) +
+        LodWithTriangle(op, "far", 900, 300, 0x80000000u) + flt_test::Pop() + flt_test::Pop();
+    int rc = -1;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = flt_test::ImportBytes(bytes, &rc, "name=PREV");
+    cap.Stop();
+    ASSERT_EQ(rc, 0) << cap.Err();
+    ASSERT_NE(d, nullptr);
+    const struct {
+      const char *name;
+      int word;
+    } want[] = {{"near", 0}, {"mid", 1}, {"far", 1}};
+    for (const auto &w : want) {
+      RX_OBD *l = Find(d, w.name);
+      ASSERT_NE(l, nullptr) << w.name;
+      EXPECT_EQ(l->lod_group, w.word) << w.name;
+      int state = 0;
+      RX_obd_inq_lod_state(l, &state);
+      EXPECT_EQ(state, 1) << w.name;
+    }
+    RX_OBD *g = Find(d, "g");
+    ASSERT_NE(g, nullptr);
+    RX_obd_update(g);
+    EXPECT_EQ(g->draw_all_children, 0);
+    RX_obd_free(d);
+  }
+}
+
+TEST_F(FltFaults, TextDirectiveTravelsAsTheDefinitionsData) {
+  const int tri[] = {0, 1, 2};
+  const std::string bytes =
+      Palettes() + flt_test::Push() + flt_test::Group("g") +
+      flt_test::Comment("#text hello there") + flt_test::Push() + flt_test::Polygon("p") +
+      flt_test::Push() + flt_test::VertexList(tri, 3) + flt_test::Pop() + flt_test::Pop() +
+      flt_test::Group("plain") + flt_test::Push() + flt_test::Polygon("q") + flt_test::Push() +
+      flt_test::VertexList(tri, 3) + flt_test::Pop() + flt_test::Pop() + flt_test::Pop();
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportBytes(bytes, &rc, "name=TXT");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  RX_OBD *g = Find(d, "g");
+  ASSERT_NE(g, nullptr);
+  int count = 0;
+  ASSERT_EQ(RXI_obd_inq_data_count(g, &count), 0);
+  ASSERT_EQ(count, 1);
+  int size = 0;
+  void *data = nullptr;
+  ASSERT_EQ(RXI_obd_inq_data(g, 0, &size, &data), 0);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(size, int(sizeof "hello there"));
+  EXPECT_STREQ(static_cast<const char *>(data), "hello there");
+  RX_OBD *plain = Find(d, "plain");
+  ASSERT_NE(plain, nullptr);
+  RXI_obd_inq_data_count(plain, &count);
+  EXPECT_EQ(count, 0);
+  RX_obd_free(d);
+}
+
 TEST_F(FltFaults, CutRecordsAfterARecordEndTheImport) {
   // Each case ends in a record whose length runs past the file's end; the
   // readers of the records that follow a record once read such a record
