@@ -881,6 +881,15 @@ int mgl_set_color(MglColor *c, int force) {
       tam_glDisable(tam, GL_LIGHTING);
   }
   if (!k.valid) k.materials_valid = k.mtl_known = 0;
+  // Colour-material tracks the colour only for a lit entry that has no
+  // toolkit material of its own; a plain colour never feeds the material.
+  if (!lit) {
+    if (!k.valid || k.color_material) tam_glDisable(tam, GL_COLOR_MATERIAL);
+    k.color_material = 0;
+  } else if (!c->mtl) {
+    if (!k.valid || !k.color_material) tam_glEnable(tam, GL_COLOR_MATERIAL);
+    k.color_material = 1;
+  }
   if (!lit) {
     if (!k.valid || memcmp(k.color, c->rgba, sizeof k.color) != 0) tam_glColor4fv(tam, c->rgba);
     memcpy(k.color, c->rgba, sizeof k.color);
