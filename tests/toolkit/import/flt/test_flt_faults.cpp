@@ -219,15 +219,17 @@ TEST_F(FltFaults, SetColourSetsOnlyWhatChanged) {
     const char *lines;  // the calls made, in order, by their names
   };
   const Step steps[] = {
-      {red, 0, false, "glDisable glColor4fv"},
+      // Lighting, then colour-material, then the colour or the material.
+      {red, 0, false, "glDisable glDisable glColor4fv"},
       {red, 0, false, ""},
       {blue, 0, false, "glColor4fv"},
-      {lit_red, 0, false, "glEnable RX_mtl_set_current glMaterialfv glMaterialfv glMaterialfv glMaterialf"},
+      {lit_red, 0, false,
+       "glEnable glEnable RX_mtl_set_current glMaterialfv glMaterialfv glMaterialfv glMaterialf"},
       {lit_red, 0, false, ""},
       {lit_blue, 0, false, "glMaterialfv"},
-      {lit_blue, 1, false, "glDisable"},  // forced: unlit, its colour already current
+      {lit_blue, 1, false, "glDisable glDisable"},  // forced: unlit, its colour already current
       {blue, 0, false, ""},
-      {blue, 0, true, "glDisable glColor4fv"},
+      {blue, 0, true, "glDisable glDisable glColor4fv"},
   };
   for (const Step &st : steps) {
     if (st.reset_before) mgl_color_cache_reset();
