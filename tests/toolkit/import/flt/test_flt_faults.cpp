@@ -84,29 +84,96 @@ int Total(RX_OBD *d, int kind) {
 
 const float kU = mgl_unit_factor(0, 1);  // metres in the test toolkit's feet
 
-TEST_F(FltFaults, ReplicateKeepsTheOriginalAndMovesCopyKByKSteps) {
-  FLTW_Model m;
-  m.name = "rep";
-  FLTW_Node &g = fltw_add_node(&m.nodes, FLTW_GROUP, "g");
-  g.has_matrix = true;
-  g.matrix[12] = 10;  // 10 m along x
-  g.replicate = 2;
-  Tri(&fltw_add_node(&g.children, FLTW_OBJECT, "o"), "t", 0, 0, 0);
-  int rc = -1;
-  RX_OBD *d = Import(m, "rep.flt", "name=REP", &rc);
-  ASSERT_EQ(rc, 0) << err_;
-  std::vector<RX_OBD *> placed;
-  Collect(d, "__mgl_xform", &placed);
-  Collect(d, "__mgl_replic", &placed);
+// The least x of every triangle the tree's lists draw, in file metres.
+std::vector<float> DrawnTriangleXs(RX_OBD *d) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-1000, 1000, -1000, 1000, -1000, 1000);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_CULL_FACE);
+  PRL_rec_clear();
+  std::vector<RX_OBD *> todo{d};
+  while (!todo.empty()) {
+    RX_OBD *x = todo.back();
+    todo.pop_back();
+    uint32_t list = 0;
+    RXI_obd_inq_current_item(x, &list);
+    if (list) glCallList(list);
+    for (RX_OBD *c = x->child; c; c = c->next) todo.push_back(c);
+  }
+  glFinish();
   std::vector<float> xs;
-  for (RX_OBD *x : placed) {
-    float p[3];
-    RX_obd_inq_position(x, p);
-    xs.push_back(p[0] / kU);
+  for (const PrlRecBlock &b : PRL_rec_blocks()) {
+    if (b.header.type != PRL_BLOCK_FACES) continue;
+    for (const PrlFace &f : b.faces) {
+      float least = 1e30f;
+      for (uint32_t i : f.idx)
+        least = std::min(least, b.vertices[size_t(i) * size_t(b.header.stride) +
+                                           size_t(b.header.off_pos)]);
+      xs.push_back(least);
+    }
   }
   std::sort(xs.begin(), xs.end());
-  ASSERT_EQ(xs.size(), 4u);
-  for (int k = 0; k < 4; k++) EXPECT_NEAR(xs[size_t(k)], 10.0f * float(k), 1e-3) << k;
+  return xs;
+}
+
+TEST_F(FltFaults, ReplicateKeepsTheOriginalAndMovesCopyKByKSteps) {
+  // The replicated definition holding only geometry, or one plain child
+  // (merged into it), is drawn into its parent once per copy and freed;
+  // holding two children it is copied. Each way draws the original and
+  // three copies, the k-th moved k times.
+  struct Case {
+    const char *name;
+    int children;       // objects under the group
+    bool structure;     // each object a definition of its own
+    size_t definitions; // xform and replic definitions kept
+  };
+  const Case cases[] = {{"geometry", 1, false, 0}, {"plain child", 1, true, 0},
+                        {"two children", 2, true, 4}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FLTW_Model m;
+    m.name = "rep";
+    FLTW_Node &g = fltw_add_node(&m.nodes, FLTW_GROUP, "g");
+    g.has_matrix = true;
+    g.matrix[12] = 10;  // 10 m along x
+    g.replicate = 2;
+    for (int i = 0; i < c.children; i++) {
+      FLTW_Node &o = fltw_add_node(&g.children, FLTW_OBJECT, i ? "o2" : "o");
+      if (c.structure) o.comment = "#structure";
+      Tri(&o, "t", 0, 100.0 * i, 0);
+    }
+    int rc = -1;
+    RX_OBD *d = Import(m, "rep.flt", "name=REP", &rc);
+    ASSERT_EQ(rc, 0) << err_;
+    std::vector<RX_OBD *> placed;
+    Collect(d, "__mgl_xform", &placed);
+    Collect(d, "__mgl_replic", &placed);
+    EXPECT_EQ(placed.size(), c.definitions);
+    if (c.definitions == 0) {
+      // Drawn from its list: 4 triangles between 0 and 31 m.
+      std::vector<float> xs = DrawnTriangleXs(d);
+      ASSERT_EQ(xs.size(), 4u);
+      for (int k = 0; k < 4; k++) EXPECT_NEAR(xs[size_t(k)] / kU, 10.0f * float(k), 1e-3) << k;
+      EXPECT_EQ(Find(d, "o"), nullptr);  // merged, or never a definition
+      RX_OBD *g_def = Find(d, "g");
+      ASSERT_NE(g_def, nullptr);
+      EXPECT_EQ(g_def->bound.own_state, RX_BOUND_VALID);
+      EXPECT_NEAR(g_def->bound.own_box[1] / kU, 31.0f, 1e-3);
+    } else {
+      std::vector<float> xs;
+      for (RX_OBD *x : placed) {
+        float p[3];
+        RX_obd_inq_position(x, p);
+        xs.push_back(p[0] / kU);
+      }
+      std::sort(xs.begin(), xs.end());
+      ASSERT_EQ(xs.size(), 4u);
+      for (int k = 0; k < 4; k++) EXPECT_NEAR(xs[size_t(k)], 10.0f * float(k), 1e-3) << k;
+    }
+    RX_obd_free(d);
+  }
 }
 
 FLTW_Model Coloured(const char *name) {
