@@ -261,6 +261,7 @@ bool replay_replicated(RX_OBD *x, const float *matrix, int replicate) {
   TAM *tam = mgl.tam;
   float m[16];
   for (int i = 0; i < 16; i++) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  int counts[RX_COUNT_KINDS] = {};
   for (int k = 0; k <= replicate + 1; k++) {
     tam_glPushMatrix(tam);
     tam_glMultMatrixf(tam, m);
@@ -274,14 +275,17 @@ bool replay_replicated(RX_OBD *x, const float *matrix, int replicate) {
       if (part && part->bound.own_state == RX_BOUND_VALID) grow_by_box(parent, part->bound.own_box, m);
     for (RX_OBD *part : parts)
       if (part)
-        for (int kind = 0; kind < RX_COUNT_KINDS; kind++)
-          if (part->own_counts[kind]) RX_obd_add_count(parent, kind, part->own_counts[kind]);
+        for (int kind = 0; kind < RX_COUNT_KINDS; kind++) counts[kind] += part->own_counts[kind];
     mgl_mat_mult(m, matrix, m);
   }
   // The parent's list calls these lists: it keeps them.
   for (RX_OBD *part : parts)
     if (part) RXI_obd_copy_items(parent, part);
+  // Freeing takes the definition's counts from the parent; what its list
+  // draws there, once per copy, is the parent's own now.
   RX_obd_free(x);
+  for (int kind = 0; kind < RX_COUNT_KINDS; kind++)
+    if (counts[kind]) RX_obd_add_count(parent, kind, counts[kind]);
   return true;
 }
 

@@ -136,6 +136,7 @@ TEST_F(FltFaults, ReplicateKeepsTheOriginalAndMovesCopyKByKSteps) {
     Collect(d, "__mgl_xform", &placed);
     Collect(d, "__mgl_replic", &placed);
     EXPECT_EQ(placed.size(), c.definitions);
+    EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 4 * c.children);
     if (c.definitions == 0) {
       // Drawn from the parent's list, 4 triangles; the parent's box holds
       // the original (x 0 to 1) and the copy moved three times (30 to 31).
