@@ -203,6 +203,92 @@ void place_from_matrix(RX_OBD *d, const float *m) {
   RX_obd_set_scale(d, scale[0], scale[1], scale[2]);
 }
 
+// A child that adds nothing but its geometry: no callbacks, data, level
+// of detail, template, surface or children of its own, placed where its
+// parent is. Its lists can stand in its parent's.
+bool plain_only_child(const RX_OBD *x) {
+  const RX_OBD *c = x->child;
+  if (!c || c->next || c->child) return false;
+  if (c->update_cb || c->pre_draw_cb || c->post_draw_cb || c->cb_data || c->user_data) return false;
+  if (c->data.count > 0 || c->lod_state || c->template_mode || c->surface) return false;
+  if (c->switch_count > 0 || c->instance_hook || c->copy_hook || c->free_hook) return false;
+  const RX_Place &p = c->place;
+  for (int a = 0; a < 3; a++)
+    if (p.position[a] != 0.0f || p.rotation[a] != 0.0f || p.scale[a] != 1.0f) return false;
+  return true;
+}
+
+// An affine matrix: the mesh builder's matrix stack takes it as it is.
+bool pure_matrix(const float *m) {
+  for (int i = 0; i < 16; i++)
+    if (!std::isfinite(m[i])) return false;
+  return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+}
+
+// Grows d's own box by the eight corners of box under m.
+void grow_by_box(RX_OBD *d, const float *box, const float *m) {
+  float out[6];
+  bool have = d->bound.own_state == RX_BOUND_VALID;
+  if (have) memcpy(out, d->bound.own_box, sizeof out);
+  for (int i = 0; i < 8; i++) {
+    float p[3] = {box[(i & 1) ? 1 : 0], box[(i & 2) ? 3 : 2], box[(i & 4) ? 5 : 4]}, q[3];
+    RX_vec_mul_mat4(p, m, q);
+    for (int a = 0; a < 3; a++) {
+      if (!have || q[a] < out[a * 2]) out[a * 2] = q[a];
+      if (!have || q[a] > out[a * 2 + 1]) out[a * 2 + 1] = q[a];
+    }
+    have = true;
+  }
+  RX_obd_set_bound(d, out);
+}
+
+// A replicated definition that holds no definitions of its own (or only a
+// plain child, merged into it) is not kept: its lists are called from the
+// open parent's list once per copy, the original and copies 1 to count + 1,
+// copy k moved k times by the matrix inside a push and pop of the mesh
+// builder; the parent's box grows by each copy's and the definition is
+// freed. Returns false when the definition must stay.
+bool replay_replicated(RX_OBD *x, const float *matrix, int replicate) {
+  RX_OBD *parent = x->parent;
+  if (!parent || RXI_obd_inq_open(1) != parent || !pure_matrix(matrix)) return false;
+  RX_OBD *merged = nullptr;
+  if (x->child) {
+    if (!plain_only_child(x)) return false;
+    merged = x->child;
+  }
+  RX_OBD *parts[2] = {x, merged};
+  mgl_poly_flush();
+  TAM *tam = mgl.tam;
+  float m[16];
+  for (int i = 0; i < 16; i++) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  int counts[RX_COUNT_KINDS] = {};
+  for (int k = 0; k <= replicate + 1; k++) {
+    tam_glPushMatrix(tam);
+    tam_glMultMatrixf(tam, m);
+    for (RX_OBD *part : parts) {
+      uint32_t list = 0;
+      if (part) RXI_obd_inq_current_item(part, &list);
+      if (list) tam_glCallList(tam, list);
+    }
+    tam_glPopMatrix(tam);
+    for (RX_OBD *part : parts)
+      if (part && part->bound.own_state == RX_BOUND_VALID) grow_by_box(parent, part->bound.own_box, m);
+    for (RX_OBD *part : parts)
+      if (part)
+        for (int kind = 0; kind < RX_COUNT_KINDS; kind++) counts[kind] += part->own_counts[kind];
+    mgl_mat_mult(m, matrix, m);
+  }
+  // The parent's list calls these lists: it keeps them.
+  for (RX_OBD *part : parts)
+    if (part) RXI_obd_copy_items(parent, part);
+  // Freeing takes the definition's counts from the parent; what its list
+  // draws there, once per copy, is the parent's own now.
+  RX_obd_free(x);
+  for (int kind = 0; kind < RX_COUNT_KINDS; kind++)
+    if (counts[kind]) RX_obd_add_count(parent, kind, counts[kind]);
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -521,6 +607,10 @@ int mgl_group_process() {
                    mgl.name_path);
         }
       }
+      // A level of detail that continues its previous sibling's range
+      // carries the mark as the definition's LOD group word, so the
+      // definition's LOD check keeps the chain together.
+      if (is_lod) RX_obd_set_attribute(d, 20, h.previous_range);
       if (h.op == FLT_OP_SWITCH) {
         RX_obd_set_switch_mask_index(d, h.switch_index);
         if (h.mask_count > 0) RX_obd_set_switch_masks(d, h.mask_count, h.mask_words, h.masks);
@@ -529,8 +619,12 @@ int mgl_group_process() {
         RX_obd_set_alpha_state(d, 1);
         d->alpha_value = merged.alpha;
       }
-      if (merged.text && merged.this_word[MGL_CODE_TEXT] == MGL_WORD_ON)
-        RX_obd_set_comment(d, merged.text);
+      // The text the directives gathered travels with the definition as a
+      // data block of its own (NUL included).
+      if (merged.text && merged.this_word[MGL_CODE_TEXT] == MGL_WORD_ON) {
+        int index = -1;
+        RXI_obd_append_data(d, int(strlen(merged.text)) + 1, merged.text, 0, &index);
+      }
     }
     if (h.lod_active && is_lod && h.lod_near > 0.0f) mgl.far_lod = 1;
     if (h.animated) {
@@ -579,7 +673,15 @@ int mgl_group_process() {
     // The outline of a subtree that asked for one, beside its faces.
     if (own_outline && rc == 0) mgl_outline_flush(outline_mark);
     mgl.child_defs = 0;
-    for (int i = nopened - 1; i >= 0; i--) mgl_def_close(opened[i]);
+    for (int i = nopened - 1; i >= 0; i--) {
+      mgl_def_close(opened[i]);
+      // Its parent is open again here: an empty replicated definition is
+      // drawn into it.
+      if (opened[i] == xform && rc == 0 && replay_replicated(xform, matrix, replicate)) {
+        xform = nullptr;
+        mgl.replic_counter++;
+      }
+    }
     if (rc == 0) mgl_template_lod(template_def);
     if (xform && rc == 0) {
       // The original stays where it is; copy k, moved k times by the

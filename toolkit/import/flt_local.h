@@ -453,6 +453,7 @@ struct MglState {
     MglColor *entry;
     int forced;
     int lighting;
+    int color_material;
     float color[4];
     RX_Mtl *mtl;
     int mtl_known;  // mtl is what was bound last

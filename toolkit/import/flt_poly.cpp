@@ -254,13 +254,20 @@ void emit_vertex(const PolyLook &look, const MglVertex &v, const float *face_n) 
     tam_glNormal3fv(tam, n);
   }
   if (look.per_vertex_color && v.has_color) {
-    mgl_color_cache_reset();
-    float c[4] = {v.rgba[0], v.rgba[1], v.rgba[2], look.color[3]};
-    if (look.lit) {
-      tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT_AND_DIFFUSE, c);
-    } else {
-      tam_glColor4fv(tam, c);
+    // A vertex colour is a colour entry of its own, made as the face's
+    // (its lit flag, material and transparency), and set as the face's
+    // is: only what differs from the entry current.
+    uint32_t packed = 0xff000000u;
+    for (int i = 0; i < 3; i++) {
+      float c = v.rgba[i] < 0.0f ? 0.0f : v.rgba[i] > 1.0f ? 1.0f : v.rgba[i];
+      packed |= uint32_t(std::lround(c * 255.0f)) << (8 * i);
     }
+    mgl.transparency = look.entry_transparency;
+    mgl.retain = look.entry_retain;
+    MglColor *entry = mgl_pack_color(-2, packed, look.entry_lit, look.entry_material);
+    mgl.transparency = 0.0f;
+    mgl.retain = 0;
+    mgl_set_color(entry, !look.lit);
   }
   if (look.texture) {
     float st[2] = {v.has_uv ? v.uv[0] : 0.0f, v.has_uv ? v.uv[1] : 0.0f};
@@ -617,6 +624,10 @@ bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, Po
   mgl.transparency = float(flt_u16(rec, at(40))) / 65535.0f;
   mgl.retain = mgl_link_on(merged, MGL_CODE_MTL_RETAIN, 0);
   look->entry = mgl_pack_color(index, packed, lit_entry, look->material ? mat : -1);
+  look->entry_lit = lit_entry;
+  look->entry_material = look->material ? mat : -1;
+  look->entry_retain = mgl.retain;
+  look->entry_transparency = mgl.transparency;
   mgl.transparency = 0.0f;
   mgl.retain = 0;
   memcpy(look->color, look->entry->rgba, sizeof look->color);
@@ -881,6 +892,15 @@ int mgl_set_color(MglColor *c, int force) {
       tam_glDisable(tam, GL_LIGHTING);
   }
   if (!k.valid) k.materials_valid = k.mtl_known = 0;
+  // Colour-material tracks the colour only for a lit entry that has no
+  // toolkit material of its own; a plain colour never feeds the material.
+  if (!lit) {
+    if (!k.valid || k.color_material) tam_glDisable(tam, GL_COLOR_MATERIAL);
+    k.color_material = 0;
+  } else if (!c->mtl) {
+    if (!k.valid || !k.color_material) tam_glEnable(tam, GL_COLOR_MATERIAL);
+    k.color_material = 1;
+  }
   if (!lit) {
     if (!k.valid || memcmp(k.color, c->rgba, sizeof k.color) != 0) tam_glColor4fv(tam, c->rgba);
     memcpy(k.color, c->rgba, sizeof k.color);

@@ -38,6 +38,9 @@ struct PolyLook {
   float color[4];
   int lit;
   MglColor *entry;   // the face's colour entry
+  // What the face's entry was made with, for its vertices' own colours.
+  int entry_lit, entry_material, entry_retain;
+  float entry_transparency;
   int per_vertex_color;
   int smooth;
   int two_sided;

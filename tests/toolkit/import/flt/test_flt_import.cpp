@@ -188,6 +188,42 @@ TEST_F(Import, LiteralFileWithDirectives) {
   EXPECT_TRUE(g1);
 }
 
+// Lighting and colour-material follow the entry made current: both off for
+// an unlit entry or a forced one, both on for a lit entry without a
+// toolkit material of its own; the entry already current changes nothing.
+TEST_F(Import, SetColorSwitchesLightingAndColourMaterial) {
+  TAM *saved = mgl.tam;
+  mgl.tam = nullptr;  // straight to GL, where the switches can be read
+  mgl.retain = 0;
+  mgl.transparency = 0.0f;
+  mgl_color_cache_reset();
+  MglColor *lit = mgl_pack_color(-2, 0xff2040c0u, 1, -1);
+  MglColor *unlit = mgl_pack_color(-2, 0xff2040c0u, 0, -1);
+  ASSERT_NE(lit, unlit);
+  struct Step {
+    MglColor *entry;
+    int force;
+    bool lighting, color_material;
+  };
+  const Step steps[] = {
+      {lit, 0, true, true},     {lit, 1, false, false}, {lit, 0, true, true},
+      {unlit, 0, false, false}, {unlit, 1, false, false}, {lit, 0, true, true},
+  };
+  glDisable(GL_COLOR_MATERIAL);
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++) {
+    EXPECT_EQ(mgl_set_color(steps[i].entry, steps[i].force), 0) << i;
+    EXPECT_EQ(glIsEnabled(GL_LIGHTING) == GL_TRUE, steps[i].lighting) << i;
+    EXPECT_EQ(glIsEnabled(GL_COLOR_MATERIAL) == GL_TRUE, steps[i].color_material) << i;
+  }
+  // Current already: nothing is set again, even what changed behind it.
+  glDisable(GL_COLOR_MATERIAL);
+  EXPECT_EQ(mgl_set_color(lit, 0), 0);
+  EXPECT_EQ(glIsEnabled(GL_COLOR_MATERIAL), GL_FALSE);
+  mgl_poly_free_colors();
+  glDisable(GL_LIGHTING);
+  mgl.tam = saved;
+}
+
 TEST_F(Import, ColourOfIndex) {
   Rec colors(32, 4228);
   colors.u8(132 + 4 * 5 + 1, 255).u8(132 + 4 * 5 + 2, 128);  // blue 255, green 128
