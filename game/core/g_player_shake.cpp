@@ -124,6 +124,17 @@ void finish(PlayerStateRecord *r) {
 
 int ShakeCamera(PlayerStateRecord *r, float duration, float amplitude, float period) {
   if (!r || r->ShakeState == 5) return 0;
+  // A jolt that is still running is drawn out, not started again: its
+  // pitch keeps alternating. Restarted every tick (a vehicle held against
+  // a wall starts one each tick) it would always be in its first phase and
+  // tip the nose one way, tick after tick, until the vehicle climbed.
+  const float running = GameClock - r->ShakeStartTime;
+  if (r->ShakeState == 1 && running >= 0.0f && running <= r->ShakeDuration) {
+    r->ShakeDuration = running + duration;
+    r->ShakeAmplitude = amplitude;
+    r->ShakeFrequency = period;
+    return 1;
+  }
   r->ShakeState = 1;
   r->ShakeStartTime = GameClock;
   r->ShakeDuration = duration;
