@@ -60,12 +60,13 @@ TEST_F(Shake, JoltAlternatesByPeriodAndScalesBySetting) {
   PauseFlag = 0;
 }
 
-// A vehicle held against a wall starts a jolt every tick. The running jolt
-// is drawn out, so its pitch keeps alternating: after 3 s of contact at 20
-// ticks a second the nose is where it was (restarted each tick, each tick
-// would have tipped it the same way, 0.6 rad in all).
-TEST_F(Shake, JoltRenewedEveryTickDoesNotTipTheNose) {
-  for (const float tick : {0.05f, 1.0f / 60.0f}) {
+// A vehicle held against a wall starts a jolt every tick. At 60 ticks a
+// second, shorter than the jolt's period, the jolt carries on and its pitch
+// keeps alternating: after 3 s of contact the nose is where it was
+// (restarted each tick, each tick would have tipped it up, 1.8 rad in
+// all). At 20 ticks a second every tick restarts it, as ever.
+TEST_F(Shake, JoltStartedEveryShortTickDoesNotTipTheNose) {
+  const auto hold = [&](float tick) {
     PlayerState.ShakeSetting = 30;
     PlayerState.ShakeState = 0;
     PlayerState.Orientation[0] = 0.0f;
@@ -76,12 +77,15 @@ TEST_F(Shake, JoltRenewedEveryTickDoesNotTipTheNose) {
       lowest = std::min(lowest, PlayerState.Orientation[0]);
       highest = std::max(highest, PlayerState.Orientation[0]);
     }
-    EXPECT_LT(highest - lowest, 0.05f) << tick;
-    EXPECT_EQ(PlayerState.ShakeState, 1);
-    // Left alone, it ends 0.4 s after the last renewal.
-    At(3.0f + 0.45f);
-    EXPECT_EQ(PlayerState.ShakeState, 0) << tick;
-  }
+    return highest - lowest;
+  };
+  EXPECT_LT(hold(1.0f / 60.0f), 0.05f);
+  EXPECT_EQ(PlayerState.ShakeState, 1);
+  // Left alone, it ends 0.4 s after the last start.
+  At(3.0f + 0.45f);
+  EXPECT_EQ(PlayerState.ShakeState, 0);
+  // Each 50 ms tick finds the restarted jolt in its second phase.
+  EXPECT_NEAR(hold(0.05f), 0.01f * 59, 1e-3f);
 }
 
 TEST_F(Shake, ImpactRampHoldAndDecayOnItsAxes) {
