@@ -8,8 +8,9 @@
 // and the first ten seconds of play, 14 s in all: no unit starts within
 // its fire range of the start plus the way it covers in that time (tanks
 // aim at 10000 and drive 400 a second: 15600; helicopters fire at 20000
-// and fly 1500 a second: 41000). The field tank's round comes within its
-// aim range of the start only later.
+// and fly 1500 a second: 41000). The nearest hunter comes within its aim
+// range some 16 s after the start, so that a player who waits there is met
+// soon after; the field tank's round comes within its aim range later.
 
 #include <cstdint>
 #include <cstring>
@@ -110,7 +111,7 @@ const Placed kHunterTanks[5] = {
     {{14000, 0, 5000}, 0.0f, {kHunt, 14000, 0, 5000, 7.0f, {9000, 0, 22000, 9000}}},
     {{9000, 0, -11000}, 0.0f, {kHunt, 9000, 0, -11000, 8.0f, {4000, -15000, 15000, -6000}}},
     {{-4000, 0, -9000}, 0.0f, {kHunt, -4000, 0, -9000, 9.0f, {-9000, -14000, 3000, -3000}}},
-    {{24000, 0, -16000}, 0.0f, {kHunt, 24000, 0, -16000, 5.0f, {20000, -18000, 31500, -6000}}},
+    {{24000, 0, -14000}, 0.0f, {kHunt, 24000, 0, -14000, 5.0f, {20000, -18000, 31500, -6000}}},
 };
 
 // The helicopters sent after the player who took a buoy below: a pair for

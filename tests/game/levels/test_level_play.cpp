@@ -259,14 +259,18 @@ TEST_F(PrairiePlay, TanksAndHelicoptersHaveTheirWaypointTables) {
   EXPECT_EQ(helis, (std::multiset<int>{7, 1, 1}));
 }
 
-// Held at Prairie's start, the player is met within 20 s: every tank and
-// helicopter has left its place, and their shells and missiles have
+// Held at Prairie's start, the player is left alone for the countdown and
+// the first ten seconds of play (14 s), and met within 40 s: every tank
+// and helicopter has left its place, and their shells and missiles have
 // reached the player.
 TEST_F(PrairiePlay, TanksAndHelicoptersDriveFlyAndHitThePlayer) {
   const std::vector<Start> tanks = Starts("TANK"), helis = Starts("HELI");
   EXPECT_EQ(tanks.size(), 7u);
   EXPECT_EQ(helis.size(), 3u);
-  Run(20.0f);
+  Run(14.0f);
+  EXPECT_TRUE(fire.hurt_by.empty()) << "hit in the first 14 s by " << *fire.hurt_by.begin();
+  EXPECT_EQ(lowest_, PlayerState.MaxEnergy);
+  Run(26.0f);
   for (const Start &t : tanks)
     EXPECT_GT(Moved(t), 500.0f) << "the tank from " << t.at[0] << ", " << t.at[2];
   for (const Start &h : helis)
@@ -276,13 +280,18 @@ TEST_F(PrairiePlay, TanksAndHelicoptersDriveFlyAndHitThePlayer) {
   EXPECT_LT(lowest_, PlayerState.MaxEnergy);
 }
 
-// Held at Water's start, the planes fly at the player and fire.
+// Held at Water's start, the planes fly at the player and fire: not in the
+// countdown and the first ten seconds of play (14 s), within 40 s.
 TEST_F(WaterPlay, PlanesFlyAndFire) {
   const std::vector<Start> planes = Starts("F22");
   EXPECT_EQ(planes.size(), 6u);
-  Run(20.0f);
+  Run(14.0f);
+  EXPECT_EQ(fire.hurt_by.count("F22"), 0u);
+  EXPECT_EQ(lowest_, PlayerState.MaxEnergy);
+  Run(6.0f);
   for (const Start &p : planes)
     EXPECT_GT(Moved(p), 5000.0f) << "the plane from " << p.at[0] << ", " << p.at[2];
+  Run(20.0f);
   EXPECT_EQ(fire.shooters.count("F22"), 1u);
 }
 
