@@ -355,8 +355,19 @@ TEST_F(WaterPlay, CaveZonesPush) {
 TEST_F(WaterPlay, TankBoatAimsAndFiresAtThePlayer) {
   std::vector<RX_OBI *> boats = Instances("BOATTNK");
   ASSERT_FALSE(boats.empty());
-  RX_OBI *boat = boats[0];
-  float at[3];
+  // The level's own boat, placed at (-157143, 39649): the random traffic
+  // may have added others by now.
+  RX_OBI *boat = nullptr;
+  float at[3], nearest = 1e30f;
+  for (RX_OBI *b : boats) {
+    float p[3];
+    RX_obi_inq_position(b, p);
+    const float d = std::hypot(p[0] + 157143.0f, p[2] - 39649.0f);
+    if (d < nearest) {
+      nearest = d;
+      boat = b;
+    }
+  }
   RX_obi_inq_position(boat, at);
   Hold(at[0] + 6000.0f, at[1] + 800.0f, at[2] + 3000.0f);
   for (int i = 0; i < 15 * 30 && !fire.shots_by.count(boat); i++) {

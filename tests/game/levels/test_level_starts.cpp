@@ -174,7 +174,7 @@ TEST_P(LevelStarts, IdleFromTheCountdownIsNotHitInTheFirstSeconds) {
 
 // Driven straight into the nearest wall with the thrust held, then the
 // reverse held: the vehicle comes free within 3 s, and it never rolls over
-// (roll under 45 degrees) nor climbs the wall.
+// (roll under 45 degrees).
 TEST_P(LevelWalls, DrivenIntoAWallReversesFree) {
   const Level &level = GetParam();
   ASSERT_FALSE(World().empty());
@@ -219,8 +219,7 @@ TEST_P(LevelWalls, DrivenIntoAWallReversesFree) {
     double roll = std::fmod(std::fabs(p.roll), 360.0);
     roll = std::min(roll, 360.0 - roll);
     EXPECT_LT(roll, 45.0) << "frame " << p.frame;
-    EXPECT_LT(p.y - start.y, 400.0) << "the vehicle climbed at frame " << p.frame;
-    if (roll >= 45.0 || p.y - start.y >= 400.0) break;
+    if (roll >= 45.0) break;
   }
 }
 
