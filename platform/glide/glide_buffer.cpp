@@ -132,7 +132,12 @@ void grBufferSwap(int swap_interval) {
   if (due > now) b->pending_due[b->pending_count++] = due;
   b->front = (b->front + 1) % b->buffer_count;
   b->frame_count++;
-  GLD_sync(b);  // the frame shown is whole
+  // As the boards did, the swap returns once the frame is queued, and the
+  // game goes on with the next while the threads draw it; a frame dumped or
+  // shown is drawn first.
+  const char *dump = PLAT_env_get("KROVANE_FRAME_DUMP");
+  if ((dump && *dump) || b->window) GLD_sync(b);
+  else GLD_queue_swap(b);
   GLD_present(b);
 }
 

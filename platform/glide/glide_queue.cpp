@@ -63,6 +63,7 @@ struct GLD_board_queue {
   uint64_t triangle_setup;
   GLD_thread_state *own;
   uint64_t counted;  // pixels written already counted on the board
+  uint64_t last_swap;  // commands queued at the last swap
 };
 
 // The boards' queues.
@@ -173,6 +174,13 @@ void GLD_sync(GLD_board *b) {
   for (int i = 0; i < q->threads->threads(); i++) total += q->own[i].written;
   b->counters.pixels += total - q->counted;
   q->counted = total;
+}
+
+void GLD_queue_swap(GLD_board *b) {
+  GLD_board_queue *q = GLD_queue_of(b);
+  if (!q) return;
+  q->threads->wait_done(q->last_swap);
+  q->last_swap = q->threads->published();
 }
 
 // A set-up into the next free slot.

@@ -20,6 +20,10 @@ struct GLD_board_queue;
 GLD_board_queue *GLD_queue_of(const GLD_board *b);
 // Waits until everything queued is drawn (and counted on the board).
 void GLD_sync(GLD_board *b);
+// A buffer swap whose frame nothing reads: waits only until the frame
+// before it is drawn, so that one frame is drawn while the game makes the
+// next.
+void GLD_queue_swap(GLD_board *b);
 
 // A line (or a point) ready for drawing: its ends in memory rows at 1/16
 // pixel and their attributes.
