@@ -419,3 +419,47 @@ TEST(GlideSpan, NamingTheSameSourceAgainKeepsItsTexels) {
   grDrawTriangle(&v[0], &v[1], &v[2]);
   EXPECT_EQ(Back(6, 1), 0);
 }
+
+// States drawn with again (two textures in turn, two fog tables in turn)
+// draw as they did the first time, and a download reaches a source whose
+// set-up was made before it.
+TEST(GlideSpan, StatesDrawnWithAgainDrawAsBefore) {
+  Open(GR_RESOLUTION_320x240);
+  uint16_t red[4] = {0xf800, 0xf800, 0xf800, 0xf800}, blue[4] = {0x001f, 0x001f, 0x001f, 0x001f};
+  uint16_t green[4] = {0x07e0, 0x07e0, 0x07e0, 0x07e0};
+  GrTexInfo a = {GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, red};
+  GrTexInfo b = {GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, blue};
+  grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &a);
+  grTexDownloadMipMap(GR_TMU0, 1024, GR_MIPMAPLEVELMASK_BOTH, &b);
+  grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+               GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, 0, 0);
+  guColorCombineFunction(GR_COLORCOMBINE_DECAL_TEXTURE);
+  GrVertex v[3] = {V(0, 0), V(8, 0), V(8, 8)};
+  for (int round = 0; round < 3; round++) {
+    grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &a);
+    grDrawTriangle(&v[0], &v[1], &v[2]);
+    EXPECT_EQ(Back(6, 1), 0xf800);
+    grTexSource(GR_TMU0, 1024, GR_MIPMAPLEVELMASK_BOTH, &b);
+    grDrawTriangle(&v[0], &v[1], &v[2]);
+    EXPECT_EQ(Back(6, 1), 0x001f);
+  }
+  grTexDownloadMipMapLevel(GR_TMU0, 0, GR_LOD_2, GR_LOD_2, GR_ASPECT_1x1, GR_TEXFMT_RGB_565,
+                           GR_MIPMAPLEVELMASK_BOTH, green);
+  grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &a);
+  grDrawTriangle(&v[0], &v[1], &v[2]);
+  EXPECT_EQ(Back(6, 1), 0x07e0);
+  // Fog from the table: none, then all fog colour, then none again.
+  GrFog_t clear[GR_FOG_TABLE_SIZE], thick[GR_FOG_TABLE_SIZE];
+  memset(clear, 0, sizeof clear);
+  memset(thick, 255, sizeof thick);
+  grFogColorValue(0xffffffffu);
+  grFogMode(GR_FOG_WITH_TABLE);
+  for (int round = 0; round < 2; round++) {
+    grFogTable(clear);
+    grDrawTriangle(&v[0], &v[1], &v[2]);
+    EXPECT_EQ(Back(6, 1), 0x07e0);
+    grFogTable(thick);
+    grDrawTriangle(&v[0], &v[1], &v[2]);
+    EXPECT_EQ(Back(6, 1), 0xffff);
+  }
+}
