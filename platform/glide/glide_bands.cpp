@@ -39,7 +39,11 @@ static inline void gld_pause() {
 #endif
 }
 
-constexpr int GLD_SPINS = 2000;
+// Pauses a waiting side spins for before it sleeps (some microseconds).
+constexpr int GLD_SPINS = 300;
+// Commands handed over at a time: waking a thread that sleeps costs a
+// system call, and the head's cache line moves between the cores.
+constexpr uint64_t GLD_BATCH = 16;
 
 GLD_band_threads::GLD_band_threads(int threads, uint32_t capacity, run_fn run, void *context)
     : capacity_(capacity), run_(run), context_(context) {
@@ -99,6 +103,12 @@ uint64_t GLD_band_threads::reserve() {
 
 void GLD_band_threads::publish() {
   next_++;
+  if (next_ - shown_ >= GLD_BATCH) flush();
+}
+
+void GLD_band_threads::flush() {
+  if (shown_ == next_) return;
+  shown_ = next_;
   head_.store(next_);
   if (sleepers_.load()) {
     signal_.fetch_add(1);
@@ -113,6 +123,7 @@ bool GLD_band_threads::done(uint64_t index) const {
 }
 
 void GLD_band_threads::wait_done(uint64_t index) {
+  flush();
   for (Worker *w : workers_) {
     uint64_t d = w->done.load(std::memory_order_acquire);
     for (int spin = 0; spin < GLD_SPINS && d < index; spin++) {

@@ -57,8 +57,10 @@ class GLD_band_threads {
   // The index of the next command, once its slot is free (every thread
   // done with the command capacity places before it).
   uint64_t reserve();
-  // Hands the reserved command to the threads.
+  // Hands the reserved command to the threads (in batches: flush, or any
+  // wait, hands over what is left).
   void publish();
+  void flush();
   // Waits until every thread has run every command before `index`.
   void wait_done(uint64_t index);
   // Waits until every published command has run.
@@ -78,7 +80,8 @@ class GLD_band_threads {
   const uint32_t capacity_;
   const run_fn run_;
   void *const context_;
-  uint64_t next_ = 0;  // the owner's count of commands published
+  uint64_t next_ = 0;   // the owner's count of commands published
+  uint64_t shown_ = 0;  // of them, handed to the threads
   alignas(64) std::atomic<uint64_t> head_{0};
   std::atomic<uint32_t> signal_{0};
   std::atomic<int> sleepers_{0};

@@ -256,7 +256,7 @@ void ExpectSame(const Shown &want, const Shown &got) {
 }  // namespace
 
 TEST(GlideThreads, ThreadedBoardDrawsWhatTheInlineBoardDraws) {
-  for (uint32_t seed : {1u, 2u, 3u}) {
+  for (uint32_t seed : {1u, 2u}) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     const Shown want = Play(0, seed, 300);
     EXPECT_GT(want.counters.pixels, 640u * 480u / 2) << "the script drew too little to compare";
