@@ -526,45 +526,26 @@ bool GLD_setup_begin(GLD_board *b, GLD_setup *s) {
   return true;
 }
 
-// Everything besides the state that a set-up is made from. The texture
-// sources are in the state; what their texels are is GLD_texels_changed's.
+// Everything besides the state that a set-up is made from.
 struct GLD_setup_key {
   int front, width, height, pitch, origin, color_format, open, reference, four_pixel;
   const void *depth, *color0;
-  uint64_t texels;
+  uint32_t tmu_serial[GLIDE_NUM_TMU];
 };
 
-// The set-ups of the last few states drawn with, so that a state drawn with
-// again (a texture the game goes back to, the other buffer of a swap) finds
-// its set-up made.
-constexpr int GLD_SETUPS_KEPT = 8;
-
-struct GLD_setup_entry {
+struct GLD_setup_cache {
   int valid, ok;
-  uint64_t serial;    // this set-up's, from gld_setup_serials
-  uint64_t last_use;
+  uint64_t serial;  // this set-up's, from gld_setup_serials
   GLD_setup_key key;
   KRV_glide_state state;
   GLD_setup setup;
 };
 
-struct GLD_setup_cache {
-  int current;  // entry of the last triangle
-  uint64_t clock;
-  GLD_setup_entry entry[GLD_SETUPS_KEPT];
-};
-
-// Moves whenever converted texels or the texture memory or tables they are
-// made from change (glide_texcache.cpp).
-extern uint64_t GLD_texels_changed;
-
 // Serials of the set-ups made, so that a queue can tell a set-up it holds
 // from the one kept now.
 static uint64_t gld_setup_serials;
 
-uint64_t GLD_setup_serial(const GLD_board *b) {
-  return b->setup_cache ? b->setup_cache->entry[b->setup_cache->current].serial : 0;
-}
+uint64_t GLD_setup_serial(const GLD_board *b) { return b->setup_cache ? b->setup_cache->serial : 0; }
 
 static void gld_setup_key(const GLD_board *b, GLD_setup_key *k) {
   memset(k, 0, sizeof *k);
@@ -579,11 +560,7 @@ static void gld_setup_key(const GLD_board *b, GLD_setup_key *k) {
   k->four_pixel = GLD_four_pixel_spans;
   k->depth = b->depth;
   k->color0 = b->color[0];
-  k->texels = GLD_texels_changed;
-}
-
-static bool gld_entry_is(const GLD_setup_entry &e, const GLD_setup_key &key, const KRV_glide_state &state) {
-  return e.valid && memcmp(&key, &e.key, sizeof key) == 0 && memcmp(&state, &e.state, sizeof state) == 0;
+  for (int t = 0; t < GLIDE_NUM_TMU; t++) k->tmu_serial[t] = b->tmu[t].serial;
 }
 
 GLD_setup *GLD_setup_triangle(GLD_board *b) {
@@ -595,39 +572,18 @@ GLD_setup *GLD_setup_triangle(GLD_board *b) {
   }
   GLD_setup_key key;
   gld_setup_key(b, &key);
-  c->clock++;
-  if (!gld_entry_is(c->entry[c->current], key, b->state)) {
-    int pick = -1;
-    for (int i = 0; i < GLD_SETUPS_KEPT && pick < 0; i++)
-      if (gld_entry_is(c->entry[i], key, b->state)) pick = i;
-    if (pick >= 0) {
-      // Made for this state before; the fog table may have been loaded
-      // since (another state's), and is made again as the set-up would.
-      if (c->entry[pick].ok && c->entry[pick].setup.fog == 2 && b->fog_lut_dirty) GLD_fog_rebuild(b);
-    } else {
-      pick = 0;
-      for (int i = 0; i < GLD_SETUPS_KEPT; i++) {
-        if (!c->entry[i].valid) {
-          pick = i;
-          break;
-        }
-        if (c->entry[i].last_use < c->entry[pick].last_use) pick = i;
-      }
-      GLD_setup_entry &e = c->entry[pick];
-      e.ok = GLD_setup_begin(b, &e.setup);
-      e.serial = ++gld_setup_serials;
-      // Making the set-up may convert a texture (and so change the texels).
-      gld_setup_key(b, &e.key);
-      memcpy(&e.state, &b->state, sizeof e.state);
-      e.valid = 1;
-    }
-    c->current = pick;
+  if (!c->valid || memcmp(&key, &c->key, sizeof key) != 0 ||
+      memcmp(&b->state, &c->state, sizeof c->state) != 0) {
+    c->ok = GLD_setup_begin(b, &c->setup);
+    c->serial = ++gld_setup_serials;
+    // Making the set-up may convert a texture (and so move the serial).
+    gld_setup_key(b, &c->key);
+    memcpy(&c->state, &b->state, sizeof c->state);
+    c->valid = 1;
   }
-  GLD_setup_entry &e = c->entry[c->current];
-  e.last_use = c->clock;
-  if (!e.ok) return nullptr;
-  e.setup.written = 0;
-  return &e.setup;
+  if (!c->ok) return nullptr;
+  c->setup.written = 0;
+  return &c->setup;
 }
 
 void GLD_setup_cache_free(GLD_board *b) {

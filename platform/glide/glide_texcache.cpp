@@ -9,8 +9,6 @@
 #include "glide_local.h"
 #include "glide_queue.h"
 
-uint64_t GLD_texels_changed = 0;
-
 static bool gld_is_yiq(int format) {
   return format == GR_TEXFMT_YIQ_422 || format == GR_TEXFMT_AYIQ_8422;
 }
@@ -53,7 +51,6 @@ static void gld_convert(const GLD_tmu *t, const GLD_source &src, const KRV_glide
       out[i] = GLD_tex_fetch(t, src.format, lv.offset + i * (uint32_t)src.bytes_per_texel, ncc < 0 ? 0 : ncc);
     out += n;
   }
-  GLD_texels_changed++;
   e->used = 1;
   e->first = (uint32_t)first;
   e->last = (uint32_t)last;
@@ -106,7 +103,6 @@ void GLD_texcache_drop_range(GLD_tmu *t, uint64_t first, uint64_t last) {
     if (e.used && first < e.last && e.first < last) e.used = 0;
   t->cache.current = -1;
   t->serial++;
-  GLD_texels_changed++;
 }
 
 void GLD_texcache_drop_tables(GLD_tmu *t, bool palette) {
@@ -114,12 +110,10 @@ void GLD_texcache_drop_tables(GLD_tmu *t, bool palette) {
     if (e.used && (palette ? gld_is_palette(e.format) : gld_is_yiq(e.format))) e.used = 0;
   t->cache.current = -1;
   t->serial++;
-  GLD_texels_changed++;
 }
 
 void GLD_texcache_free(GLD_tmu *t) {
   for (GLD_texcache_entry &e : t->cache.entry) free(e.texels);
   memset(&t->cache, 0, sizeof t->cache);
   t->cache.current = -1;
-  GLD_texels_changed++;
 }
