@@ -2,7 +2,12 @@
 
 add_compile_options(-Wall -Wextra)
 
-if(KROVANE_SANITIZE)
+if(KROVANE_SANITIZE STREQUAL "thread")
+  # ThreadSanitizer, for the tests that draw on the board's threads (it
+  # cannot be combined with AddressSanitizer).
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g1)
+  add_link_options(-fsanitize=thread)
+elseif(KROVANE_SANITIZE)
   # float-cast-overflow is not part of GCC's "undefined" group (it is of
   # clang's): without it a NaN or huge float converted to an integer would
   # pass here and be found only by the fuzz campaigns.
