@@ -15,20 +15,23 @@
 #include "plat_public.h"
 
 int GLD_threads_wanted() {
+  // Drawing on threads is asked for, not taken by default: on a busy machine
+  // the hand-over costs more than the rows it shares out.
   const char *text = PLAT_env_get("KROVANE_BOARD_THREADS");
-  if (text && *text) {
-    char *end = nullptr;
-    long n = strtol(text, &end, 10);
-    if (end && *end == 0 && n >= 0) return n > 64 ? 64 : (int)n;
-  }
+  if (!text || !*text) return 0;
+  char *end = nullptr;
+  long n = strtol(text, &end, 10);
+  if (!end || *end != 0) return 0;
+  if (n >= 0) return n > 64 ? 64 : (int)n;
+  // A negative count asks for the cores less one, at most 8.
   int cores = 0;
 #if defined(CPU_COUNT)
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
 #endif
   if (cores <= 0) cores = (int)std::thread::hardware_concurrency();
-  int n = cores - 1;
-  return n < 0 ? 0 : (n > 8 ? 8 : n);
+  int wanted = cores - 1;
+  return wanted < 0 ? 0 : (wanted > 8 ? 8 : wanted);
 }
 
 static inline void gld_pause() {

@@ -13,8 +13,9 @@
 
 constexpr int GLD_BAND_SHIFT = 4;
 
-// The drawing threads wanted: KROVANE_BOARD_THREADS when set ("0": none,
-// the caller draws inline), else the cores less one, at most 8.
+// The drawing threads wanted: KROVANE_BOARD_THREADS when set to a count
+// (a negative one: the cores less one, at most 8); unset or "0", none: the
+// caller draws inline.
 int GLD_threads_wanted();
 
 // The rows one thread owns.
