@@ -101,11 +101,12 @@ TEST(MissionStart, IntroCountdownWithSweepsThenPlay) {
   EXPECT_NE(out.find("Defining dig000.3df as \"CNTDOWN\""), std::string::npos) << out;
 
   std::string error;
-  // Just before fire: the mission text, typed out, on two lines below the
-  // middle of the left half, and no digit yet.
+  // Just before fire: the mission text, typed out, on its three lines (the
+  // level's name, then the buoys and the portal) below the middle of the
+  // left half, and no digit yet.
   GLT_Image intro;
   ASSERT_EQ(gltrace_png_read(FrameName(frames, kFire - 2), &intro, &error), 0) << error;
-  EXPECT_EQ(TextLines(intro, 60, 460, 196, 252, 4), 2);
+  EXPECT_EQ(TextLines(intro, 60, 460, 196, 252, 4), 3);
 
   // The digits in order, each shown on a run of frames; the frames of each
   // digit hold its sweep.

@@ -358,10 +358,10 @@ TEST_F(Import, MissingFileIsReported) {
   EXPECT_NE(rc, 0);
   EXPECT_NE(cap.Err().find("    no matching file was found"), std::string::npos) << cap.Err();
   EXPECT_EQ(cap.Err().find("expanded file specification was"), std::string::npos) << cap.Err();
-  // A specification whose variables name another file than the one tried
+  // A file name whose variables name another file than the one tried
   // says which.
   // (The importer is called as the registry calls it, with the
-  // specification as given.)
+  // file name as given.)
   setenv("KRV_FLT_NOWHERE", "/nonexistent-flt-dir", 1);
   RX_ImportRequest request{};
   request.size = int32_t(sizeof request);

@@ -402,7 +402,7 @@ TEST_F(Obj, MissingFileFails) {
   EXPECT_NE(cap.Err().find("    no matching file was found"), std::string::npos) << cap.Err();
   EXPECT_EQ(cap.Err().find("expanded file specification was"), std::string::npos) << cap.Err();
   // (The importer is called as the registry calls it, with the
-  // specification as given.)
+  // file name as given.)
   setenv("KRV_OBJ_NOWHERE", "/nonexistent-obj-dir", 1);
   RX_ImportRequest request{};
   request.size = int32_t(sizeof request);
