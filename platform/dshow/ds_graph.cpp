@@ -340,6 +340,9 @@ void ds_present(DSH_Graph *g) {
 // position reaches the end.
 void ds_advance(DSH_Graph *g) {
   if (!g->format || !g->running) return;
+  // The player polls the graph while the game shows no frames: the sound
+  // track is handed to the device as it goes, not in one late stretch.
+  if (g->audio_playing) DSO_pump();
   double now = ds_now(g);
   while (!g->end_of_stream) {
     if (!g->frame_pending) {

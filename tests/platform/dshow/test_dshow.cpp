@@ -406,4 +406,37 @@ TEST_F(Movie, TheSoundTrackPlaysWhileTheMovieRuns) {
   }
 }
 
+
+// While the player only polls the graph (the game draws no frames during a
+// film), the sound track reaches the sound device as the film goes: none
+// of it is left to a late stretch the device would skip.
+TEST_F(Movie, ThePlayersPollingFeedsTheSoundDevice) {
+  const std::string film = dir_->File("polled.mpg");
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -f lavfi "
+                         "-i sine=frequency=441:sample_rate=44100 -map 0:v -map 1:a -t 2 "
+                         "-c:v mpeg1video -b:v 400k -c:a mp2 -b:a 128k " + film)
+                            .c_str()),
+            0);
+  DS_test_reset();
+  IGraphBuilder *g = Make();
+  IMediaControl *control = nullptr;
+  IMediaPosition *pos = nullptr;
+  g->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&control));
+  g->QueryInterface(IID_IMediaPosition, reinterpret_cast<void **>(&pos));
+  ASSERT_EQ(g->RenderFile(Wide(film).c_str(), nullptr), W32_S_OK);
+  ASSERT_EQ(control->Run(), W32_S_OK);
+  DS_test_fake_device(true);
+  for (int poll = 0; poll < 40; poll++) {  // 1.2 s, a poll every 30 ms
+    PLAT_clock_advance(PLAT_CLOCK_FREQUENCY * 3 / 100);
+    REFTIME now = 0;
+    pos->get_CurrentPosition(&now);
+    // What the device was handed stays within one poll of the film.
+    EXPECT_NEAR(double(DS_test_device_frames()), 22050.0 * 0.03 * (poll + 1), 22050.0 * 0.03 + 1) << poll;
+  }
+  control->Release();
+  pos->Release();
+  g->Release();
+  DS_test_reset();
+}
+
 }  // namespace
