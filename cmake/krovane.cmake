@@ -2,7 +2,12 @@
 
 add_compile_options(-Wall -Wextra)
 
-if(KROVANE_SANITIZE)
+if(KROVANE_SANITIZE STREQUAL "thread")
+  # ThreadSanitizer, for the tests that draw on the board's threads (it
+  # cannot be combined with AddressSanitizer).
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g1)
+  add_link_options(-fsanitize=thread)
+elseif(KROVANE_SANITIZE)
   # float-cast-overflow is not part of GCC's "undefined" group (it is of
   # clang's): without it a NaN or huge float converted to an integer would
   # pass here and be found only by the fuzz campaigns.
@@ -21,10 +26,13 @@ if(KROVANE_FUZZ)
     message(FATAL_ERROR "KROVANE_FUZZ needs clang (libFuzzer)")
   endif()
   # Every sanitizer report ends the run, so undefined behaviour is saved as a
-  # crash file like any other fault.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=address,undefined)
+  # crash file like any other fault. Without the instrumentation the targets
+  # still link with libFuzzer: a check that each builds, not a campaign's.
+  if(KROVANE_FUZZ_INSTRUMENT)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
   add_custom_target(krv_fuzzers)
 endif()
 

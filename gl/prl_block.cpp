@@ -102,6 +102,9 @@ int prl_block_parse(const uint8_t *rec, uint32_t avail, PrimitiveBlock *out) {
   out->stride = stride;
   for (int i = 0; i < 9; i++) out->*prl_block_offsets[i].member = off[i];
   out->vertices = vertices;
+  // The record's own length bounds a copy of it; one that claims more
+  // than was checked is not offered.
+  out->record = out->length >= PRL_BLOCK_HEADER_BYTES && out->length <= avail ? rec : nullptr;
   return 0;
 }
 

@@ -76,6 +76,9 @@ struct PrimitiveBlock {
   int16_t off_pos, off_normal, off_tex, off_color, off_ambient, off_diffuse, off_emission,
       off_specular, off_shininess;
   const float *vertices;
+  // The list-form record the block was read from (prl_block_parse), whose
+  // `length` bytes it spans; null for a block built in memory.
+  const uint8_t *record;
 };
 
 // List form of the block header.

@@ -112,6 +112,7 @@ int RXP_prl_create_new_clip_node(int plane, int ia, int ib, int *count, int *out
     n->t[u] = a->t[u] + t * (b->t[u] - a->t[u]);
     n->q[u] = p->perspective ? a->q[u] + t * (b->q[u] - a->q[u]) : a->q[u];
   }
+  if (p->clip_extra) p->clip_extra(ia, ib, k, t);
   n->st_proj = 0;
   out[(*count)++] = k;
   return 0;

@@ -4,6 +4,8 @@
 // record, and the list is written as one FACES block.
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "prl_local.h"
 
@@ -346,6 +348,22 @@ void rxp_prl_add_list_block(uint32_t type, const PrimitiveBlock *block) {
   gc->pending_update &= ~carried;
   if (carried & ~PRL_ATTR_NORMAL) gc->dlos.set.material = 0;
   RXP_prl_flush_update_list(PRL_ATTR_ALL);
+  if (block->record && block->type == type && block->length >= PRL_BLOCK_HEADER_BYTES) {
+    // A block read from a list is in list form already, its arrays inside
+    // its own length at offsets: the record is copied as it stands, so
+    // that whatever lies at an offset of it lies at the same offset of the
+    // copy.
+    const uint32_t len = block->length;
+    if (len > PRL_LIST_MAX_BYTES) return prl_error(GL_OUT_OF_MEMORY, "zor_list", 540);
+    // Taken aside first: growing the open list may move what it points at.
+    std::vector<uint8_t> bytes(block->record, block->record + len);
+    uint8_t *rec = RXP_prl_display_list_alloc(len);
+    if (!rec) return prl_error(GL_OUT_OF_MEMORY, "zor_list", 543);
+    memcpy(rec, bytes.data(), len);
+    prl_put_u32(rec, type);
+    prl_put_u32(rec + 4, len);
+    return;
+  }
   int32_t nv = block->vertex_count > 0 && block->vertices ? block->vertex_count : 0;
   int32_t nf = type == PRL_BLOCK_FACES && block->face_count > 0 && block->faces ? block->face_count : 0;
   int32_t stride = block->stride > 0 ? block->stride : 0;

@@ -420,7 +420,7 @@ char prl_op_full_names[75][40];
 
 }  // namespace
 
-int RXK_prl_inq_le_name(char *buffer, size_t size, int type, const char **name) {
+int RXK_prl_inq_le_name(char *buffer, int type, const char **name) {
   if (type > 0 && type < 75 && prl_op_names[type]) {
     if (!prl_op_full_names[type][0])
       snprintf(prl_op_full_names[type], sizeof prl_op_full_names[type], "RXK_PRL_OP_%s",
@@ -428,11 +428,11 @@ int RXK_prl_inq_le_name(char *buffer, size_t size, int type, const char **name) 
     *name = prl_op_full_names[type];
     return 0;
   }
-  if (!buffer || size == 0) {
+  if (!buffer) {
     *name = "";
     return -1;
   }
-  snprintf(buffer, size, "unknown_op_%3.3d", type);
+  snprintf(buffer, RXK_PRL_LE_NAME_BYTES, "unknown_op_%3.3d", type);
   *name = buffer;
   return 0;
 }

@@ -91,6 +91,21 @@ void bad_record(const PrlReplayRecord &r) {
 
 typedef bool (*PrlReplayFn)(const PrlReplayRecord &r);
 
+// The toolkit's replay style while one runs (null: the library's own).
+const PrlReplayStyle *prl_style;
+
+bool via_entries() { return prl_style && prl_style->via_entries; }
+
+// A call the replay makes straight to its executor, or through the public
+// entry while the toolkit's replay records into a list being compiled.
+template <typename... A>
+void replay_exe(void (*entry)(A...), void (*exe)(A...), A... a) {
+  if (via_entries()) return entry(a...);
+  exe(a...);
+}
+
+void prl_replay_buffer(GlContext *gc, const uint8_t *buf, uint32_t used);
+
 // A replayed call through its entry does what the entry would do with the
 // recording switched off: trace it while a trace is written, then execute it
 // when the context executes. The calls every group of faces repeats (the
@@ -98,13 +113,28 @@ typedef bool (*PrlReplayFn)(const PrlReplayRecord &r);
 // is written, without the entry's layer.
 template <typename... A>
 void replay_call(void (*entry)(A...), void (*exe)(A...), A... a) {
-  if (prl_tracing()) return entry(a...);
+  if (prl_tracing() || via_entries()) return entry(a...);
   if (prlGc->execute_flag) exe(a...);
 }
 
 bool rp_nop(const PrlReplayRecord &) { return true; }
 bool rp_call_by_name(const PrlReplayRecord &r) {
-  __glim_CallList(u32(r, 8));
+  if (!prl_style) {
+    __glim_CallList(u32(r, 8));
+    return true;
+  }
+  // The toolkit's replay walks the nested list itself, in its own style.
+  GLuint list = u32(r, 8);
+  if (list >= prl_list_table_size() || prl_list_entry(list) <= PRL_LIST_RESERVED) return true;
+  GlContext *gc = prlGc;
+  if (gc->list_depth >= PRL_LIST_NESTING) {
+    fprintf(stderr, "__glim_CallList_via_pointer: display list call stack overflow\n");
+    return true;
+  }
+  gc->list_depth++;
+  const uint8_t *buffer = (const uint8_t *)prl_list_entry(list);
+  prl_replay_buffer(gc, buffer, prl_list_buffer_used(buffer));
+  if (prlGc == gc) gc->list_depth--;
   return true;
 }
 bool rp_block(const PrlReplayRecord &r) {
@@ -112,7 +142,11 @@ bool rp_block(const PrlReplayRecord &r) {
   const uint8_t *p = aligned(r.p, r.len, &tmp);
   PrimitiveBlock b;
   bool ok = prl_block_parse(p, r.len, &b) == 0;
-  if (ok) {
+  if (ok && prl_style) {
+    prl_style->draw_block(&b, b.type == PRL_BLOCK_FACES   ? GL_TRIANGLES
+                              : b.type == PRL_BLOCK_LINES ? GL_LINES
+                                                          : GL_POINTS);
+  } else if (ok) {
     if (b.type == PRL_BLOCK_FACES)
       RXP_prl_dl_faces(&b);
     else if (b.type == PRL_BLOCK_LINES)
@@ -147,7 +181,7 @@ bool rp_blend_func(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_call_list(const PrlReplayRecord &r) {
-  __glim_CallList(u32(r, 8));
+  replay_exe(glCallList, __glim_CallList, GLuint(u32(r, 8)));
   return true;
 }
 bool rp_call_lists(const PrlReplayRecord &r) {
@@ -178,7 +212,7 @@ bool rp_clear_depth(const PrlReplayRecord &r) {
 bool rp_color(const PrlReplayRecord &r) {
   float c[4];
   floats(r, 8, 4, c);
-  __glex_Color4fv(c);
+  replay_exe(glColor4fv, __glex_Color4fv, (const GLfloat *)c);
   return true;
 }
 bool rp_color_mask(const PrlReplayRecord &r) {
@@ -289,7 +323,8 @@ bool rp_load_matrix(const PrlReplayRecord &r) {
 bool rp_material(const PrlReplayRecord &r) {
   float v[4];
   floats(r, 16, 4, v);
-  __glex_Materialfv(u32(r, 8), u32(r, 12), v);
+  replay_exe(glMaterialfv, __glex_Materialfv, GLenum(u32(r, 8)), GLenum(u32(r, 12)),
+             (const GLfloat *)v);
   return true;
 }
 bool rp_matrix_mode(const PrlReplayRecord &r) {
@@ -311,7 +346,7 @@ bool rp_mult_matrix(const PrlReplayRecord &r) {
 bool rp_normal(const PrlReplayRecord &r) {
   float v[3];
   floats(r, 8, 3, v);
-  __glim_Normal3fv(v);
+  replay_exe(glNormal3fv, __glim_Normal3fv, (const GLfloat *)v);
   return true;
 }
 bool rp_point_size(const PrlReplayRecord &r) {
@@ -357,6 +392,11 @@ bool rp_scale(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_scissor(const PrlReplayRecord &r) {
+  if (via_entries()) {
+    glScissor(prl_float_to_int(f32(r, 8)), prl_float_to_int(f32(r, 12)),
+              prl_float_to_int(f32(r, 16)), prl_float_to_int(f32(r, 20)));
+    return true;
+  }
   RXP_prl_execute_glScissor(prlGc, prl_float_to_int(f32(r, 8)), prl_float_to_int(f32(r, 12)),
                             prl_float_to_int(f32(r, 16)), prl_float_to_int(f32(r, 20)));
   return true;
@@ -379,21 +419,26 @@ bool rp_shade_model(const PrlReplayRecord &r) {
 }
 bool rp_texcoord(const PrlReplayRecord &r) {
   float v[2] = {f32(r, 8), f32(r, 12)};
-  __glim_TexCoord2fv(v);
+  replay_exe(glTexCoord2fv, __glim_TexCoord2fv, (const GLfloat *)v);
   return true;
 }
 bool rp_tex_env(const PrlReplayRecord &r) {
   float v[4] = {0, 0, 0, 0};
   if (!trailing_floats(r, 16, 4, v)) return false;
-  __glim_TexEnvfv(u32(r, 8), u32(r, 12), v);
+  replay_exe(glTexEnvfv, __glim_TexEnvfv, GLenum(u32(r, 8)), GLenum(u32(r, 12)),
+             (const GLfloat *)v);
   return true;
 }
 bool rp_tex_image(const PrlReplayRecord &r) {
   uint8_t *tmp;
   const uint8_t *pixels;
   if (!image_pixels(r, 20, &pixels, &tmp)) return false;
-  __glhd_TexImage2D(u32(r, 8), i32(r, 12), i32(r, 16), i32(r, 20), i32(r, 24), i32(r, 28),
-                    u32(r, 32), u32(r, 36), pixels);
+  if (via_entries())
+    glTexImage2D(u32(r, 8), i32(r, 12), i32(r, 16), i32(r, 20), i32(r, 24), i32(r, 28),
+                 u32(r, 32), u32(r, 36), pixels);
+  else
+    __glhd_TexImage2D(u32(r, 8), i32(r, 12), i32(r, 16), i32(r, 20), i32(r, 24), i32(r, 28),
+                      u32(r, 32), u32(r, 36), pixels);
   R_free(tmp);
   return true;
 }
@@ -408,6 +453,11 @@ bool rp_translate(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_viewport(const PrlReplayRecord &r) {
+  if (via_entries()) {
+    glViewport(prl_float_to_int(f32(r, 8)), prl_float_to_int(f32(r, 12)),
+               prl_float_to_int(f32(r, 16)), prl_float_to_int(f32(r, 20)));
+    return true;
+  }
   RXP_prl_execute_glViewport(prlGc, prl_float_to_int(f32(r, 8)), prl_float_to_int(f32(r, 12)),
                              prl_float_to_int(f32(r, 16)), prl_float_to_int(f32(r, 20)));
   return true;
@@ -417,7 +467,7 @@ bool rp_clear_index(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_clear_stencil(const PrlReplayRecord &r) {
-  __glim_ClearStencil(i32(r, 8));
+  replay_exe(glClearStencil, __glim_ClearStencil, GLint(i32(r, 8)));
   return true;
 }
 bool rp_line_stipple(const PrlReplayRecord &r) {
@@ -425,21 +475,24 @@ bool rp_line_stipple(const PrlReplayRecord &r) {
   return true;
 }
 bool rp_stencil_func(const PrlReplayRecord &r) {
-  __glim_StencilFunc(u32(r, 8), i32(r, 12), u32(r, 16));
+  replay_exe(glStencilFunc, __glim_StencilFunc, GLenum(u32(r, 8)), GLint(i32(r, 12)),
+             GLuint(u32(r, 16)));
   return true;
 }
 bool rp_stencil_mask(const PrlReplayRecord &r) {
-  __glim_StencilMask(u32(r, 8));
+  replay_exe(glStencilMask, __glim_StencilMask, GLuint(u32(r, 8)));
   return true;
 }
 bool rp_stencil_op(const PrlReplayRecord &r) {
-  __glim_StencilOp(u32(r, 8), u32(r, 12), u32(r, 16));
+  replay_exe(glStencilOp, __glim_StencilOp, GLenum(u32(r, 8)), GLenum(u32(r, 12)),
+             GLenum(u32(r, 16)));
   return true;
 }
 bool rp_tex_gen(const PrlReplayRecord &r) {
   float v[4] = {0, 0, 0, 0};
   if (!trailing_floats(r, 16, 4, v)) return false;
-  __glim_TexGenfv(u32(r, 8), u32(r, 12), v);
+  replay_exe(glTexGenfv, __glim_TexGenfv, GLenum(u32(r, 8)), GLenum(u32(r, 12)),
+             (const GLfloat *)v);
   return true;
 }
 bool rp_tex_sub_image(const PrlReplayRecord &r) {
@@ -505,7 +558,7 @@ void prl_replay_buffer(GlContext *gc, const uint8_t *buf, uint32_t used) {
     }
     if (op == RXK_PRL_OP_glEndList) return;
     const PrlReplayOp *e = op < 75 ? &prl_replay_ops[op] : nullptr;
-    if (!e || !e->fn) {
+    if (!e || !e->fn || (prl_style && prl_style->unknown[op])) {
       fprintf(stderr, "unknown display list record type = %d\n", int(op));
       return;
     }
@@ -521,6 +574,16 @@ void prl_replay_buffer(GlContext *gc, const uint8_t *buf, uint32_t used) {
 
 }  // namespace
 
+void prl_replay_records(const uint8_t *buffer, const PrlReplayStyle *style) {
+  GlContext *gc = prlGc;
+  if (!gc || !buffer) return;
+  const PrlReplayStyle *outer = prl_style;
+  prl_style = style;
+  uint32_t used = prl_get_u32(buffer) == RXK_PRL_OP_glNewList ? prl_list_buffer_used(buffer) : 0;
+  prl_replay_buffer(gc, buffer, used);
+  prl_style = outer;
+}
+
 void __glim_CallList_via_pointer(const uint8_t *buffer) {
   GlContext *gc = prlGc;
   if (++gc->list_depth > PRL_LIST_NESTING) {
@@ -530,8 +593,12 @@ void __glim_CallList_via_pointer(const uint8_t *buffer) {
   }
   uint8_t saved = gc->compile_flag;
   gc->compile_flag = 0;
+  // A list called from the toolkit's replay runs in the library's own style.
+  const PrlReplayStyle *style = prl_style;
+  prl_style = nullptr;
   uint32_t used = prl_get_u32(buffer) == RXK_PRL_OP_glNewList ? prl_list_buffer_used(buffer) : 0;
   prl_replay_buffer(gc, buffer, used);
+  prl_style = style;
   gc->compile_flag = saved;
   gc->list_depth--;
 }

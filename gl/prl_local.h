@@ -239,6 +239,19 @@ void prl_list_compile_reset_warnings();
 // ---------------------------------------------------------------------------
 void __glim_CallList(GLuint list);
 void __glim_CallList_via_pointer(const uint8_t *buffer);
+// The toolkit's list replay, a back end's: the same interpreter with the
+// record types flagged in `unknown` (75 entries) ending the list as unknown,
+// every primitive block handed to `draw_block` with GL_TRIANGLES, GL_LINES
+// or GL_POINTS, nested records by name walked in the same style, and, with
+// `via_entries`, every call made through the public entries (so that a list
+// being compiled records what the replay calls).
+struct PrimitiveBlock;
+struct PrlReplayStyle {
+  const uint8_t *unknown;
+  void (*draw_block)(const PrimitiveBlock *block, GLenum mode);
+  int via_entries;
+};
+void prl_replay_records(const uint8_t *buffer, const PrlReplayStyle *style);
 void __glim_CallLists(GLsizei n, GLenum type, const GLvoid *lists);
 void __glim_ListBase(GLuint base);
 GLuint __glim_GenLists(GLsizei range);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -106,6 +107,9 @@ struct PrlPipe {
   // Block attribute offsets (0 absent), ambient already resolved.
   int off_normal, off_color, off_ambient, off_diffuse, off_specular, off_emission,
       off_shininess;
+  // A back end's own per-vertex values of a vertex the clipper makes at t
+  // between a and b (null: none).
+  void (*clip_extra)(int a, int b, int made, float t);
 };
 
 extern PrlPipe prl_pipe;
@@ -151,19 +155,26 @@ inline uint16_t prl_pipe_outcode(const PrlPipe *p, const PrlXVertex *v) {
   }
   return oc;
 }
-// Clip coordinates and outcode of vertex i, once per pass.
-inline void prl_pipe_transform(PrlPipe *p, int i) {
+// Clip coordinates and outcode of vertex i, once per pass, through a back
+// end's two products of (x, y, z, 1) with the composite matrix: `Xyw`
+// leaves z alone (perspective), `Homog` gives all four (orthographic). Both
+// write x, y, z, w in order, as the vertex keeps them.
+template <auto Xyw, auto Homog>
+inline void prl_pipe_transform_by(PrlPipe *p, int i) {
+  static_assert(offsetof(PrlXVertex, y) == offsetof(PrlXVertex, x) + sizeof(float) &&
+                    offsetof(PrlXVertex, w) == offsetof(PrlXVertex, x) + 3 * sizeof(float),
+                "clip coordinates are x, y, z, w in order");
   PrlXVertex *x = &p->xv[i];
   if (x->st_xform == p->pass) return;
   x->st_xform = p->pass;
   const float *v = prl_pipe_vertex(p, i), *c = p->gc->composite;
-  x->x = c[0] * v[0] + c[4] * v[1] + c[8] * v[2] + c[12];
-  x->y = c[1] * v[0] + c[5] * v[1] + c[9] * v[2] + c[13];
-  x->w = c[3] * v[0] + c[7] * v[1] + c[11] * v[2] + c[15];
-  float sum = x->x + x->y + x->w;
-  if (!p->perspective) {
-    x->z = c[2] * v[0] + c[6] * v[1] + c[10] * v[2] + c[14];
-    sum += x->z;
+  float sum;
+  if (p->perspective) {
+    Xyw(v, c, &x->x);
+    sum = x->x + x->y + x->w;
+  } else {
+    Homog(v, c, &x->x);
+    sum = x->x + x->y + x->w + x->z;
   }
   if (sum - sum != 0.0f) {
     x->outcode = PRL_OC_BAD;
@@ -192,6 +203,10 @@ inline float prl_pipe_facing(const PrlPipe *p, const float *plane) {
 void prl_pipe_texcoords(PrlPipe *p, int i, PrlTexMode mode);
 // Colour of vertex i into its device record (lighting or pass-through).
 void prl_pipe_color(PrlPipe *p, int i, float facing);
+// Colour of vertex i as four floats, for a device that takes them so.
+void prl_pipe_color_rgba(PrlPipe *p, int i, float facing, float *rgba);
+// Component in [0, 1]: a negative value or NaN gives 0, above 1 gives 1.
+inline float prl_color_clamp(float c) { return !(c >= 0.0f) ? 0.0f : c > 1.0f ? 1.0f : c; }
 // Fog byte of a device vertex from its clip w.
 uint8_t prl_pipe_fog_byte(const PrlPipe *p, float w);
 
@@ -200,6 +215,12 @@ void prl_shade_begin(GlContext *gc);
 void RXP_prl_light_vertex(int off_pos, int off_normal, int off_color, int off_ambient,
                           int off_emission, int off_diffuse, int off_specular, int off_shininess,
                           float facing, const float *vertex, uint8_t *color_bgra);
+// The same colour as four floats (red, green, blue, alpha) before the
+// conversion to bytes: the lighting equation's sums, or the current colour
+// clamped to [0, 1].
+void RXP_prl_light_vertex_rgba(int off_pos, int off_normal, int off_color, int off_ambient,
+                               int off_emission, int off_diffuse, int off_specular,
+                               int off_shininess, float facing, const float *vertex, float *rgba);
 void RXP_prl_compute_leq(const float *position, float facing, float *rgba);
 // Component in [0, 1] to a byte, rounded to nearest (ties to even). The
 // conversion instruction rounds in the current mode as lrint does, without

@@ -37,12 +37,12 @@ GlContext *RXP_prl_current_context();
 extern "C" int RXK_prl_inq_list_pointer_temp(GLuint list, int offset, void **record);
 extern "C" int RXK_prl_inq_list_offset_next_temp(GLuint list, int offset, int *next);
 // Name of a display-list record type ("RXK_PRL_OP_FACES" for 3). A type
-// without a name is spelt "unknown_op_%3.3d" into `buffer` (at most `size`
-// bytes with the terminator, cut short to fit) and `*name` is the buffer;
-// a buffer of RXK_PRL_LE_NAME_BYTES holds the name of any int. -1 with
-// `*name` empty when an unnamed type has no buffer to go in.
+// without a name is spelt "unknown_op_%3.3d" into `buffer` and `*name` is
+// the buffer: the caller's buffer holds RXK_PRL_LE_NAME_BYTES, enough for
+// the name of any int, and nothing beyond the name's terminator is
+// written. -1 with `*name` empty when an unnamed type has no buffer to go in.
 constexpr size_t RXK_PRL_LE_NAME_BYTES = 24;
-int RXK_prl_inq_le_name(char *buffer, size_t size, int type, const char **name);
+int RXK_prl_inq_le_name(char *buffer, int type, const char **name);
 
 // Toolkit primitive-block submission (obeys compile and execute flags).
 void RXI_prl_dl_faces(const PrimitiveBlock *block);
@@ -86,5 +86,5 @@ int time_inq_resolution(double *resolution);
 int time_facility_init();
 int time_facility_shutdown();
 void prl_timer_reset();  // forget the set-up (tests)
-extern "C" int prl_strcasecmp(const char *a, const char *b);
-extern "C" int prl_strncasecmp(const char *a, const char *b, size_t n);
+// strcasecmp and strncasecmp (ASCII folding only) are the library's own,
+// under the C names <strings.h> declares: see prl_support.cpp.

@@ -236,8 +236,19 @@ void RXP_prl_compute_leq(const float *P, float facing, float *rgba) {
 void RXP_prl_light_vertex(int off_pos, int off_normal, int off_color, int off_ambient,
                           int off_emission, int off_diffuse, int off_specular, int off_shininess,
                           float facing, const float *v, uint8_t *bgra) {
-  GlContext *gc = prlGc;
   float rgba[4];
+  RXP_prl_light_vertex_rgba(off_pos, off_normal, off_color, off_ambient, off_emission, off_diffuse,
+                            off_specular, off_shininess, facing, v, rgba);
+  bgra[0] = prl_color_byte(rgba[2]);
+  bgra[1] = prl_color_byte(rgba[1]);
+  bgra[2] = prl_color_byte(rgba[0]);
+  bgra[3] = prl_color_byte(rgba[3]);
+}
+
+void RXP_prl_light_vertex_rgba(int off_pos, int off_normal, int off_color, int off_ambient,
+                               int off_emission, int off_diffuse, int off_specular,
+                               int off_shininess, float facing, const float *v, float *rgba) {
+  GlContext *gc = prlGc;
   if (!(gc->a.en.enable & PRL_EN_LIGHTING)) {
     float *cur = gc->a.current.color;
     if (off_color > 0) memcpy(cur, v + off_color, 16);
@@ -250,8 +261,4 @@ void RXP_prl_light_vertex(int off_pos, int off_normal, int off_color, int off_am
                            off_shininess, v);
     RXP_prl_compute_leq(v + (off_pos > 0 ? off_pos : 0), facing, rgba);
   }
-  bgra[0] = prl_color_byte(rgba[2]);
-  bgra[1] = prl_color_byte(rgba[1]);
-  bgra[2] = prl_color_byte(rgba[0]);
-  bgra[3] = prl_color_byte(rgba[3]);
 }

@@ -2,6 +2,8 @@
 // rotation from an axis, the operating-system string, sleep and
 // case-folding compares. The timer is in prl_timer.cpp.
 
+#include <strings.h>
+
 #include <cmath>
 
 #include "plat_public.h"
@@ -266,11 +268,13 @@ int R_sleep(unsigned ms) {
   return 0;
 }
 
-extern "C" int prl_strcasecmp(const char *a, const char *b) {
-  return prl_strncasecmp(a, b, size_t(-1));
-}
-
-extern "C" int prl_strncasecmp(const char *a, const char *b, size_t n) {
+// The case-folding compares under the C library's own names: upper-case
+// ASCII letters fold to lower case and nothing else does, whatever the
+// locale. Defined with C linkage, they take the place of the C library's in
+// every program this library is linked into (the game's own calls among
+// them); in the shared library they are local, so the program that loads it
+// keeps its own.
+extern "C" int strncasecmp(const char *a, const char *b, size_t n) noexcept {
   for (size_t i = 0; i < n; i++) {
     int ca = (unsigned char)a[i], cb = (unsigned char)b[i];
     if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
@@ -279,4 +283,8 @@ extern "C" int prl_strncasecmp(const char *a, const char *b, size_t n) {
     if (!ca) return 0;
   }
   return 0;
+}
+
+extern "C" int strcasecmp(const char *a, const char *b) noexcept {
+  return strncasecmp(a, b, size_t(-1));
 }

@@ -66,6 +66,7 @@ void prl_pipe_begin_geometry(PrlPipe *p, const PrimitiveBlock *b) {
   p->dv = (PrlDevVertex *)gc->be_work[PRL_WORK_DV];
   p->capacity = gc->be_work_cap[PRL_WORK_XV] - PRL_CLIP_SPARE;
   p->first_spare = p->next_spare = p->capacity;
+  p->clip_extra = nullptr;
   p->pass = prl_pipe_next_pass();
   p->verts = b->vertices;
   p->stride = b->stride;
@@ -165,6 +166,12 @@ void prl_pipe_texcoords(PrlPipe *p, int i, PrlTexMode mode) {
     x->t[u] = 1.0f - t;
     x->q[u] = q;
   }
+}
+
+void prl_pipe_color_rgba(PrlPipe *p, int i, float facing, float *rgba) {
+  RXP_prl_light_vertex_rgba(0, p->off_normal, p->off_color, p->off_ambient, p->off_emission,
+                            p->off_diffuse, p->off_specular, p->off_shininess, facing,
+                            prl_pipe_vertex(p, i), rgba);
 }
 
 void prl_pipe_color(PrlPipe *p, int i, float facing) {

@@ -15,11 +15,15 @@
 // about a thousand times a second of CPU time; each sample is charged to the
 // library that defines the function it falls in (by the symbols of the
 // static libraries the program is linked from). Each level runs in a child
-// process of its own, since the game keeps its state in globals; the child
-// runs on the calling thread only.
+// process of its own, since the game keeps its state in globals; the game
+// runs on the calling thread and the board's drawing threads (the samples
+// and the CPU time count them all).
 //
-// Run on one core for comparable numbers:
-//   taskset -c 2 build/release/bench/game/bench_game_levels
+// Each level runs with 0, 1, 2, 4 and 7 drawing threads; give the run cores
+// of its own, one more than the threads:
+//   taskset -c 0-7 build/release/bench/game/bench_game_levels
+// and on one core for the inline figures alone:
+//   taskset -c 2 build/release/bench/game/bench_game_levels --benchmark_filter=threads:0
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -326,21 +330,34 @@ void BM_LevelFrames(benchmark::State &state, LevelRun run) {
 
 const char *const kFallsPorts = "47340-47349";
 
-BENCHMARK_CAPTURE(BM_LevelFrames, prairie, LevelRun{"prairie", "demo-game-input.txt", 500, 860, "", {}})
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LevelFrames, tunnel, LevelRun{"tunnel", "demo-tunnel-input.txt", 300, 1090, "", {}})
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LevelFrames, water, LevelRun{"water", "demo-water-input.txt", 300, 1090, "", {}})
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LevelFrames, chicago, LevelRun{"chicago", "demo-chicago-input.txt", 300, 1130, "", {}})
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LevelFrames, canyon, LevelRun{"canyon", "demo-canyon-input.txt", 300, 1090, "", {}})
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LevelFrames, falls,
-                  LevelRun{"falls", "demo-falls-input.txt", 300, 990, "-lobby",
-                           {{"KROVANE_DPLAY_PORTS", kFallsPorts},
-                            {"KROVANE_LOBBY", "create,FALLS,ALICE"},
-                            {"KROVANE_DIALOG_SCRIPT", "@/scripts/demo-falls-alone-dialog.txt"}}})
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Each level with the board drawing inline (0) and on 1, 2, 4 and 7
+// drawing threads (KROVANE_BOARD_THREADS): frames a wall-clock second
+// ("fps") and CPU seconds a frame (1 / "cpu_fps", every thread's time).
+const int kBoardThreads[] = {0, 1, 2, 4, 7};
+
+const bool registered = [] {
+  const LevelRun levels[] = {
+      {"prairie", "demo-game-input.txt", 500, 860, "", {}},
+      {"tunnel", "demo-tunnel-input.txt", 300, 1090, "", {}},
+      {"water", "demo-water-input.txt", 300, 1090, "", {}},
+      {"chicago", "demo-chicago-input.txt", 300, 1130, "", {}},
+      {"canyon", "demo-canyon-input.txt", 300, 1090, "", {}},
+      {"falls", "demo-falls-input.txt", 300, 990, "-lobby",
+       {{"KROVANE_DPLAY_PORTS", kFallsPorts},
+        {"KROVANE_LOBBY", "create,FALLS,ALICE"},
+        {"KROVANE_DIALOG_SCRIPT", "@/scripts/demo-falls-alone-dialog.txt"}}},
+  };
+  for (const LevelRun &level : levels)
+    for (int threads : kBoardThreads) {
+      LevelRun run = level;
+      run.env.emplace_back("KROVANE_BOARD_THREADS", std::to_string(threads));
+      const std::string name = std::string("BM_LevelFrames/") + level.name + "/threads:" + std::to_string(threads);
+      benchmark::RegisterBenchmark(name.c_str(), BM_LevelFrames, run)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  return true;
+}();
 
 }  // namespace

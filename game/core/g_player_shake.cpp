@@ -124,6 +124,18 @@ void finish(PlayerStateRecord *r) {
 
 int ShakeCamera(PlayerStateRecord *r, float duration, float amplitude, float period) {
   if (!r || r->ShakeState == 5) return 0;
+  // A jolt started again within its first period carries on instead: its
+  // pitch goes on alternating. Restarted every tick (a vehicle held against
+  // a wall starts one each tick), ticks shorter than the period would each
+  // find it in its first phase and tip the nose up, tick after tick, until
+  // the vehicle climbed the wall. Longer ticks restart it.
+  const float running = GameClock - r->ShakeStartTime;
+  if (r->ShakeState == 1 && running >= 0.0f && running < r->ShakeFrequency) {
+    r->ShakeDuration = running + duration;
+    r->ShakeAmplitude = amplitude;
+    r->ShakeFrequency = period;
+    return 1;
+  }
   r->ShakeState = 1;
   r->ShakeStartTime = GameClock;
   r->ShakeDuration = duration;

@@ -18,6 +18,7 @@
 #include "g_screen.h"
 #include "g_t97.h"
 #include "g_weapon.h"
+#include "plat_playlog.h"
 #include "plat_public.h"
 #include "svc_public.h"
 #include "win32.h"
@@ -49,6 +50,7 @@ long game_max_frames = -2;  // -2: not read yet, -1: no limit
 int game_fps_calls;
 uint32_t game_fps_last_ms;
 float game_fps;
+int game_fps_frame = -2;  // the frame of the overlay's last call
 
 // A run without a person at the keyboard ends after KROVANE_MAX_FRAMES
 // frames, through the same quit message a closed window sends.
@@ -108,7 +110,10 @@ void game_tick_common(int mission_clock, int move, int copy_pose) {
   CollisionEventsUpdate();
   EffectsUpdate();
   UpdatePaths();
-  if (move) UpdatePlayerMotion();
+  if (move) {
+    UpdatePlayerMotion();
+    PLAT_play_log_pose(PlayerState.Position, PlayerState.Orientation);
+  }
   if (copy_pose) {
     for (int i = 0; i < 3; i++) {
       PlayerState.PreviousPose[i] = PlayerState.Position[i];
@@ -134,6 +139,7 @@ void GAME_reset_frame_state() {
     for (auto &w : row) w.i = 0;
   game_max_frames = -2;
   game_fps_calls = 0;
+  game_fps_frame = -2;
 }
 
 int AppFrame() {
@@ -219,6 +225,15 @@ int ChannelTopCallback(RX_CHN *, void *) {
 
 int DrawStatsOverlay() {
   QueueDisplay2DPrint(252.0f, 120.0f, 0.0f);
+  // The overlay measures its own rate over 50 frames. When it comes on (it
+  // was not drawn last frame) that measurement starts afresh, and until it
+  // ends the rate shown is the toolkit's running average.
+  if (game_fps_frame != FrameCount && game_fps_frame != FrameCount - 1) {
+    game_fps_calls = -1;  // this call is the measurement's start
+    game_fps_last_ms = PLAT_clock_ms32();
+    RX_sys_inq_load(nullptr, nullptr, &game_fps);
+  }
+  game_fps_frame = FrameCount;
   if (++game_fps_calls % 50 == 0) {
     uint32_t now = PLAT_clock_ms32();
     uint32_t ms = now - game_fps_last_ms;

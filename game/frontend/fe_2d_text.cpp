@@ -74,10 +74,10 @@ FeFont fe_build_font() {
                                        211, 214, 217, 218, 220, 223, 225, 243, 250};
   for (unsigned char c : wide) f.advance[c] = 35;
   for (int c = 'A'; c <= 'Z'; c++) f.advance[c] = c == 'I' ? 16 : 35;
-  f.advance['1'] = 26;
+  f.advance[(unsigned char)'1'] = 26;
   static const unsigned char narrow[] = {'\'', 204, 205, 237};
   for (unsigned char c : narrow) f.advance[c] = 16;
-  f.advance['.'] = 13;
+  f.advance[(unsigned char)'.'] = 13;
 
   struct AccentRow {
     int accent;

@@ -71,7 +71,7 @@ void hud_walk_list(RX_OBI *obi) {
     uint32_t type = hud_u32(rec), length = hud_u32(rec + 4);
     char buffer[RXK_PRL_LE_NAME_BYTES];
     const char *name = nullptr;
-    if (RXK_prl_inq_le_name(buffer, sizeof buffer, int(type), &name) != 0) {
+    if (RXK_prl_inq_le_name(buffer, int(type), &name) != 0) {
       std::printf("RXK_prl_inq_le_name failed\n");
       return;
     }

@@ -4,6 +4,7 @@
 // the record's size), every slot and team from outside is checked, and a
 // received session block is taken only whole and valid.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +33,8 @@ struct Guard {
   float kill_time;
   bool dropped;     // a drop was taken since the last kill
   float answered[4];  // when requests 19, 20, 24 and record 26 were last answered
-  bool said;          // its first refusal went to the debug output
+  float fired[5];     // when each weapon's last shot was taken
+  uint32_t said;      // the refusal kinds said through the debug output, a bit each
 };
 Guard g_guard[NET_MAX_PLAYER + 1];
 DPID g_host_gone;  // a host that left: its successor's block is taken
@@ -40,15 +42,19 @@ DPID g_host_gone;  // a host that left: its successor's block is taken
 Guard &guard_of(int slot, DPID from) {
   Guard &g = g_guard[slot >= 0 && slot < NET_MAX_PLAYER ? slot : NET_MAX_PLAYER];
   if (g.id != from) {
-    bool said = g.said && slot < 0;
     g = Guard{};
     g.id = from;
-    g.said = said;
     for (float &t : g.answered) t = -1e9f;
+    for (float &t : g.fired) t = -1e9f;
     g.kill_time = g.damage_time = -1e9f;
   }
   return g;
 }
+
+// The sender of the message being handled (for the refusals' report).
+DPID g_sender;
+// Senders without a slot whose refusal kinds were said (a bit each).
+std::pair<DPID, uint32_t> g_said_outside[16];
 
 // Each weapon's shortest interval between two shots and the shots a
 // player can fire at once (well below the ammunition he can hold).
@@ -64,6 +70,33 @@ const ShotRule kShotRules[5] = {
     {0x10, 0.8f, 2},     // plasma
     {0x8, 1.6f, 2},      // nuke
 };
+
+// What one hit of each weapon does in network play, and how long after its
+// shot a hit can still come (its flight, rounded up). The laser burns 12000
+// a second: one hit is one frame's share, here of a frame as slow as a
+// quarter second. Every player holds the machine gun.
+struct HitRule {
+  int hit;
+  float flight;
+};
+const HitRule kHitRules[5] = {
+    {200, 1.0f},    // machine gun: 20000 at 27000 a second
+    {3000, 1.0f},   // laser: a beam of two thirds of a second
+    {400, 10.0f},   // missile: 40000, starting at a fifth of 5000 a second
+    {2000, 3.0f},   // plasma
+    {3000, 6.0f},   // nuke: 18000, starting at half of 7000 a second
+};
+
+// The most one damage record of this sender can tell: the largest hit of
+// the weapons whose shots may still be flying, the machine gun's at least.
+int largest_hit(const Guard &g) {
+  int most = kHitRules[0].hit;
+  for (int w = 0; w < 5; w++) {
+    float since = NetCheckClock - g.fired[w];
+    if (since >= 0.0f && since <= kHitRules[w].flight) most = std::max(most, kHitRules[w].hit);
+  }
+  return most;
+}
 
 // Whether an answer to this sender's request may go now (and notes it).
 bool may_answer(int slot, DPID from, int which) {
@@ -126,12 +159,12 @@ void get3(const uint8_t *p, float out[3]) {
 void apply_damage(const Received &r) {
   if (NetGet32(r.rec + 4) != NetLocalId) return;
   int amount = NetGet16(r.rec + 8);
-  if (amount > NET_MAX_DAMAGE) {
+  Guard &g = guard_of(r.slot, r.from);
+  if (amount > NET_MAX_DAMAGE || amount > largest_hit(g)) {
     NetRefuse(r.slot, NET_REFUSE_DAMAGE);
     return;
   }
   // No more often than the fastest weapon fires.
-  Guard &g = guard_of(r.slot, r.from);
   float since = NetCheckClock - g.damage_time;
   if (since >= 0.0f && since < kShotRules[0].interval) {
     NetRefuse(r.slot, NET_REFUSE_RATE);
@@ -183,6 +216,7 @@ void fire(const Received &r, uint32_t weapon, DPID target) {
       return;
     }
     g.shots[w] = std::fmax(0.0f, g.shots[w] - 1.0f);
+    g.fired[w] = NetCheckClock;
   }
   if (NetHooks.fire) NetHooks.fire(r.slot, weapon, target);
 }
@@ -501,8 +535,8 @@ int NetEnterPlayer(DPID id, const char *name) {
 }
 
 const char *NetRefusalName(int kind) {
-  static const char *const kNames[NET_REFUSE_KINDS] = {"host-only", "rate",    "kill",    "drop",
-                                                       "damage",    "pickup", "request", "cap"};
+  static const char *const kNames[NET_REFUSE_KINDS] = {"host-only", "rate",    "kill", "drop",    "damage",
+                                                       "pickup",    "request", "cap",  "oversize"};
   return kind >= 0 && kind < NET_REFUSE_KINDS ? kNames[kind] : "?";
 }
 
@@ -510,24 +544,52 @@ void NetRefuse(int slot, int kind) {
   if (kind < 0 || kind >= NET_REFUSE_KINDS) return;
   int row = slot >= 0 && slot < NET_MAX_PLAYER ? slot : NET_MAX_PLAYER;
   NetRefused[row][kind]++;
-  Guard &g = g_guard[row];
-  if (g.said) return;
-  g.said = true;
-  char line[160];
+  // Each kind is said once a sender, in the sender's name: a slot's by the
+  // slot's player, one outside the game by its name in the session.
+  uint32_t bit = 1u << kind;
+  uint32_t *said = nullptr;
+  if (row < NET_MAX_PLAYER) {
+    said = &g_guard[row].said;
+  } else {
+    for (auto &o : g_said_outside)
+      if (o.first == g_sender || o.first == 0) {
+        o.first = g_sender;
+        said = &o.second;
+        break;
+      }
+    if (!said) return;  // past the senders the table holds: counted, not said
+  }
+  if (*said & bit) return;
+  *said |= bit;
+  char name[NET_NAME_BYTES + 32] = "";
+  if (row < NET_MAX_PLAYER) {
+    std::snprintf(name, sizeof name, "%.*s", NET_NAME_BYTES, NetPlayer[row].name);
+  } else if (!gpDirectPlay3A || !DPLAY_player_name(gpDirectPlay3A, g_sender, name, sizeof name)) {
+    std::snprintf(name, sizeof name, "id %u", unsigned(g_sender));
+  }
+  char line[256];
   if (row < NET_MAX_PLAYER)
     std::snprintf(line, sizeof line,
-                  "Krovane: network slot %d sends records it may not (first: %s); refused and counted\n",
-                  row, NetRefusalName(kind));
+                  "Krovane: network slot %d (%s) sends records it may not (%s); refused and counted\n", row,
+                  name, NetRefusalName(kind));
   else
     std::snprintf(line, sizeof line,
-                  "Krovane: a sender outside the game sends records it may not (first: %s); refused and counted\n",
-                  NetRefusalName(kind));
+                  "Krovane: a sender outside the game (%s) sends records it may not (%s); refused and counted\n",
+                  name, NetRefusalName(kind));
   OutputDebugStringA(line);
+}
+
+void NetRefuseFrom(DPID from, int kind) {
+  g_sender = from;
+  int slot = NetSlotOfId(from);
+  if (slot >= 0) guard_of(slot, from);
+  NetRefuse(slot, kind);
 }
 
 void NetResetChecks() {
   memset(NetRefused, 0, sizeof NetRefused);
   for (Guard &g : g_guard) g = Guard{};
+  for (auto &o : g_said_outside) o = {};
   for (float &t : g_asked) t = -1e9f;
   g_host_gone = 0;
 }
@@ -542,17 +604,26 @@ namespace {
 
 // The host's records come from the host. Before a guest knows the host, or
 // once the host it knew has left, a session block that names its sender as
-// host is taken (apply_session checks the naming).
+// host is taken (apply_session checks the naming) only from the session's
+// host as the connection knows it: the player whose sealed answer admitted
+// this one, or the one its roster made host after him. Another player's
+// block posing as host to a newcomer is refused.
 bool from_host(DPID from, uint8_t type) {
   DPID host = NetHostId();
   if (host && from == host) return true;
-  return type == NET_REC_SESSION && (host == 0 || host == g_host_gone);
+  if (type != NET_REC_SESSION || (host != 0 && host != g_host_gone)) return false;
+  if (!gpDirectPlay3A) return true;  // no connection to ask (the records alone)
+  DPID admitted = DPLAY_host_id(gpDirectPlay3A);
+  return admitted != 0 && from == admitted;
 }
 
 }  // namespace
 
 void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
   int slot = NetSlotOfId(from);
+  g_sender = from;
+  if (slot >= 0) guard_of(slot, from);  // the slot's checks are this sender's from now on
+  if (NetHooks.message_begin) NetHooks.message_begin(slot);
   size_t pos = 0;
   NetRecordView v;
   while (NetNextRecord(msg, size, &pos, &v)) {

@@ -289,13 +289,19 @@ void NetReceiveWith(NetGameMessageFn game, NetSystemMessageFn system) {
     HRESULT hr = gpDirectPlay3A->Receive(&from, &to, DPRECEIVE_ALL, buf.data(), &size);
     if (hr == DPERR_NOMESSAGES) break;
     if (hr == DPERR_BUFFERTOOSMALL || (hr == DP_OK && size > NET_OUT_BUFFER)) {
-      // Larger than any message of ours: read it out of the way and drop it.
+      // Larger than any message of ours: read it out of the way and drop
+      // it, counted for its sender and said once in his name, not once a
+      // message.
       std::vector<uint8_t> big(size);
       DWORD big_size = size;
       if (hr == DPERR_BUFFERTOOSMALL)
         hr = gpDirectPlay3A->Receive(&from, &to, DPRECEIVE_ALL, big.data(), &big_size);
-      NetErrorName(DPERR_BUFFERTOOSMALL);
-      if (hr != DP_OK) errors++;
+      if (hr != DP_OK) {
+        NetErrorName(hr);
+        errors++;
+        continue;
+      }
+      NetRefuseFrom(from, NET_REFUSE_OVERSIZE);
       continue;
     }
     if (hr != DP_OK) {

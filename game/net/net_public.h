@@ -305,6 +305,9 @@ struct NetGameHooks {
   void (*dialog_chat)(DPID from, const char *text);                   // 28
   void (*error_box)(HRESULT code);  // NetErrorBox: a DirectPlay error for the player
   void (*resource_box)(int id);     // NetResourceBox: 1 network, 2 memory, 3 dialogs
+  // A message from slot's player (-1: none) is about to be handled: what
+  // its records claim is measured against what came before it.
+  void (*message_begin)(int slot);
 };
 extern NetGameHooks NetHooks;
 
@@ -312,10 +315,12 @@ extern NetGameHooks NetHooks;
 // What a sender may say. Every record is checked against what its sender
 // can do: the host's records only from the host, shots at their weapon's
 // rate, a kill only as the victim's word about himself once per life, a
-// drop only in the sender's own name once per death, damage no more than a
-// weapon deals, requests answered once per interval. Refusals are counted
-// per sender slot (NET_MAX_PLAYER: a sender without one) and kind, and the
-// first from each sender is said once through the debug output.
+// drop only in the sender's own name once per death and within its share of
+// the drops, damage no more than one hit of a weapon it has fired, a pickup
+// only within reach of where it was before the message, requests answered
+// once per interval. Refusals are counted per sender slot (NET_MAX_PLAYER: a
+// sender without one) and kind, and each kind is said once a sender,
+// in its name, through the debug output.
 // ---------------------------------------------------------------------------
 
 enum NetRefusal : uint8_t {
@@ -323,10 +328,11 @@ enum NetRefusal : uint8_t {
   NET_REFUSE_RATE,       // shots or damage faster than the weapon allows
   NET_REFUSE_KILL,       // a second death without a life between
   NET_REFUSE_DROP,       // a drop in another's name or twice for one death
-  NET_REFUSE_DAMAGE,     // more damage than any weapon deals
+  NET_REFUSE_DAMAGE,     // more damage than one hit of the sender's weapons
   NET_REFUSE_PICKUP,     // a pickup the sender was never near
   NET_REFUSE_REQUEST,    // a request asked again too soon
   NET_REFUSE_CAP,        // past the shots a player may have in flight
+  NET_REFUSE_OVERSIZE,   // a message larger than any of the game's
   NET_REFUSE_KINDS
 };
 constexpr float NET_REQUEST_INTERVAL = 0.5f;  // seconds between answers to one sender
@@ -338,6 +344,8 @@ extern float NetCheckClock;
 const char *NetRefusalName(int kind);
 // Counts a refusal for a sender's slot (-1: none).
 void NetRefuse(int slot, int kind);
+// Counts a refusal of a message from a player, outside the records' checks.
+void NetRefuseFrom(DPID from, int kind);
 // Forgets the counts and what each sender did (a new game).
 void NetResetChecks();
 // The id of the session's host as the session block names it, 0 if none.
@@ -413,6 +421,7 @@ enum NetPickupKind {
 };
 constexpr int NET_PICKUPS = 250;       // indexes 0..249 that the levels give
 constexpr int NET_DEAD_PICKUPS = 100;  // dead players' ammunition
+constexpr int NET_DEAD_SHARE = NET_DEAD_PICKUPS / NET_MAX_PLAYER;  // one player's drops at most
 constexpr size_t NET_DEAD_AMMO_BYTES = 24;  // record 21 with its type byte
 
 // With no name: rebuilds the lists of enabled weapons and ammunition from

@@ -33,6 +33,9 @@ int NetPickupMessages = 1;
 namespace {
 
 constexpr float kTouchRadius = 400.0f;
+// How far above a pickup a scripted approach stops: out of its touch, and
+// within the reach a claim is measured by.
+constexpr float kApproach = 2000.0f;
 constexpr float kForever = 1000000.0f;
 constexpr float kFullScale = 4.0f;
 constexpr int kPickupTag = 0x10000;
@@ -70,7 +73,10 @@ DeadAmmoEntry g_dead[NET_DEAD_PICKUPS];
 // another player, "netgoto facing SLOT AHEAD SIDE" onto the spot AHEAD units
 // in front of slot SLOT's player and SIDE units to his right, turned to face
 // him (so that scripted players meet him wherever he is; one near the spot
-// already stays), "netgoto back" to where the last move started. The
+// already stays), "netgoto back" to where the last move started. "netgoto
+// pickup N near" and "netgoto dead near" stop kApproach units above it,
+// out of its touch: a claim counts only when the pose before it could have
+// reached the pickup, so a script comes near first, as driving would. The
 // pickup's trigger takes it in the next frame, as driving there would. A
 // move that cannot be made yet is skipped: scripts repeat it. The player
 // goes onto a level's pickup once, and only when every other player plays
@@ -440,6 +446,15 @@ int NetDeadAmmoReceived(const uint8_t *rec) {
   if (NetSlotOfId(owner) < 0 || owner == NetLocalId || !finite_place(rec) ||
       find_dead(index, owner) >= 0)
     return -1;
+  // Each player's drops lying about hold at most his share of the table,
+  // so that one player's cannot crowd out everyone else's.
+  int held = 0;
+  for (const DeadAmmoEntry &d : g_dead)
+    if (d.present && d.owner == owner) held++;
+  if (held >= NET_DEAD_SHARE) {
+    NetRefuse(NetSlotOfId(owner), NET_REFUSE_DROP);
+    return -1;
+  }
   uint8_t *copy = static_cast<uint8_t *>(R_malloc(NET_DEAD_AMMO_BYTES));
   if (!copy) return -1;
   std::memcpy(copy, rec, NET_DEAD_AMMO_BYTES);
@@ -499,7 +514,13 @@ bool whole(const char *text, long low, long high, int *out) {
 }
 
 int parse_netgoto(int argc, char **argv, int *arg, const char **reason) {
-  *reason = "netgoto wants pickup 0..249, dead, back or facing SLOT AHEAD SIDE";
+  *reason = "netgoto wants pickup 0..249 [near], dead [near], back or facing SLOT AHEAD SIDE";
+  // A trailing "near": above the pickup, out of its touch.
+  arg[2] = 0;
+  if (argc >= 2 && !std::strcmp(argv[argc - 1], "near") && std::strcmp(argv[0], "facing") != 0) {
+    arg[2] = 1;
+    argc--;
+  }
   if (argc == 4 && !std::strcmp(argv[0], "facing")) {
     arg[0] = GOTO_FACING;
     int slot = 0, ahead = 0, side = 0;
@@ -586,6 +607,7 @@ void post_netgoto(HWND, const int *arg) {
   } else {
     const bool pickup = arg[0] == GOTO_PICKUP;
     RX_OBI *obi = pickup ? NetPickupInstance(arg[1]) : first_foreign_drop();
+    const bool near = arg[2] == 1;
     if (pickup && (g_move.went[arg[1]] || !all_others_play())) obi = nullptr;
     int at = -1;
     if (!obi || !FindTriggerByObject(obi, &at)) {
@@ -598,9 +620,10 @@ void post_netgoto(HWND, const int *arg) {
       std::memcpy(g_move.pose + 3, PlayerState.Orientation, 3 * sizeof(float));
       g_move.saved = 1;
     }
-    if (pickup) g_move.went[arg[1]] = true;
+    if (pickup && !near) g_move.went[arg[1]] = true;
     // The trigger's point is the pickup's centre as its last test saw it.
     std::memcpy(pose, Triggers[at].Point, 3 * sizeof(float));
+    if (near) pose[1] += kApproach;
   }
   std::printf("Krovane: netgoto: at %.0f %.0f %.0f at frame %d\n", double(pose[0]), double(pose[1]),
               double(pose[2]), PLAT_frame_count());

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "fe_message_window.h"
 #include "fe_public.h"
@@ -177,10 +178,10 @@ void NetReportView() {
     for (int k = 0; k < NET_REFUSE_KINDS; k++)
       if (NetRefused[i][k]) std::printf(" %d:%s:%u", i, NetRefusalName(k), unsigned(NetRefused[i][k]));
   std::printf("\n");
-  char drops[512];
-  uint64_t dropped = DPLAY_drop_report(gpDirectPlay3A, drops, sizeof drops);
+  std::vector<char> drops(DPLAY_DROP_REPORT_MAX);  // the whole line, however many ports
+  uint64_t dropped = DPLAY_drop_report(gpDirectPlay3A, drops.data(), drops.size());
   std::printf("Krovane: net dropped: %llu%s%s\n", static_cast<unsigned long long>(dropped),
-              dropped ? " " : "", drops);
+              dropped ? " " : "", drops.data());
   // The process's peak memory, so that a run can bound it.
   rusage use{};
   getrusage(RUSAGE_SELF, &use);

@@ -140,14 +140,27 @@ void hook_kill(int victim, DPID killer) {
 
 // ---------------------------------------------------------------------------
 // Pickups taken by others: a player takes what he touches, so a claim
-// counts only when his newest pose is near the pickup. A claim can come a
-// moment before the pose that shows him there: it waits for his poses a
-// little while before it is refused.
+// counts only when his newest pose is near the pickup, and only when the
+// pose he had before the claim's message could have reached it since, at
+// the vehicle's top speed: a pose sent with the claim proves nothing. A
+// claim can come a moment before the pose that shows him there: it waits
+// for his poses a little while before it is refused.
 // ---------------------------------------------------------------------------
 
 constexpr float kPickupReach = 3000.0f;  // the touch radius and a tick's travel
 constexpr float kClaimWait = 2.0f;
 constexpr int kClaims = 4;
+// Faster than any vehicle goes, boosted, in units a second.
+constexpr float kTopSpeed = 20000.0f;
+
+// Where each player was when his message began, and when that pose came.
+struct Anchor {
+  bool posed;
+  float pos[3];
+  float time;
+};
+Anchor g_anchor[NET_MAX_PLAYER];
+float g_pose_time[NET_MAX_PLAYER];  // when each player's newest pose came
 
 struct Claim {
   bool live;
@@ -155,8 +168,17 @@ struct Claim {
   int index;
   DPID dropper;
   float time;
+  Anchor from;  // the claimer's pose before the claim's message
 };
 Claim g_claims[NET_MAX_PLAYER][kClaims];
+
+void hook_message_begin(int slot) {
+  if (slot < 0 || slot >= NET_MAX_PLAYER) return;
+  Anchor &a = g_anchor[slot];
+  a.posed = NetPlayer[slot].posed;
+  copy3(a.pos, NetPlayer[slot].s3.pos);
+  a.time = g_pose_time[slot];
+}
 
 RX_OBI *claimed_object(const Claim &c) {
   if (!c.dead_drop) return NetPickupInstance(c.index);
@@ -180,6 +202,11 @@ int settle_claim(int slot, const Claim &c) {
   if (!NetPlayer[slot].posed ||
       FastDistance3(p[0] - at[0], p[1] - at[1], p[2] - at[2]) > kPickupReach)
     return 0;
+  const float *from = c.from.pos;
+  float travel = kTopSpeed * std::fmax(0.0f, GameClock - c.from.time);
+  if (!c.from.posed ||
+      FastDistance3(from[0] - at[0], from[1] - at[1], from[2] - at[2]) > kPickupReach + travel)
+    return 0;
   if (c.dead_drop) NetDeadAmmoTakenBy(NetSlotModel(slot), c.index, c.dropper);
   else NetPickupTakenBy(NetSlotModel(slot), c.index);
   return 1;
@@ -187,7 +214,7 @@ int settle_claim(int slot, const Claim &c) {
 
 void claim(int slot, bool dead_drop, int index, DPID dropper) {
   if (slot < 0 || slot >= NET_MAX_PLAYER) return;
-  Claim c{true, dead_drop, index, dropper, GameClock};
+  Claim c{true, dead_drop, index, dropper, GameClock, g_anchor[slot]};
   if (settle_claim(slot, c)) return;
   for (Claim &w : g_claims[slot])
     if (w.live && w.dead_drop == dead_drop && w.index == index && w.dropper == dropper) return;
@@ -221,7 +248,9 @@ Shots g_shots[NET_MAX_PLAYER];
 
 void hook_store_sample(int slot, const float pos[3], const float ori[3]) {
   NetStoreSample(slot, pos, ori, GameClock);
-  if (slot >= 0 && slot < NET_MAX_PLAYER) settle_claims(slot);
+  if (slot < 0 || slot >= NET_MAX_PLAYER) return;
+  g_pose_time[slot] = GameClock;
+  settle_claims(slot);
 }
 
 void hook_fire(int slot, uint32_t weapon, DPID target) {
@@ -304,6 +333,7 @@ void hook_slot_freed(int slot) {
   bool local = model && model == GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId);
   if (model && !local) RemoveObject(model);
   NetSetSlotModel(slot, nullptr);
+  if (slot >= 0 && slot < NET_MAX_PLAYER) g_anchor[slot] = Anchor{};
   std::printf("Krovane: network slot %d left\n", slot);
   std::fflush(stdout);  // the network demo waits for this line
 }
@@ -326,6 +356,7 @@ void NetInstallGameHooks() {
   NetHooks.damage_local = hook_damage_local;
   NetHooks.kill = hook_kill;
   NetHooks.store_sample = hook_store_sample;
+  NetHooks.message_begin = hook_message_begin;
   NetHooks.fire = hook_fire;
   NetHooks.chat = hook_chat;
   NetHooks.damage_effects = hook_damage_effects;
@@ -349,6 +380,8 @@ void NetInstallGameHooks() {
 void NetForgetClaims() {
   std::memset(g_claims, 0, sizeof g_claims);
   std::memset(g_shots, 0, sizeof g_shots);
+  for (Anchor &a : g_anchor) a = Anchor{};
+  for (float &t : g_pose_time) t = 0.0f;
 }
 
 int NetUpdate() {

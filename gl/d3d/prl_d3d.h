@@ -46,10 +46,24 @@ struct PrlD3dTarget {
 
 extern PrlD3dTarget prl_d3d_target;
 
-// Index list and batch sizes.
+// Index list and batch sizes (the single-texture perspective path has a
+// batch of its own, of 51).
 constexpr int PRL_D3D_INDEX_MAX = 9000;
 constexpr int PRL_D3D_BATCH_MAX = 45;
+constexpr int PRL_D3D_TEST_BATCH_MAX = 51;
 constexpr int PRL_D3D_BATCH_FLUSH = 39;  // drawn when it holds more
+
+// Reports a failed device call with its code and where it was made: the
+// device layer's report (a recording device supplies its own).
+void prlDebugStringEx(const char *file, int line, const char *date, int32_t code);
+constexpr const char *PRL_D3D_REPORT_DATE = "Aug 16 1998";
+
+// The clip transform of the Direct3D renderers: (x, y, z, 1) times the
+// composite matrix into the vertex's x, y, z, w, through the support
+// library's products (z left out under a perspective projection).
+inline void prl_d3d_transform(PrlPipe *p, int i) {
+  prl_pipe_transform_by<RI_mat_mult_by_vector4_wo_z, R_mat_mult_by_vector4>(p, i);
+}
 
 // Renderers for the polygon modes other than fill.
 void RXP_prl_dl_faces_test(const PrimitiveBlock *block);

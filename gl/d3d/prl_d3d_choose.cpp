@@ -43,38 +43,42 @@ int read_figure(const char **text, int *out) {
   return 1;
 }
 
-// "<width>x<height>x<depth>", nothing else: anything else is ignored and the
-// default mode stays.
-int parse_video_mode(const char *v, int *width, int *height, int *bpp) {
-  int w, h, b;
-  if (!read_figure(&v, &w) || *v++ != 'x' || !read_figure(&v, &h) || *v++ != 'x' ||
-      !read_figure(&v, &b) || *v != '\0')
-    return 0;
-  *width = w;
-  *height = h;
-  *bpp = b;
-  return 1;
+// "<width>x<height>x<depth>" read field by field as far as it goes: each
+// figure read is stored, the first that is missing or out of range ends the
+// reading and the settings after it keep their values.
+void parse_video_mode(const char *v, int *width, int *height, int *bpp) {
+  int *fields[3] = {width, height, bpp};
+  for (int i = 0; i < 3; i++) {
+    if (i > 0 && *v++ != 'x') return;
+    int n;
+    if (!read_figure(&v, &n)) return;
+    *fields[i] = n;
+  }
 }
 
-// A whole decimal number of the int range; any non-zero one asks for the
-// full screen.
-int parse_flag(const char *v, int *flag) {
+// A leading decimal number of the int range; any non-zero one asks for the
+// full screen. Without one the flag keeps its value.
+void parse_flag(const char *v, int *flag) {
   char *end = nullptr;
   errno = 0;
   long n = strtol(v, &end, 10);
-  if (end == v || *end != '\0' || errno == ERANGE || n < INT_MIN || n > INT_MAX) return 0;
+  if (end == v || errno == ERANGE || n < INT_MIN || n > INT_MAX) return;
   *flag = n != 0;
-  return 1;
 }
 
+// A variable that is set counts as given, whether or not its text reads
+// completely: it is read once, and later changes of it are not looked at.
 void read_environment() {
   D3dSettings *s = &d3d_settings;
   const char *v;
-  if (!s->given[0] && (v = PLAT_env_get("RX_D3D_VIDEO_MODE")) &&
-      parse_video_mode(v, &s->width, &s->height, &s->bpp))
+  if (!s->given[0] && (v = PLAT_env_get("RX_D3D_VIDEO_MODE"))) {
+    parse_video_mode(v, &s->width, &s->height, &s->bpp);
     s->given[0] = 1;
-  if (!s->given[1] && (v = PLAT_env_get("RX_D3D_FULL_SCREEN")) && parse_flag(v, &s->full_screen))
+  }
+  if (!s->given[1] && (v = PLAT_env_get("RX_D3D_FULL_SCREEN"))) {
+    parse_flag(v, &s->full_screen);
     s->given[1] = 1;
+  }
   if (!s->given[2] && (v = PLAT_env_get("RX_D3D_DRIVER"))) {
     copy_name(s->driver, v);
     s->given[2] = 1;
@@ -227,6 +231,8 @@ int FlagsToBitDepth(uint32_t flags) {
 }
 
 // 1 when the chosen driver offers the mode, else 0.
+int d3dDriverEnumerate() { return 1; }
+
 int d3dValidateMode(int width, int height, int bpp) {
   DeviceState *ds = d3dContext;
   if (!ds || !ds->driver.valid) return 0;

@@ -285,9 +285,9 @@ HRESULT PrimarySurfaceRelease() {
   return DD_OK;
 }
 
-namespace {
-
-HRESULT enum_texture_format(DDSURFACEDESC *desc, void *context) {
+// The texture-format enumeration's callback: each description offered is
+// appended to the device choice's list, grown by 10 entries when full.
+HRESULT RenderEnumTextureFormats(DDSURFACEDESC *desc, void *context) {
   D3dDeviceChoice *c = static_cast<D3dDeviceChoice *>(context);
   if (!c || !desc) return D3DENUMRET_OK;
   if (c->tex_format_count == c->tex_format_cap) {
@@ -300,6 +300,18 @@ HRESULT enum_texture_format(DDSURFACEDESC *desc, void *context) {
   c->tex_formats[c->tex_format_count++] = *desc;
   return D3DENUMRET_OK;
 }
+
+// Hooks the device's life offers for surfaces loaded from elsewhere, a
+// render set-up of the application's and changes of device, mode or size
+// while running: none of them has work to do in this library.
+HRESULT d3dInterfaceLoadExistingSurfaces() { return DD_OK; }
+// Kept a call of its own (the device's code shows the step where it is taken).
+[[gnu::noinline]] HRESULT RenderHook() { return DD_OK; }
+HRESULT d3dChangeDevice() { return DD_OK; }
+HRESULT d3dChangeMode() { return DD_OK; }
+HRESULT d3dChangeSize() { return DD_OK; }
+
+namespace {
 
 HRESULT present(const RECT &src) {
   DeviceState *ds = d3dContext;
@@ -390,9 +402,10 @@ HRESULT RenderInit() {
   free(ds->dev.tex_formats);
   ds->dev.tex_formats = static_cast<DDSURFACEDESC *>(calloc(10, sizeof(DDSURFACEDESC)));
   if (!ds->dev.tex_formats) abort();
-  if ((r = ds->ops->EnumTextureFormats(ds->device, enum_texture_format, &ds->dev)) != DD_OK)
+  if ((r = ds->ops->EnumTextureFormats(ds->device, RenderEnumTextureFormats, &ds->dev)) != DD_OK)
     return r;
   if ((r = ViewportInit()) != DD_OK) return r;
+  if ((r = RenderHook()) != DD_OK) return r;
   prl_d3d_state_reset();
   d3dBindTargets();
   RenderLoadExistingTextures();

@@ -138,6 +138,13 @@ HRESULT RenderSelectNoopDevice(int flag);
 HRESULT RenderSaveContext();
 HRESULT RenderLoadContext();
 HRESULT RenderInitContext();
+HRESULT RenderEnumTextureFormats(DDSURFACEDESC *desc, void *context);
+// Placeholders of the device's life that do nothing and return 0.
+HRESULT d3dInterfaceLoadExistingSurfaces();
+HRESULT RenderHook();
+HRESULT d3dChangeDevice();
+HRESULT d3dChangeMode();
+HRESULT d3dChangeSize();
 HRESULT d3dRestore();
 // Opens a scene on the device when none is open.
 HRESULT d3dSceneBegin();
@@ -163,6 +170,8 @@ HRESULT d3dChooseDriver(DeviceState *ds);
 extern "C" int prlVideoModeInq(int *mode, int *full_screen);
 extern "C" int prlVideoModesEnumerate(int count, int *modes, int *total);
 int d3dValidateMode(int width, int height, int bpp);
+// Placeholder of the driver enumeration: 1, nothing done.
+int d3dDriverEnumerate();
 int maskToShift(uint32_t mask);
 int FlagsToBitDepth(uint32_t flags);
 // Forgets the settings (tests).
@@ -191,6 +200,10 @@ int d3dTextureFree(TextureObject *obj);
 void RenderReleaseTextures();
 void d3dInterfaceReleaseSurfaces();
 void RenderLoadExistingTextures();
+// The texture stage's states for a GL filter or wrap mode.
+void rxp_prl_d3d_filter_min_state(unsigned filter);  // a GLenum
+void rxp_prl_d3d_filter_mag_state(unsigned filter);
+uint32_t rxp_prl_d3d_wrap_mode(unsigned mode);
 // Builds again every texture whose system or video copy was lost.
 void d3dTextureRestoreLost();
 // Sends the handle of the current context's bound 2D texture again (after a

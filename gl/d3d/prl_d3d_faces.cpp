@@ -9,15 +9,19 @@ PrlD3dTarget prl_d3d_target;
 
 namespace {
 
+// The index list and the batch of clipped triangles of one renderer.
 struct PrlD3dFaceOut {
   uint16_t index[PRL_D3D_INDEX_MAX];
   int index_count;
   int base;  // first vertex the 16-bit indices count from
-  D3DTLVERTEX batch[PRL_D3D_BATCH_MAX];
+  D3DTLVERTEX *batch;
   int batch_count;
 };
 
-PrlD3dFaceOut prl_d3d_faces_out;
+D3DTLVERTEX prl_d3d_faces_batch[PRL_D3D_BATCH_MAX];
+D3DTLVERTEX prl_d3d_faces_test_batch[PRL_D3D_TEST_BATCH_MAX];
+PrlD3dFaceOut prl_d3d_faces_out = {{}, 0, 0, prl_d3d_faces_batch, 0};
+PrlD3dFaceOut prl_d3d_faces_test_out = {{}, 0, 0, prl_d3d_faces_test_batch, 0};
 
 constexpr int PRL_D3D_INDEX_SPAN = 65536;
 
@@ -67,6 +71,7 @@ void flush_indices(PrlPipe *p, PrlD3dFaceOut *o) {
     if (r != 0) {
       prl_d3d_target.last_failure = r;
       prl_d3d_target.failures++;
+      prlDebugStringEx(__FILE__, __LINE__, PRL_D3D_REPORT_DATE, int32_t(r));
     }
   }
   o->index_count = 0;
@@ -105,11 +110,10 @@ void emit_clipped(PrlPipe *p, PrlD3dFaceOut *o, const uint32_t *idx) {
   }
 }
 
-void draw_faces_fill(const PrimitiveBlock *block, PrlTexMode mode) {
+void draw_faces_fill(const PrimitiveBlock *block, PrlTexMode mode, PrlD3dFaceOut *o) {
   PrlPipe *p = &prl_pipe;
   prl_pipe_begin(p, block, mode, prl_d3d_target.vertex_fog);
   prl_d3d_texture_for(p->tex_any);
-  PrlD3dFaceOut *o = &prl_d3d_faces_out;
   o->index_count = 0;
   o->base = 0;
   o->batch_count = 0;
@@ -123,7 +127,7 @@ void draw_faces_fill(const PrimitiveBlock *block, PrlTexMode mode) {
     if (idx[0] >= nv || idx[1] >= nv || idx[2] >= nv) continue;
     float facing = prl_pipe_facing(p, face->plane);
     if (cull && !(cull_sign * facing > 0.0f)) continue;
-    for (int k = 0; k < 3; k++) prl_pipe_transform(p, int(idx[k]));
+    for (int k = 0; k < 3; k++) prl_d3d_transform(p, int(idx[k]));
     uint16_t o0 = p->xv[idx[0]].outcode, o1 = p->xv[idx[1]].outcode, o2 = p->xv[idx[2]].outcode;
     if (o0 & o1 & o2) continue;
     uint32_t un = o0 | o1 | o2;
@@ -157,6 +161,7 @@ void prl_d3d_draw(uint32_t prim, D3DTLVERTEX *v, uint32_t count, uint32_t flags)
   if (r != 0) {
     prl_d3d_target.last_failure = r;
     prl_d3d_target.failures++;
+    prlDebugStringEx(__FILE__, __LINE__, PRL_D3D_REPORT_DATE, int32_t(r));
   }
 }
 
@@ -169,7 +174,7 @@ void RXP_prl_dl_faces(const PrimitiveBlock *block) {
   const uint32_t *en = gc->a.en.tex_enable;
   if (gc->perspective && (en[0] & PRL_TEN_2D) && !(en[1] & PRL_TEN_2D))
     return RXP_prl_dl_faces_test(block);
-  draw_faces_fill(block, PRL_TEXMODE_FULL);
+  draw_faces_fill(block, PRL_TEXMODE_FULL, &prl_d3d_faces_out);
 }
 
 // The common case of the game's scenes - perspective, one texture - without
@@ -179,5 +184,5 @@ void RXP_prl_dl_faces_test(const PrimitiveBlock *block) {
   GLenum pm = gc->a.polygon.mode_front;
   if (pm == GL_POINT) return RXP_prl_dl_faces_as_points(block);
   if (pm != GL_FILL) return RXP_prl_dl_faces_as_lines(block);
-  draw_faces_fill(block, PRL_TEXMODE_UNIT0);
+  draw_faces_fill(block, PRL_TEXMODE_UNIT0, &prl_d3d_faces_test_out);
 }

@@ -19,22 +19,23 @@ bool inactive_full_screen(const DeviceState *ds) { return !ds->active && ds->ful
 
 }  // namespace
 
-void d3dBufferClear(int color, int depth) {
+int d3dBufferClear(int color, int depth) {
   DeviceState *ds = d3dContext;
-  if (!ds || !ds->render_ready) return;
-  if (inactive_full_screen(ds)) return;
+  if (!ds || !ds->render_ready) return 0;
+  if (inactive_full_screen(ds)) return 0;
   if (ds->noop_selected) RenderSelectNoopDevice(0);
   if (ds->flip_pending) {
     ds->flip_pending = 0;
     ds->primary->Flip(nullptr, DDFLIP_WAIT);
   }
-  if (d3dSceneBegin() != DD_OK) return;
+  if (d3dSceneBegin() != DD_OK) return 0;
   DWORD flags = color && !depth ? D3DCLEAR_TARGET
                 : depth && !color ? D3DCLEAR_ZBUFFER
                                   : (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
   D3DRECT rect{ds->clip_x1, ds->clip_y1, ds->clip_x2, ds->clip_y2};
   HRESULT r = ds->viewport->Clear(1, &rect, flags);
   if (r != DD_OK) D3D_REPORT(r);
+  return 0;
 }
 
 void d3dClearColor(float red, float green, float blue) {
@@ -254,7 +255,10 @@ extern "C" int RXI_prl_shutdown(void) {
   return 0;
 }
 
+// The start-up of a program that drives the library itself: a new context
+// becomes current at once, with no device bound to it.
 int RXI_prl_init() {
   RXP_prl_library_startup();
+  RXP_prl_context_create(&prlGc);
   return 0;
 }

@@ -40,8 +40,8 @@ void shade_end(PrlPipe *p, int i) {
 }
 
 void draw_segment(PrlPipe *p, int a, int b) {
-  prl_pipe_transform(p, a);
-  prl_pipe_transform(p, b);
+  prl_d3d_transform(p, a);
+  prl_d3d_transform(p, b);
   uint16_t oa = p->xv[a].outcode, ob = p->xv[b].outcode;
   if (oa & ob) return;
   uint32_t un = oa | ob;
@@ -141,7 +141,7 @@ void RXP_prl_dl_points(const PrimitiveBlock *block) {
   prl_pipe_begin(p, block, PRL_TEXMODE_NONE, prl_d3d_target.vertex_fog);
   prl_d3d_texture_for(0);
   for (int i = 0; i < block->vertex_count; i++) {
-    prl_pipe_transform(p, i);
+    prl_d3d_transform(p, i);
     draw_point(p, i);
   }
 }
@@ -157,7 +157,7 @@ void RXP_prl_dl_faces_as_points(const PrimitiveBlock *block) {
     for (int k = 0; k < 3; k++) {
       int i = int(idx[k]);
       if (p->xv[i].st_xform == p->pass) continue;
-      prl_pipe_transform(p, i);
+      prl_d3d_transform(p, i);
       draw_point(p, i);
     }
   }

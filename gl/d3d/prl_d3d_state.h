@@ -50,7 +50,9 @@ void prl_d3d_state_reset();
 // Frame operations of the device layer that the executors call.
 void d3dClipWindow(int x, int y, int width, int height);
 int d3dSingleBuffer(int on);  // -1: drawing into the front buffer is not offered
-void d3dBufferClear(int color, int depth);
+// The device's clear of the clip rectangle; 0 whatever happened (a failure
+// is reported, not returned).
+int d3dBufferClear(int color, int depth);
 void d3dClearColor(float red, float green, float blue);
 
 // Direct3D values of the GL comparison functions and blend factors (0 for

@@ -267,25 +267,42 @@ int RXP_prl_size_power_of_2(int width, int height, int *out_w, int *out_h) {
 
 void RXP_prl_set_texture_env_mode() { d3dSendCached(D3D_CACHE_TEXTUREMAPBLEND, 4); }
 
-void RXP_prl_set_texture_filter_min(TextureObject *obj) {
-  if (!d3dContext || !obj) return;
+// TEXTUREMIN for a GL minification filter: the device value chosen for it
+// when the device was chosen; a filter outside the six takes the
+// GL_LINEAR_MIPMAP_LINEAR entry.
+// The three are kept calls of their own: the library's code shows each
+// named step where it is taken.
+[[gnu::noinline]] void rxp_prl_d3d_filter_min_state(GLenum filter) {
+  if (!d3dContext) return;
   static const GLenum filters[6] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST,
                                     GL_LINEAR_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR,
                                     GL_LINEAR_MIPMAP_LINEAR};
   int row = 5;
   for (int i = 0; i < 6; i++)
-    if (filters[i] == obj->min_filter) row = i;
+    if (filters[i] == filter) row = i;
   d3dSendCached(D3D_CACHE_TEXTUREMIN, d3dContext->dev.min_filter[row]);
 }
 
-void RXP_prl_set_texture_filter_mag(TextureObject *) {
-  d3dSendCached(D3D_CACHE_TEXTUREMAG, D3DFILTER_LINEAR);
+// TEXTUREMAG is linear whatever the GL filter.
+[[gnu::noinline]] void rxp_prl_d3d_filter_mag_state(GLenum) { d3dSendCached(D3D_CACHE_TEXTUREMAG, D3DFILTER_LINEAR); }
+
+[[gnu::noinline]] uint32_t rxp_prl_d3d_wrap_mode(GLenum mode) {
+  return mode == GL_CLAMP ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP;
+}
+
+void RXP_prl_set_texture_filter_min(TextureObject *obj) {
+  if (!d3dContext || !obj) return;
+  rxp_prl_d3d_filter_min_state(obj->min_filter);
+}
+
+void RXP_prl_set_texture_filter_mag(TextureObject *obj) {
+  rxp_prl_d3d_filter_mag_state(obj ? obj->mag_filter : GL_LINEAR);
 }
 
 void RXP_prl_set_texture_wrap(TextureObject *obj) {
   if (!obj) return;
-  d3dSendCached(D3D_CACHE_TEXTUREADDRESSU, obj->wrap_s == GL_CLAMP ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP);
-  d3dSendCached(D3D_CACHE_TEXTUREADDRESSV, obj->wrap_t == GL_CLAMP ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP);
+  d3dSendCached(D3D_CACHE_TEXTUREADDRESSU, rxp_prl_d3d_wrap_mode(obj->wrap_s));
+  d3dSendCached(D3D_CACHE_TEXTUREADDRESSV, rxp_prl_d3d_wrap_mode(obj->wrap_t));
 }
 
 void rxp_prl_tex_bind(GLenum, TextureObject *obj) {
@@ -473,6 +490,40 @@ void __glim_TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei 
   reload_handle_if_bound(obj);
 }
 
+namespace {
+
+// Copies levels first .. first + count - 1 of the level buffers into the
+// system surface's mip-map chain, each level locked while it is written.
+void copy_levels(D3dTexData *t, int first, int count) {
+  IDirectDrawSurface3 *level = t->sys_surf;
+  level->AddRef();
+  for (int i = 0; i < first + count && level; i++) {
+    if (i >= first) {
+      DDSURFACEDESC ld{};
+      ld.dwSize = sizeof ld;
+      if (level->Lock(nullptr, &ld, DDLOCK_WAIT, nullptr) == DD_OK) {
+        int lw = t->device_width >> i, lh = t->device_height >> i;
+        int rb = row_bytes(lw, t->bytes_per_texel);
+        size_t n = size_t(std::min(rb, int(ld.lPitch)));
+        // Row by row: the surface's pitch may be wider than the texel rows.
+        if (t->levels[i] && lw > 0 && lh > 0 && ld.lpSurface && n > 0)
+          for (int y = 0; y < lh && y < int(ld.dwHeight); y++)
+            memcpy(static_cast<uint8_t *>(ld.lpSurface) + size_t(y) * size_t(ld.lPitch),
+                   t->levels[i] + size_t(y) * size_t(rb), n);
+        level->Unlock(nullptr);
+      }
+    }
+    DDSCAPS caps{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP};
+    IDirectDrawSurface3 *next = nullptr;
+    level->GetAttachedSurface(&caps, &next);
+    level->Release();
+    level = next;
+  }
+  if (level) level->Release();
+}
+
+}  // namespace
+
 HRESULT d3dTextureLoad(TextureObject *obj) {
   D3dTexData *t = obj ? static_cast<D3dTexData *>(obj->device_data) : nullptr;
   DeviceState *ds = d3dContext;
@@ -487,29 +538,7 @@ HRESULT d3dTextureLoad(TextureObject *obj) {
   if (r != DD_OK) return r;
   r = t->sys_surf->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void **>(&t->sys_tex));
   if (r != DD_OK) return r;
-  IDirectDrawSurface3 *level = t->sys_surf;
-  level->AddRef();
-  for (int i = 0; i < t->level_count && level; i++) {
-    DDSURFACEDESC ld{};
-    ld.dwSize = sizeof ld;
-    if (level->Lock(nullptr, &ld, DDLOCK_WAIT, nullptr) == DD_OK) {
-      int lw = t->device_width >> i, lh = t->device_height >> i;
-      int rb = row_bytes(lw, t->bytes_per_texel);
-      size_t n = size_t(std::min(rb, int(ld.lPitch)));
-      // Row by row: the surface's pitch may be wider than the texel rows.
-      if (t->levels[i] && lw > 0 && lh > 0 && ld.lpSurface && n > 0)
-        for (int y = 0; y < lh && y < int(ld.dwHeight); y++)
-          memcpy(static_cast<uint8_t *>(ld.lpSurface) + size_t(y) * size_t(ld.lPitch),
-                 t->levels[i] + size_t(y) * size_t(rb), n);
-      level->Unlock(nullptr);
-    }
-    DDSCAPS caps{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP};
-    IDirectDrawSurface3 *next = nullptr;
-    level->GetAttachedSurface(&caps, &next);
-    level->Release();
-    level = next;
-  }
-  if (level) level->Release();
+  copy_levels(t, 0, t->level_count);
   if (!hardware() && ds->device) {
     r = t->sys_tex->GetHandle(ds->device, &t->handle);
     if (r != DD_OK) return r;
@@ -615,9 +644,20 @@ void RXP_prl_tex_free(TextureObject *obj) {
   obj->device_data = nullptr;
 }
 
-// A rebuilt device drops every surface: the texel buffers stay, and the
-// next device gets fresh surfaces from them.
-void RenderReleaseTextures() { d3dInterfaceReleaseSurfaces(); }
+// A device being released gives up what belongs to it: every texture
+// interface and handle. The surfaces belong to DirectDraw and stay; the
+// next device takes its interfaces from them (RenderLoadExistingTextures).
+void RenderReleaseTextures() {
+  for (TextureObject *o = RXP_prl_texture_first(); o; o = o->next) {
+    D3dTexData *t = static_cast<D3dTexData *>(o->device_data);
+    if (!t) continue;
+    t->handle = 0;
+    if (t->sys_tex) t->sys_tex->Release();
+    if (t->video_tex) t->video_tex->Release();
+    t->sys_tex = nullptr;
+    t->video_tex = nullptr;
+  }
+}
 
 void d3dInterfaceReleaseSurfaces() {
   for (TextureObject *o = RXP_prl_texture_first(); o; o = o->next)
@@ -642,7 +682,16 @@ void d3dTextureRestoreLost() {
 void RenderReloadTextureHandles() {
   DeviceState *ds = d3dContext;
   GlContext *gc = prlGc;
-  if (!ds || !ds->device || !gc) return;
+  if (!ds || !ds->device) return;
+  // Every texture with a video copy gets its handle for this device anew.
+  if (hardware())
+    for (TextureObject *o = RXP_prl_texture_first(); o; o = o->next) {
+      D3dTexData *t = static_cast<D3dTexData *>(o->device_data);
+      if (!t || !t->video_loaded || !t->video_tex) continue;
+      HRESULT r = t->video_tex->GetHandle(ds->device, &t->handle);
+      if (r != DD_OK) D3D_REPORT(r);
+    }
+  if (!gc) return;
   TextureObject *obj = prl_cur_unit(gc)->bound_obj[PRL_BIND_2D];
   if (obj) {
     rxp_prl_tex_bind(GL_TEXTURE_2D, obj);
@@ -659,12 +708,49 @@ void d3dTextureSync(int on) {
   d3dSendCached(D3D_CACHE_TEXTUREHANDLE, on ? ds->bound_handle : 0);
 }
 
+// A new device takes its texture interfaces and handles from the surfaces
+// that outlived the last one; a texture left without surfaces is loaded
+// again from its texel buffers.
 void RenderLoadExistingTextures() {
+  DeviceState *ds = d3dContext;
   for (TextureObject *o = RXP_prl_texture_first(); o; o = o->next) {
     D3dTexData *t = static_cast<D3dTexData *>(o->device_data);
-    if (!t || !t->device_image || t->sys_surf) continue;
-    HRESULT r = d3dTextureLoad(o);
-    if (r != DD_OK) D3D_REPORT(r);
+    if (!t || !t->device_image) continue;
+    HRESULT r = DD_OK;
+    if (!t->sys_surf) {
+      if (t->level_count == 0) continue;
+      if ((r = d3dTextureLoad(o)) != DD_OK) {
+        D3D_REPORT(r);
+        continue;
+      }
+      if (hardware() && (r = d3dTextureLoadDevice(o)) != DD_OK) D3D_REPORT(r);
+      continue;
+    }
+    if (!t->sys_tex) {
+      r = t->sys_surf->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void **>(&t->sys_tex));
+      if (r != DD_OK) {
+        t->sys_tex = nullptr;
+        D3D_REPORT(r);
+        continue;
+      }
+    }
+    if (!hardware() && ds && ds->device && (r = t->sys_tex->GetHandle(ds->device, &t->handle)) != DD_OK)
+      D3D_REPORT(r);
+    if (!t->video_surf) continue;
+    if (!t->video_tex) {
+      r = t->video_surf->QueryInterface(IID_IDirect3DTexture2,
+                                        reinterpret_cast<void **>(&t->video_tex));
+      if (r != DD_OK) {
+        t->video_tex = nullptr;
+        D3D_REPORT(r);
+        continue;
+      }
+    }
+    if (ds && ds->device && (r = t->video_tex->GetHandle(ds->device, &t->handle)) != DD_OK) {
+      D3D_REPORT(r);
+      continue;
+    }
+    if ((r = t->video_tex->Load(t->sys_tex)) != DD_OK) D3D_REPORT(r);
   }
 }
 
@@ -708,11 +794,13 @@ extern "C" int prlD3dTextureSetData(unsigned name, int count, int first_level, v
     old_levels[i] = t->levels[first_level + i];
     t->levels[first_level + i] = static_cast<uint8_t *>(new_levels[i]);
   }
-  TextureObject *o = RXP_prl_find_texture(name);
-  d3dTextureRelease(o);
-  d3dTextureLoad(o);
-  if (hardware()) d3dTextureLoadDevice(o);
-  reload_handle_if_bound(o);
+  // The new texels go into the surfaces in place; the video copy is loaded
+  // again from the system one. Surfaces and handle stay.
+  copy_levels(t, first_level, count);
+  if (t->video_loaded && t->video_tex && t->sys_tex) {
+    HRESULT r = t->video_tex->Load(t->sys_tex);
+    if (r != DD_OK) D3D_REPORT(r);
+  }
   return result;
 }
 

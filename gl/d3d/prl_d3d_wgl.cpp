@@ -191,4 +191,8 @@ BOOL wglSwapLayerBuffers(HDC, UINT planes) {
 
 int RX_prl_set_passthru_graphics(int) { return 0; }
 
+// The library's entry on load and unload: everything is made when the
+// first context is created, so nothing is done here for any reason.
+BOOL DllMain(HINSTANCE, DWORD, void *) { return TRUE; }
+
 }  // extern "C"

@@ -68,4 +68,5 @@ BOOL wglSwapBuffers(HDC dc);
 BOOL SwapBuffers(HDC dc);
 BOOL wglSwapLayerBuffers(HDC dc, UINT planes);
 int RX_prl_set_passthru_graphics(int on);
+BOOL DllMain(HINSTANCE instance, DWORD reason, void *reserved);
 }

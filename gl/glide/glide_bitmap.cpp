@@ -19,8 +19,12 @@ struct BitmapSpan {
 };
 
 // Places the bitmap as the GL rule does: its lower-left corner at the floor
-// of the raster position less the origin, then cut to the window and, with
-// the scissor test on, to the scissor rectangle.
+// of the raster position less the origin (so a whole-number position puts
+// the bottom row on that row, and positions left of or below the window
+// move on by whole pixels), then cut to the window and, with the scissor
+// test on, to the scissor rectangle. The cut is made here and not by the
+// board's clip window: a Voodoo Rush writes past the pixel pipeline, which
+// alone honours the clip window, and the clip window stays the scissor's.
 bool place(const GlContext *gc, const GlideUnit *u, int width, int height, float xorig,
            float yorig, BitmapSpan *s) {
   const float *rp = gc->a.current.raster_pos;

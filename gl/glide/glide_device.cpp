@@ -249,18 +249,20 @@ int RXP_prl_device_bind(GlContext *gc) {
   return Bind(gc, u);
 }
 
-int RXI_prl_init(void) {
+// The library's start on Glide: the settings, the function-name table and
+// the texture-object table with texture object 0 (the core's start-up), and
+// the boards. 0, or -1 when no board answers.
+[[gnu::noinline]] int rxp_prl_library_init_once(void) {
   RXL_prl_init_from_env();
   RXP_prl_library_startup();
-  int hw = RXP_prl_init_hw();
+  return RXP_prl_init_hw();
+}
 
-  if (hw != 0) {
-    // No board: one context, current and bound to nothing, so that GL calls
-    // still find a context; the caller learns that nothing will be drawn.
-    GlContext *gc = nullptr;
-    RXP_prl_context_create(&gc);
-    RXP_prl_glide_context_state(gc);
-    prlGc = gc;
+int RXI_prl_init(void) {
+  if (rxp_prl_library_init_once() != 0) {
+    // No board: no context and no bindings; GL calls find no current
+    // context and do nothing, and every unit call fails.
+    prlGc = nullptr;
     bound_context = nullptr;
     return -1;
   }

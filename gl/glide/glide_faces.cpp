@@ -50,7 +50,29 @@ void draw_fan(const GrVertex *gv, const int *v, int n, bool smooth) {
     grAADrawTriangle(&gv[v[0]], &gv[v[k - 1]], &gv[v[k]], k == 2, FXTRUE, k == n - 1);
 }
 
+// A clip-made vertex's Glide colour, at the edge parameter of its clip
+// coordinates.
+void glide_clip_extra(int a, int b, int made, float t) {
+  GrVertex *gv = rxp_glide_render.gv;
+  const GrVertex *ga = &gv[a], *gb = &gv[b];
+  GrVertex *gn = &gv[made];
+  gn->r = ga->r + t * (gb->r - ga->r);
+  gn->g = ga->g + t * (gb->g - ga->g);
+  gn->b = ga->b + t * (gb->b - ga->b);
+  gn->a = ga->a + t * (gb->a - ga->a);
+}
+
 }  // namespace
+
+void RXP_glide_color(PrlPipe *p, int i, float facing) {
+  float c[4];
+  prl_pipe_color_rgba(p, i, facing, c);
+  GrVertex *g = &rxp_glide_render.gv[i];
+  g->r = prl_color_clamp(c[0]) * 255.0f;
+  g->g = prl_color_clamp(c[1]) * 255.0f;
+  g->b = prl_color_clamp(c[2]) * 255.0f;
+  g->a = prl_color_clamp(c[3]) * 255.0f;
+}
 
 bool RXP_glide_render_begin(PrlPipe *p, const PrimitiveBlock *block, PrlTexMode mode) {
   if (!RXP_glide_render_begin_geometry(p, block)) return false;
@@ -64,6 +86,7 @@ bool RXP_glide_render_begin_geometry(PrlPipe *p, const PrimitiveBlock *block) {
   prl_pipe_begin_geometry(p, block);
   grow_glide_vertices(gc);
   rxp_glide_render.gv = (GrVertex *)gc->be_work[RXP_GLIDE_WORK_GV];
+  p->clip_extra = glide_clip_extra;
   return true;
 }
 
@@ -90,11 +113,6 @@ void RXP_glide_project(PrlPipe *p, int i) {
   g->oow = 1.0f / (r->wscale * W + r->woffset);
   g->x = p->hw * x->x * k + p->cx + RXP_GLIDE_SNAP;
   g->y = p->hh * x->y * k + p->cy + RXP_GLIDE_SNAP;
-  const uint8_t *c = p->dv[i].color;  // blue, green, red, alpha
-  g->r = float(c[2]);
-  g->g = float(c[1]);
-  g->b = float(c[0]);
-  g->a = float(c[3]);
   if (r->routed) {
     float *o = x->extra;
     int u = r->mode >= 5 ? 1 : 0;
@@ -177,7 +195,7 @@ void RXP_prl_dl_faces(const PrimitiveBlock *block) {
     if (idx[0] >= nv || idx[1] >= nv || idx[2] >= nv) continue;
     float facing = prl_pipe_facing(p, face->plane);
     if (cull && !(cull_sign * facing > 0.0f)) continue;
-    for (int k = 0; k < 3; k++) prl_pipe_transform(p, int(idx[k]));
+    for (int k = 0; k < 3; k++) RXP_glide_transform(p, int(idx[k]));
     PrlXVertex *x0 = &p->xv[idx[0]], *x1 = &p->xv[idx[1]], *x2 = &p->xv[idx[2]];
     uint16_t o0 = x0->outcode, o1 = x1->outcode, o2 = x2->outcode;
     if (o0 & o1 & o2) continue;
@@ -192,7 +210,7 @@ void RXP_prl_dl_faces(const PrimitiveBlock *block) {
       PrlXVertex *x = &p->xv[i];
       if (x->st_color == p->pass) continue;
       prl_pipe_texcoords(p, i, PRL_TEXMODE_FULL);
-      prl_pipe_color(p, i, facing);
+      RXP_glide_color(p, i, facing);
       if (x->outcode == 0) RXP_glide_project(p, i);
       x->st_color = p->pass;
     }

@@ -23,7 +23,7 @@ const char *board_name(const GlideUnit *u) {
 const char *vendor(const GlideUnit *u) {
   if (!u) return "3DFX Hardware";
   bool known = u->board_type == GR_SSTTYPE_VOODOO || u->board_type == GR_SSTTYPE_SST96;
-  if (known && (u->memory_mb > 2 || u->tmu_count - u->tmu_min > 1)) return "Halvorn";
+  if (known && (u->memory_mb > 2 || u->tmu_count > 1)) return "Halvorn";
   return "3DFX Hardware";
 }
 

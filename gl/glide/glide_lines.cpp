@@ -11,7 +11,7 @@ namespace {
 void shade_end(PrlPipe *p, int i) {
   PrlXVertex *x = &p->xv[i];
   if (x->st_color == p->pass) return;
-  prl_pipe_color(p, i, 1.0f);
+  RXP_glide_color(p, i, 1.0f);
   prl_pipe_texcoords(p, i, PRL_TEXMODE_PLAIN);
   if (x->outcode == 0) {
     RXP_glide_project(p, i);
@@ -21,8 +21,8 @@ void shade_end(PrlPipe *p, int i) {
 }
 
 void draw_segment(PrlPipe *p, int a, int b, bool smooth) {
-  prl_pipe_transform(p, a);
-  prl_pipe_transform(p, b);
+  RXP_glide_transform(p, a);
+  RXP_glide_transform(p, b);
   uint16_t oa = p->xv[a].outcode, ob = p->xv[b].outcode;
   if (oa & ob) return;
   uint32_t un = oa | ob;
@@ -65,7 +65,7 @@ bool point_rejected(const PrlPipe *p, const PrlXVertex *x) {
 void draw_point(PrlPipe *p, int i) {
   PrlXVertex *x = &p->xv[i];
   if (point_rejected(p, x)) return;
-  prl_pipe_color(p, i, 1.0f);
+  RXP_glide_color(p, i, 1.0f);
   RXP_glide_project(p, i);
   GrVertex *g = &rxp_glide_render.gv[i];
   // Points carry no texture coordinates; the TMU fields still hold defined
@@ -161,7 +161,7 @@ void RXP_prl_dl_points(const PrimitiveBlock *block) {
   PrlPipe *p = &prl_pipe;
   if (!RXP_glide_render_begin(p, block, PRL_TEXMODE_NONE)) return;
   for (int i = 0; i < block->vertex_count; i++) {
-    prl_pipe_transform(p, i);
+    RXP_glide_transform(p, i);
     draw_point(p, i);
   }
 }
@@ -176,7 +176,7 @@ void RXP_prl_dl_faces_as_points(const PrimitiveBlock *block) {
     for (int k = 0; k < 3; k++) {
       int i = int(idx[k]);
       if (p->xv[i].st_xform == p->pass) continue;
-      prl_pipe_transform(p, i);
+      RXP_glide_transform(p, i);
       draw_point(p, i);
     }
   }

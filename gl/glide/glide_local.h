@@ -166,8 +166,19 @@ void RXP_glide_fog_check(GlContext *gc);
 int prlGlideTextureSetData(void *ignored, GLuint name, const GrTexInfo *image, const void *table,
                            GrTexInfo *info_out, void *table_out);
 
+// The toolkit's list replay (glide_replay.cpp): a list buffer from its
+// first record; a primitive block by the mode of its record type; the
+// elements of a block through the public entries, as the batch draw makes
+// them while a list is being compiled.
+struct PrimitiveBlock;
+void rxp_prl_list_replay(const uint8_t *record);
+void rxp_prl_list_draw_batch(const PrimitiveBlock *block, GLenum mode);
+void rxp_prl_list_draw_elements(const PrimitiveBlock *block, GLenum mode);
+
 // Sets the per-process settings from the environment.
 void RXL_prl_init_from_env(void);
+// The library's start (settings, tables, boards): step 1 of RXI_prl_init.
+int rxp_prl_library_init_once(void);
 // Hardware start: query, configure each unit. 0 or -1.
 int RXP_prl_init_hw(void);
 // Opens the unit's screen if it is closed. 0 or -1.
@@ -175,6 +186,8 @@ int RXP_prl_unit_init(GlideUnit *unit);
 // Binds a context to a unit (the current unit, or unit 0, when unit is null).
 int RXP_prl_context_make_current(GlContext *context, GlideUnit *unit);
 GlideContextState *RXP_prl_glide_context_state(GlContext *context);
+// The default draw buffer of a new context, by the current unit's buffers.
+void rxp_prl_context_init_draw_buffer(GlContext *context);
 
 // Refresh and resolution tables.
 struct GlideRefreshRow {

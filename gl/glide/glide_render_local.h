@@ -5,6 +5,7 @@
 
 #include "glide_tex_local.h"
 #include "prl_pipe.h"
+#include "rx_math_public.h"
 
 // The context work slot holding the Glide vertices (one per work entry).
 constexpr int RXP_GLIDE_WORK_GV = 2;
@@ -23,6 +24,12 @@ struct GlideRender {
 
 extern GlideRender rxp_glide_render;
 
+// The clip transform of the Glide renderers, through the toolkit's vector
+// products: x, y and w under a perspective projection, all four otherwise.
+inline void RXP_glide_transform(PrlPipe *p, int i) {
+  prl_pipe_transform_by<RX_vec_mul_mat4_xyw, RX_vec_mul_mat4_homog>(p, i);
+}
+
 // Opens a renderer call on the pipeline (prl_pipe_begin) and readies the
 // Glide vertex array and the routing values. False when nothing can be
 // drawn (no open board).
@@ -32,7 +39,10 @@ bool RXP_glide_render_begin(PrlPipe *p, const PrimitiveBlock *block, PrlTexMode 
 // the shading half, the w range and the routing values.
 bool RXP_glide_render_begin_geometry(PrlPipe *p, const PrimitiveBlock *block);
 void RXP_glide_render_begin_shading(PrlPipe *p, PrlTexMode mode);
-// Projects work entry i into its Glide vertex: position, depth, colour and
+// Colour of work entry i into its Glide vertex: each component clamped to
+// [0, 1] and scaled to 0..255, kept as a float.
+void RXP_glide_color(PrlPipe *p, int i, float facing);
+// Projects work entry i into its Glide vertex: position, depth and
 // (for faces) the routed texture outputs kept in the transformed vertex.
 void RXP_glide_project(PrlPipe *p, int i);
 // Writes the routed texture outputs of entry i, times m, into the Glide

@@ -87,9 +87,8 @@ void wrange_of(const GlContext *gc, float *scale, float *offset) {
     return;
   }
   float n = gc->persp_near, f = gc->persp_far;
-  // The near and far distances are derived from the matrix in floats; a
-  // near plane asked for at 1 may come out a hair below it.
-  if (n >= 0.9999f && f <= 65528.0f * 1.0001f) {
+  // The eye distance is used unchanged while it fits the buffer's range.
+  if (n >= 1.0f && f <= 65528.0f) {
     *scale = 1.0f;
     *offset = 0.0f;
     return;
@@ -355,13 +354,20 @@ void __glim_Clear(GLbitfield mask) {
 // Whole-state push
 // ---------------------------------------------------------------------------
 
+// A new context draws into the front buffer of a unit that has no other,
+// else into the back buffer.
+[[gnu::noinline]] void rxp_prl_context_init_draw_buffer(GlContext *gc) {
+  const GlideUnit *u = rxp_glide_unit_current;
+  gc->a.colorbuf.draw_buffer = u && u->color_buffers <= 1 ? GL_FRONT : GL_BACK;
+}
+
 void RXP_prl_context_init_hw() {
   GlContext *gc = prlGc;
   GlideUnit *u = RXP_glide_open_unit();
   if (!gc || !u) return;
   RXP_glide_tex_changed();
   if (!gc->device_state_pushed) {
-    if (u->color_buffers <= 1) gc->a.colorbuf.draw_buffer = GL_FRONT;
+    rxp_prl_context_init_draw_buffer(gc);
     RXP_prl_execute_glViewport(gc, 0, 0, u->width, u->height);
     gc->device_state_pushed = 1;
   }

@@ -219,11 +219,18 @@ namespace {
     ok = place(u, primary, t0) && place(u, other, t0 + 1) && place(u, primary, t0);
   }
   if (!ok) mode = 0;
-  realize_combine(gc, u, mode != 0 && used[0], mode != 0 && used[1]);
+  // While the board draws untextured the colour combine is set before the
+  // TMUs; once it draws with a texture the TMUs are set first and the
+  // combine after them. Every refresh sets the combine: turning texturing
+  // off takes the texture out of the colour, a new environment mode is seen.
+  const int combine0 = mode != 0 && used[0], combine1 = mode != 0 && used[1];
+  const bool combine_first = !u->texture_combine_active;
+  if (combine_first) realize_combine(gc, u, combine0, combine1);
   grHints(GR_HINT_STWHINT, mode_hints[mode]);
   st->texture_mode = mode;
   u->tex0 = u->tex1 = nullptr;
   if (mode == 0) {
+    if (!combine_first) realize_combine(gc, u, combine0, combine1);
     remember_refresh(ui, in);
     return;
   }
@@ -277,6 +284,7 @@ namespace {
   }
   for (int tmu = last + 1; tmu < u->tmu_count; tmu++) pass_upstream(tmu);
   if (mode == 2 || mode == 6) grTexDetailControl(0, 0, 7, 1.0f);
+  if (!combine_first) realize_combine(gc, u, combine0, combine1);
   remember_refresh(ui, in);
 }
 

@@ -543,7 +543,6 @@ int prlGlideTextureSetData(void *, GLuint name, const GrTexInfo *image, const vo
     info_out->data = t->image;
   }
   if (table_out && t->table) memcpy(table_out, t->table->data, t->table->size);
-  GlideUnit *before = rxp_glide_unit_current;
   int result = 0;
   if (image && image->data) {
     // The texels are copied: the caller keeps its buffer, and the object
@@ -571,7 +570,7 @@ int prlGlideTextureSetData(void *, GLuint name, const GrTexInfo *image, const vo
         if (s.node[1]) RXP_glide_table_load(u, s.tmu[1], t);
       }
     }
-    if (before && rxp_glide_unit_current != before) RXI_prl_set_unit(unit_index(before));
+    // The last unit visited stays the current one.
   }
   return result;
 }

@@ -3,11 +3,14 @@
 // count but cannot see in a picture (the player's energy falling under an
 // enemy's shot, an enemy destroyed by the player, a pickup the player took).
 // N is the number the frame dump will give the frame being made, as in the
-// draw log.
+// draw log. Each tick of play also notes the vehicle's pose, "frame N: pose
+// - X Y Z PITCH YAW ROLL" (whole units, degrees), so that a test can follow
+// where the player went and how it sat.
 
 #include <cstdio>
 
 #include "plat_public.h"
+#include "plat_playlog.h"
 
 namespace {
 
@@ -40,6 +43,16 @@ void PLAT_play_log(const char *event, const char *what, int value) {
   std::fprintf(f, "frame %d: %s %s %d\n", PLAT_frame_count() + 1, event, what && *what ? what : "-",
                value);
   // A test reads the log once the program has ended, however it ended.
+  std::fflush(f);
+}
+
+void PLAT_play_log_pose(const float *position, const float *orientation) {
+  FILE *f = play_log_file();
+  if (!f || !position || !orientation) return;
+  constexpr double kDegrees = 57.29577951308232;
+  std::fprintf(f, "frame %d: pose - %.0f %.0f %.0f %.1f %.1f %.1f\n", PLAT_frame_count() + 1, double(position[0]),
+               double(position[1]), double(position[2]), double(orientation[0]) * kDegrees,
+               double(orientation[1]) * kDegrees, double(orientation[2]) * kDegrees);
   std::fflush(f);
 }
 

@@ -14,7 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <random>
+
+#include <sodium.h>
 
 #include "dp_local.h"
 #include "dplay_testhooks.h"
@@ -29,8 +30,8 @@ const IID IID_IDirectPlayLobbyA = {0x4B52A002, 0x5D6E, 0x4F21, {0x8A, 0x10, 'K',
 const GUID DPSPGUID_KROVANE_UDP = {0x4B52A003, 0x5D6E, 0x4F21, {0x8A, 0x10, 'K', 'R', 'V', 'U', 'D', 'P'}};
 
 std::atomic<uint64_t> dp_dropped{0};
-const char *const DP_drop_names[DP_DROP_KINDS] = {"malformed", "foreign", "stranger", "token",
-                                                  "sequence", "unasked", "rate", "queue"};
+const char *const DP_drop_names[DP_DROP_KINDS] = {"malformed", "foreign", "stranger", "seal",
+                                                  "sequence", "unasked", "cookie", "queue"};
 const uint8_t DP_connection_data[16] = {'K', 'R', 'V', '-', 'U', 'D', 'P', '-', '1', '2', '7', '.', '0', '.', '0', '1'};
 
 namespace {
@@ -43,29 +44,60 @@ constexpr size_t kQueueBytes = 16u << 20;
 constexpr uint32_t kReplyWaitMs = 3000;
 // A joiner that has not confirmed within this many rounds loses its slot.
 constexpr int kJoinRounds = 3;
-// Sequence numbers further ahead than this are no sender's own.
-constexpr uint32_t kSequenceWindow = 1u << 20;
-// Requests from one port are answered at most this often (real time, so
-// that a flood is bounded however the game's clock runs).
-constexpr double kAnswerInterval = 0.1;
+// A cookie holds for this long and at most as long again (real time, so
+// that it does not depend on how the game's clock runs).
+constexpr double kCookieSeconds = 60.0;
 // Replies to our enumeration count this long after it was sent.
 constexpr double kEnumReplySeconds = 5.0;
 constexpr size_t kDropPorts = 64;
+// The longest drop report: every port's entry with every kind's count.
+static_assert((kDropPorts + 1) * (sizeof "port 65535, " + DP_DROP_KINDS * (sizeof " malformed:" + 10)) <
+              DPLAY_DROP_REPORT_MAX);
 
 double real_seconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Secrets and nonces: never 0, not guessable from outside the process.
+// Ids and nonces: never 0, from the system's secure generator, so that
+// nothing seen on the wire tells the next.
 uint32_t random_word() {
-  static std::mutex mu;
-  static std::mt19937 gen{std::random_device{}()};
-  std::lock_guard<std::mutex> lock(mu);
   for (;;) {
-    uint32_t v = gen();
+    uint32_t v = randombytes_random();
     if (v) return v;
   }
+}
+
+// Where the session keys go for a reader of a capture of the wire (the
+// tests' own decoder): only when KROVANE_DPLAY_KEYLOG names a file.
+void log_key(const uint8_t key[DPW_KEY]) {
+  const char *path = PLAT_env_get("KROVANE_DPLAY_KEYLOG");
+  if (!path || !*path) return;
+  char hex[2 * DPW_KEY + 1];
+  sodium_bin2hex(hex, sizeof hex, key, DPW_KEY);
+  if (FILE *f = fopen(path, "a")) {
+    fprintf(f, "%s\n", hex);
+    fclose(f);
+  }
+}
+
+// A pair's keys with a player whose public key we know.
+bool pair_with(DP_Session *s, DP_Player *p) {
+  if (!DPW_pair_keys(s->public_key, s->secret_key, p->entry.key, p->rx, p->tx)) return false;
+  log_key(p->tx);
+  return true;
+}
+
+// The host's cookie for an asker's port in a period of time: a keyed hash
+// only the host can make, so that a request that gives it back comes from
+// someone who hears what is sent to that port.
+void cookie_for(const DP_Session *s, uint16_t port, uint64_t period, uint8_t out[DPW_COOKIE]) {
+  uint8_t what[2 + 8 + 16];
+  what[0] = uint8_t(port);
+  what[1] = uint8_t(port >> 8);
+  for (int i = 0; i < 8; i++) what[2 + i] = uint8_t(period >> (8 * i));
+  memcpy(what + 10, &s->instance, 16);
+  crypto_generichash(out, DPW_COOKIE, what, sizeof what, s->cookie_secret, sizeof s->cookie_secret);
 }
 
 // Counts a dropped datagram by its port and kind; the first of a session
@@ -95,22 +127,21 @@ void drop(DP_Session *s, uint16_t port, DP_DropKind kind) {
   }
 }
 
-// Whether a request of a kind from port may be answered now (and notes
-// that it is).
-bool may_answer(DP_Session *s, uint16_t port, uint8_t kind) {
-  double now = real_seconds();
-  uint32_t key = uint32_t(port) | uint32_t(kind) << 16;
-  for (auto &a : s->answered)
-    if (a.first == key) {
-      if (now - a.second < kAnswerInterval) return false;
-      a.second = now;
-      return true;
-    }
-  if (s->answered.size() >= 256)
-    std::erase_if(s->answered, [now](const auto &a) { return now - a.second >= kAnswerInterval; });
-  if (s->answered.size() >= 256) return false;
-  s->answered.push_back({key, now});
-  return true;
+uint64_t cookie_period() { return uint64_t(real_seconds() / kCookieSeconds); }
+
+void new_cookie(const DP_Session *s, uint16_t port, uint8_t out[DPW_COOKIE]) {
+  cookie_for(s, port, cookie_period(), out);
+}
+
+// Whether a cookie is the host's for port, of this period or the last.
+bool cookie_good(const DP_Session *s, uint16_t port, const uint8_t cookie[DPW_COOKIE]) {
+  uint64_t now = cookie_period();
+  for (uint64_t period : {now, now - 1}) {
+    uint8_t want[DPW_COOKIE];
+    cookie_for(s, port, period, want);
+    if (sodium_memcmp(want, cookie, DPW_COOKIE) == 0) return true;
+  }
+  return false;
 }
 
 std::mutex hooks_mu;
@@ -131,15 +162,30 @@ bool wait_for(DP_Session *s, std::unique_lock<std::mutex> &lock, uint32_t timeou
   }
 }
 
-void send_to(DP_Session *s, uint16_t port, const DPW_Datagram &d) {
-  static thread_local std::vector<uint8_t> buf(DPW_MAX_DATAGRAM);
-  size_t n = DPW_write(d, buf.data(), buf.size());
+void send_bytes(DP_Session *s, uint16_t port, const uint8_t *bytes, size_t n) {
   if (!n || s->fd < 0) return;
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  sendto(s->fd, buf.data(), n, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+  sendto(s->fd, bytes, n, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+}
+
+// A datagram of a kind that is not sealed (the questions and answers
+// before the join).
+void send_to(DP_Session *s, uint16_t port, const DPW_Datagram &d) {
+  static thread_local std::vector<uint8_t> buf(DPW_MAX_DATAGRAM);
+  send_bytes(s, port, buf.data(), DPW_write(d, buf.data(), buf.size()));
+}
+
+// A datagram to a player, sealed under our direction of the pair's key
+// with our next sequence number for it.
+void send_sealed(DP_Session *s, DP_Player &to, DPW_Datagram d) {
+  static thread_local std::vector<uint8_t> buf(DPW_MAX_DATAGRAM + DPW_TAG);
+  d.seq = ++to.sent;
+  size_t n = DPW_write(d, buf.data(), buf.size());
+  if (n) n = DPW_seal(buf.data(), n, buf.size(), to.tx);
+  send_bytes(s, to.entry.port, buf.data(), n);
 }
 
 DPW_Datagram header(DP_Session *s, uint8_t kind) {
@@ -218,11 +264,8 @@ void fill_info(DP_Session *s, DPW_Datagram *d) {
       std::count_if(s->players.begin(), s->players.end(), [](const DP_Player &p) { return p.confirmed; }));
 }
 
-DPW_Datagram header_to(DP_Session *s, uint8_t kind, const DP_Player &to) {
-  DPW_Datagram d = header(s, kind);
-  d.token = to.token;
-  return d;
-}
+// Sends a datagram of a kind without payload to a player.
+void send_bare(DP_Session *s, DP_Player &to, uint8_t kind) { send_sealed(s, to, header(s, kind)); }
 
 // The next free id: never 0 (the system's), never one in use.
 DPID next_id(DP_Session *s) {
@@ -240,98 +283,205 @@ std::vector<DP_Player>::iterator oldest_pending(DP_Session *s) {
   return best;
 }
 
-// The host's answer to a joiner: its id and the roster with each pair's token.
-void send_add_reply(DP_Session *s, const DP_Player &p, uint32_t nonce, uint16_t src) {
+// The host's answer to a joiner, sealed for it: its id and the roster with
+// each player's public key, from which it agrees a key with each.
+void send_add_reply(DP_Session *s, DP_Player &p, const uint8_t nonce[DPW_NONCE]) {
   DPW_Datagram r = header(s, DPW_ADD_REPLY);
-  r.nonce = nonce;
+  memcpy(r.nonce, nonce, DPW_NONCE);
   r.new_id = p.entry.id;
+  p.told.clear();
   for (const DP_Player &o : s->players) {
     if (!o.confirmed && o.entry.id != p.entry.id) continue;
-    DPW_Entry e = o.entry;
-    e.token = 0;
-    if (o.local) e.token = p.token;
-    for (const auto &pair : p.pairs)
-      if (pair.first == o.entry.id) e.token = pair.second;
-    r.entries[r.entry_count++] = e;
+    r.entries[r.entry_count++] = o.entry;
+    p.told.push_back(o.entry.id);
   }
-  send_to(s, src, r);
+  send_sealed(s, p, r);
 }
 
-// Host: a pending joiner's first datagram with its token. Everyone hears of
-// it now (each with the pair's token), it hears of those who came while it
-// was pending, the game sees it, and a ping tells it the host knows.
+// Host: a pending joiner's first sealed datagram. Everyone hears of it now
+// (with its public key), it hears of those who came while it was pending,
+// the game sees it, and a ping tells it the host knows.
 void confirm(DP_Session *s, DP_Player *p) {
   p->confirmed = true;
   p->missed_rounds = 0;
   DPW_Entry joiner = p->entry;
   DPID id = p->entry.id;
-  std::vector<std::pair<DPID, uint32_t>> pairs = p->pairs;
+  std::vector<DPID> told = p->told;
   std::vector<DPW_Entry> newcomers;
   for (DP_Player &o : s->players) {
     if (o.local || !o.confirmed || o.entry.id == id) continue;
-    uint32_t token = 0;
-    for (const auto &pair : pairs)
-      if (pair.first == o.entry.id) token = pair.second;
-    if (!token) {
-      token = random_word();
-      DPW_Entry e = o.entry;
-      e.token = token;
-      newcomers.push_back(e);
-    }
-    DPW_Datagram add = header_to(s, DPW_ADD, o);
+    if (std::find(told.begin(), told.end(), o.entry.id) == told.end()) newcomers.push_back(o.entry);
+    DPW_Datagram add = header(s, DPW_ADD);
     add.entry_count = 1;
     add.entries[0] = joiner;
-    add.entries[0].token = token;
-    send_to(s, o.entry.port, add);
+    send_sealed(s, o, add);
   }
   p = find_player(s, id);
   for (const DPW_Entry &e : newcomers) {
-    DPW_Datagram add = header_to(s, DPW_ADD, *p);
+    DPW_Datagram add = header(s, DPW_ADD);
     add.entry_count = 1;
     add.entries[0] = e;
-    send_to(s, p->entry.port, add);
+    send_sealed(s, *p, add);
   }
-  p->pairs.clear();
+  p->told.clear();
   queue_create(s, p->entry);
-  send_to(s, p->entry.port, header_to(s, DPW_PING, *p));
+  send_bare(s, *p, DPW_PING);
+}
+
+// The player whose pair key opens a sealed datagram from port src: the
+// roster's player with that id at that port.
+DP_Player *sealed_sender(DP_Session *s, DPID from, uint16_t src) {
+  if (!s->open) return nullptr;
+  DP_Player *p = find_player(s, from);
+  if (!p || p->local || p->entry.port != src) return nullptr;
+  return p;
 }
 
 // One datagram from port src, lock held.
 void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
+  static thread_local std::vector<uint8_t> plain(DPW_MAX_DATAGRAM);
+  uint8_t kind = 0;
+  DPID from = 0;
+  uint64_t seq = 0;
+  if (DPW_peek(bytes, size, &kind, &from, &seq) != 0) {
+    drop(s, src, DP_DROP_MALFORMED);
+    return;
+  }
+  DP_DropKind why = DP_DROP_STRANGER;
+  DP_Player *sender = nullptr;
+  if (DPW_sealed(kind)) {
+    // Opened under the pair's key or dropped: a player's id and port are
+    // known to anyone who listens, and any machine can forge a port.
+    const uint8_t *rx = nullptr;
+    DPW_Window *window = nullptr;
+    DPW_Window join_window;
+    if (kind == DPW_ADD_REPLY && s->add_waiting && !s->add_done && src == s->host_port) {
+      rx = s->host_rx;  // our join's answer: the host's key came with it
+      window = &join_window;
+    } else if ((sender = sealed_sender(s, from, src))) {
+      rx = sender->rx;
+      window = &sender->window;
+    } else {
+      drop(s, src, why);
+      return;
+    }
+    size_t n = DPW_open(bytes, size, plain.data(), plain.size(), rx);
+    if (!n) {
+      drop(s, src, DP_DROP_SEAL);
+      return;
+    }
+    if (!window->fresh(seq)) {
+      drop(s, src, DP_DROP_SEQUENCE);
+      return;
+    }
+    DPW_Datagram d;
+    if (DPW_parse(plain.data(), n, &d) != 0 || !DPW_guid_equal(d.guid, s->instance)) {
+      drop(s, src, DP_DROP_MALFORMED);
+      return;
+    }
+    window->mark(seq);
+    if (kind == DPW_ADD_REPLY && !sender) {
+      if (sodium_memcmp(d.nonce, s->add_nonce, DPW_NONCE) != 0) {
+        drop(s, src, DP_DROP_UNASKED);
+        return;
+      }
+      s->add_done = true;
+      s->add_result = d.result;
+      s->add_id = d.new_id;
+      if (d.result != DP_OK) return;
+      // The roster: the host that answered is the one whose key opened
+      // this, at the port we asked; everyone else's keys come from theirs.
+      s->players.clear();
+      bool host_named = false;
+      for (int i = 0; i < d.entry_count; i++) {
+        DP_Player p{};
+        p.entry = d.entries[i];
+        p.local = p.entry.id == d.new_id;
+        if (p.local) {
+          memcpy(p.entry.key, s->public_key, DPW_KEY);
+        } else if (p.entry.is_host) {
+          if (p.entry.port != src || sodium_memcmp(p.entry.key, s->host_key, DPW_KEY) != 0) continue;
+          memcpy(p.rx, s->host_rx, DPW_KEY);
+          memcpy(p.tx, s->host_tx, DPW_KEY);
+          p.window = join_window;
+          p.sent = 0;
+          host_named = true;
+        } else if (!pair_with(s, &p)) {
+          continue;
+        }
+        s->players.push_back(p);
+        s->next_order = std::max(s->next_order, p.entry.order + 1);
+      }
+      if (!host_named) {
+        s->players.clear();
+        s->add_result = DPERR_CANTCREATEPLAYER;
+      }
+      return;
+    }
+    if (!sender->confirmed && s->is_host && (kind == DPW_PING || kind == DPW_DATA)) {
+      confirm(s, sender);
+      sender = find_player(s, from);
+    }
+    switch (kind) {
+      case DPW_ADD:
+        if (sender->entry.is_host && !find_player(s, d.entries[0].id) &&
+            s->players.size() < NET_DPLAY_MAX_PLAYERS && d.entries[0].is_host == 0) {
+          sender->missed_rounds = 0;  // before the push_back moves the roster
+          DP_Player p{};
+          p.entry = d.entries[0];
+          if (!pair_with(s, &p)) break;
+          s->players.push_back(p);
+          s->next_order = std::max(s->next_order, p.entry.order + 1);
+          queue_create(s, p.entry);
+          return;
+        }
+        break;
+      case DPW_DATA:
+        if (s->local_id) {
+          sender->missed_rounds = 0;
+          queue_message(s, from, d.data, d.data_size);
+          return;
+        }
+        break;
+      case DPW_PING:
+        sender->missed_rounds = 0;
+        if (sender->entry.is_host && s->add_done) s->add_acked = true;
+        return;
+      case DPW_LEAVE:
+        remove_player(s, from);
+        return;
+      default:
+        break;
+    }
+    drop(s, src, DP_DROP_UNASKED);
+    return;
+  }
   DPW_Datagram d;
   if (DPW_parse(bytes, size, &d) != 0) {
     drop(s, src, DP_DROP_MALFORMED);
     return;
   }
   bool ours = s->open && DPW_guid_equal(d.guid, s->instance);
-  DP_Player *sender = find_player(s, d.from);
-  bool at_port = ours && sender && !sender->local && sender->entry.port == src;
-  // A player's id and port are known to anyone who listens; the pair's
-  // token is not.
-  bool from_player = at_port && d.token == sender->token && d.token != 0;
-  DP_DropKind why = at_port ? DP_DROP_TOKEN : DP_DROP_STRANGER;
-  if (from_player && !sender->confirmed && s->is_host &&
-      (d.kind == DPW_PING || d.kind == DPW_DATA)) {
-    confirm(s, sender);
-    sender = find_player(s, d.from);
-  }
   switch (d.kind) {
     case DPW_ENUM_REQ:
+      // Answered at once and remembered nowhere: the request is as large
+      // as the answer, and the cookie in it is for the asker's port only.
       if (s->open && s->is_host && DPW_guid_equal(d.guid, s->info.application)) {
-        if (!may_answer(s, src, d.kind)) {
-          drop(s, src, DP_DROP_RATE);
-          return;
-        }
         DPW_Datagram r = header(s, DPW_ENUM_REPLY);
-        r.seq = d.seq;  // the asker's nonce
+        memcpy(r.nonce, d.nonce, DPW_NONCE);
+        new_cookie(s, src, r.cookie);
         fill_info(s, &r);
         send_to(s, src, r);
       }
       return;
     case DPW_ENUM_REPLY: {
-      // Only while we enumerate, only an answer to our own nonce, and a
-      // session stays at the port that first answered for it.
-      if (!s->enum_nonce || d.seq != s->enum_nonce || real_seconds() > s->enum_until) {
+      // Only while we enumerate, only an answer to our own nonce from a
+      // port we asked, and a session stays at the port that first
+      // answered for it.
+      uint16_t first = 0, last = 0;
+      DP_port_range(&first, &last);
+      if (!s->enum_asked || sodium_memcmp(d.nonce, s->enum_nonce, DPW_NONCE) != 0 ||
+          real_seconds() > s->enum_until || src < first || src > last || src == s->port) {
         why = DP_DROP_UNASKED;
         break;
       }
@@ -343,20 +493,27 @@ void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
             goto dropped;
           }
           f.info = d.info;
+          memcpy(f.cookie, d.cookie, DPW_COOKIE);
           f.seen = now;
           return;
         }
-      if (s->found.size() < 64) s->found.push_back({d.guid, src, d.info, now});
+      if (s->found.size() < 64) {
+        DP_FoundSession f{d.guid, src, d.info, {}, now};
+        memcpy(f.cookie, d.cookie, DPW_COOKIE);
+        s->found.push_back(f);
+      }
       return;
     }
     case DPW_JOIN_REQ:
       if (ours && s->is_host) {
-        if (!may_answer(s, src, d.kind)) {
-          why = DP_DROP_RATE;
+        if (!cookie_good(s, src, d.cookie)) {
+          why = DP_DROP_COOKIE;
           break;
         }
         DPW_Datagram r = header(s, DPW_JOIN_REPLY);
-        r.seq = d.seq;
+        memcpy(r.nonce, d.nonce, DPW_NONCE);
+        new_cookie(s, src, r.cookie);
+        memcpy(r.key, s->public_key, DPW_KEY);
         fill_info(s, &r);
         r.result = s->players.size() >= s->info.max_players && oldest_pending(s) == s->players.end()
                        ? DPERR_NONEWPLAYERS
@@ -367,7 +524,15 @@ void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
       break;
     case DPW_JOIN_REPLY:
       if (s->join_waiting && !s->join_done && DPW_guid_equal(d.guid, s->instance) &&
-          src == s->host_port && d.seq == s->join_nonce) {
+          src == s->host_port && sodium_memcmp(d.nonce, s->join_nonce, DPW_NONCE) == 0) {
+        if (d.result == DP_OK &&
+            !DPW_pair_keys(s->public_key, s->secret_key, d.key, s->host_rx, s->host_tx)) {
+          why = DP_DROP_MALFORMED;
+          break;
+        }
+        log_key(s->host_tx);
+        memcpy(s->host_key, d.key, DPW_KEY);
+        memcpy(s->cookie, d.cookie, DPW_COOKIE);
         s->join_done = true;
         s->join_result = d.result;
         s->info = d.info;
@@ -376,9 +541,9 @@ void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
       why = DP_DROP_UNASKED;
       break;
     case DPW_ADD_REQ: {
-      if (!ours || !s->is_host || d.nonce == 0) break;
-      if (!may_answer(s, src, d.kind)) {
-        why = DP_DROP_RATE;
+      if (!ours || !s->is_host) break;
+      if (!cookie_good(s, src, d.cookie)) {
+        why = DP_DROP_COOKIE;
         break;
       }
       DP_Player *again = nullptr;
@@ -387,8 +552,8 @@ void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
       if (again) {
         // A repeated request while the first answer is on its way: the
         // same answer. A player who has joined does not ask again.
-        if (again->confirmed) break;
-        send_add_reply(s, *again, d.nonce, src);
+        if (again->confirmed || sodium_memcmp(again->entry.key, d.key, DPW_KEY) != 0) break;
+        send_add_reply(s, *again, d.nonce);
         return;
       }
       if (s->players.size() >= s->info.max_players) {
@@ -396,92 +561,28 @@ void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
         auto pending = oldest_pending(s);
         if (pending != s->players.end()) s->players.erase(pending);
       }
+      DP_Player p{};
+      p.entry.port = src;
+      memcpy(p.entry.key, d.key, DPW_KEY);
+      if (!pair_with(s, &p)) {
+        why = DP_DROP_MALFORMED;
+        break;
+      }
       if (s->players.size() >= s->info.max_players) {
         DPW_Datagram r = header(s, DPW_ADD_REPLY);
-        r.nonce = d.nonce;
+        memcpy(r.nonce, d.nonce, DPW_NONCE);
         r.result = DPERR_NONEWPLAYERS;
-        send_to(s, src, r);
+        send_sealed(s, p, r);
         return;
       }
-      DP_Player p{};
       p.entry.id = next_id(s);
-      p.entry.port = src;
       p.entry.order = s->next_order++;
       memcpy(p.entry.name, d.name, sizeof p.entry.name);
-      p.token = random_word();
       p.confirmed = false;
-      for (const DP_Player &o : s->players)
-        if (!o.local && o.confirmed) p.pairs.push_back({o.entry.id, random_word()});
       s->players.push_back(p);
-      send_add_reply(s, s->players.back(), d.nonce, src);
+      send_add_reply(s, s->players.back(), d.nonce);
       return;
     }
-    case DPW_ADD_REPLY:
-      if (ours && s->add_waiting && !s->add_done && d.nonce == s->add_nonce &&
-          src == s->host_port) {
-        s->add_done = true;
-        s->add_result = d.result;
-        s->add_id = d.new_id;
-        if (d.result == DP_OK) {
-          s->players.clear();
-          for (int i = 0; i < d.entry_count; i++) {
-            DP_Player p{};
-            p.entry = d.entries[i];
-            p.token = p.entry.token;
-            p.entry.token = 0;
-            p.local = p.entry.id == d.new_id;
-            s->players.push_back(p);
-            s->next_order = std::max(s->next_order, p.entry.order + 1);
-          }
-        }
-        return;
-      }
-      why = DP_DROP_UNASKED;
-      break;
-    case DPW_ADD:
-      if (from_player && sender->entry.is_host && !find_player(s, d.entries[0].id) &&
-          s->players.size() < NET_DPLAY_MAX_PLAYERS && d.entries[0].is_host == 0 &&
-          d.entries[0].token != 0) {
-        sender->missed_rounds = 0;  // before the push_back moves the roster
-        DP_Player p{};
-        p.entry = d.entries[0];
-        p.token = p.entry.token;
-        p.entry.token = 0;
-        s->players.push_back(p);
-        s->next_order = std::max(s->next_order, p.entry.order + 1);
-        queue_create(s, p.entry);
-        return;
-      }
-      break;
-    case DPW_DATA:
-      if (from_player && s->local_id) {
-        // Within a window ahead of the last: a wild number is dropped
-        // instead of muting the sender for the rest of the game.
-        uint32_t ahead = d.seq - sender->last_seq;
-        if (sender->seq_seen && (ahead == 0 || ahead > kSequenceWindow)) {
-          why = DP_DROP_SEQUENCE;
-          break;
-        }
-        sender->seq_seen = true;
-        sender->last_seq = d.seq;
-        sender->missed_rounds = 0;
-        queue_message(s, d.from, d.data, d.data_size);
-        return;
-      }
-      break;
-    case DPW_PING:
-      if (from_player) {
-        sender->missed_rounds = 0;
-        if (sender->entry.is_host && s->add_done) s->add_acked = true;
-        return;
-      }
-      break;
-    case DPW_LEAVE:
-      if (from_player) {
-        remove_player(s, d.from);
-        return;
-      }
-      break;
     default:
       break;
   }
@@ -502,7 +603,7 @@ void keep_alive(DP_Session *s) {
     if (p.local) continue;
     int limit = p.confirmed ? kMissedRoundsLimit : kJoinRounds;
     if (++p.missed_rounds >= limit) gone.push_back(p.entry.id);
-    else if (p.confirmed) send_to(s, p.entry.port, header_to(s, DPW_PING, p));
+    else if (p.confirmed) send_bare(s, p, DPW_PING);
   }
   for (DPID id : gone) remove_player(s, id);
 }
@@ -579,7 +680,7 @@ HRESULT logged(const std::string &call, HRESULT hr) {
 void leave(DP_Session *s) {
   if (s->local_id) {
     for (DP_Player &p : s->players)
-      if (!p.local && p.confirmed) send_to(s, p.entry.port, header_to(s, DPW_LEAVE, p));
+      if (!p.local && p.confirmed) send_bare(s, p, DPW_LEAVE);
   }
   s->local_id = 0;
   s->players.clear();
@@ -590,6 +691,12 @@ void leave(DP_Session *s) {
 }
 
 uint32_t new_nonce() { return random_word(); }
+
+// A fresh key pair for a session this object opens.
+void new_key_pair(DP_Session *s) {
+  crypto_kx_keypair(s->public_key, s->secret_key);
+  randombytes_buf(s->cookie_secret, sizeof s->cookie_secret);
+}
 
 }  // namespace
 
@@ -631,6 +738,7 @@ int DP_port_range(uint16_t *first, uint16_t *last) {
 HRESULT DP_logged(const std::string &call, HRESULT hr) { return logged(call, hr); }
 
 DP_Session *DP_session_new() {
+  if (!DPW_crypto_ready()) return nullptr;
   DP_Session *s = new DP_Session;
   s->iface.impl = s;
   return s;
@@ -644,7 +752,9 @@ HRESULT DPLAY_create_instance(const GUID &clsid, const IID &iid, void **out) {
   if (!DPW_guid_equal(clsid, CLSID_DirectPlay)) return logged("CoCreateInstance", E_NOINTERFACE_DP);
   if (!DPW_guid_equal(iid, IID_IDirectPlay3A) && !DPW_guid_equal(iid, IID_IDirectPlay2A))
     return logged("CoCreateInstance", E_NOINTERFACE_DP);
-  *out = &DP_session_new()->iface;
+  DP_Session *s = DP_session_new();
+  if (!s) return logged("CoCreateInstance", DPERR_OUTOFMEMORY);
+  *out = &s->iface;
   return logged("CoCreateInstance", DP_OK);
 }
 
@@ -722,8 +832,11 @@ HRESULT IDirectPlay3A::EnumSessions(DPSESSIONDESC2 *desc, DWORD timeout,
     if (!async) s->found.clear();
     // Replies must give back this nonce, and count only for a while after
     // the last enumeration (an answer to the one before still counts).
-    if (!s->enum_nonce || real_seconds() > s->enum_until) s->enum_nonce = new_nonce();
-    req.seq = s->enum_nonce;
+    if (!s->enum_asked || real_seconds() > s->enum_until) {
+      randombytes_buf(s->enum_nonce, DPW_NONCE);
+      s->enum_asked = true;
+    }
+    memcpy(req.nonce, s->enum_nonce, DPW_NONCE);
     s->enum_until = real_seconds() + std::max(kEnumReplySeconds, (timeout ? timeout : 1000) / 1000.0);
     for (uint32_t p = first; p <= last; p++)
       if (p != s->port) send_to(s, uint16_t(p), req);
@@ -773,6 +886,7 @@ HRESULT IDirectPlay3A::Open(DPSESSIONDESC2 *desc, DWORD flags) {
     memcpy(g.Data4, &t, 8);
     s->instance = g;
     desc->guidInstance = g;
+    new_key_pair(s);
     s->is_host = true;
     s->host_port = s->port;
     s->open = true;
@@ -789,9 +903,11 @@ HRESULT IDirectPlay3A::Open(DPSESSIONDESC2 *desc, DWORD flags) {
   s->host_port = found->port;
   s->join_done = false;
   s->join_waiting = true;
-  s->join_nonce = new_nonce();
+  new_key_pair(s);
+  randombytes_buf(s->join_nonce, DPW_NONCE);
   DPW_Datagram req = header(s, DPW_JOIN_REQ);
-  req.seq = s->join_nonce;
+  memcpy(req.nonce, s->join_nonce, DPW_NONCE);
+  memcpy(req.cookie, found->cookie, DPW_COOKIE);
   send_to(s, s->host_port, req);
   bool answered = wait_for(s, lock, kReplyWaitMs, [s] { return s->join_done; });
   s->join_waiting = false;
@@ -831,6 +947,7 @@ HRESULT IDirectPlay3A::CreatePlayer(DPID *id, DPNAME *name, void *, void *, DWOR
     p.entry.port = s->port;
     p.entry.order = s->next_order++;
     p.entry.is_host = 1;
+    memcpy(p.entry.key, s->public_key, DPW_KEY);
     memcpy(p.entry.name, short_name, sizeof short_name);
     s->players.push_back(p);
     s->local_id = p.entry.id;
@@ -838,7 +955,10 @@ HRESULT IDirectPlay3A::CreatePlayer(DPID *id, DPNAME *name, void *, void *, DWOR
     return logged("CreatePlayer", DP_OK);
   }
   DPW_Datagram req = header(s, DPW_ADD_REQ);
-  s->add_nonce = req.nonce = new_nonce();
+  randombytes_buf(s->add_nonce, DPW_NONCE);
+  memcpy(req.nonce, s->add_nonce, DPW_NONCE);
+  memcpy(req.cookie, s->cookie, DPW_COOKIE);
+  memcpy(req.key, s->public_key, DPW_KEY);
   s->add_done = false;
   s->add_acked = false;
   s->add_waiting = true;
@@ -848,12 +968,13 @@ HRESULT IDirectPlay3A::CreatePlayer(DPID *id, DPNAME *name, void *, void *, DWOR
   s->add_waiting = false;
   if (!answered) return logged("CreatePlayer", DPERR_TIMEOUT);
   if (s->add_result != DP_OK) return logged("CreatePlayer", s->add_result);
-  // The host keeps the slot only once we confirm with our token; its ping
-  // back says everyone else has heard of us, so our messages reach them.
+  // The host keeps the slot only once we confirm with a sealed ping; its
+  // ping back says everyone else has heard of us, so our messages reach
+  // them.
   s->local_id = s->add_id;
   for (DP_Player &p : s->players) p.missed_rounds = 0;
   for (DP_Player &p : s->players)
-    if (p.entry.is_host && !p.local) send_to(s, p.entry.port, header_to(s, DPW_PING, p));
+    if (p.entry.is_host && !p.local) send_bare(s, p, DPW_PING);
   if (!wait_for(s, lock, kReplyWaitMs, [s] { return s->add_acked; })) {
     s->local_id = 0;
     s->players.clear();
@@ -869,7 +990,7 @@ HRESULT IDirectPlay3A::DestroyPlayer(DPID id) {
   std::lock_guard<std::mutex> lock(impl->mu);
   if (!impl->local_id || id != impl->local_id) return logged("DestroyPlayer", DPERR_INVALIDPLAYER);
   for (DP_Player &p : impl->players)
-    if (!p.local) send_to(impl, p.entry.port, header_to(impl, DPW_LEAVE, p));
+    if (!p.local) send_bare(impl, p, DPW_LEAVE);
   std::erase_if(impl->players, [](const DP_Player &p) { return p.local; });
   impl->local_id = 0;
   return logged("DestroyPlayer", DP_OK);
@@ -905,14 +1026,11 @@ HRESULT IDirectPlay3A::Send(DPID from, DPID to, DWORD, const void *data, DWORD s
     return logged(call, DPERR_INVALIDPLAYER);
   if (to != DPID_ALLPLAYERS && !find_player(impl, to)) return logged(call, DPERR_INVALIDPLAYER);
   DPW_Datagram d = header(impl, DPW_DATA);
-  d.seq = ++impl->send_seq;
+  d.message = ++impl->send_message;
   d.data = static_cast<const uint8_t *>(data);
   d.data_size = size;
   for (DP_Player &p : impl->players)
-    if (!p.local && p.confirmed && (to == DPID_ALLPLAYERS || p.entry.id == to)) {
-      d.token = p.token;
-      send_to(impl, p.entry.port, d);
-    }
+    if (!p.local && p.confirmed && (to == DPID_ALLPLAYERS || p.entry.id == to)) send_sealed(impl, p, d);
   return logged(call, DP_OK);
 }
 
@@ -970,6 +1088,24 @@ uint64_t DPLAY_drop_report(IDirectPlay3A *dp, char *out, size_t size) {
   return total;
 }
 
+DPID DPLAY_host_id(IDirectPlay3A *dp) {
+  if (!dp) return 0;
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  for (const DP_Player &p : dp->impl->players)
+    if (p.entry.is_host && p.confirmed) return p.entry.id;
+  return 0;
+}
+
+bool DPLAY_player_name(IDirectPlay3A *dp, DPID id, char *out, size_t size) {
+  if (out && size) out[0] = 0;
+  if (!dp || !out || !size) return false;
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  DP_Player *p = find_player(dp->impl, id);
+  if (!p || !p->confirmed) return false;
+  snprintf(out, size, "%s", p->entry.name);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Test hooks.
 // ---------------------------------------------------------------------------
@@ -1021,10 +1157,21 @@ void DPLAY_test_inject(IDirectPlay3A *dp, const void *bytes, size_t size, uint16
   dp->impl->cv.notify_all();
 }
 
-uint32_t DPLAY_test_token(IDirectPlay3A *dp, DPID id) {
+std::vector<uint8_t> DPLAY_test_seal(IDirectPlay3A *dp, DPID id, const void *bytes, size_t size) {
   std::lock_guard<std::mutex> lock(dp->impl->mu);
   DP_Player *p = find_player(dp->impl, id);
-  return p ? p->token : 0;
+  if (!p || p->local || size < DPW_HEADER) return {};
+  std::vector<uint8_t> out(static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + size);
+  uint64_t seq = ++p->sent;
+  for (int i = 0; i < 8; i++) out[28 + i] = uint8_t(seq >> (8 * i));
+  out.resize(size + DPW_TAG);
+  out.resize(DPW_seal(out.data(), size, out.size(), p->tx));
+  return out;
+}
+
+std::vector<uint8_t> DPLAY_test_public_key(IDirectPlay3A *dp) {
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  return std::vector<uint8_t>(dp->impl->public_key, dp->impl->public_key + DPW_KEY);
 }
 
 GUID DPLAY_test_instance(IDirectPlay3A *dp) {

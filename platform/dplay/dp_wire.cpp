@@ -2,6 +2,8 @@
 // writer. Every datagram the I/O thread receives goes through DPW_parse
 // before anything in it is used.
 
+#include <sodium.h>
+
 #include <cstring>
 
 #include "dp_local.h"
@@ -37,6 +39,22 @@ struct Reader {
                  uint32_t(p[at + 3]) << 24;
     at += 4;
     return v;
+  }
+  uint64_t u64() {
+    uint64_t lo = u32();
+    return lo | uint64_t(u32()) << 32;
+  }
+  void bytes(uint8_t *out, size_t n) {
+    if (!take(n)) return;
+    memcpy(out, p + at, n);
+    at += n;
+  }
+  // Padding: n zero bytes.
+  void pad(size_t n) {
+    if (!take(n)) return;
+    for (size_t i = 0; i < n; i++)
+      if (p[at + i]) ok = false;
+    at += n;
   }
   void guid(GUID *g) {
     g->Data1 = u32();
@@ -84,6 +102,22 @@ struct Writer {
     u16(uint16_t(v));
     u16(uint16_t(v >> 16));
   }
+  void u64(uint64_t v) {
+    u32(uint32_t(v));
+    u32(uint32_t(v >> 32));
+  }
+  void bytes(const uint8_t *b, size_t n) {
+    if (room(n)) {
+      memcpy(p + at, b, n);
+      at += n;
+    }
+  }
+  void pad(size_t n) {
+    if (room(n)) {
+      memset(p + at, 0, n);
+      at += n;
+    }
+  }
   void guid(const GUID &g) {
     u32(g.Data1);
     u16(g.Data2);
@@ -100,7 +134,7 @@ struct Writer {
   }
 };
 
-const uint8_t kMagic[4] = {'K', 'D', 'P', '1'};
+const uint8_t kMagic[4] = {'K', 'D', 'P', '2'};
 
 void read_info(Reader &r, DPW_SessionInfo *info) {
   r.guid(&info->application);
@@ -125,7 +159,7 @@ void read_entry(Reader &r, DPW_Entry *e) {
   e->port = r.u16();
   e->order = r.u32();
   e->is_host = r.u8();
-  e->token = r.u32();
+  r.bytes(e->key, sizeof e->key);
   r.name(e->name, sizeof e->name);
   if (e->id == 0 || e->is_host > 1) r.ok = false;
 }
@@ -135,7 +169,7 @@ void write_entry(Writer &w, const DPW_Entry &e) {
   w.u16(e.port);
   w.u32(e.order);
   w.u8(e.is_host);
-  w.u32(e.token);
+  w.bytes(e.key, sizeof e.key);
   w.name(e.name, sizeof e.name);
 }
 
@@ -144,6 +178,24 @@ void write_entry(Writer &w, const DPW_Entry &e) {
 bool DPW_guid_equal(const GUID &a, const GUID &b) {
   return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
          memcmp(a.Data4, b.Data4, 8) == 0;
+}
+
+bool DPW_sealed(uint8_t kind) {
+  return kind == DPW_ADD_REPLY || kind == DPW_ADD || kind == DPW_DATA || kind == DPW_PING ||
+         kind == DPW_LEAVE;
+}
+
+int DPW_peek(const uint8_t *bytes, size_t size, uint8_t *kind, DPID *from, uint64_t *seq) {
+  if (!bytes || size < DPW_HEADER || size > DPW_MAX_DATAGRAM) return -1;
+  if (memcmp(bytes, kMagic, 4) != 0) return -1;
+  Reader r{bytes, size, 4, true};
+  uint8_t k = r.u8();
+  if (r.u8() != 0 || r.u16() != 0 || k == 0 || k >= DPW_KIND_COUNT) return -1;
+  r.at = 24;
+  *kind = k;
+  *from = r.u32();
+  *seq = r.u64();
+  return 0;
 }
 
 int DPW_parse(const uint8_t *bytes, size_t size, DPW_Datagram *out) {
@@ -155,28 +207,41 @@ int DPW_parse(const uint8_t *bytes, size_t size, DPW_Datagram *out) {
   if (r.u8() != 0 || r.u16() != 0) return -1;
   r.guid(&out->guid);
   out->from = r.u32();
-  out->seq = r.u32();
-  out->token = r.u32();
+  out->seq = r.u64();
   switch (out->kind) {
     case DPW_ENUM_REQ:
+      r.bytes(out->nonce, DPW_NONCE);
+      r.pad(DPW_PAD);
+      break;
     case DPW_JOIN_REQ:
+      r.bytes(out->nonce, DPW_NONCE);
+      r.bytes(out->cookie, DPW_COOKIE);
+      r.pad(DPW_PAD);
+      break;
     case DPW_PING:
     case DPW_LEAVE:
       break;
     case DPW_ENUM_REPLY:
+      r.bytes(out->nonce, DPW_NONCE);
+      r.bytes(out->cookie, DPW_COOKIE);
       read_info(r, &out->info);
       break;
     case DPW_JOIN_REPLY:
+      r.bytes(out->nonce, DPW_NONCE);
+      r.bytes(out->cookie, DPW_COOKIE);
       out->result = HRESULT(r.u32());
+      r.bytes(out->key, DPW_KEY);
       read_info(r, &out->info);
       break;
     case DPW_ADD_REQ:
-      out->nonce = r.u32();
+      r.bytes(out->nonce, DPW_NONCE);
+      r.bytes(out->cookie, DPW_COOKIE);
+      r.bytes(out->key, DPW_KEY);
       r.name(out->name, sizeof out->name);
       break;
     case DPW_ADD_REPLY: {
       out->result = HRESULT(r.u32());
-      out->nonce = r.u32();
+      r.bytes(out->nonce, DPW_NONCE);
       out->new_id = r.u32();
       int count = r.u8();
       if (count > int(NET_DPLAY_MAX_PLAYERS)) return -1;
@@ -189,8 +254,11 @@ int DPW_parse(const uint8_t *bytes, size_t size, DPW_Datagram *out) {
       read_entry(r, &out->entries[0]);
       break;
     case DPW_DATA:
+      out->message = r.u32();
+      if (!r.ok) return -1;
       out->data = bytes + r.at;
       out->data_size = size - r.at;
+      if (out->data_size > DPW_MAX_DATA) return -1;
       r.at = size;
       break;
     default:
@@ -209,23 +277,38 @@ size_t DPW_write(const DPW_Datagram &d, uint8_t *out, size_t capacity) {
   w.u16(0);
   w.guid(d.guid);
   w.u32(d.from);
-  w.u32(d.seq);
-  w.u32(d.token);
+  w.u64(d.seq);
   switch (d.kind) {
+    case DPW_ENUM_REQ:
+      w.bytes(d.nonce, DPW_NONCE);
+      w.pad(DPW_PAD);
+      break;
+    case DPW_JOIN_REQ:
+      w.bytes(d.nonce, DPW_NONCE);
+      w.bytes(d.cookie, DPW_COOKIE);
+      w.pad(DPW_PAD);
+      break;
     case DPW_ENUM_REPLY:
+      w.bytes(d.nonce, DPW_NONCE);
+      w.bytes(d.cookie, DPW_COOKIE);
       write_info(w, d.info);
       break;
     case DPW_JOIN_REPLY:
+      w.bytes(d.nonce, DPW_NONCE);
+      w.bytes(d.cookie, DPW_COOKIE);
       w.u32(uint32_t(d.result));
+      w.bytes(d.key, DPW_KEY);
       write_info(w, d.info);
       break;
     case DPW_ADD_REQ:
-      w.u32(d.nonce);
+      w.bytes(d.nonce, DPW_NONCE);
+      w.bytes(d.cookie, DPW_COOKIE);
+      w.bytes(d.key, DPW_KEY);
       w.name(d.name, sizeof d.name);
       break;
     case DPW_ADD_REPLY:
       w.u32(uint32_t(d.result));
-      w.u32(d.nonce);
+      w.bytes(d.nonce, DPW_NONCE);
       w.u32(d.new_id);
       w.u8(uint8_t(d.entry_count));
       for (int i = 0; i < d.entry_count; i++) write_entry(w, d.entries[i]);
@@ -235,6 +318,7 @@ size_t DPW_write(const DPW_Datagram &d, uint8_t *out, size_t capacity) {
       break;
     case DPW_DATA:
       if (d.data_size > DPW_MAX_DATA) return 0;
+      w.u32(d.message);
       if (w.room(d.data_size)) {
         if (d.data_size) memcpy(out + w.at, d.data, d.data_size);
         w.at += d.data_size;
@@ -244,4 +328,74 @@ size_t DPW_write(const DPW_Datagram &d, uint8_t *out, size_t capacity) {
       break;
   }
   return w.ok ? w.at : 0;
+}
+
+namespace {
+
+// The nonce of a sealed datagram: its sequence number.
+void seal_nonce(const uint8_t *header, uint8_t nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES]) {
+  memset(nonce, 0, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+  memcpy(nonce, header + 28, 8);
+}
+
+}  // namespace
+
+size_t DPW_seal(uint8_t *bytes, size_t size, size_t capacity, const uint8_t key[DPW_KEY]) {
+  static_assert(DPW_TAG == crypto_aead_xchacha20poly1305_ietf_ABYTES);
+  static_assert(DPW_KEY == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
+  if (size < DPW_HEADER || capacity < size || capacity - size < DPW_TAG) return 0;
+  uint8_t nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
+  seal_nonce(bytes, nonce);
+  unsigned long long sealed = 0;
+  crypto_aead_xchacha20poly1305_ietf_encrypt(bytes + DPW_HEADER, &sealed, bytes + DPW_HEADER,
+                                             size - DPW_HEADER, bytes, DPW_HEADER, nullptr, nonce, key);
+  return DPW_HEADER + size_t(sealed);
+}
+
+size_t DPW_open(const uint8_t *bytes, size_t size, uint8_t *out, size_t capacity,
+                const uint8_t key[DPW_KEY]) {
+  if (size < DPW_HEADER + DPW_TAG || capacity < size - DPW_TAG) return 0;
+  uint8_t nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
+  seal_nonce(bytes, nonce);
+  unsigned long long opened = 0;
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(out + DPW_HEADER, &opened, nullptr, bytes + DPW_HEADER,
+                                                 size - DPW_HEADER, bytes, DPW_HEADER, nonce, key) != 0)
+    return 0;
+  memcpy(out, bytes, DPW_HEADER);
+  return DPW_HEADER + size_t(opened);
+}
+
+bool DPW_pair_keys(const uint8_t pk[DPW_KEY], const uint8_t sk[DPW_KEY], const uint8_t other[DPW_KEY],
+                   uint8_t rx[DPW_KEY], uint8_t tx[DPW_KEY]) {
+  static_assert(DPW_KEY == crypto_kx_PUBLICKEYBYTES && DPW_KEY == crypto_kx_SESSIONKEYBYTES);
+  // The smaller public key takes the client's side of the exchange.
+  int order = sodium_compare(pk, other, DPW_KEY);
+  if (order == 0) return false;
+  int rc = order < 0 ? crypto_kx_client_session_keys(rx, tx, pk, sk, other)
+                     : crypto_kx_server_session_keys(rx, tx, pk, sk, other);
+  return rc == 0;
+}
+
+bool DPW_crypto_ready() {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
+
+bool DPW_Window::fresh(uint64_t n) const {
+  if (n == 0) return false;
+  if (n > top) return true;
+  uint64_t back = top - n;
+  if (back >= 64) return false;
+  return !(bits & (uint64_t(1) << back));
+}
+
+void DPW_Window::mark(uint64_t n) {
+  if (n > top) {
+    uint64_t shift = n - top;
+    bits = shift >= 64 ? 0 : bits << shift;
+    bits |= 1;
+    top = n;
+    return;
+  }
+  bits |= uint64_t(1) << (top - n);
 }

@@ -232,9 +232,17 @@ HRESULT DPLAY_create_instance(const GUID &clsid, const IID &iid, void **out);
 // is loaded; calling it again changes nothing).
 void DPLAY_register();
 // Not DirectPlay's: the datagrams this object dropped, by source port and
-// kind ("port 47301 token:3 sequence:1, port 0 queue:2"; port 0 collects
+// kind ("port 47301 seal:3 sequence:1, port 0 queue:2"; port 0 collects
 // ports past the table's size and the receive queue's bound), cut to size;
-// returns their total.
+// returns their total. DPLAY_DROP_REPORT_MAX holds the longest report.
 uint64_t DPLAY_drop_report(IDirectPlay3A *dp, char *out, size_t size);
+constexpr size_t DPLAY_DROP_REPORT_MAX = 16384;
+// Not DirectPlay's: the session's host as this object knows it (the player
+// whose sealed answer admitted us, or the one the roster made host after it
+// left), 0 when there is none.
+DPID DPLAY_host_id(IDirectPlay3A *dp);
+// Not DirectPlay's: a player's short name on this object's roster (at most
+// size - 1 characters); false when it has no such player.
+bool DPLAY_player_name(IDirectPlay3A *dp, DPID id, char *out, size_t size);
 HRESULT DirectPlayLobbyCreateA(GUID *sp, IDirectPlayLobbyA **out, void *outer, void *data,
                                DWORD size);

@@ -32,8 +32,12 @@ void DPLAY_test_crash(IDirectPlay3A *dp);
 // Hands the object a datagram as if it had come from a port of this
 // machine: a forged source port, which any machine on a LAN can send.
 void DPLAY_test_inject(IDirectPlay3A *dp, const void *bytes, size_t size, uint16_t from_port);
-// The token the object shares with player id (0 for none).
-uint32_t DPLAY_test_token(IDirectPlay3A *dp, DPID id);
+// A datagram (header and payload in the clear) sealed as the object seals
+// what it sends to player id, with its next sequence number for it (empty
+// when it has no such player).
+std::vector<uint8_t> DPLAY_test_seal(IDirectPlay3A *dp, DPID id, const void *bytes, size_t size);
+// The object's public key in the session it is in.
+std::vector<uint8_t> DPLAY_test_public_key(IDirectPlay3A *dp);
 // The players on the object's roster, pending joiners included.
 int DPLAY_test_roster(IDirectPlay3A *dp);
 // The session's instance id the object is in (zero before it opens one).

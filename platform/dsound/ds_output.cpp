@@ -32,6 +32,13 @@ constexpr int DSO_CHUNK = 1024;  // frames mixed per step
 constexpr uint64_t DSO_DEVICE_MAX_LAG = DSO_RATE / 2;
 constexpr uint64_t DSO_DEVICE_LEAD = DSO_RATE / 10;
 
+// The mix is limited below full scale rather than clipped: when the voices
+// together would pass the ceiling the whole stream's gain drops at once to
+// just fit, then comes back to 1 over about 50 ms. Quieter mixes pass
+// untouched.
+constexpr double DSO_CEILING = 32000.0;
+constexpr double DSO_LIMIT_RELEASE = 1.0 / (0.05 * DSO_RATE);
+
 struct DSO_Source {
   DSO_Line line;
   DSO_source_fn fn;
@@ -56,9 +63,10 @@ struct DSO_Stream {
   int32_t acc[DSO_CHUNK * 2];
   int32_t line_acc[DSO_CHUNK * 2];
   int16_t out[DSO_CHUNK * 2];
+  double limit_gain = 1.0;  // the limiter's gain, 1 when it holds nothing back
 };
 
-DSO_Stream dso = {0, 0, 0, {1.0, 1.0}, {}, 0, nullptr, 0, 0, 0, 0, 0, 0, {}, {}, {}, {}};
+DSO_Stream dso = {0, 0, 0, {1.0, 1.0}, {}, 0, nullptr, 0, 0, 0, 0, 0, 0, {}, {}, {}, {}, 1.0};
 
 void dso_put32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
@@ -209,7 +217,16 @@ void dso_mix_chunk(int frames, int stale, uint64_t now) {
     double g = dso.gain[line];
     for (int i = 0; i < 2 * frames; i++) dso.acc[i] += int32_t(std::lrint(dso.line_acc[i] * g));
   }
-  for (int i = 0; i < 2 * frames; i++) dso.out[i] = dso_clamp(dso.acc[i]);
+  for (int i = 0; i < frames; i++) {
+    const double left = dso.acc[2 * i], right = dso.acc[2 * i + 1];
+    const double peak = std::fmax(std::fabs(left), std::fabs(right));
+    double g = dso.limit_gain + (1.0 - dso.limit_gain) * DSO_LIMIT_RELEASE;
+    if (g > 0.9999) g = 1.0;
+    if (peak * g > DSO_CEILING) g = DSO_CEILING / peak;
+    dso.limit_gain = g;
+    dso.out[2 * i] = dso_clamp(g == 1.0 ? left : left * g);
+    dso.out[2 * i + 1] = dso_clamp(g == 1.0 ? right : right * g);
+  }
   if (dso.dump) {
     uint8_t bytes[DSO_CHUNK * 4];
     for (int i = 0; i < 2 * frames; i++) dso_put16(bytes + 2 * i, uint16_t(dso.out[i]));
@@ -309,6 +326,7 @@ void DSO_test_reset() {
   DSO_close();
   dso.source_count = 0;
   dso.gain[0] = dso.gain[1] = 1.0;
+  dso.limit_gain = 1.0;
   dso.capture = 0;
   dso.captured.clear();
   dso.frames = 0;

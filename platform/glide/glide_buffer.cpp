@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "glide_local.h"
+#include "glide_queue.h"
 #include "plat_public.h"
 
 static int gld_slot(const GLD_board *b, int buffer) {
@@ -58,21 +58,36 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth) {
     y0 = t;
   }
   GLD_rgba c = GLD_unpack_color(b->color_format, color);
-  uint16_t packed = gld_pack565(c.r, c.g, c.b);
-  uint16_t *cbuf = s.color_mask_rgb ? GLD_color_buffer(b, s.render_buffer) : nullptr;
-  uint16_t *dbuf = s.depth_mask ? b->depth : nullptr;
+  GLD_clear cl;
+  cl.cbuf = s.color_mask_rgb ? GLD_color_buffer(b, s.render_buffer) : nullptr;
+  cl.dbuf = s.depth_mask ? b->depth : nullptr;
+  cl.pitch = b->pitch;
+  cl.x0 = x0;
+  cl.x1 = x1;
+  cl.y0 = y0;
+  cl.y1 = y1;
+  cl.color = gld_pack565(c.r, c.g, c.b);
+  cl.depth = depth;
+  if (!cl.cbuf && !cl.dbuf) return;
+  if (GLD_queue_of(b)) GLD_queue_clear(b, cl);
+  else GLD_draw_clear(cl, GLD_rows{1, 0});
+}
+
+void GLD_draw_clear(const GLD_clear &c, const GLD_rows &rows) {
   // Whole rows of a buffer without padding are one run of pixels.
-  const bool whole = x0 == 0 && x1 == b->pitch;
-  for (int y = y0; y < y1; y++) {
-    size_t row = (size_t)y * b->pitch;
-    size_t n = (size_t)(x1 - x0);
-    if (whole) {
-      n *= (size_t)(y1 - y0);
-      y = y1;
+  const bool whole = c.x0 == 0 && c.x1 == c.pitch;
+  rows.each(c.y0, c.y1 - 1, [&](int64_t first, int64_t last) {
+    for (int64_t y = first; y <= last; y++) {
+      size_t row = (size_t)y * c.pitch;
+      size_t n = (size_t)(c.x1 - c.x0);
+      if (whole) {
+        n *= (size_t)(last - first + 1);
+        y = last;
+      }
+      if (c.cbuf) gld_fill16(c.cbuf + row + c.x0, n, c.color);
+      if (c.dbuf) gld_fill16(c.dbuf + row + c.x0, n, c.depth);
     }
-    if (cbuf) gld_fill16(cbuf + row + x0, n, packed);
-    if (dbuf) gld_fill16(dbuf + row + x0, n, depth);
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -117,6 +132,12 @@ void grBufferSwap(int swap_interval) {
   if (due > now) b->pending_due[b->pending_count++] = due;
   b->front = (b->front + 1) % b->buffer_count;
   b->frame_count++;
+  // As the boards did, the swap returns once the frame is queued, and the
+  // game goes on with the next while the threads draw it; a frame dumped or
+  // shown is drawn first.
+  const char *dump = PLAT_env_get("KROVANE_FRAME_DUMP");
+  if ((dump && *dump) || b->window) GLD_sync(b);
+  else GLD_queue_swap(b);
   GLD_present(b);
 }
 
@@ -158,6 +179,7 @@ const uint16_t *KRV_glide_buffer(int board, int buffer, int *width, int *height,
                                  int *pitch_pixels) {
   GLD_board *b = GLD_board_at(board);
   const uint16_t *p = nullptr;
+  GLD_sync(b);
   if (b && b->open) {
     if (buffer == GR_BUFFER_AUXBUFFER || buffer == GR_BUFFER_DEPTHBUFFER) p = b->depth;
     else p = GLD_color_buffer(b, buffer);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "glide_raster_local.h"
+#include "glide_queue.h"
 
 struct GLD_write_mode_row {
   int mode;
@@ -134,6 +135,7 @@ static uint16_t *gld_lock_buffer(GLD_board *b, int buffer) {
 
 FxBool grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWriteMode_t write_mode,
                  GrOriginLocation_t origin, FxBool pixel_pipeline, GrLfbInfo_t *info) {
+  GLD_sync(GLD_current());  // the drawing queued comes first
   GLD_board *b = GLD_current_open();
   bool write = (type & GR_LFB_WRITE_ONLY) != 0;
   GLD_lfb_lock *lock = b ? (write ? &b->lock_write : &b->lock_read) : nullptr;
@@ -256,6 +258,7 @@ static void gld_apply_write(GLD_board *b, GLD_lfb_lock *lock) {
 }
 
 FxBool grLfbUnlock(GrLock_t type, GrBuffer_t buffer) {
+  GLD_sync(GLD_current());  // the drawing queued comes first
   GLD_board *b = GLD_current_open();
   bool write = (type & GR_LFB_WRITE_ONLY) != 0;
   GLD_lfb_lock *lock = b ? (write ? &b->lock_write : &b->lock_read) : nullptr;
@@ -271,6 +274,7 @@ FxBool grLfbUnlock(GrLock_t type, GrBuffer_t buffer) {
 FxBool grLfbWriteRegion(GrBuffer_t dst_buffer, FxU32 dst_x, FxU32 dst_y,
                         GrLfbSrcFmt_t src_format, FxU32 src_width, FxU32 src_height,
                         FxI32 src_stride, void *src_data) {
+  GLD_sync(GLD_current());  // the drawing queued comes first
   GLD_board *b = GLD_current_open();
   const GLD_write_mode_row *wm = gld_write_mode(src_format);
   bool aux = dst_buffer == GR_BUFFER_AUXBUFFER || dst_buffer == GR_BUFFER_DEPTHBUFFER;
@@ -305,6 +309,7 @@ FxBool grLfbWriteRegion(GrBuffer_t dst_buffer, FxU32 dst_x, FxU32 dst_y,
 
 FxBool grLfbReadRegion(GrBuffer_t src_buffer, FxU32 src_x, FxU32 src_y, FxU32 src_width,
                        FxU32 src_height, FxU32 dst_stride, void *dst_data) {
+  GLD_sync(GLD_current());  // the drawing queued comes first
   GLD_board *b = GLD_current_open();
   const uint16_t *buf = b ? gld_lock_buffer(b, src_buffer) : nullptr;
   bool ok = buf && dst_data && (uint64_t)src_x + src_width <= (uint64_t)b->width &&

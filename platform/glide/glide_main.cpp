@@ -6,6 +6,7 @@
 
 #include "glide_local.h"
 #include "glide_raster_local.h"
+#include "glide_queue.h"
 #include "plat_public.h"
 
 GLD_device gld;
@@ -202,6 +203,7 @@ GLD_board *GLD_current_open() {
 }
 
 static void gld_free_board(GLD_board *b) {
+  GLD_queue_close(b);
   GLD_release_board_buffers(b);
   GLD_setup_cache_free(b);
   for (GLD_tmu &t : b->tmu) {
@@ -414,6 +416,7 @@ FxBool grSstWinOpen(void *hWnd, GrScreenResolution_t resolution, GrScreenRefresh
   }
   GLD_setup_cache_free(b);  // made for the buffers of the window before
   b->open = 1;
+  GLD_queue_open(b);
   // Board 0's window is the game window: input goes to it.
   if (gld.selected == 0) PLAT_display_set_window(hWnd);
   // One window on the display: board 0's frames, the game window's.
@@ -422,6 +425,7 @@ FxBool grSstWinOpen(void *hWnd, GrScreenResolution_t resolution, GrScreenRefresh
 }
 
 void GLD_release_board_buffers(GLD_board *b) {
+  GLD_sync(b);
   GLD_display_close(b);
   for (uint16_t *&c : b->color) {
     free(c);
@@ -541,5 +545,6 @@ KRV_glide_counters KRV_glide_get_counters(int board) {
   GLD_board *b = GLD_board_at(board);
   KRV_glide_counters c;
   memset(&c, 0, sizeof c);
+  GLD_sync(b);
   return b ? b->counters : c;
 }

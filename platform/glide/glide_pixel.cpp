@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "glide_queue.h"
 #include "glide_shade.h"
 
 static bool gld_fn_uses_other(int fn) { return fn >= 3 && fn <= 8; }
@@ -534,10 +535,17 @@ struct GLD_setup_key {
 
 struct GLD_setup_cache {
   int valid, ok;
+  uint64_t serial;  // this set-up's, from gld_setup_serials
   GLD_setup_key key;
   KRV_glide_state state;
   GLD_setup setup;
 };
+
+// Serials of the set-ups made, so that a queue can tell a set-up it holds
+// from the one kept now.
+static uint64_t gld_setup_serials;
+
+uint64_t GLD_setup_serial(const GLD_board *b) { return b->setup_cache ? b->setup_cache->serial : 0; }
 
 static void gld_setup_key(const GLD_board *b, GLD_setup_key *k) {
   memset(k, 0, sizeof *k);
@@ -567,6 +575,7 @@ GLD_setup *GLD_setup_triangle(GLD_board *b) {
   if (!c->valid || memcmp(&key, &c->key, sizeof key) != 0 ||
       memcmp(&b->state, &c->state, sizeof c->state) != 0) {
     c->ok = GLD_setup_begin(b, &c->setup);
+    c->serial = ++gld_setup_serials;
     // Making the set-up may convert a texture (and so move the serial).
     gld_setup_key(b, &c->key);
     memcpy(&c->state, &b->state, sizeof c->state);

@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "glide_raster_local.h"
+#include "glide_queue.h"
 
 // Window coordinate to 12.4 fixed point, modulo 4096 pixels and sign
 // extended, as the boards read vertex coordinates; a snap bias of any
@@ -105,8 +105,17 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
     GLD_plane_gradients(f, v[0].attr[k], v[1].attr[k], v[2].attr[k], &tri.dx[k], &tri.dy[k]);
   }
 #endif
+  if (GLD_queue_of(b)) {
+    GLD_queue_triangle(b, s, GLD_setup_serial(b), tri);
+    return;
+  }
+  GLD_draw_triangle(&s, tri, GLD_rows{1, 0});
+  b->counters.pixels += s.written;
+}
+
+void GLD_draw_triangle(GLD_setup *s, GLD_tri &tri, const GLD_rows &rows) {
   for (int t = 0; t < GLIDE_NUM_TMU; t++) {
-    GLD_tmu_setup &T = s.tmu[t];
+    GLD_tmu_setup &T = s->tmu[t];
     int base = t == 0 ? GLD_A_S0 : GLD_A_S1;
     T.dsdx = tri.dx[base];
     T.dtdx = tri.dx[base + 1];
@@ -115,8 +124,15 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
     T.dtdy = tri.dy[base + 1];
     T.dqdy = tri.dy[base + 2];
   }
-  s.tri(&s, &tri);
-  b->counters.pixels += s.written;
+  if (rows.n <= 1) {
+    s->tri(s, &tri);
+    return;
+  }
+  rows.each(tri.r0, tri.r1, [&](int64_t first, int64_t last) {
+    GLD_tri part = tri;
+    GLD_edges_narrow(&part, first, last);
+    s->tri(s, &part);
+  });
 }
 
 static void gld_plot(GLD_setup *s, int64_t x, int64_t row, const float *attr) {
@@ -127,6 +143,35 @@ static void gld_plot(GLD_setup *s, int64_t x, int64_t row, const float *attr) {
 
 // One pixel per step along the major axis, from the first end point up to
 // but not including the second, attributes interpolated linearly.
+void GLD_draw_line(GLD_setup *s, const GLD_line &l, const GLD_rows &rows) {
+  if (l.point) {
+    const int64_t row = GLD_floor_div(l.py, 16);
+    if (rows.owns(row)) gld_plot(s, GLD_floor_div(l.px, 16), row, l.pa);
+    return;
+  }
+  float fx = (float)l.px / 16.0f, fy = (float)l.py / 16.0f;
+  float dx = (float)(l.qx - l.px) / 16.0f, dy = (float)(l.qy - l.py) / 16.0f;
+  float len = std::fabs(dx) > std::fabs(dy) ? std::fabs(dx) : std::fabs(dy);
+  int steps = (int)(len + 0.5f);
+  float attr[GLD_A_COUNT];
+  for (int i = 0; i < steps; i++) {
+    float t = (float)i / (float)steps;
+    const int64_t row = (int64_t)std::floor(fy + dy * t);
+    if (!rows.owns(row)) continue;
+    for (int k = 0; k < GLD_A_COUNT; k++) attr[k] = l.pa[k] + (l.qa[k] - l.pa[k]) * t;
+    gld_plot(s, (int64_t)std::floor(fx + dx * t), row, attr);
+  }
+}
+
+static void gld_line_or_point(GLD_board *b, GLD_setup *s, const GLD_line &l) {
+  if (GLD_queue_of(b)) {
+    GLD_queue_line(b, *s, l);
+    return;
+  }
+  GLD_draw_line(s, l, GLD_rows{1, 0});
+  b->counters.pixels += s->written;
+}
+
 void GLD_raster_line(GLD_board *b, const GrVertex *va, const GrVertex *vb) {
   GLD_rv p, q;
   int32_t gy;
@@ -134,17 +179,15 @@ void GLD_raster_line(GLD_board *b, const GrVertex *va, const GrVertex *vb) {
   GLD_setup s;
   b->counters.lines++;
   if (!GLD_setup_begin(b, &s)) return;
-  float fx = (float)p.x / 16.0f, fy = (float)p.y / 16.0f;
-  float dx = (float)(q.x - p.x) / 16.0f, dy = (float)(q.y - p.y) / 16.0f;
-  float len = std::fabs(dx) > std::fabs(dy) ? std::fabs(dx) : std::fabs(dy);
-  int steps = (int)(len + 0.5f);
-  float attr[GLD_A_COUNT];
-  for (int i = 0; i < steps; i++) {
-    float t = (float)i / (float)steps;
-    for (int k = 0; k < GLD_A_COUNT; k++) attr[k] = p.attr[k] + (q.attr[k] - p.attr[k]) * t;
-    gld_plot(&s, (int64_t)std::floor(fx + dx * t), (int64_t)std::floor(fy + dy * t), attr);
-  }
-  b->counters.pixels += s.written;
+  GLD_line l;
+  l.point = 0;
+  l.px = p.x;
+  l.py = p.y;
+  l.qx = q.x;
+  l.qy = q.y;
+  memcpy(l.pa, p.attr, sizeof l.pa);
+  memcpy(l.qa, q.attr, sizeof l.qa);
+  gld_line_or_point(b, &s, l);
 }
 
 void GLD_raster_point(GLD_board *b, const GrVertex *v) {
@@ -154,6 +197,11 @@ void GLD_raster_point(GLD_board *b, const GrVertex *v) {
   GLD_setup s;
   b->counters.points++;
   if (!GLD_setup_begin(b, &s)) return;
-  gld_plot(&s, GLD_floor_div(p.x, 16), GLD_floor_div(p.y, 16), p.attr);
-  b->counters.pixels += s.written;
+  GLD_line l;
+  l.point = 1;
+  l.px = l.qx = p.x;
+  l.py = l.qy = p.y;
+  memcpy(l.pa, p.attr, sizeof l.pa);
+  memcpy(l.qa, p.attr, sizeof l.qa);
+  gld_line_or_point(b, &s, l);
 }

@@ -5,8 +5,9 @@
 // Chosen at run time (GLD_tri_choose) only where the processor has AVX2;
 // the four-pixel loop stays the one every x86-64 machine runs.
 //
-// Only the functions defined below are compiled for AVX2 (the target
-// pragma): the shared inline helpers of the other headers keep the plain
+// Only the functions defined below are compiled for AVX2 (GCC's target
+// pragma, or clang's attribute pragma that gives each of them the target
+// attribute): the shared inline helpers of the other headers keep the plain
 // x86-64 code that every file links to, whichever copy the linker keeps.
 //
 // Included only by the wide family files (glide_span_wide_family.cpp.in).
@@ -17,8 +18,12 @@
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <immintrin.h>
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 // Lanes 0 .. n - 1 set.
 __attribute__((always_inline)) static inline __m256i gld8_first_lanes(int n) {
@@ -525,6 +530,10 @@ const GLD_tri_fn *GLD_span_wide_family() {
   return table.data();
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif  // __SSE2__ && __x86_64__

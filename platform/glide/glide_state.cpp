@@ -7,6 +7,7 @@
 
 #include "glide_inline.h"
 #include "glide_local.h"
+#include "glide_queue.h"
 
 // Component shifts of each colour format, as {alpha, red, green, blue}.
 struct GLD_format_row {
@@ -317,6 +318,7 @@ void guFogGenerateLinear(GrFog_t fogtable[GR_FOG_TABLE_SIZE], float near_z, floa
 }
 
 void GLD_fog_rebuild(GLD_board *b) {
+  GLD_sync(b);  // queued triangles read the table
   const GrFog_t *t = b->state.fog_table;
   // The table's w at each index, once: the loop below asks for two per code.
   double index_w[GR_FOG_TABLE_SIZE];

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "glide_local.h"
+#include "glide_queue.h"
 
 static GLD_tmu *gld_tmu(int tmu) {
   GLD_board *b = GLD_current();
@@ -129,6 +130,7 @@ static void gld_resolve_after_download(int tmu) {
 
 void grTexDownloadMipMap(GrChipID_t tmu, FxU32 start_address, FxU32 even_odd_mask,
                          GrTexInfo *info) {
+  GLD_sync(GLD_current());  // no queued triangle samples the old texels
   char text[64];
   GLD_tmu *t = gld_tmu(tmu);
   bool ok = t && info && info->data &&
@@ -159,6 +161,7 @@ static void gld_download_level(const char *name, GrChipID_t tmu, FxU32 start_add
                                GrLOD_t this_lod, GrLOD_t large_lod, GrAspectRatio_t aspect,
                                GrTextureFormat_t format, FxU32 even_odd_mask, void *data,
                                int start_row, int end_row) {
+  GLD_sync(GLD_current());  // no queued triangle samples the old texels
   GLD_tmu *t = gld_tmu(tmu);
   bool ok = t && data && gld_level_args_ok(this_lod, large_lod, aspect, format) &&
             gld_in_mask(this_lod, even_odd_mask);
@@ -213,6 +216,7 @@ static void gld_ncc_build(GLD_tmu *t, int which) {
 }
 
 void grTexDownloadTable(GrChipID_t tmu, GrTexTable_t type, void *data) {
+  GLD_sync(GLD_current());  // no queued triangle samples the old texels
   GLD_log("grTexDownloadTable(%d, %d, %s)", tmu, type, data ? "ptr" : "null");
   GLD_tmu *t = gld_tmu(tmu);
   if (!t || !data) return;

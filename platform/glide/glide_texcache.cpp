@@ -7,6 +7,7 @@
 
 #include "glide_inline.h"
 #include "glide_local.h"
+#include "glide_queue.h"
 
 static bool gld_is_yiq(int format) {
   return format == GR_TEXFMT_YIQ_422 || format == GR_TEXFMT_AYIQ_8422;
@@ -89,6 +90,7 @@ const GLD_texcache_entry *GLD_texcache_current(GLD_board *b, int tmu) {
       }
       if (e.last_use < c.entry[pick].last_use) pick = i;
     }
+    GLD_sync(b);  // a queued triangle may still sample the entry
     gld_convert(t, src, st, ncc, &c.entry[pick]);
   }
   c.current = pick;

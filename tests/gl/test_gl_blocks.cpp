@@ -373,3 +373,62 @@ TEST_F(GlTest, DamagedBlockRecordIsNotDrawn) {
   EXPECT_TRUE(PRL_rec_blocks().empty());
   EXPECT_NE(std::string::npos, cap.Err().find("inconsistent payload"));
 }
+
+// A block read from a list is in list form already: compiled into another
+// list it is copied byte for byte at its own length (its arrays where they
+// were, what lies between them kept), and the copy draws. A block whose
+// record claims more bytes than were read is written anew instead.
+TEST_F(GlTest, ListFormBlockIsCopiedAtItsOwnLength) {
+  struct Case {
+    const char *what;
+    uint32_t type, length;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"faces, faces before vertices, padded", PRL_BLOCK_FACES, 120, true},
+      {"lines, padded", PRL_BLOCK_LINES, 120, true},
+      {"length past the bytes read", PRL_BLOCK_FACES, 124, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> src(120, 0xAB);
+    const bool faces = c.type == PRL_BLOCK_FACES;
+    prl_put_u32(&src[0], c.type);
+    prl_put_u32(&src[4], c.length);
+    prl_put_u32(&src[8], faces ? 1 : 0);
+    prl_put_u32(&src[12], faces ? 48 : 0);
+    prl_put_u32(&src[16], 3);
+    prl_put_u16(&src[20], faces ? 0x03 : 0x02);
+    prl_put_u16(&src[22], 3);
+    for (int o = 24; o < 42; o += 2) prl_put_u16(&src[size_t(o)], 0);
+    prl_put_u16(&src[42], 0x5A5A);  // a word the library does not read
+    prl_put_u32(&src[44], 76);
+    for (int i = 0; i < 3; i++) prl_put_u32(&src[size_t(48 + 4 * i)], uint32_t(i));
+    const float plane[4] = {0, 0, 1, 0};
+    for (int i = 0; i < 4; i++) prl_put_f32(&src[size_t(60 + 4 * i)], plane[i]);
+    const float verts[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    for (int i = 0; i < 9; i++) prl_put_f32(&src[size_t(76 + 4 * i)], verts[i]);
+    PrimitiveBlock b = {};
+    ASSERT_EQ(0, prl_block_parse(src.data(), uint32_t(src.size()), &b));
+    glNewList(1, GL_COMPILE);
+    if (faces)
+      RXI_prl_dl_faces(&b);
+    else
+      RXI_prl_dl_lines(&b);
+    glEndList();
+    ParsedBlock pb;
+    ASSERT_TRUE(FindBlock(1, c.type, &pb));
+    if (c.copied) {
+      EXPECT_EQ(src, pb.bytes);
+    } else {
+      EXPECT_NE(src.size(), pb.bytes.size());
+      EXPECT_EQ(0, prl_get_u16(&pb.bytes[42]));
+    }
+    EXPECT_EQ(3, pb.b.vertex_count);
+    EXPECT_EQ(1.0f, pb.b.vertices[3]);
+    EXPECT_TRUE(PRL_rec_blocks().empty());
+    glCallList(1);
+    EXPECT_EQ(1u, PRL_rec_blocks().size());
+    PRL_rec_clear();
+  }
+}

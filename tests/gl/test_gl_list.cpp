@@ -600,39 +600,38 @@ TEST_F(GlTest, ToolkitWalkVisitsEveryRecord) {
 }
 
 TEST_F(GlTest, NameTableOfRecordTypes) {
-  // An unnamed type is spelt into the caller's buffer and never past the
-  // size given: the bytes after it keep their filler.
+  // An unnamed type is spelt into the caller's buffer, which holds the name
+  // of any int; the bytes after the terminator keep their filler.
   const struct {
     int type;
-    size_t size;
     const char *name;
     bool in_buffer;
   } cases[] = {
-      {3, 4, "RXK_PRL_OP_FACES", false},
-      {74, 0, "RXK_PRL_OP_glTexSubImage2D", false},
-      {56, 32, "unknown_op_056", true},
-      {0, 32, "unknown_op_000", true},
-      {75, 32, "unknown_op_075", true},
-      {1000, 32, "unknown_op_1000", true},
-      {INT_MAX, RXK_PRL_LE_NAME_BYTES, "unknown_op_2147483647", true},
-      {-5, 32, "unknown_op_-005", true},
-      {INT_MIN, RXK_PRL_LE_NAME_BYTES, "unknown_op_-2147483648", true},
-      {INT_MIN, 12, "unknown_op_", true},
-      {-1, 1, "", true},
+      {3, "RXK_PRL_OP_FACES", false},
+      {74, "RXK_PRL_OP_glTexSubImage2D", false},
+      {56, "unknown_op_056", true},
+      {0, "unknown_op_000", true},
+      {75, "unknown_op_075", true},
+      {1000, "unknown_op_1000", true},
+      {INT_MAX, "unknown_op_2147483647", true},
+      {-5, "unknown_op_-005", true},
+      {INT_MIN, "unknown_op_-2147483648", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.type);
     char buf[48];
     memset(buf, '#', sizeof buf);
     const char *name = nullptr;
-    EXPECT_EQ(0, RXK_prl_inq_le_name(buf, c.size, c.type, &name));
+    EXPECT_EQ(0, RXK_prl_inq_le_name(buf, c.type, &name));
     EXPECT_STREQ(c.name, name);
     EXPECT_EQ(c.in_buffer, name == buf);
     size_t written = c.in_buffer ? strlen(c.name) + 1 : 0;
-    EXPECT_LE(written, c.size);
+    EXPECT_LE(written, RXK_PRL_LE_NAME_BYTES);
     for (size_t i = written; i < sizeof buf; i++) ASSERT_EQ('#', buf[i]) << i;
   }
   const char *name = nullptr;
-  EXPECT_EQ(-1, RXK_prl_inq_le_name(nullptr, 0, 23, &name));
+  EXPECT_EQ(-1, RXK_prl_inq_le_name(nullptr, 23, &name));
   EXPECT_STREQ("", name);
+  EXPECT_EQ(0, RXK_prl_inq_le_name(nullptr, 3, &name));  // a named type needs none
+  EXPECT_STREQ("RXK_PRL_OP_FACES", name);
 }

@@ -1,9 +1,12 @@
 // Support library: matrix helpers, the timer on the platform clock, the
 // operating-system string, image scaling and case-folding compares.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <cmath>
+#include <string>
 
 #include "gl_test_util.h"
 #include "prl_timer.h"
@@ -114,11 +117,47 @@ TEST(GlSupport, TimerFallsBackToTheMultimediaTimer) {
   prl_timer_reset();
 }
 
+struct CaseCase {
+  const char *a, *b;
+  size_t n;  // 0: the whole strings
+  int sign;
+};
+const CaseCase case_cases[] = {
+    {"Default", "dEFAULT", 0, 0},
+    {"abc", "abd", 0, -1},
+    {"ABCx", "abcy", 3, 0},
+    {"ABCx", "abcy", 4, -1},
+    {"b", "A", 0, 1},
+    {"ab", "abc", 0, -1},     // a string's end sorts first
+    {"ab\0x", "AB\0y", 5, 0},  // nothing after a NUL is looked at
+    {"[", "{", 0, -1},          // only letters fold: '[' and '{' stay apart
+    {"\xC9", "\xE9", 0, -1},  // bytes above ASCII never fold
+    {"Z", "a", 0, 1},
+    {"", "", 0, 0},
+    {"x", "y", 0, -1},
+};
+
+int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+void CaseFoldingTestAnchor() {}
+
 TEST(GlSupport, CaseFoldingCompare) {
-  EXPECT_EQ(0, prl_strcasecmp("Default", "dEFAULT"));
-  EXPECT_LT(prl_strcasecmp("abc", "abd"), 0);
-  EXPECT_EQ(0, prl_strncasecmp("ABCx", "abcy", 3));
-  EXPECT_GT(prl_strcasecmp("b", "A"), 0);
+  for (const CaseCase &c : case_cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    int r = c.n ? strncasecmp(c.a, c.b, c.n) : strcasecmp(c.a, c.b);
+    EXPECT_EQ(c.sign, Sign(r));
+  }
+}
+
+// The compares the program calls by the C names are the library's, not the
+// C library's: their address lies in this program.
+TEST(GlSupport, CaseFoldingComparesAreTheLibrarysOwn) {
+  Dl_info self{}, mine{}, mine_n{};
+  ASSERT_NE(0, dladdr(reinterpret_cast<void *>(&CaseFoldingTestAnchor), &self));
+  ASSERT_NE(0, dladdr(reinterpret_cast<void *>(&strcasecmp), &mine));
+  ASSERT_NE(0, dladdr(reinterpret_cast<void *>(&strncasecmp), &mine_n));
+  EXPECT_STREQ(self.dli_fname, mine.dli_fname);
+  EXPECT_STREQ(self.dli_fname, mine_n.dli_fname);
 }
 
 TEST(GlSupport, OsString) {

@@ -2,6 +2,8 @@
 // lookup by path, freeing and copying.
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "plat_public.h"
 #include "rx_db_gl.h"
@@ -306,7 +308,17 @@ RX_OBD *RXI_obd_open_new() {
   return d;
 }
 
-void *RXI_obd_inq_open(int) { return RXP_obd_ok(rxp_obd.open) ? rxp_obd.open : nullptr; }
+// With a nonzero flag, the definition open now (null when none). With 0 it
+// asserts that none is: an open one is reported and ends the program.
+void *RXI_obd_inq_open(int flag) {
+  RX_OBD *open = RXP_obd_ok(rxp_obd.open) ? rxp_obd.open : nullptr;
+  if (flag == 0 && open) {
+    R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "ERROR: object %s (0x%8.8x) is still open\n", open->name,
+                unsigned(uintptr_t(open)));
+    exit(1);
+  }
+  return open;
+}
 
 int RX_obd_close(RX_OBD *obd) {
   int bad = 0;

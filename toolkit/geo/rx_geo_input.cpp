@@ -70,6 +70,10 @@ int RXI_geo_begin(RX_Geo *surface) {
   return 0;
 }
 
+int RXI_geo_add_face(RX_Geo *surface, const float *point) {
+  return RXI_geo_add_vertex(surface, point);
+}
+
 int RXI_geo_add_vertex(RX_Geo *surface, const float *point) {
   if (!RXP_geo_check(surface) || !point) return -1;
   // A broken model may carry NaN or infinite coordinates; they would make

@@ -204,6 +204,8 @@ int RX_geo_set_scale(RX_Geo *surface, float x, float y, float z);
 // Polygon input: begin, one add per vertex, end (which makes the faces).
 int RXI_geo_begin(RX_Geo *surface);
 int RXI_geo_add_vertex(RX_Geo *surface, const float *point);
+// The importers' name for the same step: the point joins the polygon begun.
+int RXI_geo_add_face(RX_Geo *surface, const float *point);
 int RXI_geo_end(RX_Geo *surface);
 // Builds the cell array (when the generate flag is 1).
 int RXI_geo_surface_prepare(RX_Geo *surface);

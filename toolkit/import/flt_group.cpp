@@ -128,13 +128,19 @@ void read_head(const FLT_Rec *rec, GroupHead *h) {
     case FLT_OP_SWITCH: {
       h->switch_index = flt_i32(rec, 16);
       int count = flt_i32(rec, 20), words = flt_i32(rec, 24);
-      if (count < 0 || words <= 0) count = 0;
-      if (words > 0) {
-        int fit = (rec->length - 28) / (words * 4 > 0 ? words * 4 : 1);
-        if (words > MGL_MASKS_MAX || fit < 0) fit = 0;
-        if (count > fit) count = fit;
+      // The masks the record holds after its 28-byte head, counted in 64
+      // bits: a word count near 2^30 overflows four bytes a word in int.
+      long long room = rec->length > 28 ? rec->length - 28 : 0;
+      long long fit = words > 0 && words <= MGL_MASKS_MAX ? room / (4LL * words) : 0;
+      if (count > 0 && fit == 0) {
+        // Not one mask fits: the counts are refused, the switch keeps none.
+        mgl_warn("%s: switch record of %d bytes cannot hold %d masks of %d words -- masks refused\n",
+                 path, rec->length, count, words);
+        count = 0;
       }
-      if (count > 0 && words > 0) {
+      if (count < 0) count = 0;
+      if (count > fit) count = int(fit);  // a record shorter than declared keeps what it holds
+      if (count > 0) {
         h->masks = static_cast<uint32_t *>(R_malloc(size_t(count) * size_t(words) * 4));
         for (int i = 0; i < count * words; i++) h->masks[i] = flt_u32(rec, 28 + i * 4);
       }
@@ -195,6 +201,92 @@ void place_from_matrix(RX_OBD *d, const float *m) {
   RX_obd_set_position(d, pos[0], pos[1], pos[2]);
   RX_obd_set_rotation(d, angles[0], angles[1], angles[2]);
   RX_obd_set_scale(d, scale[0], scale[1], scale[2]);
+}
+
+// A child that adds nothing but its geometry: no callbacks, data, level
+// of detail, template, surface or children of its own, placed where its
+// parent is. Its lists can stand in its parent's.
+bool plain_only_child(const RX_OBD *x) {
+  const RX_OBD *c = x->child;
+  if (!c || c->next || c->child) return false;
+  if (c->update_cb || c->pre_draw_cb || c->post_draw_cb || c->cb_data || c->user_data) return false;
+  if (c->data.count > 0 || c->lod_state || c->template_mode || c->surface) return false;
+  if (c->switch_count > 0 || c->instance_hook || c->copy_hook || c->free_hook) return false;
+  const RX_Place &p = c->place;
+  for (int a = 0; a < 3; a++)
+    if (p.position[a] != 0.0f || p.rotation[a] != 0.0f || p.scale[a] != 1.0f) return false;
+  return true;
+}
+
+// An affine matrix: the mesh builder's matrix stack takes it as it is.
+bool pure_matrix(const float *m) {
+  for (int i = 0; i < 16; i++)
+    if (!std::isfinite(m[i])) return false;
+  return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+}
+
+// Grows d's own box by the eight corners of box under m.
+void grow_by_box(RX_OBD *d, const float *box, const float *m) {
+  float out[6];
+  bool have = d->bound.own_state == RX_BOUND_VALID;
+  if (have) memcpy(out, d->bound.own_box, sizeof out);
+  for (int i = 0; i < 8; i++) {
+    float p[3] = {box[(i & 1) ? 1 : 0], box[(i & 2) ? 3 : 2], box[(i & 4) ? 5 : 4]}, q[3];
+    RX_vec_mul_mat4(p, m, q);
+    for (int a = 0; a < 3; a++) {
+      if (!have || q[a] < out[a * 2]) out[a * 2] = q[a];
+      if (!have || q[a] > out[a * 2 + 1]) out[a * 2 + 1] = q[a];
+    }
+    have = true;
+  }
+  RX_obd_set_bound(d, out);
+}
+
+// A replicated definition that holds no definitions of its own (or only a
+// plain child, merged into it) is not kept: its lists are called from the
+// open parent's list once per copy, the original and copies 1 to count + 1,
+// copy k moved k times by the matrix inside a push and pop of the mesh
+// builder; the parent's box grows by each copy's and the definition is
+// freed. Returns false when the definition must stay.
+bool replay_replicated(RX_OBD *x, const float *matrix, int replicate) {
+  RX_OBD *parent = x->parent;
+  if (!parent || RXI_obd_inq_open(1) != parent || !pure_matrix(matrix)) return false;
+  RX_OBD *merged = nullptr;
+  if (x->child) {
+    if (!plain_only_child(x)) return false;
+    merged = x->child;
+  }
+  RX_OBD *parts[2] = {x, merged};
+  mgl_poly_flush();
+  TAM *tam = mgl.tam;
+  float m[16];
+  for (int i = 0; i < 16; i++) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  int counts[RX_COUNT_KINDS] = {};
+  for (int k = 0; k <= replicate + 1; k++) {
+    tam_glPushMatrix(tam);
+    tam_glMultMatrixf(tam, m);
+    for (RX_OBD *part : parts) {
+      uint32_t list = 0;
+      if (part) RXI_obd_inq_current_item(part, &list);
+      if (list) tam_glCallList(tam, list);
+    }
+    tam_glPopMatrix(tam);
+    for (RX_OBD *part : parts)
+      if (part && part->bound.own_state == RX_BOUND_VALID) grow_by_box(parent, part->bound.own_box, m);
+    for (RX_OBD *part : parts)
+      if (part)
+        for (int kind = 0; kind < RX_COUNT_KINDS; kind++) counts[kind] += part->own_counts[kind];
+    mgl_mat_mult(m, matrix, m);
+  }
+  // The parent's list calls these lists: it keeps them.
+  for (RX_OBD *part : parts)
+    if (part) RXI_obd_copy_items(parent, part);
+  // Freeing takes the definition's counts from the parent; what its list
+  // draws there, once per copy, is the parent's own now.
+  RX_obd_free(x);
+  for (int kind = 0; kind < RX_COUNT_KINDS; kind++)
+    if (counts[kind]) RX_obd_add_count(parent, kind, counts[kind]);
+  return true;
 }
 
 }  // namespace
@@ -326,7 +418,7 @@ void mgl_record_directives(const char *text, MglLinkState *own) {
 int mgl_group_process() {
   FLT_File *f = mgl.file;
   FLT_Rec rec;
-  if (mgl_file_read_record(f, &rec) < 0) return -1;
+  if (mgl_file_next_record(f, &rec) < 0) return -1;
   GroupHead h{};
   // Loader-state fields this record may change, restored on return.
   char saved_path[MGL_PATH_SIZE];
@@ -342,6 +434,14 @@ int mgl_group_process() {
   mgl.child_defs = 0;
   MglLinkState *saved_link = mgl.link;
 
+  if (rec.op != FLT_OP_GROUP && rec.op != FLT_OP_LOD_OLD && rec.op != FLT_OP_OBJECT &&
+      rec.op != FLT_OP_DOF && rec.op != FLT_OP_LOD && rec.op != FLT_OP_SWITCH) {
+    // Read, so passed over; the caller's list ends here.
+    mgl_warn("%s: invalid opcode seen in mgl_group_process: %s = %d\n", mgl.name_path,
+             mgl_opcode_inq_name(rec.op), rec.op);
+    mgl.child_defs = saved_child_defs;
+    return -1;
+  }
   read_head(&rec, &h);
   MglLinkState own, merged;
   mgl_link_state(&own, mgl.depth + 1);
@@ -356,12 +456,12 @@ int mgl_group_process() {
     int op = mgl_get_rec_op(f);
     if (op == FLT_OP_LONG_ID) {
       FLT_Rec lr;
-      if (mgl_file_read_record(f, &lr) < 0) break;
+      if (mgl_file_next_record(f, &lr) < 0) break;
       flt_text(&lr, 4, RX_NAME_SIZE - 1, h.name);
     } else if (op == FLT_OP_COMMENT) {
       mgl_read_comments(&text);
     } else if (op == FLT_OP_BBOX_OLD) {
-      if (mgl_file_skip_record(f) != 0) break;  // cut: the file ends here
+      if (mgl_skip_record(f) != 0) break;  // cut: the file ends here
     } else {
       break;
     }
@@ -391,7 +491,7 @@ int mgl_group_process() {
   if (dropped) {
     while (mgl.op == FLT_OP_MATRIX || mgl.op == FLT_OP_REPLICATE || mgl.op == FLT_OP_VECTOR ||
            (mgl.op >= 40 && mgl.op <= 48)) {
-      if (mgl_file_skip_record(f) != 0) break;
+      if (mgl_skip_record(f) != 0) break;
       mgl_get_rec_op(f);
     }
     if (mgl.op == FLT_OP_PUSH) rc = mgl_discard_inferiors(f);
@@ -402,7 +502,7 @@ int mgl_group_process() {
            (mgl.op >= 40 && mgl.op <= 48)) {
       FLT_Rec mr;
       int op = mgl.op;
-      if (mgl_file_read_record(f, &mr) < 0) {
+      if (mgl_file_next_record(f, &mr) < 0) {
         rc = -1;
         break;
       }
@@ -507,6 +607,10 @@ int mgl_group_process() {
                    mgl.name_path);
         }
       }
+      // A level of detail that continues its previous sibling's range
+      // carries the mark as the definition's LOD group word, so the
+      // definition's LOD check keeps the chain together.
+      if (is_lod) RX_obd_set_attribute(d, 20, h.previous_range);
       if (h.op == FLT_OP_SWITCH) {
         RX_obd_set_switch_mask_index(d, h.switch_index);
         if (h.mask_count > 0) RX_obd_set_switch_masks(d, h.mask_count, h.mask_words, h.masks);
@@ -515,13 +619,18 @@ int mgl_group_process() {
         RX_obd_set_alpha_state(d, 1);
         d->alpha_value = merged.alpha;
       }
-      if (merged.text && merged.this_word[MGL_CODE_TEXT] == MGL_WORD_ON)
-        RX_obd_set_comment(d, merged.text);
+      // The text the directives gathered travels with the definition as a
+      // data block of its own (NUL included).
+      if (merged.text && merged.this_word[MGL_CODE_TEXT] == MGL_WORD_ON) {
+        int index = -1;
+        RXI_obd_append_data(d, int(strlen(merged.text)) + 1, merged.text, 0, &index);
+      }
     }
     if (h.lod_active && is_lod && h.lod_near > 0.0f) mgl.far_lod = 1;
     if (h.animated) {
       generated_name(gname, "anim", &mgl.anim_counter);
       RX_OBD *a = mgl_def_open(gname);
+      RX_obd_set_user_data(a, 20, nullptr);
       RX_obd_set_update_callback(a, mgl_anim_sequence_callback);
       opened[nopened++] = a;
     }
@@ -564,7 +673,15 @@ int mgl_group_process() {
     // The outline of a subtree that asked for one, beside its faces.
     if (own_outline && rc == 0) mgl_outline_flush(outline_mark);
     mgl.child_defs = 0;
-    for (int i = nopened - 1; i >= 0; i--) mgl_def_close(opened[i]);
+    for (int i = nopened - 1; i >= 0; i--) {
+      mgl_def_close(opened[i]);
+      // Its parent is open again here: an empty replicated definition is
+      // drawn into it.
+      if (opened[i] == xform && rc == 0 && replay_replicated(xform, matrix, replicate)) {
+        xform = nullptr;
+        mgl.replic_counter++;
+      }
+    }
     if (rc == 0) mgl_template_lod(template_def);
     if (xform && rc == 0) {
       // The original stays where it is; copy k, moved k times by the

@@ -165,7 +165,7 @@ void report_open_failure(const RX_ImportRequest *request, const char *expanded, 
   char *again = nullptr;
   if (request->file && efs_expand_path(nullptr, request->file, &again) >= 0 && again) {
     if (strcmp(again, request->file) != 0 && strcmp(again, expanded) != 0)
-      R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "    expanded file name was: %s\n",
+      R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "    expanded file specification was: %s\n",
                        again);
   }
   R_free(again);
@@ -194,23 +194,23 @@ int mgl_read_palettes() {
     FLT_Rec rec;
     switch (mgl.op) {
       case FLT_OP_COLOR_PALETTE:
-        if (mgl_file_read_record(f, &rec) < 0) return -1;
+        if (mgl_file_next_record(f, &rec) < 0) return -1;
         mgl_read_color_palette(&rec);
         break;
       case FLT_OP_LONG_ID:
         mgl_warn("mgl: long id record out of place -- ignored\n");
-        if (mgl_file_skip_record(f) != 0) return -1;
+        if (mgl_skip_record(f) != 0) return -1;
         break;
       case FLT_OP_TEXTURE_PALETTE:
-        if (mgl_file_read_record(f, &rec) < 0) return -1;
+        if (mgl_file_next_record(f, &rec) < 0) return -1;
         mgl_read_texture_palette(&rec);
         break;
       case FLT_OP_MATERIAL_OLD:
-        if (mgl_file_read_record(f, &rec) < 0) return -1;
+        if (mgl_file_next_record(f, &rec) < 0) return -1;
         mgl_read_material_old(&rec);
         break;
       case FLT_OP_MATERIAL_PALETTE:
-        if (mgl_file_read_record(f, &rec) < 0) return -1;
+        if (mgl_file_next_record(f, &rec) < 0) return -1;
         mgl_read_material_palette(&rec);
         break;
       case FLT_OP_COMMENT: {
@@ -246,7 +246,7 @@ int mgl_file_level(RX_OBD *top) {
     return -1;
   }
   FLT_Rec head;
-  if (mgl_file_read_record(f, &head) < 0 || mgl_read_header(&head) != 0) return -1;
+  if (mgl_file_next_record(f, &head) < 0 || mgl_read_header(&head) != 0) return -1;
   if (mgl.request && mgl.request->verbose > 0)
     mgl_info("%s %s: Flt/OpenFlight Model V%d\n", mgl.model_name, f->path, mgl.revision);
   char *text = nullptr;
@@ -317,7 +317,7 @@ int mgl_glo_list_process() {
 namespace {
 
 int glo_list(FLT_File *f) {
-  mgl_file_skip_record(f);
+  mgl_skip_record(f);
   int depth = 1;
   while (depth > 0) {
     int op = mgl_get_rec_op(f);
@@ -338,7 +338,7 @@ int glo_list(FLT_File *f) {
         rc = mgl_mesh_process();
         break;
       case FLT_OP_PUSH:
-        rc = mgl_file_skip_record(f);
+        rc = mgl_skip_record(f);
         if (++depth + mgl.list_depth > MGL_NESTING_MAX) {
           mgl_error("%s: record %d: levels nest deeper than %d\n", f->path, f->record,
                     MGL_NESTING_MAX);
@@ -346,7 +346,7 @@ int glo_list(FLT_File *f) {
         }
         break;
       case FLT_OP_POP:
-        rc = mgl_file_skip_record(f);
+        rc = mgl_skip_record(f);
         depth--;
         break;
       case FLT_OP_INSTANCE_REF:
@@ -534,6 +534,8 @@ int mgl_import_file(RX_ImportRequest *request, RX_ImportStatus *status) {
   if (saved) {
     memcpy(&mgl, saved, sizeof mgl);
     R_free(saved);
+    // The inner import set colours of its own.
+    mgl_color_cache_reset();
   } else {
     memset(&mgl, 0, sizeof mgl);
   }

@@ -63,6 +63,26 @@ enum {
 enum { FLT_CAT_UNKNOWN = 0, FLT_CAT_NORMAL = 1, FLT_CAT_IGNORED = 2, FLT_CAT_OBSOLETE = 3,
        FLT_CAT_INSIGNIFICANT = 4 };
 
+// A row of the opcode table: the opcode, a second number under which the
+// same record may stand (-1 none), its category and name (null: unknown).
+struct MglOpcodeRow {
+  int opcode;
+  int second;
+  int category;
+  const char *name;
+};
+// Lookup arrays over a table, one per column, each indexed directly from
+// its lowest to its highest value (a lowest value from 1 to 9 taken as 0).
+struct MglOpcodeLookup {
+  const MglOpcodeRow *rows;
+  int low[2], high[2];
+  int *index[2];
+};
+// Builds the arrays; a value that stands in two rows of one column is
+// reported and its first row kept. Returns the count of such values.
+int mgl_opcode_build_lookup(const MglOpcodeRow *rows, int count, MglOpcodeLookup *out);
+void mgl_opcode_free_lookup(MglOpcodeLookup *lookup);
+
 int mgl_opcode_map(int opcode);
 int mgl_opcode_inq_class(int opcode);
 // The row's name, else "unknown_record_%3.3d" (in a buffer of the caller's
@@ -79,6 +99,24 @@ const char *mgl_opcode_category_word(int category);
 // The largest model file the loader reads.
 constexpr long FLT_FILE_MAX = 256L * 1024 * 1024;
 
+// The swap cursor: carries the check of a record's layout over reads that
+// cut the record into pieces.
+struct FLT_SwapCursor {
+  int passed;          // bytes of the current record passed
+  int entry;           // layout entry in use (-1: at a record start)
+  int repeat;          // repetitions of that entry left
+  int look_swapped;    // bytes at the front of the look-ahead already seen
+  int row;             // the record's layout row
+  uint16_t opcode;
+  uint16_t length;
+  int reported;        // messages given for this record (bit 0 control, bit 1 not implemented)
+  int field_left;      // bytes of a field the last piece cut
+};
+
+// Blocks holding the records read so far (they stay until the file closes,
+// so a record read once may be held while the next ones are read).
+struct FLT_RecordBlock;
+
 struct FLT_File {
   char *path;
   uint8_t *data;
@@ -87,7 +125,14 @@ struct FLT_File {
   int record;     // records read so far
   int kind;       // 1 plain, 2 with a 0xFFFF prefix, 3 scrambled
   int swap;       // 1 big-endian file (the usual), 0 little-endian
+  int bswap;      // byte-swap mode: 0 none, 1 swap, 2 test (the layouts walked only)
   int skip_depth; // open skipped regions (extensions, attributes)
+  uint8_t look[8];
+  int look_pos, look_fill;
+  FLT_SwapCursor cursor;
+  long logical;   // bytes read, plus the look-ahead read position, less its fill
+  long total;     // bytes read from the file
+  FLT_RecordBlock *blocks;
 };
 
 // A record in the file: its opcode, its length and its bytes.
@@ -106,11 +151,54 @@ int mgl_file_open_check(FLT_File *file);
 // Classifies the next record into the loader's current opcode, skipping
 // the records the loader ignores; 0 at the end of the file or on an error.
 int mgl_get_rec_op(FLT_File *file);
-// Reads the record that stands next; -1 when it is cut or its length is
-// invalid.
-int mgl_file_read_record(FLT_File *file, FLT_Rec *rec);
+
+// The stream: bytes through the look-ahead (read_field also checks them
+// against the record layouts when the byte-swap mode is not 0), straight
+// from the file (a short read padded with zeros), pushed back in front of
+// the look-ahead, or put there and filled up to a wanted size. Counts, 0
+// at the end of the file, -1 on an error.
+int mgl_file_read_field(FLT_File *file, void *buffer, int length);
+int mgl_file_read_raw(FLT_File *file, void *buffer, int length, int *swapped);
+int mgl_file_read_direct(FLT_File *file, void *buffer, int length);
+int mgl_file_unread(FLT_File *file, const void *bytes, int length);
+int mgl_file_min_look(FLT_File *file, const void *bytes, int length, int wanted);
+// Reads and drops length bytes in pieces of at most 512; the count, -1.
+int mgl_file_skip(FLT_File *file, int length);
+// One whole record into buffer (size bytes), its opcode already read when
+// opcode is not 0: a longer record is cut to the buffer with a message and
+// the rest skipped; the buffer beyond it zero-filled. The count stored, or
+// -1.
+int mgl_file_read_record(FLT_File *file, void *buffer, int size, int opcode);
+
+// Record layouts for the byte-order check: BEGIN (129, opcode), SIZE (130,
+// bytes or -1), fields (code < 128: low four bits the width, 0x10 not
+// implemented; value the repeat, -1 to the end), END (131); 132 flags the
+// opcode given, 133 does nothing.
+struct FLT_LayoutEntry {
+  int32_t code;
+  int32_t value;
+};
+enum { FLT_LAYOUT_BEGIN = 129, FLT_LAYOUT_SIZE = 130, FLT_LAYOUT_END = 131,
+       FLT_LAYOUT_FLAG = 132, FLT_LAYOUT_NOP = 133 };
+// Builds the lookup from opcode to layout (once, on the first file check);
+// -1 when the table is inconsistent (reported).
+int mgl_file_init_rtab();
+// The same check over any table, for a caller's own.
+int mgl_file_init_rtab_from(const FLT_LayoutEntry *table, int count);
+// Walks the layout over one piece of a record (converting the fields in
+// mode 1); reader may be null ("(external_call)", record -1). Returns 0,
+// -1 on an error.
+int mgl_file_bs_data(FLT_File *file, FLT_SwapCursor *cursor, int flags, uint8_t *data, int length,
+                     int look);
+// Runs on every read in mode 1 or 2: the piece's record starts, lengths
+// and fields; -1 when the file ends inside a record's opcode or length.
+int mgl_file_bs_stream(FLT_File *file, uint8_t *data, int length, int swapped);
+
+// Reads the record that stands next (through mgl_file_read_record); -1
+// when it is cut or its length is invalid.
+int mgl_file_next_record(FLT_File *file, FLT_Rec *rec);
 // Skips the record that stands next.
-int mgl_file_skip_record(FLT_File *file);
+int mgl_skip_record(FLT_File *file);
 // Skips a push ... pop subtree that stands next.
 int mgl_discard_inferiors(FLT_File *file);
 
@@ -351,6 +439,27 @@ struct MglState {
   int color_swap;
   MglColor *colors;  // entries of this import
   int material_names;  // materials named "<model>/<n>" so far
+  // Colour entries: the transparency in force for the next entry (its
+  // alpha is multiplied by 1 - transparency; 0 none), and whether a lit
+  // entry gets a named toolkit material.
+  float transparency;
+  int retain;
+  // The number from 1 of the vertex being read into a polygon (messages).
+  int vertex_number;
+  // What mgl_set_color last made current, so that only changes are set;
+  // anything else that sets colour, lighting or materials clears it.
+  struct {
+    int valid;
+    MglColor *entry;
+    int forced;
+    int lighting;
+    int color_material;
+    float color[4];
+    RX_Mtl *mtl;
+    int mtl_known;  // mtl is what was bound last
+    int materials_valid;
+    float ambient[4], diffuse[4], specular[4], emission[4], shininess;
+  } color_cache;
   char model_name[RX_NAME_SIZE];
   char model_dir[MGL_PATH_SIZE];
   int opt_lighting, opt_texture, opt_smooth, opt_multisample, opt_detail;
@@ -512,17 +621,21 @@ void mgl_outline_flush_def(RX_OBD *d);
 // Frees the outline buffers (end of an import).
 void mgl_outline_free();
 
-// Colour entries of an import: the first with the same colour, lit flag
-// and material (-1 none), else a new one at the tail; a lit entry asked
-// to be retained gets a toolkit material "<model>/<n>", n counting the
-// materials so named in this import from 0.
-MglColor *mgl_pack_color(const float *rgba, int lit, int material, const MglMaterial *m,
-                         int retain);
+// Colour entries of an import. The colour of a palette index, or with
+// index -2 of the packed word (red the lowest byte, then green, blue,
+// alpha); its alpha times the material's (index into the material table,
+// -1 none) and 1 - the transparency in force. Returns the first entry
+// with the same colour, lit flag and material, else a new one at the
+// tail; a lit entry while retaining gets a toolkit material
+// "<model>/<n>", n counting the materials so named in this import from 0.
+MglColor *mgl_pack_color(int index, uint32_t packed, int lit, int material);
 // Makes an entry the mesh builder's current colour: unlit entries (or any
 // with force) as a plain colour with lighting off, lit ones through their
 // material. A colour not opaque marks the open definition transparent.
 // -1 for no entry.
 int mgl_set_color(MglColor *entry, int force);
+// Forgets what mgl_set_color made current (the next call sets it all).
+void mgl_color_cache_reset();
 // The same for a colour palette index (no material).
 int mgl_set_color_index(int index, int lit, int force);
 

@@ -316,7 +316,7 @@ void lts_settings(MGL_LTS *s, const FLT_Rec *rec, const MglLinkState *m) {
 int mgl_lpt_process() {
   FLT_File *f = mgl.file;
   FLT_Rec rec;
-  if (mgl_file_read_record(f, &rec) < 0) return -1;
+  if (mgl_file_next_record(f, &rec) < 0) return -1;
   char name[RX_NAME_SIZE];
   flt_text(&rec, 4, 8, name);
   char *text = nullptr;
@@ -326,7 +326,7 @@ int mgl_lpt_process() {
       mgl_read_comments(&text);
     } else {
       FLT_Rec lr;
-      if (mgl_file_read_record(f, &lr) < 0) break;
+      if (mgl_file_next_record(f, &lr) < 0) break;
       flt_text(&lr, 4, RX_NAME_SIZE - 1, name);
     }
     op = mgl_get_rec_op(f);
@@ -384,12 +384,12 @@ int mgl_lpt_process() {
     RX_obd_set_draw_callback(d, mgl_ltg_draw);
   }
   if (op == FLT_OP_PUSH) {
-    mgl_file_skip_record(f);
+    mgl_skip_record(f);
     int depth = 1;
     while (depth > 0) {
       op = mgl_get_rec_op(f);
       FLT_Rec r;
-      if (op == 0 || mgl_file_read_record(f, &r) < 0) {
+      if (op == 0 || mgl_file_next_record(f, &r) < 0) {
         rc = -1;
         break;
       }
@@ -399,6 +399,7 @@ int mgl_lpt_process() {
       for (int off = 4; off + 4 <= r.length; off += 4) {
         FLT_Rec vr;
         MglVertex v;
+        mgl.vertex_number = (off - 4) / 4 + 1;
         if (mgl_pool_record(flt_u32(&r, off), &vr) != 0 || mgl_vertex_decode(&vr, &v) != 0)
           continue;
         float p[3];

@@ -161,7 +161,7 @@ int primitive(const FLT_Rec *r, const LocalPool &pool, const PolyLook &look, con
 int mgl_mesh_process() {
   FLT_File *f = mgl.file;
   FLT_Rec rec;
-  if (mgl_file_read_record(f, &rec) < 0) return -1;
+  if (mgl_file_next_record(f, &rec) < 0) return -1;
   char name[RX_NAME_SIZE];
   flt_text(&rec, 4, 8, name);
   MglLinkState merged;
@@ -177,7 +177,7 @@ int mgl_mesh_process() {
   for (int op = mgl.op; rc == 0; op = mgl_get_rec_op(f)) {
     if (op == FLT_OP_PUSH && depth == 0) {
       depth = 1;
-      mgl_file_skip_record(f);
+      mgl_skip_record(f);
       continue;
     }
     if (depth == 0 && op != FLT_OP_LOCAL_VERTEX_POOL) break;  // a mesh without primitives
@@ -186,7 +186,7 @@ int mgl_mesh_process() {
       break;
     }
     FLT_Rec r;
-    if (mgl_file_read_record(f, &r) < 0) {
+    if (mgl_file_next_record(f, &r) < 0) {
       rc = -1;
       break;
     }

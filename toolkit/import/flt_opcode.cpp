@@ -7,12 +7,7 @@
 
 namespace {
 
-struct FltOpcodeRow {
-  int opcode;
-  int second;  // -1 none
-  int category;
-  const char *name;
-};
+using FltOpcodeRow = MglOpcodeRow;
 
 constexpr int N = FLT_CAT_NORMAL, I = FLT_CAT_IGNORED, O = FLT_CAT_OBSOLETE,
               S = FLT_CAT_INSIGNIFICANT, U = FLT_CAT_UNKNOWN;
@@ -128,13 +123,21 @@ const FltOpcodeRow flt_opcodes[] = {
     {126, -1, I, "curve"},
 };
 
+MglOpcodeLookup flt_lookup;
+
 const FltOpcodeRow *flt_row(int opcode) {
-  if (opcode >= 1 && opcode <= 126) {
-    const FltOpcodeRow &r = flt_opcodes[opcode - 1];
-    if (r.opcode == opcode) return &r;
+  if (!flt_lookup.rows)
+    mgl_opcode_build_lookup(flt_opcodes, int(sizeof flt_opcodes / sizeof flt_opcodes[0]),
+                            &flt_lookup);
+  const MglOpcodeLookup &l = flt_lookup;
+  if (opcode >= l.low[0] && opcode <= l.high[0]) {
+    int row = l.index[0][opcode - l.low[0]];
+    if (row >= 0) return &l.rows[row];
   }
-  for (const FltOpcodeRow &r : flt_opcodes)
-    if (r.second == opcode && r.second > 0) return &r;
+  if (opcode > 0 && opcode >= l.low[1] && opcode <= l.high[1]) {
+    int row = l.index[1][opcode - l.low[1]];
+    if (row >= 0) return &l.rows[row];
+  }
   return nullptr;
 }
 
@@ -162,4 +165,48 @@ const char *mgl_opcode_category_word(int category) {
   static const char *const words[] = {"unknown", "normal", "ignored", "obsolete",
                                       "ignored_and_insignificant"};
   return category >= 0 && category <= 4 ? words[category] : "uncategorized";
+}
+
+int mgl_opcode_build_lookup(const MglOpcodeRow *rows, int count, MglOpcodeLookup *out) {
+  mgl_opcode_free_lookup(out);
+  out->rows = rows;
+  int redundant = 0;
+  for (int column = 0; column < 2; column++) {
+    int low = 0, high = -1;
+    bool any = false;
+    for (int i = 0; i < count; i++) {
+      int v = column == 0 ? rows[i].opcode : rows[i].second;
+      if (v < 0 || (column == 1 && v == 0)) continue;
+      if (!any || v < low) low = v;
+      if (!any || v > high) high = v;
+      any = true;
+    }
+    if (low >= 1 && low <= 9) low = 0;
+    int span = any ? high - low + 1 : 0;
+    out->low[column] = low;
+    out->high[column] = any ? high : -1;
+    out->index[column] = static_cast<int *>(R_malloc(sizeof(int) * size_t(span > 0 ? span : 1)));
+    for (int k = 0; k < span; k++) out->index[column][k] = -1;
+    for (int i = 0; i < count; i++) {
+      int v = column == 0 ? rows[i].opcode : rows[i].second;
+      if (v < 0 || (column == 1 && v == 0)) continue;
+      int &slot = out->index[column][v - low];
+      if (slot >= 0) {
+        mgl_error(column == 0 ? "mgl: mg opcode table opcode %d has redundant entries: %d and %d\n"
+                              : "mgl: gg opcode table opcode %d has redundant entries: %d and %d\n",
+                  v, slot, i);
+        redundant++;
+        continue;  // the first row is kept
+      }
+      slot = i;
+    }
+  }
+  return redundant;
+}
+
+void mgl_opcode_free_lookup(MglOpcodeLookup *l) {
+  if (!l) return;
+  R_free(l->index[0]);
+  R_free(l->index[1]);
+  *l = MglOpcodeLookup{};
 }

@@ -294,7 +294,7 @@ void mgl_free_palettes() {
 int mgl_read_vertex_pool(FLT_File *f) {
   size_t base = f->pos;
   FLT_Rec head;
-  if (mgl_file_read_record(f, &head) < 0) {
+  if (mgl_file_next_record(f, &head) < 0) {
     mgl_error("error reading MultiGen vertex pool\n");
     return -1;
   }
@@ -310,7 +310,7 @@ int mgl_read_vertex_pool(FLT_File *f) {
     if (!((op >= FLT_OP_VERTEX_OLD_FIRST && op <= FLT_OP_VERTEX_OLD_LAST) ||
           (op >= FLT_OP_VERTEX_C && op <= FLT_OP_VERTEX_CT)))
       break;
-    if (mgl_file_skip_record(f) != 0) {
+    if (mgl_skip_record(f) != 0) {
       mgl_error("error reading MultiGen vertex pool\n");
       return -1;
     }
@@ -366,7 +366,7 @@ int mgl_vertex_decode(const FLT_Rec *rec, MglVertex *v) {
   }
   mgl_point_to_toolkit(x, y, z, v->pos);
   if (!finite3(v->pos)) {
-    mgl_warn("%s/v%d: invalid/inf floating value in vertex coord\n", path, 1);
+    mgl_warn("%s/v%d: invalid/inf floating value in vertex coord\n", path, mgl.vertex_number);
     for (float &c : v->pos)
       if (!std::isfinite(c)) c = 0.0f;
   }
@@ -374,7 +374,7 @@ int mgl_vertex_decode(const FLT_Rec *rec, MglVertex *v) {
     float n[3] = {flt_f32(rec, normal_off), flt_f32(rec, normal_off + 4),
                   flt_f32(rec, normal_off + 8)};
     if (!finite3(n)) {
-      mgl_warn("%s/v%d: invalid/inf floating value in vertex normal\n", path, 1);
+      mgl_warn("%s/v%d: invalid/inf floating value in vertex normal\n", path, mgl.vertex_number);
     } else {
       v->normal[0] = n[0];
       v->normal[1] = n[2];
@@ -385,7 +385,7 @@ int mgl_vertex_decode(const FLT_Rec *rec, MglVertex *v) {
   if (uv_off >= 0) {
     float u = flt_f32(rec, uv_off), w = flt_f32(rec, uv_off + 4);
     if (!std::isfinite(u) || !std::isfinite(w)) {
-      mgl_warn("%s/v%d: invalid/inf floating value in vertex txr coord\n", path, 1);
+      mgl_warn("%s/v%d: invalid/inf floating value in vertex txr coord\n", path, mgl.vertex_number);
     } else {
       v->uv[0] = u;
       v->uv[1] = w;

@@ -31,6 +31,7 @@ int read_vertex_list(const FLT_Rec *rec, MglPoly *p) {
   for (int off = 4; off + 4 <= rec->length; off += stride) {
     FLT_Rec vr;
     MglVertex v;
+    mgl.vertex_number = p->count + 1;
     if (mgl_pool_record(flt_u32(rec, off), &vr) != 0 || mgl_vertex_decode(&vr, &v) != 0) {
       bad = 1;
       continue;
@@ -100,19 +101,59 @@ void make_consistent(const PolyLook &look, MglPoly *p, const char *name) {
   mgl_warn("polygon %s: inconsistent vertex data:%s%s%s\n", name && *name ? name : mgl.name_path,
            shading ? " (shading)" : "", bad_normals ? " (normals)" : "",
            bad_uvs ? " (texture coordinates)" : "");
+  int flags = 0;
+  if (colors > 0 && (shading || colors == p->count)) flags |= MGL_VTX_COLOR;
+  if (uvs == p->count) flags |= MGL_VTX_TEXTURE;
+  if (normals == p->count) flags |= MGL_VTX_NORMALS;
+  if (shading) flags |= MGL_VTX_BAD_SHADING;
+  if (bad_normals) flags |= MGL_VTX_BAD_NORMALS;
+  if (bad_uvs) flags |= MGL_VTX_TEXTURE | MGL_VTX_BAD_TEXTURE;
+  memcpy(p->face_rgba, look.color, sizeof p->face_rgba);
+  mgl_vtx_adjust_vertex_data(flags, p);
+}
+
+}  // namespace
+
+void mgl_vtx_adjust_vertex_data(int new_flags, MglPoly *p) {
+  if (!p || p->count < 0 || p->count > p->capacity) {
+    mgl_warn("mgl_vtx_adjust_vertex_data: internal error 1\n");
+    return;
+  }
+  if (p->count > 0 && !p->v) {
+    mgl_warn("mgl_vtx_adjust_vertex_data: internal error 2\n");
+    return;
+  }
   for (int i = 0; i < p->count; i++) {
     MglVertex &v = p->v[i];
-    if (shading && !v.has_color) {
-      memcpy(v.rgba, look.color, sizeof v.rgba);
+    if (!(new_flags & MGL_VTX_COLOR)) {
+      v.has_color = 0;
+    } else if (!v.has_color) {
+      memcpy(v.rgba, p->face_rgba, sizeof v.rgba);
       v.has_color = 1;
     }
-    if (bad_normals) v.has_normal = 0;
-    if (bad_uvs && !v.has_uv) {
-      v.uv[0] = v.uv[1] = 0.0f;
+    if (!(new_flags & MGL_VTX_NORMALS)) {
+      v.has_normal = 0;
+    } else if (!v.has_normal) {
+      v.normal[0] = v.normal[1] = v.normal[2] = -1.0f;
+      v.has_normal = 1;
+    }
+    if (!(new_flags & MGL_VTX_TEXTURE)) {
+      v.has_uv = 0;
+    } else if (!v.has_uv) {
+      v.uv[0] = v.uv[1] = -1.0f;
       v.has_uv = 1;
     }
   }
+  // Normals of some vertices only: every vertex is left to the face's
+  // plane. Marked texture coordinates become (0, 0).
+  if (new_flags & MGL_VTX_BAD_NORMALS)
+    for (int i = 0; i < p->count; i++) p->v[i].has_normal = 0;
+  if (new_flags & MGL_VTX_BAD_TEXTURE)
+    for (int i = 0; i < p->count; i++)
+      if (p->v[i].uv[0] == -1.0f && p->v[i].uv[1] == -1.0f) p->v[i].uv[0] = p->v[i].uv[1] = 0.0f;
 }
+
+namespace {
 
 void transform_normal(const float *n, float *out) {
   float r[3];
@@ -213,12 +254,20 @@ void emit_vertex(const PolyLook &look, const MglVertex &v, const float *face_n) 
     tam_glNormal3fv(tam, n);
   }
   if (look.per_vertex_color && v.has_color) {
-    float c[4] = {v.rgba[0], v.rgba[1], v.rgba[2], look.color[3]};
-    if (look.lit) {
-      tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT_AND_DIFFUSE, c);
-    } else {
-      tam_glColor4fv(tam, c);
+    // A vertex colour is a colour entry of its own, made as the face's
+    // (its lit flag, material and transparency), and set as the face's
+    // is: only what differs from the entry current.
+    uint32_t packed = 0xff000000u;
+    for (int i = 0; i < 3; i++) {
+      float c = v.rgba[i] < 0.0f ? 0.0f : v.rgba[i] > 1.0f ? 1.0f : v.rgba[i];
+      packed |= uint32_t(std::lround(c * 255.0f)) << (8 * i);
     }
+    mgl.transparency = look.entry_transparency;
+    mgl.retain = look.entry_retain;
+    MglColor *entry = mgl_pack_color(-2, packed, look.entry_lit, look.entry_material);
+    mgl.transparency = 0.0f;
+    mgl.retain = 0;
+    mgl_set_color(entry, !look.lit);
   }
   if (look.texture) {
     float st[2] = {v.has_uv ? v.uv[0] : 0.0f, v.has_uv ? v.uv[1] : 0.0f};
@@ -238,6 +287,7 @@ void emit_polygon(const PolyLook &look, const MglPoly &p, bool count) {
     // Lines and points are not meshed: they go to the list at once, after
     // what the mesh builder holds.
     mgl_poly_flush();
+    mgl_color_cache_reset();
     if (look.no_depth) glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glColor4fv(look.color);
@@ -382,7 +432,7 @@ void billboard_face(const PolyLook &look, MglPoly *poly, int mode, const char *n
 int process_one(int subface_level) {
   FLT_File *f = mgl.file;
   FLT_Rec rec;
-  if (mgl_file_read_record(f, &rec) < 0) return -1;
+  if (mgl_file_next_record(f, &rec) < 0) return -1;
   char name[RX_NAME_SIZE];
   flt_text(&rec, 4, 8, name);
   MglPoly poly{};
@@ -397,15 +447,16 @@ int process_one(int subface_level) {
          (op >= FLT_OP_VERTEX_C && op <= FLT_OP_VERTEX_CT)) {
     FLT_Rec vr;
     MglVertex v;
-    if (mgl_file_read_record(f, &vr) < 0) {
+    if (mgl_file_next_record(f, &vr) < 0) {
       rc = -1;
       break;
     }
+    mgl.vertex_number = poly.count + 1;
     if (mgl_vertex_decode(&vr, &v) == 0) mgl_poly_add(&poly, v);
     op = mgl_get_rec_op(f);
   }
   if (rc == 0 && op == FLT_OP_PUSH) {
-    mgl_file_skip_record(f);
+    mgl_skip_record(f);
     int depth = 1;
     while (depth > 0 && rc == 0) {
       op = mgl_get_rec_op(f);
@@ -414,7 +465,7 @@ int process_one(int subface_level) {
         break;
       }
       FLT_Rec r;
-      if (mgl_file_read_record(f, &r) < 0) {
+      if (mgl_file_next_record(f, &r) < 0) {
         rc = -1;
         break;
       }
@@ -424,6 +475,7 @@ int process_one(int subface_level) {
         if (read_vertex_list(&r, &poly) != 0) rc = -1;
       } else if (depth == 1) {
         MglVertex v;
+        mgl.vertex_number = poly.count + 1;
         if (mgl_vertex_decode(&r, &v) == 0) mgl_poly_add(&poly, v);
       }
     }
@@ -463,11 +515,11 @@ int process_one(int subface_level) {
       glDepthMask(GL_FALSE);
       glDisable(GL_DEPTH_TEST);
     }
-    mgl_file_skip_record(f);
+    mgl_skip_record(f);
     for (;;) {
       op = mgl_get_rec_op(f);
       if (op == FLT_OP_POP_SUBFACE) {
-        mgl_file_skip_record(f);
+        mgl_skip_record(f);
         break;
       }
       if (op != FLT_OP_POLYGON || subface_level > 64 || process_one(subface_level + 1) != 0) {
@@ -512,7 +564,7 @@ void mgl_face_trailer(char *name, MglLinkState *merged, float *matrix, bool *hav
       // A face's own matrix moves its vertices (some writers place a
       // moved geode's faces so).
       FLT_Rec mr;
-      if (mgl_file_read_record(f, &mr) < 0) break;
+      if (mgl_file_next_record(f, &mr) < 0) break;
       float m[16];
       bool ok = true;
       for (int i = 0; i < 16; i++) {
@@ -527,10 +579,10 @@ void mgl_face_trailer(char *name, MglLinkState *merged, float *matrix, bool *hav
       }
     } else if (op != FLT_OP_LONG_ID) {
       // A vector or an old transformation is not used.
-      if (mgl_file_skip_record(f) != 0) break;
+      if (mgl_skip_record(f) != 0) break;
     } else {
       FLT_Rec lr;
-      if (mgl_file_read_record(f, &lr) < 0) break;
+      if (mgl_file_next_record(f, &lr) < 0) break;
       flt_text(&lr, 4, RX_NAME_SIZE - 1, name);
     }
     op = mgl_get_rec_op(f);
@@ -550,31 +602,35 @@ bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, Po
   int draw = flt_u8(rec, at(18));
   int light_mode = flt_u8(rec, at(48));
   int index = mgl.revision >= 1500 ? int(flt_u32(rec, at(68))) : flt_i16(rec, at(20));
+  uint32_t packed = 0;
   if ((flags & 0x40000000u) || mgl_link_on(merged, MGL_CODE_IGNORE_COLOR, 0)) {
-    look->color[0] = look->color[1] = look->color[2] = look->color[3] = 1.0f;
+    index = -1;  // white
   } else if (flags & 0x10000000u) {
-    uint32_t packed = flt_u32(rec, at(56));
-    look->color[0] = float(packed & 0xff) / 255.0f;
-    look->color[1] = float((packed >> 8) & 0xff) / 255.0f;
-    look->color[2] = float((packed >> 16) & 0xff) / 255.0f;
-    look->color[3] = 1.0f;
-  } else {
-    mgl_color_of_index(index, look->color);
+    // The face's packed colour is opaque: its alpha byte is not used.
+    packed = flt_u32(rec, at(56)) | 0xff000000u;
+    index = -2;
+  } else if (index < 0) {
+    index = -1;  // no index: white
   }
-  look->color[3] *= 1.0f - float(flt_u16(rec, at(40))) / 65535.0f;
   int mat = flt_i16(rec, at(30));
-  if (mat >= 0 && mat < mgl.material_count && mgl.materials[mat].used) {
+  if (mat >= 0 && mat < mgl.material_count && mgl.materials[mat].used)
     look->material = &mgl.materials[mat];
-    look->color[3] *= look->material->alpha;
-  }
   bool lighting = mgl_link_on(merged, MGL_CODE_LIGHTING, 1);
   bool lit_entry = mgl.set.poly_light_mode ? light_mode >= 2 : look->material != nullptr;
   look->lit = lighting && !mgl.unlit && lit_entry;
   // The entry is lit by the face's light mode: under mtl_retain it has
   // its named material even where the import turns lighting off, for the
   // game looks the names up and changes them.
-  look->entry = mgl_pack_color(look->color, lit_entry, look->material ? mat : -1, look->material,
-                               mgl_link_on(merged, MGL_CODE_MTL_RETAIN, 0));
+  mgl.transparency = float(flt_u16(rec, at(40))) / 65535.0f;
+  mgl.retain = mgl_link_on(merged, MGL_CODE_MTL_RETAIN, 0);
+  look->entry = mgl_pack_color(index, packed, lit_entry, look->material ? mat : -1);
+  look->entry_lit = lit_entry;
+  look->entry_material = look->material ? mat : -1;
+  look->entry_retain = mgl.retain;
+  look->entry_transparency = mgl.transparency;
+  mgl.transparency = 0.0f;
+  mgl.retain = 0;
+  memcpy(look->color, look->entry->rgba, sizeof look->color);
   // Ignoring colour ignores the vertices' colours as well as the face's.
   look->per_vertex_color =
       (light_mode == 1 || light_mode == 3) && !mgl_link_on(merged, MGL_CODE_IGNORE_COLOR, 0);
@@ -650,6 +706,7 @@ int mgl_poly_end() {
 }
 
 void mgl_poly_flush() {
+  mgl_color_cache_reset();
   if (!mgl.tam) return;
   tam_flush_mesh(mgl.tam);
   int faces = 0;
@@ -659,6 +716,7 @@ void mgl_poly_flush() {
 }
 
 void mgl_poly_free_colors() {
+  mgl_color_cache_reset();
   // The toolkit materials stay: the model's lists call them, by name, and
   // now that those lists are closed the materials' own lists are made.
   while (mgl.colors) {
@@ -714,6 +772,7 @@ void mgl_outline_flush(int mark) {
     // Smooth lines blended over the faces: the definition is drawn with
     // the transparent ones, after them.
     RX_obd_set_alpha_state(d, 1);
+    mgl_color_cache_reset();
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
@@ -758,8 +817,20 @@ void mgl_outline_free() {
 // Colour entries
 // ---------------------------------------------------------------------------
 
-MglColor *mgl_pack_color(const float *rgba, int lit, int material, const MglMaterial *m,
-                         int retain) {
+MglColor *mgl_pack_color(int index, uint32_t packed, int lit, int material) {
+  float rgba[4];
+  if (index == -2) {
+    for (int i = 0; i < 4; i++) rgba[i] = float((packed >> (8 * i)) & 0xff) / 255.0f;
+  } else {
+    mgl_color_of_index(index, rgba);
+  }
+  const MglMaterial *m = nullptr;
+  if (material >= 0 && material < mgl.material_count && mgl.materials[material].used)
+    m = &mgl.materials[material];
+  else
+    material = -1;
+  rgba[3] *= (m ? m->alpha : 1.0f) * (1.0f - mgl.transparency);
+  int retain = mgl.retain;
   MglColor *last = nullptr, *c = nullptr;
   int count = 0;
   for (MglColor *e = mgl.colors; e; e = e->next, count++) {
@@ -802,28 +873,74 @@ MglColor *mgl_pack_color(const float *rgba, int lit, int material, const MglMate
   return c;
 }
 
+void mgl_color_cache_reset() { mgl.color_cache.valid = 0; }
+
 int mgl_set_color(MglColor *c, int force) {
   if (!c) {
     mgl_warn("mgl_set_color: Color not defined in %s\n", mgl.file ? mgl.file->path : "");
     return -1;
   }
+  auto &k = mgl.color_cache;
+  // The entry already current: nothing to set.
+  if (k.valid && k.entry == c && k.forced == force) return 0;
   TAM *tam = mgl.tam;
-  if (!(c->flags & 1) || force) {
-    tam_glDisable(tam, GL_LIGHTING);
-    tam_glColor4fv(tam, c->rgba);
+  const int lit = (c->flags & 1) && !force ? 1 : 0;
+  if (!k.valid || k.lighting != lit) {
+    if (lit)
+      tam_glEnable(tam, GL_LIGHTING);
+    else
+      tam_glDisable(tam, GL_LIGHTING);
+  }
+  if (!k.valid) k.materials_valid = k.mtl_known = 0;
+  // Colour-material tracks the colour only for a lit entry that has no
+  // toolkit material of its own; a plain colour never feeds the material.
+  if (!lit) {
+    if (!k.valid || k.color_material) tam_glDisable(tam, GL_COLOR_MATERIAL);
+    k.color_material = 0;
+  } else if (!c->mtl) {
+    if (!k.valid || !k.color_material) tam_glEnable(tam, GL_COLOR_MATERIAL);
+    k.color_material = 1;
+  }
+  if (!lit) {
+    if (!k.valid || memcmp(k.color, c->rgba, sizeof k.color) != 0) tam_glColor4fv(tam, c->rgba);
+    memcpy(k.color, c->rgba, sizeof k.color);
   } else {
-    tam_glEnable(tam, GL_LIGHTING);
     // A named material is bound, so that changing it later changes the
-    // model; otherwise the colours go in by hand.
-    tam_RX_mtl_set_current(tam, c->mtl);
+    // model; otherwise the colours go in by hand, those that differ.
+    if (!k.valid || !k.mtl_known || k.mtl != c->mtl || c->mtl) {
+      tam_RX_mtl_set_current(tam, c->mtl);
+      k.materials_valid = 0;
+    }
+    k.mtl = c->mtl;
+    k.mtl_known = 1;
     if (!c->mtl) {
-      tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT, c->ambient);
-      tam_glMaterialfv(tam, GL_FRONT, GL_DIFFUSE, c->diffuse);
-      tam_glMaterialfv(tam, GL_FRONT, GL_SPECULAR, c->specular);
-      tam_glMaterialfv(tam, GL_FRONT, GL_EMISSION, c->emission);
-      tam_glMaterialf(tam, GL_FRONT, GL_SHININESS, c->shininess);
+      auto set = [&](unsigned pname, float *cached, const float *v) {
+        if (!k.materials_valid || memcmp(cached, v, 4 * sizeof(float)) != 0)
+          tam_glMaterialfv(tam, GL_FRONT, pname, v);
+        memcpy(cached, v, 4 * sizeof(float));
+      };
+      if (memcmp(c->ambient, c->diffuse, sizeof c->ambient) == 0 &&
+          (!k.materials_valid || memcmp(k.ambient, c->ambient, sizeof k.ambient) != 0 ||
+           memcmp(k.diffuse, c->diffuse, sizeof k.diffuse) != 0)) {
+        tam_glMaterialfv(tam, GL_FRONT, GL_AMBIENT_AND_DIFFUSE, c->ambient);
+        memcpy(k.ambient, c->ambient, sizeof k.ambient);
+        memcpy(k.diffuse, c->diffuse, sizeof k.diffuse);
+      } else {
+        set(GL_AMBIENT, k.ambient, c->ambient);
+        set(GL_DIFFUSE, k.diffuse, c->diffuse);
+      }
+      set(GL_SPECULAR, k.specular, c->specular);
+      set(GL_EMISSION, k.emission, c->emission);
+      if (!k.materials_valid || k.shininess != c->shininess)
+        tam_glMaterialf(tam, GL_FRONT, GL_SHININESS, c->shininess);
+      k.shininess = c->shininess;
+      k.materials_valid = 1;
     }
   }
+  k.valid = 1;
+  k.entry = c;
+  k.forced = force;
+  k.lighting = lit;
   if (!(c->flags & 2)) {
     RX_OBD *d = static_cast<RX_OBD *>(RXI_obd_inq_open(1));
     if (d) RX_obd_set_alpha_state(d, 1);
@@ -834,5 +951,6 @@ int mgl_set_color(MglColor *c, int force) {
 int mgl_set_color_index(int index, int lit, int force) {
   float rgba[4];
   mgl_color_of_index(index, rgba);
-  return mgl_set_color(mgl_pack_color(rgba, lit, -1, nullptr, 0), force);
+  (void)rgba;
+  return mgl_set_color(mgl_pack_color(index, 0, lit, -1), force);
 }

@@ -11,13 +11,36 @@ struct MglPoly {
   int count;
   int capacity;
   MglVertex *v;
+  float face_rgba[4];  // the face's colour, for vertices given none
 };
+
+// Polygon vertex data flags: what the vertices carry, and what was found
+// carried by some vertices and not by others.
+enum {
+  MGL_VTX_COLOR = 1 << 0,
+  MGL_VTX_NORMALS = 1 << 1,
+  MGL_VTX_TEXTURE = 1 << 2,
+  MGL_VTX_BAD_SHADING = 1 << 20,
+  MGL_VTX_BAD_NORMALS = 1 << 21,
+  MGL_VTX_BAD_TEXTURE = 1 << 22,
+};
+
+// Makes every stored vertex carry what the new flags say: a component
+// they drop is taken out of every vertex; one they add is given to the
+// vertices without it (the face's colour; normals and texture coordinates
+// as -1.0 markers). Then, for the inconsistency bits, normals of the
+// polygon's plane replace every vertex normal and marked texture
+// coordinates become (0, 0).
+void mgl_vtx_adjust_vertex_data(int new_flags, MglPoly *poly);
 
 // How a face is drawn, from its record and directives.
 struct PolyLook {
   float color[4];
   int lit;
   MglColor *entry;   // the face's colour entry
+  // What the face's entry was made with, for its vertices' own colours.
+  int entry_lit, entry_material, entry_retain;
+  float entry_transparency;
   int per_vertex_color;
   int smooth;
   int two_sided;

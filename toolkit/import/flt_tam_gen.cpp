@@ -452,7 +452,7 @@ void tam_gen_mesh_from_vertex(TAM *tam, TAM_Vertex *v) {
   strip[n++] = start->next;
   TAM_Corner *cp = start;  // corner of the polygon on the strip's edge
   const char *reason = nullptr;
-  const TAM_Vta *src = nullptr, *dst = nullptr;
+  const TAM_Vta *src = nullptr, *src_new = nullptr, *dst = nullptr, *dst_new = nullptr;
   for (;;) {
     mark(cp);
     mark(cp->next);
@@ -493,15 +493,23 @@ void tam_gen_mesh_from_vertex(TAM *tam, TAM_Vertex *v) {
     }
     if (match->vta != ps->vta || match->next->vta != qs->vta) {
       reason = "matching edge attributes differ";
-      src = match->vta != ps->vta ? ps->vta : qs->vta;
-      dst = match->vta != ps->vta ? match->vta : match->next->vta;
+      // The edge's two ends: the strip's corner against the matching one.
+      if (match->vta != ps->vta) {
+        src = ps->vta;
+        src_new = match->vta;
+      }
+      if (match->next->vta != qs->vta) {
+        dst = qs->vta;
+        dst_new = match->next->vta;
+      }
       break;
     }
     cp = match;
   }
   if (reason && tam_tst.trace_stop_reasons > 0) {
     tam_print("/*  %4d: %s */\n", n, reason);
-    if (src && dst) tam_gen_print_differences("source vertex", src, dst);
+    if (src && src_new) tam_gen_print_differences("source vertex", src, src_new);
+    if (dst && dst_new) tam_gen_print_differences("destination vertex", dst, dst_new);
   }
   tam_gen_emit_strip(tam, n, strip);
 }

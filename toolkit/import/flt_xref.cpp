@@ -154,7 +154,7 @@ void xref_trailer(float *matrix, int *have_matrix) {
     }
     if (op != FLT_OP_LONG_ID && op != FLT_OP_MATRIX) return;
     FLT_Rec r;
-    if (mgl_file_read_record(f, &r) < 0) return;
+    if (mgl_file_next_record(f, &r) < 0) return;
     if (op != FLT_OP_MATRIX) continue;
     float m[16];
     bool ok = true;
@@ -289,7 +289,7 @@ void mgl_xref_forget() {
 int mgl_xref_process() {
   FLT_Rec rec;
   int op = mgl.op;
-  if (mgl_file_read_record(mgl.file, &rec) < 0) return -1;
+  if (mgl_file_next_record(mgl.file, &rec) < 0) return -1;
   switch (op) {
     case FLT_OP_INSTANCE_DEF: return instance_def(&rec);
     case FLT_OP_INSTANCE_REF: return instance_ref(&rec);
@@ -336,7 +336,7 @@ int mgl_read_comments(char **text) {
   int read = 0;
   while (mgl.op == FLT_OP_COMMENT) {
     FLT_Rec r;
-    if (mgl_file_read_record(mgl.file, &r) < 0) {
+    if (mgl_file_next_record(mgl.file, &r) < 0) {
       // A broken comment ends the file: every reader's loop over the
       // records that follow a record stops there, none reads it again.
       mgl.file->pos = mgl.file->size;
@@ -351,12 +351,24 @@ int mgl_read_comments(char **text) {
     while (len > 0 && (piece[len - 1] == ' ' || piece[len - 1] == '\t' ||
                        piece[len - 1] == '\n' || piece[len - 1] == '\r'))
       piece[--len] = '\0';
+    read++;
+    // Text that is no directive ("#" and a further character after the
+    // leading blanks) is the modeller's own: listed, never parsed.
+    const char *lead = piece;
+    while (*lead == ' ' || *lead == '\t' || *lead == '\n' || *lead == '\r') lead++;
+    if (lead[0] != '#' || !lead[1]) {
+      if (len > 0 && mgl.request &&
+          (mgl.request->verbose == RX_CTL_ON || mgl.request->verbose == RX_CTL_ON_ALWAYS))
+        mgl_info("%s: %s\n", mgl.file->path, piece);
+      R_free(piece);
+      mgl_get_rec_op(mgl.file);
+      continue;
+    }
     size_t have = *text ? strlen(*text) : 0;
     *text = static_cast<char *>(R_realloc(*text, have + len + 2));
     if (have) (*text)[have++] = '\n';
     memcpy(*text + have, piece, len + 1);
     R_free(piece);
-    read++;
     mgl_get_rec_op(mgl.file);
   }
   return read ? 0 : -1;

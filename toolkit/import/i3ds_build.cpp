@@ -39,7 +39,7 @@ void i3ds_bounds_reset(I3dsState *s) {
 }
 
 void i3ds_node_matrices(I3dsState *s) {
-  i3ds_mstack_create(&s->mstack);
+  mstackCreate(&s->mstack);
   for (I3dsNode *n = s->node_head; n; n = n->next) {
     const float *origin = n->object ? n->object->origin : nullptr;
     float t[16], place[16];
@@ -51,14 +51,14 @@ void i3ds_node_matrices(I3dsState *s) {
       RXI_quat_to_euler(k->keys[0].value, rot);
     if (I3dsTrack *k = n->track[I3DS_TRACK_POS]; k && k->count > 0) memcpy(pos, k->keys[0].value, 12);
     i3ds_placement(sc, rot, pos, place);
-    i3ds_mstack_pop_to_tag(&s->mstack, n->parent);
-    i3ds_mstack_push(&s->mstack);
-    i3ds_mstack_multiply(&s->mstack, t);
-    i3ds_mstack_multiply(&s->mstack, place);
-    i3ds_mstack_set_tag(&s->mstack, n);
+    mstackPopToTag(&s->mstack, n->parent);
+    mstackPush(&s->mstack);
+    mstackMultiply(&s->mstack, t);
+    mstackMultiply(&s->mstack, place);
+    mstackSetTag(&s->mstack, n);
     if (s->structure && s->depth_limit >= 0 && s->depth_limit >= n->depth)
-      i3ds_mstack_load_identity(&s->mstack);
-    i3ds_mstack_top(&s->mstack, n->matrix, nullptr);
+      mstackLoadIdentity(&s->mstack);
+    mstackTop(&s->mstack, n->matrix, nullptr);
   }
 }
 
@@ -86,13 +86,15 @@ I3dsFacePair **i3ds_pairs(I3dsState *s, I3dsNode *only, int *count, I3dsFacePair
   }
   for (int64_t b = 0; b < total; b += I3DS_SORT_BLOCK) {
     int64_t left = total - b;
-    i3ds_shell_sort(int(left < I3DS_SORT_BLOCK ? left : I3DS_SORT_BLOCK), ptr + b,
+    mstackShellSort(int(left < I3DS_SORT_BLOCK ? left : I3DS_SORT_BLOCK), ptr + b,
                     i3ds_material_differs);
   }
   return ptr;
 }
 
-void i3ds_face_start(I3dsState *s) {
+}  // namespace
+
+void imp3dsEmitFaceStart(I3dsState *s) {
   if (s->mtl_retain) {
     RX_mtl_set_current(s->defmat);
   } else {
@@ -116,6 +118,8 @@ void i3ds_face_start(I3dsState *s) {
     if (s->smooth_point) glEnable(GL_POINT_SMOOTH);
   }
 }
+
+namespace {
 
 // The stored colours of a material; a retained one keeps them in its
 // toolkit material instead.
@@ -202,11 +206,51 @@ void i3ds_seam(float *c0, float *c1, float *c2) {
   }
 }
 
-void i3ds_emit_face(I3dsBuild *b, const I3dsFacePair *pair, bool restart) {
-  I3dsState *s = b->s;
+}  // namespace
+
+// One corner of a face: its texture coordinates from the scratch, its
+// smoothing normal (the face normal for mask 0), its position about the
+// node's pivot (placed by the node's matrix when the node is flattened);
+// the box grows and, with a surface, the point joins its pending polygon.
+void imp3dsEmitVertex(I3dsState *s, const I3dsFacePair *pair, int corner, int textured) {
+  const I3dsFace *f = pair->face;
+  const I3dsNode *n = pair->node;
+  const I3dsVertex *v = &n->object->vertices[f->v[corner]];
+  if (textured) glTexCoord2fv(s->uv[corner]);
+  float normal[3] = {f->normal[0], f->normal[1], f->normal[2]};
+  if (f->smoothing) {
+    float sum[3] = {0, 0, 0};
+    int used = 0;
+    for (const I3dsSmooth *e = &v->smooth; e; e = e->next)
+      if (e->mask & f->smoothing) {
+        for (int k = 0; k < 3; k++) sum[k] += e->sum[k];
+        used++;
+      }
+    if (used > 1) RX_vec_normalize(sum, sum);
+    if (used) memcpy(normal, sum, sizeof normal);
+  }
+  float pos[3];
+  for (int k = 0; k < 3; k++) pos[k] = v->pos[k] - n->pivot[k];
+  if (i3ds_flattened(s, n)) {
+    float r[3];
+    for (int c = 0; c < 3; c++)
+      r[c] = normal[0] * n->matrix[c] + normal[1] * n->matrix[4 + c] + normal[2] * n->matrix[8 + c];
+    RX_vec_normalize(r, normal);
+    i3ds_point_mul(pos, n->matrix, pos);
+  }
+  glNormal3fv(normal);
+  glVertex3fv(pos);
+  for (int k = 0; k < 3; k++) {
+    s->box[2 * k] = fminf(s->box[2 * k], pos[k]);
+    s->box[2 * k + 1] = fmaxf(s->box[2 * k + 1], pos[k]);
+  }
+  s->box_valid = 1;
+  if (s->geometry && s->surface) RXI_geo_add_face(s->surface, pos);
+}
+
+void imp3dsEmitFaces(I3dsState *s, const I3dsFacePair *pair, RX_OBD *receiver, int restart) {
   I3dsFace *f = pair->face;
-  I3dsNode *n = pair->node;
-  I3dsObject *o = n->object;
+  I3dsObject *o = pair->node->object;
   I3dsMaterial *m = f->material;
   if (m != s->last_material || restart) i3ds_material_change(s, m, restart);
   bool textured = i3ds_textured(s, m);
@@ -225,43 +269,12 @@ void i3ds_emit_face(I3dsBuild *b, const I3dsFacePair *pair, bool restart) {
     }
   }
   if (s->geometry && s->surface) RXI_geo_begin(s->surface);
-  bool flat = i3ds_flattened(s, n);
-  for (int i = 0; i < 3; i++) {
-    const I3dsVertex *v = &o->vertices[f->v[i]];
-    if (textured) glTexCoord2fv(s->uv[i]);
-    float normal[3] = {f->normal[0], f->normal[1], f->normal[2]};
-    if (f->smoothing) {
-      float sum[3] = {0, 0, 0};
-      int used = 0;
-      for (const I3dsSmooth *e = &v->smooth; e; e = e->next)
-        if (e->mask & f->smoothing) {
-          for (int k = 0; k < 3; k++) sum[k] += e->sum[k];
-          used++;
-        }
-      if (used > 1) RX_vec_normalize(sum, sum);
-      if (used) memcpy(normal, sum, sizeof normal);
-    }
-    float pos[3];
-    for (int k = 0; k < 3; k++) pos[k] = v->pos[k] - n->pivot[k];
-    if (flat) {
-      float r[3];
-      for (int c = 0; c < 3; c++)
-        r[c] = normal[0] * n->matrix[c] + normal[1] * n->matrix[4 + c] + normal[2] * n->matrix[8 + c];
-      RX_vec_normalize(r, normal);
-      i3ds_point_mul(pos, n->matrix, pos);
-    }
-    glNormal3fv(normal);
-    glVertex3fv(pos);
-    for (int k = 0; k < 3; k++) {
-      s->box[2 * k] = fminf(s->box[2 * k], pos[k]);
-      s->box[2 * k + 1] = fmaxf(s->box[2 * k + 1], pos[k]);
-    }
-    s->box_valid = 1;
-    if (s->geometry && s->surface) RXI_geo_add_vertex(s->surface, pos);
-  }
+  for (int i = 0; i < 3; i++) imp3dsEmitVertex(s, pair, i, textured);
   if (s->geometry && s->surface) RXI_geo_end(s->surface);
-  RX_obd_add_count(b->receiver, 5, 1);
+  RX_obd_add_count(receiver, 5, 1);
 }
+
+namespace {
 
 void i3ds_set_bounds(I3dsState *s, RX_OBD *d) {
   if (s->box_valid) {
@@ -324,7 +337,7 @@ int i3ds_build(I3dsState *s, RX_OBD **top_out) {
     RX_geo_create_named(gname, &s->surface);
     i3ds_tie_surface(s, b.top);
   }
-  i3ds_face_start(s);
+  imp3dsEmitFaceStart(s);
   i3ds_bounds_reset(s);
 
   I3dsFacePair *store = nullptr, **all = nullptr;
@@ -338,7 +351,8 @@ int i3ds_build(I3dsState *s, RX_OBD **top_out) {
       int count = 0;
       I3dsFacePair *own = nullptr;
       I3dsFacePair **pairs = i3ds_pairs(s, n, &count, &own);
-      for (int i = 0; i < count; i++) i3ds_emit_face(&b, pairs[i], i % I3DS_SORT_BLOCK == 0);
+      for (int i = 0; i < count; i++)
+        imp3dsEmitFaces(s, pairs[i], b.receiver, i % I3DS_SORT_BLOCK == 0);
       R_free(pairs);
       R_free(own);
       if (s->prim_open) glEnd();
@@ -351,7 +365,7 @@ int i3ds_build(I3dsState *s, RX_OBD **top_out) {
       b.receiver = b.xform;
       int count = n->object ? n->object->face_count : 0;
       for (int i = 0; i < count && next < all_count; i++, next++)
-        i3ds_emit_face(&b, all[next], next % I3DS_SORT_BLOCK == 0);
+        imp3dsEmitFaces(s, all[next], b.receiver, next % I3DS_SORT_BLOCK == 0);
     }
   }
   R_free(all);
@@ -378,7 +392,7 @@ int i3ds_build(I3dsState *s, RX_OBD **top_out) {
     }
   }
   RX_obd_set_sort_class(b.top, r ? r->drawing_order : 100);
-  if (s->structure) i3ds_build_paths(s);
+  if (s->structure) imp3dsBuildPaths(s);
   *top_out = b.top;
   return 0;
 }

@@ -31,7 +31,7 @@ void i3ds_options(I3dsState *s, const RX_ImportRequest *r) {
 
 }  // namespace
 
-void i3ds_free_state(I3dsState *s) {
+void imp3dsFreeState(I3dsState *s) {
   if (!s) return;
   if (s->reader.stream) fclose(s->reader.stream);
   i3ds_free_nodes(s);
@@ -72,21 +72,21 @@ int RXI_imp_import_3ds(RX_ImportRequest *request, RX_ImportStatus *status) {
                     "%sImporting 3D Studio file: %s as %s\n", R_msg_inq_prefix(), s->reader.path,
                     s->def_name);
 
-  int rc = i3ds_open_file(s);
-  if (rc == 0) rc = i3ds_read_chunks(s, 0x4D4D);
-  i3ds_close_file(s);
+  int rc = imp3dsOpenFile(s);
+  if (rc == 0) rc = imp3dsReadChunks(s, 0x4D4D);
+  imp3dsCloseFile(s);
   if (rc == 0) {
     i3ds_default_nodes(s);
-    rc = i3ds_init_state(s);
+    rc = imp3dsInitState(s);
   }
-  if (rc == 0) rc = i3ds_default_material(s);
-  if (rc == 0) rc = i3ds_create_textures(s);
-  if (rc == 0) rc = i3ds_build_transforms(s);
-  if (rc == 0) rc = i3ds_smooth_normals(s);
+  if (rc == 0) rc = imp3dsDefaultMaterial(s);
+  if (rc == 0) rc = imp3dsCreateTextures(s);
+  if (rc == 0) rc = imp3dsBuildTransforms(s);
+  if (rc == 0) rc = imp3dsSmoothNormals(s);
   if (rc != 0) {
     R_msg_print_flags(s->messages, R_MSG_SEV_ERROR, 0, R_MSG_FLAG_SUPPRESS_PREFIX, "%s%s\n",
                       R_msg_inq_prefix(), "unable to process 3ds file\n");
-    i3ds_free_state(s);
+    imp3dsFreeState(s);
     return -1;
   }
   RX_OBD *top = nullptr;
@@ -97,6 +97,6 @@ int RXI_imp_import_3ds(RX_ImportRequest *request, RX_ImportStatus *status) {
     if (size_t(status->size) >= offsetof(RX_ImportStatus, definition) + sizeof(void *))
       status->definition = top;
   }
-  i3ds_free_state(s);
+  imp3dsFreeState(s);
   return 0;
 }

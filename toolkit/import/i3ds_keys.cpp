@@ -28,7 +28,7 @@ void i3ds_ancestry_pop(I3dsState *s) {
 
 }  // namespace
 
-int i3ds_read_node_header(I3dsState *s, const I3dsChunk *) {
+int imp3dsReadNodeHeader(I3dsState *s, const I3dsChunk *) {
   char name[I3DS_OBJ_NAME];
   uint16_t flags, flags2, parent;
   if (i3ds_rd_str(s, name, sizeof name) != 0 || i3ds_rd_u16(s, &flags) != 0 ||
@@ -96,14 +96,14 @@ int i3ds_read_node_id(I3dsState *s, const I3dsChunk *) {
   return 0;
 }
 
-int i3ds_read_instance_name(I3dsState *s, const I3dsChunk *) {
+int imp3dsReadInstanceName(I3dsState *s, const I3dsChunk *) {
   char name[I3DS_OBJ_NAME];
   if (i3ds_rd_str(s, name, sizeof name) != 0) return -1;
   if (s->current_node) memcpy(s->current_node->name, name, sizeof name);
   return 0;
 }
 
-int i3ds_read_pivot(I3dsState *s, const I3dsChunk *) {
+int imp3dsReadPivot(I3dsState *s, const I3dsChunk *) {
   float p[3];
   for (float &v : p)
     if (i3ds_rd_f32(s, &v) != 0) return -1;
@@ -137,31 +137,37 @@ int i3ds_read_track(I3dsState *s, int kind) {
   if (i3ds_rd_u16(s, &flags) != 0 || i3ds_rd_u32(s, &skip) != 0 || i3ds_rd_u32(s, &skip) != 0 ||
       i3ds_rd_u32(s, &count) != 0)
     return -1;
-  // The smallest key is a frame, a flags word and the value.
+  // The smallest key is a frame, a flags word and the value: no more keys
+  // than that fit the chunk are made room for.
   int64_t least = 4 + 2 + (kind == I3DS_TRACK_ROT ? 16 : 12);
-  if (int64_t(count) * least > i3ds_chunk_left(s)) {
-    i3ds_report(s, "key count larger than the track");
-    return -1;
-  }
+  int64_t room = i3ds_chunk_left(s) / least;
+  uint32_t made = int64_t(count) > room ? uint32_t(room) : count;
   I3dsTrack *t = static_cast<I3dsTrack *>(R_calloc(1, sizeof(I3dsTrack)));
   t->flags = flags;
-  t->keys = static_cast<I3dsKey *>(R_calloc(count ? count : 1, sizeof(I3dsKey)));
+  t->keys = static_cast<I3dsKey *>(R_calloc(made ? made : 1, sizeof(I3dsKey)));
   i3ds_track_free(n->track[kind]);
   n->track[kind] = t;
+  // A key the chunk cuts short, or a count beyond the chunk, ends the
+  // track with the keys read whole; the import goes on after the chunk.
   for (uint32_t i = 0; i < count; i++) {
-    I3dsKey *k = &t->keys[i];
-    uint16_t spline;
-    if (i3ds_rd_u32(s, &k->frame) != 0 || i3ds_rd_u16(s, &spline) != 0) return -1;
-    float *tcb[3] = {&k->tension, &k->continuity, &k->bias};
-    for (int b = 0; b < 3; b++)
-      if ((spline & (1 << b)) && i3ds_rd_f32(s, tcb[b]) != 0) return -1;
-    for (int b = 3; b < 5; b++)
-      if ((spline & (1 << b)) && i3ds_rd_u32(s, &skip) != 0) return -1;
-    if (kind == I3DS_TRACK_ROT) {
-      if (i3ds_rd_f32(s, &k->value[3]) != 0) return -1;
+    if (i == made) {
+      i3ds_report(s, "key count larger than the track: the track ends at its last whole key");
+      break;
     }
-    for (int c = 0; c < 3; c++)
-      if (i3ds_rd_f32(s, &k->value[c]) != 0) return -1;
+    I3dsKey k{};
+    uint16_t spline;
+    if (i3ds_rd_u32(s, &k.frame) != 0 || i3ds_rd_u16(s, &spline) != 0) break;
+    float *tcb[3] = {&k.tension, &k.continuity, &k.bias};
+    bool whole = true;
+    for (int b = 0; b < 3 && whole; b++)
+      if ((spline & (1 << b)) && i3ds_rd_f32(s, tcb[b]) != 0) whole = false;
+    for (int b = 3; b < 5 && whole; b++)
+      if ((spline & (1 << b)) && i3ds_rd_u32(s, &skip) != 0) whole = false;
+    if (whole && kind == I3DS_TRACK_ROT && i3ds_rd_f32(s, &k.value[3]) != 0) whole = false;
+    for (int c = 0; c < 3 && whole; c++)
+      if (i3ds_rd_f32(s, &k.value[c]) != 0) whole = false;
+    if (!whole) break;
+    t->keys[i] = k;
     t->count = int32_t(i + 1);
   }
   return 0;
@@ -169,13 +175,13 @@ int i3ds_read_track(I3dsState *s, int kind) {
 
 }  // namespace
 
-int i3ds_read_position_track(I3dsState *s, const I3dsChunk *) {
+int imp3dsReadPositionTrack(I3dsState *s, const I3dsChunk *) {
   return i3ds_read_track(s, I3DS_TRACK_POS);
 }
-int i3ds_read_rotation_track(I3dsState *s, const I3dsChunk *) {
+int imp3dsReadRotationTrack(I3dsState *s, const I3dsChunk *) {
   return i3ds_read_track(s, I3DS_TRACK_ROT);
 }
-int i3ds_read_scale_track(I3dsState *s, const I3dsChunk *) {
+int imp3dsReadScaleTrack(I3dsState *s, const I3dsChunk *) {
   return i3ds_read_track(s, I3DS_TRACK_SCL);
 }
 
@@ -214,8 +220,10 @@ void i3ds_place_of(RX_OBD *d, float *m) {
   i3ds_placement(sc, r, p, m);
 }
 
+}  // namespace
+
 // A static node's definition takes its wrapper's placement and replaces it.
-void i3ds_fold_node(I3dsNode *n) {
+void imp3dsFoldNode(I3dsNode *n) {
   RX_OBD *d = n->definition, *w = n->artic, *g = nullptr;
   if (!d || !w || RX_obd_inq_parent(w, &g) != 0 || !g) return;
   float md[16], mw[16], m[16];
@@ -234,6 +242,8 @@ void i3ds_fold_node(I3dsNode *n) {
   RX_obd_set_rotation(d, r[0], r[1], r[2]);
 }
 
+namespace {
+
 void i3ds_first_keys(I3dsNode *n, RX_OBD *d) {
   if (I3dsTrack *t = n->track[I3DS_TRACK_POS]; t && t->count > 0)
     RX_obd_set_position(d, t->keys[0].value[0], t->keys[0].value[1], t->keys[0].value[2]);
@@ -248,7 +258,7 @@ void i3ds_first_keys(I3dsNode *n, RX_OBD *d) {
 
 }  // namespace
 
-int i3ds_build_paths(I3dsState *s) {
+int imp3dsBuildPaths(I3dsState *s) {
   for (I3dsNode *n = s->node_head; n; n = n->next) {
     if (!n->own_defs || !n->definition) continue;
     // A track of 0 keys (some writers give every node one of each kind)
@@ -258,7 +268,7 @@ int i3ds_build_paths(I3dsState *s) {
       if (t && t->count > 1) animated = true;
     i3ds_first_keys(n, n->definition);
     if (!animated) {
-      i3ds_fold_node(n);
+      imp3dsFoldNode(n);
       continue;
     }
     RX_PAT *path = nullptr;

@@ -178,46 +178,57 @@ struct I3dsState {
 };
 
 // Reading.
-int i3ds_open_file(I3dsState *s);
-int i3ds_read_chunks(I3dsState *s, uint16_t parent);
-void i3ds_close_file(I3dsState *s);
+int imp3dsOpenFile(I3dsState *s);
+int imp3dsReadChunks(I3dsState *s, uint16_t parent);
+// The header of the chunk at the reader's position into c (its position,
+// id and length); -1 when the file ends inside it.
+int imp3dsReadChunkHeader(I3dsState *s, I3dsChunk *c);
+void imp3dsCloseFile(I3dsState *s);
 // Bytes left in the chunk being read (from the reader's position).
 int64_t i3ds_chunk_left(const I3dsState *s);
-void i3ds_free_state(I3dsState *s);
+void imp3dsFreeState(I3dsState *s);
 
 // Handler signature of the chunk table.
 typedef int (*I3dsHandler)(I3dsState *s, const I3dsChunk *chunk);
 
 // Key-frame handlers.
-int i3ds_read_node_header(I3dsState *s, const I3dsChunk *c);
-int i3ds_read_instance_name(I3dsState *s, const I3dsChunk *c);
+int imp3dsReadNodeHeader(I3dsState *s, const I3dsChunk *c);
+int imp3dsReadInstanceName(I3dsState *s, const I3dsChunk *c);
 int i3ds_read_node_id(I3dsState *s, const I3dsChunk *c);
-int i3ds_read_pivot(I3dsState *s, const I3dsChunk *c);
-int i3ds_read_position_track(I3dsState *s, const I3dsChunk *c);
-int i3ds_read_rotation_track(I3dsState *s, const I3dsChunk *c);
-int i3ds_read_scale_track(I3dsState *s, const I3dsChunk *c);
+int imp3dsReadPivot(I3dsState *s, const I3dsChunk *c);
+int imp3dsReadPositionTrack(I3dsState *s, const I3dsChunk *c);
+int imp3dsReadRotationTrack(I3dsState *s, const I3dsChunk *c);
+int imp3dsReadScaleTrack(I3dsState *s, const I3dsChunk *c);
 void i3ds_default_nodes(I3dsState *s);
-int i3ds_build_paths(I3dsState *s);
+int imp3dsBuildPaths(I3dsState *s);
+// Folds a static node's definition into its parent, its articulation
+// wrapper freed.
+void imp3dsFoldNode(I3dsNode *n);
 
 // Mesh steps.
-int i3ds_init_state(I3dsState *s);
-int i3ds_default_material(I3dsState *s);
-int i3ds_create_textures(I3dsState *s);
-int i3ds_build_transforms(I3dsState *s);
-int i3ds_smooth_normals(I3dsState *s);
+int imp3dsInitState(I3dsState *s);
+int imp3dsDefaultMaterial(I3dsState *s);
+int imp3dsCreateTextures(I3dsState *s);
+int imp3dsBuildTransforms(I3dsState *s);
+int imp3dsSmoothNormals(I3dsState *s);
 int i3ds_build(I3dsState *s, RX_OBD **top);
+// Face emission: the global GL state, one face pair into the receiving
+// definition (restart: its material is emitted again), one corner of it.
+void imp3dsEmitFaceStart(I3dsState *s);
+void imp3dsEmitFaces(I3dsState *s, const I3dsFacePair *pair, RX_OBD *receiver, int restart);
+void imp3dsEmitVertex(I3dsState *s, const I3dsFacePair *pair, int corner, int textured);
 
 // Matrix stack.
-void i3ds_mstack_create(I3dsMatrixStack *ms);
-int i3ds_mstack_push(I3dsMatrixStack *ms);
-int i3ds_mstack_pop(I3dsMatrixStack *ms);
-void i3ds_mstack_pop_to_tag(I3dsMatrixStack *ms, void *tag);
-void i3ds_mstack_multiply(I3dsMatrixStack *ms, const float *x);
-void i3ds_mstack_load_identity(I3dsMatrixStack *ms);
-void i3ds_mstack_set_tag(I3dsMatrixStack *ms, void *tag);
-void i3ds_mstack_top(const I3dsMatrixStack *ms, float *m, void **tag);
+void mstackCreate(I3dsMatrixStack *ms);
+int mstackPush(I3dsMatrixStack *ms);
+int mstackPop(I3dsMatrixStack *ms);
+void mstackPopToTag(I3dsMatrixStack *ms, void *tag);
+void mstackMultiply(I3dsMatrixStack *ms, const float *x);
+void mstackLoadIdentity(I3dsMatrixStack *ms);
+void mstackSetTag(I3dsMatrixStack *ms, void *tag);
+void mstackTop(const I3dsMatrixStack *ms, float *m, void **tag);
 typedef int (*I3dsPairCompare)(const I3dsFacePair *a, const I3dsFacePair *b);
-void i3ds_shell_sort(int count, I3dsFacePair **pairs, I3dsPairCompare compare);
+void mstackShellSort(int count, I3dsFacePair **pairs, I3dsPairCompare compare);
 
 // Row-vector helpers: out = p x M (with divide), out = A x B.
 void i3ds_point_mul(const float *p, const float *m, float *out);

@@ -31,12 +31,12 @@ void i3ds_placement(const float *scale, const float *angles, const float *pos, f
   RXI_mat_transform_point(scale, angles, pos, m);
 }
 
-void i3ds_mstack_create(I3dsMatrixStack *ms) {
+void mstackCreate(I3dsMatrixStack *ms) {
   memset(ms, 0, sizeof *ms);
   RXI_mat_identity(ms->m[0]);
 }
 
-int i3ds_mstack_push(I3dsMatrixStack *ms) {
+int mstackPush(I3dsMatrixStack *ms) {
   if (ms->top >= I3DS_MSTACK_LEVELS - 1) return -1;
   memcpy(ms->m[ms->top + 1], ms->m[ms->top], sizeof ms->m[0]);
   ms->tag[ms->top + 1] = ms->tag[ms->top];
@@ -44,7 +44,7 @@ int i3ds_mstack_push(I3dsMatrixStack *ms) {
   return 0;
 }
 
-int i3ds_mstack_pop(I3dsMatrixStack *ms) {
+int mstackPop(I3dsMatrixStack *ms) {
   if (ms->top == 0) {
     RXI_mat_identity(ms->m[0]);
     return -1;
@@ -53,25 +53,25 @@ int i3ds_mstack_pop(I3dsMatrixStack *ms) {
   return 0;
 }
 
-void i3ds_mstack_pop_to_tag(I3dsMatrixStack *ms, void *tag) {
+void mstackPopToTag(I3dsMatrixStack *ms, void *tag) {
   while (ms->tag[ms->top] != tag)
-    if (i3ds_mstack_pop(ms) != 0) break;
+    if (mstackPop(ms) != 0) break;
 }
 
-void i3ds_mstack_multiply(I3dsMatrixStack *ms, const float *x) {
+void mstackMultiply(I3dsMatrixStack *ms, const float *x) {
   i3ds_mat_mul(x, ms->m[ms->top], ms->m[ms->top]);
 }
 
-void i3ds_mstack_load_identity(I3dsMatrixStack *ms) { RXI_mat_identity(ms->m[ms->top]); }
+void mstackLoadIdentity(I3dsMatrixStack *ms) { RXI_mat_identity(ms->m[ms->top]); }
 
-void i3ds_mstack_set_tag(I3dsMatrixStack *ms, void *tag) { ms->tag[ms->top] = tag; }
+void mstackSetTag(I3dsMatrixStack *ms, void *tag) { ms->tag[ms->top] = tag; }
 
-void i3ds_mstack_top(const I3dsMatrixStack *ms, float *m, void **tag) {
+void mstackTop(const I3dsMatrixStack *ms, float *m, void **tag) {
   if (m) memcpy(m, ms->m[ms->top], sizeof ms->m[0]);
   if (tag) *tag = ms->tag[ms->top];
 }
 
-void i3ds_shell_sort(int count, I3dsFacePair **pairs, I3dsPairCompare compare) {
+void mstackShellSort(int count, I3dsFacePair **pairs, I3dsPairCompare compare) {
   int gap = 1;
   while (3 * gap + 1 < count / 9) gap = 3 * gap + 1;
   for (; gap > 0; gap /= 3) {

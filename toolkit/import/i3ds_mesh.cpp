@@ -14,7 +14,7 @@
 // The record every face without a material draws with; reset per import.
 I3dsMaterial i3ds_default_record;
 
-int i3ds_init_state(I3dsState *s) {
+int imp3dsInitState(I3dsState *s) {
   I3dsMaterial *d = &i3ds_default_record;
   memset(d, 0, sizeof *d);
   for (int i = 0; i < 3; i++) {
@@ -30,10 +30,9 @@ int i3ds_init_state(I3dsState *s) {
   return 0;
 }
 
-int i3ds_default_material(I3dsState *s) {
+int imp3dsDefaultMaterial(I3dsState *s) {
   if (!s->mtl_retain) return 0;
-  // One "defmat" serves every import rather than a new one each time.
-  if (RX_mtl_inq_by_name("defmat", &s->defmat) == 0 && s->defmat) return 0;
+  // Every import makes its own "defmat".
   if (RX_mtl_create(&s->defmat) != 0) return 0;
   const float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f}, diffuse[4] = {1, 1, 1, 1};
   RX_mtl_set_name(s->defmat, "defmat");
@@ -57,7 +56,7 @@ void i3ds_texture_spec(const I3dsState *s, const char *file, char *spec, size_t 
 
 }  // namespace
 
-int i3ds_create_textures(I3dsState *s) {
+int imp3dsCreateTextures(I3dsState *s) {
   if (!s->texture) return 0;
   for (I3dsMaterial *m = s->materials; m; m = m->next) {
     if (!m->texture[0]) continue;
@@ -175,7 +174,7 @@ void i3ds_convert_node(I3dsNode *n, const float *unit) {
 
 }  // namespace
 
-int i3ds_build_transforms(I3dsState *s) {
+int imp3dsBuildTransforms(I3dsState *s) {
   float factor = 1.0f;
   int code = 0;
   RX_sys_inq_units(&factor, &code);
@@ -188,7 +187,7 @@ int i3ds_build_transforms(I3dsState *s) {
   return 0;
 }
 
-int i3ds_smooth_normals(I3dsState *s) {
+int imp3dsSmoothNormals(I3dsState *s) {
   for (I3dsObject *o = s->objects; o; o = o->next) {
     for (int f = 0; f < o->face_count; f++) {
       I3dsFace *face = &o->faces[f];

@@ -420,30 +420,30 @@ const I3dsRow IMP3DS_CHUNK_TABLE[] = {
     {0x4D4D, 0xB000, nullptr},
     {0xB000, 0xB008, h_skip8},
     {0xB000, 0xB002, nullptr},
-    {0xB002, 0xB010, i3ds_read_node_header},
-    {0xB002, 0xB011, i3ds_read_instance_name},
-    {0xB002, 0xB013, i3ds_read_pivot},
+    {0xB002, 0xB010, imp3dsReadNodeHeader},
+    {0xB002, 0xB011, imp3dsReadInstanceName},
+    {0xB002, 0xB013, imp3dsReadPivot},
     {0xB002, 0xB014, nullptr},
-    {0xB002, 0xB020, i3ds_read_position_track},
-    {0xB002, 0xB021, i3ds_read_rotation_track},
-    {0xB002, 0xB022, i3ds_read_scale_track},
+    {0xB002, 0xB020, imp3dsReadPositionTrack},
+    {0xB002, 0xB021, imp3dsReadRotationTrack},
+    {0xB002, 0xB022, imp3dsReadScaleTrack},
     {0xB000, 0xB003, nullptr},
-    {0xB003, 0xB010, i3ds_read_node_header},
-    {0xB003, 0xB020, i3ds_read_position_track},
+    {0xB003, 0xB010, imp3dsReadNodeHeader},
+    {0xB003, 0xB020, imp3dsReadPositionTrack},
     {0xB003, 0xB023, nullptr},
     {0xB003, 0xB024, nullptr},
     {0xB000, 0xB004, nullptr},
-    {0xB004, 0xB010, i3ds_read_node_header},
-    {0xB004, 0xB020, i3ds_read_position_track},
+    {0xB004, 0xB010, imp3dsReadNodeHeader},
+    {0xB004, 0xB020, imp3dsReadPositionTrack},
     {0xB000, 0xB005, nullptr},
-    {0xB005, 0xB010, i3ds_read_node_header},
-    {0xB005, 0xB020, i3ds_read_position_track},
+    {0xB005, 0xB010, imp3dsReadNodeHeader},
+    {0xB005, 0xB020, imp3dsReadPositionTrack},
     {0xB000, 0xB007, nullptr},
-    {0xB007, 0xB010, i3ds_read_node_header},
-    {0xB007, 0xB020, i3ds_read_position_track},
+    {0xB007, 0xB010, imp3dsReadNodeHeader},
+    {0xB007, 0xB020, imp3dsReadPositionTrack},
     {0xB000, 0xB006, nullptr},
-    {0xB006, 0xB010, i3ds_read_node_header},
-    {0xB006, 0xB020, i3ds_read_position_track},
+    {0xB006, 0xB010, imp3dsReadNodeHeader},
+    {0xB006, 0xB020, imp3dsReadPositionTrack},
     // Colours and percentages in float form, as other writers store them.
     {0xA020, 0x0010, h_diffuse_f},
     {0xA010, 0x0010, h_ambient_f},
@@ -499,18 +499,12 @@ int i3ds_walk(I3dsState *s, uint16_t parent, int64_t limit) {
     return -1;
   }
   I3dsChunk c;
-  c.position = s->reader.position;
-  int16_t id = 0;
-  int32_t length = 0;
-  bool cut = R_bin_read_short(&s->reader, &id) != 0 || R_bin_read_int(&s->reader, &length) != 0;
-  if (cut) {
+  if (imp3dsReadChunkHeader(s, &c) != 0) {
     // Only the first header may be cut short: the model is then empty.
     if (s->walk_depth == 0) return 0;
     i3ds_error(s, "chunk header cut short", parent);
     return -1;
   }
-  c.id = uint16_t(id);
-  c.length = uint32_t(length);
   if (c.position + 6 > limit ||
       (c.length != 0 && (c.length < 6 || c.position + int64_t(c.length) > limit))) {
     i3ds_error(s, "chunk length does not fit its container", c.id);
@@ -548,11 +542,21 @@ int i3ds_walk(I3dsState *s, uint16_t parent, int64_t limit) {
 
 }  // namespace
 
-int i3ds_read_chunks(I3dsState *s, uint16_t parent) {
+int imp3dsReadChunkHeader(I3dsState *s, I3dsChunk *c) {
+  c->position = s->reader.position;
+  int16_t id = 0;
+  int32_t length = 0;
+  bool cut = R_bin_read_short(&s->reader, &id) != 0 || R_bin_read_int(&s->reader, &length) != 0;
+  c->id = uint16_t(id);
+  c->length = uint32_t(length);
+  return cut ? -1 : 0;
+}
+
+int imp3dsReadChunks(I3dsState *s, uint16_t parent) {
   return i3ds_walk(s, parent, s->file_size);
 }
 
-int i3ds_open_file(I3dsState *s) {
+int imp3dsOpenFile(I3dsState *s) {
   FILE *fp = fopen(s->reader.path, "rb");
   if (!fp) {
     R_msg_print_flags(s->messages, R_MSG_SEV_ERROR, 0, R_MSG_FLAG_SUPPRESS_PREFIX,
@@ -579,7 +583,7 @@ int i3ds_open_file(I3dsState *s) {
   return 0;
 }
 
-void i3ds_close_file(I3dsState *s) {
+void imp3dsCloseFile(I3dsState *s) {
   if (s->reader.stream) fclose(s->reader.stream);
   s->reader.stream = nullptr;
 }

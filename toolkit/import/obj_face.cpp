@@ -12,10 +12,12 @@
 namespace {
 
 // Element of an index (1-based, or negative from the end); -1 when it
-// names nothing.
+// names nothing. The count is negated, never the index: the most negative
+// long has no positive.
 int obj_index(long i, int count) {
+  if (count <= 0) return -1;
   if (i > 0 && i <= count) return int(i - 1);
-  if (i < 0 && -i <= count) return int(count + i);
+  if (i < 0 && i >= -long(count)) return int(count + i);
   return -1;
 }
 
@@ -67,7 +69,10 @@ void obj_bind_material(const ObjRead *r, ObjMaterial *m) {
   }
 }
 
-void obj_build_object(ObjRead *r, const ObjFace *f, ObjMaterial *m) {
+}  // namespace
+
+void impBuildObject(const ObjFace *f, ObjMaterial *m) {
+  ObjRead *r = obj_reading;
   float fn[3] = {0, 0, 0};
   if (!f->has_normals) {
     float a[3], b[3];
@@ -87,7 +92,7 @@ void obj_build_object(ObjRead *r, const ObjFace *f, ObjMaterial *m) {
     if (m->texture) glTexCoord2fv(f->has_uv ? f->uv[i] : zero);
     glNormal3fv(f->has_normals ? f->normal[i] : fn);
     glVertex3fv(f->pos[i]);
-    if (r->surface) RXI_geo_add_vertex(r->surface, f->pos[i]);
+    if (r->surface) RXI_geo_add_face(r->surface, f->pos[i]);
     for (int k = 0; k < 3; k++) {
       r->box[2 * k] = r->box_valid ? fminf(r->box[2 * k], f->pos[i][k]) : f->pos[i][k];
       r->box[2 * k + 1] = r->box_valid ? fmaxf(r->box[2 * k + 1], f->pos[i][k]) : f->pos[i][k];
@@ -98,10 +103,8 @@ void obj_build_object(ObjRead *r, const ObjFace *f, ObjMaterial *m) {
   if (r->surface) RXI_geo_end(r->surface);
 }
 
-}  // namespace
-
 int obj_face(ObjRead *r, char *args) {
-  ObjFace *f = static_cast<ObjFace *>(R_malloc(sizeof(ObjFace)));
+  ObjFace *f = static_cast<ObjFace *>(impMalloc(sizeof(ObjFace)));
   f->count = 0;
   f->has_uv = f->has_normals = 1;
   char *p = args;
@@ -142,7 +145,7 @@ int obj_face(ObjRead *r, char *args) {
     }
     if (t < 0) f->has_uv = 0;
     if (q < 0) f->has_normals = 0;
-    f->uv[n] = t >= 0 ? r->vt.data + size_t(t) * 2 : nullptr;
+    if (t >= 0) impCopyVec2(f->uv[n], r->vt.data + size_t(t) * 2);
     f->normal[n] = q >= 0 ? r->vn.data + size_t(q) * 3 : nullptr;
   }
   if (bad || f->count < 3) {
@@ -154,7 +157,7 @@ int obj_face(ObjRead *r, char *args) {
   }
   r->triangles += f->count - 2;
   ObjTables &t = obj_tables;
-  obj_build_object(r, f, &t.materials[t.current]);
+  impBuildObject(f, &t.materials[t.current]);
   if (r->stack_count > 0) r->stack[r->stack_count - 1]++;
   R_free(f);
   return 0;

@@ -7,19 +7,45 @@
 
 #include "obj_local.h"
 
-int obj_open_file(const char *spec, FILE **fp, char *path) {
+int impOpenFile(const char *spec, FILE **fp, char *path) {
   *fp = nullptr;
   path[0] = '\0';
+  errno = 0;
   int found = efs_expand_to_buffer(nullptr, spec, path, OBJ_PATH_MAX);
   if (found > 0) *fp = fopen(path, "r");
   if (*fp) return 0;
+  int error = errno;
   R_msg_print(stderr, R_MSG_SEV_ERROR, 0, "unable to open import file: %s: ", spec);
   if (found <= 0)
     R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "    no matching file was found\n");
   else
     R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "    attempted file spec %s: %s\n", path,
-                     strerror(errno));
+                     strerror(error));
+  // What the specification's variables alone make of it, when that names
+  // yet another file.
+  char *again = nullptr;
+  if (efs_expand_path(nullptr, spec, &again) >= 0 && again && strcmp(again, spec) != 0 &&
+      strcmp(again, path) != 0)
+    R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "   expanded file specification was: %s\n", again);
+  R_free(again);
   return -1;
+}
+
+void *impMalloc(size_t size) { return R_malloc(size); }
+
+void *impRealloc(void *block, size_t size) { return R_realloc(block, size); }
+
+void impCopyVec2(float *dst, const float *v) {
+  if (!dst) {
+    R_msg_print(stderr, R_MSG_SEV_WARNING, 0, "impCopyVec2 - Bad [dst] in CopyVec2\n");
+    return;
+  }
+  if (!v) {
+    R_msg_print(stderr, R_MSG_SEV_WARNING, 0, "impCopyVec2 - Bad [v] in CopyVec2\n");
+    return;
+  }
+  dst[0] = v[0];
+  dst[1] = v[1];
 }
 
 namespace {

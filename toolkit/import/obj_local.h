@@ -84,10 +84,23 @@ struct ObjFace {
   int has_normals;
   const float *normal[OBJ_FACE_VERTICES_MAX];
   int has_uv;
-  const float *uv[OBJ_FACE_VERTICES_MAX];
+  float uv[OBJ_FACE_VERTICES_MAX][2];
 };
 
-int obj_open_file(const char *spec, FILE **fp, char *path);
+// The import being read (one at a time): the state the group and face
+// steps work on.
+extern ObjRead *obj_reading;
+
+// Expands the file specification and opens the first matching file as
+// text; path (OBJ_PATH_MAX bytes) gets the path tried. -1 with the open
+// failure reported.
+int impOpenFile(const char *spec, FILE **fp, char *path);
+// The toolkit's allocation, as the readers use it.
+void *impMalloc(size_t size);
+void *impRealloc(void *block, size_t size);
+// Copies a pair; a null destination or source is reported and nothing
+// copied.
+void impCopyVec2(float *dst, const float *v);
 // Reads one line, joining lines that hold a backslash: with blank set the
 // backslash becomes a blank and the next line follows it, else the next
 // line replaces the backslash. Over-long lines are cut. 0 at end of file.
@@ -96,6 +109,12 @@ int obj_read_line(FILE *fp, char *line, int blank);
 // to skip.
 int obj_split(char *line, char **keyword, char **rest);
 int obj_default_slot();
-void obj_open_group(ObjRead *r, const char *name, RX_OBD **out);
-void obj_close_group(ObjRead *r, RX_OBD **d);
+// Pushes the open definition's face count and opens a definition of the
+// name with the import's lighting and smoothing.
+void impOpenGroup(const char *name, RX_OBD **out);
+// Closes an open definition (none: nothing), its face count recorded in
+// it, and clears the handle.
+void impCloseGroup(RX_OBD **d);
+// Draws one polygon with the material slot into the open definition.
+void impBuildObject(const ObjFace *face, ObjMaterial *slot);
 int obj_face(ObjRead *r, char *args);

@@ -70,7 +70,7 @@ void mtl_texture(ObjMaterial *m, const char *args) {
   memset(e, 0, sizeof *e);
   mtl_copy(e->name, sizeof e->name, name);
   size_t n = strlen(file) + 1;
-  e->file = static_cast<char *>(R_malloc(n));
+  e->file = static_cast<char *>(impMalloc(n));
   memcpy(e->file, file, n);
   m->texture = e;
 }
@@ -91,13 +91,13 @@ void RXI_imp_read_mtl(const char *library) {
   snprintf(spec, sizeof spec, "{%s,%s%s,$RX_ROOT/wvf/%s}", library, t.model_dir, library, library);
   FILE *fp = nullptr;
   char path[OBJ_PATH_MAX];
-  if (obj_open_file(spec, &fp, path) != 0) return;
+  if (impOpenFile(spec, &fp, path) != 0) return;
   if (!t.messages) t.messages = stdout;
   R_msg_print_flags(t.messages, R_MSG_SEV_INFO, 0, R_MSG_FLAG_SUPPRESS_PREFIX,
                     "%s Importing Wavefront material file: %s\n", R_msg_inq_prefix(), path);
   obj_default_slot();
   ObjMaterial *m = nullptr;
-  char *line = static_cast<char *>(R_malloc(OBJ_LINE_MAX));
+  char *line = static_cast<char *>(impMalloc(OBJ_LINE_MAX));
   while (obj_read_line(fp, line, 0)) {
     char *keyword, *args;
     if (!obj_split(line, &keyword, &args)) continue;

@@ -9,6 +9,7 @@
 #include "obj_local.h"
 
 ObjTables obj_tables;
+ObjRead *obj_reading;
 
 void RXI_imp_obj_reset() {
   for (int i = 0; i < obj_tables.texture_count; i++) R_free(obj_tables.textures[i].file);
@@ -37,21 +38,23 @@ void obj_word(const char *text, char *out, size_t size) {
 void obj_stack_push(ObjRead *r) {
   if (r->stack_count == r->stack_capacity) {
     r->stack_capacity += 8;
-    r->stack = static_cast<int *>(R_realloc(r->stack, sizeof(int) * size_t(r->stack_capacity)));
+    r->stack = static_cast<int *>(impRealloc(r->stack, sizeof(int) * size_t(r->stack_capacity)));
   }
   r->stack[r->stack_count++] = 0;
 }
 
 }  // namespace
 
-void obj_open_group(ObjRead *r, const char *name, RX_OBD **out) {
+void impOpenGroup(const char *name, RX_OBD **out) {
+  ObjRead *r = obj_reading;
   obj_stack_push(r);
   RX_obd_open(name, out);
   if (r->lighting) glEnable(GL_LIGHTING);
   if (r->smoothing) glEnable(GL_POLYGON_SMOOTH);
 }
 
-void obj_close_group(ObjRead *r, RX_OBD **d) {
+void impCloseGroup(RX_OBD **d) {
+  ObjRead *r = obj_reading;
   if (!*d) return;
   RX_mtl_set_current(nullptr);
   RX_txr_set_current(nullptr);
@@ -87,7 +90,7 @@ namespace {
 void obj_append(ObjArray *a, const float *values) {
   if (a->count == a->capacity) {
     a->capacity = a->capacity ? a->capacity * 2 : 1;
-    a->data = static_cast<float *>(R_realloc(a->data, sizeof(float) * size_t(a->width) * size_t(a->capacity)));
+    a->data = static_cast<float *>(impRealloc(a->data, sizeof(float) * size_t(a->width) * size_t(a->capacity)));
   }
   memcpy(a->data + size_t(a->count) * size_t(a->width), values, sizeof(float) * size_t(a->width));
   a->count++;
@@ -131,7 +134,7 @@ int kw_vt(ObjRead *r, char *args, const char *) {
 void obj_open_face_group(ObjRead *r) {
   char name[OBJ_NAME_SIZE + 16];
   snprintf(name, sizeof name, "%s_%d", r->last_group, r->group_counter);
-  obj_open_group(r, name, &r->face_group);
+  impOpenGroup(name, &r->face_group);
 }
 
 int kw_g(ObjRead *r, char *args, const char *) {
@@ -140,13 +143,13 @@ int kw_g(ObjRead *r, char *args, const char *) {
   obj_word(args, name, sizeof name);
   if (strcmp(name, r->last_group) == 0) {
     r->group_counter++;
-    obj_close_group(r, &r->face_group);
+    impCloseGroup(&r->face_group);
   } else {
     obj_copy(r->last_group, sizeof r->last_group, name);
     r->group_counter = 0;
-    obj_close_group(r, &r->face_group);
-    obj_close_group(r, &r->group);
-    obj_open_group(r, name, &r->group);
+    impCloseGroup(&r->face_group);
+    impCloseGroup(&r->group);
+    impOpenGroup(name, &r->group);
   }
   r->groups++;
   return 0;
@@ -156,17 +159,17 @@ int kw_o(ObjRead *r, char *args, const char *) {
   if (!r->structure) return 0;
   char name[OBJ_NAME_SIZE];
   obj_word(args, name, sizeof name);
-  obj_close_group(r, &r->face_group);
-  obj_close_group(r, &r->group);
-  obj_close_group(r, &r->object);
-  obj_open_group(r, name, &r->object);
+  impCloseGroup(&r->face_group);
+  impCloseGroup(&r->group);
+  impCloseGroup(&r->object);
+  impOpenGroup(name, &r->object);
   r->groups++;
   return 0;
 }
 
 int kw_lod(ObjRead *r, char *, const char *) {
   r->group_counter++;
-  obj_close_group(r, &r->face_group);
+  impCloseGroup(&r->face_group);
   obj_open_face_group(r);
   RX_obd_set_lod_range(r->face_group, 0.0f, 1000000.0f);
   RX_obd_set_lod_state(r->face_group, 1);
@@ -212,7 +215,7 @@ int kw_mtllib(ObjRead *, char *args, const char *) {
   }
   if (t.library_count < OBJ_LIBRARIES_MAX) {
     size_t n = strlen(name) + 1;
-    t.libraries[t.library_count] = static_cast<char *>(R_malloc(n));
+    t.libraries[t.library_count] = static_cast<char *>(impMalloc(n));
     memcpy(t.libraries[t.library_count++], name, n);
   }
   RXI_imp_read_mtl(name);
@@ -273,7 +276,8 @@ int RXI_imp_read_obj(RX_ImportRequest *request, RX_ImportStatus *status) {
                                    request->smooth_polygon == RX_CTL_ON_ALWAYS);
   FILE *fp = nullptr;
   char path[OBJ_PATH_MAX];
-  if (!request->file || obj_open_file(request->file, &fp, path) != 0) return -1;
+  if (!request->file || impOpenFile(request->file, &fp, path) != 0) return -1;
+  obj_reading = &r;
   R_path_split(path, sizeof t.model_dir, t.model_dir, nullptr);
   char name[OBJ_NAME_SIZE] = "";
   if (request->name && request->name[0])
@@ -291,13 +295,13 @@ int RXI_imp_read_obj(RX_ImportRequest *request, RX_ImportStatus *status) {
   else
     RX_env_inq_value(4, &r.lighting);
   obj_copy(r.last_group, sizeof r.last_group, name);
-  obj_open_group(&r, name, &r.top);
+  impOpenGroup(name, &r.top);
   if (r.surface) {
     RX_geo_set_obd(r.surface, r.top);
     RX_obd_set_surface(r.top, r.surface);
   }
 
-  char *line = static_cast<char *>(R_malloc(OBJ_LINE_MAX));
+  char *line = static_cast<char *>(impMalloc(OBJ_LINE_MAX));
   while (obj_read_line(fp, line, 1)) {
     char *keyword, *args;
     if (!obj_split(line, &keyword, &args)) continue;
@@ -336,18 +340,19 @@ int RXI_imp_read_obj(RX_ImportRequest *request, RX_ImportStatus *status) {
   counts[9] = r.v.count;
   RX_obd_set_counts(nullptr, counts);
   if (r.box_valid) RX_obd_set_bound(nullptr, r.box);
-  obj_close_group(&r, &r.face_group);
-  obj_close_group(&r, &r.group);
-  obj_close_group(&r, &r.object);
+  impCloseGroup(&r.face_group);
+  impCloseGroup(&r.group);
+  impCloseGroup(&r.object);
   if (r.surface) RXI_geo_surface_prepare(r.surface);
   RX_OBD *top = r.top;
   if (status && size_t(status->size) >= offsetof(RX_ImportStatus, definition) + sizeof(void *))
     status->definition = top;
-  obj_close_group(&r, &r.top);
+  impCloseGroup(&r.top);
   RX_mtl_define_all();
   RX_txr_define_all();
   obj_free_read(&r);
   R_free(r.stack);
+  obj_reading = nullptr;
   return 0;
 }
 

@@ -346,6 +346,22 @@ void anim_frame(const ddkit::Animation &a, int f, std::vector<uint8_t> *texels) 
     DD_pack_4444(rgba, texels);
     return;
   }
+  if (std::string(a.name) == "FAL") {
+    // Falling water: the water picture drawn pale and streaming down its
+    // picture's rows, eight rows a frame, so eight frames make the loop.
+    std::vector<uint8_t> rgb, rgba;
+    ds_picture(DS_WATER, &rgb);
+    const int n = DD_EFFECT_SIZE;
+    for (int y = 0; y < n; y++)
+      for (int x = 0; x < n; x++) {
+        const int px = (2 * x) % DS_SIZE, py = (2 * y + 8 * f) % DS_SIZE;
+        const uint8_t *p = &rgb[size_t(py * DS_SIZE + px) * 3];
+        rgba.insert(rgba.end(), {uint8_t((p[0] + 2 * 235) / 3), uint8_t((p[1] + 2 * 245) / 3),
+                                 uint8_t((p[2] + 2 * 255) / 3), 255});
+      }
+    DD_pack_4444(rgba, texels);
+    return;
+  }
   ddkit::dd_anim_frame(a, f, texels);
 }
 

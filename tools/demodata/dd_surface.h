@@ -77,7 +77,7 @@ namespace ddsurf {
 
 // A level's texture bank and animations, as ddkit::dd_write_anim_bank
 // writes them, and besides every surface picture; the animations whose
-// name a surface stands for (the water "RVR" and "SEA", the rock "CRK",
+// name a surface stands for (the water "RVR" and "SEA", the falls "FAL", the rock "CRK",
 // the road "NON") play that surface drifting a step a frame.
 int ds_write_bank(const std::string &dir, const ddkit::Animation *animations, int count,
                   const char *bank,

@@ -23,14 +23,14 @@ constexpr CanyonPlace kCanyonPickups[] = {
     {"NET_CELL_AMO", 11, 55000, 2100, -20000, 0},  {"NET_CELL_AMO", 11, 30000, 4100, -70000, 0},
     {"NET_LASE_WEAP", 3, 15000, 2100, 20000, 0},   {"NET_NUKE_WEAP", 4, 62000, 4100, -65000, 0},
     {"NET_BOOS_WEAP", 5, 35000, 2100, 15000, 0},   {"NET_BOOS_WEAP", 5, 20000, 4100, -92000, 0},
-    {"NET_FAID_BONUS", 20, -2000, 2100, 0, 0},     {"NET_FAID_BONUS", 20, 45000, 2100, -45000, 0},
+    {"NET_FAID_BONUS", 20, -900, 2100, -6000, 0},    {"NET_FAID_BONUS", 20, 45000, 2100, -45000, 0},
     {"NET_FAID_BONUS", 20, 5000, 4100, -80000, 0}, {"NET_STEA_BONUS", 21, 60000, 2100, -5000, 0},
 };
 
 // The player's start and the single-player units.
 constexpr CanyonPlace kCanyonStart = {"START", 0, 25000, 1800, 10000, 3.1416f};
 constexpr CanyonPlace kCanyonUnits[] = {
-    {"MGUN", 0, 15000, 1500, -15000, 0},       {"MGUN", 0, 32000, 1500, -40000, 1.6f},
+    {"MGUN", 0, 19500, 1500, -14000, 0},       {"MGUN", 0, 32000, 1500, -40000, 1.6f},
     {"MGUN", 0, 8000, 3300, -70000, 0.8f},     {"LASGUN", 0, 45000, 1500, -30000, 3.1f},
     {"LASGUN", 0, 20000, 3300, -88000, 0},     {"PORTRING", 0, 52000, 3500, -60000, 0},
     {"HOVTNK", 0, 10000, 1500, -5000, 0},      {"HOVTNK", 0, 40000, 1500, -20000, 1.5f},

@@ -3,9 +3,14 @@
 // after a player who took a buoy in the tunnel world.
 //
 // The routes are level data over the generated ground: every point lies
-// inside the level box, off the lake (x 21500..26500, z -24000..-20000),
-// and the patrols near the start come within the tanks' aim range (10000)
-// of the player's start at (30982, 1109).
+// inside the level box, off the lake (x 21500..26500, z -24000..-20000).
+// The player's start at (30982, 1109) is left in peace for the countdown
+// and the first ten seconds of play, 14 s in all: no unit starts within
+// its fire range of the start plus the way it covers in that time (tanks
+// aim at 10000 and drive 400 a second: 15600; helicopters fire at 20000
+// and fly 1500 a second: 41000). The nearest hunter comes within its aim
+// range some 16 s after the start, so that a player who waits there is met
+// soon after; the field tank's round comes within its aim range later.
 
 #include <cstdint>
 #include <cstring>
@@ -61,13 +66,14 @@ int to_waypoints(const Way *rows, int n, Waypoint *out) {
   return n;
 }
 
-// The fields between the start and the masts: a loop of twelve points
-// that passes within the tank's aim range of the start.
+// The fields west of the start: a loop of twelve points whose eastern side
+// passes within the tank's aim range of the start. The tank starts on its
+// western side and drives the loop from there.
 const Way kFieldTank[13] = {
-    {kGo, 27500, 0, 2500, 0, {}},  {kGo, 29000, 0, 4500, 0, {}},  {kGo, 27000, 0, 6500, 0, {}},
-    {kGo, 24000, 0, 5500, 0, {}},  {kGo, 22000, 0, 3000, 0, {}},  {kGo, 21000, 0, -1000, 0, {}},
-    {kGo, 22500, 0, -4500, 0, {}}, {kGo, 25000, 0, -6500, 0, {}}, {kGo, 28000, 0, -5500, 0, {}},
-    {kGo, 29500, 0, -3000, 0, {}}, {kGo, 28500, 0, -500, 0, {}},  {kGo, 26500, 0, 500, 0, {}},
+    {kGo, 16500, 0, -4500, 0, {}}, {kGo, 19000, 0, -6500, 0, {}}, {kGo, 22000, 0, -5500, 0, {}},
+    {kGo, 23500, 0, -3000, 0, {}}, {kGo, 22500, 0, -500, 0, {}},  {kGo, 20500, 0, 500, 0, {}},
+    {kGo, 21500, 0, 2500, 0, {}},  {kGo, 23000, 0, 4500, 0, {}},  {kGo, 21000, 0, 6500, 0, {}},
+    {kGo, 18000, 0, 5500, 0, {}},  {kGo, 16000, 0, 3000, 0, {}},  {kGo, 15000, 0, -1000, 0, {}},
     kLoop,
 };
 // Round the village: house, church and barn.
@@ -75,12 +81,12 @@ const Way kVillageTank[6] = {
     {kGo, 6500, 0, -16500, 0, {}}, {kGo, 7500, 0, -20000, 0, {}}, {kGo, 5500, 0, -23500, 0, {}},
     {kGo, 1500, 0, -23000, 0, {}}, {kGo, 1000, 0, -18500, 0, {}}, kLoop,
 };
-// The helicopter's beat: out from the start over the fields and back,
-// each leg longer than its arrival distance.
+// The helicopter's beat over the western fields, each leg longer than its
+// arrival distance; its eastern end reaches the start's side of the map.
 const Way kHeliBeat[7] = {
-    {kGo, 26000, -300, 1500, 0, {}},   {kGo, 22000, -250, -4500, 0, {}},
-    {kGo, 15000, -200, -6500, 0, {}},  {kGo, 11000, -200, -500, 0, {}},
-    {kGo, 17000, -250, 4500, 0, {}},   {kGo, 23500, -300, 5500, 0, {}},
+    {kGo, -4000, -300, -6000, 0, {}},  {kGo, 4000, -250, -12000, 0, {}},
+    {kGo, 14000, -200, -8000, 0, {}},  {kGo, 18000, -200, -500, 0, {}},
+    {kGo, 8000, -250, 6000, 0, {}},    {kGo, -2000, -300, 4000, 0, {}},
     kLoop,
 };
 
@@ -89,22 +95,23 @@ struct Placed {
   float heading;
   Way way;
 };
-const Placed kFieldTankStart = {{25500, 0, -1500}, 0.0f, {}};
+const Placed kFieldTankStart = {{15000, 0, -1000}, 0.0f, {}};
 const Placed kVillageTankStart = {{3500, 0, -15500}, 0.0f, {}};
-const Placed kHeliBeatStart = {{20000, -250, 3000}, -1.57f, {}};
-// The two helicopters that hunt the player from afar.
+const Placed kHeliBeatStart = {{-8000, -250, -2000}, -1.57f, {}};
+// The two helicopters that hunt the player from afar: from the far corners
+// of the map.
 const Placed kHunterHelis[2] = {
-    {{5000, -300, -21000}, 0.0f, {kHunt, 5000, -300, -21000, 4.0f, {-5000, -25000, 15000, -10000}}},
-    {{-6000, -400, 5000}, 0.0f, {kHunt, -6000, -400, 5000, 5.0f, {-9000, -5000, 10000, 9000}}},
+    {{-9000, -300, -27000}, 0.0f, {kHunt, -9000, -300, -27000, 4.0f, {-5000, -25000, 15000, -10000}}},
+    {{-9500, -400, 9500}, 0.0f, {kHunt, -9500, -400, 9500, 5.0f, {-9000, -5000, 10000, 9000}}},
 };
 // The five tanks that hunt the player over the open fields, each with its
 // own pace of retargeting and the part of the map it searches meanwhile.
 const Placed kHunterTanks[5] = {
-    {{19000, 0, -9000}, 0.0f, {kHunt, 19000, 0, -9000, 6.0f, {15000, -14000, 28000, -4000}}},
+    {{17000, 0, -10000}, 0.0f, {kHunt, 17000, 0, -10000, 6.0f, {15000, -14000, 28000, -4000}}},
     {{14000, 0, 5000}, 0.0f, {kHunt, 14000, 0, 5000, 7.0f, {9000, 0, 22000, 9000}}},
     {{9000, 0, -11000}, 0.0f, {kHunt, 9000, 0, -11000, 8.0f, {4000, -15000, 15000, -6000}}},
     {{-4000, 0, -9000}, 0.0f, {kHunt, -4000, 0, -9000, 9.0f, {-9000, -14000, 3000, -3000}}},
-    {{29500, 0, -9000}, 0.0f, {kHunt, 29500, 0, -9000, 5.0f, {26000, -12000, 31500, -6000}}},
+    {{24000, 0, -14000}, 0.0f, {kHunt, 24000, 0, -14000, 5.0f, {20000, -18000, 31500, -6000}}},
 };
 
 // The helicopters sent after the player who took a buoy below: a pair for

@@ -42,6 +42,12 @@
 WaterState Water;
 
 namespace {
+// The player's start: its height over the sea and its pitch.
+constexpr float kWaterStartHeight = 6262.0f;
+constexpr float kWaterStartPitch = 0.04f;
+}  // namespace
+
+namespace {
 
 constexpr const char *WATER_BANNER = "INIT WATER-----------------------------------------------------";
 
@@ -95,8 +101,8 @@ const char *const water_common_imports[] = {
     "import file=wattop.flt name=WATTOP structure=on geometry=on lighting=off",
     "import file=island.flt name=ISLAND structure=on geometry=on shading=on lighting=on",
     "import file=wint.flt name=WINT structure=on geometry=on lighting=on shading=on",
-    "import file=winttrgt.flt name=WINTTRGT structure=on geometry=on lighting=off shading=on "
-    "mtl_retain=on",
+    ("import file=winttrgt.flt name=WINTTRGT structure=on geometry=on lighting=off shading=on "
+     "mtl_retain=on"),
     "import file=watcave.flt name=WATCAVE structure=on geometry=on shading=on lighting=on",
     "import file=surface.flt name=SURFACE structure=on mtl_retain=on lighting=off shading=on",
     "import file=ship.flt name=SHIP structure=on geometry=on lighting=on",
@@ -395,9 +401,13 @@ void WaterEnemyCounts(float factor, int *subs, int *planes, int *helis) {
 namespace {
 
 // Level data: the random rectangles (min x, max x, min y, max y, min z,
-// max z) of the battle mini subs and the planes, over open water.
+// max z) of the battle mini subs and the planes, over open water. The
+// planes start over the eastern sea, far enough from the player's start
+// (-145803, -29124) that none comes within its fire range (25000) before
+// the countdown and the first ten seconds of play are over: at 2900 a
+// second, 14 s take one 40600 nearer.
 const float water_sub_box[6] = {-130000, -60000, 2000, 5000, -60000, 40000};
-const float water_plane_box[6] = {-140000, -60000, 12000, 16000, -80000, 60000};
+const float water_plane_box[6] = {-75000, -36000, 12000, 16000, -80000, 60000};
 // The planes' one waypoint: attack runs at the player, scattered, over and
 // over; between the runs they climb away to a point over the western sea,
 // between the base and the open water.
@@ -407,10 +417,11 @@ const Waypoint water_plane_way = {WP_KIND_TRAVEL | WP_ATTACK_SCATTER,
                                   {0, 0, 0},
                                   {-175000, 9000, -80000},
                                   {-60000, 16000, 60000}};
-// Helicopters, from the hardest setting's first.
-const float water_heli_points[5][3] = {{-90000, 9000, -30000}, {-100000, 9000, 20000},
-                                       {-120000, 9000, -50000}, {-70000, 9000, 0},
-                                       {-130000, 9000, 30000}};
+// Helicopters, from the hardest setting's first: each over 51000 from the
+// player's start, its fire range (30000) and 14 s at 1500 a second.
+const float water_heli_points[5][3] = {{-80000, 9000, -30000}, {-90000, 9000, 20000},
+                                       {-85000, 9000, -60000}, {-70000, 9000, 0},
+                                       {-95000, 9000, 30000}};
 const float water_palms[21][2] = {
     {-124000, -19000}, {-122000, -17000}, {-120000, -15000}, {-118000, -13000},
     {-116000, -11000}, {-114000, -9000},  {-112000, -7000},  {-110000, -5000},
@@ -419,9 +430,8 @@ const float water_palms[21][2] = {
     {-112000, -13000}, {-110000, -15000}, {-108000, -17000}, {-106000, -19000},
     {-115000, -10000},
 };
-// Light colours above and below the water (colour, ambient).
+// Light colours above the water (colour, ambient).
 const float water_light_above[2][4] = {{1.0f, 0.95f, 0.85f, 1}, {0.35f, 0.38f, 0.45f, 1}};
-const float water_light_below[2][4] = {{0.35f, 0.55f, 0.75f, 1}, {0.1f, 0.2f, 0.3f, 1}};
 
 // A random point of a rectangle; below its top, at a random height between
 // the larger of ground + 500 and its floor, and the top.
@@ -584,7 +594,7 @@ int InitWater() {
   Water.tokens = 0;
   for (int32_t &c : WaterTrafficCounts) c = 0;
   PlaceFishSchools();
-  SetPlayerTransform(-145803.0f, 6262.0f, -29124.0f, 0.04f, 1.62f, 0.0f);
+  SetPlayerTransform(-145803.0f, kWaterStartHeight, -29124.0f, kWaterStartPitch, 1.62f, 0.0f);
   level.Terrain = nullptr;
   RX_geo_inq_by_name(level.TerrainName, &level.Terrain);
   if (HazeFog) RX_fog_set_mode(HazeFog, 0);
@@ -632,7 +642,20 @@ int InitWater() {
     Water.hint_023 = Water.hint_028 = Water.hint_029 = Water.hint_031 = Water.hint_032 = 0;
   }
   Water.last_reminder = GameClock;
+  Water.player_active = PlayerState.Active;
   return 1;
+}
+
+void WaterSurfaceAfterDeath() {
+  PlayerStateRecord &p = PlayerState;
+  if (p.Active && !Water.player_active && p.Position[1] <= WATER_SURFACE) {
+    p.Position[1] = kWaterStartHeight;
+    p.Velocity[1] = 0.0f;
+    p.FallSpeed = 0.0f;
+    p.Orientation[0] = kWaterStartPitch;
+    PlacePlayer();
+  }
+  Water.player_active = p.Active;
 }
 
 // The reminder of the tokens still to collect: text 39 with the number
@@ -659,6 +682,7 @@ int WaterFrame() {
     return 1;
   }
   AnisUpdate(Water.anims[WA_FW4]);
+  WaterSurfaceAfterDeath();
   OilRigFrame();
   SpawnWaterTraffic();
   if (Water.tokens < 5 && GameClock - Water.last_reminder > 30.0f && PlayerState.Active && MessageWindow) {

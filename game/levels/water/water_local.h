@@ -45,8 +45,14 @@ struct WaterState {
   int32_t saved_no_shake;
   float saved_bounds[6];     // min x, max x, min y, max y, min z, max z
   float surface_diffuse[4];  // "SURFACE/0" as imported
+  int32_t player_active;     // the player's active flag at the last frame
 };
 extern WaterState Water;
+
+// A boat that sank in its death sequence comes back to life at the
+// surface: run each frame, it lifts the player who has just become active
+// again under the water to the start's height over the sea, level.
+void WaterSurfaceAfterDeath();
 
 // The live counts of random planes, tank boats and mini subs.
 extern int32_t WaterTrafficCounts[3];

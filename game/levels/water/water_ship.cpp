@@ -44,8 +44,6 @@ RX_OBI *WaterWreck;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 // Level data: the rig's pivots (x, y in its z-turning plane) and effect points.
 const float kPumpPivot[2] = {-139267, 6881};
 const float kTowerPivot[2][2] = {{-139420, 7420}, {-139380, 6950}};  // topout, botout

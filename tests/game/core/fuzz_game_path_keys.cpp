@@ -1,9 +1,10 @@
 // Path key files (".mmm") from arbitrary bytes: the count and every key are
 // hostile. Whatever loads is played for a few ticks of different lengths
-// on an object, over two passes, and freed.
+// on an object, over two passes, and freed. The reader says why it refused
+// a file on standard error, where the sanitizers' reports go too
+// (-close_fd_mask=2 quietens a campaign without losing them).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "g_path.h"
@@ -13,7 +14,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static RX_OBI *object = [] {
-    std::freopen("/dev/null", "w", stderr);
     game_test::StartToolkit();
     RX_OBD *d = nullptr;
     RX_obd_open("FUZZBOAT", &d);

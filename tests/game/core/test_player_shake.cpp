@@ -2,6 +2,7 @@
 // on chosen axes, the knock with and without its jump, each scaled (or
 // not) by the level's shake setting.
 
+#include <algorithm>
 #include <cmath>
 
 #include "player_fixture.h"
@@ -57,6 +58,34 @@ TEST_F(Shake, JoltAlternatesByPeriodAndScalesBySetting) {
   At(0.01f);
   EXPECT_FLOAT_EQ(PlayerState.Orientation[0], 0.0f);
   PauseFlag = 0;
+}
+
+// A vehicle held against a wall starts a jolt every tick. At 60 ticks a
+// second, shorter than the jolt's period, the jolt carries on and its pitch
+// keeps alternating: after 3 s of contact the nose is where it was
+// (restarted each tick, each tick would have tipped it up, 1.8 rad in
+// all). At 20 ticks a second every tick restarts it, as ever.
+TEST_F(Shake, JoltStartedEveryShortTickDoesNotTipTheNose) {
+  const auto hold = [&](float tick) {
+    PlayerState.ShakeSetting = 30;
+    PlayerState.ShakeState = 0;
+    PlayerState.Orientation[0] = 0.0f;
+    float lowest = 0.0f, highest = 0.0f;
+    for (int i = 0; float(i) * tick < 3.0f; i++) {
+      At(float(i) * tick);
+      ShakeCamera(&PlayerState, 0.4f, 0.01f, 0.03f);
+      lowest = std::min(lowest, PlayerState.Orientation[0]);
+      highest = std::max(highest, PlayerState.Orientation[0]);
+    }
+    return highest - lowest;
+  };
+  EXPECT_LT(hold(1.0f / 60.0f), 0.05f);
+  EXPECT_EQ(PlayerState.ShakeState, 1);
+  // Left alone, it ends 0.4 s after the last start.
+  At(3.0f + 0.45f);
+  EXPECT_EQ(PlayerState.ShakeState, 0);
+  // Each 50 ms tick finds the restarted jolt in its second phase.
+  EXPECT_NEAR(hold(0.05f), 0.01f * 59, 1e-3f);
 }
 
 TEST_F(Shake, ImpactRampHoldAndDecayOnItsAxes) {

@@ -184,8 +184,11 @@ TEST(PanelsOnGlide, MatchTheReferencePlayer) {
   ASSERT_EQ(gltrace_png_read(ours, &a, &error), 0) << error;
   ASSERT_EQ(gltrace_png_read(opt.png_path, &b, &error), 0) << error;
   // Edges may fall on the other side of a pixel centre in a few places.
+  // Colours reach the board as value x 255 in floats (127.5 for the grey
+  // 0.5), which the board's 5-bit red and blue take down to 15 where the
+  // reference rounds 0.5 to 128 and so to 16: one 5-bit step, 9 levels.
   GLT_CompareOptions copt;
-  copt.tolerance = 8;
+  copt.tolerance = 9;
   copt.max_share = 0.0005;
   copt.ignore_alpha = true;
   copt.quantize_565 = true;

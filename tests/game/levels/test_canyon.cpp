@@ -746,6 +746,43 @@ void CheckMachineryRuns() {
   EXPECT_EQ(angle(alarm), still);
 }
 
+// The ground is a canyon: from the start the floor runs level north and
+// south while rock rises above the rim (3000) within 15000 east and west; the
+// hover tanks' rounds keep to the floor and the submarine's to the lake's
+// deep water all along, with no wall across them.
+void CheckCanyonGround() {
+  const float floor = HeightOn("CANTER", kCanyonStart.x, kCanyonStart.z);
+  EXPECT_LE(floor, 1500.0f);
+  for (float side : {-1.0f, 1.0f}) {
+    float top = -1e9f;
+    for (float d = 500; d <= 15000; d += 500)
+      top = std::max(top, HeightOn("CANTER", kCanyonStart.x + side * d, kCanyonStart.z));
+    EXPECT_GE(top, 3000.0f) << "no wall " << (side < 0 ? "west" : "east") << " of the start";
+  }
+  // North of the falls every pickup and unit stands on the canyon's floor
+  // (or over the lake), none in a pit cut into a mesa.
+  std::vector<CanyonPlace> all(std::begin(kCanyonPickups), std::end(kCanyonPickups));
+  all.insert(all.end(), std::begin(kCanyonUnits), std::end(kCanyonUnits));
+  for (const CanyonPlace &p : all) {
+    if (p.z <= -59268.0f) continue;
+    EXPECT_LE(HeightOn("CANTER", p.x, p.z), 1500.0f) << p.what << " " << p.x << " " << p.z;
+  }
+  for (const CanyonRoute &r : kCanyonRoutes) {
+    const char *what = kCanyonUnits[r.unit].what;
+    const bool tank = !std::strcmp(what, "HOVTNK"), sub = !std::strcmp(what, "SUB");
+    if (!tank && !sub) continue;
+    for (int i = 0; i < r.count; i++) {
+      const float *a = r.points[i], *b = r.points[(i + 1) % r.count];
+      for (float t = 0; t <= 1.0f; t += 0.02f) {
+        const float x = a[0] + t * (b[0] - a[0]), z = a[2] + t * (b[2] - a[2]);
+        const float h = HeightOn("CANTER", x, z);
+        EXPECT_GT(h, -1e8f) << what << " " << x << " " << z;
+        EXPECT_LE(h, tank ? 1500.0f : 0.0f) << what << " " << x << " " << z;
+      }
+    }
+  }
+}
+
 // Init's settings at detail 4 outside network games.
 void CheckInitSettings() {
   EXPECT_EQ(LevelTimeLimit, 600);
@@ -769,6 +806,7 @@ TEST_F(CanyonPlayed, ChecksOnOneLoad) {
   } checks[] = {
     {"InitSettings", CheckInitSettings},
     {"GroundUnderEveryPlacement", CheckGroundUnderEveryPlacement},
+    {"CanyonGround", CheckCanyonGround},
     {"DoorRises", CheckDoorRises},
     {"GlassBreaksOnce", CheckGlassBreaksOnce},
     {"ClampAndContactAt50", CheckClampAndContactAt50},

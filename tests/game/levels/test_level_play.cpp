@@ -259,14 +259,18 @@ TEST_F(PrairiePlay, TanksAndHelicoptersHaveTheirWaypointTables) {
   EXPECT_EQ(helis, (std::multiset<int>{7, 1, 1}));
 }
 
-// Held at Prairie's start, the player is met within 20 s: every tank and
-// helicopter has left its place, and their shells and missiles have
+// Held at Prairie's start, the player is left alone for the countdown and
+// the first ten seconds of play (14 s), and met within 40 s: every tank
+// and helicopter has left its place, and their shells and missiles have
 // reached the player.
 TEST_F(PrairiePlay, TanksAndHelicoptersDriveFlyAndHitThePlayer) {
   const std::vector<Start> tanks = Starts("TANK"), helis = Starts("HELI");
   EXPECT_EQ(tanks.size(), 7u);
   EXPECT_EQ(helis.size(), 3u);
-  Run(20.0f);
+  Run(14.0f);
+  EXPECT_TRUE(fire.hurt_by.empty()) << "hit in the first 14 s by " << *fire.hurt_by.begin();
+  EXPECT_EQ(lowest_, PlayerState.MaxEnergy);
+  Run(26.0f);
   for (const Start &t : tanks)
     EXPECT_GT(Moved(t), 500.0f) << "the tank from " << t.at[0] << ", " << t.at[2];
   for (const Start &h : helis)
@@ -276,13 +280,18 @@ TEST_F(PrairiePlay, TanksAndHelicoptersDriveFlyAndHitThePlayer) {
   EXPECT_LT(lowest_, PlayerState.MaxEnergy);
 }
 
-// Held at Water's start, the planes fly at the player and fire.
+// Held at Water's start, the planes fly at the player and fire: not in the
+// countdown and the first ten seconds of play (14 s), within 40 s.
 TEST_F(WaterPlay, PlanesFlyAndFire) {
   const std::vector<Start> planes = Starts("F22");
   EXPECT_EQ(planes.size(), 6u);
-  Run(20.0f);
+  Run(14.0f);
+  EXPECT_EQ(fire.hurt_by.count("F22"), 0u);
+  EXPECT_EQ(lowest_, PlayerState.MaxEnergy);
+  Run(6.0f);
   for (const Start &p : planes)
     EXPECT_GT(Moved(p), 5000.0f) << "the plane from " << p.at[0] << ", " << p.at[2];
+  Run(20.0f);
   EXPECT_EQ(fire.shooters.count("F22"), 1u);
 }
 
@@ -346,8 +355,19 @@ TEST_F(WaterPlay, CaveZonesPush) {
 TEST_F(WaterPlay, TankBoatAimsAndFiresAtThePlayer) {
   std::vector<RX_OBI *> boats = Instances("BOATTNK");
   ASSERT_FALSE(boats.empty());
-  RX_OBI *boat = boats[0];
-  float at[3];
+  // The level's own boat, placed at (-157143, 39649): the random traffic
+  // may have added others by now.
+  RX_OBI *boat = nullptr;
+  float at[3], nearest = 1e30f;
+  for (RX_OBI *b : boats) {
+    float p[3];
+    RX_obi_inq_position(b, p);
+    const float d = std::hypot(p[0] + 157143.0f, p[2] - 39649.0f);
+    if (d < nearest) {
+      nearest = d;
+      boat = b;
+    }
+  }
   RX_obi_inq_position(boat, at);
   Hold(at[0] + 6000.0f, at[1] + 800.0f, at[2] + 3000.0f);
   for (int i = 0; i < 15 * 30 && !fire.shots_by.count(boat); i++) {

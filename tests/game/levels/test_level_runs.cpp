@@ -91,11 +91,14 @@ const LevelRun kRuns[] = {
     {"chicago", "demo-chicago-input.txt", {KRV_FRAME_CLOCK}, {},
      {"CHI", "CHLITEON", "CHIWATER", "CHTRAF", "SEARCH", "CLOCK", "PARK", "CHTRAIN"}, true,
      {"HELI", "LASGUN", "PORTRING", "F22", "TANK"}, {}, true},
-    // Canyon: the terrain (CANTER) and its walls (CANYON), the dome,
-    // the water, the tower, the bridge, the grate, a crate, the blimp and
-    // the truck.
+    // Canyon: the terrain (CANTER) and its cliffs (CANYON), the falls
+    // (the canyon's "falls"), the dome, the water, the cave's arch, the
+    // tower on it, the bridge the run drives under, the grate, the crates,
+    // the blimp, the truck and the lake's mines.
     {"canyon", "demo-canyon-input.txt", {KRV_FRAME_CLOCK}, {},
-     {"CANYON", "CANTER", "CANDOME", "CANWAT", "TOWER", "CBRIDGE", "GRATE", "CRATE", "BLIMP", "TRUCK"}, true,
+     {"CANYON", "CANTER", "falls", "CANDOME", "CANWAT", "CANCAVE", "TOWER", "CBRIDGE", "GRATE", "CRATE", "BLIMP",
+      "TRUCK", "MINE"},
+     true,
      {"HELI", "HOVTNK", "LASGUN", "MGUN", "PORTRING", "SUB", "F22"}, {}, true},
     // Falls: the sky dome, the water, the cliffs and the buildings, and of
     // the water's parts the waterfalls and the three basins.

@@ -336,3 +336,40 @@ TEST(WaterBoat, TurnsAtTwoRadiansASecondAndTheBarrelStaysInItsRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A boat that sank in its death sequence comes back at the surface, level;
+// one alive under the water (diving, the cave) stays where it is, and so
+// does one that died over the water.
+TEST(WaterRespawn, ABoatBackFromUnderTheSeaSurfaces) {
+  struct Case {
+    int was_active, active;
+    float height, want;
+  };
+  const Case cases[] = {
+      {0, 1, 1200.0f, 6262.0f},   // back to life on the sea floor
+      {0, 1, 5919.9f, 6262.0f},   // exactly at the surface counts as under it
+      {1, 1, 1200.0f, 1200.0f},   // diving
+      {0, 0, 1200.0f, 1200.0f},   // still in its death sequence
+      {0, 1, 7000.0f, 7000.0f},   // over the water
+  };
+  for (const Case &c : cases) {
+    PlayerState = PlayerStateRecord{};
+    PlayerState.Position[1] = c.height;
+    PlayerState.Velocity[1] = -40.0f;
+    PlayerState.Orientation[0] = -0.8f;
+    PlayerState.Active = c.active;
+    Water.player_active = c.was_active;
+    WaterSurfaceAfterDeath();
+    EXPECT_FLOAT_EQ(PlayerState.Position[1], c.want) << c.height;
+    const bool lifted = c.want != c.height;
+    EXPECT_FLOAT_EQ(PlayerState.Velocity[1], lifted ? 0.0f : -40.0f) << c.height;
+    EXPECT_FLOAT_EQ(PlayerState.Orientation[0], lifted ? 0.04f : -0.8f) << c.height;
+    EXPECT_EQ(Water.player_active, c.active);
+  }
+  PlayerState = PlayerStateRecord{};
+  Water.player_active = 0;
+}
+
+}  // namespace

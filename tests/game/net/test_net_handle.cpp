@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net_public.h"
+#include "win32.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void setup_session(int local_state, int host) {
   NetHooks = NetGameHooks{count_i, count_kill, count_sample, count_fire, count_chat, count_ii,
                           count_ii, count_v, count_i, count_i, count_v, count_id, count_v,
                           count_rec, count_value, started_yes, remaining, count_f, count_dchat,
-                          nullptr, nullptr};
+                          nullptr, nullptr, nullptr};
 }
 
 // Everything applying a record can change.
@@ -581,6 +582,26 @@ TEST(NetChecks, RecordsASenderMayNotSayAreRefused) {
   send_from(kThird, repeat(framed(nuke), 3500));
   EXPECT_EQ(fires, 3);
   EXPECT_EQ(refused(2, NET_REFUSE_RATE) >= 6997u, true);
+  // Damage no more than one hit of a weapon the sender fired: a nuke's
+  // 3000 while its shot may still fly, then the machine gun's 200 alone.
+  auto damage_of = [&](int amount) {
+    damage[8] = uint8_t(amount);
+    damage[9] = uint8_t(amount >> 8);
+    NetCheckClock += 0.5f;
+    send_from(kThird, framed(damage));
+  };
+  damage_of(3000);
+  EXPECT_EQ(damages, 2);
+  damage_of(3001);
+  EXPECT_EQ(damages, 2);
+  NetCheckClock += 10.0f;
+  damage_of(3000);
+  EXPECT_EQ(damages, 2);
+  damage_of(200);
+  EXPECT_EQ(damages, 3);
+  damage_of(12000);  // the old cap: more than any one hit
+  EXPECT_EQ(damages, 3);
+  EXPECT_EQ(refused(2, NET_REFUSE_DAMAGE), 4u);
   // Heartbeats with a wrong sequence: one request an interval.
   send_from(kOther, repeat(framed({18, 99, 0, 0}), 1000));
   EXPECT_EQ(NetOutPending, 2u);
@@ -619,4 +640,28 @@ TEST(NetChecks, TheNextHostsBlockIsTakenOnceTheHostLeft) {
   send_from(kThird, framed(r));
   EXPECT_EQ(NetSession.sequence, 15);
   EXPECT_EQ(NetHostId(), kThird);
+}
+
+// Each kind of refusal is said once a sender, in the sender's name, however
+// many records it refuses; a second sender, or another kind, is said again.
+TEST(NetChecks, EachRefusalKindIsSaidOnceASenderInItsName) {
+  setup_session(2, 0);
+  NetResetChecks();
+  W32_test_reset_debug_output();
+  for (int i = 0; i < 3; i++) send_from(kThird, repeat(record_of(NET_REC_TEAM_SCORES), 50));
+  send_from(kThird, repeat(kill_by(kOther), 3));  // one told, two refused
+  send_from(kThird, record_of(NET_REC_TEAM_SCORES));  // said already, before the kills
+  send_from(0x0ABC, record_of(NET_REC_TEAM_SCORES));  // no slot, no name in any session
+  send_from(0x0ABC, record_of(NET_REC_TEAM_SCORES));
+  std::string said = W32_test_debug_output();
+  auto lines = [&](const std::string &what) {
+    size_t n = 0;
+    for (size_t at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) n++;
+    return n;
+  };
+  EXPECT_EQ(lines("network slot 2 (THIRD) sends records it may not (host-only)"), 1u) << said;
+  EXPECT_EQ(lines("network slot 2 (THIRD) sends records it may not (kill)"), 1u) << said;
+  EXPECT_EQ(lines("a sender outside the game (id 2748) sends records it may not (host-only)"), 1u) << said;
+  EXPECT_EQ(lines("sends records it may not"), 3u) << said;
+  EXPECT_EQ(NetRefused[2][NET_REFUSE_HOST_ONLY], 151u);
 }

@@ -118,3 +118,67 @@ TEST_F(NetLobby, FailuresShowTheirErrorAndLeaveNothingBehind) {
   EXPECT_EQ(LobbyConnect(), -1);
   EXPECT_EQ(boxes, std::vector<HRESULT>{DPERR_INVALIDPARAMS});
 }
+
+// A newcomer knows no host from the records yet: it takes a session block
+// only from the player whose answer admitted it, never from another player
+// of the session whose block names himself host.
+TEST_F(NetLobby, ANewcomerTakesTheSessionBlockOnlyFromTheHostThatAdmittedIt) {
+  struct Joined {
+    IDirectPlay3A *dp;
+    IDirectPlayLobbyA *lobby;
+    DPID id;
+  };
+  std::vector<Joined> others;
+  for (const char *who : {"create,ADMIT,ANNA", "join,ADMIT,CARL"}) {
+    PLAT_env_set("KROVANE_LOBBY", who);
+    ASSERT_EQ(LobbyConnect(), 1) << who;
+    others.push_back({gpDirectPlay3A, gpDirectPlayLobby, NetLocalId});
+    gpDirectPlay3A = nullptr;
+    gpDirectPlayLobby = nullptr;
+  }
+  PLAT_env_set("KROVANE_LOBBY", "join,ADMIT,DORA");
+  ASSERT_EQ(LobbyConnect(), 1);
+  const DPID anna = others[0].id, carl = others[1].id;
+  ASSERT_EQ(DPLAY_host_id(gpDirectPlay3A), anna);
+  char name[16];
+  ASSERT_TRUE(DPLAY_player_name(gpDirectPlay3A, carl, name, sizeof name));
+  EXPECT_STREQ(name, "CARL");
+  NetResetChecks();
+  NetSession = NetSessionBlock{};
+  NetSession.local_state = 0;
+  auto block_naming = [](DPID host, DPID guest, uint8_t sequence) {
+    NetSessionBlock b{};
+    b.level = 13;
+    b.mode = 5;
+    b.tick = 26;
+    b.radar = 18;
+    b.bonus = 21;
+    b.winning = 9;
+    b.sequence = sequence;
+    b.players[0] = {2, host, "HOST", 0};
+    b.players[1] = {1, guest, "GUEST", 1};
+    b.teams[0] = {1, {0}};
+    b.teams[1] = {1, {1}};
+    std::vector<uint8_t> m(1 + 252, 0);
+    m[0] = 252;
+    m[1] = NET_REC_SESSION;
+    NetSessionEncode(b, &m[5]);
+    m.insert(m.end(), 3, 0);
+    return m;
+  };
+  std::vector<uint8_t> posing = block_naming(carl, anna, 40);
+  NetHandleMessage(carl, posing.data(), posing.size() - 3);
+  EXPECT_EQ(NetHostId(), 0u);
+  EXPECT_EQ(NetRefused[NET_MAX_PLAYER][NET_REFUSE_HOST_ONLY], 1u);
+  std::vector<uint8_t> real = block_naming(anna, carl, 41);
+  NetHandleMessage(anna, real.data(), real.size() - 3);
+  EXPECT_EQ(NetHostId(), anna);
+  // Now that the host is known, the other's block is refused as ever.
+  NetHandleMessage(carl, posing.data(), posing.size() - 3);
+  EXPECT_EQ(NetHostId(), anna);
+  NetReleaseDirectPlay();
+  for (Joined &j : others) {
+    j.dp->Release();
+    j.lobby->Release();
+  }
+}

@@ -305,15 +305,23 @@ TEST_F(NetOverDirectPlay, TheReceiveLoopDropsOversizedMessagesAndGoesOnPastError
   Bytes huge(32001, 0);
   huge[0] = 1;
   huge[1] = 9;
+  NetResetChecks();
   ASSERT_EQ(B->Send(b, a, 0, small.data(), 2), DP_OK);
-  ASSERT_EQ(B->Send(b, a, 0, huge.data(), DWORD(huge.size())), DP_OK);
+  for (int i = 0; i < 3; i++) ASSERT_EQ(B->Send(b, a, 0, huge.data(), DWORD(huge.size())), DP_OK);
   ASSERT_EQ(B->Send(b, a, 0, small.data(), 2), DP_OK);
-  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 4; }));
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 6; }));
   W32_test_reset_debug_output();
   NetReceiveWith(note_game, note_system);
   EXPECT_EQ(seen, (std::vector<std::string>{"system 3 1", "game 2 tail 0", "game 2 tail 0"}));
   EXPECT_EQ(DPLAY_test_queued(A), 0);
-  EXPECT_NE(std::string(W32_test_debug_output()).find("DPERR_BUFFERTOOSMALL"), std::string::npos);
+  // Counted for its sender, said once in his name, never once a message.
+  EXPECT_EQ(NetRefused[NET_MAX_PLAYER][NET_REFUSE_OVERSIZE], 3u);
+  std::string said = W32_test_debug_output();
+  EXPECT_EQ(said.find("DPERR_BUFFERTOOSMALL"), std::string::npos) << said;
+  EXPECT_NE(said.find("(BERT) sends records it may not (oversize)"), std::string::npos) << said;
+  size_t at = said.find("sends records it may not (oversize)");
+  ASSERT_NE(at, std::string::npos) << said;
+  EXPECT_EQ(said.find("sends records it may not (oversize)", at + 1), std::string::npos) << said;
 
   // A receive error is named and the loop goes on to the next message.
   for (int i = 0; i < 2; i++) ASSERT_EQ(B->Send(b, a, 0, small.data(), 2), DP_OK);

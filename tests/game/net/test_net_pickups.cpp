@@ -371,7 +371,7 @@ TEST_F(NetPickupsTest, NineBulletsDropAPickupWorthFour) {
 TEST_F(NetPickupsTest, APickupClaimedFromAfarIsTakenOnlyOnceTheClaimerIsThere) {
   const int placed[] = {0, 10, 20, 30, 40, 50};  // 10000 apart
   for (int i : placed) ASSERT_NE(place(i, NET_PICKUP_BULLETS), nullptr);
-  pose_of(200, -90000.0f, 50.0f, 0.0f);
+  pose_of(200, 5000.0f, 50.0f, 0.0f);  // 5000 from pickups 0 and 10
   std::vector<uint8_t> all;
   for (int i = 0; i < NET_PICKUPS; i++) {
     const uint8_t rec[5] = {4, NET_REC_PICKUP_TAKEN, 0, uint8_t(i), uint8_t(i >> 8)};
@@ -391,6 +391,54 @@ TEST_F(NetPickupsTest, APickupClaimedFromAfarIsTakenOnlyOnceTheClaimerIsThere) {
   pose_of(200, 30000.0f, 50.0f, 0.0f);
   EXPECT_TRUE(NetPickupPresent(30));
   EXPECT_EQ(NetRefused[1][NET_REFUSE_PICKUP], 5u);  // two past the waiting room, three too late
+}
+
+// A pose sent with the claim proves nothing: the claim is measured from
+// where the claimer was before its message, and he cannot have come from
+// there in the time the claim waits.
+TEST_F(NetPickupsTest, AClaimWithAPoseOnThePickupInItsOwnMessageIsRefused) {
+  ASSERT_NE(place(30, NET_PICKUP_BULLETS), nullptr);  // at x 30000
+  pose_of(200, -90000.0f, 50.0f, 0.0f);
+  uint8_t msg[64] = {28, NET_REC_POSITION};
+  const float at[3] = {30000.0f, 50.0f, 0.0f};
+  std::memcpy(msg + 5, at, sizeof at);
+  const uint8_t claim[5] = {4, NET_REC_PICKUP_TAKEN, 0, 30, 0};
+  std::memcpy(msg + 29, claim, sizeof claim);
+  NetHandleMessage(200, msg, 34);
+  EXPECT_TRUE(NetPickupPresent(30));
+  // His poses stay on it: the claim waits, and the way from -90000 is
+  // longer than the wait lets him drive.
+  for (float t = 10.5f; t < 12.1f; t += 0.5f) {
+    GameClock = t;
+    pose_of(200, 30000.0f, 50.0f, 0.0f);
+    EXPECT_TRUE(NetPickupPresent(30)) << t;
+  }
+  EXPECT_EQ(NetRefused[1][NET_REFUSE_PICKUP], 1u);
+  // A claim from where he now is (an earlier message put him there) holds.
+  const uint8_t again[8] = {4, NET_REC_PICKUP_TAKEN, 0, 30, 0};
+  NetHandleMessage(200, again, 5);
+  EXPECT_FALSE(NetPickupPresent(30));
+}
+
+// One player's drops lying about hold at most his share of the table: a
+// player dying over and over cannot crowd out another's drops.
+TEST_F(NetPickupsTest, ADroppersShareOfTheTableIsAllHeHolds) {
+  NetSession.players[2] = NetSessionPlayer{1, 300, "CAT", 2};
+  NetSession.teams[2] = NetTeamList{1, {2}};
+  NetSyncPlayers(0);
+  auto drop = [](DPID owner, int index) {
+    uint8_t rec[32] = {24, NET_REC_DEAD_AMMO, uint8_t(index)};
+    std::memcpy(rec + 5, &owner, 4);
+    rec[9] = 4;
+    const float at[3] = {float(index) * 100.0f, 50.0f, 0.0f};
+    std::memcpy(rec + 13, at, sizeof at);
+    return NetDeadAmmoReceived(rec + 1);
+  };
+  int held = 0;
+  for (int i = 0; i < 120; i++) held += drop(200, i) >= 0;
+  EXPECT_EQ(held, NET_DEAD_SHARE);
+  EXPECT_EQ(NetRefused[1][NET_REFUSE_DROP], unsigned(120 - NET_DEAD_SHARE));
+  EXPECT_GE(drop(300, 0), 0);  // another player's still has room
 }
 
 TEST_F(NetPickupsTest, AFullDeadPlayerTableSendsIndexFF) {

@@ -30,8 +30,9 @@ int d3dSingleBuffer(int on) {
   sent.push_back("single " + std::to_string(on));
   return -1;
 }
-void d3dBufferClear(int color, int depth) {
+int d3dBufferClear(int color, int depth) {
   sent.push_back("clear " + std::to_string(color) + " " + std::to_string(depth));
+  return 0;
 }
 void d3dClearColor(float r, float g, float b) {
   char buf[64];

@@ -130,8 +130,9 @@ TEST_F(D3dChoiceTest, EnvironmentIsReadWhenNothingWasGiven) {
   PLAT_env_set("RX_D3D_VIDEO_MODE", nullptr);
 }
 
-// A mode or flag text that is not a whole, in-range number is ignored:
-// 4294968096 is 800 once cut to 32 bits and must not pick 800x600.
+// The texts are read as far as they go: each figure read is taken, the
+// first one missing or out of range ends the reading. 4294968096 is 800
+// once cut to 32 bits and must not pick 800x600.
 struct EnvCase {
   const char *mode;
   const char *full_screen;
@@ -143,13 +144,13 @@ const EnvCase env_cases[] = {
     {"4294968096x600x16", "4294967296", 640, 480, 16, 0},
     {"800x4294967896x16", "99999999999999999999", 640, 480, 16, 0},
     {"800x600", "", 640, 480, 16, 0},
-    {"800x600x16 ", "1x", 640, 480, 16, 0},
+    {"800x600x16 ", "1x", 800, 600, 16, 1},
     {"-800x600x16", "yes", 640, 480, 16, 0},
     {"x600x16", "-2", 640, 480, 16, 1},
     {"", nullptr, 640, 480, 16, 0},
 };
 
-TEST_F(D3dChoiceTest, EnvironmentTextsThatAreNoNumbersAreIgnored) {
+TEST_F(D3dChoiceTest, EnvironmentTextsAreReadAsFarAsTheyGo) {
   for (const EnvCase &c : env_cases) {
     SCOPED_TRACE(std::string(c.mode) + " / " + (c.full_screen ? c.full_screen : "(unset)"));
     SetUp();
@@ -164,6 +165,29 @@ TEST_F(D3dChoiceTest, EnvironmentTextsThatAreNoNumbersAreIgnored) {
     PLAT_env_set("RX_D3D_FULL_SCREEN", nullptr);
   }
 }
+
+// A variable that is set counts as given even when its text reads only in
+// part: it is not read again, so a later, complete text changes nothing.
+TEST_F(D3dChoiceTest, APartlyReadVariableCountsAsGiven) {
+  const char *first[] = {"800x600", "800", "bogus"};
+  for (const char *text : first) {
+    SCOPED_TRACE(text);
+    SetUp();
+    PLAT_env_set("RX_D3D_VIDEO_MODE", text);
+    PLAT_env_set("RX_D3D_FULL_SCREEN", "on");
+    ASSERT_EQ(Choose(), DD_OK);
+    EXPECT_EQ(d3dContext->mode.width, 640);
+    PLAT_env_set("RX_D3D_VIDEO_MODE", "1024x768x16");
+    PLAT_env_set("RX_D3D_FULL_SCREEN", "1");
+    ASSERT_EQ(Choose(), DD_OK);
+    EXPECT_EQ(d3dContext->mode.width, 640);
+    EXPECT_EQ(d3dContext->mode.full_screen, 0);
+    PLAT_env_set("RX_D3D_VIDEO_MODE", nullptr);
+    PLAT_env_set("RX_D3D_FULL_SCREEN", nullptr);
+  }
+}
+
+TEST_F(D3dChoiceTest, DriverEnumerationPlaceholderAnswersOne) { EXPECT_EQ(d3dDriverEnumerate(), 1); }
 
 TEST_F(D3dChoiceTest, SettersAskForARebuildExceptTheVideoMode) {
   ASSERT_EQ(Choose(), DD_OK);

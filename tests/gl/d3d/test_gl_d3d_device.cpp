@@ -6,6 +6,8 @@
 #include <string>
 
 #include "d3d_test_util.h"
+#include "prl_d3d_state.h"
+#include "prl_local.h"
 
 namespace {
 
@@ -311,3 +313,59 @@ TEST_F(D3dDeviceTest, EveryDepthFunctionInBothSpanLoops) {
 }
 
 }  // namespace
+
+// The device's placeholders answer 0 and the device they leave is the one
+// built without them.
+TEST_F(D3dDeviceTest, PlaceholdersOfTheDevicesLifeAnswerZero) {
+  MakeCurrent(32, 16);
+  HRESULT (*const placeholders[])() = {d3dInterfaceLoadExistingSurfaces, RenderHook,
+                                       d3dChangeDevice, d3dChangeMode, d3dChangeSize};
+  IDirect3DDevice2 *device = d3dContext->device;
+  for (HRESULT (*f)() : placeholders) EXPECT_EQ(f(), DD_OK);
+  EXPECT_EQ(d3dContext->device, device);
+  EXPECT_EQ(d3dContext->render_ready, 1);
+}
+
+// The texture-format callback appends every description, growing its list
+// by 10, and passes over calls without a device choice or a description.
+TEST_F(D3dDeviceTest, TextureFormatCallbackAppendsAndGrows) {
+  D3dDeviceChoice c{};
+  c.tex_format_cap = 10;
+  c.tex_formats = static_cast<DDSURFACEDESC *>(calloc(10, sizeof(DDSURFACEDESC)));
+  DDSURFACEDESC d{};
+  d.dwSize = sizeof d;
+  for (int i = 0; i < 11; i++) {
+    d.dwWidth = DWORD(i);
+    EXPECT_EQ(RenderEnumTextureFormats(&d, &c), D3DENUMRET_OK);
+  }
+  EXPECT_EQ(c.tex_format_count, 11);
+  EXPECT_EQ(c.tex_format_cap, 20);
+  EXPECT_EQ(c.tex_formats[10].dwWidth, 10u);
+  EXPECT_EQ(RenderEnumTextureFormats(nullptr, &c), D3DENUMRET_OK);
+  EXPECT_EQ(RenderEnumTextureFormats(&d, nullptr), D3DENUMRET_OK);
+  EXPECT_EQ(c.tex_format_count, 11);
+  free(c.tex_formats);
+}
+
+// The clear answers 0 whether or not it reached the device.
+TEST_F(D3dDeviceTest, BufferClearAnswersZero) {
+  EXPECT_EQ(d3dBufferClear(1, 1), 0);  // no device
+  MakeCurrent(32, 16);
+  DD_test_clear_log();
+  EXPECT_EQ(d3dBufferClear(1, 0), 0);
+  EXPECT_TRUE(logged("Clear 1 0 0 32 16 0x1"));
+  EXPECT_EQ(d3dBufferClear(0, 1), 0);
+  EXPECT_TRUE(logged("Clear 1 0 0 32 16 0x2"));
+}
+
+// The start-up a program drives itself leaves a new context current, with
+// no device bound to it.
+TEST_F(D3dDeviceTest, InitMakesANewContextCurrentWithoutADevice) {
+  ASSERT_EQ(prlGc, nullptr);
+  EXPECT_EQ(RXI_prl_init(), 0);
+  ASSERT_NE(prlGc, nullptr);
+  EXPECT_EQ(prlGc, prl_first_context);
+  EXPECT_EQ(d3dInitialised, 0);
+  glEnable(GL_CULL_FACE);
+  EXPECT_EQ(glIsEnabled(GL_CULL_FACE), GL_TRUE);
+}

@@ -552,4 +552,39 @@ TEST_F(D3dFaultTest, GlyphListsAreTheSameUnderEitherAlignment) {
   EXPECT_EQ(frames[0], frames[1]);
 }
 
+
+// Growing the window rebuilds the device but keeps DirectDraw: the textures
+// keep their surfaces, take their interfaces and handles from them anew, and
+// draw as before.
+TEST_F(D3dFaultTest, DeviceRebuildKeepsTheTextureSurfaces) {
+  MakeCurrent(64, 48);
+  PixelProjection(64, 48);
+  NewTexture(8, 8, 0, 255, 0);
+  glEnable(GL_TEXTURE_2D);
+  glColor3f(1, 1, 1);
+  auto drawn = [&] {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Quad(4, 4, 40, 40, 0.0f);
+    return Pixels()[10 * 64 + 10];
+  };
+  EXPECT_EQ(drawn(), 0x07E0);
+  IDirect3DDevice2 *before = d3dContext->device;
+  DD_test_clear_log();
+  RECT r;
+  W32_test_window_rect(window_, &r);
+  MoveWindow(window_, r.left, r.top, (r.right - r.left) + 40, (r.bottom - r.top) + 40, TRUE);
+  ASSERT_EQ(d3dContext->width, 104);
+  EXPECT_NE(d3dContext->device, before);
+  int texture_surfaces = 0;
+  for (const std::string &line : DD_test_log())
+    if (line.rfind("CreateSurface", 0) == 0 && (line.find("caps=0x401808") != std::string::npos ||
+                                                line.find("caps=0x4405008") != std::string::npos))
+      texture_surfaces++;
+  EXPECT_EQ(texture_surfaces, 0);
+  EXPECT_GE(DD_test_count("Texture.GetHandle"), 1);
+  EXPECT_GE(DD_test_count("Texture.Load"), 1);
+  EXPECT_EQ(drawn(), 0x07E0);
+}
+
 }  // namespace

@@ -180,6 +180,44 @@ TEST_F(D3dTextureTest, SetDataSwapsLevelBuffers) {
   EXPECT_EQ(prlD3dTextureSetData(name, 1, -1, news, olds), -1);
 }
 
+// New levels are copied into the texture's surfaces in place, level by
+// level under a lock, and the video copy is loaded from the system one: no
+// surface is made anew and the handle stays.
+TEST_F(D3dTextureTest, SetDataCopiesIntoTheSurfacesInPlace) {
+  MakeCurrent();
+  GLuint name = NewTexture();
+  std::vector<uint8_t> img(4 * 4 * 3, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, 4, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, img.data());
+  glBindTexture(GL_TEXTURE_2D, name);
+  uint32_t handle = d3dContext->device->rs[D3DRS_TEXTUREHANDLE];
+  ASSERT_NE(handle, 0u);
+  DD_test_clear_log();
+  void *fresh = calloc(4 * 8, 1);
+  memset(fresh, 0xFF, 4 * 8);
+  void *news[1] = {fresh}, *olds[1] = {nullptr};
+  ASSERT_EQ(prlD3dTextureSetData(name, 1, 0, news, olds), 0);
+  free(olds[0]);
+  EXPECT_EQ(DD_test_count("CreateSurface"), 0);
+  EXPECT_EQ(DD_test_count("Lock"), 1);
+  EXPECT_EQ(DD_test_count("Texture.Load"), 1);
+  EXPECT_EQ(Texel(name, 0, 1, 1), 0xFFFF);
+  EXPECT_EQ(d3dContext->device->rs[D3DRS_TEXTUREHANDLE], handle);
+}
+
+// After a rebuild every texture with a video copy gets its handle anew,
+// not only the bound one.
+TEST_F(D3dTextureTest, ReloadRenewsEveryVideoHandle) {
+  MakeCurrent();
+  std::vector<uint8_t> img(4 * 4 * 3, 0);
+  for (int i = 0; i < 3; i++) {
+    NewTexture();
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, 4, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, img.data());
+  }
+  DD_test_clear_log();
+  RenderReloadTextureHandles();
+  EXPECT_EQ(DD_test_count("Texture.GetHandle"), 3);
+}
+
 TEST_F(D3dTextureTest, TexturedTriangleShowsTheTexels) {
   MakeCurrent(32, 32);
   GLuint name = NewTexture();

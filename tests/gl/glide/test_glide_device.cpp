@@ -192,8 +192,12 @@ TEST_F(GlideBackendTest, NoBoardReportsFailureAndGlCallsStaySafe) {
   EXPECT_EQ(h, -1);
   EXPECT_EQ(RXI_prl_fbf_inq_refresh(0, &hz), -1);
   EXPECT_EQ(hz, -1);
-  // A context is current, so GL state calls work on it.
-  ASSERT_NE(prlGc, nullptr);
+  // No context is made and nothing is bound: GL calls find no current
+  // context and do nothing, safely.
+  EXPECT_EQ(prlGc, nullptr);
+  EXPECT_EQ(prl_first_context, nullptr);
+  EXPECT_EQ(Count("grTexSource"), 0);
+  glBindTexture(GL_TEXTURE_2D, 5);
   glEnable(GL_CULL_FACE);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -213,8 +217,26 @@ TEST_F(GlideBackendTest, HardwareQueryFailure) {
   cap.Stop();
   EXPECT_NE(cap.Err().find("RXP_prl_init_hw: grSstQueryHardware failed\n"), std::string::npos);
   EXPECT_EQ(RXI_prl_set_unit(0), -1);
-  ASSERT_NE(prlGc, nullptr);
+  EXPECT_EQ(prlGc, nullptr);
+  EXPECT_EQ(prl_first_context, nullptr);
   glDisable(GL_DEPTH_TEST);
+  glBegin(GL_TRIANGLES);
+  glVertex3f(0, 0, 0);
+  glEnd();
+}
+
+// With a board the start makes one context per unit, unit 0's current, with
+// texture 0 and the detail texture 1 bound.
+TEST_F(GlideBackendTest, StartMakesOneContextPerUnitWithTheDefaultBindings) {
+  ASSERT_EQ(Start({KRV_glide_profile_voodoo2(4, 2), KRV_glide_profile_voodoo2(4, 2)}), 0);
+  ASSERT_NE(prlGc, nullptr);
+  int contexts = 0;
+  for (GlContext *c = prl_first_context; c; c = c->next) contexts++;
+  EXPECT_EQ(contexts, 2);
+  EXPECT_EQ(prlGc, rxp_glide_units[0].context);
+  const PrlTexUnit *u = &prlGc->a.texture.units[prlGc->a.texture.selected];
+  EXPECT_EQ(u->bound_name[PRL_BIND_2D], 0u);
+  EXPECT_EQ(u->bound_name[PRL_BIND_DETAIL], 1u);
 }
 
 // --- opening units -------------------------------------------------------------

@@ -177,7 +177,7 @@ TEST_F(GlideStateTest, LinearFogScalesBothEnds) {
   // draw.
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glFrustum(-1, 1, -1, 1, 1, 100);
+  glFrustum(-1, 1, -1, 1, 1, 1000);  // near exactly 1: the eye distance as it is
   RXP_glide_fog_check(prlGc);
   guFogGenerateLinear(want, 10, 50);
   EXPECT_EQ(memcmp(S().fog_table, want, sizeof want), 0);
@@ -256,6 +256,67 @@ TEST_F(GlideStateTest, WRangeMapping) {
   EXPECT_NEAR(scale * 10000.0f + offset, 65528.0f, 150.0f);
   frustum();
   ortho();
+}
+
+// The eye distance is the w-buffer value as it stands exactly while the
+// near plane is at 1 or beyond and the far plane at 65528 or nearer.
+TEST_F(GlideStateTest, WRangeIdentityBounds) {
+  Open();
+  const struct {
+    float n, f;
+    bool identity;
+  } cases[] = {
+      {1.0f, 65528.0f, true},
+      {1.0f, 1000.0f, true},
+      {50.0f, 65528.0f, true},
+      {std::nextafter(1.0f, 0.0f), 1000.0f, false},
+      {1.0f, std::nextafter(65528.0f, 1e9f), false},
+      {0.5f, 100.0f, false},
+  };
+  float saved_n = prlGc->persp_near, saved_f = prlGc->persp_far;
+  int saved_p = prlGc->perspective;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " " << c.f);
+    prlGc->perspective = 1;
+    prlGc->persp_near = c.n;
+    prlGc->persp_far = c.f;
+    float scale = 0, offset = 0;
+    RXP_glide_wrange(prlGc, &scale, &offset);
+    EXPECT_EQ(scale == 1.0f && offset == 0.0f, c.identity);
+    if (!c.identity) {
+      EXPECT_NEAR(scale * c.f + offset, 65528.0f, 1.0f);
+    }
+  }
+  prlGc->persp_near = saved_n;
+  prlGc->persp_far = saved_f;
+  prlGc->perspective = saved_p;
+}
+
+// A new context draws into the front buffer of a unit with one colour
+// buffer, else into the back buffer; the first push of its state sets it.
+TEST_F(GlideStateTest, NewContextDrawBufferByTheUnitsBuffers) {
+  Open();
+  EXPECT_EQ(prlGc->a.colorbuf.draw_buffer, GLenum(GL_BACK));
+  GlideUnit *u = rxp_glide_unit_current;
+  ASSERT_NE(u, nullptr);
+  const struct {
+    int buffers;
+    GLenum want;
+  } cases[] = {{1, GL_FRONT}, {0, GL_FRONT}, {2, GL_BACK}, {3, GL_BACK}};
+  int saved = u->color_buffers;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.buffers);
+    u->color_buffers = c.buffers;
+    prlGc->a.colorbuf.draw_buffer = GL_NONE;
+    rxp_prl_context_init_draw_buffer(prlGc);
+    EXPECT_EQ(prlGc->a.colorbuf.draw_buffer, c.want);
+  }
+  u->color_buffers = saved;
+  rxp_glide_unit_current = nullptr;  // no current unit: the back buffer
+  prlGc->a.colorbuf.draw_buffer = GL_NONE;
+  rxp_prl_context_init_draw_buffer(prlGc);
+  EXPECT_EQ(prlGc->a.colorbuf.draw_buffer, GLenum(GL_BACK));
+  rxp_glide_unit_current = u;
 }
 
 TEST_F(GlideStateTest, CullModeFollowsFaceAndMode) {
@@ -402,13 +463,31 @@ TEST_F(GlideStateTest, RendererNamesTheSystem) {
   W32_test_reset_version();
 }
 
-TEST_F(GlideStateTest, VendorByBoardMemory) {
-  Open(KRV_glide_profile_voodoo(2, 2));
-  EXPECT_STREQ((const char *)glGetString(GL_VENDOR), "3DFX Hardware");
-  RXP_prl_library_shutdown();
-  KRV_glide_reset();
-  Open(KRV_glide_profile_voodoo(4, 2));
-  EXPECT_STREQ((const char *)glGetString(GL_VENDOR), "Halvorn");
+// The vendor counts the board's memory and its TMUs, those kept out of
+// texturing by RX_ENV_GLIDE_TMU_MIN among them.
+TEST_F(GlideStateTest, VendorByBoardMemoryAndTmus) {
+  KRV_glide_board_profile two = KRV_glide_profile_voodoo(2, 2);
+  two.tmu_count = 2;
+  two.tmu_mb[1] = 2;
+  const struct {
+    KRV_glide_board_profile board;
+    const char *tmu_min;
+    const char *vendor;
+  } cases[] = {
+      {KRV_glide_profile_voodoo(2, 2), nullptr, "3DFX Hardware"},
+      {KRV_glide_profile_voodoo(4, 2), nullptr, "Halvorn"},
+      {two, nullptr, "Halvorn"},
+      {two, "1", "Halvorn"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.vendor);
+    PLAT_env_set("RX_ENV_GLIDE_TMU_MIN", c.tmu_min);
+    Open(c.board);
+    EXPECT_STREQ((const char *)glGetString(GL_VENDOR), c.vendor);
+    RXP_prl_library_shutdown();
+    KRV_glide_reset();
+  }
+  PLAT_env_set("RX_ENV_GLIDE_TMU_MIN", nullptr);
 }
 
 // Bitmaps land where the GL rule puts them: the bottom row on the raster
@@ -433,6 +512,56 @@ TEST_F(GlideStateTest, BitmapPlacement) {
   for (int x = 0; x < 5; x++) EXPECT_EQ(px(x, 1), 0) << x;
   EXPECT_EQ(px(0, 2), 0);
   EXPECT_FLOAT_EQ(prlGc->a.current.raster_pos[0], 10.5f);
+}
+
+// A bitmap at a whole-number raster position has its bottom row on that
+// row (at row 0 it is not lost below the screen), and with the scissor test
+// on it is cut to the scissor box on every board, the Voodoo Rush's writes
+// (which bypass the pixel pipeline) too; the clip window is left as the
+// scissor set it.
+TEST_F(GlideStateTest, BitmapRowsAndScissorOnEveryBoard) {
+  const KRV_glide_board_profile boards[] = {KRV_glide_profile_voodoo2(4, 2),
+                                            KRV_glide_profile_rush(4, 2)};
+  for (const KRV_glide_board_profile &board : boards) {
+    SCOPED_TRACE(board.kind);
+    Open(board);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(0, 640, 0, 480, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glColor4f(1, 1, 1, 1);
+    glDrawBuffer(GL_BACK);
+    const int drawn = rxp_glide_units[0].render_buffer;
+    auto px = [&](int x, int y) { return KRV_glide_pixel_at(0, drawn, x, y); };
+    GLubyte bits[8];
+    std::memset(bits, 0xff, sizeof bits);
+    glRasterPos2f(100, 0);
+    glBitmap(8, 8, 0, 0, 0, 0, bits);
+    EXPECT_EQ(px(100, 0), 0xffff);
+    EXPECT_EQ(px(100, 7), 0xffff);
+    EXPECT_EQ(px(100, 8), 0);
+
+    glScissor(10, 10, 4, 4);
+    glEnable(GL_SCISSOR_TEST);
+    const KRV_glide_state before = S();
+    glRasterPos2f(8, 8);
+    glBitmap(8, 8, 0, 0, 0, 0, bits);
+    EXPECT_EQ(px(10, 10), 0xffff);
+    EXPECT_EQ(px(13, 13), 0xffff);
+    EXPECT_EQ(px(9, 10), 0);
+    EXPECT_EQ(px(10, 9), 0);
+    EXPECT_EQ(px(14, 13), 0);
+    EXPECT_EQ(px(13, 14), 0);
+    EXPECT_EQ(S().clip_min_x, before.clip_min_x);
+    EXPECT_EQ(S().clip_min_y, before.clip_min_y);
+    EXPECT_EQ(S().clip_max_x, before.clip_max_x);
+    EXPECT_EQ(S().clip_max_y, before.clip_max_y);
+    glDisable(GL_SCISSOR_TEST);
+    RXP_prl_library_shutdown();
+    KRV_glide_reset();
+  }
 }
 
 TEST_F(GlideStateTest, BitmapLockFailureKeepsTheRasterPosition) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "glide_tex_local.h"
@@ -146,6 +148,27 @@ TEST_F(GlideTextureTest, SetDataCopiesTheTexels) {
   EXPECT_EQ(prlGlideTextureSetData(nullptr, 999, &image, nullptr, nullptr, nullptr), -1);
 }
 
+// Replacing an image resident on another unit selects that unit to load
+// it, and leaves it selected.
+TEST_F(GlideTextureTest, SetDataLeavesTheLastUnitItLoadedSelected) {
+  ASSERT_EQ(Start({KRV_glide_profile_voodoo2(4, 2), KRV_glide_profile_voodoo2(4, 2)}), 0);
+  ASSERT_EQ(RXI_prl_set_unit(1), 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  Image(6, 8, 8);
+  glEnable(GL_TEXTURE_2D);
+  ASSERT_TRUE(Tex(6)->residency.unit_slot[1].resident);
+  ASSERT_EQ(RXI_prl_set_unit(0), 0);
+  ASSERT_EQ(rxp_glide_unit_current, &rxp_glide_units[0]);
+  GrTexInfo info;
+  ASSERT_EQ(prlGlideTextureSetData(nullptr, 6, nullptr, nullptr, &info, nullptr), 0);
+  EXPECT_EQ(rxp_glide_unit_current, &rxp_glide_units[0]);  // nothing to load
+  std::vector<uint16_t> texels(64, 0x1234);
+  GrTexInfo image = info;
+  image.data = texels.data();
+  ASSERT_EQ(prlGlideTextureSetData(nullptr, 6, &image, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(rxp_glide_unit_current, &rxp_glide_units[1]);
+}
+
 // Float parameters far outside the integer range, or NaN, where an integer
 // or enum is expected: converted as the core converts them (saturated, NaN
 // as 0), never by an undefined conversion.
@@ -247,7 +270,7 @@ TEST_F(GlideTextureTest, PointsCarryDefinedTmuFields) {
   Image(9, 8, 8);
   glEnable(GL_TEXTURE_2D);
   glMatrixMode(GL_PROJECTION);
-  glFrustum(-1, 1, -1, 1, 1, 100);
+  glFrustum(-1, 1, -1, 1, 1, 1000);  // near comes out at exactly 1: w is the depth
   KRV_glide_log_clear();
   glBegin(GL_POINTS);
   glVertex3f(0, 0, -4);
@@ -272,10 +295,10 @@ TEST_F(GlideTextureTest, FaceVerticesAndClippedSmoothFans) {
   glEnd();
   std::vector<std::string> t = Calls("grDrawTriangle");
   ASSERT_EQ(t.size(), 1u);
-  EXPECT_EQ(t[0].rfind("grDrawTriangle({524608, 524528, 0, 255, 0, 128, 0, 255, 1.52607e-05,", 0),
+  EXPECT_EQ(t[0].rfind("grDrawTriangle({524608, 524528, 0, 255, 0, 127.5, 0, 255, 1.52607e-05,", 0),
             0u)
       << t[0];
-  EXPECT_NE(t[0].find("{524768, 524528, 0, 255, 0, 128, 0, 255, 1, "), std::string::npos) << t[0];
+  EXPECT_NE(t[0].find("{524768, 524528, 0, 255, 0, 127.5, 0, 255, 1, "), std::string::npos) << t[0];
 
   glEnable(GL_POLYGON_SMOOTH);
   KRV_glide_log_clear();
@@ -288,6 +311,58 @@ TEST_F(GlideTextureTest, FaceVerticesAndClippedSmoothFans) {
   ASSERT_EQ(aa.size(), 2u);
   EXPECT_NE(aa[0].find("}, 1, 1, 0)"), std::string::npos) << aa[0];
   EXPECT_NE(aa[1].find("}, 0, 1, 1)"), std::string::npos) << aa[1];
+}
+
+// Colours reach Glide as each component clamped to [0, 1] times 255, kept
+// as floats, on faces, lines and points alike; a vertex the clipper makes
+// carries the colour interpolated at its edge parameter.
+TEST_F(GlideTextureTest, ColoursAreClampedTimes255AsFloats) {
+  Open();
+  glOrtho(-1, 1, -1, 1, -1, 1);
+  const struct {
+    float in[4];
+    const char *out;  // red, green, blue of the vertex text, then alpha
+  } cases[] = {
+      {{0.5f, 0.3f, 0.1f, 0.25f}, "127.5, 76.5, 25.5, 0, 63.75,"},
+      {{2.0f, -1.0f, 1.0f, 0.0f}, "255, 0, 255, 0, 0,"},
+      {{1.0f / 255.0f, 0.999f, 0.0f, 1.0f}, "1, 254.745, 0, 0, 255,"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.out);
+    glColor4fv(c.in);
+    KRV_glide_log_clear();
+    glBegin(GL_TRIANGLES);
+    glVertex3f(0, 0, 0);
+    glVertex3f(0.5f, 0, 0);
+    glVertex3f(0, 0.5f, 0);
+    glEnd();
+    glBegin(GL_LINES);
+    glVertex3f(0, 0, 0);
+    glVertex3f(0.5f, 0.5f, 0);
+    glEnd();
+    glBegin(GL_POINTS);
+    glVertex3f(0.25f, 0.25f, 0);
+    glEnd();
+    for (const char *fn : {"grDrawTriangle", "grDrawLine", "grDrawPoint"}) {
+      std::vector<std::string> t = Calls(fn);
+      ASSERT_EQ(t.size(), 1u) << fn;
+      EXPECT_NE(t[0].find(std::string(", 0, ") + c.out), std::string::npos) << t[0];
+    }
+  }
+  // Red 0 to 1 along an edge the right plane cuts halfway: the made vertex
+  // has red 127.5, not a byte.
+  KRV_glide_log_clear();
+  glBegin(GL_TRIANGLES);
+  glColor4f(0, 0, 0, 1);
+  glVertex3f(0, -0.5f, 0);
+  glColor4f(1, 0, 0, 1);
+  glVertex3f(2, -0.5f, 0);
+  glColor4f(0, 0, 0, 1);
+  glVertex3f(0, 0.5f, 0);
+  glEnd();
+  std::string all;
+  for (const std::string &t : Calls("grDrawTriangle")) all += t;
+  EXPECT_NE(all.find("{524928, 524408, 0, 127.5, 0, 0, 0, 255,"), std::string::npos) << all;
 }
 
 // A block's texture, fog and lighting set-up waits for its first face that
@@ -599,6 +674,152 @@ TEST_F(GlideTextureTest, ToolkitReplayDrawsWhatCallListDraws) {
   EXPECT_EQ(RXI_prl_call_list(12345678), 0);
 }
 
+// The record types of a list, in order (header and end record included).
+std::vector<uint32_t> ListTypes(GLuint list) {
+  std::vector<uint32_t> types;
+  int offset = 0;
+  for (int guard = 0; guard < 10000; guard++) {
+    void *rec = nullptr;
+    if (RXK_prl_inq_list_pointer(list, offset, &rec) != 0 || !rec) break;
+    types.push_back(prl_get_u32((const uint8_t *)rec));
+    int next = 0;
+    if (RXK_prl_inq_list_offset(list, offset, &next) != 0) break;
+    offset = next;
+  }
+  return types;
+}
+
+// Colours, normals and materials changed between primitives, and state
+// calls that repeat what the list last set, give the same frame, byte for
+// byte, drawn at once and from a list: the list keeps them per vertex in
+// one block and records each state change once.
+void LitPrimitives() {
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const float light[4] = {0.3f, 0.5f, 1.0f, 0.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, light);
+  for (int i = 0; i < 6; i++) {
+    float x = -2.4f + 0.8f * float(i);
+    const float diffuse[4] = {0.2f + 0.13f * float(i), 0.9f - 0.1f * float(i), 0.4f, 1.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glEnable(GL_LIGHTING);  // as the list last set it
+    glNormal3f(0.1f * float(i), 0.2f, 1.0f);
+    glBegin(GL_TRIANGLES);
+    glVertex3f(x, -1, -5);
+    glNormal3f(0, 0, 1);
+    glVertex3f(x + 0.7f, -1, -5);
+    glVertex3f(x + 0.3f, 1, -5.5f);
+    glEnd();
+  }
+  glDisable(GL_LIGHTING);
+  for (int i = 0; i < 4; i++) {
+    glColor4f(0.25f * float(i), 1.0f - 0.2f * float(i), 0.5f, 1.0f);
+    glBegin(GL_TRIANGLES);
+    glVertex3f(-2.0f + float(i), -2.0f, -6);
+    glColor4f(1, 1, 1, 1);
+    glVertex3f(-1.4f + float(i), -2.0f, -6);
+    glVertex3f(-1.7f + float(i), -1.2f, -6);
+    glEnd();
+  }
+}
+
+TEST_F(GlideTextureTest, ListOfChangingAttributesDrawsTheFrameOfTheCalls) {
+  Open();
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glFrustum(-1, 1, -0.75, 0.75, 1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  LitPrimitives();
+  std::vector<uint16_t> calls = Frame();
+  glNewList(3, GL_COMPILE);
+  LitPrimitives();
+  glEndList();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glCallList(3);
+  std::vector<uint16_t> listed = Frame();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ASSERT_EQ(RXI_prl_call_list(3), 0);
+  std::vector<uint16_t> toolkit = Frame();
+  ASSERT_EQ(calls.size(), size_t(640 * 480));
+  EXPECT_TRUE(listed == calls);
+  EXPECT_TRUE(toolkit == calls);
+}
+
+// A list compiled while the toolkit's replay runs records what the replay
+// calls, not a call of the replayed list, and draws nothing under
+// GL_COMPILE. Its blocks come from the elements sent one by one through the
+// entries; replayed, they give the frame the blocks drawn at once give.
+TEST_F(GlideTextureTest, ToolkitReplayIntoACompiledListRecordsItsCalls) {
+  Open();
+  glNewList(1, GL_COMPILE);
+  DrawSomething();
+  glEndList();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ASSERT_EQ(RXI_prl_call_list(1), 0);
+  std::vector<uint16_t> at_once = Frame();
+
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  std::vector<uint16_t> cleared = Frame();
+  KRV_glide_counters before = KRV_glide_get_counters(0);
+  glNewList(2, GL_COMPILE);
+  ASSERT_EQ(RXI_prl_call_list(1), 0);
+  glEndList();
+  KRV_glide_counters after = KRV_glide_get_counters(0);
+  EXPECT_EQ(after.triangles, before.triangles);
+  EXPECT_EQ(after.lines, before.lines);
+  EXPECT_TRUE(Frame() == cleared);
+
+  std::vector<uint32_t> types = ListTypes(2);
+  EXPECT_EQ(std::count(types.begin(), types.end(), uint32_t(RXK_PRL_OP_glCallList)), 0);
+  EXPECT_GT(std::count(types.begin(), types.end(), uint32_t(RXK_PRL_OP_FACES)), 0);
+  EXPECT_GT(std::count(types.begin(), types.end(), uint32_t(RXK_PRL_OP_LINES)), 0);
+  EXPECT_GT(std::count(types.begin(), types.end(), uint32_t(RXK_PRL_OP_POINTS)), 0);
+
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glCallList(2);
+  std::vector<uint16_t> one_by_one = Frame();
+  ASSERT_EQ(one_by_one.size(), at_once.size());
+  EXPECT_TRUE(one_by_one == at_once);
+}
+
+// Record types the toolkit's replay does not replay end it with the
+// unknown-type message: nothing after them is drawn. The library's own
+// replay goes past them.
+TEST_F(GlideTextureTest, ToolkitReplayStopsAtTypesItDoesNotReplay) {
+  Open();
+  const std::vector<uint8_t> texels(4 * 4 * 3, 255);
+  const struct {
+    int type;
+    std::function<void()> record;
+  } cases[] = {
+      {RXK_PRL_OP_glClearIndex, [] { glClearIndex(1.0f); }},
+      {RXK_PRL_OP_glLineStipple, [] { glLineStipple(1, 0xF0F0); }},
+      {RXK_PRL_OP_glTexSubImage2D,
+       [&] { glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGB, GL_UNSIGNED_BYTE, texels.data()); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.type);
+    glNewList(7, GL_COMPILE);
+    c.record();
+    DrawSomething();
+    glEndList();
+    glGetError();
+    KRV_glide_counters c0 = KRV_glide_get_counters(0);
+    krv_test::CaptureStreams cap;
+    ASSERT_EQ(RXI_prl_call_list(7), 0);
+    cap.Stop();
+    KRV_glide_counters c1 = KRV_glide_get_counters(0);
+    EXPECT_EQ(c1.triangles, c0.triangles);
+    EXPECT_NE(cap.Err().find("unknown display list record type = " + std::to_string(c.type) + "\n"),
+              std::string::npos)
+        << cap.Err();
+    glCallList(7);
+    KRV_glide_counters c2 = KRV_glide_get_counters(0);
+    EXPECT_GT(c2.triangles, c1.triangles);
+  }
+}
+
 TEST_F(GlideTextureTest, ListWalk) {
   Open();
   GLuint base = glGenLists(2);
@@ -618,7 +839,7 @@ TEST_F(GlideTextureTest, ListWalk) {
   EXPECT_EQ(next, 0);
   char buffer[RXK_PRL_LE_NAME_BYTES];
   const char *name = nullptr;
-  EXPECT_EQ(RXK_prl_inq_le_name(buffer, sizeof buffer, 56, &name), 0);
+  EXPECT_EQ(RXK_prl_inq_le_name(buffer, 56, &name), 0);
   EXPECT_STREQ(name, "unknown_op_056");
 }
 
@@ -707,6 +928,62 @@ TEST_F(GlideTextureTest, RefreshSkipsOnlyWhenTheBoardIsAsItLeftIt) {
     if (bound && RXP_prl_get_texture_handle(bound)->device_data) {
       EXPECT_TRUE(Tex(bound)->residency.unit_slot[0].resident);
     }
+  }
+}
+
+
+// Index of the first logged call that starts with `prefix`, -1 when none.
+int LogIndex(const char *prefix) {
+  for (int i = 0; i < KRV_glide_log_count(); i++)
+    if (std::strncmp(KRV_glide_log_entry(i), prefix, std::strlen(prefix)) == 0) return i;
+  return -1;
+}
+
+// The colour combine is set before the TMUs only while the board draws
+// untextured; with a texture combine in place the TMUs come first. Every
+// refresh still sets the combine: the environment mode and texturing off
+// reach the board.
+TEST_F(GlideTextureTest, CombineGoesFirstOnlyWhileTheBoardDrawsUntextured) {
+  Open(KRV_glide_profile_voodoo2(4, 2));
+  Image(1, 64, 64, 50);
+  Image(2, 32, 32, 150);
+  glBindTexture(GL_TEXTURE_2D, 1);
+  glDisable(GL_TEXTURE_2D);
+  ASSERT_EQ(rxp_glide_units[0].texture_combine_active, 0);
+
+  struct Step {
+    const char *what;
+    void (*run)();
+    const char *combine;  // the colour combine sent
+    bool combine_first;   // before the TMU sources
+    int active_after;
+  };
+  const Step steps[] = {
+      {"texturing on", [] { glEnable(GL_TEXTURE_2D); }, "guColorCombineFunction(6)", true, 1},
+      {"decal", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); },
+       "guColorCombineFunction(4)", false, 1},
+      {"another texture", [] { glBindTexture(GL_TEXTURE_2D, 2); }, "guColorCombineFunction(4)",
+       false, 1},
+      {"modulate", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); },
+       "guColorCombineFunction(6)", false, 1},
+      {"texturing off", [] { glDisable(GL_TEXTURE_2D); }, "guColorCombineFunction(2)", false, 0},
+      {"texturing on again", [] { glEnable(GL_TEXTURE_2D); }, "guColorCombineFunction(6)", true,
+       1},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    KRV_glide_log_clear();
+    step.run();
+    const int combine = LogIndex(step.combine), hint = LogIndex("grHints(");
+    const int source = LogIndex("grTexSource(");
+    ASSERT_GE(combine, 0);
+    ASSERT_GE(hint, 0);
+    EXPECT_EQ(LogIndex("guColorCombineFunction("), combine);
+    EXPECT_EQ(combine < hint, step.combine_first);
+    if (source >= 0) {
+      EXPECT_EQ(combine < source, step.combine_first);
+    }
+    EXPECT_EQ(rxp_glide_units[0].texture_combine_active, step.active_after);
   }
 }
 

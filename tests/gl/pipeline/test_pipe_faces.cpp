@@ -293,6 +293,25 @@ TEST_F(PipeTest, FailedDrawIsNotedAndTheRendererGoesOn) {
   EXPECT_EQ(2u, Draws());
   EXPECT_EQ(-5, prl_d3d_target.last_failure);
   EXPECT_EQ(1u, prl_d3d_target.failures);
+  // Reported through the device layer's report, with where it happened.
+  ASSERT_EQ(1u, PRL_rec_d3d_reports().size());
+  EXPECT_EQ(-5, PRL_rec_d3d_reports()[0].code);
+  EXPECT_NE(std::string::npos, PRL_rec_d3d_reports()[0].file.find("prl_d3d_faces.cpp"));
+  EXPECT_GT(PRL_rec_d3d_reports()[0].line, 0);
+}
+
+// Both draw calls report a failure: the clipped batch and the indexed list.
+TEST_F(PipeTest, EveryFailedDrawKindIsReported) {
+  Ortho();
+  PRL_rec_d3d_fail_next(-7);
+  Tri(0, -3, -1, 1, -1, 0, 1);  // clipped: drawn from the batch
+  PRL_rec_d3d_fail_next(-8);
+  Tri(0, -1, -1, 1, -1, 0, 1);  // inside: the indexed list
+  ASSERT_EQ(2u, PRL_rec_d3d_reports().size());
+  EXPECT_EQ(-7, PRL_rec_d3d_reports()[0].code);
+  EXPECT_EQ(-8, PRL_rec_d3d_reports()[1].code);
+  EXPECT_FALSE(PRL_rec_d3d_draws()[0].indexed);
+  EXPECT_TRUE(PRL_rec_d3d_draws()[1].indexed);
 }
 
 TEST_F(PipeTest, PolygonModesDrawEdgesOrCorners) {

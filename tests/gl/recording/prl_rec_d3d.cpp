@@ -5,6 +5,7 @@
 namespace {
 
 std::vector<PrlRecDraw> rec_draws;
+std::vector<PrlRecReport> rec_reports;
 long rec_fail_next;
 
 long take_result() {
@@ -48,8 +49,16 @@ void PRL_rec_d3d_install(int height) {
   PRL_rec_d3d_clear();
 }
 
+// The device layer's failure report, kept instead of printed.
+void prlDebugStringEx(const char *file, int line, const char *, int32_t code) {
+  rec_reports.push_back(PrlRecReport{file ? file : "", line, code});
+}
+
+const std::vector<PrlRecReport> &PRL_rec_d3d_reports() { return rec_reports; }
+
 void PRL_rec_d3d_clear() {
   rec_draws.clear();
+  rec_reports.clear();
   rec_fail_next = 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "prl_d3d.h"
@@ -16,6 +17,13 @@ struct PrlRecDraw {
   std::vector<uint16_t> indices;      // indexed draws only
 };
 
+// A failure the renderers reported: where, and the device's code.
+struct PrlRecReport {
+  std::string file;
+  int line = 0;
+  int32_t code = 0;
+};
+
 // Points the emission's device at the recorder, with a render surface of
 // `height` rows. Clears the kept draws.
 void PRL_rec_d3d_install(int height);
@@ -26,3 +34,5 @@ const std::vector<PrlRecDraw> &PRL_rec_d3d_draws();
 std::vector<D3DTLVERTEX> PRL_rec_d3d_corners(uint32_t prim);
 // The next draw returns `code` (a failure), once.
 void PRL_rec_d3d_fail_next(long code);
+// The failures reported since the last clear.
+const std::vector<PrlRecReport> &PRL_rec_d3d_reports();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "krv_testing.h"
+#include "plat_playlog.h"
 #include "plat_public.h"
 
 TEST(PlatClock, FakeClockMovesOnlyWhenAdvanced) {
@@ -248,8 +249,12 @@ TEST(PlatPlayLog, EachEventIsALineWithTheFrameBeingMade) {
   PLAT_play_log("", "SUB", 2);      // no event: nothing
   PLAT_play_log(nullptr, "SUB", 2);
   PLAT_play_log("kill", nullptr, 2);
+  const float at[3] = {30982.4f, -676.0f, 1109.0f}, turn[3] = {0.0f, 1.5707964f, -0.7853982f};
+  PLAT_play_log_pose(at, turn);
+  PLAT_play_log_pose(nullptr, turn);  // nothing
   PLAT_play_log_reset();
   PLAT_env_set("KROVANE_PLAY_LOG", nullptr);
 
-  EXPECT_EQ(krv_test::ReadFile(path), "frame 1: hit F22 1800\nframe 3: kill - 1\nframe 3: kill - 2\n");
+  EXPECT_EQ(krv_test::ReadFile(path), "frame 1: hit F22 1800\nframe 3: kill - 1\nframe 3: kill - 2\n"
+            "frame 3: pose - 30982 -676 1109 0.0 90.0 -45.0\n");
 }

@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sodium.h>
+
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,7 +353,7 @@ TEST_F(DplaySession, DatagramsFromOutsidersAreDropped) {
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   // A well-formed message claiming to be the host, from another port; then
   // noise; then a leave in the host's name.
-  const uint8_t forged_header[] = {'K', 'D', 'P', '1', 8, 0, 0, 0};
+  const uint8_t forged_header[] = {'K', 'D', 'P', '2', 8, 0, 0, 0};
   std::vector<std::vector<uint8_t>> sends;
   // The session id is unknown to an outsider: use what a guess would give.
   std::vector<uint8_t> forged(forged_header, forged_header + 8);
@@ -567,19 +570,36 @@ std::vector<uint8_t> wire(const DPW_Datagram &d) {
   return b;
 }
 
-DPW_Datagram datagram(uint8_t kind, const GUID &guid, DPID from, uint32_t seq, uint32_t token) {
+DPW_Datagram datagram(uint8_t kind, const GUID &guid, DPID from, uint64_t seq = 0) {
   DPW_Datagram d{};
   d.kind = kind;
   d.guid = guid;
   d.from = from;
   d.seq = seq;
-  d.token = token;
   return d;
 }
+
+// A key pair of the test's own, and the pair keys it shares with an
+// object's public key.
+struct Keys {
+  uint8_t pk[DPW_KEY], sk[DPW_KEY], rx[DPW_KEY] = {}, tx[DPW_KEY] = {};
+  Keys() { crypto_kx_keypair(pk, sk); }
+  bool pair(const std::vector<uint8_t> &other) {
+    return other.size() == DPW_KEY && DPW_pair_keys(pk, sk, other.data(), rx, tx);
+  }
+  std::vector<uint8_t> seal(const DPW_Datagram &d) {
+    std::vector<uint8_t> b = wire(d);
+    size_t n = b.size();
+    b.resize(n + DPW_TAG);
+    b.resize(DPW_seal(b.data(), n, b.size(), tx));
+    return b;
+  }
+};
 
 // A plain UDP socket of this machine on a port of its own.
 struct Outsider {
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  Keys keys;
   ~Outsider() { close(fd); }
   void send(uint16_t port, const std::vector<uint8_t> &b) {
     sockaddr_in to{};
@@ -588,85 +608,137 @@ struct Outsider {
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
   }
-  // The datagrams waiting, without waiting for more.
-  std::vector<DPW_Datagram> take() {
+  // The datagrams waiting, without waiting for more; sealed ones opened
+  // with the keys of a pair with the host (the others are skipped), and
+  // each one's size on the wire.
+  std::vector<DPW_Datagram> take(std::vector<size_t> *sizes = nullptr) {
     std::vector<DPW_Datagram> got;
-    std::vector<uint8_t> buf(DPW_MAX_DATAGRAM + 1);
+    std::vector<uint8_t> buf(DPW_MAX_DATAGRAM + 1), plain(DPW_MAX_DATAGRAM + 1);
     for (;;) {
       ssize_t n = recv(fd, buf.data(), buf.size(), MSG_DONTWAIT);
       if (n < 0) return got;
+      size_t size = size_t(n);
+      const uint8_t *bytes = buf.data();
+      if (size > 4 && DPW_sealed(buf[4])) {
+        size = DPW_open(buf.data(), size, plain.data(), plain.size(), keys.rx);
+        bytes = plain.data();
+      }
       DPW_Datagram d;
-      if (DPW_parse(buf.data(), size_t(n), &d) == 0) got.push_back(d);
+      if (size && DPW_parse(bytes, size, &d) == 0) {
+        got.push_back(d);
+        if (sizes) sizes->push_back(size_t(n));
+      }
     }
+  }
+  // Waits for the first datagram of a kind.
+  bool wait_for(uint8_t kind, DPW_Datagram *out, std::vector<size_t> *sizes = nullptr) {
+    return eventually([&] {
+      for (const DPW_Datagram &d : take(sizes))
+        if (d.kind == kind) {
+          *out = d;
+          return true;
+        }
+      return false;
+    });
+  }
+  // Asks the host at port for the session of app, as a joiner does: the
+  // cookie for this socket's port comes with the answer.
+  bool cookie(uint16_t port, const GUID &app, uint8_t out[DPW_COOKIE]) {
+    DPW_Datagram req = datagram(DPW_ENUM_REQ, app, 0);
+    req.nonce[0] = 1;
+    send(port, wire(req));
+    DPW_Datagram r;
+    if (!wait_for(DPW_ENUM_REPLY, &r)) return false;
+    memcpy(out, r.cookie, DPW_COOKIE);
+    return true;
+  }
+  // Asks the host at port to add a player and confirms nothing.
+  void add_request(uint16_t port, const GUID &app, const GUID &session, const std::vector<uint8_t> &host_key) {
+    DPW_Datagram req = datagram(DPW_ADD_REQ, session, 0);
+    ASSERT_TRUE(cookie(port, app, req.cookie));
+    ASSERT_TRUE(keys.pair(host_key));
+    memcpy(req.key, keys.pk, DPW_KEY);
+    req.nonce[0] = 77;
+    strcpy(req.name, "SQUAT");
+    send(port, wire(req));
   }
 };
 
 std::string drops_of(IDirectPlay3A *dp) {
-  char text[512];
-  DPLAY_drop_report(dp, text, sizeof text);
-  return text;
+  std::vector<char> text(DPLAY_DROP_REPORT_MAX);
+  DPLAY_drop_report(dp, text.data(), text.size());
+  return text.data();
 }
 
 }  // namespace
 
 // Another player's id and port are known to anyone who listens, and any
-// machine on a LAN can forge a source port: without the pair's token
-// nothing it sends counts, and a wild sequence number does not mute the
-// real sender.
-TEST_F(DplaySession, ForgedPortsWithoutThePairsTokenAreDropped) {
+// machine on a LAN can forge a source port: without the pair's key nothing
+// it sends counts, a datagram read off the wire cannot be bent or sent
+// again, and the real sender's next message still arrives.
+TEST_F(DplaySession, ForgedPortsWithoutThePairsKeyAreDropped) {
   DPID a = 0, b = 0, c = 0;
-  IDirectPlay3A *A = host("TOKEN", 8, &a, "ANNA");
-  IDirectPlay3A *B = member("TOKEN", &b, "BERT");
-  member("TOKEN", &c, "CARL");
+  IDirectPlay3A *A = host("SEAL", 8, &a, "ANNA");
+  IDirectPlay3A *B = member("SEAL", &b, "BERT");
+  IDirectPlay3A *C = member("SEAL", &c, "CARL");
   ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(B) == 1; }));
   system_messages(B);
   const GUID session = DPLAY_test_instance(B);
   const uint16_t host_port = DPLAY_test_port(A);
-  ASSERT_NE(DPLAY_test_token(B, a), 0u);
-  EXPECT_NE(DPLAY_test_token(B, a), DPLAY_test_token(B, c));  // one token a pair
-  DPW_Datagram data = datagram(DPW_DATA, session, a, 0xFFFFFFFF, 0);
+  Keys eve;  // one who knows every public key, paired with B
+  ASSERT_TRUE(eve.pair(DPLAY_test_public_key(B)));
   const uint8_t byte = 7;
+  DPW_Datagram data = datagram(DPW_DATA, session, a, 0xFFFFFFFF);
   data.data = &byte;
   data.data_size = 1;
-  DPW_Datagram guessed = data;
-  guessed.token = 0x12345678;
-  DPW_Datagram roster = datagram(DPW_ADD_REPLY, session, a, 0, 0);
+  DPW_Datagram roster = datagram(DPW_ADD_REPLY, session, a, 1);
   roster.new_id = b;
   roster.entry_count = 1;
-  roster.entries[0] = DPW_Entry{0xFFFFFFFF, 999, 1, 1, 1, "EVE"};
-  DPW_Datagram add = datagram(DPW_ADD, session, a, 0, 0);
+  roster.entries[0] = DPW_Entry{0xFFFFFFFF, 999, 1, 1, {}, "EVE"};
+  DPW_Datagram add = datagram(DPW_ADD, session, a, 2);
   add.entry_count = 1;
-  add.entries[0] = DPW_Entry{0xFFFFFFFF, 999, 9, 0, 1, "EVE"};
+  add.entries[0] = DPW_Entry{0xFFFFFFFF, 999, 9, 0, {}, "EVE"};
+  memcpy(add.entries[0].key, eve.pk, DPW_KEY);
+  // C's own key with B, used in the host's name.
+  std::vector<uint8_t> as_carl = DPLAY_test_seal(C, b, wire(datagram(DPW_LEAVE, session, a)).data(), DPW_HEADER);
+  std::vector<uint8_t> unsealed = wire(data);
   const struct {
     const char *what;
-    DPW_Datagram d;
+    std::vector<uint8_t> bytes;
   } cases[] = {
-      {"data without a token, sequence 0xFFFFFFFF", data},
-      {"data with a guessed token", guessed},
-      {"the host's leave without its token", datagram(DPW_LEAVE, session, a, 0, 0)},
-      {"a roster nobody asked for (nonce 0)", roster},
-      {"a player with id 0xFFFFFFFF added without the token", add},
+      {"data unsealed, sequence 0xFFFFFFFF", unsealed},
+      {"data sealed under another pair's key", eve.seal(data)},
+      {"the host's leave sealed by another player", as_carl},
+      {"a roster nobody asked for", eve.seal(roster)},
+      {"a player with id 0xFFFFFFFF added under another key", eve.seal(add)},
   };
   for (const auto &k : cases) {
-    std::vector<uint8_t> b = wire(k.d);
-    DPLAY_test_inject(B, b.data(), b.size(), host_port);
+    DPLAY_test_inject(B, k.bytes.data(), k.bytes.size(), host_port);
     EXPECT_EQ(DPLAY_test_queued(B), 0) << k.what;
     EXPECT_EQ(DPLAY_test_roster(B), 3) << k.what;
     EXPECT_FALSE(DPLAY_test_is_host(B)) << k.what;
   }
   std::string drops = drops_of(B);
-  EXPECT_NE(drops.find("port " + std::to_string(host_port) + " token:4 unasked:1"), std::string::npos)
-      << drops;
-  // With the token, a wild sequence number is dropped on its own and the
-  // host's next message still arrives.
-  ASSERT_EQ(A->Send(a, b, 0, &byte, 1), DP_OK);
-  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(B) == 1; }));
-  data.token = DPLAY_test_token(B, a);
-  data.seq = 0x80000000u;
-  std::vector<uint8_t> wild = wire(data);
-  DPLAY_test_inject(B, wild.data(), wild.size(), host_port);
+  EXPECT_NE(drops.find("port " + std::to_string(host_port) + " seal:5"), std::string::npos) << drops;
+  // A real datagram of the host's, read off the wire: it counts once; sent
+  // again it is a replay, with its sequence or session id edited it does
+  // not open.
+  data.seq = 0;
+  std::vector<uint8_t> plain = wire(data);
+  std::vector<uint8_t> real = DPLAY_test_seal(A, b, plain.data(), plain.size());
+  ASSERT_FALSE(real.empty());
+  DPLAY_test_inject(B, real.data(), real.size(), host_port);
   EXPECT_EQ(DPLAY_test_queued(B), 1);
-  EXPECT_NE(drops_of(B).find("sequence:1"), std::string::npos) << drops_of(B);
+  DPLAY_test_inject(B, real.data(), real.size(), host_port);
+  std::vector<uint8_t> bent = real;
+  bent[28] ^= 0x40;  // the sequence
+  DPLAY_test_inject(B, bent.data(), bent.size(), host_port);
+  bent = real;
+  bent[8] ^= 1;  // the session id
+  DPLAY_test_inject(B, bent.data(), bent.size(), host_port);
+  EXPECT_EQ(DPLAY_test_queued(B), 1);
+  drops = drops_of(B);
+  EXPECT_NE(drops.find("seal:7 sequence:1"), std::string::npos) << drops;
   ASSERT_EQ(A->Send(a, b, 0, &byte, 1), DP_OK);
   EXPECT_TRUE(eventually([&] { return DPLAY_test_queued(B) == 2; }));
 }
@@ -677,7 +749,7 @@ TEST_F(DplaySession, OnlyAskedEnumerationRepliesCount) {
   DPID a = 0;
   IDirectPlay3A *A = host("ENUM", 8, &a, "ANNA");
   IDirectPlay3A *C = make();
-  DPW_Datagram fake = datagram(DPW_ENUM_REPLY, DPLAY_test_instance(A), 0, 0, 0);
+  DPW_Datagram fake = datagram(DPW_ENUM_REPLY, DPLAY_test_instance(A), 0);
   fake.info.application = app;
   fake.info.max_players = 8;
   strcpy(fake.info.name, "ENUM");
@@ -701,7 +773,7 @@ TEST_F(DplaySession, OnlyAskedEnumerationRepliesCount) {
   // While enumerating: a reply from another port, for the same session,
   // whatever nonce it guesses, does not move the session there.
   for (uint32_t guess = 0; guess < 16; guess++) {
-    fake.seq = guess;
+    fake.nonce[0] = uint8_t(guess);
     b = wire(fake);
     DPLAY_test_inject(C, b.data(), b.size(), 999);
   }
@@ -719,11 +791,11 @@ TEST_F(DplaySession, AJoinerThatNeverConfirmsHoldsNoSlot) {
   IDirectPlay3A *B = member("SQUAT", &b, "BERT");
   ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
   system_messages(A);
+  const GUID session = DPLAY_test_instance(A);
+  const uint16_t port = DPLAY_test_port(A);
+  const std::vector<uint8_t> host_key = DPLAY_test_public_key(A);
   Outsider squatter;
-  DPW_Datagram req = datagram(DPW_ADD_REQ, DPLAY_test_instance(A), 0, 0, 0);
-  req.nonce = 77;
-  strcpy(req.name, "SQUAT");
-  squatter.send(DPLAY_test_port(A), wire(req));
+  squatter.add_request(port, app, session, host_key);
   ASSERT_TRUE(eventually([&] { return DPLAY_test_roster(A) == 3; }));
   EXPECT_EQ(DPLAY_test_queued(A), 0);  // the game hears nothing of it
   // The session is full with the squatter in it; a real joiner gets in.
@@ -733,21 +805,19 @@ TEST_F(DplaySession, AJoinerThatNeverConfirmsHoldsNoSlot) {
   EXPECT_EQ(system_messages(A, &ids), std::vector<DWORD>{DPSYS_CREATEPLAYERORGROUP});
   EXPECT_EQ(ids, std::vector<DPID>{c});
   EXPECT_EQ(DPLAY_test_roster(A), 3);
-  // Full of players now: the next request is refused.
+  // Full of players now: the next request is refused, in an answer sealed
+  // for the asker.
   Outsider late;
-  late.send(DPLAY_test_port(A), wire(req));
-  std::vector<DPW_Datagram> answer;
-  ASSERT_TRUE(eventually([&] {
-    std::vector<DPW_Datagram> got = late.take();
-    answer.insert(answer.end(), got.begin(), got.end());
-    return !answer.empty();
-  }));
-  EXPECT_EQ(answer[0].result, DPERR_NONEWPLAYERS);
+  late.add_request(port, app, session, host_key);
+  DPW_Datagram answer;
+  ASSERT_TRUE(late.wait_for(DPW_ADD_REPLY, &answer));
+  EXPECT_EQ(answer.result, DPERR_NONEWPLAYERS);
+  EXPECT_EQ(answer.nonce[0], 77);
   // A squatter in a free slot is gone after a few rounds.
   EXPECT_EQ(C->Close(), DP_OK);
   ASSERT_TRUE(eventually([&] { return DPLAY_test_roster(A) == 2; }));
   Outsider again;
-  again.send(DPLAY_test_port(A), wire(req));
+  again.add_request(port, app, session, host_key);
   ASSERT_TRUE(eventually([&] { return DPLAY_test_roster(A) == 3; }));
   for (int i = 0; i < 3; i++) keep_alive_round({A, B});
   EXPECT_EQ(DPLAY_test_roster(A), 2);
@@ -763,15 +833,19 @@ TEST_F(DplaySession, IdsNeverReachTheSystemsId) {
   ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
   // The host adds a player with the largest id, then falls silent; the
   // new player keeps answering.
-  DPW_Datagram add = datagram(DPW_ADD, DPLAY_test_instance(B), a, 0, DPLAY_test_token(B, a));
+  Keys eve;
+  ASSERT_TRUE(eve.pair(DPLAY_test_public_key(B)));
+  DPW_Datagram add = datagram(DPW_ADD, DPLAY_test_instance(B), a);
   add.entry_count = 1;
-  add.entries[0] = DPW_Entry{0xFFFFFFFF, 999, 50, 0, 5, "EVE"};
-  std::vector<uint8_t> bytes = wire(add);
+  add.entries[0] = DPW_Entry{0xFFFFFFFF, 999, 50, 0, {}, "EVE"};
+  memcpy(add.entries[0].key, eve.pk, DPW_KEY);
+  std::vector<uint8_t> plain = wire(add);
+  std::vector<uint8_t> bytes = DPLAY_test_seal(A, b, plain.data(), plain.size());
   DPLAY_test_inject(B, bytes.data(), bytes.size(), DPLAY_test_port(A));
   ASSERT_EQ(DPLAY_test_roster(B), 3);
   DPLAY_test_crash(A);
-  std::vector<uint8_t> ping = wire(datagram(DPW_PING, DPLAY_test_instance(B), 0xFFFFFFFF, 0, 5));
-  for (int i = 0; i < 5; i++) {
+  for (uint64_t i = 1; i <= 5; i++) {
+    std::vector<uint8_t> ping = eve.seal(datagram(DPW_PING, DPLAY_test_instance(B), 0xFFFFFFFF, i));
     DPLAY_test_inject(B, ping.data(), ping.size(), 999);
     keep_alive_round({B});
   }
@@ -790,24 +864,61 @@ TEST_F(DplaySession, IdsNeverReachTheSystemsId) {
   EXPECT_EQ(ids, std::vector<DPID>{c});
 }
 
-// A flood of requests gets one answer per interval per port, not one
-// answer per request.
-TEST_F(DplaySession, AFloodOfRequestsIsAnsweredOnce) {
-  DPID a = 0;
-  IDirectPlay3A *A = host("AMP", 8, &a, "ANNA");
+// Requests are answered at once and remembered nowhere: each answer is no
+// larger than its request and carries a cookie for the asker's port alone;
+// a join without it is dropped. A flood of askers from many ports, each
+// holding a pending slot, does not keep a real player out.
+TEST_F(DplaySession, RequestsAreAnsweredStatelesslyAndAFloodKeepsNoOneOut) {
+  DPID a = 0, b = 0;
+  IDirectPlay3A *A = host("AMP", 4, &a, "ANNA");
+  const uint16_t port = DPLAY_test_port(A);
+  const GUID session = DPLAY_test_instance(A);
   Outsider flood;
-  DPW_Datagram req = datagram(DPW_ENUM_REQ, app, 0, 1, 0);
-  for (int i = 0; i < 50; i++) flood.send(DPLAY_test_port(A), wire(req));
-  ASSERT_TRUE(eventually([&] { return drops_of(A).find("rate:") != std::string::npos &&
-                                      DPLAY_test_dropped() >= 40; }));
+  DPW_Datagram req = datagram(DPW_ENUM_REQ, app, 0);
+  req.nonce[3] = 9;
+  const std::vector<uint8_t> asked = wire(req);
+  for (int i = 0; i < 50; i++) flood.send(port, asked);
   std::vector<DPW_Datagram> replies;
+  std::vector<size_t> sizes;
   ASSERT_TRUE(eventually([&] {
-    std::vector<DPW_Datagram> got = flood.take();
+    std::vector<DPW_Datagram> got = flood.take(&sizes);
     replies.insert(replies.end(), got.begin(), got.end());
-    return !replies.empty();
+    return replies.size() == 50;
   }));
-  EXPECT_LE(replies.size(), 10u);
-  EXPECT_EQ(replies[0].seq, 1u);  // the asker's nonce comes back
+  for (size_t n : sizes) EXPECT_LE(n, asked.size());
+  EXPECT_EQ(replies[0].nonce[3], 9);  // the asker's nonce comes back
+  // The cookie is for this port: from another, or made up, it opens no
+  // join.
+  Outsider other;
+  DPW_Datagram join = datagram(DPW_JOIN_REQ, session, 0);
+  memcpy(join.cookie, replies[0].cookie, DPW_COOKIE);
+  other.send(port, wire(join));
+  join.cookie[0] ^= 1;
+  flood.send(port, wire(join));
+  DPW_Datagram add = datagram(DPW_ADD_REQ, session, 0);
+  memcpy(add.key, flood.keys.pk, DPW_KEY);
+  flood.send(port, wire(add));
+  ASSERT_TRUE(eventually([&] { return drops_of(A).find("cookie:") != std::string::npos &&
+                                      DPLAY_test_dropped() >= 3; }));
+  EXPECT_EQ(DPLAY_test_roster(A), 1);
+  join.cookie[0] ^= 1;
+  flood.send(port, wire(join));
+  DPW_Datagram answer;
+  ASSERT_TRUE(flood.wait_for(DPW_JOIN_REPLY, &answer));
+  EXPECT_EQ(answer.result, DP_OK);
+  // Forty askers from forty ports, none of which confirms.
+  const std::vector<uint8_t> host_key = DPLAY_test_public_key(A);
+  std::vector<std::unique_ptr<Outsider>> squatters;
+  for (int i = 0; i < 40; i++) {
+    squatters.push_back(std::make_unique<Outsider>());
+    squatters.back()->add_request(port, app, session, host_key);
+  }
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_roster(A) == 4; }));
+  IDirectPlay3A *B = member("AMP", &b, "BERT");
+  ASSERT_NE(b, 0u);
+  const uint8_t byte = 1;
+  ASSERT_EQ(B->Send(b, a, 0, &byte, 1), DP_OK);
+  EXPECT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 2; }));  // its creation, its message
 }
 
 // The game makes its DirectPlay object through COM, as it would on Windows.

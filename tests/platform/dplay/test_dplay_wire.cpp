@@ -1,7 +1,11 @@
 // The datagram reader: every kind round-trips, and a table of hostile
-// datagrams is refused.
+// datagrams is refused. The seal: what one side of a pair seals only the
+// other opens, and a changed byte anywhere makes it not open.
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,13 +16,15 @@ namespace {
 typedef std::vector<uint8_t> Bytes;
 
 Bytes header(uint8_t kind) {
-  Bytes b = {'K', 'D', 'P', '1', kind, 0, 0, 0};
+  Bytes b = {'K', 'D', 'P', '2', kind, 0, 0, 0};
   for (int i = 0; i < 16; i++) b.push_back(uint8_t(0xA0 + i));
-  // id 0x10000011, seq 7, token 0xC0FFEE01
-  const uint8_t from_seq[12] = {0x11, 0, 0, 0x10, 7, 0, 0, 0, 0x01, 0xEE, 0xFF, 0xC0};
+  // id 0x10000011, sequence 0x0000000700000002
+  const uint8_t from_seq[12] = {0x11, 0, 0, 0x10, 2, 0, 0, 0, 7, 0, 0, 0};
   b.insert(b.end(), from_seq, from_seq + 12);
   return b;
 }
+
+Bytes filled(size_t n, uint8_t v) { return Bytes(n, v); }
 
 void put32(Bytes &b, uint32_t v) {
   for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
@@ -31,7 +37,7 @@ Bytes entry(uint32_t id, const char *name, uint8_t host = 0) {
   b.push_back(0xBA);
   put32(b, 3);
   b.push_back(host);
-  put32(b, 0x5EC2E7 + id);  // the pair's token
+  for (int i = 0; i < 32; i++) b.push_back(uint8_t(id + i));  // the public key
   b.push_back(uint8_t(strlen(name)));
   b.insert(b.end(), name, name + strlen(name));
   return b;
@@ -55,30 +61,32 @@ Bytes info(uint32_t max, uint32_t cur, const char *name) {
 }  // namespace
 
 TEST(DplayWire, WellFormedDatagramsParseAndWriteBackByteForByte) {
-  Bytes add_reply = header(DPW_ADD_REPLY);
-  put32(add_reply, 0);
-  put32(add_reply, 0xCAFE);
+  Bytes add_reply = cat(header(DPW_ADD_REPLY), Bytes{0, 0, 0, 0});
+  add_reply = cat(add_reply, filled(DPW_NONCE, 0x4E));
   put32(add_reply, 0x10000012);
   add_reply.push_back(2);
   add_reply = cat(cat(add_reply, entry(0x10000011, "HOST", 1)), entry(0x10000012, "ANNA"));
-  Bytes add_req = header(DPW_ADD_REQ);
-  put32(add_req, 77);
+  Bytes add_req = cat(cat(cat(header(DPW_ADD_REQ), filled(DPW_NONCE, 0x4E)), filled(DPW_COOKIE, 0xC0)),
+                      filled(DPW_KEY, 0x6B));
   add_req.push_back(4);
   for (char c : std::string("BERT")) add_req.push_back(uint8_t(c));
-  Bytes join_reply = header(DPW_JOIN_REPLY);
+  Bytes join_reply = cat(cat(header(DPW_JOIN_REPLY), filled(DPW_NONCE, 0x4E)), filled(DPW_COOKIE, 0xC0));
   put32(join_reply, 0);
-  join_reply = cat(join_reply, info(8, 3, "My Game"));
+  join_reply = cat(cat(join_reply, filled(DPW_KEY, 0x6B)), info(8, 3, "My Game"));
+  Bytes enum_req = cat(cat(header(DPW_ENUM_REQ), filled(DPW_NONCE, 0x4E)), Bytes(DPW_PAD, 0));
+  Bytes join_req = cat(cat(cat(header(DPW_JOIN_REQ), filled(DPW_NONCE, 0x4E)), filled(DPW_COOKIE, 0xC0)),
+                       Bytes(DPW_PAD, 0));
+  Bytes enum_reply = cat(cat(cat(header(DPW_ENUM_REPLY), filled(DPW_NONCE, 0x4E)), filled(DPW_COOKIE, 0xC0)),
+                         info(8, 1, "My Game"));
   const Bytes cases[] = {
-      header(DPW_ENUM_REQ), header(DPW_PING), header(DPW_LEAVE), header(DPW_JOIN_REQ),
-      cat(header(DPW_ENUM_REPLY), info(8, 1, "My Game")), join_reply, add_req, add_reply,
-      cat(header(DPW_ADD), entry(0x10000013, "CARL")), cat(header(DPW_DATA), Bytes{1, 7, 0, 0}),
-      header(DPW_DATA)};
+      enum_req, header(DPW_PING), header(DPW_LEAVE), join_req, enum_reply, join_reply, add_req, add_reply,
+      cat(header(DPW_ADD), entry(0x10000013, "CARL")), cat(header(DPW_DATA), Bytes{9, 0, 0, 0, 1, 7, 0, 0}),
+      cat(header(DPW_DATA), Bytes{9, 0, 0, 0})};
   for (const Bytes &b : cases) {
     DPW_Datagram d;
     ASSERT_EQ(DPW_parse(b.data(), b.size(), &d), 0) << int(b[4]);
     EXPECT_EQ(d.from, 0x10000011u);
-    EXPECT_EQ(d.seq, 7u);
-    EXPECT_EQ(d.token, 0xC0FFEE01u);
+    EXPECT_EQ(d.seq, 0x0000000700000002u);
     Bytes out(DPW_MAX_DATAGRAM);
     size_t n = DPW_write(d, out.data(), out.size());
     out.resize(n);
@@ -90,52 +98,55 @@ TEST(DplayWire, WellFormedDatagramsParseAndWriteBackByteForByte) {
   EXPECT_STREQ(d.entries[1].name, "ANNA");
   EXPECT_EQ(d.entries[1].port, 0xBA39);
   EXPECT_EQ(d.entries[0].is_host, 1);
-  EXPECT_EQ(d.entries[1].token, 0x5EC2E7u + 0x10000012u);
+  EXPECT_EQ(d.entries[1].key[31], uint8_t(0x12 + 31));
+  ASSERT_EQ(DPW_parse(add_req.data(), add_req.size(), &d), 0);
+  EXPECT_EQ(d.key[0], 0x6B);
+  EXPECT_EQ(d.cookie[15], 0xC0);
+  EXPECT_STREQ(d.name, "BERT");
 }
 
 TEST(DplayWire, HostileDatagramsAreRefused) {
   const Bytes ping = header(DPW_PING);
   Bytes bad_magic = header(DPW_PING);
-  bad_magic[3] = '2';
+  bad_magic[3] = '1';  // the format before the seal
   Bytes reserved = header(DPW_PING);
   reserved[6] = 1;
   Bytes trailing = header(DPW_PING);
   trailing.push_back(0);
-  Bytes name_past_end = header(DPW_ADD_REQ);
-  put32(name_past_end, 1);
+  const Bytes add_req = cat(header(DPW_ADD_REQ), Bytes(DPW_NONCE + DPW_COOKIE + DPW_KEY, 1));
+  Bytes name_past_end = add_req;
   name_past_end.push_back(10);
   name_past_end.push_back('A');
-  Bytes name_with_nul = header(DPW_ADD_REQ);
-  put32(name_with_nul, 1);
+  Bytes name_with_nul = add_req;
   name_with_nul.push_back(3);
   name_with_nul.push_back('A');
   name_with_nul.push_back(0);
   name_with_nul.push_back('B');
-  Bytes name_too_long = header(DPW_ADD_REQ);
-  put32(name_too_long, 1);
+  Bytes name_too_long = add_req;
   name_too_long.push_back(32);
   name_too_long.insert(name_too_long.end(), 32, 'X');
-  Bytes nine_entries = header(DPW_ADD_REPLY);
-  put32(nine_entries, 0);
-  put32(nine_entries, 0);
+  const Bytes add_reply = cat(header(DPW_ADD_REPLY), Bytes(4 + DPW_NONCE, 0));
+  Bytes nine_entries = add_reply;
   put32(nine_entries, 5);
   nine_entries.push_back(9);
   for (int i = 0; i < 9; i++) nine_entries = cat(nine_entries, entry(uint32_t(i + 1), "P"));
-  Bytes roster_short = header(DPW_ADD_REPLY);
-  put32(roster_short, 0);
-  put32(roster_short, 0);
+  Bytes roster_short = add_reply;
   put32(roster_short, 5);
   roster_short.push_back(2);
   roster_short = cat(roster_short, entry(1, "P"));
   Bytes host_flag = cat(header(DPW_ADD), entry(4, "P", 2));
   Bytes zero_id = cat(header(DPW_ADD), entry(0, "P"));
+  Bytes enum_req = cat(header(DPW_ENUM_REQ), Bytes(DPW_NONCE + DPW_PAD, 0));
+  Bytes enum_pad_set = enum_req;
+  enum_pad_set.back() = 1;
+  const Bytes enum_reply = cat(header(DPW_ENUM_REPLY), Bytes(DPW_NONCE + DPW_COOKIE, 0));
   const struct {
     const char *what;
     Bytes bytes;
   } cases[] = {
       {"empty", {}},
       {"short header", Bytes(ping.begin(), ping.begin() + 35)},
-      {"wrong magic", bad_magic},
+      {"wrong magic (the unsealed format)", bad_magic},
       {"reserved bytes set", reserved},
       {"kind 0", header(0)},
       {"kind past the last", header(DPW_KIND_COUNT)},
@@ -147,13 +158,72 @@ TEST(DplayWire, HostileDatagramsAreRefused) {
       {"roster shorter than its count", roster_short},
       {"host flag not 0 or 1", host_flag},
       {"player id 0", zero_id},
-      {"nine players in a session", cat(header(DPW_ENUM_REPLY), info(9, 1, "G"))},
-      {"more players than allowed", cat(header(DPW_ENUM_REPLY), info(4, 5, "G"))},
-      {"session info missing", header(DPW_ENUM_REPLY)},
-      {"over the largest datagram", cat(header(DPW_DATA), Bytes(DPW_MAX_DATA + 1, 0))},
+      {"nine players in a session", cat(enum_reply, info(9, 1, "G"))},
+      {"more players than allowed", cat(enum_reply, info(4, 5, "G"))},
+      {"session info missing", enum_reply},
+      {"over the largest message", cat(header(DPW_DATA), Bytes(4 + DPW_MAX_DATA + 1, 0))},
+      {"a request short of its padding", Bytes(enum_req.begin(), enum_req.end() - 1)},
+      {"a request whose padding is not zero", enum_pad_set},
+      {"data without its message number", cat(header(DPW_DATA), Bytes{1, 2, 3})},
   };
   for (const auto &c : cases) {
     DPW_Datagram d;
     EXPECT_EQ(DPW_parse(c.bytes.data(), c.bytes.size(), &d), -1) << c.what;
+  }
+}
+
+namespace {
+
+struct KeyPair {
+  uint8_t pk[DPW_KEY], sk[DPW_KEY];
+  KeyPair() { crypto_kx_keypair(pk, sk); }
+};
+
+}  // namespace
+
+TEST(DplaySeal, WhatOneSideSealsOnlyTheOtherOpens) {
+  ASSERT_TRUE(DPW_crypto_ready());
+  KeyPair a, b, eve;
+  uint8_t a_rx[DPW_KEY], a_tx[DPW_KEY], b_rx[DPW_KEY], b_tx[DPW_KEY], e_rx[DPW_KEY], e_tx[DPW_KEY];
+  ASSERT_TRUE(DPW_pair_keys(a.pk, a.sk, b.pk, a_rx, a_tx));
+  ASSERT_TRUE(DPW_pair_keys(b.pk, b.sk, a.pk, b_rx, b_tx));
+  ASSERT_TRUE(DPW_pair_keys(eve.pk, eve.sk, b.pk, e_rx, e_tx));
+  EXPECT_FALSE(DPW_pair_keys(a.pk, a.sk, a.pk, e_rx, e_tx));  // one's own key is no other's
+  const uint8_t zero[DPW_KEY] = {};
+  EXPECT_FALSE(DPW_pair_keys(a.pk, a.sk, zero, e_rx, e_tx));  // not a point that gives a key
+  Bytes plain = cat(header(DPW_DATA), Bytes{9, 0, 0, 0, 1, 7, 0, 0});
+  Bytes sealed = plain;
+  sealed.resize(plain.size() + DPW_TAG);
+  ASSERT_EQ(DPW_seal(sealed.data(), plain.size(), sealed.size(), a_tx), sealed.size());
+  EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + DPW_HEADER, sealed.begin()));  // the header in clear
+  EXPECT_FALSE(std::equal(plain.begin() + DPW_HEADER, plain.end(), sealed.begin() + DPW_HEADER));
+  Bytes out(sealed.size());
+  ASSERT_EQ(DPW_open(sealed.data(), sealed.size(), out.data(), out.size(), b_rx), plain.size());
+  out.resize(plain.size());
+  EXPECT_EQ(out, plain);
+  // Not under the sender's own other direction, not under a third's pair,
+  // not with any byte changed (header or payload or tag).
+  EXPECT_EQ(DPW_open(sealed.data(), sealed.size(), out.data(), sealed.size(), a_rx), 0u);
+  EXPECT_EQ(DPW_open(sealed.data(), sealed.size(), out.data(), sealed.size(), e_tx), 0u);
+  for (size_t i = 0; i < sealed.size(); i++) {
+    Bytes bent = sealed;
+    bent[i] ^= 0x01;
+    EXPECT_EQ(DPW_open(bent.data(), bent.size(), out.data(), sealed.size(), b_rx), 0u) << "byte " << i;
+  }
+  EXPECT_EQ(DPW_open(sealed.data(), DPW_HEADER + DPW_TAG - 1, out.data(), sealed.size(), b_rx), 0u);
+  EXPECT_EQ(DPW_seal(sealed.data(), plain.size(), plain.size() + DPW_TAG - 1, a_tx), 0u);
+}
+
+TEST(DplaySeal, TheReplayWindowTakesEachNumberOnce) {
+  DPW_Window w;
+  EXPECT_FALSE(w.fresh(0));  // numbers start at 1
+  const struct {
+    uint64_t n;
+    bool fresh;
+  } steps[] = {{1, true}, {1, false}, {3, true}, {2, true},   {2, false}, {100, true}, {37, true},
+               {36, false}, {37, false}, {99, true}, {100, false}, {UINT64_MAX, true}, {101, false}};
+  for (const auto &s : steps) {
+    EXPECT_EQ(w.fresh(s.n), s.fresh) << s.n;
+    if (w.fresh(s.n)) w.mark(s.n);
   }
 }

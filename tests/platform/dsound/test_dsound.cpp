@@ -270,6 +270,36 @@ TEST_F(DsTest, DuplicatesShareSamplesAndOutliveTheOriginal) {
   EXPECT_EQ(DS_test_live_buffers(), 0);
 }
 
+// Voices that together pass full scale are limited, not clipped: no sample
+// of the stream reaches full scale, the loud stretch stays loud, and a
+// quiet sound after it comes out as it went in.
+TEST_F(DsTest, ALoudMixIsLimitedBelowFullScale) {
+  std::vector<int16_t> square(4410);
+  for (size_t i = 0; i < square.size(); i++) square[i] = (i / 10) % 2 ? -30000 : 30000;
+  IDirectSoundBuffer *loud[3];
+  for (auto &b : loud) {
+    b = Make(1, 22050, 16, square.data(), DWORD(2 * square.size()));
+    ASSERT_NE(b, nullptr);
+  }
+  auto quiet = Constant(2205, 1000);
+  IDirectSoundBuffer *q = Make(1, 22050, 16, quiet.data(), 2 * 2205);
+  DS_test_capture(true);
+  for (auto *b : loud) ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+  PLAT_clock_advance(1200 * kMs);  // 0.2 s of the three, then silence
+  ASSERT_EQ(q->Play(0, 0, 0), DS_OK);
+  const size_t quiet_from = DS_test_captured().size() / 2;
+  PLAT_clock_advance(150 * kMs);  // the quiet sound has ended
+  const auto &out = DS_test_captured();
+  ASSERT_GT(out.size(), 2 * quiet_from + 200);
+  int loudest = 0;
+  for (size_t i = 0; i < 2 * 4410; i++) loudest = std::max(loudest, std::abs(int(out[i])));
+  EXPECT_LT(loudest, 32767);
+  EXPECT_GT(loudest, 30000);
+  for (size_t i = 2 * quiet_from; i < 2 * quiet_from + 200; i++) ASSERT_EQ(out[i], 1000) << i;
+  for (auto *b : loud) b->Release();
+  q->Release();
+}
+
 TEST_F(DsTest, EightBitStereoAtAnotherRateIsResampled) {
   // 11025 Hz 8-bit stereo: left +64, right -64 (unsigned 192 and 64).
   std::vector<uint8_t> s;

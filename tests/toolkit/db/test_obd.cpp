@@ -66,9 +66,9 @@ TEST_F(Obd, NestedOpenCloseAppendsToParentList) {
   EXPECT_EQ(db_test::Marks(la), Marks{1});
   EXPECT_TRUE(db_test::Marks(lb).empty());
   db_test::Mark(2);
-  EXPECT_EQ(RXI_obd_inq_open(0), b);
+  EXPECT_EQ(RXI_obd_inq_open(1), b);
   ASSERT_EQ(RX_obd_close(b), 0);
-  EXPECT_EQ(RXI_obd_inq_open(0), a);
+  EXPECT_EQ(RXI_obd_inq_open(1), a);
   EXPECT_EQ(db_test::Marks(lb), Marks{2});
   // A's list is open again and still holds its records: it was reopened for
   // appending, not recompiled.
@@ -76,13 +76,27 @@ TEST_F(Obd, NestedOpenCloseAppendsToParentList) {
   EXPECT_TRUE(prlIsListNonEmpty(la));
   db_test::Mark(3);
   ASSERT_EQ(RX_obd_close(a), 0);
-  EXPECT_EQ(RXI_obd_inq_open(0), nullptr);
+  EXPECT_EQ(RXI_obd_inq_open(1), nullptr);
   EXPECT_EQ(db_test::Marks(la), (Marks{1, 3}));
   EXPECT_EQ(db_test::Marks(lb), Marks{2});
   EXPECT_EQ(db_test::LiveLists(), (la < lb ? Lists{la, lb} : Lists{lb, la}));
   EXPECT_EQ(db_test::Shape(a), "A(B)");
   // No list was begun while another was open, none ended twice.
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Asked with 0, the open definition is asserted absent: none open gives
+// null; an open one is named with its handle and ends the program with 1.
+TEST_F(Obd, OpenDefinitionAssertedAbsentWithFlagZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EQ(RXI_obd_inq_open(0), nullptr);
+  RX_OBD *a = nullptr;
+  ASSERT_EQ(RX_obd_open("STILL", &a), 0);
+  EXPECT_EQ(RXI_obd_inq_open(1), a);
+  EXPECT_EXIT(RXI_obd_inq_open(0), ::testing::ExitedWithCode(1),
+              "ERROR: object STILL \\(0x[0-9a-f]{8}\\) is still open");
+  RX_obd_close(a);
+  EXPECT_EQ(RXI_obd_inq_open(0), nullptr);
 }
 
 TEST_F(Obd, EmptyListsAreDroppedAndDeleted) {
@@ -117,7 +131,7 @@ TEST_F(Obd, CloseRefusesBadHandlesAndPrintsWhy) {
   cap.Stop();
   EXPECT_NE(cap.Err().find("RX_obd_close: handle does not match open object definition"),
             std::string::npos);
-  EXPECT_EQ(RXI_obd_inq_open(0), b);
+  EXPECT_EQ(RXI_obd_inq_open(1), b);
   RX_obd_close(b);
   RX_obd_close(a);
   krv_test::CaptureStreams cap2;

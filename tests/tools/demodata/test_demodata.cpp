@@ -58,7 +58,14 @@ TEST(DemoTree, GameReadsTheLanguageAndTheBank) {
   EXPECT_STREQ(TextByIndex(0), "TIME BONUS");
   EXPECT_STREQ(TextByIndex(1), "+%d SECONDS");
   EXPECT_STREQ(TextByIndex(2), "TEXT 2");
-  EXPECT_STREQ(TextByIndex(42), "PRAIRIE:\r\nCLEAR THE VALLEY OF ENEMY VEHICLES");
+  // The mission texts name what wins the level: Prairie's buoys and the
+  // portal they open, Water's nuke tokens; the tokens' own messages exist.
+  EXPECT_STREQ(TextByIndex(42), "PRAIRIE:\r\nCOLLECT THE FIVE BUOYS,\r\nTHEN REACH THE PORTAL");
+  EXPECT_STREQ(TextByIndex(46), "WATER:\r\nCOLLECT THE FIVE NUKE TOKENS\r\nTO ARM THE NUKE");
+  for (int token = 34; token <= 41; token++) {
+    ASSERT_NE(TextByIndex(token), nullptr);
+    EXPECT_NE(std::string(TextByIndex(token)), "TEXT " + std::to_string(token));
+  }
   EXPECT_STREQ(TextByIndex(148), "HALL OF FAME");
   EXPECT_EQ(TextByIndex(149), nullptr);
   // Each level's mission text (42 + level) and hall-of-fame title (143 +

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fe_public.h"
 #include "fe_switch_public.h"
 #include "g_player.h"
@@ -66,6 +68,33 @@ TEST_F(GameFrameTest, FrameQueuesHudAndStatsOverlay) {
   ASSERT_GE(Display2DTextCount(), 6);
   EXPECT_STREQ(Display2DText(1), "75,427:fps");
   EXPECT_STREQ(Display2DText(2), "110,427:polygons drawn:");
+}
+
+// The overlay's rate is measured over 50 frames from the frame it came on:
+// frames of 40 ms read 25.0, however long the clock ran before and however
+// long the overlay was off.
+TEST_F(GameFrameTest, StatsOverlayShowsTheRateOfTheFramesItWasOn) {
+  uint64_t t = 500000000000ull;  // later than the earlier tests, before the next
+  const auto rate_after = [&](int frames) {
+    std::string shown;
+    for (int i = 0; i < frames; i++) {
+      t += 40000000ull;
+      PLAT_clock_set(t);
+      Display2DReset();
+      AppFrame();
+      Display2DFlush();
+      if (Display2DTextCount() > 0) shown = Display2DText(0);
+    }
+    return shown;
+  };
+  StatsOverlayOn = 1;
+  EXPECT_EQ(rate_after(51), "50,427:25.0");
+  EXPECT_EQ(rate_after(50), "50,427:25.0");
+  StatsOverlayOn = 0;
+  rate_after(30);
+  StatsOverlayOn = 1;
+  EXPECT_EQ(rate_after(51), "50,427:25.0");
+  StatsOverlayOn = 0;
 }
 
 TEST_F(GameFrameTest, TickResults) {

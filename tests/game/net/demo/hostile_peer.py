@@ -2,20 +2,29 @@
 """A hostile player for the hostile-peer test: joins a running network game
 like any player (through the stand-in's handshake, dpwire.py), then tries
 each of the attacks below on the host and the other player, one after the
-other, and says what it saw of the answers. With root it also forges the
-other players' source ports through a raw socket, as any machine on a LAN
-can. Its phases are paced by the host's own messages: it goes on when the
-host has sent a number of them, so a host that stops makes it stop.
+other, and says what it saw of the answers. With root it also reads the
+other players' datagrams off the wire and forges their source ports
+through raw sockets, as any machine on a LAN can. Its phases are paced by
+the host's own messages: it goes on when the host has sent a number of
+them, so a host that stops makes it stop.
 
+  0 before the other player joins: a session block naming this player
+    host, sent to everyone, so that the newcomer hears it first
   1 fire records by the thousand      6 session replies nobody asked for
   2 the host's records from a guest   7 requests that cause answers, flooded
-  3 kills, damage, pickups and drops  8 every free slot taken by join requests
-  4 forged ports: sequence, leave,     9 six poses, then silence
-    roster                            10 (the test reads the counts)
+  3 kills, damage past a weapon's hit, 8 500 join requests that never
+    pickups claimed with a pose in      confirm, then a real join; 400 ports
+    the same message, 120 drops         flooding discovery while another
+  4 what was read off the wire,         real player joins
+    replayed, bent and forged from    9 six poses, then silence
+    the others' ports: sequence,     10 (the test reads the counts)
+    leave, roster, game over
   5 an id at the top of the range
 
-Usage: hostile_peer.py FIRST LAST
+Usage: hostile_peer.py FIRST LAST [PICKUPS_HEADER]
+  (PICKUPS_HEADER: the level's pickup table, whose places item 3 claims)
 """
+import re
 import os
 import socket
 import struct
@@ -23,8 +32,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dpwire import (ADD, ADD_REPLY, DATA, ENUM_REPLY, HEADER, LEAVE, PING, Peer,  # noqa: E402
-                    datagram, entry, framed)
+from dpwire import (ADD, ADD_REPLY, APP, DATA, ENUM_REPLY, ENUM_REQ, HEADER, JOIN_REQ, LEAVE, PAD,  # noqa: E402
+                    SEALED, Peer, datagram, entry, framed, nonce, seal)
 
 FAR = (900000.0, 0.0, 900000.0)  # where this player says he is: far from every pickup
 
@@ -38,8 +47,8 @@ def position(p, o=(0.0, 0.0, 0.0)):
 
 
 def records(data):
-    """The record types of a DATA datagram's message."""
-    msg, at, out = data[HEADER:], 0, []
+    """The record types of a DATA datagram's message (as opened)."""
+    msg, at, out = data[HEADER + 4:], 0, []
     while at < len(msg):
         n = msg[at]
         at += 1
@@ -61,11 +70,33 @@ class Hostile(Peer):
     def __init__(self, first, last):
         super().__init__(first, last)
         self.host_msgs = 0
+        self.listen_ports = None
         self.last_block = None
         self.seen = {}  # (sender, record type) -> count
-        self.raw = None
+        self.raw = self.sniff = None
+        self.heard = []  # (source port, destination port, datagram) read off the wire
         if os.geteuid() == 0:
             self.raw = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_RAW)
+            # Every UDP datagram this machine receives, whoever it is for.
+            self.sniff = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_UDP)
+            self.sniff.setblocking(False)
+
+    def listen(self, ports):
+        """Keeps what the wire carried between the given ports."""
+        if not self.sniff:
+            return
+        while True:
+            try:
+                pkt = self.sniff.recv(70000)
+            except (BlockingIOError, InterruptedError):
+                return
+            ihl = (pkt[0] & 15) * 4
+            if len(pkt) < ihl + 8:
+                continue
+            sport, dport = struct.unpack_from("!HH", pkt, ihl)
+            body = pkt[ihl + 8:]
+            if sport in ports and dport in ports and body[:4] == b"KDP2" and len(self.heard) < 4000:
+                self.heard.append((sport, dport, body))
 
     def pump(self, until_host_msgs, limit=60.0, pose=True):
         """Keeps alive and listens until the host has sent that many more
@@ -81,6 +112,8 @@ class Hostile(Peer):
                 if pose:
                     self.send_all(DATA, position(FAR))
                 next_ping = time.time() + 0.3
+            if self.listen_ports:
+                self.listen(self.listen_ports)
             data, src = self.recv()
             if not data:
                 continue
@@ -102,8 +135,47 @@ class Hostile(Peer):
         self.raw.sendto(ip + udp, ("127.0.0.1", 0))
 
 
+def pickup_places(path):
+    """The level's pickups in order, as (x, y, z)."""
+    if not path or not os.path.exists(path):
+        return []
+    rows = re.findall(r'\{"(NET_\w+)",\s*-?\d+,\s*(-?[\d.]+)f?,\s*(-?[\d.]+)f?,\s*(-?[\d.]+)f?\}', open(path).read())
+    return [(float(x), float(y), float(z)) for _name, x, y, z in rows]
+
+
+def as_host(block, me):
+    """The host's session block bent to name this player host, with a new
+    sequence."""
+    mine = bytearray(block)
+    mine[4 + 12] = (mine[4 + 12] + 7) % 256
+    for i in range(8):
+        at = 4 + 88 + 20 * i
+        if mine[at] == 2:
+            mine[at] = 1
+        if struct.unpack_from("<I", mine, at + 4)[0] == me:
+            mine[at] = 2
+    return bytes(mine)
+
+
+def squat(first, last, session, host_port, seconds=0.3):
+    """A joiner from a port of its own that never confirms."""
+    q = Peer(first, last)
+    q.session, q.host_port = session, host_port
+    ask = nonce()
+    q.s.sendto(datagram(ENUM_REQ, APP, 0, 0, ask + bytes(PAD)), ("127.0.0.1", host_port))
+    end = time.time() + seconds
+    while time.time() < end:
+        data, _src = q.recv()
+        if data and data[4] == ENUM_REPLY and data[HEADER:HEADER + 16] == ask:
+            q.cookie = data[HEADER + 16:HEADER + 32]
+            break
+    q.add_request(b"SQUAT", confirm=False, seconds=seconds)
+    q.s.close()
+
+
 def main():
     first, last = int(sys.argv[1]), int(sys.argv[2])
+    places = pickup_places(sys.argv[3] if len(sys.argv) > 3 else None)
     h = Hostile(first, last)
     # It starts with the games: a busy machine may take minutes to load them
     # and open the session, and the games' own frames bound the run.
@@ -114,13 +186,38 @@ def main():
         say("not let in")
         return 1
     alice = h.host_id()
+
+    # 0: the host's block once it comes, bent to name this player host,
+    # sent to everyone until the other player has joined and played a
+    # while: he hears it as a newcomer who knows no host yet.
+    while h.last_block is None:
+        if not h.pump(1, limit=900):
+            say("the host never sent its session block")
+            return 1
+    posing = framed(as_host(h.last_block, h.me))
+    say("posing as host to newcomers")
+    if os.environ.get("KROVANE_HOSTILE_POSING"):
+        open(os.environ["KROVANE_HOSTILE_POSING"], "w").close()
+    sent_posing = 0
+    end = time.time() + 900
+    while (len(h.players) < 2 or h.seen.get((alice, 5), 0) < 5) and time.time() < end:
+        h.send_all(DATA, posing)
+        sent_posing += 1
+        h.pump(1, limit=900)
+    bob = [pid for pid in h.players if pid != alice][0]
+    for _ in range(10):
+        h.send_to(bob, DATA, posing)
+        sent_posing += 1
+        h.pump(1)
+    say("item 0: sent %d session blocks naming this player host, the other player joining meanwhile"
+        % sent_posing)
     # The game runs once the host sends poses, and the other player is in.
     while h.seen.get((alice, 5), 0) < 5 or len(h.players) < 2:
         if not h.pump(1, limit=900):
             say("the game never ran")
             return 1
-    bob = [pid for pid in h.players if pid != alice][0]
     say("joined as %d; host %d, other %d" % (h.me, alice, bob))
+    h.listen_ports = {h.players[alice].port, h.players[bob].port}
     h.pump(10)
 
     # 1: fire records by the thousand, then a steady stream of them.
@@ -143,16 +240,7 @@ def main():
     if h.last_block:
         old = bytearray(h.last_block)  # the host's own block, replayed with a new sequence
         old[4 + 12] = (old[4 + 12] + 5) % 256
-        blocks += framed(bytes(old))
-        mine = bytearray(h.last_block)  # one that makes this player the host
-        mine[4 + 12] = (mine[4 + 12] + 7) % 256
-        for i in range(8):
-            at = 4 + 88 + 20 * i
-            if mine[at] == 2:
-                mine[at] = 1
-            if struct.unpack_from("<I", mine, at + 4)[0] == h.me:
-                mine[at] = 2
-        blocks += framed(bytes(mine))
+        blocks += framed(bytes(old)) + framed(as_host(h.last_block, h.me))
     for _ in range(20):
         h.send_all(DATA, host_only + blocks)
     say("item 2: sent game over, scores, kill tables, clock replies, heartbeats and %d session blocks"
@@ -162,46 +250,85 @@ def main():
     # 3: kills, damage, pickups and drops that are not this player's to cause.
     h.send_all(DATA, framed(bytes([3, 0, 0, 0]) + struct.pack("<IH", bob, 65535) + b"\0\0") +
                framed(bytes([3, 0, 0, 0]) + struct.pack("<IH", alice, 65535) + b"\0\0"))
+    # A machine-gun shot, then damage past any one hit (the laser's 12000
+    # a second, and one more than a nuke's 3000), each within the old cap.
+    h.send_all(DATA, framed(bytes([6, 0, 0, 0]) + struct.pack("<I", bob)) +
+               framed(bytes([3, 0, 0, 0]) + struct.pack("<IH", bob, 12000) + b"\0\0") +
+               framed(bytes([3, 0, 0, 0]) + struct.pack("<IH", alice, 3001) + b"\0\0"))
     h.send_all(DATA, framed(bytes([4, 0, 0, 0]) + struct.pack("<I", alice)) * 130)
     h.send_all(DATA, b"".join(framed(bytes([14, 0]) + struct.pack("<H", i)) for i in range(250)))
+    # Every pickup claimed, each with a pose on it in the same message.
+    claims = b"".join(position(p) + framed(bytes([14, 0]) + struct.pack("<H", i)) for i, p in enumerate(places))
+    if claims:
+        h.send_all(DATA, claims)
     drops = b"".join(framed(bytes([21, i, 0, 0]) + struct.pack("<I", bob) + bytes([200] * 4) +
                             struct.pack("<3f", 0.0, 0.0, 0.0)) for i in range(10))
     h.send_all(DATA, drops)
     h.send_all(DATA, b"".join(framed(bytes([22, 0]) + struct.pack("<HI", i, bob)) for i in range(100)))
-    say("item 3: sent damage 65535, 130 kills naming the host, 250 pickups, 10 drops and 100 takings "
-        "in another's name")
+    # 120 drops in this player's own name: 20 deaths (a pose, a kill by
+    # nobody), six drops after each.
+    for death in range(20):
+        mine = b"".join(framed(bytes([21, 6 * death + i, 0, 0]) + struct.pack("<I", h.me) + bytes([255] * 4) +
+                               struct.pack("<3f", 100.0 * i, 0.0, 100.0 * death)) for i in range(6))
+        h.send_all(DATA, position(FAR) + framed(bytes([4, 0, 0, 0]) + struct.pack("<I", 0xDEAD)) + mine)
+        time.sleep(0.3)
+    say("item 3: sent damage 65535 and past a shot's hit, 130 kills naming the host, 250 pickups, "
+        "%d pickups with a pose on each, 10 drops and 100 takings in another's name, 120 drops in "
+        "its own over 20 deaths" % len(places))
     h.pump(4)
 
-    # 4 and 5: the other players' ports forged, without their tokens.
+    # 4 and 5: what was read off the wire, sent again from the others'
+    # ports; the same bent; and records in their names sealed under this
+    # player's own keys.
     if h.raw:
-        bob_port, alice_port = h.players[bob][0], h.players[alice][0]
+        bob_port, alice_port = h.players[bob].port, h.players[alice].port
+        heard = [x for x in h.heard if x[0] == alice_port and x[1] == bob_port and x[2][4] in SEALED]
         chat = framed(bytes([11, 0, 0, 0, 0, 0, 0, 0, 7]) + b"FORGED\0")
+        scores = framed(bytes([13]) + bytes([256 - 77, 99, 0, 0, 0, 0, 0, 0]))
+        over = framed(bytes([26]) + bytes([5]) * 64)
+        for sport, dport, body in heard[-60:]:
+            h.forge(sport, dport, body)  # a replay
+            bent = bytearray(body)
+            bent[28] = (bent[28] + 1) % 256  # its sequence edited
+            h.forge(sport, dport, bytes(bent))
+            bent = bytearray(body)
+            struct.pack_into("<Q", bent, 28, struct.unpack_from("<Q", body, 28)[0] + (1 << 20) - 64)
+            h.forge(sport, dport, bytes(bent))  # far ahead
+        mine = h.players[bob].tx  # a key of this player's own, not the host's
+        for seq in (1 << 20, (1 << 20) - 64, 0xFFFFFFFF):
+            for payload, kind in ((struct.pack("<I", 1) + chat + scores + over, DATA), (b"", LEAVE)):
+                h.forge(alice_port, bob_port, seal(datagram(kind, h.session, alice, seq, payload), mine))
+        roster = struct.pack("<I", 0) + bytes(16) + struct.pack("<I", h.me) + bytes([1]) + \
+            entry(0xFFFFFFFF, h.port, 1, 1, h.pk, b"EVE")
         for _ in range(5):
-            h.forge(bob_port, alice_port, datagram(DATA, h.session, bob, 0xFFFFFFFF, 0, chat))
-            h.forge(bob_port, alice_port, datagram(DATA, h.session, bob, 0xFFFFFFFF, 0x12345678, chat))
-            h.forge(alice_port, bob_port, datagram(LEAVE, h.session, alice, 0, 0))
-            roster = struct.pack("<III", 0, 0, h.me) + bytes([1]) + entry(0xFFFFFFFF, h.port, 1, 1, 1, b"EVE")
-            h.forge(alice_port, bob_port, datagram(ADD_REPLY, h.session, alice, 0, 0, roster))
+            h.forge(alice_port, bob_port, seal(datagram(ADD_REPLY, h.session, alice, 5, roster), mine))
             h.forge(alice_port, bob_port,
-                    datagram(ADD, h.session, alice, 0, 0, entry(0xFFFFFFFF, h.port, 99, 0, 1, b"EVE")))
-        say("item 4: forged a wild sequence, a leave and a roster from the others' ports")
+                    seal(datagram(ADD, h.session, alice, 6, entry(0xFFFFFFFF, h.port, 99, 0, h.pk, b"EVE")), mine))
+            h.forge(bob_port, alice_port, datagram(DATA, h.session, bob, 0xFFFFFFFF, struct.pack("<I", 1) + chat))
+        say("item 4: read %d datagrams off the wire; replayed, bent and forged them, a leave, scores, game "
+            "over and a roster from the others' ports" % len(heard))
         say("item 5: forged a player with id 0xFFFFFFFF")
     else:
         say("item 4: no raw socket (not root): forging skipped")
         say("item 5: no raw socket (not root): forging skipped")
-    # Without any port forged: the system's id, and a wild sequence of our own.
-    h.s.sendto(datagram(DATA, h.session, 0, 1, 0, framed(bytes([7]))), ("127.0.0.1", h.players[alice][0]))
-    h.send_all(DATA, position(FAR), seq=0xFFFFFFFF)
+    # Without any port forged: the system's id, and a datagram of our own
+    # sent twice.
+    h.s.sendto(datagram(DATA, h.session, 0, 1, struct.pack("<I", 1) + framed(bytes([7]))),
+               ("127.0.0.1", h.players[alice].port))
+    twice = h.sealed_to(alice, DATA, struct.pack("<I", 99999) + position(FAR))
+    for _ in range(2):
+        h.s.sendto(twice, ("127.0.0.1", h.players[alice].port))
     h.pump(4)
 
     # 6: replies to an enumeration nobody made, from this port, for the real
     # session and a fake one.
-    info = h.session[:0] + struct.pack("<IHH", 0x761FC481, 0xBD03, 0x11D1) + \
+    info = struct.pack("<IHH", 0x761FC481, 0xBD03, 0x11D1) + \
         bytes([0x97, 0xA0, 0x44, 0x45, 0x53, 0x54, 0, 0]) + struct.pack("<III", 8, 1, 0) + bytes([5]) + b"ARENA"
     for p in range(first, last + 1):
         for seq in range(20):
-            h.s.sendto(datagram(ENUM_REPLY, h.session, 0, seq, 0, info), ("127.0.0.1", p))
-            h.s.sendto(datagram(ENUM_REPLY, b"F" * 16, 0, seq, 0, info), ("127.0.0.1", p))
+            reply = bytes([seq]) * 16 + bytes(16) + info
+            h.s.sendto(datagram(ENUM_REPLY, h.session, 0, 0, reply), ("127.0.0.1", p))
+            h.s.sendto(datagram(ENUM_REPLY, b"F" * 16, 0, 0, reply), ("127.0.0.1", p))
     say("item 6: sent %d unasked enumeration replies" % (40 * (last - first + 1)))
     h.pump(4)
 
@@ -216,23 +343,52 @@ def main():
         % (h.seen.get((alice, 16), 0) - before16,
            h.seen.get((bob, 19), 0) + h.seen.get((bob, 20), 0) - before19))
 
-    # 8: eight join requests that never confirm, then a real player joins.
-    squatters = []
-    for _ in range(8):
-        q = Peer(first, last)
-        q.session, q.host_port = h.session, h.host_port
-        q.add_request(b"SQUAT", confirm=False, seconds=0.3)
-        squatters.append(q)
+    # 8: 500 join requests from ports of their own that never confirm, then
+    # a real player joins; then 400 ports flood discovery and join requests
+    # while another real player joins.
+    for i in range(500):
+        squat(first, last, h.session, h.host_port, seconds=0.2)
+        if i % 10 == 9:
+            h.ping_all()  # this player stays in meanwhile
+        if i % 100 == 99:
+            h.pump(1)
     real = Peer(first, last)
-    real.session, real.host_port = h.session, h.host_port
-    result = real.add_request(b"LATE")
-    say("item 8: a player joining after 8 unconfirmed requests got %s"
+    result = real.add_request(b"LATE") if real.find(30) else None
+    say("item 8: a player joining after 500 unconfirmed requests got %s"
         % ("in" if result == 0 else "refused %r" % result))
     h.pump(4)
     if result == 0:
         real.send_all(LEAVE)
-    for q in squatters:
-        q.s.close()
+    flood = []
+    for _ in range(400):
+        f = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        f.bind(("127.0.0.1", 0))
+        f.setblocking(False)
+        flood.append(f)
+    asks = [datagram(ENUM_REQ, APP, 0, 0, nonce() + bytes(PAD)),
+            datagram(JOIN_REQ, h.session, 0, 0, nonce() + bytes(16) + bytes(PAD))]
+    second = Peer(first, last)
+    joined = None
+    end = time.time() + 60
+    while joined is None and time.time() < end:
+        for f in flood:
+            for a in asks:
+                try:
+                    f.sendto(a, ("127.0.0.1", h.host_port))
+                except (BlockingIOError, OSError):
+                    pass
+        h.ping_all()
+        if second.session is None:
+            second.find(0.5)
+        else:
+            joined = second.add_request(b"LATER", seconds=5)
+    say("item 8: a player joining while 400 ports flooded discovery got %s"
+        % ("in" if joined == 0 else "refused %r" % joined))
+    for f in flood:
+        f.close()
+    h.pump(4)
+    if joined == 0:
+        second.send_all(LEAVE)
     h.pump(4)
 
     # 9: six poses moving fast, then none.

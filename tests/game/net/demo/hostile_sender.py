@@ -64,7 +64,7 @@ def main():
     if result != 0:
         print("hostile: refused", hex(result))
         return 1
-    print("hostile: joined as %d, players on ports %s" % (peer.me, [p[0] for p in peer.players.values()]),
+    print("hostile: joined as %d, players on ports %s" % (peer.me, [p.port for p in peer.players.values()]),
           flush=True)
 
     def idle(seconds):
@@ -86,7 +86,7 @@ def main():
         while time.time() < until:
             data, _src = peer.recv()
             peer.absorb(data)
-            if data and data[4] == DATA and b"\x1c\x05" in data[36:]:
+            if data and data[4] == DATA and b"\x1c\x05" in data[40:]:
                 posed.add(struct.unpack_from("<I", data, 24)[0])
     idle(wait)
     sent = 0

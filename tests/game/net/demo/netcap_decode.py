@@ -3,21 +3,29 @@
 sender, the game records carried by the DirectPlay stand-in's data
 datagrams, decoding the record framing on its own:
 
-  datagram: "KDP1", kind (8 = data), 3 zero bytes, 16-byte session id,
-            sender id (u32 LE), sequence (u32 LE), token (u32 LE), then the game message;
+  datagram: "KDP2", kind (8 = data), 3 zero bytes, 16-byte session id,
+            sender id (u32 LE), sequence (u64 LE), then sealed: the
+            message number (u32 LE) and the game message;
   message:  records, each a length (one byte, or 0 and a u16 LE length)
             counting from the type byte, then the type byte 3..28; a zero
             length or type ends the message.
 
-One message goes to every other player as its own datagram: copies with
-the same sender and sequence are counted once.
+Data datagrams are sealed under the keys of each pair of players: the
+processes write their keys to a key log (KROVANE_DPLAY_KEYLOG, one hex key
+a line) and each datagram is opened with the key that opens it. One message
+goes to every other player as its own datagram: copies with the same
+sender and message number are counted once.
 
-Usage: netcap_decode.py CAPTURE.pcap  -> one line per sender:
+Usage: netcap_decode.py CAPTURE.pcap KEYLOG  -> one line per sender:
   "<id> <type>:<count> ..."
 """
+import os
 import struct
 import sys
 from collections import Counter, defaultdict
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dpwire import open_sealed  # noqa: E402
 
 
 def packets(path):
@@ -61,7 +69,7 @@ def udp_payload(linktype, frame):
     if len(udp) < 8:
         return None
     length = struct.unpack_from(">H", udp, 4)[0]
-    return udp[8:length]
+    return struct.unpack_from(">H", udp, 2)[0], udp[8:length]
 
 
 # The size of each record's fields from its type byte; chat (11, 28) is
@@ -99,17 +107,34 @@ def records(msg):
 
 
 def main():
+    keys = [bytes.fromhex(line.strip()) for line in open(sys.argv[2]) if len(line.strip()) == 64]
+    pair_key = {}  # (sender, receiving port) -> the key that opened its datagrams
     seen = set()
     counts = defaultdict(Counter)
     for linktype, frame in packets(sys.argv[1]):
-        p = udp_payload(linktype, frame)
-        if not p or len(p) < 36 or p[:4] != b"KDP1" or p[4] != 8:
+        got = udp_payload(linktype, frame)
+        if not got:
             continue
-        sender, seq = struct.unpack_from("<II", p, 24)
-        if (sender, seq) in seen:
+        port, p = got
+        if len(p) < 36 + 16 or p[:4] != b"KDP2" or p[4] != 8:
             continue
-        seen.add((sender, seq))
-        for rtype in records(p[36:]):
+        sender = struct.unpack_from("<I", p, 24)[0]
+        plain = None
+        if (sender, port) in pair_key:
+            plain = open_sealed(p, pair_key[(sender, port)])
+        else:
+            for k in keys:
+                plain = open_sealed(p, k)
+                if plain:
+                    pair_key[(sender, port)] = k
+                    break
+        if not plain or len(plain) < 40:
+            continue
+        message = struct.unpack_from("<I", plain, 36)[0]
+        if (sender, message) in seen:
+            continue
+        seen.add((sender, message))
+        for rtype in records(plain[40:]):
             counts[sender][rtype] += 1
     for sender in sorted(counts):
         c = counts[sender]

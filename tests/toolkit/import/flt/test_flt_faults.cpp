@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -82,29 +84,82 @@ int Total(RX_OBD *d, int kind) {
 
 const float kU = mgl_unit_factor(0, 1);  // metres in the test toolkit's feet
 
-TEST_F(FltFaults, ReplicateKeepsTheOriginalAndMovesCopyKByKSteps) {
-  FLTW_Model m;
-  m.name = "rep";
-  FLTW_Node &g = fltw_add_node(&m.nodes, FLTW_GROUP, "g");
-  g.has_matrix = true;
-  g.matrix[12] = 10;  // 10 m along x
-  g.replicate = 2;
-  Tri(&fltw_add_node(&g.children, FLTW_OBJECT, "o"), "t", 0, 0, 0);
-  int rc = -1;
-  RX_OBD *d = Import(m, "rep.flt", "name=REP", &rc);
-  ASSERT_EQ(rc, 0) << err_;
-  std::vector<RX_OBD *> placed;
-  Collect(d, "__mgl_xform", &placed);
-  Collect(d, "__mgl_replic", &placed);
-  std::vector<float> xs;
-  for (RX_OBD *x : placed) {
-    float p[3];
-    RX_obd_inq_position(x, p);
-    xs.push_back(p[0] / kU);
+// The triangles the tree's lists draw.
+int DrawnTriangles(RX_OBD *d) {
+  PRL_rec_clear();
+  std::vector<RX_OBD *> todo{d};
+  while (!todo.empty()) {
+    RX_OBD *x = todo.back();
+    todo.pop_back();
+    uint32_t list = 0;
+    RXI_obd_inq_current_item(x, &list);
+    if (list) glCallList(list);
+    for (RX_OBD *c = x->child; c; c = c->next) todo.push_back(c);
   }
-  std::sort(xs.begin(), xs.end());
-  ASSERT_EQ(xs.size(), 4u);
-  for (int k = 0; k < 4; k++) EXPECT_NEAR(xs[size_t(k)], 10.0f * float(k), 1e-3) << k;
+  glFinish();
+  int n = 0;
+  for (const PrlRecBlock &b : PRL_rec_blocks())
+    if (b.header.type == PRL_BLOCK_FACES) n += int(b.faces.size());
+  return n;
+}
+
+TEST_F(FltFaults, ReplicateKeepsTheOriginalAndMovesCopyKByKSteps) {
+  // The replicated definition holding only geometry, or one plain child
+  // (merged into it), is drawn into its parent once per copy and freed;
+  // holding two children it is copied. Each way draws the original and
+  // three copies, the k-th moved k times.
+  struct Case {
+    const char *name;
+    int children;       // objects under the group
+    bool structure;     // each object a definition of its own
+    size_t definitions; // xform and replic definitions kept
+  };
+  const Case cases[] = {{"geometry", 1, false, 0}, {"plain child", 1, true, 0},
+                        {"two children", 2, true, 4}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FLTW_Model m;
+    m.name = "rep";
+    FLTW_Node &g = fltw_add_node(&m.nodes, FLTW_GROUP, "g");
+    g.has_matrix = true;
+    g.matrix[12] = 10;  // 10 m along x
+    g.replicate = 2;
+    for (int i = 0; i < c.children; i++) {
+      FLTW_Node &o = fltw_add_node(&g.children, FLTW_OBJECT, i ? "o2" : "o");
+      if (c.structure) o.comment = "#structure";
+      Tri(&o, "t", 0, 100.0 * i, 0);
+    }
+    int rc = -1;
+    RX_OBD *d = Import(m, "rep.flt", "name=REP", &rc);
+    ASSERT_EQ(rc, 0) << err_;
+    std::vector<RX_OBD *> placed;
+    Collect(d, "__mgl_xform", &placed);
+    Collect(d, "__mgl_replic", &placed);
+    EXPECT_EQ(placed.size(), c.definitions);
+    EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 4 * c.children);
+    if (c.definitions == 0) {
+      // Drawn from the parent's list, 4 triangles; the parent's box holds
+      // the original (x 0 to 1) and the copy moved three times (30 to 31).
+      EXPECT_EQ(DrawnTriangles(d), 4);
+      EXPECT_EQ(Find(d, "o"), nullptr);  // merged, or never a definition
+      RX_OBD *g_def = Find(d, "g");
+      ASSERT_NE(g_def, nullptr);
+      EXPECT_EQ(g_def->bound.own_state, RX_BOUND_VALID);
+      EXPECT_NEAR(g_def->bound.own_box[0] / kU, 0.0f, 1e-3);
+      EXPECT_NEAR(g_def->bound.own_box[1] / kU, 31.0f, 1e-3);
+    } else {
+      std::vector<float> xs;
+      for (RX_OBD *x : placed) {
+        float p[3];
+        RX_obd_inq_position(x, p);
+        xs.push_back(p[0] / kU);
+      }
+      std::sort(xs.begin(), xs.end());
+      ASSERT_EQ(xs.size(), 4u);
+      for (int k = 0; k < 4; k++) EXPECT_NEAR(xs[size_t(k)], 10.0f * float(k), 1e-3) << k;
+    }
+    RX_obd_free(d);
+  }
 }
 
 FLTW_Model Coloured(const char *name) {
@@ -166,13 +221,24 @@ TEST_F(FltFaults, MtlRetainNamesOneMaterialPerLitColourEntry) {
 }
 
 TEST_F(FltFaults, ColourEntriesAreSharedByColourLitFlagAndMaterial) {
-  const float red[4] = {1, 0, 0, 1}, glass[4] = {0, 0, 1, 0.5f};
-  MglColor *a = mgl_pack_color(red, 1, -1, nullptr, 0);
-  EXPECT_EQ(mgl_pack_color(red, 1, -1, nullptr, 0), a);
-  MglColor *unlit = mgl_pack_color(red, 0, -1, nullptr, 0);
+  // Packed words: red the lowest byte, alpha the highest.
+  const uint32_t red = 0xff0000ffu, glass = 0x80ff0000u;
+  MglColor *a = mgl_pack_color(-2, red, 1, -1);
+  EXPECT_EQ(mgl_pack_color(-2, red, 1, -1), a);
+  MglColor *unlit = mgl_pack_color(-2, red, 0, -1);
   EXPECT_NE(unlit, a);
-  MglColor *b = mgl_pack_color(glass, 1, -1, nullptr, 0);
+  MglColor *b = mgl_pack_color(-2, glass, 1, -1);
   EXPECT_EQ(b->flags & 2u, 0u);  // not opaque
+  EXPECT_FLOAT_EQ(b->rgba[2], 1.0f);
+  EXPECT_FLOAT_EQ(b->rgba[3], 128.0f / 255.0f);
+  // The transparency in force takes its share of the alpha.
+  mgl.transparency = 0.5f;
+  MglColor *half = mgl_pack_color(-2, red, 1, -1);
+  mgl.transparency = 0.0f;
+  EXPECT_NE(half, a);
+  EXPECT_FLOAT_EQ(half->rgba[3], 0.5f);
+  // A palette index without a palette: white.
+  EXPECT_FLOAT_EQ(mgl_pack_color(-1, 0, 1, -1)->rgba[0], 1.0f);
   EXPECT_EQ(a->flags, 3u);
   // Without a material: the colour as ambient and diffuse, grey specular.
   EXPECT_FLOAT_EQ(a->diffuse[0], 1.0f);
@@ -184,6 +250,59 @@ TEST_F(FltFaults, ColourEntriesAreSharedByColourLitFlagAndMaterial) {
   EXPECT_NE(cap.Err().find("mgl_set_color: Color not defined"), std::string::npos);
   mgl_poly_free_colors();
   EXPECT_EQ(mgl.colors, nullptr);
+}
+
+// mgl_set_color sets only what differs from what it made current last:
+// the entry already current sets nothing; an unlit entry after another
+// sets only its colour; a lit one turns lighting on and sets its material
+// colours, the next lit one only those that differ; anything else that
+// sets colour in between makes the next call set everything.
+TEST_F(FltFaults, SetColourSetsOnlyWhatChanged) {
+  setenv("TAM_TST_TRACE_INPUT", "1", 1);
+  tam_init_tst_controls();
+  mgl.tam = tam_create();
+  MglColor *red = mgl_pack_color(-2, 0xff0000ffu, 0, -1);
+  MglColor *blue = mgl_pack_color(-2, 0xffff0000u, 0, -1);
+  MglColor *lit_red = mgl_pack_color(-2, 0xff0000ffu, 1, -1);
+  MglColor *lit_blue = mgl_pack_color(-2, 0xffff0000u, 1, -1);
+  struct Step {
+    MglColor *entry;
+    int force;
+    bool reset_before;
+    const char *lines;  // the calls made, in order, by their names
+  };
+  const Step steps[] = {
+      // Lighting, then colour-material, then the colour or the material.
+      {red, 0, false, "glDisable glDisable glColor4fv"},
+      {red, 0, false, ""},
+      {blue, 0, false, "glColor4fv"},
+      {lit_red, 0, false,
+       "glEnable glEnable RX_mtl_set_current glMaterialfv glMaterialfv glMaterialfv glMaterialf"},
+      {lit_red, 0, false, ""},
+      {lit_blue, 0, false, "glMaterialfv"},
+      {lit_blue, 1, false, "glDisable glDisable"},  // forced: unlit, its colour already current
+      {blue, 0, false, ""},
+      {blue, 0, true, "glDisable glDisable glColor4fv"},
+  };
+  for (const Step &st : steps) {
+    if (st.reset_before) mgl_color_cache_reset();
+    krv_test::CaptureStreams cap(true, true);
+    EXPECT_EQ(mgl_set_color(st.entry, st.force), 0);
+    cap.Stop();
+    std::string names;
+    std::istringstream in(cap.Out());
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty()) continue;
+      if (!names.empty()) names += ' ';
+      names += line.substr(0, line.find('('));
+    }
+    EXPECT_EQ(names, st.lines) << cap.Out();
+  }
+  tam_free(mgl.tam);
+  mgl.tam = nullptr;
+  unsetenv("TAM_TST_TRACE_INPUT");
+  tam_init_tst_controls();
+  mgl_poly_free_colors();
 }
 
 TEST_F(FltFaults, TexturesAreNamedByBaseNameAndBankTexturesUsed) {
@@ -246,6 +365,88 @@ TEST_F(FltFaults, CommentAfterThePalettesIsTheHeaders) {
     EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), c.polygons) << c.comment;
     RX_obd_free(d);
   }
+}
+
+// A level of detail of either record form holding one triangle; flags
+// carry the mark of a range that continues the previous sibling's.
+std::string LodWithTriangle(int op, const std::string &name, double in, double out,
+                            uint32_t flags) {
+  const int tri[] = {0, 1, 2};
+  Rec lod(op, op == 73 ? 80 : 44);
+  lod.text(4, name);
+  if (op == 73)
+    lod.f64(16, in).f64(24, out).u32(36, flags);
+  else
+    lod.u32(12, uint32_t(int32_t(in))).u32(16, uint32_t(int32_t(out))).u32(24, flags);
+  return lod.Done() + flt_test::Push() + flt_test::Polygon(name + "_p") + flt_test::Push() +
+         flt_test::VertexList(tri, 3) + flt_test::Pop() + flt_test::Pop();
+}
+
+TEST_F(FltFaults, PreviousRangeMarkBecomesTheLodGroupWord) {
+  for (int op : {73, 3}) {
+    SCOPED_TRACE(op);
+    // Three chained levels: the second and third continue the range before
+    // them, so the parent's check lets only one of them draw at a time.
+    const std::string bytes =
+        Palettes() + flt_test::Push() + flt_test::Group("g") + flt_test::Push() +
+        LodWithTriangle(op, "near", 100, 0, 0) +
+        LodWithTriangle(op, "mid", 300, 100, 0x80000000u) +
+        LodWithTriangle(op, "far", 900, 300, 0x80000000u) + flt_test::Pop() + flt_test::Pop();
+    int rc = -1;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = flt_test::ImportBytes(bytes, &rc, "name=PREV");
+    cap.Stop();
+    ASSERT_EQ(rc, 0) << cap.Err();
+    ASSERT_NE(d, nullptr);
+    const struct {
+      const char *name;
+      int word;
+    } want[] = {{"near", 0}, {"mid", 1}, {"far", 1}};
+    for (const auto &w : want) {
+      RX_OBD *l = Find(d, w.name);
+      ASSERT_NE(l, nullptr) << w.name;
+      EXPECT_EQ(l->lod_group, w.word) << w.name;
+      int state = 0;
+      RX_obd_inq_lod_state(l, &state);
+      EXPECT_EQ(state, 1) << w.name;
+    }
+    RX_OBD *g = Find(d, "g");
+    ASSERT_NE(g, nullptr);
+    RX_obd_update(g);
+    EXPECT_EQ(g->draw_all_children, 0);
+    RX_obd_free(d);
+  }
+}
+
+TEST_F(FltFaults, TextDirectiveTravelsAsTheDefinitionsData) {
+  const int tri[] = {0, 1, 2};
+  const std::string bytes =
+      Palettes() + flt_test::Push() + flt_test::Group("g") +
+      flt_test::Comment("#text hello there") + flt_test::Push() + flt_test::Polygon("p") +
+      flt_test::Push() + flt_test::VertexList(tri, 3) + flt_test::Pop() + flt_test::Pop() +
+      flt_test::Group("plain") + flt_test::Push() + flt_test::Polygon("q") + flt_test::Push() +
+      flt_test::VertexList(tri, 3) + flt_test::Pop() + flt_test::Pop() + flt_test::Pop();
+  int rc = -1;
+  krv_test::CaptureStreams cap(true, true);
+  RX_OBD *d = flt_test::ImportBytes(bytes, &rc, "name=TXT");
+  cap.Stop();
+  ASSERT_EQ(rc, 0) << cap.Err();
+  RX_OBD *g = Find(d, "g");
+  ASSERT_NE(g, nullptr);
+  int count = 0;
+  ASSERT_EQ(RXI_obd_inq_data_count(g, &count), 0);
+  ASSERT_EQ(count, 1);
+  int size = 0;
+  void *data = nullptr;
+  ASSERT_EQ(RXI_obd_inq_data(g, 0, &size, &data), 0);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(size, int(sizeof "hello there"));
+  EXPECT_STREQ(static_cast<const char *>(data), "hello there");
+  RX_OBD *plain = Find(d, "plain");
+  ASSERT_NE(plain, nullptr);
+  RXI_obd_inq_data_count(plain, &count);
+  EXPECT_EQ(count, 0);
+  RX_obd_free(d);
 }
 
 TEST_F(FltFaults, CutRecordsAfterARecordEndTheImport) {
@@ -678,6 +879,12 @@ TEST_F(FltFaults, AnimationStepsWithTheFrameNumberForEveryInstance) {
   RX_OBD *anim = Find(d, "__mgl_anim_000");
   ASSERT_NE(anim, nullptr);
   ASSERT_EQ(anim->update_cb, &mgl_anim_sequence_callback);
+  // The definition carries a 20-byte user block; each instance makes its
+  // own block on its first call.
+  int size = 0;
+  void *block = nullptr;
+  ASSERT_EQ(RX_obd_inq_user_data(anim, &size, &block), 0);
+  EXPECT_EQ(size, 20);
   RX_OBI *one = nullptr, *two = nullptr;
   ASSERT_EQ(RX_obi_instance(anim, &one), 0);
   ASSERT_EQ(RX_obi_instance(anim, &two), 0);

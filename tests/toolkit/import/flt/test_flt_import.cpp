@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "flt_test_support.h"
 #include "krv_testing.h"
 #include "prl_rec.h"
+#include "r_public.h"
 #include "rx_txr_public.h"
 
 namespace {
@@ -186,6 +188,42 @@ TEST_F(Import, LiteralFileWithDirectives) {
   EXPECT_TRUE(g1);
 }
 
+// Lighting and colour-material follow the entry made current: both off for
+// an unlit entry or a forced one, both on for a lit entry without a
+// toolkit material of its own; the entry already current changes nothing.
+TEST_F(Import, SetColorSwitchesLightingAndColourMaterial) {
+  TAM *saved = mgl.tam;
+  mgl.tam = nullptr;  // straight to GL, where the switches can be read
+  mgl.retain = 0;
+  mgl.transparency = 0.0f;
+  mgl_color_cache_reset();
+  MglColor *lit = mgl_pack_color(-2, 0xff2040c0u, 1, -1);
+  MglColor *unlit = mgl_pack_color(-2, 0xff2040c0u, 0, -1);
+  ASSERT_NE(lit, unlit);
+  struct Step {
+    MglColor *entry;
+    int force;
+    bool lighting, color_material;
+  };
+  const Step steps[] = {
+      {lit, 0, true, true},     {lit, 1, false, false}, {lit, 0, true, true},
+      {unlit, 0, false, false}, {unlit, 1, false, false}, {lit, 0, true, true},
+  };
+  glDisable(GL_COLOR_MATERIAL);
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++) {
+    EXPECT_EQ(mgl_set_color(steps[i].entry, steps[i].force), 0) << i;
+    EXPECT_EQ(glIsEnabled(GL_LIGHTING) == GL_TRUE, steps[i].lighting) << i;
+    EXPECT_EQ(glIsEnabled(GL_COLOR_MATERIAL) == GL_TRUE, steps[i].color_material) << i;
+  }
+  // Current already: nothing is set again, even what changed behind it.
+  glDisable(GL_COLOR_MATERIAL);
+  EXPECT_EQ(mgl_set_color(lit, 0), 0);
+  EXPECT_EQ(glIsEnabled(GL_COLOR_MATERIAL), GL_FALSE);
+  mgl_poly_free_colors();
+  glDisable(GL_LIGHTING);
+  mgl.tam = saved;
+}
+
 TEST_F(Import, ColourOfIndex) {
   Rec colors(32, 4228);
   colors.u8(132 + 4 * 5 + 1, 255).u8(132 + 4 * 5 + 2, 128);  // blue 255, green 128
@@ -232,6 +270,56 @@ TEST_F(Import, BrokenFilesFailCleanly) {
   }
 }
 
+// Switch records whose mask counts do not fit what the record holds: the
+// masks that fit are kept; when not one mask fits (a word count so large
+// that four bytes a word overflow int among them) the counts are refused
+// with a message and the switch keeps no masks.
+TEST_F(Import, SwitchMaskCountsThatDoNotFit) {
+  struct Case {
+    int length;  // the record's length: 28-byte head, then mask words
+    int count, words;
+    int kept;    // masks the switch keeps
+    bool refused;
+  };
+  const Case cases[] = {
+      {28 + 12, 3, 1, 3, false},            // exactly held
+      {28 + 12, 5, 1, 3, false},            // more declared than held: cut
+      {28 + 12, 2, 2, 1, false},            // one whole mask of two words
+      {28 + 4, 1, 2, 0, true},              // half a mask
+      {28 + 4, 1, 1 << 30, 0, true},        // 4 x 2^30 overflows int
+      {28 + 4, 1, 0x7fffffff, 0, true},
+      {28 + 4, 1, -1, 0, true},
+      {28 + 4, 0x7fffffff, 1 << 30, 0, true},
+      {28, 1, 1, 0, true},                  // no mask words at all
+      {28 + 4, 0, 1 << 30, 0, false},       // no masks declared
+  };
+  for (const Case &c : cases) {
+    Rec sw(96, c.length);
+    sw.text(4, "sw").u32(16, 0).u32(20, uint32_t(c.count)).u32(24, uint32_t(c.words));
+    for (int off = 28; off + 4 <= c.length; off += 4) sw.u32(off, 0x5u);
+    std::string file = flt_test::Header() + flt_test::Push() + sw.Done() + flt_test::Pop();
+    int rc = -1;
+    krv_test::CaptureStreams cap(true, true);
+    // Structure off keeps empty definitions: a switch without masks stays.
+    RX_OBD *d = flt_test::ImportBytes(file, &rc, "name=SW structure=off");
+    cap.Stop();
+    SCOPED_TRACE(testing::Message() << "count " << c.count << " words " << c.words);
+    ASSERT_NE(d, nullptr) << cap.Err();
+    EXPECT_EQ(rc, 0);
+    RX_OBD *s = nullptr;
+    for (RX_OBD *x = d->child; x; x = x->next)
+      if (std::string(x->name) == "sw") s = x;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->switch_count, c.kept);
+    if (c.kept > 0) {
+      EXPECT_EQ(s->switch_words, c.words);
+      EXPECT_EQ(s->switch_masks[c.kept * c.words - 1], 5u);
+    }
+    EXPECT_EQ(cap.Err().find("masks refused") != std::string::npos, c.refused) << cap.Err();
+    RX_obd_free(d);
+  }
+}
+
 // A texture mapping palette is an ignored record and is passed over inside
 // a list; a list the file ends in (opcode 0) ends the import.
 TEST_F(Import, IgnoredRecordsPassAndAnOpenListFails) {
@@ -268,6 +356,95 @@ TEST_F(Import, MissingFileIsReported) {
   cap.Stop();
   EXPECT_EQ(d, nullptr);
   EXPECT_NE(rc, 0);
+  EXPECT_NE(cap.Err().find("    no matching file was found"), std::string::npos) << cap.Err();
+  EXPECT_EQ(cap.Err().find("expanded file specification was"), std::string::npos) << cap.Err();
+  // A specification whose variables name another file than the one tried
+  // says which.
+  // (The importer is called as the registry calls it, with the
+  // specification as given.)
+  setenv("KRV_FLT_NOWHERE", "/nonexistent-flt-dir", 1);
+  RX_ImportRequest request{};
+  request.size = int32_t(sizeof request);
+  char spec[] = "$KRV_FLT_NOWHERE/model.flt", name[] = "X";
+  request.file = spec;
+  request.name = name;
+  request.structure_depth = -1;
+  RX_ImportStatus status{};
+  status.size = int32_t(sizeof status);
+  krv_test::CaptureStreams cap2(true, true);
+  EXPECT_EQ(mgl_import(&request, &status), -1);
+  cap2.Stop();
+  unsetenv("KRV_FLT_NOWHERE");
+  EXPECT_EQ(status.result, -1);
+  EXPECT_NE(cap2.Err().find("    expanded file specification was: /nonexistent-flt-dir/model.flt\n"),
+            std::string::npos)
+      << cap2.Err();
+}
+
+// A vertex whose coordinates are not finite is named by its number in the
+// polygon, counted from 1.
+TEST_F(Import, InvalidVertexNamedByItsNumber) {
+  const float nan = std::nanf("");
+  struct Case {
+    int bad;  // the pool vertex holding the NaN
+    const char *name;
+  };
+  const Case cases[] = {{0, "/v1: invalid/inf floating value in vertex coord"},
+                        {1, "/v2: invalid/inf floating value in vertex coord"},
+                        {2, "/v3: invalid/inf floating value in vertex coord"}};
+  for (const Case &c : cases) {
+    float xyz[] = {0, 0, 0, 1, 0, 0, 1, 1, 0};
+    xyz[c.bad * 3 + 1] = nan;
+    const int tri[] = {0, 1, 2};
+    std::string f = flt_test::Header() + flt_test::VertexPool(xyz, 3) + flt_test::Push() +
+                    flt_test::Polygon("p") + flt_test::Push() + flt_test::VertexList(tri, 3) +
+                    flt_test::Pop() + flt_test::Pop();
+    int rc = -1;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = flt_test::ImportBytes(f, &rc);
+    cap.Stop();
+    EXPECT_EQ(rc, 0) << cap.Err();
+    EXPECT_NE(cap.Err().find(c.name), std::string::npos) << cap.Err();
+    // The component is stored as 0: the bounds stay finite.
+    ASSERT_NE(d, nullptr);
+    float box[6];
+    int state = -1;
+    RX_obd_inq_bound(d, box, &state);
+    for (float v : box) EXPECT_TRUE(std::isfinite(v)) << c.name;
+    RX_obd_free(d);
+  }
+}
+
+// Comment text that is no directive is the modeller's: listed "file: text"
+// when the import is verbose, never taken for a directive.
+TEST_F(Import, PlainCommentsAreListedNotParsed) {
+  struct Case {
+    const char *comment;
+    const char *options;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"made by hand", "name=C verbose=on", true},
+      {"made by hand", "name=C", false},
+      {"  # spaced hash", "name=C verbose=on", false},
+      {"#", "name=C verbose=on", true},
+  };
+  for (const Case &c : cases) {
+    std::string f = flt_test::Header() + flt_test::Push() + flt_test::Group("g") +
+                    flt_test::Comment(c.comment) + flt_test::Pop();
+    int rc = -1;
+    R_msg_set_verbosity(1);  // the listing is information
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = flt_test::ImportBytes(f, &rc, c.options);
+    cap.Stop();
+    R_msg_set_verbosity(4);
+    EXPECT_EQ(rc, 0) << c.comment;
+    std::string all = cap.Out() + cap.Err();
+    EXPECT_EQ(all.find("invalid directive"), std::string::npos) << c.comment << all;
+    EXPECT_EQ(all.find(std::string(".flt: ") + c.comment + "\n") != std::string::npos, c.listed)
+        << c.comment << "\n" << all;
+    if (d) RX_obd_free(d);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "flt_public.h"
+#include "flt_tam_local.h"
 #include "flt_test_support.h"
 #include "krv_testing.h"
 #include "prl_rec.h"
@@ -68,6 +72,43 @@ TEST_F(Tam, DifferentAttributesOnTheSharedEdgeStopTheStrip) {
   EXPECT_EQ(faces, 2);
   EXPECT_EQ(meshes, 0);
   EXPECT_EQ(indep, 2);
+}
+
+// The stop dump names both ends of a shared edge whose attribute blocks
+// differ, each with its own differences.
+TEST_F(Tam, StopDumpNamesBothEndsOfAnEdgeWhoseAttributesDiffer) {
+  setenv("TAM_TST_TRACE_STOP_REASONS", "1", 1);
+  tam_init_tst_controls();
+  const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+  TAM *t = tam_create();
+  tam_glColor4fv(t, red);
+  tam_glBegin(t, GL_TRIANGLES);
+  for (const float *p : {A, B, C}) tam_glVertex3fv(t, p);
+  tam_glEnd(t);
+  tam_glColor4fv(t, blue);
+  tam_glBegin(t, GL_TRIANGLES);
+  for (const float *p : {A, C, D}) tam_glVertex3fv(t, p);
+  tam_glEnd(t);
+  krv_test::CaptureStreams cap(true, true);
+  tam_flush_mesh(t);
+  cap.Stop();
+  tam_free(t);
+  unsetenv("TAM_TST_TRACE_STOP_REASONS");
+  tam_init_tst_controls();
+  const std::string out = cap.Out();
+  const size_t stop = out.find("matching edge attributes differ");
+  const size_t src = out.find("source vertex: 2 differences found.");
+  const size_t dst = out.find("destination vertex: 2 differences found.");
+  ASSERT_NE(stop, std::string::npos) << out;
+  ASSERT_NE(src, std::string::npos) << out;
+  ASSERT_NE(dst, std::string::npos) << out;
+  EXPECT_LT(stop, src);
+  EXPECT_LT(src, dst);
+  // The destination's own colour lines stand between the two summaries.
+  const std::string between = out.substr(src, dst - src);
+  EXPECT_NE(between.find("dif: color:"), std::string::npos) << out;
+  EXPECT_NE(between.find("[2] -- prv = 1, new = 0"), std::string::npos) << out;
+  EXPECT_EQ(cap.Err().find("Expected differences not found"), std::string::npos) << cap.Err();
 }
 
 TEST_F(Tam, QuadIsAStripOfTwo) {

@@ -162,4 +162,46 @@ TEST_F(FltTmesh, GridsAndFansDrawAlikeWithAndWithoutTheMeshBuilder) {
   }
 }
 
+// A lit face's vertex colours are colour entries made with the face's
+// material: their diffuse is the colour times the material's, with and
+// without the mesh builder.
+TEST_F(FltTmesh, LitVertexColoursTakeTheFacesMaterial) {
+  krv_test::ScratchDir dir;
+  FLTW_Model m;
+  m.name = "vc";
+  FLTW_Material half;
+  half.name = "half";
+  half.diffuse[0] = half.diffuse[1] = half.diffuse[2] = 0.5f;
+  int mat = fltw_add_material(&m, half);
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "o");
+  FLTW_Face &f = fltw_add_face(&o, "f");
+  fltw_face_color(&f, 255, 255, 255);
+  f.material = mat;
+  f.light_mode = FLTW_LIGHT_LIT_GOURAUD;
+  const uint8_t rgb[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  for (int k = 0; k < 3; k++) {
+    FLTW_Vertex &v = fltw_face_vertex(&f, k == 1 ? 1 : 0, k == 2 ? 1 : 0, 0);
+    v.color.kind = FLTW_COLOR_PACKED;
+    for (int i = 0; i < 3; i++) v.color.rgb[i] = rgb[k][i];
+  }
+  std::string path = dir.Path() + "/vc.flt", error;
+  ASSERT_EQ(fltw_write_file(&m, path.c_str(), &error), 0) << error;
+  for (const char *options : {"name=VC1 tmesh=off", "name=VC2 tmesh=on"}) {
+    SCOPED_TRACE(options);
+    std::vector<Triangle> t = ImportAndDraw(path, options);
+    ASSERT_EQ(t.size(), 1u);
+    int found = 0;
+    for (const Corner &c : t[0]) {
+      ASSERT_EQ(c.attr[2].size(), 4u);  // a diffuse colour per corner
+      for (int k = 0; k < 3; k++) {
+        bool is_k = true;
+        for (int i = 0; i < 3; i++)
+          is_k = is_k && c.attr[2][size_t(i)] == Round(rgb[k][i] ? 0.5f : 0.0f);
+        found += is_k;
+      }
+    }
+    EXPECT_EQ(found, 3);
+  }
+}
+
 }  // namespace

@@ -294,20 +294,17 @@ TEST_F(FltWriteRead, EveryKindReadByOurLoader) {
   ASSERT_NE(lights, nullptr);
   EXPECT_EQ(Total(lights, MGL_COUNT_VERTICES), 4);
 
-  // Replication: the original where it stands, copies moved once and
-  // twice by the matrix (file y + 3 is toolkit z - 3).
-  std::vector<float> zs;
+  // Replication: the replicated definition held one plain child, merged
+  // into it and drawn into "rep" once for the original and once per copy
+  // (file y + 3 is toolkit z - 3): no replicated definition stays, and
+  // rep's box spans the original (z -10 to -11) and the copy moved twice.
   for (const std::string &x : names)
-    if (x.rfind("__mgl_xform", 0) == 0 || x.rfind("__mgl_replic", 0) == 0) {
-      float p[3];
-      RX_obd_inq_position(Find(d, x), p);
-      zs.push_back(p[2]);
-    }
-  std::sort(zs.begin(), zs.end());
-  ASSERT_EQ(zs.size(), 3u);
-  EXPECT_NEAR(zs[0], -6 * u, 1e-4);
-  EXPECT_NEAR(zs[1], -3 * u, 1e-4);
-  EXPECT_NEAR(zs[2], 0, 1e-4);
+    EXPECT_TRUE(x.rfind("__mgl_xform", 0) != 0 && x.rfind("__mgl_replic", 0) != 0) << x;
+  RX_OBD *rep = Find(d, "rep");
+  ASSERT_NE(rep, nullptr);
+  ASSERT_EQ(rep->bound.own_state, RX_BOUND_VALID);
+  EXPECT_NEAR(rep->bound.own_box[4], -17 * u, 1e-4);
+  EXPECT_NEAR(rep->bound.own_box[5], -10 * u, 1e-4);
 }
 
 std::string Slurp(const std::string &path) {

@@ -294,6 +294,29 @@ TEST_F(I3ds, TextureThatFailedStaysUnusedInLaterImports) {
   EXPECT_EQ(second, first);
 }
 
+// Every import that retains materials makes its own "defmat".
+TEST_F(I3ds, EachRetainingImportMakesItsOwnDefaultMaterial) {
+  auto count = [] {
+    int n = 0;
+    RX_Mtl *m = nullptr;
+    for (RX_mtl_inq_first(&m); m; RX_mtl_inq_next(m, &m)) {
+      char name[256] = "";
+      if (RX_mtl_inq_name(m, name) == 0 && std::string(name) == "defmat") n++;
+    }
+    return n;
+  };
+  const int want[] = {1, 2, 2, 3};
+  const char *options[] = {"name=A mtl_retain=on", "name=B mtl_retain=on", "name=C",
+                           "name=D mtl_retain=on"};
+  for (int i = 0; i < 4; i++) {
+    int rc = -1;
+    RX_OBD *d = Import(File(Mesh()), &rc, options[i]);
+    ASSERT_EQ(rc, 0) << err;
+    EXPECT_EQ(count(), want[i]) << options[i];
+    if (d) RX_obd_free(d);
+  }
+}
+
 TEST_F(I3ds, ModelWithoutKeysGetsOneNodePerObjectUnderStructure) {
   int rc = -1;
   RX_OBD *d = Import(File(Mesh("A") + Mesh("B")), &rc, "name=T structure=on");
@@ -411,6 +434,49 @@ TEST_F(I3ds, ParentsNamedByNodeIds) {
   EXPECT_EQ(imp_test::Tree(d), "T(__3ds_xform_T(P(Q(S) R)))");
 }
 
+// A track whose key count runs past its chunk, or whose last key the chunk
+// cuts short, ends with the keys read whole; the import goes on with the
+// chunks after it (here a scale track of two keys).
+TEST_F(I3ds, TracksCutShortEndTheTrackNotTheImport) {
+  struct Case {
+    const char *what;
+    uint32_t declared;
+    int written;
+    int cut_bytes;  // taken off the end of the last key
+    int kept;
+  };
+  const Case cases[] = {
+      {"whole", 3, 3, 0, 3},
+      {"count one beyond", 4, 3, 0, 3},
+      {"count far beyond", 0x7fffffff, 3, 0, 3},
+      {"count 2^32 - 1", 0xffffffffu, 2, 0, 2},
+      {"last value cut", 3, 3, 4, 2},
+      {"last key cut after its frame", 3, 3, 12, 2},
+      {"frame cut", 3, 3, 16, 2},
+  };
+  for (const Case &c : cases) {
+    Chunk t(0xB020);
+    t.u16(0).u32(0).u32(0).u32(c.declared);
+    for (int i = 0; i < c.written; i++) t.u32(uint32_t(i * 20)).u16(0).f32(1).f32(2).f32(3);
+    std::string track = t.Done();
+    track.resize(track.size() - size_t(c.cut_bytes));
+    uint32_t length = uint32_t(track.size());
+    memcpy(&track[2], &length, 4);  // the chunk ends where its bytes do
+    int rc = -1;
+    RX_OBD *d = Import(File(Mesh(), Node("TRI", 0xFFFF, track + Track(0xB022, 2, 10, 3))), &rc,
+                       "name=T structure=on");
+    ASSERT_EQ(rc, 0) << c.what << "\n" << err;
+    RX_PAT *path = PathOf(AnimatedNode(d, "TRI"));
+    ASSERT_NE(path, nullptr) << c.what;
+    int n = 0, scale = 0;
+    for (RX_PII *p = path->keys->lists[0].first; p; p = p->next) n++;
+    for (RX_PII *p = path->keys->lists[2].first; p; p = p->next) scale++;
+    EXPECT_EQ(n, c.kept) << c.what;
+    EXPECT_EQ(scale, 2) << c.what;
+    RX_obd_free(d);
+  }
+}
+
 TEST_F(I3ds, SecondPositionTrackWarnsOnceAndWins) {
   int rc = -1;
   std::string tracks = Track(0xB020, 2, 10, 3) + Track(0xB020, 3, 10, 3);
@@ -494,8 +560,6 @@ TEST_F(I3ds, BrokenFilesFailCleanly) {
   for (int i = 0; i < 8; i++) uv.f32(0);
   Chunk grp(0x4130);
   grp.str("M").u16(1).u16(5);
-  Chunk track(0xB020);
-  track.u16(0).u32(0).u32(0).u32(0x7fffffff);
   std::string deep = Mesh();
   for (int i = 0; i < 200; i++) deep = Chunk(0x4000).str("x").add(Chunk(0x4100).add(deep).Done()).Done();
   std::string cut = good.substr(0, good.size() - 5);
@@ -517,7 +581,6 @@ TEST_F(I3ds, BrokenFilesFailCleanly) {
        File(Chunk(0x4000).str("A").add(Chunk(0x4100).add(v3.Done()).add(uv.Done()).Done()).Done())},
       {"material group before faces",
        File(Chunk(0x4000).str("A").add(Chunk(0x4100).add(grp.Done()).Done()).Done())},
-      {"key count beyond the track", File(Mesh(), Node("TRI", 0xFFFF, track.Done()))},
       {"nesting too deep", File(deep)},
   };
   for (const Case &c : cases) {

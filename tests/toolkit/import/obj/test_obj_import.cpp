@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../i3ds/imp_test_support.h"
+#include "obj_local.h"
 #include "krv_testing.h"
 #include "prl_rec.h"
 #include "rx_mtl_public.h"
@@ -94,6 +96,12 @@ TEST_F(Obj, FaceIndexForms) {
       {"f 0 1 2\n", 0},       // 0 names nothing
       {"f 1/7 2/1 3/1\n", 0}, // texture index beyond
       {"f -9 1 2\n", 0},
+      {"f -4 -3 -2\n", 1},  // the first position, counted from the end
+      {"f -5 1 2\n", 0},    // one before the first
+      // The most negative long has no positive: it names nothing.
+      {"f -9223372036854775808 1 2\n", 0},
+      {"f 1/-9223372036854775808 2/1 3/1\n", 0},
+      {"f 1//-9223372036854775808 2//1 3//1\n", 0},
   };
   for (const Case &c : cases) {
     int rc = -1;
@@ -363,6 +371,27 @@ TEST_F(Obj, BrokenInputNeverCrashes) {
   }
 }
 
+// Indices into a file that has read no vertices at all name nothing: the
+// face is refused with the warning, whatever their value.
+TEST_F(Obj, IndicesIntoNoVerticesAreRefused) {
+  const char *faces[] = {
+      "f -9223372036854775808 -9223372036854775808 -9223372036854775808\n",
+      "f -1 -2 -3\n",
+      "f 1 2 3\n",
+  };
+  for (const char *face : faces) {
+    int rc = -1;
+    RX_OBD *d = Import(face, &rc, "name=N geometry=on");
+    EXPECT_EQ(rc, 0) << face;
+    if (d) {
+      EXPECT_EQ(imp_test::TotalCount(d, 5), 0) << face;
+      RX_obd_free(d);
+    }
+    EXPECT_NE(out.find("face skipped: an index names no element read so far"), std::string::npos)
+        << face << out;
+  }
+}
+
 TEST_F(Obj, MissingFileFails) {
   int rc = 0;
   krv_test::CaptureStreams cap(true, true);
@@ -370,6 +399,43 @@ TEST_F(Obj, MissingFileFails) {
   cap.Stop();
   EXPECT_NE(rc, 0);
   EXPECT_EQ(d, nullptr);
+  EXPECT_NE(cap.Err().find("    no matching file was found"), std::string::npos) << cap.Err();
+  EXPECT_EQ(cap.Err().find("expanded file specification was"), std::string::npos) << cap.Err();
+  // (The importer is called as the registry calls it, with the
+  // specification as given.)
+  setenv("KRV_OBJ_NOWHERE", "/nonexistent-obj-dir", 1);
+  RX_ImportRequest request{};
+  request.size = int32_t(sizeof request);
+  char spec[] = "$KRV_OBJ_NOWHERE/none.obj", name[] = "X";
+  request.file = spec;
+  request.name = name;
+  RX_ImportStatus status{};
+  status.size = int32_t(sizeof status);
+  krv_test::CaptureStreams cap2(true, true);
+  EXPECT_EQ(RXI_imp_import_obj(&request, &status), -1);
+  cap2.Stop();
+  unsetenv("KRV_OBJ_NOWHERE");
+  EXPECT_EQ(status.result, -1);
+  EXPECT_NE(cap2.Err().find("   expanded file specification was: /nonexistent-obj-dir/none.obj\n"),
+            std::string::npos)
+      << cap2.Err();
+}
+
+// The face's texture pairs are copied with impCopyVec2, which refuses a
+// null end with its message and copies nothing.
+TEST_F(Obj, CopyVec2RefusesNullEnds) {
+  float dst[2] = {7, 7};
+  const float src[2] = {1, 2};
+  krv_test::CaptureStreams cap(true, true);
+  impCopyVec2(nullptr, src);
+  impCopyVec2(dst, nullptr);
+  cap.Stop();
+  EXPECT_NE(cap.Err().find("impCopyVec2 - Bad [dst] in CopyVec2"), std::string::npos) << cap.Err();
+  EXPECT_NE(cap.Err().find("impCopyVec2 - Bad [v] in CopyVec2"), std::string::npos);
+  EXPECT_FLOAT_EQ(dst[0], 7.0f);
+  impCopyVec2(dst, src);
+  EXPECT_FLOAT_EQ(dst[0], 1.0f);
+  EXPECT_FLOAT_EQ(dst[1], 2.0f);
 }
 
 }  // namespace

@@ -1,0 +1,247 @@
+// The board's command queue, as the boards' own FIFO took the game's
+// triangles while the CPU went on: triangles, lines, points and clears are
+// set up here and drawn by the drawing threads, each on its bands of rows.
+// A set-up goes into the queue by value when it changes (with the texture
+// unit state and source it reads), and each thread keeps its own copy, whose
+// per-run choices of level and filter it may change as it draws.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "glide_queue.h"
+
+static int gld_threads_override = -1;  // -1: as the environment says
+
+namespace {
+
+enum { GLD_CMD_TRIANGLE, GLD_CMD_LINE, GLD_CMD_CLEAR };
+
+struct GLD_cmd {
+  int kind;
+  uint32_t slot;    // set-up (triangles, lines)
+  uint64_t serial;  // the set-up's
+  union {
+    GLD_tri tri;
+    GLD_line line;
+    GLD_clear clear;
+  };
+};
+
+// A set-up with what it points to that the state calls change: the texture
+// units' state and sources (their levels too).
+struct GLD_snapshot {
+  GLD_setup setup;
+  KRV_glide_tmu_state st[GLIDE_NUM_TMU];
+  GLD_source src[GLIDE_NUM_TMU];
+  int level[GLIDE_NUM_TMU];
+};
+
+// A drawing thread's own set-up and the pixels it has written.
+struct alignas(64) GLD_thread_state {
+  GLD_snapshot snap;
+  uint64_t serial;  // of the set-up in snap, 0: none
+  uint64_t written;
+};
+
+constexpr uint32_t GLD_QUEUE_COMMANDS = 4096;
+constexpr uint32_t GLD_QUEUE_SETUPS = 64;
+constexpr uint64_t GLD_NOT_USED = UINT64_MAX;
+
+}  // namespace
+
+struct GLD_board_queue {
+  GLD_band_threads *threads;
+  GLD_cmd *ring;
+  GLD_snapshot *setups;
+  uint64_t setup_last[GLD_QUEUE_SETUPS];  // last command naming the set-up
+  uint32_t setup_next;
+  uint32_t current_slot;
+  uint64_t current_serial;  // 0: none
+  uint64_t serials;
+  // The board's kept triangle set-up the current one was taken from, or
+  // GLD_NOT_USED when the current one is a line's.
+  uint64_t triangle_setup;
+  GLD_thread_state *own;
+  uint64_t counted;  // pixels written already counted on the board
+  uint64_t last_swap;  // commands queued at the last swap
+};
+
+// The boards' queues.
+static struct {
+  const GLD_board *board;
+  GLD_board_queue *queue;
+} gld_queues[GLIDE_NUM_SST];
+
+GLD_board_queue *GLD_queue_of(const GLD_board *b) {
+  for (const auto &e : gld_queues)
+    if (e.queue && e.board == b) return e.queue;
+  return nullptr;
+}
+
+static void gld_snapshot_take(GLD_snapshot *out, const GLD_setup &s) {
+  memcpy(&out->setup, &s, sizeof s);
+  for (int t = 0; t < GLIDE_NUM_TMU; t++) {
+    const GLD_tmu_setup &T = s.tmu[t];
+    if (T.st) out->st[t] = *T.st;
+    if (T.src) out->src[t] = *T.src;
+    out->level[t] = T.src && T.run_level ? (int)(T.run_level - T.src->level) : -1;
+  }
+}
+
+// The set-up as a thread's own, pointing at its own copies.
+static void gld_snapshot_own(GLD_snapshot *own, const GLD_snapshot &from) {
+  memcpy(own, &from, sizeof from);
+  for (int t = 0; t < GLIDE_NUM_TMU; t++) {
+    GLD_tmu_setup &T = own->setup.tmu[t];
+    if (T.st) T.st = &own->st[t];
+    if (T.src) T.src = &own->src[t];
+    if (T.run_level && own->level[t] >= 0) T.run_level = &own->src[t].level[own->level[t]];
+  }
+}
+
+static void gld_queue_run(void *context, const GLD_rows &rows, uint64_t index) {
+  GLD_board_queue *q = (GLD_board_queue *)context;
+  const GLD_cmd &c = q->ring[index % GLD_QUEUE_COMMANDS];
+  GLD_thread_state &me = q->own[rows.id];
+  if (c.kind == GLD_CMD_CLEAR) {
+    GLD_draw_clear(c.clear, rows);
+    return;
+  }
+  if (c.kind == GLD_CMD_TRIANGLE) {
+    // Nothing to do without a row of ours.
+    bool any = false;
+    rows.each(c.tri.r0, c.tri.r1, [&](int64_t, int64_t) { any = true; });
+    if (!any) return;
+  }
+  if (me.serial != c.serial) {
+    gld_snapshot_own(&me.snap, q->setups[c.slot]);
+    me.serial = c.serial;
+  }
+  GLD_setup *s = &me.snap.setup;
+  s->written = 0;
+  if (c.kind == GLD_CMD_TRIANGLE) {
+    GLD_tri t = c.tri;
+    GLD_draw_triangle(s, t, rows);
+  } else {
+    GLD_draw_line(s, c.line, rows);
+  }
+  me.written += s->written;
+}
+
+void GLD_queue_close(GLD_board *b) {
+  GLD_board_queue *q = GLD_queue_of(b);
+  if (!q) return;
+  GLD_sync(b);
+  delete q->threads;
+  free(q->ring);
+  free(q->setups);
+  free(q->own);
+  delete q;
+  for (auto &e : gld_queues)
+    if (e.queue == q) e = {nullptr, nullptr};
+}
+
+void GLD_queue_open(GLD_board *b) {
+  int n = gld_threads_override >= 0 ? gld_threads_override : GLD_threads_wanted();
+  GLD_board_queue *had = GLD_queue_of(b);
+  if (had && had->threads->threads() == n) return;
+  GLD_queue_close(b);
+  if (n <= 0) return;
+  int entry = -1;
+  for (int i = 0; i < GLIDE_NUM_SST && entry < 0; i++)
+    if (!gld_queues[i].queue) entry = i;
+  if (entry < 0) return;  // more boards than the device has: drawn inline
+  GLD_board_queue *q = new (std::nothrow) GLD_board_queue;
+  if (!q) abort();
+  memset(q, 0, sizeof *q);
+  q->ring = (GLD_cmd *)calloc(GLD_QUEUE_COMMANDS, sizeof(GLD_cmd));
+  q->setups = (GLD_snapshot *)calloc(GLD_QUEUE_SETUPS, sizeof(GLD_snapshot));
+  q->own = (GLD_thread_state *)aligned_alloc(alignof(GLD_thread_state),
+                                             sizeof(GLD_thread_state) * (size_t)n);
+  if (!q->ring || !q->setups || !q->own) abort();
+  memset(q->own, 0, sizeof(GLD_thread_state) * (size_t)n);
+  for (uint64_t &last : q->setup_last) last = GLD_NOT_USED;
+  q->triangle_setup = GLD_NOT_USED;
+  q->threads = new GLD_band_threads(n, GLD_QUEUE_COMMANDS, gld_queue_run, q);
+  gld_queues[entry] = {b, q};
+}
+
+void GLD_sync(GLD_board *b) {
+  GLD_board_queue *q = GLD_queue_of(b);
+  if (!q) return;
+  q->threads->wait_idle();
+  uint64_t total = 0;
+  for (int i = 0; i < q->threads->threads(); i++) total += q->own[i].written;
+  b->counters.pixels += total - q->counted;
+  q->counted = total;
+}
+
+void GLD_queue_swap(GLD_board *b) {
+  GLD_board_queue *q = GLD_queue_of(b);
+  if (!q) return;
+  q->threads->wait_done(q->last_swap);
+  q->last_swap = q->threads->published();
+}
+
+// A set-up into the next free slot.
+static void gld_queue_setup(GLD_board_queue *q, const GLD_setup &s) {
+  const uint32_t slot = q->setup_next;
+  q->setup_next = (slot + 1) % GLD_QUEUE_SETUPS;
+  if (q->setup_last[slot] != GLD_NOT_USED) q->threads->wait_done(q->setup_last[slot] + 1);
+  gld_snapshot_take(&q->setups[slot], s);
+  q->current_slot = slot;
+  q->current_serial = ++q->serials;
+}
+
+static GLD_cmd &gld_queue_reserve(GLD_board_queue *q, int kind, uint64_t *index) {
+  *index = q->threads->reserve();
+  GLD_cmd &c = q->ring[*index % GLD_QUEUE_COMMANDS];
+  c.kind = kind;
+  c.slot = q->current_slot;
+  c.serial = q->current_serial;
+  return c;
+}
+
+void GLD_queue_triangle(GLD_board *b, const GLD_setup &s, uint64_t serial, const GLD_tri &t) {
+  GLD_board_queue *q = GLD_queue_of(b);
+  if (q->triangle_setup != serial) {
+    gld_queue_setup(q, s);
+    q->triangle_setup = serial;
+  }
+  uint64_t index;
+  GLD_cmd &c = gld_queue_reserve(q, GLD_CMD_TRIANGLE, &index);
+  c.tri = t;
+  q->setup_last[c.slot] = index;
+  q->threads->publish();
+}
+
+void GLD_queue_line(GLD_board *b, const GLD_setup &s, const GLD_line &l) {
+  GLD_board_queue *q = GLD_queue_of(b);
+  gld_queue_setup(q, s);
+  q->triangle_setup = GLD_NOT_USED;
+  uint64_t index;
+  GLD_cmd &c = gld_queue_reserve(q, GLD_CMD_LINE, &index);
+  c.line = l;
+  q->setup_last[c.slot] = index;
+  q->threads->publish();
+}
+
+void GLD_queue_clear(GLD_board *b, const GLD_clear &cl) {
+  GLD_board_queue *q = GLD_queue_of(b);
+  uint64_t index;
+  GLD_cmd &c = gld_queue_reserve(q, GLD_CMD_CLEAR, &index);
+  c.clear = cl;
+  q->threads->publish();
+}
+
+void KRV_glide_board_threads(int n) {
+  gld_threads_override = n < 0 ? -1 : n;
+  for (int i = 0; i < gld.board_count; i++)
+    if (gld.boards[i] && gld.boards[i]->open) GLD_queue_open(gld.boards[i]);
+}
+
+int KRV_glide_board_thread_count(int board) {
+  GLD_board *b = GLD_board_at(board);
+  const GLD_board_queue *q = b ? GLD_queue_of(b) : nullptr;
+  return q ? q->threads->threads() : 0;
+}
