@@ -1,5 +1,6 @@
 // The filter graph: one object behind the five interfaces, decoding the
-// movie's video stream with FFmpeg as the platform clock moves on.
+// movie's video stream with FFmpeg as the platform clock moves on, and
+// playing its sound track through the platform's output stream.
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,7 +12,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 #include <png.h>
@@ -20,6 +23,7 @@ extern "C" {
 #include <SDL.h>
 #endif
 
+#include "ds_output.h"
 #include "ds_testhooks.h"
 #include "plat_public.h"
 
@@ -56,6 +60,11 @@ struct DSH_Graph {
   std::vector<uint8_t> rgb;
   int rgb_stride;  // bytes a row
   double duration;
+  // The sound track, decoded whole when the file is opened: stereo frames
+  // at the output stream's rate, interleaved; empty for a silent movie.
+  std::vector<int16_t> audio;
+  uint64_t audio_at;  // the next frame the output stream takes
+  bool audio_playing; // a source of the output stream
   // Playback on the platform clock
   bool running;
   double run_clock;    // clock when Run started
@@ -103,7 +112,117 @@ __attribute__((format(printf, 1, 2))) HRESULT ds_call(const char *fmt, ...) {
   return W32_S_OK;
 }
 
+void ds_audio_mix(int32_t *acc, int frames, void *user) {
+  DSH_Graph *g = static_cast<DSH_Graph *>(user);
+  const uint64_t total = g->audio.size() / 2;
+  for (int i = 0; i < frames && g->audio_at < total; i++, g->audio_at++) {
+    acc[2 * i] += g->audio[2 * g->audio_at];
+    acc[2 * i + 1] += g->audio[2 * g->audio_at + 1];
+  }
+}
+
+// The sound track joins the output stream at the clock's present, from the
+// movie's position `at` (seconds).
+void ds_audio_start(DSH_Graph *g, double at) {
+  if (g->audio.empty() || g->audio_playing) return;
+  g->audio_at = at > 0.0 ? uint64_t(at * DSO_RATE + 0.5) : 0;
+  DSO_add_source(DSO_LINE_WAVE, ds_audio_mix, g);
+  g->audio_playing = true;
+}
+
+// The stream is mixed up to the present before the track leaves it.
+void ds_audio_stop(DSH_Graph *g) {
+  if (!g->audio_playing) return;
+  DSO_remove_source(ds_audio_mix, g);
+  g->audio_playing = false;
+}
+
+// The longest sound track kept: ten minutes (a damaged file that claims
+// more is cut there).
+constexpr size_t DS_AUDIO_MAX_FRAMES = size_t(DSO_RATE) * 600;
+
+void ds_audio_append(DSH_Graph *g, SwrContext *swr, const AVFrame *in) {
+  int room = swr_get_out_samples(swr, in ? in->nb_samples : 0);
+  if (room <= 0) return;
+  size_t have = g->audio.size() / 2;
+  if (have >= DS_AUDIO_MAX_FRAMES) return;
+  g->audio.resize((have + size_t(room)) * 2);
+  uint8_t *out[1] = {reinterpret_cast<uint8_t *>(g->audio.data() + have * 2)};
+  int got = swr_convert(swr, out, room, in ? const_cast<const uint8_t **>(in->extended_data) : nullptr,
+                        in ? in->nb_samples : 0);
+  size_t kept = have + size_t(got > 0 ? got : 0);
+  if (kept > DS_AUDIO_MAX_FRAMES) kept = DS_AUDIO_MAX_FRAMES;
+  g->audio.resize(kept * 2);
+}
+
+// Decodes the file's sound track, if it has one, through a reader of its
+// own (the video's reader goes on at its own pace). A track that cannot be
+// decoded leaves the movie silent; the pictures still play.
+void ds_load_audio(DSH_Graph *g, const char *path) {
+  g->audio.clear();
+  AVFormatContext *format = nullptr;
+  AVCodecContext *decoder = nullptr;
+  SwrContext *swr = nullptr;
+  AVPacket *packet = av_packet_alloc();
+  AVFrame *frame = av_frame_alloc();
+  const AVCodec *codec = nullptr;
+  int stream = -1;
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  int in_rate = 0, in_format = -1, in_channels = 0;
+  if (packet && frame && avformat_open_input(&format, path, nullptr, nullptr) == 0 &&
+      avformat_find_stream_info(format, nullptr) >= 0 &&
+      (stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0)) >= 0 &&
+      (decoder = avcodec_alloc_context3(codec)) &&
+      avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) >= 0 &&
+      avcodec_open2(decoder, codec, nullptr) >= 0) {
+    bool draining = false;
+    for (;;) {
+      int r = avcodec_receive_frame(decoder, frame);
+      if (r == 0) {
+        if (!swr) {
+          in_rate = frame->sample_rate;
+          in_format = frame->format;
+          in_channels = frame->ch_layout.nb_channels;
+          if (in_rate <= 0 ||
+              swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, DSO_RATE, &frame->ch_layout,
+                                  AVSampleFormat(in_format), in_rate, 0, nullptr) < 0 ||
+              swr_init(swr) < 0) {
+            swr_free(&swr);
+            break;
+          }
+        }
+        // Frames whose format changed midway are left out.
+        if (frame->sample_rate == in_rate && frame->format == in_format &&
+            frame->ch_layout.nb_channels == in_channels)
+          ds_audio_append(g, swr, frame);
+        av_frame_unref(frame);
+        if (g->audio.size() / 2 >= DS_AUDIO_MAX_FRAMES) break;
+        continue;
+      }
+      if (r == AVERROR_EOF) break;
+      if (r != AVERROR(EAGAIN) || draining) break;
+      r = av_read_frame(format, packet);
+      if (r < 0) {
+        avcodec_send_packet(decoder, nullptr);
+        draining = true;
+        continue;
+      }
+      if (packet->stream_index == stream) avcodec_send_packet(decoder, packet);
+      av_packet_unref(packet);
+    }
+    if (swr) ds_audio_append(g, swr, nullptr);  // what the resampler still holds
+  }
+  swr_free(&swr);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&decoder);
+  avformat_close_input(&format);
+}
+
 void ds_close_movie(DSH_Graph *g) {
+  ds_audio_stop(g);
+  g->audio.clear();
+  g->audio.shrink_to_fit();
   sws_freeContext(g->scaler);
   g->scaler = nullptr;
   av_frame_free(&g->frame);
@@ -221,6 +340,9 @@ void ds_present(DSH_Graph *g) {
 // position reaches the end.
 void ds_advance(DSH_Graph *g) {
   if (!g->format || !g->running) return;
+  // The player polls the graph while the game shows no frames: the sound
+  // track is handed to the device as it goes, not in one late stretch.
+  if (g->audio_playing) DSO_pump();
   double now = ds_now(g);
   while (!g->end_of_stream) {
     if (!g->frame_pending) {
@@ -321,6 +443,7 @@ HRESULT IGraphBuilder::RenderFile(const wchar_t *file, const wchar_t *playlist) 
     g->duration = double(g->format->streams[g->stream]->duration) *
                   av_q2d(g->format->streams[g->stream]->time_base);
   if (g->duration < 0.0) g->duration = 0.0;
+  ds_load_audio(g, resolved);
   return W32_S_OK;
 }
 
@@ -332,6 +455,7 @@ HRESULT IMediaControl::Run() {
     graph->running = true;
     graph->run_clock = PLAT_clock_seconds();
     graph->run_offset = graph->held;
+    ds_audio_start(graph, graph->held);
     ds_advance(graph);
   }
   return W32_S_OK;
@@ -340,6 +464,7 @@ HRESULT IMediaControl::Run() {
 HRESULT IMediaControl::Pause() {
   HRESULT r = ds_call("Pause");
   if (r != W32_S_OK) return r;
+  ds_audio_stop(graph);
   graph->held = ds_now(graph);
   graph->running = false;
   return W32_S_OK;
@@ -348,6 +473,7 @@ HRESULT IMediaControl::Pause() {
 HRESULT IMediaControl::Stop() {
   HRESULT r = ds_call("Stop");
   if (r != W32_S_OK) return r;
+  ds_audio_stop(graph);
   graph->held = ds_now(graph);
   graph->running = false;
   return W32_S_OK;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ds_testhooks.h"
+#include "dsound_testhooks.h"
 #include "krv_testing.h"
 #include "plat_public.h"
 
@@ -311,6 +312,131 @@ TEST_F(Movie, InjectedFailuresAndTheCallLog) {
   EXPECT_EQ(log, want);
   window->Release();
   g->Release();
+}
+
+// Peak and sign changes of one channel of a stretch of the mixed stream
+// (interleaved L, R), from frame `from` to frame `to`.
+struct Channel {
+  int peak = 0;
+  int crossings = 0;
+};
+Channel Measure(const std::vector<int16_t> &s, size_t from, size_t to, int channel) {
+  Channel c;
+  int last = 0;
+  for (size_t i = from; i < to && 2 * i + 1 < s.size(); i++) {
+    int v = s[2 * i + size_t(channel)];
+    c.peak = std::max(c.peak, std::abs(v));
+    if (v != 0) {
+      if (last != 0 && (v > 0) != (last > 0)) c.crossings++;
+      last = v;
+    }
+  }
+  return c;
+}
+
+// A movie's sound track is heard through the output stream while it runs
+// and only then: resampled to the stream's rate, each channel its own
+// tone, from where the movie stands after a pause, silent once released. A
+// movie without sound adds nothing.
+TEST_F(Movie, TheSoundTrackPlaysWhileTheMovieRuns) {
+  const std::string film = dir_->File("sound.mpg");
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -f lavfi "
+                         "-i sine=frequency=441:sample_rate=44100 -f lavfi "
+                         "-i sine=frequency=882:sample_rate=44100 -filter_complex "
+                         "'[1:a][2:a]join=inputs=2:channel_layout=stereo[a]' -map 0:v -map '[a]' "
+                         "-t 2 -c:v mpeg1video -b:v 400k -c:a mp2 -b:a 192k " + film)
+                            .c_str()),
+            0);
+  DS_test_reset();
+  const size_t rate = 22050;
+  for (const std::string &movie : {film, movie_}) {
+    SCOPED_TRACE(movie);
+    const bool sound = movie == film;
+    IGraphBuilder *g = Make();
+    IMediaControl *control = nullptr;
+    g->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&control));
+    ASSERT_EQ(g->RenderFile(Wide(movie).c_str(), nullptr), W32_S_OK);
+    PLAT_clock_advance(PLAT_CLOCK_FREQUENCY / 5);  // opened, not running
+    ASSERT_EQ(control->Run(), W32_S_OK);
+    DS_test_capture(true);
+    PLAT_clock_advance(PLAT_CLOCK_FREQUENCY * 2 / 5);
+    ASSERT_EQ(control->Pause(), W32_S_OK);
+    PLAT_clock_advance(PLAT_CLOCK_FREQUENCY / 5);
+    ASSERT_EQ(control->Run(), W32_S_OK);
+    PLAT_clock_advance(PLAT_CLOCK_FREQUENCY / 2);
+    control->Release();
+    g->Release();
+    PLAT_clock_advance(PLAT_CLOCK_FREQUENCY / 5);
+    std::vector<int16_t> s = DS_test_captured();
+    DS_test_capture(false);
+    if (s.empty()) s.push_back(0);
+    if (!sound) {  // nothing joined the stream: it may not even be open
+      EXPECT_EQ(*std::max_element(s.begin(), s.end()), 0);
+      EXPECT_EQ(*std::min_element(s.begin(), s.end()), 0);
+      continue;
+    }
+    ASSERT_GE(s.size(), 2 * (rate * 13 / 10));
+    // Stretches: running, paused, running again, released.
+    const size_t edges[] = {0, rate * 2 / 5, rate * 3 / 5, rate * 11 / 10, rate * 13 / 10};
+    for (int part = 0; part < 4; part++) {
+      const bool heard = part == 0 || part == 2;
+      for (int channel = 0; channel < 2; channel++) {
+        // The first and last few frames of a stretch are left out of the
+        // count: the decoder's first frame starts from silence.
+        Channel c = Measure(s, edges[part] + 64, edges[part + 1] - 4, channel);
+        SCOPED_TRACE(testing::Message() << "stretch " << part << " channel " << channel);
+        if (!heard) {
+          EXPECT_EQ(c.peak, 0);
+          continue;
+        }
+        // ffmpeg's tone: an eighth of full scale; 441 or 882 cycles a second.
+        EXPECT_NEAR(c.peak, 32768 / 8, 600);
+        const double seconds = double(edges[part + 1] - 4 - edges[part] - 64) / double(rate);
+        EXPECT_NEAR(c.crossings, 2 * 441 * (channel + 1) * seconds, 6);
+      }
+    }
+    // After the pause the tone goes on where it stopped, 0.4 s in: no jump
+    // at the join (a step of a 882 Hz tone at this level is under 1100; a
+    // track started over would jump by more than 1500 on both channels).
+    for (int channel = 0; channel < 2; channel++) {
+      int before = s[2 * (edges[1] - 1) + size_t(channel)];
+      int after = s[2 * edges[2] + size_t(channel)];
+      EXPECT_LT(std::abs(after - before), 1100) << channel;
+    }
+  }
+}
+
+
+// While the player only polls the graph (the game draws no frames during a
+// film), the sound track reaches the sound device as the film goes: none
+// of it is left to a late stretch the device would skip.
+TEST_F(Movie, ThePlayersPollingFeedsTheSoundDevice) {
+  const std::string film = dir_->File("polled.mpg");
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -f lavfi "
+                         "-i sine=frequency=441:sample_rate=44100 -map 0:v -map 1:a -t 2 "
+                         "-c:v mpeg1video -b:v 400k -c:a mp2 -b:a 128k " + film)
+                            .c_str()),
+            0);
+  DS_test_reset();
+  IGraphBuilder *g = Make();
+  IMediaControl *control = nullptr;
+  IMediaPosition *pos = nullptr;
+  g->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(&control));
+  g->QueryInterface(IID_IMediaPosition, reinterpret_cast<void **>(&pos));
+  ASSERT_EQ(g->RenderFile(Wide(film).c_str(), nullptr), W32_S_OK);
+  ASSERT_EQ(control->Run(), W32_S_OK);
+  DS_test_fake_device(true);
+  for (int poll = 0; poll < 40; poll++) {  // 1.2 s, a poll every 30 ms
+    PLAT_clock_advance(PLAT_CLOCK_FREQUENCY * 3 / 100);
+    REFTIME now = 0;
+    pos->get_CurrentPosition(&now);
+    // What the device was handed stays within one poll of the film.
+    EXPECT_NEAR(double(DS_test_device_frames()), 22050.0 * 0.03 * (poll + 1), 22050.0 * 0.03 + 1) << poll;
+  }
+  control->Release();
+  pos->Release();
+  g->Release();
+  DS_test_reset();
 }
 
 }  // namespace

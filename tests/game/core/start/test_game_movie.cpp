@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ds_testhooks.h"
+#include "dsound_testhooks.h"
 #include "g_movie.h"
 #include "game_start_public.h"
 #include "start_test_support.h"
@@ -248,6 +252,82 @@ TEST_F(PlayMovieTest, SkipKeysArePolledAfterTheFilm) {
   EXPECT_EQ(r, 0);
   EXPECT_EQ(SelectKeyBits, 0);
   W32_test_keys_reset();
+}
+
+
+// The films the run command makes from its generated world: each is MPEG-1
+// video with an MP2 sound track, and played by the film node its sound
+// reaches the output stream (well under full scale) while its pictures
+// are the renderer's flight: a blue sky over the upper part, the title's
+// gold letters in the middle of the film, and a view that moves.
+TEST_F(PlayMovieTest, TheRunCommandsFilmsAreRenderedFlightsWithASoundTrack) {
+  krv_test::ScratchDir tree;
+  ASSERT_EQ(std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree.Path() + "' >/dev/null 2>&1").c_str()), 0);
+  // Two pictures a second keep the drawing short; the film is as long.
+  ASSERT_EQ(std::system(("KROVANE_FILM_RATE=2 bash '" KRV_MAKE_DEMO_MOVIES "' '" + tree.Path() + "' '" KRV_MAKE_FILM
+                         "' 2>" + tree.File("films.txt"))
+                            .c_str()),
+            0);
+  EXPECT_EQ(krv_test::ReadFile(tree.File("films.txt")), "");  // no fallback, no encoder complaint
+  for (const char *name : {"quenlar.mpg", "vetchel.mpg", "inttest.mpg", "finish.mpg"}) {
+    SCOPED_TRACE(name);
+    const std::string film = tree.File("movie/") + name;
+    std::string streams;
+    if (FILE *p = popen(("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + film + "'").c_str(), "r")) {
+      char buf[256];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) streams.append(buf, n);
+      pclose(p);
+    }
+    EXPECT_EQ(streams, "mpeg1video\nmp2\n");
+
+    krv_test::ScratchDir dump;
+    PLAT_env_set("KROVANE_FRAME_DUMP", dump.Path().c_str());
+    DSH_test_reset();  // the frames are counted from this film's first
+    DS_test_reset();
+    DS_test_capture(true);
+    int r = 0;
+    Play(film, 0, &r);
+    PLAT_env_set("KROVANE_FRAME_DUMP", nullptr);
+    EXPECT_EQ(r, 1);
+    const std::vector<int16_t> &sound = DS_test_captured();
+    int peak = 0;
+    for (int16_t v : sound) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(sound.size(), 2u * 22050u);
+    EXPECT_GT(peak, 32767 / 8);
+    EXPECT_LT(peak, 32767 / 2);
+    DS_test_capture(false);
+
+    const int shown = DSH_test_frames_presented();
+    ASSERT_GE(shown, 40);
+    auto frame = [&](int i, std::string *rgb) {
+      char file[64];
+      std::snprintf(file, sizeof file, "/movie_frame%06d.png", i);
+      int w = 0, h = 0;
+      EXPECT_EQ(krv_test::DecodePng(dump.Path() + file, &w, &h, rgb), "") << file;
+      EXPECT_EQ(w, 640);
+      EXPECT_EQ(h, 480);
+      return rgb->size() == 640u * 480u * 3u;
+    };
+    std::string middle, early;
+    ASSERT_TRUE(frame(shown / 2, &middle));
+    ASSERT_TRUE(frame(shown / 10, &early));
+    long sky[3] = {0, 0, 0};
+    for (size_t p = 0; p < 640u * 40u; p++)
+      for (int c = 0; c < 3; c++) sky[c] += static_cast<unsigned char>(middle[3 * p + size_t(c)]);
+    EXPECT_GT(sky[2], sky[0] + 640 * 40 * 20) << "the top rows are not sky";
+    int gold = 0;
+    for (size_t p = 640u * 120u; p < 640u * 240u; p++) {
+      int rr = static_cast<unsigned char>(middle[3 * p]), gg = static_cast<unsigned char>(middle[3 * p + 1]),
+          bb = static_cast<unsigned char>(middle[3 * p + 2]);
+      if (rr > 220 && gg > 180 && gg < 235 && bb < 130) gold++;
+    }
+    EXPECT_GT(gold, 1500) << "no title";
+    long moved = 0;
+    for (size_t b = 0; b < middle.size(); b++)
+      moved += std::abs(int(static_cast<unsigned char>(middle[b])) - int(static_cast<unsigned char>(early[b])));
+    EXPECT_GT(moved, long(middle.size()) * 8) << "the view does not move";
+  }
 }
 
 }  // namespace
