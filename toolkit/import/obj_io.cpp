@@ -21,7 +21,7 @@ int impOpenFile(const char *spec, FILE **fp, char *path) {
   else
     R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "    attempted file spec %s: %s\n", path,
                      strerror(error));
-  // What the specification's variables alone make of it, when that names
+  // What the file name's variables alone make of it, when that names
   // yet another file.
   char *again = nullptr;
   if (efs_expand_path(nullptr, spec, &again) >= 0 && again && strcmp(again, spec) != 0 &&
