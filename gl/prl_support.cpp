@@ -273,8 +273,10 @@ int R_sleep(unsigned ms) {
 // locale. Defined with C linkage, they take the place of the C library's in
 // every program this library is linked into (the game's own calls among
 // them); in the shared library they are local, so the program that loads it
-// keeps its own.
-extern "C" int strncasecmp(const char *a, const char *b, size_t n) noexcept {
+// keeps its own. They are weak, so that a runtime which brings its own
+// strong definitions (libFuzzer's interceptors, in the fuzz targets) links
+// beside them and takes their place.
+extern "C" [[gnu::weak]] int strncasecmp(const char *a, const char *b, size_t n) noexcept {
   for (size_t i = 0; i < n; i++) {
     int ca = (unsigned char)a[i], cb = (unsigned char)b[i];
     if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
@@ -285,6 +287,6 @@ extern "C" int strncasecmp(const char *a, const char *b, size_t n) noexcept {
   return 0;
 }
 
-extern "C" int strcasecmp(const char *a, const char *b) noexcept {
+extern "C" [[gnu::weak]] int strcasecmp(const char *a, const char *b) noexcept {
   return strncasecmp(a, b, size_t(-1));
 }

@@ -896,7 +896,11 @@ namespace {
 // (the complement of the byte with bits 3 and 7 exchanged), ending in '*'.
 std::string ScrambledTexts() {
   std::string plain;
-  for (int i = 0; i < 150; i++) plain += "T" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 150; i++) {
+    plain += 'T';
+    plain += std::to_string(i);
+    plain += "\r\n";
+  }
   plain += "*";
   std::string out;
   for (unsigned char c : plain) {
