@@ -91,7 +91,7 @@ struct ObjFace {
 // steps work on.
 extern ObjRead *obj_reading;
 
-// Expands the file specification and opens the first matching file as
+// Expands the file name and opens the first matching file as
 // text; path (OBJ_PATH_MAX bytes) gets the path tried. -1 with the open
 // failure reported.
 int impOpenFile(const char *spec, FILE **fp, char *path);
