@@ -326,11 +326,13 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
   const LevelRun &run = GetParam();
   krv_test::ScratchDir dir;
   const std::string tree = dir.File("tree"), out = dir.File("out");
-  // The run command's world: the generated data and the start-up films.
-  // The films move the game's clock before play, so a world without them
-  // plays differently from the run command's.
+  // The run command's world: the generated data and the start-up films
+  // drawn by the film tool. The films move the game's clock before play, so
+  // a world with other films (or none) plays differently from the run
+  // command's.
   ASSERT_EQ(std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null 2>&1").c_str()), 0);
-  ASSERT_EQ(std::system(("bash '" KRV_SCRIPTS_DIR "/make-demo-movies' '" + tree + "' >/dev/null 2>&1").c_str()),
+  ASSERT_EQ(std::system(("bash '" KRV_SCRIPTS_DIR "/make-demo-movies' '" + tree + "' '" KRV_MAKE_FILM
+                         "' >/dev/null 2>&1").c_str()),
             0);
   fs::create_directories(out + "/frames");
   ASSERT_EQ(RunLevel(run, tree, out), 0) << krv_test::ReadFile(out + "/output.txt");
@@ -406,10 +408,12 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
   for (int16_t v : sound.samples) clipped += (v >= 32767 || v <= -32767) ? 1 : 0;
   EXPECT_EQ(clipped, 0u);
   if (run.music) {
-    // Quarter seconds, most of them inside one note. The sound is mixed on
-    // the clock, not by frames: from the first note heard (the front end's
-    // own track) music goes on but for the loads between the screens.
-    const size_t window = size_t(sound.rate) / 4, length = sound.samples.size() / sound.channels;
+    // Eighth seconds, most of them inside one note wherever the notes fall
+    // against the windows (a quarter second straddles every other change of
+    // a half-second melody when the two are out of step). The sound is mixed
+    // on the clock, not by frames: from the first note heard (the front
+    // end's own track) music goes on but for the loads between the screens.
+    const size_t window = size_t(sound.rate) / 8, length = sound.samples.size() / sound.channels;
     int windows = 0, musical = 0;
     bool started = false;
     for (size_t at = 0; at + window <= length; at += window) {
@@ -419,7 +423,7 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
       windows++;
       musical += music ? 1 : 0;
     }
-    EXPECT_GT(musical * 2, windows) << musical << " of " << windows << " quarter seconds carry music";
+    EXPECT_GT(musical * 2, windows) << musical << " of " << windows << " eighth seconds carry music";
   }
 }
 
