@@ -218,6 +218,55 @@ TEST_F(NodeFlow, EscapeIsBlockedInTheMenusAndResumesPlay) {
   EXPECT_EQ(fixture_loads, 1);  // the level stayed
 }
 
+namespace {
+// The level menu's covers over the cells that cannot be chosen: black
+// quads at alpha 0.9.
+int level_covers;
+void CountCovers(const char *line, void *) {
+  float c[4];
+  if ((std::sscanf(line, "glColor4f %f %f %f %f", &c[0], &c[1], &c[2], &c[3]) == 4 ||
+       std::sscanf(line, "glColor4fv %f %f %f %f", &c[0], &c[1], &c[2], &c[3]) == 4) &&
+      c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f && c[3] == 0.9f)
+    level_covers++;
+}
+}  // namespace
+
+// "m" and then MARBLEHOUSES typed in the main menu answer in the level menu:
+// the covers over the closed levels are gone and the cursor reaches them.
+// The letters move nothing in the main menu meanwhile.
+TEST_F(NodeFlow, TheLevelCodeTypedInTheMainMenuOpensTheLevelMenu) {
+  Start();
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  const int cursor = MainMenuCursor;
+  // M, then M A R B L E H O U S E S by their key codes.
+  for (int code : {44, 44, 11, 24, 36, 42, 17, 27, 41, 33, 12, 17, 12}) Press(code);
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_EQ(MainMenuCursor, cursor);
+  EXPECT_EQ(AllLevelsUnlocked, 1);
+  EXPECT_EQ(UnlockMask, 0x212121u);  // the saved progress is not touched
+  Press(KEY_RETURN);
+  Frame();
+  Press(KEY_RETURN);
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Level_Menu");
+  level_covers = 0;
+  PRL_trace_set_sink(CountCovers, nullptr);
+  Frame();
+  PRL_trace_set_sink(nullptr, nullptr);
+  EXPECT_EQ(level_covers, 0);
+  Press(KEY_RIGHT);
+  Press(KEY_RIGHT);
+  EXPECT_EQ(LevelMenuCursor, 2);  // Water, closed without the code
+  // Without the code the same screen covers the four closed cells.
+  AllLevelsUnlocked = 0;
+  level_covers = 0;
+  PRL_trace_set_sink(CountCovers, nullptr);
+  Frame();
+  PRL_trace_set_sink(nullptr, nullptr);
+  EXPECT_EQ(level_covers, 4);
+}
+
 TEST_F(NodeFlow, ResumeDoesNothingUnlessOpenedFromPlay) {
   Start();
   Frame();
