@@ -73,7 +73,10 @@ int hof_typing(int key, int fire_press) {
       PlaySoundOnce("BUOY", nullptr, 10);
     }
   }
-  if (s.cursor > HOF_NAME_MAX - 1 || key == HOF_KEY_DONE_A || key == HOF_KEY_DONE_B || fire_press) {
+  // Return ends the name only when newly pressed: one held from the screen
+  // before (the results are left with it) would end an entry not yet seen.
+  const bool done_key = key_press && (key == HOF_KEY_DONE_A || key == HOF_KEY_DONE_B);
+  if (s.cursor > HOF_NAME_MAX - 1 || done_key || fire_press) {
     s.state = 2;
     s.start = GameClock;
     HallOfFameSave();
@@ -149,6 +152,21 @@ int NameEntry() {
     in.key = key_seen;
   }
   return result;
+}
+
+int NameEntryEscape() {
+  HofDisplay &s = HofState;
+  if (s.state != 1 || !hof_table_ok(s.table) || s.entry < 0 || s.entry >= HOF_ENTRIES) return 0;
+  char *name = HofNames[s.table][s.entry];
+  if (name[0] == 0) {
+    // The name nobody typed reads as the table's unclaimed entries do.
+    std::memset(name, '-', HOF_NAME_BYTES - 1);
+    name[HOF_NAME_BYTES - 1] = 0;
+  }
+  s.state = 2;
+  s.start = GameClock;
+  HallOfFameSave();
+  return 1;
 }
 
 int HallOfFameBrowse() {

@@ -55,6 +55,10 @@ int HallOfFameInsert(int table, int score);
 int ScoreEventReset(int table);
 // Every frame of the hall-of-fame screens: 1 when the player has finished.
 int NameEntry();
+// The escape key leaves the screen while a name is typed: the name typed so
+// far stands (an empty one becomes the unclaimed entries' dashes) and the
+// entry is finished and saved, as Return would; 1 when an entry was open.
+int NameEntryEscape();
 // Every frame of the waiting screen: 1 on a press.
 int HallOfFameBrowse();
 // The table display (a 2D queue callback).

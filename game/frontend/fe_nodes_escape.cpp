@@ -2,7 +2,10 @@
 // resume back into play, and the quit question) and the escape of the VCR
 // and arcade sets (a quit question over the game).
 
+#include <cstring>
+
 #include "fe_2d.h"
+#include "fe_fame_public.h"
 #include "fe_menu_public.h"
 #include "fe_nodes_local.h"
 #include "fe_public.h"
@@ -56,6 +59,9 @@ int PcEscapeEnter(int kind, int) {
   switch (kind) {
     case 0:
       if (EscapeBlocked || pc_saved) return 0;
+      // A name left half-typed is finished first, so the table never keeps
+      // an empty name when the game goes elsewhere from the menu.
+      if (CurrentNode && std::strcmp(CurrentNode->Name, "PCG_Nod_HallOfFame") == 0) NameEntryEscape();
       PauseLocked();
       pc_saved = CurrentNode;
       pc_hud_was = HudShown;

@@ -334,7 +334,16 @@ int SetScreenMode(int mode) {
     RX_fbf_inq_resolution(MainFrameBuffer, &w, &h);
     if (w != width) {
       if (MainChannel) RX_fbf_detach_channel(MainFrameBuffer, MainChannel);
-      RX_fbf_set_resolution(MainFrameBuffer, width, height);
+      // A board without the memory for the mode's size refuses it: it then
+      // takes the largest of the smaller modes it holds, so the screen still
+      // grows as far as the board allows instead of staying as it was.
+      int taken = mode;
+      while (RX_fbf_set_resolution(MainFrameBuffer, width, height) != 0 && taken > 1) {
+        taken--;
+        width = 640;
+        height = 480;
+        if (taken >= 2) ScreenModeSize(taken, &width, &height);
+      }
       if (MainChannel) RX_fbf_attach_channel(MainFrameBuffer, MainChannel);
       int sw, sh;
       GetScreenSize(&sw, &sh);

@@ -86,6 +86,8 @@ std::string BoardView::Shoot(float lift) {
   int w = 0, h = 0;
   std::string rgb;
   EXPECT_EQ(krv_test::DecodePng(frames_ + name, &w, &h, &rgb), "") << name;
+  width_ = w;
+  height_ = h;
   return rgb;
 }
 

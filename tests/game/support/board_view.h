@@ -24,12 +24,19 @@ class BoardView {
   // by `lift`; returns the dumped image as 8-bit RGB rows (empty, with a
   // test failure, when none was written).
   std::string Shoot(float lift = 300.0f);
+  // The frame buffer and channel, for the game's screen set-up.
+  RX_FBF *FrameBuffer() const { return fbf_; }
+  RX_CHN *Channel() const { return chn_; }
+  // The size of the frame Shoot last dumped.
+  int Width() const { return width_; }
+  int Height() const { return height_; }
 
  private:
   std::string frames_;
   RX_FBF *fbf_ = nullptr;
   RX_CHN *chn_ = nullptr;
   RX_CAM *cam_ = nullptr;
+  int width_ = 0, height_ = 0;
 };
 
 // Pixels of an RGB image other than the clear colour (black).

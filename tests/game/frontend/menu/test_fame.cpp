@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int KEY_A = 11, KEY_B = 36, KEY_0 = 46, KEY_BACK = 61, KEY_RETURN = 51;
+constexpr int KEY_A = 11, KEY_B = 36, KEY_0 = 46, KEY_BACK = 61, KEY_RETURN = 51, KEY_ENTER = 82;
 
 class Fame : public ::testing::Test {
  protected:
@@ -243,6 +244,26 @@ TEST_F(Fame, FireHeldFromBeforeDoesNotEndTheName) {
   EXPECT_EQ(HofState.state, 2);
 }
 
+// Return or the keypad's enter still held from the results screen, which
+// they leave, does not end the name before it is typed: only a new press.
+TEST_F(Fame, AReturnHeldFromTheScreenBeforeDoesNotEndTheName) {
+  for (int done : {KEY_RETURN, KEY_ENTER}) {
+    SCOPED_TRACE(done);
+    HOF_test_reset();
+    ASSERT_EQ(HallOfFameInsert(1, 50), 0);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(Frame(done, 0), 0);
+    EXPECT_EQ(HofState.state, 1);
+    Frame(0, 0);  // released
+    Type(KEY_A);
+    EXPECT_EQ(HofState.state, 1);
+    Frame(done, 0);
+    EXPECT_EQ(HofState.state, 2);
+    EXPECT_STREQ(HofNames[1][0], "A");
+    Frame(0, 0);
+    EXPECT_EQ(Frame(0, 1), 1);  // the table closes
+  }
+}
+
 TEST_F(Fame, BrowsingWrapsTheTables) {
   ScoreEventReset(0);
   HallOfFameBrowse();
@@ -357,6 +378,73 @@ TEST_F(Fame, ArrowHeadsHaveTheirNotchAboveTheLine) {
       EXPECT_NEAR(arrow_vertices[size_t(i)][1], want[i][1], 1e-5f) << i;
     }
   }
+  game_test::StopToolkit();
+}
+
+}  // namespace
+
+namespace {
+
+// The 2D text quads drawn: colour, first texture coordinate and first vertex.
+struct TextQuad {
+  float colour[4];
+  float s, t, x, y;
+};
+std::vector<TextQuad> text_quads;
+float trace_colour[4];
+int trace_quad_vertex = -1;
+void KeepTextQuad(const char *line, void *) {
+  float c[4];
+  if (std::sscanf(line, "glColor4fv %f %f %f %f", &c[0], &c[1], &c[2], &c[3]) == 4) {
+    std::memcpy(trace_colour, c, sizeof c);
+  } else if (std::strcmp(line, "glBegin 7") == 0) {
+    text_quads.push_back(TextQuad{{trace_colour[0], trace_colour[1], trace_colour[2], trace_colour[3]}, 0, 0, 0, 0});
+    trace_quad_vertex = 0;
+  } else if (trace_quad_vertex == 0 && std::sscanf(line, "glTexCoord2fv %f %f", &c[0], &c[1]) == 2) {
+    text_quads.back().s = c[0];
+    text_quads.back().t = c[1];
+  } else if (trace_quad_vertex == 0 && std::sscanf(line, "glVertex3f %f %f %f", &c[0], &c[1], &c[2]) == 3) {
+    text_quads.back().x = c[0];
+    text_quads.back().y = c[1];
+    trace_quad_vertex = -1;
+  }
+}
+
+// The white current letter ("-", the entry's letter) of the typed name's row:
+// how many quads show it right after the name.
+int WhiteLettersAfter(const char *name) {
+  text_quads.clear();
+  trace_quad_vertex = -1;
+  PRL_trace_set_sink(KeepTextQuad, nullptr);
+  HighScoreEntry();
+  PRL_trace_set_sink(nullptr, nullptr);
+  float w = 0.0f;
+  MeasureText(0.07f, name, &w);
+  int n = 0;
+  for (const TextQuad &q : text_quads) {
+    const bool white = q.colour[0] == 1.0f && q.colour[1] == 1.0f && q.colour[2] == 1.0f && q.colour[3] == 1.0f;
+    // "-" is the cell at column 0, row 5: t from 0.25 up.
+    if (white && q.s == 0.0f && std::fabs(q.t - 0.25f) < 1e-6f && std::fabs(q.x - w * 0.5f) < 1e-5f) n++;
+  }
+  return n;
+}
+
+// While the name is typed the row shows it in white with the current letter
+// right after it; once the name is finished the letter is gone.
+TEST_F(Fame, TheTypedNameShowsItsLetterAfterItUntilFinished) {
+  game_test::StartToolkit();
+  OptionBlock[OPT_SCREEN_MODE] = 1;
+  ASSERT_EQ(HallOfFameInsert(0, 50), 0);
+  GameClock = 2.0f;  // the rows have appeared
+  Frame(0, 0);
+  EXPECT_EQ(WhiteLettersAfter(""), 1);
+  Type(KEY_A);
+  Type(KEY_B);
+  EXPECT_EQ(WhiteLettersAfter("AB"), 1);
+  EXPECT_EQ(WhiteLettersAfter(""), 0);
+  Frame(KEY_RETURN, 0);
+  ASSERT_EQ(HofState.state, 2);
+  EXPECT_EQ(WhiteLettersAfter("AB"), 0);
   game_test::StopToolkit();
 }
 

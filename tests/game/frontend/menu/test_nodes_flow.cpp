@@ -32,6 +32,7 @@
 #include "svc_public.h"
 #include "netplay_public.h"
 #include "plat_public.h"
+#include "prl_public.h"
 #include "rx_time_local.h"
 #include "svc_sound_local.h"
 #include "win32_async.h"
@@ -215,6 +216,55 @@ TEST_F(NodeFlow, EscapeIsBlockedInTheMenusAndResumesPlay) {
   EXPECT_EQ(CurrentNode, play);
   EXPECT_EQ(PauseFlag, 0);
   EXPECT_EQ(fixture_loads, 1);  // the level stayed
+}
+
+namespace {
+// The level menu's covers over the cells that cannot be chosen: black
+// quads at alpha 0.9.
+int level_covers;
+void CountCovers(const char *line, void *) {
+  float c[4];
+  if ((std::sscanf(line, "glColor4f %f %f %f %f", &c[0], &c[1], &c[2], &c[3]) == 4 ||
+       std::sscanf(line, "glColor4fv %f %f %f %f", &c[0], &c[1], &c[2], &c[3]) == 4) &&
+      c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f && c[3] == 0.9f)
+    level_covers++;
+}
+}  // namespace
+
+// "m" and then MARBLEHOUSES typed in the main menu answer in the level menu:
+// the covers over the closed levels are gone and the cursor reaches them.
+// The letters move nothing in the main menu meanwhile.
+TEST_F(NodeFlow, TheLevelCodeTypedInTheMainMenuOpensTheLevelMenu) {
+  Start();
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  const int cursor = MainMenuCursor;
+  // M, then M A R B L E H O U S E S by their key codes.
+  for (int code : {44, 44, 11, 24, 36, 42, 17, 27, 41, 33, 12, 17, 12}) Press(code);
+  EXPECT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_EQ(MainMenuCursor, cursor);
+  EXPECT_EQ(AllLevelsUnlocked, 1);
+  EXPECT_EQ(UnlockMask, 0x212121u);  // the saved progress is not touched
+  Press(KEY_RETURN);
+  Frame();
+  Press(KEY_RETURN);
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Level_Menu");
+  level_covers = 0;
+  PRL_trace_set_sink(CountCovers, nullptr);
+  Frame();
+  PRL_trace_set_sink(nullptr, nullptr);
+  EXPECT_EQ(level_covers, 0);
+  Press(KEY_RIGHT);
+  Press(KEY_RIGHT);
+  EXPECT_EQ(LevelMenuCursor, 2);  // Water, closed without the code
+  // Without the code the same screen covers the four closed cells.
+  AllLevelsUnlocked = 0;
+  level_covers = 0;
+  PRL_trace_set_sink(CountCovers, nullptr);
+  Frame();
+  PRL_trace_set_sink(nullptr, nullptr);
+  EXPECT_EQ(level_covers, 4);
 }
 
 TEST_F(NodeFlow, ResumeDoesNothingUnlessOpenedFromPlay) {
@@ -590,6 +640,99 @@ TEST_F(PlayFlow, AWinCountsTheBonusTypesANameAndWaits) {
   EXPECT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
   LevelTimeLimit = 0;
   OptionBlock[OPT_DIFFICULTY] = 1;
+}
+
+namespace {
+// Whether a frame's 2D drawing showed the name entry's current letter: the
+// "-" glyph (cell column 0, row 5) drawn in white. The table's unclaimed
+// names are dashes too, but in the names' orange.
+std::string entry_colour;
+bool entry_quad_open, entry_letter_drawn;
+void SeeEntryLetter(const char *line, void *) {
+  const std::string l = line;
+  if (l.rfind("glColor4fv ", 0) == 0) entry_colour = l;
+  if (l == "glBegin 7") entry_quad_open = true;
+  if (entry_quad_open && l.rfind("glTexCoord2fv ", 0) == 0) {
+    if (l == "glTexCoord2fv 0 0.25" && entry_colour == "glColor4fv 1 1 1 1") entry_letter_drawn = true;
+    entry_quad_open = false;
+  }
+}
+}  // namespace
+
+// The results screen is left with Return; the key still held on the hall of
+// fame's first frames does not end the name: the entry stays open, its
+// letter drawn, until a new Return.
+TEST_F(PlayFlow, AReturnLeavingTheResultsOpensTheNameEntry) {
+  HOF_test_reset();
+  IntoPlay();
+  LevelTimeLimit = 60;
+  MissionTimeLeft = 30.0f;
+  RunningScore = 480000;
+  EndOfLevelReached = 1;
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Gratification");
+  FrameFor(5.2f);
+  Key(KEY_RETURN, 1);
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_HallOfFame");
+  FrameFor(1.0f);  // held: the rows appear one by one meanwhile
+  EXPECT_EQ(HofState.state, 1);
+  entry_letter_drawn = entry_quad_open = false;
+  PRL_trace_set_sink(SeeEntryLetter, nullptr);
+  Frame();
+  PRL_trace_set_sink(nullptr, nullptr);
+  EXPECT_TRUE(entry_letter_drawn);
+  Key(KEY_RETURN, 0);
+  Frame();
+  Press(11);  // A
+  EXPECT_STREQ(HofNames[0][0], "A");
+  Press(KEY_RETURN);
+  EXPECT_EQ(HofState.state, 2);
+  EXPECT_STREQ(HofNames[0][0], "A");
+  entry_letter_drawn = entry_quad_open = false;
+  PRL_trace_set_sink(SeeEntryLetter, nullptr);
+  Frame();
+  PRL_trace_set_sink(nullptr, nullptr);
+  EXPECT_FALSE(entry_letter_drawn);
+  LevelTimeLimit = 0;
+}
+
+// Escape during the name entry opens the main menu as from play; the name
+// typed so far is finished and saved, and one never typed becomes the
+// unclaimed entries' dashes rather than an empty name. Resume shows the
+// table, which a key closes.
+TEST_F(PlayFlow, EscapeFinishesTheNameBeforeTheMenu) {
+  struct Case {
+    std::vector<int> keys;
+    const char *name;
+  } cases[] = {{{}, "-------"}, {{11, 36}, "AB"}};
+  IntoPlay();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HOF_test_reset();
+    RunningScore = 1000;
+    ASSERT_TRUE(ScoreBelow(0, RunningScore));
+    NodeGo("PCG_Nod_HallOfFame", 0, 1);
+    Frame();
+    for (int k : c.keys) Press(k);
+    ASSERT_EQ(HofState.state, 1);
+    OnEscapeKeyPc(27);
+    ASSERT_STREQ(Current(), "PCG_Nod_Main_Menu");
+    EXPECT_EQ(HofState.state, 2);
+    EXPECT_STREQ(HofNames[0][0], c.name);
+    // Saved: the file holds the name.
+    HofNames[0][0][0] = 'Q';
+    HallOfFameLoad();
+    EXPECT_STREQ(HofNames[0][0], c.name);
+    Frame();
+    Press(KEY_RETURN);  // resume
+    ASSERT_STREQ(Current(), "PCG_Nod_HallOfFame");
+    Frame();
+    Press(11);  // closes the table
+    EXPECT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
+    EXPECT_STREQ(HofNames[0][0], c.name);
+    EXPECT_EQ(NameEntryEscape(), 0);  // no entry open: nothing to finish
+  }
 }
 
 TEST_F(PlayFlow, ADeathWaitsThenTheContinuePromptOfARunCosts500000) {
