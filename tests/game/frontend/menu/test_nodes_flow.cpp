@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "fe_2d.h"
+#include "gd_track.h"
+#include "gd_write.h"
 #include "fe_clock_local.h"
 #include "fe_fame_public.h"
 #include "fe_hud_public.h"
@@ -38,6 +40,7 @@
 #include "win32_async.h"
 #include "win32_dialog.h"
 #include "win32_thread.h"
+#include "winmm_testhooks.h"
 
 namespace {
 
@@ -92,6 +95,12 @@ class NodeFlow : public ::testing::Test {
       GAME_reset_frame_state();
     }
     W32_test_keys_reset();
+    // A test that put a disc in the drive takes it out again.
+    StopCd();
+    CdEnabled = 0;
+    WMM_test_reset();
+    PLAT_env_set("KROVANE_CD", nullptr);
+    for (int l = 0; l < GAME_LEVELS; l++) FreeLevelMetatracks(l);  // a test's tours
     GAME_set_exit(nullptr);
     NODES_test_set_shutdown(nullptr);
     MENU_test_reset();
@@ -1061,6 +1070,146 @@ std::string ScrambledTexts() {
 // every quarter second and the hall of fame shows for 5 s and hides for
 // 8 s. (Canyon's row here loads nothing; like every level's but Prairie's
 // its set-up leaves the pause alone.)
+// A disc of silent 8-bit mono tracks, each of the given seconds, as the CD
+// drive's stand-in reads them from KROVANE_CD.
+std::string SilentWave(int seconds) {
+  const uint32_t rate = 4000, data = rate * uint32_t(seconds);
+  std::string w;
+  auto u32 = [&w](uint32_t v) {
+    for (int i = 0; i < 4; i++) w.push_back(char(v >> (8 * i)));
+  };
+  auto u16 = [&w](uint16_t v) {
+    w.push_back(char(v));
+    w.push_back(char(v >> 8));
+  };
+  w += "RIFF";
+  u32(36 + data);
+  w += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate);
+  u16(1);
+  u16(8);
+  w += "data";
+  u32(data);
+  w.append(data, char(0x80));
+  return w;
+}
+
+// How many times the front end asked the drive to play the track.
+int CdPlays(int track) {
+  const std::string want =
+      "play cdaudio from " + std::to_string(track) + " to " + std::to_string(track + 1) + "=0";
+  return int(std::count(WMM_test_mci_log().begin(), WMM_test_mci_log().end(), want));
+}
+
+// The menu music, track 7, is started once when the menus open; its replay
+// is timed on the game clock, which the menus hold: however long they show,
+// the track is not started again (the drive stops at the track's end). The
+// first screen that runs the clock again, here the wait-to-start screen of a
+// level without a tour, replays the track on the frame on which the clock
+// has run the track's length (2 s read as "00:02:00", plus half a second).
+TEST_F(NodeFlow, TheMenuTrackIsReplayedOnTheGameClockWhichTheMenusHold) {
+  dir_.Write("cd/track02.wav", SilentWave(1));
+  dir_.Write("cd/track07.wav", SilentWave(2));
+  dir_.Write("cd/track08.wav", SilentWave(1));
+  PLAT_env_set("KROVANE_CD", dir_.File("cd").c_str());
+  WMM_test_reset();
+  CdEnabled = 1;
+  HOF_test_reset();
+  UseRealClock();
+
+  Start();
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_EQ(CdPlays(7), 1);
+  EXPECT_EQ(WMM_test_cd_track(), 7);
+  const float music_start = GameClock;
+  for (int f = 0; f < 30 * 10; f++) {  // 10 s of the main menu
+    Frame();
+    ASSERT_STREQ(Current(), "PCG_Nod_Main_Menu");
+    ASSERT_EQ(GameClock, music_start) << f;
+  }
+  EXPECT_EQ(CdPlays(7), 1);
+  EXPECT_EQ(WMM_test_cd_track(), 0) << "the drive stopped at the track's end";
+
+  Press(KEY_RETURN);  // single game
+  Frame();
+  Press(KEY_RETURN);  // the difficulty shown
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Level_Menu");
+  EXPECT_EQ(GameClock, music_start);
+  Press(KEY_RETURN);  // Prairie's cell: a level without a tour
+  for (int i = 0; i < 3 && std::string(Current()) != "PCG_Nod_Wait_To_Start"; i++) Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
+  EXPECT_EQ(PauseFlag, 0);
+  bool replayed = false;
+  for (int f = 0; f < 30 * 4 && !replayed; f++) {
+    Frame();
+    replayed = GameClock - music_start >= 2.5f;
+    ASSERT_EQ(CdPlays(7), replayed ? 2 : 1) << GameClock - music_start;
+  }
+  EXPECT_TRUE(replayed);
+  EXPECT_EQ(WMM_test_cd_track(), 7);
+}
+
+// The wait-to-start screen plays the level's tour, and every pass of it
+// starts as a restart of the level for a recorded game: that stops the CD
+// and takes its replay away, so the menu music does not come back while the
+// screen waits, however long the clock runs.
+TEST_F(NodeFlow, EveryPassOfTheWaitToStartTourStopsTheMusic) {
+  constexpr int kSamples = 10;
+  std::vector<GD_TrackSample> s(kSamples, GD_TrackSample{{0, 0, 0}, {0, 0, 0}, 0});
+  for (int i = 0; i < kSamples; i++) s[size_t(i)].position[2] = -100.0f * float(i);
+  // The camera's track alone: no actor to build for it.
+  const GD_Track tour[1] = {{0, "camera.trk", s.data(), kSamples}};
+  std::vector<uint8_t> bytes;
+  GD_write_metatrack(0, "PRATRK00.mtk", tour, 1, &bytes);
+  ASSERT_EQ(GD_save(dir_.File("track/PRATRK00.mtk").c_str(), bytes), 0);
+  dir_.Write("cd/track02.wav", SilentWave(1));
+  dir_.Write("cd/track07.wav", SilentWave(2));
+  dir_.Write("cd/track08.wav", SilentWave(1));
+  PLAT_env_set("KROVANE_CD", dir_.File("cd").c_str());
+  WMM_test_reset();
+  CdEnabled = 1;
+  HOF_test_reset();
+  UseRealClock();
+
+  Start();
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Main_Menu");
+  EXPECT_EQ(CdPlays(7), 1);
+  const float music_start = GameClock;
+  Press(KEY_RETURN);  // single game
+  Frame();
+  Press(KEY_RETURN);  // the difficulty shown
+  Frame();
+  Press(KEY_RETURN);  // Prairie
+  for (int i = 0; i < 3 && std::string(Current()) != "PCG_Nod_Wait_To_Start"; i++) Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
+  ASSERT_EQ(LevelTable[0].MetatrackCount, 1);
+  auto stops = [] {
+    return int(std::count(WMM_test_mci_log().begin(), WMM_test_mci_log().end(),
+                          std::string("stop cdaudio=0")));
+  };
+  const int stops_at_arrival = stops();
+  EXPECT_GE(stops_at_arrival, 1) << "the tour's first pass stops the music";
+  EXPECT_EQ(WMM_test_cd_track(), 0);
+  EXPECT_EQ(CdReplayFlag, 0);
+  // Ten passes: a pass plays its samples, one frame a sample, and the frame
+  // after the last finds it finished and starts the next one.
+  for (int f = 0; f < 10 * (kSamples + 1); f++) {
+    Frame();
+    ASSERT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
+  }
+  EXPECT_GT(GameClock - music_start, 2.5f);
+  EXPECT_EQ(stops() - stops_at_arrival, 10);
+  EXPECT_EQ(CdPlays(7), 1) << "the menu track is not replayed";
+  EXPECT_EQ(WMM_test_cd_track(), 0);
+}
+
 TEST_F(NodeFlow, CanyonsWaitToStartRunsOnTheGameClock) {
   LevelScripts[2] = {FixtureLoad, FixtureNothing, FixtureNothing, FixtureNothing, nullptr};
   InitLevelTable();
