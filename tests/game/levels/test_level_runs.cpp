@@ -326,13 +326,13 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
   const LevelRun &run = GetParam();
   krv_test::ScratchDir dir;
   const std::string tree = dir.File("tree"), out = dir.File("out");
-  // The run command's world: the generated data and the start-up films
-  // drawn by the film tool. The films move the game's clock before play, so
-  // a world with other films (or none) plays differently from the run
-  // command's.
+  // The run command's world: the generated data and the start-up films, here
+  // as test pictures. The films come before play, and a run follows them:
+  // the films the film tool draws came out as other bytes when drawn on
+  // another set of cores, and Tunnel's and Chicago's runs went apart between
+  // two such worlds; over test pictures the runs stay the same.
   ASSERT_EQ(std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null 2>&1").c_str()), 0);
-  ASSERT_EQ(std::system(("bash '" KRV_SCRIPTS_DIR "/make-demo-movies' '" + tree + "' '" KRV_MAKE_FILM
-                         "' >/dev/null 2>&1").c_str()),
+  ASSERT_EQ(std::system(("bash '" KRV_SCRIPTS_DIR "/make-demo-movies' '" + tree + "' >/dev/null 2>&1").c_str()),
             0);
   fs::create_directories(out + "/frames");
   ASSERT_EQ(RunLevel(run, tree, out), 0) << krv_test::ReadFile(out + "/output.txt");

@@ -1098,6 +1098,17 @@ std::string SilentWave(int seconds) {
   return w;
 }
 
+// A disc of silent tracks whose menu track (7) lasts 2 s, in the drive
+// the front end reads, with the music on.
+void InsertDiscWithShortMenuTrack(krv_test::ScratchDir &dir) {
+  dir.Write("cd/track02.wav", SilentWave(1));
+  dir.Write("cd/track07.wav", SilentWave(2));
+  dir.Write("cd/track08.wav", SilentWave(1));
+  PLAT_env_set("KROVANE_CD", dir.File("cd").c_str());
+  WMM_test_reset();
+  CdEnabled = 1;
+}
+
 // How many times the front end asked the drive to play the track.
 int CdPlays(int track) {
   const std::string want =
@@ -1112,12 +1123,7 @@ int CdPlays(int track) {
 // level without a tour, replays the track on the frame on which the clock
 // has run the track's length (2 s read as "00:02:00", plus half a second).
 TEST_F(NodeFlow, TheMenuTrackIsReplayedOnTheGameClockWhichTheMenusHold) {
-  dir_.Write("cd/track02.wav", SilentWave(1));
-  dir_.Write("cd/track07.wav", SilentWave(2));
-  dir_.Write("cd/track08.wav", SilentWave(1));
-  PLAT_env_set("KROVANE_CD", dir_.File("cd").c_str());
-  WMM_test_reset();
-  CdEnabled = 1;
+  InsertDiscWithShortMenuTrack(dir_);
   HOF_test_reset();
   UseRealClock();
 
@@ -1168,12 +1174,7 @@ TEST_F(NodeFlow, EveryPassOfTheWaitToStartTourStopsTheMusic) {
   std::vector<uint8_t> bytes;
   GD_write_metatrack(0, "PRATRK00.mtk", tour, 1, &bytes);
   ASSERT_EQ(GD_save(dir_.File("track/PRATRK00.mtk").c_str(), bytes), 0);
-  dir_.Write("cd/track02.wav", SilentWave(1));
-  dir_.Write("cd/track07.wav", SilentWave(2));
-  dir_.Write("cd/track08.wav", SilentWave(1));
-  PLAT_env_set("KROVANE_CD", dir_.File("cd").c_str());
-  WMM_test_reset();
-  CdEnabled = 1;
+  InsertDiscWithShortMenuTrack(dir_);
   HOF_test_reset();
   UseRealClock();
 
