@@ -326,11 +326,11 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
   const LevelRun &run = GetParam();
   krv_test::ScratchDir dir;
   const std::string tree = dir.File("tree"), out = dir.File("out");
-  // The run command's world: the generated data and the start-up films, here
-  // as test pictures. The films come before play, and a run follows them:
-  // the films the film tool draws came out as other bytes when drawn on
-  // another set of cores, and Tunnel's and Chicago's runs went apart between
-  // two such worlds; over test pictures the runs stay the same.
+  // The run command's world but for its films: the generated data, with test
+  // pictures for the start-up films. The films come before play, and a run
+  // follows them: the films the film tool draws came out as other bytes when
+  // drawn on another set of cores, and Tunnel's and Chicago's runs went apart
+  // between two such worlds; over test pictures the runs stay the same.
   ASSERT_EQ(std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null 2>&1").c_str()), 0);
   ASSERT_EQ(std::system(("bash '" KRV_SCRIPTS_DIR "/make-demo-movies' '" + tree + "' >/dev/null 2>&1").c_str()),
             0);
