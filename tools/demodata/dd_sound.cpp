@@ -147,15 +147,16 @@ void dd_bank(const DD_Sound *sounds, int count, std::vector<uint8_t> *out) {
 }
 
 // A music track: a slow arpeggio over the track's own chord and the
-// chords a fourth and a fifth above it, four phrases of 12 s, 11025 Hz mono.
+// chords a fourth and a fifth above it, in phrases of 12 s, 11025 Hz mono.
 // It is soft, 0.15 of full scale: at the options' music volume the
 // player's guns and a fight's blasts are heard beside it, not under it;
 // softer, it would be lost under the loops of a level's machines.
-// The menus pause the game's clock, so their track is not started again
-// when it ends: it plays for as long as it lasts.
+// The menus hold the game's clock, so their track (7) is never started
+// again when it ends: it plays for as long as it lasts, four minutes, while
+// the levels' tracks, replayed on the clock, last 48 s.
 void dd_track(int n, std::vector<uint8_t> *out) {
   const int rate = 11025;
-  const double seconds = 48.0;
+  const double seconds = n == 7 ? 240.0 : 48.0;
   const double root = 110.0 * std::pow(2.0, (n * 5 % 12) / 12.0);
   const double steps[4] = {1.0, 1.25, 1.5, 2.0};
   const double phrases[4] = {1.0, 4.0 / 3.0, 1.5, 1.0};

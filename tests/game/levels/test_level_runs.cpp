@@ -236,9 +236,10 @@ Sound ReadWave(const std::string &path) {
   return s;
 }
 
-// The demo CD's tracks are arpeggios of four notes on a root of their own
-// (110 Hz raised by 5n semitones, octaves folded): the share of a stretch
-// of sound (the left channel) that lies on the strongest of those notes.
+// The demo CD's tracks are arpeggios of four notes over a chord of their own
+// (110 Hz raised by 5n semitones, octaves folded) and the chords a fourth
+// and a fifth above it: the share of a stretch of sound (the left channel)
+// that lies on the strongest of those notes.
 double MusicShare(const Sound &s, size_t first, size_t count) {
   double total = 0;
   for (size_t i = 0; i < count; i++) {
@@ -249,17 +250,19 @@ double MusicShare(const Sound &s, size_t first, size_t count) {
   double best = 0;
   for (int track = 2; track <= 8; track++) {
     const double root = 110.0 * std::pow(2.0, (track * 5 % 12) / 12.0);
-    for (double step : {1.0, 1.25, 1.5, 2.0}) {
-      const double w = 2 * M_PI * root * step / s.rate;
-      const double c = 2 * std::cos(w);
-      double a = 0, b = 0;
-      for (size_t i = 0; i < count; i++) {
-        const double v = s.samples[(first + i) * s.channels] + c * a - b;
-        b = a;
-        a = v;
+    for (double chord : {1.0, 4.0 / 3.0, 1.5}) {
+      for (double step : {1.0, 1.25, 1.5, 2.0}) {
+        const double w = 2 * M_PI * root * chord * step / s.rate;
+        const double c = 2 * std::cos(w);
+        double a = 0, b = 0;
+        for (size_t i = 0; i < count; i++) {
+          const double v = s.samples[(first + i) * s.channels] + c * a - b;
+          b = a;
+          a = v;
+        }
+        const double power = (a * a + b * b - c * a * b) * 2 / double(count);
+        best = std::max(best, power / total);
       }
-      const double power = (a * a + b * b - c * a * b) * 2 / double(count);
-      best = std::max(best, power / total);
     }
   }
   return best;
@@ -425,6 +428,55 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
     }
     EXPECT_GT(musical * 2, windows) << musical << " of " << windows << " eighth seconds carry music";
   }
+}
+
+// Two minutes in the main menu at the loudest settings: the menus hold the
+// game's clock, so their track is played once and never started again; it
+// lasts long enough that a player idling in the menus keeps hearing it, and
+// nothing reaches full scale. The options file sets both volumes to 10 and
+// keeps every byte before them at its default.
+TEST(MenuSession, TwoMinutesInTheMenusKeepTheirMusicAtTheLoudestSettings) {
+  krv_test::ScratchDir dir;
+  const std::string tree = dir.File("tree"), out = dir.File("out");
+  ASSERT_EQ(std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system(("bash '" KRV_SCRIPTS_DIR "/make-demo-movies' '" + tree + "' >/dev/null 2>&1").c_str()),
+            0);
+  std::string options(22, '\0');
+  for (int level = 1; level <= 15; level++) options[level] = 19;  // visibility
+  options[19] = 6;                                                 // gamma
+  options[20] = 10;                                                // music
+  options[21] = 10;                                                // sound
+  {
+    std::ofstream f(tree + "/junk/options.dat", std::ios::binary);
+    f << options;
+  }
+  fs::create_directories(out);
+  {
+    std::ofstream f(out + "/input.txt");
+    f << "30 focus in\n40 move 320 240\n";
+  }
+  // 50 ms a frame: the films, then more than two minutes of the main menu.
+  const std::string cmd = "cd '" + tree + "/run' && env KROVANE_DISPLAY=0 KROVANE_FRAME_CLOCK=50 KROVANE_MAX_FRAMES=3000"
+                          " 'KROVANE_INPUT_SCRIPT=" + out + "/input.txt' 'KROVANE_AUDIO_DUMP=" + out +
+                          "/sound.wav' 'KROVANE_CD=" + tree + "/cd' '" KRV_GAME_PROGRAM "' >'" + out +
+                          "/output.txt' 2>&1";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << krv_test::ReadFile(out + "/output.txt");
+
+  const Sound sound = ReadWave(out + "/sound.wav");
+  ASSERT_GT(sound.rate, 0);
+  ASSERT_GT(sound.channels, 0);
+  size_t clipped = 0;
+  for (int16_t v : sound.samples) clipped += (v >= 32767 || v <= -32767) ? 1 : 0;
+  EXPECT_EQ(clipped, 0u);
+  // From the menu's first note, 120 s in eighth seconds.
+  const size_t window = size_t(sound.rate) / 8, length = sound.samples.size() / sound.channels;
+  size_t first = 0;
+  while (first + window <= length && MusicShare(sound, first, window) <= 0.3) first += window;
+  ASSERT_LE(first + 960 * window, length) << "less than two minutes of menus after the first note";
+  int musical = 0;
+  for (int i = 0; i < 960; i++) musical += MusicShare(sound, first + i * window, window) > 0.3 ? 1 : 0;
+  EXPECT_GT(musical * 10, 960 * 9) << musical << " of 960 eighth seconds carry music";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelRuns, ::testing::ValuesIn(kRuns),

@@ -129,7 +129,10 @@ TEST_F(DemoSound, DiscHoldsTracksTwoToEight) {
   EXPECT_EQ(mciSendStringA("play cdaudio from 7 to 8", reply, sizeof reply, nullptr), 0u);
   EXPECT_NE(mciSendStringA("play cdaudio from 8 to 9", reply, sizeof reply, nullptr), 0u);
   ASSERT_EQ(mciSendStringA("status cdaudio length track 2", reply, sizeof reply, nullptr), 0u);
-  EXPECT_STREQ(reply, "00:48:00");  // the menus play a track once
+  EXPECT_STREQ(reply, "00:48:00");  // a level's track, replayed on the game's clock
+  // The menus hold that clock and play their track once: it lasts minutes.
+  ASSERT_EQ(mciSendStringA("status cdaudio length track 7", reply, sizeof reply, nullptr), 0u);
+  EXPECT_EQ(std::string(reply).substr(0, 6), "04:00:");
   WMM_test_reset();
   PLAT_env_set("KROVANE_CD", nullptr);
 }
