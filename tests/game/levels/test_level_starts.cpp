@@ -241,8 +241,9 @@ TEST_P(LevelWalls, DrivenIntoAWallReversesFree) {
 // the drop into the flood 1,100 units further down the tunnel, on the same
 // line: its presses from frame 877 on come 7 frames sooner (the time it
 // takes to cover that at full thrust), and its left turn at the flooded
-// stretch's first bend is held from frame 888 to 894 (on medium it is
-// let go for two frames between).
+// stretch's first bend is held from frame 888 to 894 (on medium it is let
+// go for two frames between), which carries the vehicle over the time
+// pickup by that stretch's left wall.
 std::string TunnelEasySteering(int last) {
   constexpr int kSooner = 7, kFrom = 877, kHeldFrom = 888, kHeldTo = 894;
   std::ifstream in(std::string(KRV_SCRIPTS_DIR) + "/demo-tunnel-input.txt");
@@ -289,7 +290,7 @@ TEST(LevelClocks, TunnelOnEasyTakesTheNextSectionsTimePickupsOnTheClock) {
                              {"the third section's first", 73629, 900, -140120}};
   constexpr double kNear = 700.0;
   const int end = 1000;
-  Level tunnel = kLevels[2];
+  const Level &tunnel = kLevels[2];
   ASSERT_STREQ(tunnel.name, "tunnel");
   std::string said;
   const PlayLog log =
