@@ -16,6 +16,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "net_public.h"
+#include "plat_public.h"
 #include "svc_public.h"
 
 float MissionStartTime = -10000.0f;
@@ -184,8 +185,12 @@ int UpdateMissionClock(int reset) {
     // gave it.
     if (LevelTimeLimit <= 0) return 0;
     float left = float(LevelTimeLimit) - (now - MissionStartTime) + c.bonus_total;
+    const bool was_running = MissionTimeLeft > 0.0f;
     MissionTimeLeft = left < 0.0f ? 0.0f : left;
     if (reset) return 0;
+    // The play log notes the moment the time runs out, so that a whole-game
+    // test can tell what a player reached on the clock.
+    if (was_running && MissionTimeLeft == 0.0f) PLAT_play_log("clock", "out", LevelTimeLimit);
     clock_warning(MissionTimeLeft > 0.0f && MissionTimeLeft < CLOCK_WARNING && !PauseFlag);
     return 0;
   }

@@ -1,7 +1,8 @@
 // The play log: with KROVANE_PLAY_LOG naming a file, the game adds a line
 // "frame N: EVENT WORD ..." for each event of play a whole-program test must
 // count but cannot see in a picture (the player's energy falling under an
-// enemy's shot, an enemy destroyed by the player, a pickup the player took).
+// enemy's shot, an enemy destroyed by the player, a pickup the player took,
+// the mission clock running out).
 // N is the number the frame dump will give the frame being made, as in the
 // draw log. Each tick of play also notes the vehicle's pose, "frame N: pose
 // - X Y Z PITCH YAW ROLL" (whole units, degrees), so that a test can follow

@@ -3,7 +3,8 @@
 // menu's code that opens every level, a single game at a chosen difficulty,
 // the level, the start screen and the mission intro; then the player's own
 // keys on the frame clock. The play log tells what happened: the enemies'
-// hits and the vehicle's pose every tick.
+// hits, the pickups taken, the mission clock running out and the vehicle's
+// pose every tick.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -95,7 +96,9 @@ struct Pose {
 
 struct PlayLog {
   std::vector<Pose> poses;
-  std::vector<std::pair<int, std::string>> hits;  // frame, shooter
+  std::vector<std::pair<int, std::string>> hits;     // frame, shooter
+  std::vector<std::pair<int, std::string>> pickups;  // frame, the pickup's model
+  std::vector<int> clock_outs;                       // frames the mission clock ran out
 };
 
 PlayLog ReadPlayLog(const std::string &path) {
@@ -112,34 +115,42 @@ PlayLog ReadPlayLog(const std::string &path) {
       if (words >> p.x >> p.y >> p.z >> p.pitch >> p.yaw >> p.roll) log.poses.push_back(p);
     } else if (event == "hit") {
       log.hits.emplace_back(frame, what);
+    } else if (event == "pickup") {
+      log.pickups.emplace_back(frame, what);
+    } else if (event == "clock" && what == "out") {
+      log.clock_outs.push_back(frame);
     }
   }
   return log;
 }
 
-// The world the runs share: the generated data and the start-up films,
-// made once for all the tests of the process.
-const std::string &World() {
-  static krv_test::ScratchDir dir;
-  static const std::string tree = [] {
-    const std::string t = dir.File("tree");
-    if (std::system(("'" KRV_MAKE_DEMO_DATA "' '" + t + "' >/dev/null 2>&1").c_str()) != 0) return std::string();
-    if (std::system(("bash '" KRV_SCRIPTS_DIR "/make-demo-movies' '" + t + "' >/dev/null 2>&1").c_str()) != 0)
-      return std::string();
-    return t;
-  }();
+// The run command's world under a directory: the generated data and the
+// start-up films (test pictures). Empty when it could not be made.
+std::string MakeWorld(const std::string &tree) {
+  if (std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null 2>&1").c_str()) != 0) return std::string();
+  if (std::system(("bash '" KRV_SCRIPTS_DIR "/make-demo-movies' '" + tree + "' >/dev/null 2>&1").c_str()) != 0)
+    return std::string();
   return tree;
 }
 
-// Plays a script for a number of frames; the run ends through the quit
-// message a closed window sends. Returns the play log.
-PlayLog Play(const std::string &script, int frames, const std::string &out, std::string *said) {
+// The world the runs share, made once for all the tests of the process.
+const std::string &World() {
+  static krv_test::ScratchDir dir;
+  static const std::string tree = MakeWorld(dir.File("tree"));
+  return tree;
+}
+
+// Plays a script for a number of frames in a world (the shared one by
+// default); the run ends through the quit message a closed window sends.
+// Returns the play log.
+PlayLog Play(const std::string &script, int frames, const std::string &out, std::string *said,
+             const std::string &world = World()) {
   fs::create_directories(out);
   {
     std::ofstream f(out + "/input.txt");
     f << script;
   }
-  const std::string tree = World();
+  const std::string &tree = world;
   std::string cmd = "cd '" + tree + "/run' && env KROVANE_DISPLAY=0 KROVANE_FRAME_CLOCK=50";
   cmd += " KROVANE_MAX_FRAMES=" + std::to_string(frames);
   cmd += " 'KROVANE_INPUT_SCRIPT=" + out + "/input.txt'";
@@ -221,6 +232,88 @@ TEST_P(LevelWalls, DrivenIntoAWallReversesFree) {
     EXPECT_LT(roll, 45.0) << "frame " << p.frame;
     if (roll >= 45.0) break;
   }
+}
+
+// Tunnel's steering for a newcomer on easy: the Tunnel run's own presses
+// (scripts/demo-tunnel-input.txt) after the mission intro, up to a frame.
+// On easy the machine gun at the first straight hits the vehicle otherwise
+// than on medium, for which the run is steered, and the vehicle comes off
+// the drop into the flood 1,100 units further down the tunnel, on the same
+// line: its presses from frame 877 on come 7 frames sooner (the time it
+// takes to cover that at full thrust), and its left turn at the flooded
+// stretch's first bend is held from frame 888 to 894 (on medium it is let
+// go for two frames between), which carries the vehicle over the time
+// pickup by that stretch's left wall.
+std::string TunnelEasySteering(int last) {
+  constexpr int kSooner = 7, kFrom = 877, kHeldFrom = 888, kHeldTo = 894;
+  std::ifstream in(std::string(KRV_SCRIPTS_DIR) + "/demo-tunnel-input.txt");
+  std::ostringstream s;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    int frame = 0;
+    std::string key, updown, code;
+    if (!(words >> frame >> key >> updown >> code) || key != "key") continue;
+    if (frame <= kIntroEnd + 2) continue;  // the menus and the intro: MenuScript's
+    if (frame >= kFrom) frame -= kSooner;
+    if (frame > last) continue;
+    if (updown == "up" && code == "0x64" && frame > kHeldFrom && frame < kHeldTo) continue;
+    s << frame << " key " << updown << " " << code << "\n";
+  }
+  // The script's events are taken in the order of their frames.
+  s << kHeldTo << " key up 0x64\n";
+  return s.str();
+}
+
+// Tunnel on easy, driven along the course: the mission clock gives 90 s and
+// each time pickup its value twice (15 s pickups give 30, the 30 s ones 60).
+// The course's visibility sections are the stretches a player comes
+// through: the first (the start gate, its bends and the machine gun's
+// straight, down to the drop into the flood) holds no time pickup; the
+// second begins with the 30 s pickup at the drop, the third (the flooded
+// stretch) with one by the left wall after its entry. A newcomer who drives
+// the course takes both of those on the clock: the clock never runs out
+// before them.
+TEST(LevelClocks, TunnelOnEasyTakesTheNextSectionsTimePickupsOnTheClock) {
+  krv_test::ScratchDir dir;
+  // A world of its own: a run that ends saves the options (the difficulty
+  // among them), which the other tests' menu scripts must find as made.
+  const std::string world = MakeWorld(dir.File("tree"));
+  ASSERT_FALSE(world.empty());
+  struct Pickup {
+    const char *what;
+    double x, y, z;
+  };
+  // Where the level places them; a pickup takes the vehicle within 400 of
+  // its middle, and the vehicle covers up to 200 in a frame.
+  const Pickup kPickups[] = {{"the second section's first", 56540, 162, -93053},
+                             {"the third section's first", 73629, 900, -140120}};
+  constexpr double kNear = 700.0;
+  const int end = 1000;
+  const Level &tunnel = kLevels[2];
+  ASSERT_STREQ(tunnel.name, "tunnel");
+  std::string said;
+  const PlayLog log =
+      Play(MenuScript(tunnel, kEasy) + TunnelEasySteering(end), end, dir.File("out"), &said, world);
+  ASSERT_FALSE(log.poses.empty()) << said;
+  ASSERT_GT(log.poses.back().frame, kPlay + 30 * kSecond) << said;
+
+  const auto pose_at = [&](int frame) {
+    const auto it = std::lower_bound(log.poses.begin(), log.poses.end(), frame,
+                                     [](const Pose &p, int n) { return p.frame < n; });
+    return it == log.poses.end() ? log.poses.back() : *it;
+  };
+  const int first_out = log.clock_outs.empty() ? end + 1 : log.clock_outs.front();
+  for (const Pickup &p : kPickups) {
+    int taken = 0;
+    for (const auto &[frame, what] : log.pickups) {
+      const Pose at = pose_at(frame);
+      if (what == "TIME" && std::hypot(at.x - p.x, at.y - p.y, at.z - p.z) < kNear) taken = frame;
+    }
+    EXPECT_GT(taken, 0) << p.what << " time pickup was not taken";
+    EXPECT_LT(taken, first_out) << p.what << " time pickup came after the clock ran out";
+  }
+  EXPECT_TRUE(log.clock_outs.empty()) << "the clock ran out at frame " << first_out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelStarts, ::testing::ValuesIn(kLevels),

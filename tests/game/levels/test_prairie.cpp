@@ -22,6 +22,7 @@
 #include "demo_tree_cache.h"
 #include "fe_anis.h"
 #include "fe_fx_public.h"
+#include "fe_message_window.h"
 #include "fe_public.h"
 #include "g_bank.h"
 #include "g_player.h"
@@ -743,6 +744,59 @@ TEST_F(Prairie, APickedUpBuoyGoesToThePlayLog) {
   EXPECT_EQ(log.find("frame "), 0u) << log;
   EXPECT_NE(log.find(": pickup BOU "), std::string::npos) << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
+// What points the player to the buoys is the message window: every 20 s the
+// number still to collect, a line at each pick-up (which starts the 20 s
+// again), and, once none remain, text 8 a single time.
+TEST_F(Prairie, TheMessageWindowKeepsCountOfTheBuoysLeft) {
+  GameClock = PreviousGameClock = 100.0f;
+  ImportPortalModel();
+  Init();
+  ASSERT_EQ(LoadLanguage("../junk/kv_eng.lgn"), 1);
+  static const float colour[4] = {1, 1, 1, 1};
+  FeMessageWindow *window =
+      MessageWindowCreate("PRATEST", 0.5f, 0.1f, 0, 0, 1, colour, 0, 0, 30.0f, 3.0f, 0.5f, 80, 15, nullptr);
+  ASSERT_NE(window, nullptr);
+  void *saved_window = MessageWindow;
+  MessageWindow = window;
+  krv_test::CaptureStreams quiet;
+  const auto frame_at = [&](float t) {
+    GameClock = t;
+    const int before = MessageWindowLineCount(window);
+    PrairieBuoyMessages();
+    return MessageWindowLineCount(window) - before;
+  };
+  EXPECT_EQ(frame_at(119.9f), 0);  // 20 s after the level's start
+  EXPECT_EQ(frame_at(120.0f), 1);
+  EXPECT_EQ(frame_at(139.9f), 0);
+  EXPECT_EQ(frame_at(140.0f), 1);
+
+  std::vector<TriggerRecord> buoys;
+  for (int i = 0; i < TriggerCount; i++)
+    if (Triggers[i].Callback == BuoyTriggerCallback) buoys.push_back(Triggers[i]);
+  ASSERT_EQ(buoys.size(), size_t(PRAIRIE_BUOYS));
+  float t = 150.0f;
+  for (size_t i = 0; i < buoys.size(); i++) {
+    GameClock = t;
+    RX_obi_inq_position(buoys[i].Object, PlayerState.Position);
+    const int before = MessageWindowLineCount(window);
+    TriggerRecord b = buoys[i];
+    EXPECT_EQ(BuoyTriggerCallback(&b, 0), 0) << i;
+    const bool last = i + 1 == buoys.size();
+    EXPECT_EQ(MessageWindowLineCount(window) - before, last ? 0 : 1) << i;
+    if (!last) {
+      EXPECT_EQ(frame_at(t + 19.9f), 0) << i;  // the pick-up's line started the 20 s
+    }
+    t += 19.95f;
+  }
+  EXPECT_EQ(::Prairie.BuoysLeft, 0);
+  EXPECT_EQ(frame_at(t), 1);  // text 8
+  EXPECT_EQ(frame_at(t + 20.0f), 0);
+  EXPECT_EQ(frame_at(t + 40.0f), 0);
+  quiet.Stop();
+  MessageWindow = saved_window;
+  MessageWindowFree(window);
 }
 
 // The ring's strength by difficulty, carrying the portal; the portal debug

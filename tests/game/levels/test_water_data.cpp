@@ -21,6 +21,7 @@
 #include "g_segment.h"
 #include "levels/water/water_needs.h"
 #include "fe_fx_zone.h"
+#include "fe_message_window.h"
 #include "fe_public.h"
 #include "g_bank.h"
 #include "game_public.h"
@@ -652,6 +653,47 @@ TEST_F(WaterData, TheCaveSetStandsInTheGeneratedCave) {
     CollisionClass *cls = CollisionTest(&hit, way.a, way.b, nullptr, 0, 1, 0);
     EXPECT_EQ(!(hit.HitFlag || cls), way.open) << way.what;
   }
+  UnloadWater();
+}
+
+// What points the player to the nuke tokens is the message window: while
+// fewer than five are in, the number left more than 30 s of game clock
+// after the last such line, and only while the player is in play; none
+// once all five are collected.
+TEST_F(WaterData, TheTokensLeftAreRemindedEveryThirtySeconds) {
+  ASSERT_NO_FATAL_FAILURE(LoadWater(false));
+  ASSERT_EQ(ChooseLanguage(), 1);
+  static const float colour[4] = {1, 1, 1, 1};
+  FeMessageWindow *window =
+      MessageWindowCreate("WATREMIND", 0.5f, 0.1f, 0, 0, 1, colour, 0, 0, 30.0f, 3.0f, 0.5f, 80, 15, nullptr);
+  ASSERT_NE(window, nullptr);
+  void *saved_window = MessageWindow;
+  MessageWindow = window;
+  const int saved_active = PlayerState.Active;
+  Water.last_reminder = GameClock = PreviousGameClock = 100.0f;
+  struct Step {
+    float t;
+    int tokens, active, posted;
+  };
+  const Step steps[] = {{130.0f, 2, 1, 0}, {130.1f, 2, 1, 1}, {150.0f, 2, 1, 0}, {160.2f, 2, 1, 1},
+                        {200.0f, 2, 0, 0},  // out of play
+                        {200.1f, 4, 1, 1},  // back in play, 40 s after the last
+                        {240.0f, 5, 1, 0}, {300.0f, 5, 1, 0}};
+  for (const Step &s : steps) {
+    PreviousGameClock = GameClock;
+    GameClock = s.t;
+    Water.tokens = s.tokens;
+    PlayerState.Active = s.active;
+    const int before = MessageWindowLineCount(window);
+    {
+      krv_test::CaptureStreams quiet;
+      WaterFrame();
+    }
+    EXPECT_EQ(MessageWindowLineCount(window) - before, s.posted) << s.t;
+  }
+  PlayerState.Active = saved_active;
+  MessageWindow = saved_window;
+  MessageWindowFree(window);
   UnloadWater();
 }
 

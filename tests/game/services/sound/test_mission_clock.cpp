@@ -157,6 +157,31 @@ TEST_F(MissionClockTest, WarningBonusPauseAndTheEnd) {
   EXPECT_EQ(ClockWarningVoice, -1);
 }
 
+// The play log notes each time the clock runs out ("clock out LIMIT"), once,
+// and again after a time bonus has given time back and that too has run out.
+TEST_F(MissionClockTest, TheRunOutGoesToThePlayLog) {
+  const std::string path = dir.File("play.log");
+  ASSERT_EQ(PLAT_env_set("KROVANE_PLAY_LOG", path.c_str()), 0);
+  PLAT_play_log_reset();
+  StartAt(100.0f);  // the clock runs from 104, 60 s
+  Tick(163.0f, 0);
+  const std::string before = krv_test::ReadFile(path);
+  Tick(164.5f, 0);  // out
+  Tick(165.0f, 0);
+  Tick(166.0f, 0);
+  const std::string once = krv_test::ReadFile(path);
+  MissionAddTime(10.0f);
+  Tick(170.0f, 0);  // running again
+  Tick(180.0f, 0);  // out again
+  PLAT_play_log_reset();
+  PLAT_env_set("KROVANE_PLAY_LOG", nullptr);
+  const std::string twice = krv_test::ReadFile(path);
+  EXPECT_EQ(before, "");
+  EXPECT_EQ(std::count(once.begin(), once.end(), '\n'), 1) << once;
+  EXPECT_NE(once.find(": clock out 60\n"), std::string::npos) << once;
+  EXPECT_EQ(std::count(twice.begin(), twice.end(), '\n'), 2) << twice;
+}
+
 TEST_F(MissionClockTest, NoLimitNoClockAndNoTimeOut) {
   LevelTimeLimit = 0;
   StartAt(100.0f);
