@@ -192,8 +192,10 @@ BENCHMARK(BM_TerrainAndCubes)->Arg(95)->Unit(benchmark::kMillisecond);
 // colours. The quads stand on a grid around the viewer, alternately facing
 // it and turned away, most of them outside the view or far and small, so the
 // frame measures the library's set-up per group rather than the board's
-// spans (Prairie's lists replay about 26,000 such groups a frame and draw
-// from them about 7,800 triangles).
+// spans. Its 25,600 groups a frame make that set-up stand out far more than
+// in a level: Prairie's timed frames replay about 480 groups holding about
+// 28,000 faces, of which about 5,500 pass the facing and view tests, and the
+// state records before the groups take well under 1% of the frame's CPU.
 void BM_SmallGroups(benchmark::State &state) {
   if (!OpenBoard()) {
     state.SkipWithError("no board");
