@@ -219,6 +219,55 @@ void ds_load_audio(DSH_Graph *g, const char *path) {
   avformat_close_input(&format);
 }
 
+// How long the pictures of the video stream `stream` last, in seconds, from
+// the first to the end of the last, read from every packet's time (through a
+// reader of its own); -1 when the file holds none. The container's figure is
+// an estimate from the times found near the file's start and end, where the
+// last picture's packet may carry no time of its own: the same pictures
+// packed otherwise would give another length. A picture whose packet has no
+// time follows the latest one timed; one without a length lasts a frame of
+// the stream's rate; one timed more than a second past the latest end is
+// damage, not a picture, and left out.
+double ds_picture_length(const char *path, int stream) {
+  AVFormatContext *format = nullptr;
+  AVPacket *packet = av_packet_alloc();
+  double length = -1.0;
+  if (packet && avformat_open_input(&format, path, nullptr, nullptr) == 0 &&
+      avformat_find_stream_info(format, nullptr) >= 0 && stream >= 0 && unsigned(stream) < format->nb_streams &&
+      format->streams[stream]->time_base.num > 0 && format->streams[stream]->time_base.den > 0) {
+    const AVStream *s = format->streams[stream];
+    const AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
+    // A frame of the stream's rate in its time base (times in doubles: a
+    // damaged file's values cannot overflow).
+    const double frame = rate.num > 0 && rate.den > 0
+                             ? double(rate.den) * s->time_base.den / (double(rate.num) * s->time_base.num)
+                             : 0.0;
+    const double gap = 1.0 / av_q2d(s->time_base);
+    double start = s->start_time != AV_NOPTS_VALUE ? double(s->start_time) : 0.0, end = start, untimed = 0.0;
+    bool any = false;
+    while (av_read_frame(format, packet) >= 0) {
+      if (packet->stream_index == stream) {
+        const double lasts = packet->duration > 0 ? double(packet->duration) : frame;
+        if (packet->pts != AV_NOPTS_VALUE) {
+          const double at = double(packet->pts);
+          if (at <= end + untimed + gap) {
+            if (at + lasts > end) end = at + lasts;
+            untimed = 0.0;
+          }
+        } else {
+          untimed += lasts;
+        }
+        any = true;
+      }
+      av_packet_unref(packet);
+    }
+    if (any) length = (end + untimed - start) * av_q2d(s->time_base);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  return length;
+}
+
 void ds_close_movie(DSH_Graph *g) {
   ds_audio_stop(g);
   g->audio.clear();
@@ -436,14 +485,22 @@ HRESULT IGraphBuilder::RenderFile(const wchar_t *file, const wchar_t *playlist) 
     ds_close_movie(g);
     return VFW_E_UNSUPPORTED_STREAM;
   }
-  // The whole file's length, as the container gives it.
-  if (g->format->duration != AV_NOPTS_VALUE)
+  ds_load_audio(g, resolved);
+  // The movie lasts while its pictures or its sound track last, both from
+  // the start of play: so a film's length is that of its streams, whatever
+  // its bytes. Only when no picture can be read does the container's own
+  // figure stand.
+  const double pictures = ds_picture_length(resolved, g->stream);
+  if (pictures >= 0.0) {
+    const double sound = double(g->audio.size() / 2) / DSO_RATE;
+    g->duration = pictures > sound ? pictures : sound;
+  } else if (g->format->duration != AV_NOPTS_VALUE) {
     g->duration = double(g->format->duration) / AV_TIME_BASE;
-  else
+  } else {
     g->duration = double(g->format->streams[g->stream]->duration) *
                   av_q2d(g->format->streams[g->stream]->time_base);
-  if (g->duration < 0.0) g->duration = 0.0;
-  ds_load_audio(g, resolved);
+  }
+  if (!(g->duration >= 0.0)) g->duration = 0.0;
   return W32_S_OK;
 }
 

@@ -330,10 +330,9 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
   krv_test::ScratchDir dir;
   const std::string tree = dir.File("tree"), out = dir.File("out");
   // The run command's world but for its films: the generated data, with test
-  // pictures for the start-up films. The films come before play, and a run
-  // follows them: the films the film tool draws came out as other bytes when
-  // drawn on another set of cores, and Tunnel's and Chicago's runs went apart
-  // between two such worlds; over test pictures the runs stay the same.
+  // pictures for the start-up films (no film tool to run). The films come
+  // before play and a run follows the clock they leave; the run command's
+  // drawn films last as long as these, so its runs take the same course.
   ASSERT_EQ(std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null 2>&1").c_str()), 0);
   ASSERT_EQ(std::system(("bash '" KRV_SCRIPTS_DIR "/make-demo-movies' '" + tree + "' >/dev/null 2>&1").c_str()),
             0);

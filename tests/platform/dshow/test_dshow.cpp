@@ -87,6 +87,50 @@ TEST_F(Movie, DurationIsFfprobes) {
   g->Release();
 }
 
+// A movie lasts while its pictures or its sound track last, both counted
+// from the start of play: the pictures' frames at the stream's rate, the
+// sound's decoded samples (MP2 comes in frames of 1152 samples at 44100 a
+// second). Not the container's figure, which counts the sound track from
+// its own earlier start and reads the times near the end of the file: a
+// film of the same pictures and sound would get another length by the way
+// its bytes fell. So films alike but for their pictures last alike.
+TEST_F(Movie, LengthIsThePicturesOrTheSoundTrackWhicheverLastsLonger) {
+  struct Case {
+    const char *pictures;  // lavfi source at 25 frames a second
+    double seconds;        // of pictures
+    int sound_frames;      // MP2 frames of a tone; 0: no sound track
+    double length;
+  } cases[] = {
+      {"testsrc=size=64x48:rate=25", 1.0, 0, 1.0},
+      {"testsrc=size=64x48:rate=25", 1.0, 38, 1.0},           // the sound ends inside the pictures
+      {"mandelbrot=size=64x48:rate=25", 1.0, 38, 1.0},        // other pictures, as long
+      {"color=c=black:size=64x48:rate=25", 1.0, 38, 1.0},
+      {"testsrc=size=64x48:rate=25", 0.4, 38, 38 * 1152 / 44100.0},  // the sound outlasts them
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pictures << " " << c.seconds << " s, " << c.sound_frames
+                                    << " sound frames");
+    const std::string film = dir_->File("length" + std::to_string(n++) + ".mpg");
+    std::string cmd = "ffmpeg -v error -y -f lavfi -i '" + std::string(c.pictures) +
+                      ",trim=end_frame=" + std::to_string(int(c.seconds * 25 + 0.5)) + "'";
+    if (c.sound_frames)
+      cmd += " -f lavfi -i 'sine=frequency=441:sample_rate=44100,atrim=end_sample=" +
+             std::to_string(c.sound_frames * 1152) + "' -map 0:v -map 1:a -c:a mp2 -b:a 128k";
+    cmd += " -threads 1 -c:v mpeg1video -b:v 400k -minrate 400k -maxrate 400k -bufsize 200k " + film;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    IGraphBuilder *g = Make();
+    ASSERT_EQ(g->RenderFile(Wide(film).c_str(), nullptr), W32_S_OK);
+    IMediaPosition *pos = nullptr;
+    ASSERT_EQ(g->QueryInterface(IID_IMediaPosition, reinterpret_cast<void **>(&pos)), W32_S_OK);
+    REFTIME d = 0;
+    EXPECT_EQ(pos->get_Duration(&d), W32_S_OK);
+    EXPECT_NEAR(d, c.length, 1e-6);
+    pos->Release();
+    g->Release();
+  }
+}
+
 std::vector<unsigned char> ReadPng(const std::string &path, int *w, int *h) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;

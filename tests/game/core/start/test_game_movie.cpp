@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -327,6 +328,52 @@ TEST_F(PlayMovieTest, TheRunCommandsFilmsAreRenderedFlightsWithASoundTrack) {
     for (size_t b = 0; b < middle.size(); b++)
       moved += std::abs(int(static_cast<unsigned char>(middle[b])) - int(static_cast<unsigned char>(early[b])));
     EXPECT_GT(moved, long(middle.size()) * 8) << "the view does not move";
+  }
+}
+
+// The run command's films (drawn by the film tool, with a sound track) and
+// the test pictures' films the level runs' worlds have (no sound) take the
+// same clock in play, film by film: their nominal lengths less the wait's
+// hundredth. A run's course after the films follows the clock it starts
+// from, so the two worlds play alike. The drawn films come out as the same
+// bytes on one core as on all of them.
+TEST_F(PlayMovieTest, TheRunCommandsFilmsLastAsTheTestPicturesFilmsDo) {
+  krv_test::ScratchDir drawn, pictures, one_core;
+  ASSERT_EQ(std::system(("'" KRV_MAKE_DEMO_DATA "' '" + drawn.Path() + "' >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system(("cp -a '" + drawn.Path() + "/.' '" + one_core.Path() + "'").c_str()), 0);
+  const std::string script = "bash '" KRV_MAKE_DEMO_MOVIES "' ", make = "KROVANE_FILM_RATE=2 " + script;
+  ASSERT_EQ(std::system((make + "'" + drawn.Path() + "' '" KRV_MAKE_FILM "'").c_str()), 0);
+  ASSERT_EQ(std::system((make + "'" + pictures.Path() + "'").c_str()), 0);
+  // The first core this process may run on.
+  const bool taskset = std::system("command -v taskset >/dev/null 2>&1") == 0;
+  if (taskset) {
+    ASSERT_EQ(std::system(("KROVANE_FILM_RATE=2 taskset -c \"$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')\" " +
+                           script + "'" + one_core.Path() + "' '" KRV_MAKE_FILM "'")
+                              .c_str()),
+              0);
+  }
+  const struct {
+    const char *name;
+    double seconds;
+  } films[] = {{"quenlar.mpg", 3}, {"vetchel.mpg", 2}, {"inttest.mpg", 4}, {"finish.mpg", 3}};
+  for (const auto &film : films) {
+    SCOPED_TRACE(film.name);
+    // Each from the same clock, as in a run the films before it leave it.
+    const uint64_t start = PLAT_clock_ticks();
+    int r = 0;
+    const double took = Play(drawn.File("movie/") + film.name, 0, &r);
+    EXPECT_EQ(r, 1);
+    const uint64_t end = PLAT_clock_ticks();
+    PLAT_clock_set(start);
+    Play(pictures.File("movie/") + film.name, 0, &r);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(PLAT_clock_ticks(), end);
+    EXPECT_NEAR(took, film.seconds - 0.01, 0.0015);
+    if (taskset) {
+      EXPECT_EQ(krv_test::ReadFile(drawn.File("movie/") + film.name),
+                krv_test::ReadFile(one_core.File("movie/") + film.name))
+          << "other bytes on one core";
+    }
   }
 }
 
