@@ -1,5 +1,6 @@
 // PNG output of RGB 565 buffers (frame dumps and the test hook).
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -29,6 +30,13 @@ int GLD_png_write_rgb565(const char *path, const uint16_t *pixels, int width, in
   png_init_io(png, f);
   png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Fast over small: a run dumps every frame it shows, and at zlib's
+  // default effort with every filter tried the dump took eight times the
+  // game's own time a frame; this takes a third of that, files a sixth
+  // larger.
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_write_info(png, info);
   for (int y = 0; y < height; y++) {
     const uint16_t *src = pixels + (size_t)y * pitch;
