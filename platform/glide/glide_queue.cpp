@@ -109,9 +109,7 @@ static void gld_queue_run(void *context, const GLD_rows &rows, uint64_t index) {
   }
   if (c.kind == GLD_CMD_TRIANGLE) {
     // Nothing to do without a row of ours.
-    bool any = false;
-    rows.each(c.tri.r0, c.tri.r1, [&](int64_t, int64_t) { any = true; });
-    if (!any) return;
+    if (!rows.any(c.tri.r0, c.tri.r1)) return;
   }
   if (me.serial != c.serial) {
     gld_snapshot_own(&me.snap, q->setups[c.slot]);
