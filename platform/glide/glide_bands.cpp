@@ -22,15 +22,17 @@
 #include "plat_public.h"
 
 int GLD_threads_wanted() {
-  // Drawing on threads is asked for, not taken by default: on a busy machine
-  // the hand-over costs more than the rows it shares out.
+  // Unset, the board draws on the cores less one (at most 8); "0" draws
+  // inline on the game's thread.
   const char *text = PLAT_env_get("KROVANE_BOARD_THREADS");
-  if (!text || !*text) return 0;
-  char *end = nullptr;
-  long n = strtol(text, &end, 10);
-  if (!end || *end != 0) return 0;
+  long n = -1;
+  if (text && *text) {
+    char *end = nullptr;
+    n = strtol(text, &end, 10);
+    if (!end || *end != 0) return 0;
+  }
   if (n >= 0) return n > 64 ? 64 : (int)n;
-  // A negative count asks for the cores less one, at most 8.
+  // Unset or a negative count: the cores less one, at most 8.
   int cores = 0;
 #if defined(CPU_COUNT)
   cpu_set_t set;

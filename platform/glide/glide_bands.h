@@ -13,9 +13,9 @@
 
 constexpr int GLD_BAND_SHIFT = 4;
 
-// The drawing threads wanted: KROVANE_BOARD_THREADS when set to a count
-// (a negative one: the cores less one, at most 8); unset or "0", none: the
-// caller draws inline.
+// The drawing threads wanted: KROVANE_BOARD_THREADS when set to a count;
+// unset or a negative count, the cores less one (at most 8); "0" (or text
+// that is no count), none: the caller draws inline.
 int GLD_threads_wanted();
 
 // The rows one thread owns.
