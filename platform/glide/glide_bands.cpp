@@ -1,7 +1,7 @@
-// The drawing threads: a ring of commands published one at a time, each
+// The drawing threads: a ring of commands handed over a few at a time, each
 // thread running all of them in order on its own rows. Waiting on either
-// side spins a little (a frame's commands come a few microseconds apart)
-// and then sleeps on the atomic it waits for.
+// side spins a little, yields its core a while, and then sleeps on a futex
+// word.
 #include "glide_bands.h"
 
 #include <sched.h>

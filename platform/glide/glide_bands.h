@@ -94,10 +94,11 @@ class GLD_band_threads {
   uint64_t shown_ = 0;  // of them, handed to the threads
   uint64_t all_done_ = 0;  // commands every thread is known to have run
   // What the threads read, on a line of its own: the commands handed over,
-  // and the word sleeping threads wait on (it moves when the owner hands
-  // over to sleepers, or stops them).
+  // and whether to end.
   alignas(64) std::atomic<uint64_t> head_{0};
   std::atomic<bool> stop_{false};
+  // The word sleeping threads wait on (it moves when the owner hands over to
+  // sleepers, or stops them) and their count, which they write.
   alignas(64) std::atomic<uint32_t> signal_{0};
   std::atomic<int> sleepers_{0};
   // The owner's side: the count it waits for (0: not waiting) and the word
