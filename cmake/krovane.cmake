@@ -84,7 +84,11 @@ function(krv_add_test)
   krv_quick_to_compile(${T_NAME})
   # NO_PRETTY_VALUES: a parameterised test is named by its suite's own name
   # generator (or its index), never by a hex dump of its parameter.
-  set(_env "KROVANE_DISPLAY=0;ASAN_OPTIONS=detect_leaks=1")
+  # The board draws inline in the tests unless a test asks for drawing
+  # threads (the threaded board's own tests do): a parallel run of many test
+  # programs, each with a drawing thread for nearly every core, would crowd
+  # the machine.
+  set(_env "KROVANE_DISPLAY=0;KROVANE_BOARD_THREADS=0;ASAN_OPTIONS=detect_leaks=1")
   set(_filter "")
   set(_alone "")
   foreach(_suite IN LISTS T_SHARED_SUITES)

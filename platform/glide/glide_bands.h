@@ -13,9 +13,9 @@
 
 constexpr int GLD_BAND_SHIFT = 4;
 
-// The drawing threads wanted: KROVANE_BOARD_THREADS when set to a count
-// (a negative one: the cores less one, at most 8); unset or "0", none: the
-// caller draws inline.
+// The drawing threads wanted: KROVANE_BOARD_THREADS when set to a count;
+// unset or a negative count, the cores less one (at most 8); "0" (or text
+// that is no count), none: the caller draws inline.
 int GLD_threads_wanted();
 
 // The rows one thread owns.
@@ -23,6 +23,14 @@ struct GLD_rows {
   int n;   // threads
   int id;  // this one
   bool owns(int64_t row) const { return n <= 1 || (int)((row >> GLD_BAND_SHIFT) % n) == id; }
+  // Whether any row of r0..r1 is owned.
+  bool any(int64_t r0, int64_t r1) const {
+    if (r0 > r1) return false;
+    if (n <= 1) return true;
+    const int64_t b0 = r0 >> GLD_BAND_SHIFT, b1 = r1 >> GLD_BAND_SHIFT;
+    if (b1 - b0 + 1 >= n) return true;
+    return b0 + ((id - b0) % n + n) % n <= b1;  // the first band of ours from r0's
+  }
   // Calls f(first, last) for each run of owned rows between r0 and r1.
   template <class F>
   void each(int64_t r0, int64_t r1, F &&f) const {
@@ -67,7 +75,7 @@ class GLD_band_threads {
   // Waits until every published command has run.
   void wait_idle() { wait_done(next_); }
   // Whether every thread has run every command before `index`.
-  bool done(uint64_t index) const;
+  bool done(uint64_t index);
   // Commands published so far.
   uint64_t published() const { return next_; }
 
@@ -77,16 +85,25 @@ class GLD_band_threads {
     std::thread thread;
   };
   void loop(int id);
+  void wake_workers();
 
   const uint32_t capacity_;
   const run_fn run_;
   void *const context_;
   uint64_t next_ = 0;   // the owner's count of commands published
   uint64_t shown_ = 0;  // of them, handed to the threads
+  uint64_t all_done_ = 0;  // commands every thread is known to have run
+  // What the threads read, on a line of its own: the commands handed over,
+  // and whether to end.
   alignas(64) std::atomic<uint64_t> head_{0};
-  std::atomic<uint32_t> signal_{0};
-  std::atomic<int> sleepers_{0};
-  std::atomic<int> owner_waiting_{0};
   std::atomic<bool> stop_{false};
-  std::vector<Worker *> workers_;
+  // The word sleeping threads wait on (it moves when the owner hands over to
+  // sleepers, or stops them) and their count, which they write.
+  alignas(64) std::atomic<uint32_t> signal_{0};
+  std::atomic<int> sleepers_{0};
+  // The owner's side: the count it waits for (0: not waiting) and the word
+  // it sleeps on, moved by the thread that reaches the count.
+  alignas(64) std::atomic<uint64_t> wanted_{0};
+  std::atomic<uint32_t> owner_signal_{0};
+  alignas(64) std::vector<Worker *> workers_;
 };

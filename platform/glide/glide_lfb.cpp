@@ -226,8 +226,12 @@ static void gld_apply_write(GLD_board *b, GLD_lfb_lock *lock) {
     if (memcmp(now, was, row_bytes) == 0) continue;  // a row left as it was
     for (int x = 0; x < b->width; x++) {
       size_t off = (size_t)x * (size_t)bytes;
-      // Eight bytes left as they were are passed over at once: a picture
-      // drawn over part of a row leaves the rest of it alone.
+      // Bytes left as they were are passed over 64, then eight at a time: a
+      // picture drawn over part of a row leaves the rest of it alone.
+      if (off + 64 <= row_bytes && memcmp(now + off, was + off, 64) == 0) {
+        x += 64 / bytes - 1;
+        continue;
+      }
       if (off + 8 <= row_bytes) {
         uint64_t a, c;
         memcpy(&a, now + off, 8);

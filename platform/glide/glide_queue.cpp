@@ -2,8 +2,9 @@
 // triangles while the CPU went on: triangles, lines, points and clears are
 // set up here and drawn by the drawing threads, each on its bands of rows.
 // A set-up goes into the queue by value when it changes (with the texture
-// unit state and source it reads), and each thread keeps its own copy, whose
-// per-run choices of level and filter it may change as it draws.
+// unit state and source it reads), and each thread keeps its own copy of the
+// set-up itself, whose per-run choices of level and filter it may change as
+// it draws.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -38,8 +39,8 @@ struct GLD_snapshot {
 
 // A drawing thread's own set-up and the pixels it has written.
 struct alignas(64) GLD_thread_state {
-  GLD_snapshot snap;
-  uint64_t serial;  // of the set-up in snap, 0: none
+  GLD_setup setup;
+  uint64_t serial;  // of the set-up copied, 0: none
   uint64_t written;
 };
 
@@ -88,14 +89,17 @@ static void gld_snapshot_take(GLD_snapshot *out, const GLD_setup &s) {
   }
 }
 
-// The set-up as a thread's own, pointing at its own copies.
-static void gld_snapshot_own(GLD_snapshot *own, const GLD_snapshot &from) {
-  memcpy(own, &from, sizeof from);
+// The set-up as a thread's own, whose per-run choices it may change as it
+// draws; the texture units' state and sources it reads stay in the slot,
+// which is not written again before every thread has run the commands that
+// name it.
+static void gld_snapshot_own(GLD_setup *own, const GLD_snapshot &from) {
+  memcpy(own, &from.setup, sizeof *own);
   for (int t = 0; t < GLIDE_NUM_TMU; t++) {
-    GLD_tmu_setup &T = own->setup.tmu[t];
-    if (T.st) T.st = &own->st[t];
-    if (T.src) T.src = &own->src[t];
-    if (T.run_level && own->level[t] >= 0) T.run_level = &own->src[t].level[own->level[t]];
+    GLD_tmu_setup &T = own->tmu[t];
+    if (T.st) T.st = &from.st[t];
+    if (T.src) T.src = &from.src[t];
+    if (T.run_level && from.level[t] >= 0) T.run_level = &from.src[t].level[from.level[t]];
   }
 }
 
@@ -109,15 +113,13 @@ static void gld_queue_run(void *context, const GLD_rows &rows, uint64_t index) {
   }
   if (c.kind == GLD_CMD_TRIANGLE) {
     // Nothing to do without a row of ours.
-    bool any = false;
-    rows.each(c.tri.r0, c.tri.r1, [&](int64_t, int64_t) { any = true; });
-    if (!any) return;
+    if (!rows.any(c.tri.r0, c.tri.r1)) return;
   }
   if (me.serial != c.serial) {
-    gld_snapshot_own(&me.snap, q->setups[c.slot]);
+    gld_snapshot_own(&me.setup, q->setups[c.slot]);
     me.serial = c.serial;
   }
-  GLD_setup *s = &me.snap.setup;
+  GLD_setup *s = &me.setup;
   s->written = 0;
   if (c.kind == GLD_CMD_TRIANGLE) {
     GLD_tri t = c.tri;

@@ -2,11 +2,16 @@
 // random script of state changes, triangles of every mode, lines, points,
 // clears, frame-buffer reads and writes, texture downloads, table changes
 // and swaps must give the same reads, the same buffers and the same counts.
+#include <sched.h>
+
 #include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "glide_test_util.h"
 #include "glide_thread_hooks.h"
+#include "plat_public.h"
 
 using namespace glide_test;
 
@@ -286,5 +291,34 @@ TEST(GlideThreads, ThreadCountFollowsTheSetting) {
     Open(GR_RESOLUTION_320x240);
     EXPECT_EQ(KRV_glide_board_thread_count(0), 2);
   }
+  KRV_glide_reset();
+}
+
+// KROVANE_BOARD_THREADS as the board reads it when a window opens: unset or
+// a negative count, the cores the process may run on less one (at most 8);
+// a count as given; "0" or text that is no count, inline.
+TEST(GlideThreads, ThreadCountFromTheEnvironment) {
+  int cores = 0;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+  if (cores <= 0) cores = (int)std::thread::hardware_concurrency();
+  const int spare = cores - 1 < 0 ? 0 : (cores - 1 > 8 ? 8 : cores - 1);
+  const char *had = PLAT_env_get("KROVANE_BOARD_THREADS");
+  const std::string kept = had ? had : "";
+  const struct {
+    const char *value;  // null: unset
+    int threads;
+  } cases[] = {{nullptr, spare}, {"", spare}, {"-1", spare}, {"-5", spare}, {"0", 0},
+               {"1", 1},         {"3", 3},    {"3x", 0},     {"many", 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    ASSERT_EQ(PLAT_env_set("KROVANE_BOARD_THREADS", c.value), 0);
+    Threads use(-1);
+    Open(GR_RESOLUTION_320x240);
+    EXPECT_EQ(KRV_glide_board_thread_count(0), c.threads);
+    Quad(0, 0, 40, 40, 0, 255, 0);
+    EXPECT_EQ(Back(39, 39), Rgb565(0, 255, 0));
+  }
+  PLAT_env_set("KROVANE_BOARD_THREADS", had ? kept.c_str() : nullptr);
   KRV_glide_reset();
 }
