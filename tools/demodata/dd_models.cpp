@@ -392,10 +392,33 @@ FLTW_Model model_missile(const char *name, double length, Rgb nose) {
   missile(&object(&m.nodes, "missile"), length, length / 14, WHITE, nose);
   return m;
 }
+// The bullet is a tracer: two crossed strips along its flight, each
+// carrying the glowing streak, blended so that only the streak shows. Seen
+// from behind, as the shooter sees it leave, the strips stand edge-on and
+// the shot is a thin spark, not a solid block. Texels all but clear are
+// dropped; the streak's soft sides are blended.
 FLTW_Model model_bullet() {
   FLTW_Model m;
   m.name = "bul";
-  add_box(&object(&m.nodes, "bullet"), at(0, 0, 0), 1.5, 8, 1.5, YELLOW);
+  const int tracer = fltw_add_texture(&m, DD_TRACER_TEXTURE);
+  FLTW_Node &o = object(&m.nodes, "bullet");
+  o.comment = "#alpha_method method=af_bf;#alpha_threshold=0.03";
+  const double w = 0.6, l = 8;
+  const double strips[2][4][3] = {{{-w, -l, 0}, {w, -l, 0}, {w, l, 0}, {-w, l, 0}},
+                                  {{0, -l, -w}, {0, -l, w}, {0, l, w}, {0, l, -w}}};
+  static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (const auto &q : strips) {
+    FLTW_Face &f = fltw_add_face(&o, nullptr);
+    fltw_face_color(&f, 255, 255, 255);
+    f.texture = tracer;
+    f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
+    for (int c = 0; c < 4; c++) {
+      FLTW_Vertex &v = fltw_face_vertex(&f, q[c][0], q[c][1], q[c][2]);
+      v.has_uv = true;
+      v.uv[0] = uv[c][0];
+      v.uv[1] = uv[c][1];
+    }
+  }
   return m;
 }
 FLTW_Model model_ball() {

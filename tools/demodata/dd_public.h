@@ -59,6 +59,11 @@ int DD_write_sound(const std::string &root,
 constexpr int DD_EFFECT_SIZE = 32;
 void DD_trail_texture(std::vector<uint8_t> *out);
 void DD_smoke_texture(std::vector<uint8_t> *out);
+// The gun's tracer streak (the bullet model's texture, an entry of the
+// common bank junk.t97): DD_EFFECT_SIZE square, RGBA, the streak running
+// top to bottom, the same either way up.
+constexpr const char *DD_TRACER_TEXTURE = "TRACER.rgb";
+void DD_tracer_texture(std::vector<uint8_t> *out);
 // The font atlas ALPHABET ("ALPHABET.rgb" in the common bank): an 8 x 8
 // grid of glyph cells, DD_ALPHABET_SIZE square, RGBA, top row first
 // (white, the glyphs' coverage in alpha).

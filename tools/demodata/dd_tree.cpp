@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -62,12 +65,49 @@ void DD_trail_texture(std::vector<uint8_t> *p) {
 
 void DD_smoke_texture(std::vector<uint8_t> *p) {
   p->clear();
-  const int c = DD_EFFECT_SIZE / 2;
+  // A puff is a soft cloud: its cover falls smoothly from the middle to
+  // a clear rim and is broken up by lumps, and even the middle lets some
+  // of the view through, so a puff near the eye dims the view rather than
+  // blacking it out. Grey, lighter on the lumps; the smoke's own colour
+  // keys tint it.
+  const float c = (DD_EFFECT_SIZE - 1) * 0.5f;
+  auto lump = [](int x, int y) {
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h ^ (h >> 16)) & 1023) / 1023.0f;
+  };
   for (int y = 0; y < DD_EFFECT_SIZE; y++)
     for (int x = 0; x < DD_EFFECT_SIZE; x++) {
-      int r2 = (x - c) * (x - c) + (y - c) * (y - c);
-      int a = r2 >= c * c ? 0 : 255 - r2 * 255 / (c * c);
-      p->insert(p->end(), {150, 150, 150, uint8_t(a)});
+      const float dx = (float(x) - c) / c, dy = (float(y) - c) / c;
+      const float r2 = dx * dx + dy * dy;
+      const float fall = r2 >= 1.0f ? 0.0f : (1.0f - r2) * (1.0f - r2);
+      // Lumps: the average of the cell's and its neighbours' values on a
+      // coarse grid, so the cloud is blotchy rather than speckled.
+      float l = 0.0f;
+      for (int j = -1; j <= 1; j++)
+        for (int i = -1; i <= 1; i++) l += lump(x / 4 + i, y / 4 + j);
+      l /= 9.0f;
+      const float a = fall * (0.45f + 0.55f * l) * 0.8f;
+      const uint8_t grey = uint8_t(170 + 70 * l);
+      p->insert(p->end(), {grey, grey, grey, uint8_t(a * 255.0f + 0.5f)});
+    }
+}
+
+// A gun's tracer: a streak along the picture's height, a white-hot core
+// that cools to orange at its sides, fading out along its edges and
+// toward both ends.
+void DD_tracer_texture(std::vector<uint8_t> *p) {
+  p->clear();
+  const float n = float(DD_EFFECT_SIZE - 1);
+  for (int y = 0; y < DD_EFFECT_SIZE; y++)
+    for (int x = 0; x < DD_EFFECT_SIZE; x++) {
+      const float across = std::fabs(float(x) / n - 0.5f) * 2.0f;  // 0 middle, 1 side
+      const float along = float(y) / n;                            // 0 .. 1
+      const float core = std::exp(-across * across * 9.0f);
+      const float ends = std::sqrt(std::max(0.0f, std::sin(3.14159265f * along)));
+      const float a = core * ends;
+      p->insert(p->end(), {255, uint8_t(150 + 105 * core), uint8_t(30 + 200 * core * core),
+                           uint8_t(a * 255.0f + 0.5f)});
     }
 }
 
@@ -96,8 +136,9 @@ void DD_pack_565(const std::vector<uint8_t> &rgb, std::vector<uint8_t> *texels) 
 }
 
 void DD_common_bank(std::vector<uint8_t> *out) {
-  std::vector<uint8_t> checker, ramp, camo, texels, font, font_rows;
+  std::vector<uint8_t> checker, ramp, camo, texels, font, font_rows, tracer;
   dd_checker(&checker);
+  DD_tracer_texture(&tracer);  // symmetric top to bottom: no row turn needed
   // The bank keeps a plain image bottom row first, as textures hold it, so
   // the atlas's top row lands at t = 1 where the text writer looks for it.
   DD_alphabet_texture(&font);
@@ -108,7 +149,7 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   dd_ramp(&ramp);
   DD_camo_picture(&camo);
   DD_pack_565(camo, &texels);
-  GD_T97Entry entries[5] = {};
+  GD_T97Entry entries[6] = {};
   entries[0].name = "checker.rgb";
   entries[0].width = entries[0].height = DD_PATTERN_SIZE;
   entries[0].bpp = 4;
@@ -140,7 +181,12 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   for (int i = 0; i < 6; i++) entries[4].info_words[i] = fsm_words[i];
   entries[4].texels = fsm.data();
   entries[4].texel_bytes = fsm.size();
-  GD_write_t97(entries, 5, out);  // the names fit: it cannot fail
+  entries[5].name = DD_TRACER_TEXTURE;
+  entries[5].width = entries[5].height = DD_EFFECT_SIZE;
+  entries[5].bpp = 4;
+  entries[5].pixels = tracer.data();
+  entries[5].pixel_bytes = tracer.size();
+  GD_write_t97(entries, 6, out);  // the names fit: it cannot fail
 }
 
 int DD_write_tree(const char *dir) {

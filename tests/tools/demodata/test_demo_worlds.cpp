@@ -120,6 +120,84 @@ TEST(DemoWorlds, EveryTextureAModelNamesIsInItsLevelsBank) {
   }
 }
 
+// The same for the shared models of junk/ (the weapons' shots, the player's
+// vehicle, the big explosion) against the common bank, and for the worlds
+// of Chicago, Canyon and Tunnel against their own bank and the common one
+// (which the game loads first and keeps): a shot or a roof whose texture
+// name resolves nowhere draws as a flat square.
+TEST(DemoWorlds, EveryTextureTheSharedModelsAndTheCitiesNameIsWritten) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  Files = &files;
+  ASSERT_EQ(DD_write_models("j", Keep), 0);
+  ASSERT_EQ(DD_write_fsm("j", Keep), 0);
+  ASSERT_EQ(DD_write_chicago("r", Keep), 0);
+  ASSERT_EQ(DD_write_canyon("r", Keep), 0);
+  ASSERT_EQ(DD_write_tunnel("r", Keep), 0);
+  Files = nullptr;
+  std::vector<uint8_t> common_bank;
+  DD_common_bank(&common_bank);
+  std::set<std::string> common;
+  for (const BankEntry &e : BankEntries(common_bank)) common.insert(e.name);
+  EXPECT_TRUE(common.count("TRACER"));  // the bullet's streak
+  const struct {
+    const char *dir, *bank;
+    int at_least;
+  } sets[] = {{"j/", nullptr, 3}, {"r/chicago/", "chicago.t97", 6}, {"r/canyon/", "canyon.t97", 4},
+              {"r/tunnel/", "tunnel.t97", 4}};
+  for (const auto &set : sets) {
+    std::set<std::string> held = common;
+    if (set.bank) {
+      const std::string bank_path = std::string(set.dir) + set.bank;
+      ASSERT_TRUE(files.count(bank_path)) << bank_path;
+      for (const BankEntry &e : BankEntries(files.at(bank_path))) held.insert(e.name);
+    }
+    int named = 0;
+    for (const auto &[path, bytes] : files) {
+      if (path.rfind(set.dir, 0) != 0 || path.size() < 4 || path.substr(path.size() - 4) != ".flt")
+        continue;
+      for (const std::string &t : FltTextures(bytes)) {
+        named++;
+        EXPECT_TRUE(held.count(t)) << path << " names " << t << ", held by no bank it can use";
+      }
+    }
+    EXPECT_GE(named, set.at_least) << set.dir;
+  }
+  // The bullet and Chicago's roof lights are among them.
+  ASSERT_TRUE(files.count("j/bul.flt"));
+  EXPECT_TRUE(FltTextures(files.at("j/bul.flt")).count("TRACER"));
+  ASSERT_TRUE(files.count("r/chicago/chliteon.flt"));
+  EXPECT_EQ(FltTextures(files.at("r/chicago/chliteon.flt")).size(), 1u);
+}
+
+// The smoke puff is a translucent cloud, clear at its rim: a puff that
+// drifts over the eye dims the view but never hides it. The tracer is a
+// streak: clear at its sides and its ends, bright along its middle.
+TEST(DemoWorlds, SmokeAndTracerAreSoftShapes) {
+  const int n = DD_EFFECT_SIZE;
+  auto alpha = [n](const std::vector<uint8_t> &p, int x, int y) { return int(p[size_t((y * n + x) * 4 + 3)]); };
+  std::vector<uint8_t> smoke, tracer;
+  DD_smoke_texture(&smoke);
+  DD_tracer_texture(&tracer);
+  ASSERT_EQ(smoke.size(), size_t(n * n * 4));
+  ASSERT_EQ(tracer.size(), size_t(n * n * 4));
+  int most = 0;
+  for (int y = 0; y < n; y++)
+    for (int x = 0; x < n; x++) most = std::max(most, alpha(smoke, x, y));
+  EXPECT_LE(most, 220);  // some of the view always shows through
+  EXPECT_GE(alpha(smoke, n / 2, n / 2), 60);  // but a puff is seen
+  for (int c : {0, n - 1}) {
+    EXPECT_EQ(alpha(smoke, c, c), 0);
+    EXPECT_EQ(alpha(smoke, c, n - 1 - c), 0);
+  }
+  for (int y : {n / 4, n / 2, 3 * n / 4}) {
+    EXPECT_LE(alpha(tracer, 0, y), 5) << y;
+    EXPECT_LE(alpha(tracer, n - 1, y), 5) << y;
+  }
+  EXPECT_GE(alpha(tracer, n / 2, n / 2), 200);
+  EXPECT_LE(alpha(tracer, n / 2, 0), 5);
+  EXPECT_LE(alpha(tracer, n / 2, n - 1), 5);
+}
+
 // The plain pictures of the banks (".rgb" entries: width, height and bytes
 // per pixel at 14, the pixels at 20) are patterns, not one colour.
 TEST(DemoWorlds, BankPicturesAreNotFlat) {
