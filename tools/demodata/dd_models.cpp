@@ -248,11 +248,25 @@ FLTW_Model model_racer() {
   add_box(&body, at(0, -40, -30), 40, 50, 12, RED, checker);
   const double nose[4][2] = {{-30, 0}, {30, 0}, {12, 85}, {-12, 85}};
   add_plate(&body, at(0, 10, -40), nose, 4, 15, GUNMETAL);
-  add_box(&object(&m.nodes, "canopy"), at(0, -30, -15), 20, 25, 9, BLUE);
+  // The canopy: a low fairing sloping back from just under the driver's
+  // eye (the viewer sits at the model's origin) down onto the hull, so
+  // that looking back he sees the hull's deck, the pods and the fin
+  // rather than the canopy's roof filling the view.
+  FLTW_Node &canopy = object(&m.nodes, "canopy");
+  const double w = 12, front = -5, back = -50, top = -13, deck = -18;
+  const double canopy_faces[4][4][3] = {
+      {{w, front, deck}, {w, front, top}, {w, back, deck}, {w, back, deck}},
+      {{-w, front, deck}, {-w, back, deck}, {-w, front, top}, {-w, front, top}},
+      {{-w, front, deck}, {-w, front, top}, {w, front, top}, {w, front, deck}},
+      {{-w, front, top}, {-w, back, deck}, {w, back, deck}, {w, front, top}},
+  };
+  for (int i = 0; i < 4; i++) add_face(&canopy, nullptr, Place(), canopy_faces[i], i < 2 ? 3 : 4, BLUE, -1);
   FLTW_Node &pods = object(&m.nodes, "pods");
   for (int side = -1; side <= 1; side += 2)
     add_frustum(&pods, at(side * 55, -85, -35, -FORWARD), 15, 11, 85, 10, STEEL);
-  const double fin[3][2] = {{0, 0}, {0, 35}, {-30, 35}};
+  // The fin's top stays a little under the eye's height: looking back the
+  // driver sees over it.
+  const double fin[3][2] = {{0, 0}, {0, 20}, {-30, 20}};
   FLTW_Node &tail = object(&m.nodes, "fin");
   add_plate(&tail, at(0, -90, -24, DD_PI / 2, -DD_PI / 2), fin, 3, 4, WHITE);
   return m;
@@ -787,6 +801,16 @@ const char *DD_net_model_file(int index) {
 
 const char *DD_model_file(int index) {
   return index >= 0 && index < DD_model_count() ? kModels[index].file : nullptr;
+}
+
+int DD_model(const char *file, FLTW_Model *out) {
+  if (!file || !out) return -1;
+  for (const ModelFile &f : kModels)
+    if (std::strcmp(f.file, file) == 0) {
+      *out = f.build();
+      return 0;
+    }
+  return -1;
 }
 
 int DD_write_models(const std::string &junk,

@@ -105,6 +105,10 @@ const char *DD_model_file(int index);  // "tank.flt" ...; null outside the table
 // written beside them.
 int DD_net_model_count();
 const char *DD_net_model_file(int index);
+struct FLTW_Model;
+// The shared model written as `file` ("racep.flt" ...): 0, or -1 (out
+// untouched) for a name outside the table.
+int DD_model(const char *file, FLTW_Model *out);
 int DD_write_models(const std::string &junk,
                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 

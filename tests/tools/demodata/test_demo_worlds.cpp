@@ -430,3 +430,36 @@ TEST(DemoWorlds, PrairieFarViewIsDrawingOnlyAndPale) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The player's vehicle seen from the driver's seat, which is the model's
+// origin: looking back (along -y, toward the model's rear; the file's z is up),
+// the upper part of the view and the horizon are clear, and the band just
+// under the horizon shows the world behind, not a roof of the vehicle;
+// further down the driver sees his vehicle's deck.
+// ---------------------------------------------------------------------------
+
+TEST(DemoWorlds, LookingBackTheDriverSeesOverHisVehicle) {
+  FLTW_Model racer;
+  ASSERT_EQ(DD_model("racep.flt", &racer), 0);
+  EXPECT_EQ(DD_model("nothing.flt", &racer), -1);
+  std::vector<std::array<V3, 3>> tris;
+  for (const FLTW_Node &n : racer.nodes) Triangles(n, &tris);
+  ASSERT_GT(tris.size(), 20u);
+  const double deg = 3.14159265358979 / 180;
+  // A ray from the eye at an elevation and an angle from straight back.
+  auto meets = [&](double elevation, double aside) {
+    const V3 d{std::sin(aside * deg) * std::cos(elevation * deg),
+               -std::cos(aside * deg) * std::cos(elevation * deg), std::sin(elevation * deg)};
+    for (const auto &t : tris)
+      if (RayMeets(V3{0, 0, 0}, d, t)) return true;
+    return false;
+  };
+  int band = 0, blocked = 0;
+  for (int aside = -35; aside <= 35; aside++) {
+    for (int e = -2; e <= 27; e++) EXPECT_FALSE(meets(e, aside)) << "elevation " << e << ", " << aside << " aside";
+    for (int e = -10; e < -2; e++, band++) blocked += meets(e, aside);
+  }
+  EXPECT_LT(blocked * 10, band) << blocked << " of " << band << " rays just under the horizon";
+  EXPECT_TRUE(meets(-20, 0));  // the deck behind the seat
+}
