@@ -631,10 +631,33 @@ FLTW_Model model_hud() {
 FLTW_Model model_burn() {
   FLTW_Model m;
   m.name = "burn";
+  const int scorch = fltw_add_texture(&m, DD_SCORCH_TEXTURE);
+  const int flame = fltw_add_texture(&m, DD_FLAME_TEXTURE);
   FLTW_Node &o = object(&m.nodes, "wreck");
-  add_box(&o, at(0, 0, 15), 40, 30, 15, DARK);
-  add_frustum(&o, at(0, 0, 30), 30, 0, 90, 6, ORANGE);
-  add_frustum(&o, at(20, 10, 30), 15, 0, 60, 6, YELLOW);
+  add_box(&o, at(0, 0, 15), 40, 30, 15, Rgb{200, 200, 200}, scorch);
+  // The flames: the picture's foot at each cone's base, once round it.
+  const struct {
+    double x, y, r, length;
+  } flames[2] = {{0, 0, 30, 90}, {20, 10, 15, 60}};
+  for (const auto &c : flames) {
+    const size_t first = o.faces.size();
+    add_frustum(&o, at(c.x, c.y, 30), c.r, 0, c.length, 6, WHITE, flame);
+    for (size_t i = first; i < o.faces.size(); i++) {
+      FLTW_Face &f = o.faces[i];
+      f.light_mode = FLTW_LIGHT_FLAT;  // a flame gives light, it takes none
+      // The face's middle angle, so that no face straddles u's seam.
+      double sx = 0, sy = 0;
+      for (const FLTW_Vertex &v : f.vertices) sx += v.pos[0] - c.x, sy += v.pos[1] - c.y;
+      const double mid = std::atan2(sy, sx);
+      for (FLTW_Vertex &v : f.vertices) {
+        const double d = std::hypot(v.pos[1] - c.y, v.pos[0] - c.x);
+        const double a = d < 1e-6 ? mid : std::atan2(v.pos[1] - c.y, v.pos[0] - c.x);
+        const double turn = a - mid > DD_PI ? a - 2 * DD_PI : a - mid < -DD_PI ? a + 2 * DD_PI : a;
+        v.uv[0] = float(turn / (2 * DD_PI) + 0.5);
+        v.uv[1] = float((v.pos[2] - 30) / c.length);
+      }
+    }
+  }
   return m;
 }
 FLTW_Model model_portal() {

@@ -64,6 +64,13 @@ void DD_smoke_texture(std::vector<uint8_t> *out);
 // top to bottom, the same either way up.
 constexpr const char *DD_TRACER_TEXTURE = "TRACER.rgb";
 void DD_tracer_texture(std::vector<uint8_t> *out);
+// The burning wreckage's pictures (the BURN model's, entries of the common
+// bank): charred metal with embers, and a flame, its foot at the bottom
+// row; DD_EFFECT_SIZE square, RGB, top row first.
+constexpr const char *DD_SCORCH_TEXTURE = "SCORCH.rgb";
+constexpr const char *DD_FLAME_TEXTURE = "FLAME.rgb";
+void DD_scorch_picture(std::vector<uint8_t> *out);
+void DD_flame_picture(std::vector<uint8_t> *out);
 // The font atlas ALPHABET ("ALPHABET.rgb" in the common bank): an 8 x 8
 // grid of glyph cells, DD_ALPHABET_SIZE square, RGBA, top row first
 // (white, the glyphs' coverage in alpha).

@@ -111,6 +111,52 @@ void DD_tracer_texture(std::vector<uint8_t> *p) {
     }
 }
 
+// Burning wreckage. The scorch: charred metal, dark and blotchy, with a
+// few glowing embers. The flame: white-yellow at its foot (v = 0) through
+// orange to a dark red tip, in flickering tongues across u. Both RGB.
+namespace {
+float dd_blot(int x, int y, uint32_t seed) {
+  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return float((h ^ (h >> 16)) & 1023) / 1023.0f;
+}
+uint8_t dd_clamp(float v) { return uint8_t(std::clamp(v, 0.0f, 255.0f)); }
+}  // namespace
+
+void DD_scorch_picture(std::vector<uint8_t> *p) {
+  p->clear();
+  const int n = DD_EFFECT_SIZE;
+  for (int y = 0; y < n; y++)
+    for (int x = 0; x < n; x++) {
+      float b = 0.0f;
+      for (int j = -1; j <= 1; j++)
+        for (int i = -1; i <= 1; i++) b += dd_blot((x + n) / 4 + i, (y + n) / 4 + j, 1);
+      b /= 9.0f;
+      const float grain = dd_blot(x, y, 2);
+      const float v = 25.0f + 55.0f * b + 20.0f * grain;
+      if (grain > 0.96f) {  // an ember
+        p->insert(p->end(), {255, dd_clamp(110 + 100 * b), 20});
+        continue;
+      }
+      p->insert(p->end(), {dd_clamp(v * 1.1f), dd_clamp(v * 0.95f), dd_clamp(v * 0.8f)});
+    }
+}
+
+void DD_flame_picture(std::vector<uint8_t> *p) {
+  p->clear();
+  const int n = DD_EFFECT_SIZE;
+  for (int y = 0; y < n; y++)
+    for (int x = 0; x < n; x++) {
+      // Rows are written top first: v is the height above the foot.
+      const float v = float(n - 1 - y) / float(n - 1);
+      const float tongue = 0.5f + 0.5f * std::sin(6.2831853f * float(x) / float(n) * 3.0f +
+                                                  2.0f * dd_blot(x / 4, 0, 3));
+      const float heat = std::clamp(1.0f - v * (1.3f - 0.5f * tongue), 0.0f, 1.0f);
+      p->insert(p->end(), {dd_clamp(120 + 135 * std::min(1.0f, heat * 1.6f)),
+                           dd_clamp(20 + 230 * heat * heat), dd_clamp(180 * heat * heat * heat)});
+    }
+}
+
 // Camouflage blots of four colours, each exact in 5-6-5 (red and blue
 // multiples of 8, green of 4) so that the converted entry loses nothing.
 void DD_camo_picture(std::vector<uint8_t> *p) {
@@ -136,9 +182,18 @@ void DD_pack_565(const std::vector<uint8_t> &rgb, std::vector<uint8_t> *texels) 
 }
 
 void DD_common_bank(std::vector<uint8_t> *out) {
-  std::vector<uint8_t> checker, ramp, camo, texels, font, font_rows, tracer;
+  std::vector<uint8_t> checker, ramp, camo, texels, font, font_rows, tracer, scorch, flame;
   dd_checker(&checker);
   DD_tracer_texture(&tracer);  // symmetric top to bottom: no row turn needed
+  DD_scorch_picture(&scorch);  // no up or down either
+  DD_flame_picture(&flame);
+  // The flame's foot is its picture's bottom row: the bank keeps the rows
+  // bottom first, so the foot lands at t = 0.
+  std::vector<uint8_t> flame_rows;
+  const size_t flame_row = size_t(DD_EFFECT_SIZE) * 3;
+  for (int y = DD_EFFECT_SIZE - 1; y >= 0; y--)
+    flame_rows.insert(flame_rows.end(), flame.begin() + long(size_t(y) * flame_row),
+                      flame.begin() + long(size_t(y + 1) * flame_row));
   // The bank keeps a plain image bottom row first, as textures hold it, so
   // the atlas's top row lands at t = 1 where the text writer looks for it.
   DD_alphabet_texture(&font);
@@ -149,7 +204,7 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   dd_ramp(&ramp);
   DD_camo_picture(&camo);
   DD_pack_565(camo, &texels);
-  GD_T97Entry entries[6] = {};
+  GD_T97Entry entries[8] = {};
   entries[0].name = "checker.rgb";
   entries[0].width = entries[0].height = DD_PATTERN_SIZE;
   entries[0].bpp = 4;
@@ -186,7 +241,17 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   entries[5].bpp = 4;
   entries[5].pixels = tracer.data();
   entries[5].pixel_bytes = tracer.size();
-  GD_write_t97(entries, 6, out);  // the names fit: it cannot fail
+  entries[6].name = DD_SCORCH_TEXTURE;
+  entries[6].width = entries[6].height = DD_EFFECT_SIZE;
+  entries[6].bpp = 3;
+  entries[6].pixels = scorch.data();
+  entries[6].pixel_bytes = scorch.size();
+  entries[7].name = DD_FLAME_TEXTURE;
+  entries[7].width = entries[7].height = DD_EFFECT_SIZE;
+  entries[7].bpp = 3;
+  entries[7].pixels = flame_rows.data();
+  entries[7].pixel_bytes = flame_rows.size();
+  GD_write_t97(entries, 8, out);  // the names fit: it cannot fail
 }
 
 int DD_write_tree(const char *dir) {

@@ -138,7 +138,7 @@ TEST(DemoWorlds, EveryTextureTheSharedModelsAndTheCitiesNameIsWritten) {
   DD_common_bank(&common_bank);
   std::set<std::string> common;
   for (const BankEntry &e : BankEntries(common_bank)) common.insert(e.name);
-  EXPECT_TRUE(common.count("TRACER"));  // the bullet's streak
+  for (const char *name : {"TRACER", "SCORCH", "FLAME"}) EXPECT_TRUE(common.count(name)) << name;
   const struct {
     const char *dir, *bank;
     int at_least;
@@ -162,9 +162,12 @@ TEST(DemoWorlds, EveryTextureTheSharedModelsAndTheCitiesNameIsWritten) {
     }
     EXPECT_GE(named, set.at_least) << set.dir;
   }
-  // The bullet and Chicago's roof lights are among them.
+  // The bullet, the burning wreckage and Chicago's roof lights are among
+  // them.
   ASSERT_TRUE(files.count("j/bul.flt"));
   EXPECT_TRUE(FltTextures(files.at("j/bul.flt")).count("TRACER"));
+  ASSERT_TRUE(files.count("j/burn.flt"));
+  EXPECT_EQ(FltTextures(files.at("j/burn.flt")), (std::set<std::string>{"FLAME", "SCORCH"}));
   ASSERT_TRUE(files.count("r/chicago/chliteon.flt"));
   EXPECT_EQ(FltTextures(files.at("r/chicago/chliteon.flt")).size(), 1u);
 }
