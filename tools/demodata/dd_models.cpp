@@ -687,10 +687,32 @@ FLTW_Model model_splash() {
   }
   return m;
 }
+// The player's laser beam. The game scales the beam's length axis (the
+// game's z, the file's -y) by the beam's length in world units, so the
+// model is one unit long; across, the game's scale of 15 makes it 30
+// wide. Like the tracer it is two crossed strips carrying a glow, blended.
 FLTW_Model model_laser() {
   FLTW_Model m;
   m.name = "laserpov";
-  add_box(&object(&m.nodes, "beam"), at(0, -500, 0), 3, 500, 3, RED);
+  const int glow = fltw_add_texture(&m, DD_BEAM_TEXTURE);
+  FLTW_Node &o = object(&m.nodes, "beam");
+  o.comment = "#alpha_method method=af_bf;#alpha_threshold=0.03";
+  const double w = 1, l = 1;
+  const double strips[2][4][3] = {{{-w, 0, 0}, {w, 0, 0}, {w, -l, 0}, {-w, -l, 0}},
+                                  {{0, 0, -w}, {0, 0, w}, {0, -l, w}, {0, -l, -w}}};
+  static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (const auto &q : strips) {
+    FLTW_Face &f = fltw_add_face(&o, nullptr);
+    fltw_face_color(&f, 255, 255, 255);
+    f.texture = glow;
+    f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
+    for (int c = 0; c < 4; c++) {
+      FLTW_Vertex &v = fltw_face_vertex(&f, q[c][0], q[c][1], q[c][2]);
+      v.has_uv = true;
+      v.uv[0] = uv[c][0];
+      v.uv[1] = uv[c][1];
+    }
+  }
   return m;
 }
 

@@ -64,6 +64,11 @@ void DD_smoke_texture(std::vector<uint8_t> *out);
 // top to bottom, the same either way up.
 constexpr const char *DD_TRACER_TEXTURE = "TRACER.rgb";
 void DD_tracer_texture(std::vector<uint8_t> *out);
+// The laser beam's glow (laserpov.flt's texture, in the common bank): a
+// red band with a white core across the picture's width, the same all
+// along its height; DD_EFFECT_SIZE square, RGBA.
+constexpr const char *DD_BEAM_TEXTURE = "BEAM.rgb";
+void DD_beam_texture(std::vector<uint8_t> *out);
 // The burning wreckage's pictures (the BURN model's, entries of the common
 // bank): charred metal with embers, and a flame, its foot at the bottom
 // row; DD_EFFECT_SIZE square, RGB, top row first.

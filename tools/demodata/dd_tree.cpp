@@ -111,6 +111,20 @@ void DD_tracer_texture(std::vector<uint8_t> *p) {
     }
 }
 
+void DD_beam_texture(std::vector<uint8_t> *p) {
+  p->clear();
+  const float n = float(DD_EFFECT_SIZE - 1);
+  for (int y = 0; y < DD_EFFECT_SIZE; y++)
+    for (int x = 0; x < DD_EFFECT_SIZE; x++) {
+      const float across = std::fabs(float(x) / n - 0.5f) * 2.0f;  // 0 middle, 1 side
+      const float core = std::exp(-across * across * 30.0f);
+      const float glow = std::exp(-across * across * 5.0f);
+      const float a = glow * (1.0f - across);
+      p->insert(p->end(), {255, uint8_t(40 + 215 * core), uint8_t(30 + 200 * core),
+                           uint8_t(a * 255.0f + 0.5f)});
+    }
+}
+
 // Burning wreckage. The scorch: charred metal, dark and blotchy, with a
 // few glowing embers. The flame: white-yellow at its foot (v = 0) through
 // orange to a dark red tip, in flickering tongues across u. Both RGB.
@@ -182,10 +196,11 @@ void DD_pack_565(const std::vector<uint8_t> &rgb, std::vector<uint8_t> *texels) 
 }
 
 void DD_common_bank(std::vector<uint8_t> *out) {
-  std::vector<uint8_t> checker, ramp, camo, texels, font, font_rows, tracer, scorch, flame;
+  std::vector<uint8_t> checker, ramp, camo, texels, font, font_rows, tracer, scorch, flame, beam;
   dd_checker(&checker);
   DD_tracer_texture(&tracer);  // symmetric top to bottom: no row turn needed
   DD_scorch_picture(&scorch);  // no up or down either
+  DD_beam_texture(&beam);
   DD_flame_picture(&flame);
   // The flame's foot is its picture's bottom row: the bank keeps the rows
   // bottom first, so the foot lands at t = 0.
@@ -204,7 +219,7 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   dd_ramp(&ramp);
   DD_camo_picture(&camo);
   DD_pack_565(camo, &texels);
-  GD_T97Entry entries[8] = {};
+  GD_T97Entry entries[9] = {};
   entries[0].name = "checker.rgb";
   entries[0].width = entries[0].height = DD_PATTERN_SIZE;
   entries[0].bpp = 4;
@@ -251,7 +266,12 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   entries[7].bpp = 3;
   entries[7].pixels = flame_rows.data();
   entries[7].pixel_bytes = flame_rows.size();
-  GD_write_t97(entries, 8, out);  // the names fit: it cannot fail
+  entries[8].name = DD_BEAM_TEXTURE;
+  entries[8].width = entries[8].height = DD_EFFECT_SIZE;
+  entries[8].bpp = 4;
+  entries[8].pixels = beam.data();
+  entries[8].pixel_bytes = beam.size();
+  GD_write_t97(entries, 9, out);  // the names fit: it cannot fail
 }
 
 int DD_write_tree(const char *dir) {

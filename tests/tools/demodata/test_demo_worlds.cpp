@@ -138,7 +138,7 @@ TEST(DemoWorlds, EveryTextureTheSharedModelsAndTheCitiesNameIsWritten) {
   DD_common_bank(&common_bank);
   std::set<std::string> common;
   for (const BankEntry &e : BankEntries(common_bank)) common.insert(e.name);
-  for (const char *name : {"TRACER", "SCORCH", "FLAME"}) EXPECT_TRUE(common.count(name)) << name;
+  for (const char *name : {"TRACER", "SCORCH", "FLAME", "BEAM"}) EXPECT_TRUE(common.count(name)) << name;
   const struct {
     const char *dir, *bank;
     int at_least;
@@ -166,6 +166,8 @@ TEST(DemoWorlds, EveryTextureTheSharedModelsAndTheCitiesNameIsWritten) {
   // them.
   ASSERT_TRUE(files.count("j/bul.flt"));
   EXPECT_TRUE(FltTextures(files.at("j/bul.flt")).count("TRACER"));
+  ASSERT_TRUE(files.count("j/laserpov.flt"));
+  EXPECT_TRUE(FltTextures(files.at("j/laserpov.flt")).count("BEAM"));
   ASSERT_TRUE(files.count("j/burn.flt"));
   EXPECT_EQ(FltTextures(files.at("j/burn.flt")), (std::set<std::string>{"FLAME", "SCORCH"}));
   ASSERT_TRUE(files.count("r/chicago/chliteon.flt"));
@@ -465,4 +467,29 @@ TEST(DemoWorlds, LookingBackTheDriverSeesOverHisVehicle) {
   }
   EXPECT_LT(blocked * 10, band) << blocked << " of " << band << " rays just under the horizon";
   EXPECT_TRUE(meets(-20, 0));  // the deck behind the seat
+}
+
+// The game stretches the laser beam's model along its length axis (the
+// game's z, the file's -y) by the beam's length in world units and across
+// by 15: the model is one unit long from its muzzle end, and thin. A model
+// a thousand units long drew the beam a thousand times its reach, and it
+// never showed.
+TEST(DemoWorlds, TheLaserBeamIsOneUnitLong) {
+  FLTW_Model beam;
+  ASSERT_EQ(DD_model("laserpov.flt", &beam), 0);
+  double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+  int vertices = 0;
+  for (const FLTW_Node &n : beam.nodes)
+    for (const FLTW_Face &f : n.faces)
+      for (const FLTW_Vertex &v : f.vertices) {
+        vertices++;
+        for (int a = 0; a < 3; a++) lo[a] = std::min(lo[a], v.pos[a]), hi[a] = std::max(hi[a], v.pos[a]);
+      }
+  ASSERT_GT(vertices, 0);
+  EXPECT_DOUBLE_EQ(lo[1], -1.0);
+  EXPECT_DOUBLE_EQ(hi[1], 0.0);
+  for (int a : {0, 2}) {
+    EXPECT_LE(hi[a], 1.0) << a;
+    EXPECT_GE(lo[a], -1.0) << a;
+  }
 }
