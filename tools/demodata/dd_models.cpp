@@ -230,6 +230,11 @@ void missile(FLTW_Node *n, double length, double radius, Rgb body, Rgb nose) {
   add_box(n, at(0, length * 0.4, 0), radius * 0.12, length * 0.08, radius * 2.5, DARK);
 }
 
+// How clear the racer's canopy is (0 opaque .. 65535 clear): four fifths
+// of what lies behind one of its faces shows through, two thirds where
+// two of them overlap.
+constexpr uint16_t kCanopyClear = 54000;
+
 // The player's hover racer: a textured hull, a wedge nose, a canopy, two
 // side pods and a tail fin. The model's origin is the driver's eye, where
 // the game puts the camera: the whole craft lies below it (down to 50
@@ -248,25 +253,19 @@ FLTW_Model model_racer() {
   add_box(&body, at(0, -40, -30), 40, 50, 12, RED, checker);
   const double nose[4][2] = {{-30, 0}, {30, 0}, {12, 85}, {-12, 85}};
   add_plate(&body, at(0, 10, -40), nose, 4, 15, GUNMETAL);
-  // The canopy: a low fairing sloping back from just under the driver's
-  // eye (the viewer sits at the model's origin) down onto the hull, so
-  // that looking back he sees the hull's deck, the pods and the fin
-  // rather than the canopy's roof filling the view.
+  // The canopy is tinted glass: it stands just behind and under the
+  // driver's eye (the viewer sits at the model's origin), and looking back
+  // he sees the world through it rather than its roof filling half the
+  // view. Its faces stay where they were: enemy shots and the course's
+  // hazards hit the vehicle by its faces.
   FLTW_Node &canopy = object(&m.nodes, "canopy");
-  const double w = 12, front = -5, back = -50, top = -13, deck = -18;
-  const double canopy_faces[4][4][3] = {
-      {{w, front, deck}, {w, front, top}, {w, back, deck}, {w, back, deck}},
-      {{-w, front, deck}, {-w, back, deck}, {-w, front, top}, {-w, front, top}},
-      {{-w, front, deck}, {-w, front, top}, {w, front, top}, {w, front, deck}},
-      {{-w, front, top}, {-w, back, deck}, {w, back, deck}, {w, front, top}},
-  };
-  for (int i = 0; i < 4; i++) add_face(&canopy, nullptr, Place(), canopy_faces[i], i < 2 ? 3 : 4, BLUE, -1);
+  canopy.comment = "#alpha_method method=bf";
+  add_box(&canopy, at(0, -30, -15), 20, 25, 9, Rgb{150, 200, 255});
+  for (FLTW_Face &f : canopy.faces) f.transparency = kCanopyClear;
   FLTW_Node &pods = object(&m.nodes, "pods");
   for (int side = -1; side <= 1; side += 2)
     add_frustum(&pods, at(side * 55, -85, -35, -FORWARD), 15, 11, 85, 10, STEEL);
-  // The fin's top stays a little under the eye's height: looking back the
-  // driver sees over it.
-  const double fin[3][2] = {{0, 0}, {0, 20}, {-30, 20}};
+  const double fin[3][2] = {{0, 0}, {0, 35}, {-30, 35}};
   FLTW_Node &tail = object(&m.nodes, "fin");
   add_plate(&tail, at(0, -90, -24, DD_PI / 2, -DD_PI / 2), fin, 3, 4, WHITE);
   return m;
