@@ -43,6 +43,14 @@ void dd_checker(std::vector<uint8_t> *p) {
     }
 }
 
+// A value in 0 .. 1 that looks random, fixed by a cell and a seed.
+float dd_blot(int x, int y, uint32_t seed) {
+  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return float((h ^ (h >> 16)) & 1023) / 1023.0f;
+}
+uint8_t dd_clamp(float v) { return uint8_t(std::clamp(v, 0.0f, 255.0f)); }
+
 // A red-to-blue ramp across, green up, RGB.
 void dd_ramp(std::vector<uint8_t> *p) {
   for (int y = 0; y < DD_PATTERN_SIZE; y++)
@@ -71,11 +79,6 @@ void DD_smoke_texture(std::vector<uint8_t> *p) {
   // blacking it out. Grey, lighter on the lumps; the smoke's own colour
   // keys tint it.
   const float c = (DD_EFFECT_SIZE - 1) * 0.5f;
-  auto lump = [](int x, int y) {
-    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return float((h ^ (h >> 16)) & 1023) / 1023.0f;
-  };
   for (int y = 0; y < DD_EFFECT_SIZE; y++)
     for (int x = 0; x < DD_EFFECT_SIZE; x++) {
       const float dx = (float(x) - c) / c, dy = (float(y) - c) / c;
@@ -85,7 +88,7 @@ void DD_smoke_texture(std::vector<uint8_t> *p) {
       // coarse grid, so the cloud is blotchy rather than speckled.
       float l = 0.0f;
       for (int j = -1; j <= 1; j++)
-        for (int i = -1; i <= 1; i++) l += lump(x / 4 + i, y / 4 + j);
+        for (int i = -1; i <= 1; i++) l += dd_blot(x / 4 + i, y / 4 + j, 0);
       l /= 9.0f;
       const float a = fall * (0.45f + 0.55f * l) * 0.8f;
       const uint8_t grey = uint8_t(170 + 70 * l);
@@ -128,15 +131,6 @@ void DD_beam_texture(std::vector<uint8_t> *p) {
 // Burning wreckage. The scorch: charred metal, dark and blotchy, with a
 // few glowing embers. The flame: white-yellow at its foot (v = 0) through
 // orange to a dark red tip, in flickering tongues across u. Both RGB.
-namespace {
-float dd_blot(int x, int y, uint32_t seed) {
-  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return float((h ^ (h >> 16)) & 1023) / 1023.0f;
-}
-uint8_t dd_clamp(float v) { return uint8_t(std::clamp(v, 0.0f, 255.0f)); }
-}  // namespace
-
 void DD_scorch_picture(std::vector<uint8_t> *p) {
   p->clear();
   const int n = DD_EFFECT_SIZE;
