@@ -28,7 +28,8 @@ constexpr double PI = 3.14159265358979;
 const Rgb ASPHALT{60, 62, 70}, LAKEBED{40, 50, 60}, LAKE{20, 45, 90}, GLASS{70, 90, 130},
     BRICK{120, 70, 55}, STONE{150, 145, 140}, LAMP{255, 230, 150}, NIGHT{15, 20, 40},
     MOON{240, 240, 220}, RED{200, 30, 30}, BLUE{40, 60, 220}, STEEL{110, 115, 125},
-    GOLD{230, 200, 40}, GREEN{40, 140, 50}, WHITE{235, 235, 235}, NEON{255, 60, 200};
+    GOLD{230, 200, 40}, GREEN{40, 140, 50}, WHITE{235, 235, 235}, NEON{255, 60, 200},
+    COOL_LAMP{205, 225, 255};
 
 // Every point the level places something at a fixed height, and the
 // areas where it puts trees on the ground: no building stands on them.
@@ -257,10 +258,13 @@ FLTW_Model dd_chi() {
   return m;
 }
 
-// The roof lights: a glowing panel on every building's roof.
+// The roof lights: a panel of light tubes in their frames on every
+// building's roof, warm white and cool white by turns (the model is drawn
+// unlit: the face colour tints the tubes' picture).
 FLTW_Model dd_chliteon() {
   FLTW_Model m;
   m.name = "chliteon";
+  const int tubes = ds_texture(&m, DS_LAMP);
   FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "panels");
   for (int c = CITY_C0; c <= CITY_C1; c++)
     for (int r = CITY_R0; r <= CITY_R1; r++) {
@@ -270,7 +274,14 @@ FLTW_Model dd_chliteon() {
       const double cx = (t.x0 + t.x1) / 2, cz = (t.z0 + t.z1) / 2, y = t.h + 2;
       const double q[4][3] = {{cx - 600, y, cz + 600}, {cx + 600, y, cz + 600},
                               {cx + 600, y, cz - 600}, {cx - 600, y, cz - 600}};
-      dd_quad(&o, q, (c + r) % 2 ? LAMP : NEON, -1, false);
+      dd_quad(&o, q, (c + r) % 2 ? LAMP : COOL_LAMP, tubes, false);
+      // The picture once across the panel: two rows of four tubes.
+      static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+      FLTW_Face &f = o.faces.back();
+      for (int k = 0; k < 4; k++) {
+        f.vertices[size_t(k)].uv[0] = uv[k][0];
+        f.vertices[size_t(k)].uv[1] = uv[k][1];
+      }
     }
   return m;
 }

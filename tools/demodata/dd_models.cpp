@@ -230,6 +230,11 @@ void missile(FLTW_Node *n, double length, double radius, Rgb body, Rgb nose) {
   add_box(n, at(0, length * 0.4, 0), radius * 0.12, length * 0.08, radius * 2.5, DARK);
 }
 
+// How clear the racer's canopy is (0 opaque .. 65535 clear): four fifths
+// of what lies behind one of its faces shows through, two thirds where
+// two of them overlap.
+constexpr uint16_t kCanopyClear = 54000;
+
 // The player's hover racer: a textured hull, a wedge nose, a canopy, two
 // side pods and a tail fin. The model's origin is the driver's eye, where
 // the game puts the camera: the whole craft lies below it (down to 50
@@ -248,7 +253,15 @@ FLTW_Model model_racer() {
   add_box(&body, at(0, -40, -30), 40, 50, 12, RED, checker);
   const double nose[4][2] = {{-30, 0}, {30, 0}, {12, 85}, {-12, 85}};
   add_plate(&body, at(0, 10, -40), nose, 4, 15, GUNMETAL);
-  add_box(&object(&m.nodes, "canopy"), at(0, -30, -15), 20, 25, 9, BLUE);
+  // The canopy is tinted glass: it stands just behind and under the
+  // driver's eye (the viewer sits at the model's origin), and looking back
+  // he sees the world through it rather than its roof filling half the
+  // view. Its faces stay where they were: enemy shots and the course's
+  // hazards hit the vehicle by its faces.
+  FLTW_Node &canopy = object(&m.nodes, "canopy");
+  canopy.comment = "#alpha_method method=bf";
+  add_box(&canopy, at(0, -30, -15), 20, 25, 9, Rgb{150, 200, 255});
+  for (FLTW_Face &f : canopy.faces) f.transparency = kCanopyClear;
   FLTW_Node &pods = object(&m.nodes, "pods");
   for (int side = -1; side <= 1; side += 2)
     add_frustum(&pods, at(side * 55, -85, -35, -FORWARD), 15, 11, 85, 10, STEEL);
@@ -392,10 +405,33 @@ FLTW_Model model_missile(const char *name, double length, Rgb nose) {
   missile(&object(&m.nodes, "missile"), length, length / 14, WHITE, nose);
   return m;
 }
+// The bullet is a tracer: two crossed strips along its flight, each
+// carrying the glowing streak, blended so that only the streak shows. Seen
+// from behind, as the shooter sees it leave, the strips stand edge-on and
+// the shot is a thin spark, not a solid block. Texels all but clear are
+// dropped; the streak's soft sides are blended.
 FLTW_Model model_bullet() {
   FLTW_Model m;
   m.name = "bul";
-  add_box(&object(&m.nodes, "bullet"), at(0, 0, 0), 1.5, 8, 1.5, YELLOW);
+  const int tracer = fltw_add_texture(&m, DD_TRACER_TEXTURE);
+  FLTW_Node &o = object(&m.nodes, "bullet");
+  o.comment = "#alpha_method method=af_bf;#alpha_threshold=0.03";
+  const double w = 0.6, l = 8;
+  const double strips[2][4][3] = {{{-w, -l, 0}, {w, -l, 0}, {w, l, 0}, {-w, l, 0}},
+                                  {{0, -l, -w}, {0, -l, w}, {0, l, w}, {0, l, -w}}};
+  static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (const auto &q : strips) {
+    FLTW_Face &f = fltw_add_face(&o, nullptr);
+    fltw_face_color(&f, 255, 255, 255);
+    f.texture = tracer;
+    f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
+    for (int c = 0; c < 4; c++) {
+      FLTW_Vertex &v = fltw_face_vertex(&f, q[c][0], q[c][1], q[c][2]);
+      v.has_uv = true;
+      v.uv[0] = uv[c][0];
+      v.uv[1] = uv[c][1];
+    }
+  }
   return m;
 }
 FLTW_Model model_ball() {
@@ -594,10 +630,33 @@ FLTW_Model model_hud() {
 FLTW_Model model_burn() {
   FLTW_Model m;
   m.name = "burn";
+  const int scorch = fltw_add_texture(&m, DD_SCORCH_TEXTURE);
+  const int flame = fltw_add_texture(&m, DD_FLAME_TEXTURE);
   FLTW_Node &o = object(&m.nodes, "wreck");
-  add_box(&o, at(0, 0, 15), 40, 30, 15, DARK);
-  add_frustum(&o, at(0, 0, 30), 30, 0, 90, 6, ORANGE);
-  add_frustum(&o, at(20, 10, 30), 15, 0, 60, 6, YELLOW);
+  add_box(&o, at(0, 0, 15), 40, 30, 15, Rgb{200, 200, 200}, scorch);
+  // The flames: the picture's foot at each cone's base, once round it.
+  const struct {
+    double x, y, r, length;
+  } flames[2] = {{0, 0, 30, 90}, {20, 10, 15, 60}};
+  for (const auto &c : flames) {
+    const size_t first = o.faces.size();
+    add_frustum(&o, at(c.x, c.y, 30), c.r, 0, c.length, 6, WHITE, flame);
+    for (size_t i = first; i < o.faces.size(); i++) {
+      FLTW_Face &f = o.faces[i];
+      f.light_mode = FLTW_LIGHT_FLAT;  // a flame gives light, it takes none
+      // The face's middle angle, so that no face straddles u's seam.
+      double sx = 0, sy = 0;
+      for (const FLTW_Vertex &v : f.vertices) sx += v.pos[0] - c.x, sy += v.pos[1] - c.y;
+      const double mid = std::atan2(sy, sx);
+      for (FLTW_Vertex &v : f.vertices) {
+        const double d = std::hypot(v.pos[1] - c.y, v.pos[0] - c.x);
+        const double a = d < 1e-6 ? mid : std::atan2(v.pos[1] - c.y, v.pos[0] - c.x);
+        const double turn = a - mid > DD_PI ? a - 2 * DD_PI : a - mid < -DD_PI ? a + 2 * DD_PI : a;
+        v.uv[0] = float(turn / (2 * DD_PI) + 0.5);
+        v.uv[1] = float((v.pos[2] - 30) / c.length);
+      }
+    }
+  }
   return m;
 }
 FLTW_Model model_portal() {
@@ -627,10 +686,32 @@ FLTW_Model model_splash() {
   }
   return m;
 }
+// The player's laser beam. The game scales the beam's length axis (the
+// game's z, the file's -y) by the beam's length in world units, so the
+// model is one unit long; across, the game's scale of 15 makes it 30
+// wide. Like the tracer it is two crossed strips carrying a glow, blended.
 FLTW_Model model_laser() {
   FLTW_Model m;
   m.name = "laserpov";
-  add_box(&object(&m.nodes, "beam"), at(0, -500, 0), 3, 500, 3, RED);
+  const int glow = fltw_add_texture(&m, DD_BEAM_TEXTURE);
+  FLTW_Node &o = object(&m.nodes, "beam");
+  o.comment = "#alpha_method method=af_bf;#alpha_threshold=0.03";
+  const double w = 1, l = 1;
+  const double strips[2][4][3] = {{{-w, 0, 0}, {w, 0, 0}, {w, -l, 0}, {-w, -l, 0}},
+                                  {{0, 0, -w}, {0, 0, w}, {0, -l, w}, {0, -l, -w}}};
+  static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (const auto &q : strips) {
+    FLTW_Face &f = fltw_add_face(&o, nullptr);
+    fltw_face_color(&f, 255, 255, 255);
+    f.texture = glow;
+    f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
+    for (int c = 0; c < 4; c++) {
+      FLTW_Vertex &v = fltw_face_vertex(&f, q[c][0], q[c][1], q[c][2]);
+      v.has_uv = true;
+      v.uv[0] = uv[c][0];
+      v.uv[1] = uv[c][1];
+    }
+  }
   return m;
 }
 
@@ -764,6 +845,16 @@ const char *DD_net_model_file(int index) {
 
 const char *DD_model_file(int index) {
   return index >= 0 && index < DD_model_count() ? kModels[index].file : nullptr;
+}
+
+int DD_model(const char *file, FLTW_Model *out) {
+  if (!file || !out) return -1;
+  for (const ModelFile &f : kModels)
+    if (std::strcmp(f.file, file) == 0) {
+      *out = f.build();
+      return 0;
+    }
+  return -1;
 }
 
 int DD_write_models(const std::string &junk,

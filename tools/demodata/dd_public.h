@@ -59,6 +59,23 @@ int DD_write_sound(const std::string &root,
 constexpr int DD_EFFECT_SIZE = 32;
 void DD_trail_texture(std::vector<uint8_t> *out);
 void DD_smoke_texture(std::vector<uint8_t> *out);
+// The gun's tracer streak (the bullet model's texture, an entry of the
+// common bank junk.t97): DD_EFFECT_SIZE square, RGBA, the streak running
+// top to bottom, the same either way up.
+constexpr const char *DD_TRACER_TEXTURE = "TRACER.rgb";
+void DD_tracer_texture(std::vector<uint8_t> *out);
+// The laser beam's glow (laserpov.flt's texture, in the common bank): a
+// red band with a white core across the picture's width, the same all
+// along its height; DD_EFFECT_SIZE square, RGBA.
+constexpr const char *DD_BEAM_TEXTURE = "BEAM.rgb";
+void DD_beam_texture(std::vector<uint8_t> *out);
+// The burning wreckage's pictures (the BURN model's, entries of the common
+// bank): charred metal with embers, and a flame, its foot at the bottom
+// row; DD_EFFECT_SIZE square, RGB, top row first.
+constexpr const char *DD_SCORCH_TEXTURE = "SCORCH.rgb";
+constexpr const char *DD_FLAME_TEXTURE = "FLAME.rgb";
+void DD_scorch_picture(std::vector<uint8_t> *out);
+void DD_flame_picture(std::vector<uint8_t> *out);
 // The font atlas ALPHABET ("ALPHABET.rgb" in the common bank): an 8 x 8
 // grid of glyph cells, DD_ALPHABET_SIZE square, RGBA, top row first
 // (white, the glyphs' coverage in alpha).
@@ -100,6 +117,10 @@ const char *DD_model_file(int index);  // "tank.flt" ...; null outside the table
 // written beside them.
 int DD_net_model_count();
 const char *DD_net_model_file(int index);
+struct FLTW_Model;
+// The shared model written as `file` ("racep.flt" ...): 0, or -1 (out
+// untouched) for a name outside the table.
+int DD_model(const char *file, FLTW_Model *out);
 int DD_write_models(const std::string &junk,
                     int (*save)(const std::string &path, const std::vector<uint8_t> &bytes));
 

@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,6 +43,14 @@ void dd_checker(std::vector<uint8_t> *p) {
     }
 }
 
+// A value in 0 .. 1 that looks random, fixed by a cell and a seed.
+float dd_blot(int x, int y, uint32_t seed) {
+  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return float((h ^ (h >> 16)) & 1023) / 1023.0f;
+}
+uint8_t dd_clamp(float v) { return uint8_t(std::clamp(v, 0.0f, 255.0f)); }
+
 // A red-to-blue ramp across, green up, RGB.
 void dd_ramp(std::vector<uint8_t> *p) {
   for (int y = 0; y < DD_PATTERN_SIZE; y++)
@@ -62,12 +73,95 @@ void DD_trail_texture(std::vector<uint8_t> *p) {
 
 void DD_smoke_texture(std::vector<uint8_t> *p) {
   p->clear();
-  const int c = DD_EFFECT_SIZE / 2;
+  // A puff is a soft cloud: its cover falls smoothly from the middle to
+  // a clear rim and is broken up by lumps, and even the middle lets some
+  // of the view through, so a puff near the eye dims the view rather than
+  // blacking it out. Grey, lighter on the lumps; the smoke's own colour
+  // keys tint it.
+  const float c = (DD_EFFECT_SIZE - 1) * 0.5f;
   for (int y = 0; y < DD_EFFECT_SIZE; y++)
     for (int x = 0; x < DD_EFFECT_SIZE; x++) {
-      int r2 = (x - c) * (x - c) + (y - c) * (y - c);
-      int a = r2 >= c * c ? 0 : 255 - r2 * 255 / (c * c);
-      p->insert(p->end(), {150, 150, 150, uint8_t(a)});
+      const float dx = (float(x) - c) / c, dy = (float(y) - c) / c;
+      const float r2 = dx * dx + dy * dy;
+      const float fall = r2 >= 1.0f ? 0.0f : (1.0f - r2) * (1.0f - r2);
+      // Lumps: the average of the cell's and its neighbours' values on a
+      // coarse grid, so the cloud is blotchy rather than speckled.
+      float l = 0.0f;
+      for (int j = -1; j <= 1; j++)
+        for (int i = -1; i <= 1; i++) l += dd_blot(x / 4 + i, y / 4 + j, 0);
+      l /= 9.0f;
+      const float a = fall * (0.45f + 0.55f * l) * 0.8f;
+      const uint8_t grey = uint8_t(170 + 70 * l);
+      p->insert(p->end(), {grey, grey, grey, uint8_t(a * 255.0f + 0.5f)});
+    }
+}
+
+// A gun's tracer: a streak along the picture's height, a white-hot core
+// that cools to orange at its sides, fading out along its edges and
+// toward both ends.
+void DD_tracer_texture(std::vector<uint8_t> *p) {
+  p->clear();
+  const float n = float(DD_EFFECT_SIZE - 1);
+  for (int y = 0; y < DD_EFFECT_SIZE; y++)
+    for (int x = 0; x < DD_EFFECT_SIZE; x++) {
+      const float across = std::fabs(float(x) / n - 0.5f) * 2.0f;  // 0 middle, 1 side
+      const float along = float(y) / n;                            // 0 .. 1
+      const float core = std::exp(-across * across * 9.0f);
+      const float ends = std::sqrt(std::max(0.0f, std::sin(3.14159265f * along)));
+      const float a = core * ends;
+      p->insert(p->end(), {255, uint8_t(150 + 105 * core), uint8_t(30 + 200 * core * core),
+                           uint8_t(a * 255.0f + 0.5f)});
+    }
+}
+
+void DD_beam_texture(std::vector<uint8_t> *p) {
+  p->clear();
+  const float n = float(DD_EFFECT_SIZE - 1);
+  for (int y = 0; y < DD_EFFECT_SIZE; y++)
+    for (int x = 0; x < DD_EFFECT_SIZE; x++) {
+      const float across = std::fabs(float(x) / n - 0.5f) * 2.0f;  // 0 middle, 1 side
+      const float core = std::exp(-across * across * 30.0f);
+      const float glow = std::exp(-across * across * 5.0f);
+      const float a = glow * (1.0f - across);
+      p->insert(p->end(), {255, uint8_t(40 + 215 * core), uint8_t(30 + 200 * core),
+                           uint8_t(a * 255.0f + 0.5f)});
+    }
+}
+
+// Burning wreckage. The scorch: charred metal, dark and blotchy, with a
+// few glowing embers. The flame: white-yellow at its foot (v = 0) through
+// orange to a dark red tip, in flickering tongues across u. Both RGB.
+void DD_scorch_picture(std::vector<uint8_t> *p) {
+  p->clear();
+  const int n = DD_EFFECT_SIZE;
+  for (int y = 0; y < n; y++)
+    for (int x = 0; x < n; x++) {
+      float b = 0.0f;
+      for (int j = -1; j <= 1; j++)
+        for (int i = -1; i <= 1; i++) b += dd_blot((x + n) / 4 + i, (y + n) / 4 + j, 1);
+      b /= 9.0f;
+      const float grain = dd_blot(x, y, 2);
+      const float v = 25.0f + 55.0f * b + 20.0f * grain;
+      if (grain > 0.96f) {  // an ember
+        p->insert(p->end(), {255, dd_clamp(110 + 100 * b), 20});
+        continue;
+      }
+      p->insert(p->end(), {dd_clamp(v * 1.1f), dd_clamp(v * 0.95f), dd_clamp(v * 0.8f)});
+    }
+}
+
+void DD_flame_picture(std::vector<uint8_t> *p) {
+  p->clear();
+  const int n = DD_EFFECT_SIZE;
+  for (int y = 0; y < n; y++)
+    for (int x = 0; x < n; x++) {
+      // Rows are written top first: v is the height above the foot.
+      const float v = float(n - 1 - y) / float(n - 1);
+      const float tongue = 0.5f + 0.5f * std::sin(6.2831853f * float(x) / float(n) * 3.0f +
+                                                  2.0f * dd_blot(x / 4, 0, 3));
+      const float heat = std::clamp(1.0f - v * (1.3f - 0.5f * tongue), 0.0f, 1.0f);
+      p->insert(p->end(), {dd_clamp(120 + 135 * std::min(1.0f, heat * 1.6f)),
+                           dd_clamp(20 + 230 * heat * heat), dd_clamp(180 * heat * heat * heat)});
     }
 }
 
@@ -96,8 +190,19 @@ void DD_pack_565(const std::vector<uint8_t> &rgb, std::vector<uint8_t> *texels) 
 }
 
 void DD_common_bank(std::vector<uint8_t> *out) {
-  std::vector<uint8_t> checker, ramp, camo, texels, font, font_rows;
+  std::vector<uint8_t> checker, ramp, camo, texels, font, font_rows, tracer, scorch, flame, beam;
   dd_checker(&checker);
+  DD_tracer_texture(&tracer);  // symmetric top to bottom: no row turn needed
+  DD_scorch_picture(&scorch);  // no up or down either
+  DD_beam_texture(&beam);
+  DD_flame_picture(&flame);
+  // The flame's foot is its picture's bottom row: the bank keeps the rows
+  // bottom first, so the foot lands at t = 0.
+  std::vector<uint8_t> flame_rows;
+  const size_t flame_row = size_t(DD_EFFECT_SIZE) * 3;
+  for (int y = DD_EFFECT_SIZE - 1; y >= 0; y--)
+    flame_rows.insert(flame_rows.end(), flame.begin() + long(size_t(y) * flame_row),
+                      flame.begin() + long(size_t(y + 1) * flame_row));
   // The bank keeps a plain image bottom row first, as textures hold it, so
   // the atlas's top row lands at t = 1 where the text writer looks for it.
   DD_alphabet_texture(&font);
@@ -108,7 +213,7 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   dd_ramp(&ramp);
   DD_camo_picture(&camo);
   DD_pack_565(camo, &texels);
-  GD_T97Entry entries[5] = {};
+  GD_T97Entry entries[9] = {};
   entries[0].name = "checker.rgb";
   entries[0].width = entries[0].height = DD_PATTERN_SIZE;
   entries[0].bpp = 4;
@@ -140,7 +245,27 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   for (int i = 0; i < 6; i++) entries[4].info_words[i] = fsm_words[i];
   entries[4].texels = fsm.data();
   entries[4].texel_bytes = fsm.size();
-  GD_write_t97(entries, 5, out);  // the names fit: it cannot fail
+  entries[5].name = DD_TRACER_TEXTURE;
+  entries[5].width = entries[5].height = DD_EFFECT_SIZE;
+  entries[5].bpp = 4;
+  entries[5].pixels = tracer.data();
+  entries[5].pixel_bytes = tracer.size();
+  entries[6].name = DD_SCORCH_TEXTURE;
+  entries[6].width = entries[6].height = DD_EFFECT_SIZE;
+  entries[6].bpp = 3;
+  entries[6].pixels = scorch.data();
+  entries[6].pixel_bytes = scorch.size();
+  entries[7].name = DD_FLAME_TEXTURE;
+  entries[7].width = entries[7].height = DD_EFFECT_SIZE;
+  entries[7].bpp = 3;
+  entries[7].pixels = flame_rows.data();
+  entries[7].pixel_bytes = flame_rows.size();
+  entries[8].name = DD_BEAM_TEXTURE;
+  entries[8].width = entries[8].height = DD_EFFECT_SIZE;
+  entries[8].bpp = 4;
+  entries[8].pixels = beam.data();
+  entries[8].pixel_bytes = beam.size();
+  GD_write_t97(entries, 9, out);  // the names fit: it cannot fail
 }
 
 int DD_write_tree(const char *dir) {

@@ -166,7 +166,8 @@ TEST_F(DemoModels, CommonLoadImportsEveryModelWithItsParts) {
   // materials, which stay the common ones until the toolkit shuts down (and
   // the leak checker sees that shutdown).
   std::set<std::string> after = Held();
-  const std::set<std::string> common = {"txr checker", "txr ramp", "txr camo", "txr FSM000"};
+  const std::set<std::string> common = {"txr checker", "txr ramp",   "txr camo",  "txr FSM000",
+                                        "txr TRACER",  "txr SCORCH", "txr FLAME", "txr BEAM"};
   for (const std::string &name : after)
     EXPECT_TRUE(before.count(name) || common.count(name)) << name << " remains";
   game_test::StopToolkit();

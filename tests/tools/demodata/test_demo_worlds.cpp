@@ -120,6 +120,89 @@ TEST(DemoWorlds, EveryTextureAModelNamesIsInItsLevelsBank) {
   }
 }
 
+// The same for the shared models of junk/ (the weapons' shots, the player's
+// vehicle, the big explosion) against the common bank, and for the worlds
+// of Chicago, Canyon and Tunnel against their own bank and the common one
+// (which the game loads first and keeps): a shot or a roof whose texture
+// name resolves nowhere draws as a flat square.
+TEST(DemoWorlds, EveryTextureTheSharedModelsAndTheCitiesNameIsWritten) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  Files = &files;
+  ASSERT_EQ(DD_write_models("j", Keep), 0);
+  ASSERT_EQ(DD_write_fsm("j", Keep), 0);
+  ASSERT_EQ(DD_write_chicago("r", Keep), 0);
+  ASSERT_EQ(DD_write_canyon("r", Keep), 0);
+  ASSERT_EQ(DD_write_tunnel("r", Keep), 0);
+  Files = nullptr;
+  std::vector<uint8_t> common_bank;
+  DD_common_bank(&common_bank);
+  std::set<std::string> common;
+  for (const BankEntry &e : BankEntries(common_bank)) common.insert(e.name);
+  for (const char *name : {"TRACER", "SCORCH", "FLAME", "BEAM"}) EXPECT_TRUE(common.count(name)) << name;
+  const struct {
+    const char *dir, *bank;
+    int at_least;
+  } sets[] = {{"j/", nullptr, 3}, {"r/chicago/", "chicago.t97", 6}, {"r/canyon/", "canyon.t97", 4},
+              {"r/tunnel/", "tunnel.t97", 4}};
+  for (const auto &set : sets) {
+    std::set<std::string> held = common;
+    if (set.bank) {
+      const std::string bank_path = std::string(set.dir) + set.bank;
+      ASSERT_TRUE(files.count(bank_path)) << bank_path;
+      for (const BankEntry &e : BankEntries(files.at(bank_path))) held.insert(e.name);
+    }
+    int named = 0;
+    for (const auto &[path, bytes] : files) {
+      if (path.rfind(set.dir, 0) != 0 || path.size() < 4 || path.substr(path.size() - 4) != ".flt")
+        continue;
+      for (const std::string &t : FltTextures(bytes)) {
+        named++;
+        EXPECT_TRUE(held.count(t)) << path << " names " << t << ", held by no bank it can use";
+      }
+    }
+    EXPECT_GE(named, set.at_least) << set.dir;
+  }
+  // The bullet, the burning wreckage and Chicago's roof lights are among
+  // them.
+  ASSERT_TRUE(files.count("j/bul.flt"));
+  EXPECT_TRUE(FltTextures(files.at("j/bul.flt")).count("TRACER"));
+  ASSERT_TRUE(files.count("j/laserpov.flt"));
+  EXPECT_TRUE(FltTextures(files.at("j/laserpov.flt")).count("BEAM"));
+  ASSERT_TRUE(files.count("j/burn.flt"));
+  EXPECT_EQ(FltTextures(files.at("j/burn.flt")), (std::set<std::string>{"FLAME", "SCORCH"}));
+  ASSERT_TRUE(files.count("r/chicago/chliteon.flt"));
+  EXPECT_EQ(FltTextures(files.at("r/chicago/chliteon.flt")).size(), 1u);
+}
+
+// The smoke puff is a translucent cloud, clear at its rim: a puff that
+// drifts over the eye dims the view but never hides it. The tracer is a
+// streak: clear at its sides and its ends, bright along its middle.
+TEST(DemoWorlds, SmokeAndTracerAreSoftShapes) {
+  const int n = DD_EFFECT_SIZE;
+  auto alpha = [n](const std::vector<uint8_t> &p, int x, int y) { return int(p[size_t((y * n + x) * 4 + 3)]); };
+  std::vector<uint8_t> smoke, tracer;
+  DD_smoke_texture(&smoke);
+  DD_tracer_texture(&tracer);
+  ASSERT_EQ(smoke.size(), size_t(n * n * 4));
+  ASSERT_EQ(tracer.size(), size_t(n * n * 4));
+  int most = 0;
+  for (int y = 0; y < n; y++)
+    for (int x = 0; x < n; x++) most = std::max(most, alpha(smoke, x, y));
+  EXPECT_LE(most, 220);  // some of the view always shows through
+  EXPECT_GE(alpha(smoke, n / 2, n / 2), 60);  // but a puff is seen
+  for (int c : {0, n - 1}) {
+    EXPECT_EQ(alpha(smoke, c, c), 0);
+    EXPECT_EQ(alpha(smoke, c, n - 1 - c), 0);
+  }
+  for (int y : {n / 4, n / 2, 3 * n / 4}) {
+    EXPECT_LE(alpha(tracer, 0, y), 5) << y;
+    EXPECT_LE(alpha(tracer, n - 1, y), 5) << y;
+  }
+  EXPECT_GE(alpha(tracer, n / 2, n / 2), 200);
+  EXPECT_LE(alpha(tracer, n / 2, 0), 5);
+  EXPECT_LE(alpha(tracer, n / 2, n - 1), 5);
+}
+
 // The plain pictures of the banks (".rgb" entries: width, height and bytes
 // per pixel at 14, the pixels at 20) are patterns, not one colour.
 TEST(DemoWorlds, BankPicturesAreNotFlat) {
@@ -352,3 +435,81 @@ TEST(DemoWorlds, PrairieFarViewIsDrawingOnlyAndPale) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The player's vehicle seen from the driver's seat, which is the model's
+// origin: looking back (along -y, toward the model's rear; the file's z is
+// up), the band just under the horizon shows the world behind through the
+// canopy's glass, not a roof of the vehicle; above it only the tail fin
+// stands, straight behind; further down the driver sees his vehicle's deck.
+// (The faces themselves stay as they were: shots and hazards hit the
+// vehicle by them, and the level runs follow from those hits.)
+// ---------------------------------------------------------------------------
+
+TEST(DemoWorlds, LookingBackTheDriverSeesThroughHisCanopy) {
+  FLTW_Model racer;
+  ASSERT_EQ(DD_model("racep.flt", &racer), 0);
+  EXPECT_EQ(DD_model("nothing.flt", &racer), -1);
+  std::vector<std::array<V3, 3>> opaque, all;
+  int glass = 0;
+  for (const FLTW_Node &n : racer.nodes) {
+    FLTW_Node faces = n;
+    faces.faces.clear();
+    for (const FLTW_Face &f : n.faces) {
+      if (f.transparency >= 32768) glass++;
+      else faces.faces.push_back(f);
+    }
+    Triangles(faces, &opaque);
+    Triangles(n, &all);
+  }
+  EXPECT_GE(glass, 6);  // the canopy's six sides
+  const double deg = 3.14159265358979 / 180;
+  // Whether a ray from the eye at an elevation and an angle from straight
+  // back meets one of the triangles.
+  auto meets = [&](const std::vector<std::array<V3, 3>> &tris, double elevation, double aside) {
+    const V3 d{std::sin(aside * deg) * std::cos(elevation * deg),
+               -std::cos(aside * deg) * std::cos(elevation * deg), std::sin(elevation * deg)};
+    for (const auto &t : tris)
+      if (RayMeets(V3{0, 0, 0}, d, t)) return true;
+    return false;
+  };
+  int band = 0, blocked = 0, glazed = 0;
+  for (int aside = -35; aside <= 35; aside++) {
+    for (int e = -2; e <= 27; e++)
+      if (std::abs(aside) > 3) {  // the fin stands straight behind
+        EXPECT_FALSE(meets(opaque, e, aside)) << "elevation " << e << ", " << aside << " aside";
+      }
+    for (int e = -10; e < -2; e++, band++) {
+      blocked += meets(opaque, e, aside);
+      glazed += meets(all, e, aside) && !meets(opaque, e, aside);
+    }
+  }
+  EXPECT_LT(blocked * 10, band) << blocked << " of " << band << " rays just under the horizon";
+  EXPECT_GT(glazed * 4, band) << "the canopy lies in that band";
+  EXPECT_TRUE(meets(opaque, -20, 0));  // the deck behind the seat
+}
+
+// The game stretches the laser beam's model along its length axis (the
+// game's z, the file's -y) by the beam's length in world units and across
+// by 15: the model is one unit long from its muzzle end, and thin. A model
+// a thousand units long drew the beam a thousand times its reach, and it
+// never showed.
+TEST(DemoWorlds, TheLaserBeamIsOneUnitLong) {
+  FLTW_Model beam;
+  ASSERT_EQ(DD_model("laserpov.flt", &beam), 0);
+  double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
+  int vertices = 0;
+  for (const FLTW_Node &n : beam.nodes)
+    for (const FLTW_Face &f : n.faces)
+      for (const FLTW_Vertex &v : f.vertices) {
+        vertices++;
+        for (int a = 0; a < 3; a++) lo[a] = std::min(lo[a], v.pos[a]), hi[a] = std::max(hi[a], v.pos[a]);
+      }
+  ASSERT_GT(vertices, 0);
+  EXPECT_DOUBLE_EQ(lo[1], -1.0);
+  EXPECT_DOUBLE_EQ(hi[1], 0.0);
+  for (int a : {0, 2}) {
+    EXPECT_LE(hi[a], 1.0) << a;
+    EXPECT_GE(lo[a], -1.0) << a;
+  }
+}

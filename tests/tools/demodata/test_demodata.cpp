@@ -102,10 +102,11 @@ TEST(DemoTree, GameReadsTheLanguageAndTheBank) {
                       },
                       &seen);
   fclose(f);
-  EXPECT_EQ(n, 5);
-  EXPECT_EQ(seen.names,
-            (std::vector<std::string>{"checker", "ramp", "camo", "ALPHABET", "FSM000"}));
-  EXPECT_EQ(seen.sizes, (std::vector<int>{64 * 64, 64 * 64, 32 * 32, 128 * 128, 32 * 32}));
+  EXPECT_EQ(n, 9);
+  EXPECT_EQ(seen.names, (std::vector<std::string>{"checker", "ramp", "camo", "ALPHABET", "FSM000",
+                                                  "TRACER", "SCORCH", "FLAME", "BEAM"}));
+  EXPECT_EQ(seen.sizes, (std::vector<int>{64 * 64, 64 * 64, 32 * 32, 128 * 128, 32 * 32, 32 * 32,
+                                          32 * 32, 32 * 32, 32 * 32}));
 }
 
 TEST(DemoTree, UnwritablePlaceIsReported) {
