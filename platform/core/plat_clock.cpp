@@ -116,6 +116,21 @@ void PLAT_clock_frame_shown() {
   if (clk.fake && clk.frame_step) clk.fake_ticks += clk.frame_step;
 }
 
+void PLAT_clock_time_of_day(int *hour, int *minute) {
+  clock_read_environment();
+  if (clk.fake) {
+    const uint64_t s = clk.fake_ticks.load() / PLAT_CLOCK_FREQUENCY;
+    *hour = int(s / 3600 % 24);
+    *minute = int(s / 60 % 60);
+    return;
+  }
+  const time_t now = time(nullptr);
+  tm local{};
+  if (!localtime_r(&now, &local)) local = tm{};
+  *hour = local.tm_hour;
+  *minute = local.tm_min;
+}
+
 void PLAT_clock_use_fake(uint64_t start_ticks) {
   env_read = true;
   clock_reset();

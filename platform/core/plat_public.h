@@ -30,6 +30,12 @@ void PLAT_clock_sleep_ms(uint32_t ms);
 // A frame was shown: the frame clock (KROVANE_FRAME_CLOCK) moves on a step.
 void PLAT_clock_frame_shown();
 
+// The time of day, for what shows the hour to the player. On the real clock
+// the machine's local time; on a fake clock (a test's, or the frame clock)
+// midnight plus the clock's seconds, so that a run on it shows the same time
+// at the same frame whenever and wherever it runs.
+void PLAT_clock_time_of_day(int *hour, int *minute);
+
 // Test hooks.
 void PLAT_clock_use_fake(uint64_t start_ticks);
 void PLAT_clock_use_real();

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "chicago_local.h"
 #include "fe_fx_screen.h"
@@ -22,6 +21,7 @@
 #include "game_public.h"
 #include "game_start_public.h"
 #include "lvl_public.h"
+#include "plat_public.h"
 #include "svc_public.h"
 
 ChicagoPartRoutine ChicagoParts[CHICAGO_PART_SLOTS];
@@ -267,11 +267,10 @@ void ClockHands(int hour, int minute, float *minute_angle, float *hour_angle) {
 }
 
 int ClockRoutine(RX_OBI *clock) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  int hour = 0, minute = 0;
+  PLAT_clock_time_of_day(&hour, &minute);
   float m = 0, h = 0;
-  ClockHands(local.tm_hour, local.tm_min, &m, &h);
+  ClockHands(hour, minute, &m, &h);
   if (RX_OBI *min = child_of(clock, ".../min")) RX_obi_set_rotation_x(min, m);
   if (RX_OBI *hour = child_of(clock, ".../hour")) RX_obi_set_rotation_x(hour, h);
   return 0;

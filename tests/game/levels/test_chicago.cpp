@@ -39,6 +39,7 @@
 #include "levels/prairie/prairie_public.h"
 #include "lvl_public.h"
 #include "net_public.h"
+#include "plat_public.h"
 #include "svc_public.h"
 #include "units/unit_heli.h"
 #include "units/unit_public.h"
@@ -832,6 +833,38 @@ TEST_F(ChicagoCity, NetworkInitPlacesItsVariantOnTheStreets) {
 
 // The tower's ".../uplight" takes the first local light after the
 // viewer's: on, at the lamp on the roof, shining up, until the level resets.
+// The street clock's hands tell the time of day of the platform clock: on
+// the frame clock a run shows the same hands at the same frame whenever it
+// runs, rather than the machine's wall clock of the moment.
+TEST_F(ChicagoCity, StreetClockTellsThePlatformClocksTimeOfDay) {
+  Load();
+  const float at[3] = {-11700, 380, 17500}, turn[3] = {0, 0, 0};
+  RX_OBI *clock = PlaceClock(at, turn);
+  ASSERT_NE(clock, nullptr);
+  RX_OBI *min = nullptr, *hour = nullptr;
+  ASSERT_EQ(RX_obi_find_child(clock, ".../min", &min), 0);
+  ASSERT_EQ(RX_obi_find_child(clock, ".../hour", &hour), 0);
+  ASSERT_NE(min, nullptr);
+  ASSERT_NE(hour, nullptr);
+  struct Case {
+    int hour, minute, second;
+  } cases[] = {{15, 30, 59}, {0, 0, 0}, {23, 59, 1}, {6, 15, 30}};
+  for (const Case &c : cases) {
+    const unsigned long long seconds = c.hour * 3600ull + c.minute * 60ull + c.second;
+    krv_test::FakeClock fake(seconds * PLAT_CLOCK_FREQUENCY);
+    // The clock's routine runs from its own per-frame callback.
+    RX_obi_set_rotation_x(min, 7.0f);
+    RX_obi_set_rotation_x(hour, 7.0f);
+    EXPECT_EQ(ChicagoPartsCallback(clock, nullptr), 0);
+    float want_m = 0, want_h = 0, m = 0, h = 0;
+    ClockHands(c.hour, c.minute, &want_m, &want_h);
+    RX_obi_inq_rotation_x(min, &m);
+    RX_obi_inq_rotation_x(hour, &h);
+    EXPECT_FLOAT_EQ(m, want_m) << c.hour << ":" << c.minute;
+    EXPECT_FLOAT_EQ(h, want_h) << c.hour << ":" << c.minute;
+  }
+}
+
 TEST_F(ChicagoCity, UplightLightsTheTowerRoof) {
   RXI_lsr_init();
   RX_Lsr *made[3] = {};

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <sched.h>
+#include <time.h>
 #include <filesystem>
 
 #include "krv_testing.h"
@@ -82,6 +83,50 @@ TEST(PlatClock, FrameClockMovesByFramesAndWaitsOnly) {
   PLAT_frame_shown();
   EXPECT_GE(PLAT_clock_ticks(), t0);  // the real clock again
   PLAT_frame_reset();
+}
+
+// The time of day on a fake clock is midnight plus the clock's seconds, so a
+// run on the frame clock shows the same hour at the same frame whenever it
+// runs; on the real clock it is the machine's local time.
+TEST(PlatClock, TimeOfDayFollowsAFakeClock) {
+  const uint64_t s = PLAT_CLOCK_FREQUENCY;
+  struct Case {
+    uint64_t ticks;
+    int hour, minute;
+  } cases[] = {{0, 0, 0},
+               {59 * s + s - 1, 0, 0},
+               {60 * s, 0, 1},
+               {(15 * 3600 + 30 * 60 + 59) * s, 15, 30},
+               {(23 * 3600 + 59 * 60) * s, 23, 59},
+               {24 * 3600 * s, 0, 0},
+               {(3 * 24 * 3600 + 7 * 3600 + 5 * 60) * s, 7, 5}};
+  for (const Case &c : cases) {
+    krv_test::FakeClock fake(c.ticks);
+    int hour = -1, minute = -1;
+    PLAT_clock_time_of_day(&hour, &minute);
+    EXPECT_EQ(hour, c.hour) << c.ticks;
+    EXPECT_EQ(minute, c.minute) << c.ticks;
+  }
+  // The frame clock is a fake clock too: frames move the time it tells.
+  PLAT_clock_use_real();
+  ASSERT_EQ(PLAT_env_set("KROVANE_FRAME_CLOCK", "500"), 0);
+  PLAT_clock_read_environment();
+  PLAT_env_set("KROVANE_FRAME_CLOCK", nullptr);
+  ASSERT_TRUE(PLAT_clock_is_fake());
+  PLAT_clock_set(0);
+  for (int i = 0; i < 2 * 120; i++) PLAT_clock_frame_shown();
+  int hour = -1, minute = -1;
+  PLAT_clock_time_of_day(&hour, &minute);
+  EXPECT_EQ(hour, 0);
+  EXPECT_EQ(minute, 2);
+  // The real clock tells the machine's local time.
+  PLAT_clock_use_real();
+  const time_t now = time(nullptr);
+  tm local{};
+  ASSERT_NE(localtime_r(&now, &local), nullptr);
+  PLAT_clock_time_of_day(&hour, &minute);
+  const int told = hour * 60 + minute, before = local.tm_hour * 60 + local.tm_min;
+  EXPECT_TRUE(told == before || told == (before + 1) % (24 * 60)) << hour << ":" << minute;
 }
 
 TEST(PlatRand, KnownSequenceAndRange) {
