@@ -405,6 +405,28 @@ FLTW_Model model_missile(const char *name, double length, Rgb nose) {
   missile(&object(&m.nodes, "missile"), length, length / 14, WHITE, nose);
   return m;
 }
+// Two crossed strips, half width w, along the file's y from y0 to y1, each
+// carrying the whole of the texture and blended, two-sided: a streak of
+// light that shows from every side but along it.
+void crossed_strips(FLTW_Node *o, int texture, double w, double y0, double y1) {
+  o->comment = "#alpha_method method=af_bf;#alpha_threshold=0.03";
+  const double strips[2][4][3] = {{{-w, y0, 0}, {w, y0, 0}, {w, y1, 0}, {-w, y1, 0}},
+                                  {{0, y0, -w}, {0, y0, w}, {0, y1, w}, {0, y1, -w}}};
+  static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (const auto &q : strips) {
+    FLTW_Face &f = fltw_add_face(o, nullptr);
+    fltw_face_color(&f, 255, 255, 255);
+    f.texture = texture;
+    f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
+    for (int c = 0; c < 4; c++) {
+      FLTW_Vertex &v = fltw_face_vertex(&f, q[c][0], q[c][1], q[c][2]);
+      v.has_uv = true;
+      v.uv[0] = uv[c][0];
+      v.uv[1] = uv[c][1];
+    }
+  }
+}
+
 // The bullet is a tracer: two crossed strips along its flight, each
 // carrying the glowing streak, blended so that only the streak shows. Seen
 // from behind, as the shooter sees it leave, the strips stand edge-on and
@@ -414,24 +436,7 @@ FLTW_Model model_bullet() {
   FLTW_Model m;
   m.name = "bul";
   const int tracer = fltw_add_texture(&m, DD_TRACER_TEXTURE);
-  FLTW_Node &o = object(&m.nodes, "bullet");
-  o.comment = "#alpha_method method=af_bf;#alpha_threshold=0.03";
-  const double w = 0.6, l = 8;
-  const double strips[2][4][3] = {{{-w, -l, 0}, {w, -l, 0}, {w, l, 0}, {-w, l, 0}},
-                                  {{0, -l, -w}, {0, -l, w}, {0, l, w}, {0, l, -w}}};
-  static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  for (const auto &q : strips) {
-    FLTW_Face &f = fltw_add_face(&o, nullptr);
-    fltw_face_color(&f, 255, 255, 255);
-    f.texture = tracer;
-    f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
-    for (int c = 0; c < 4; c++) {
-      FLTW_Vertex &v = fltw_face_vertex(&f, q[c][0], q[c][1], q[c][2]);
-      v.has_uv = true;
-      v.uv[0] = uv[c][0];
-      v.uv[1] = uv[c][1];
-    }
-  }
+  crossed_strips(&object(&m.nodes, "bullet"), tracer, 0.6, -8, 8);
   return m;
 }
 FLTW_Model model_ball() {
@@ -694,24 +699,7 @@ FLTW_Model model_laser() {
   FLTW_Model m;
   m.name = "laserpov";
   const int glow = fltw_add_texture(&m, DD_BEAM_TEXTURE);
-  FLTW_Node &o = object(&m.nodes, "beam");
-  o.comment = "#alpha_method method=af_bf;#alpha_threshold=0.03";
-  const double w = 1, l = 1;
-  const double strips[2][4][3] = {{{-w, 0, 0}, {w, 0, 0}, {w, -l, 0}, {-w, -l, 0}},
-                                  {{0, 0, -w}, {0, 0, w}, {0, -l, w}, {0, -l, -w}}};
-  static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  for (const auto &q : strips) {
-    FLTW_Face &f = fltw_add_face(&o, nullptr);
-    fltw_face_color(&f, 255, 255, 255);
-    f.texture = glow;
-    f.draw_type = FLTW_DRAW_SOLID_TWO_SIDED;
-    for (int c = 0; c < 4; c++) {
-      FLTW_Vertex &v = fltw_face_vertex(&f, q[c][0], q[c][1], q[c][2]);
-      v.has_uv = true;
-      v.uv[0] = uv[c][0];
-      v.uv[1] = uv[c][1];
-    }
-  }
+  crossed_strips(&object(&m.nodes, "beam"), glow, 1, 0, -1);
   return m;
 }
 

@@ -214,16 +214,17 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   DD_camo_picture(&camo);
   DD_pack_565(camo, &texels);
   GD_T97Entry entries[9] = {};
-  entries[0].name = "checker.rgb";
-  entries[0].width = entries[0].height = DD_PATTERN_SIZE;
-  entries[0].bpp = 4;
-  entries[0].pixels = checker.data();
-  entries[0].pixel_bytes = checker.size();
-  entries[1].name = "ramp.rgb";
-  entries[1].width = entries[1].height = DD_PATTERN_SIZE;
-  entries[1].bpp = 3;
-  entries[1].pixels = ramp.data();
-  entries[1].pixel_bytes = ramp.size();
+  // A plain image entry: size x size pixels of bpp bytes.
+  const auto image = [](GD_T97Entry *e, const char *name, int size, int bpp,
+                        const std::vector<uint8_t> &pixels) {
+    e->name = name;
+    e->width = e->height = size;
+    e->bpp = bpp;
+    e->pixels = pixels.data();
+    e->pixel_bytes = pixels.size();
+  };
+  image(&entries[0], "checker.rgb", DD_PATTERN_SIZE, 4, checker);
+  image(&entries[1], "ramp.rgb", DD_PATTERN_SIZE, 3, ramp);
   // A converted entry: one 32 x 32 level of 5-6-5 texels.
   entries[2].name = "camo.3df";
   const int32_t words[6] = {DD_CAMO_SIZE, DD_CAMO_SIZE, DD_CAMO_LOD, DD_CAMO_LOD,
@@ -231,11 +232,7 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   for (int i = 0; i < 6; i++) entries[2].info_words[i] = words[i];
   entries[2].texels = texels.data();
   entries[2].texel_bytes = texels.size();
-  entries[3].name = "ALPHABET.rgb";
-  entries[3].width = entries[3].height = DD_ALPHABET_SIZE;
-  entries[3].bpp = 4;
-  entries[3].pixels = font_rows.data();
-  entries[3].pixel_bytes = font_rows.size();
+  image(&entries[3], "ALPHABET.rgb", DD_ALPHABET_SIZE, 4, font_rows);
   // The big explosion's texture, holding its animation's first frame.
   std::vector<uint8_t> fsm;
   DD_fsm_frame(0, &fsm);
@@ -245,26 +242,10 @@ void DD_common_bank(std::vector<uint8_t> *out) {
   for (int i = 0; i < 6; i++) entries[4].info_words[i] = fsm_words[i];
   entries[4].texels = fsm.data();
   entries[4].texel_bytes = fsm.size();
-  entries[5].name = DD_TRACER_TEXTURE;
-  entries[5].width = entries[5].height = DD_EFFECT_SIZE;
-  entries[5].bpp = 4;
-  entries[5].pixels = tracer.data();
-  entries[5].pixel_bytes = tracer.size();
-  entries[6].name = DD_SCORCH_TEXTURE;
-  entries[6].width = entries[6].height = DD_EFFECT_SIZE;
-  entries[6].bpp = 3;
-  entries[6].pixels = scorch.data();
-  entries[6].pixel_bytes = scorch.size();
-  entries[7].name = DD_FLAME_TEXTURE;
-  entries[7].width = entries[7].height = DD_EFFECT_SIZE;
-  entries[7].bpp = 3;
-  entries[7].pixels = flame_rows.data();
-  entries[7].pixel_bytes = flame_rows.size();
-  entries[8].name = DD_BEAM_TEXTURE;
-  entries[8].width = entries[8].height = DD_EFFECT_SIZE;
-  entries[8].bpp = 4;
-  entries[8].pixels = beam.data();
-  entries[8].pixel_bytes = beam.size();
+  image(&entries[5], DD_TRACER_TEXTURE, DD_EFFECT_SIZE, 4, tracer);
+  image(&entries[6], DD_SCORCH_TEXTURE, DD_EFFECT_SIZE, 3, scorch);
+  image(&entries[7], DD_FLAME_TEXTURE, DD_EFFECT_SIZE, 3, flame_rows);
+  image(&entries[8], DD_BEAM_TEXTURE, DD_EFFECT_SIZE, 4, beam);
   GD_write_t97(entries, 9, out);  // the names fit: it cannot fail
 }
 

@@ -236,6 +236,12 @@ Sound ReadWave(const std::string &path) {
   return s;
 }
 
+// The samples at full scale, either way.
+size_t FullScaleSamples(const Sound &s) {
+  return size_t(std::count_if(s.samples.begin(), s.samples.end(),
+                              [](int16_t v) { return v >= 32767 || v <= -32767; }));
+}
+
 // The demo CD's tracks are arpeggios of four notes over a chord of their own
 // (110 Hz raised by 5n semitones, octaves folded) and the chords a fourth
 // and a fifth above it: the share of a stretch of sound (the left channel)
@@ -406,9 +412,7 @@ TEST_P(LevelRuns, ShowsTheLevelAndEndsThroughTheQuitQuestion) {
   const Sound sound = ReadWave(out + "/sound.wav");
   ASSERT_GT(sound.rate, 0);
   ASSERT_GT(sound.channels, 0);
-  size_t clipped = 0;
-  for (int16_t v : sound.samples) clipped += (v >= 32767 || v <= -32767) ? 1 : 0;
-  EXPECT_EQ(clipped, 0u);
+  EXPECT_EQ(FullScaleSamples(sound), 0u);
   if (run.music) {
     // Eighth seconds, most of them inside one note wherever the notes fall
     // against the windows (a quarter second straddles every other change of
@@ -465,9 +469,7 @@ TEST(MenuSession, TwoMinutesInTheMenusKeepTheirMusicAtTheLoudestSettings) {
   const Sound sound = ReadWave(out + "/sound.wav");
   ASSERT_GT(sound.rate, 0);
   ASSERT_GT(sound.channels, 0);
-  size_t clipped = 0;
-  for (int16_t v : sound.samples) clipped += (v >= 32767 || v <= -32767) ? 1 : 0;
-  EXPECT_EQ(clipped, 0u);
+  EXPECT_EQ(FullScaleSamples(sound), 0u);
   // From the menu's first note, 120 s in eighth seconds.
   const size_t window = size_t(sound.rate) / 8, length = sound.samples.size() / sound.channels;
   size_t first = 0;
