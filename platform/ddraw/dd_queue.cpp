@@ -35,10 +35,12 @@ constexpr uint64_t DD_NOT_USED = UINT64_MAX;
 
 int dd_threads_override = -1;  // -1: as the environment says
 
-// The devices made and not yet released, whether or not they have threads.
+// The devices made and not yet released, whether or not they have threads
+// (kept for the life of the process: a device may be released from another
+// object's destructor at exit).
 std::vector<IDirect3DDevice2 *> &dd_devices() {
-  static std::vector<IDirect3DDevice2 *> devices;
-  return devices;
+  static auto *devices = new std::vector<IDirect3DDevice2 *>;
+  return *devices;
 }
 
 }  // namespace
@@ -57,8 +59,8 @@ struct DD_Queue {
 namespace {
 
 std::vector<DD_Queue *> &dd_queues() {
-  static std::vector<DD_Queue *> queues;
-  return queues;
+  static auto *queues = new std::vector<DD_Queue *>;
+  return *queues;
 }
 
 void dd_queue_run(void *context, const GLD_rows &rows, uint64_t index) {

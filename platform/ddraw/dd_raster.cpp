@@ -15,6 +15,8 @@
 // its own (glide_sample.h), triangles are walked span by span with the
 // attributes stepped along the row, and the span loop is specialised for
 // the combination of depth test, texture, fog, blending and alpha test.
+// With drawing threads (dd_queue.h) a draw call is set up here, on the
+// caller's thread, and each thread shades only its bands of rows.
 
 #include <algorithm>
 #include <cmath>
