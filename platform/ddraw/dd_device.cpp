@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dd_local.h"
+#include "dd_queue.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ DWORD dev_release(IDirect3DDevice2 *d) {
   DD_call("Device.Release");
   int n = --d->hdr.refs;
   if (n > 0) return DWORD(n);
+  DD_queue_detach(d);  // what it queued is drawn first
   if (d->target) d->target->Release();
   if (d->viewport) d->viewport->Release();
   DD_live_count(d->hdr.kind, -1);
@@ -214,6 +216,7 @@ HRESULT IDirect3D2::CreateDevice(const GUID &guid, IDirectDrawSurface *surface,
   d->rs[D3DRS_TEXTUREADDRESSU] = d->rs[D3DRS_TEXTUREADDRESSV] = D3DTADDRESS_WRAP;
   d->rs[D3DRS_TEXTUREMAG] = d->rs[D3DRS_TEXTUREMIN] = D3DFILTER_NEAREST;
   d->rs[D3DRS_FOGTABLEEND] = 0x3F800000u;
+  DD_queue_attach(d);
   *out = d;
   return DD_OK;
 }
@@ -247,6 +250,7 @@ DWORD IDirect3DViewport2::Release() {
   DD_call("Viewport.Release");
   int n = --hdr.refs;
   if (n > 0) return DWORD(n);
+  DD_sync_all();
   DD_live_count(this->hdr.kind, -1);
   delete this;
   return 0;
@@ -282,21 +286,30 @@ HRESULT IDirect3DViewport2::Clear(DWORD count, D3DRECT *rects, DWORD flags) {
   uint16_t colour = m ? pack565(m->material.diffuse.r, m->material.diffuse.g,
                                 m->material.diffuse.b)
                       : 0;
+  // Cleared in turn with the device's drawing: on its threads when it has
+  // them.
+  DD_Queue *q = DD_queue_of(device);
   for (DWORD i = 0; i < count; i++) {
-    LONG x1 = std::max<LONG>(rects[i].x1, 0), y1 = std::max<LONG>(rects[i].y1, 0);
-    LONG x2 = std::min<LONG>(rects[i].x2, LONG(t->desc.dwWidth));
-    LONG y2 = std::min<LONG>(rects[i].y2, LONG(t->desc.dwHeight));
-    for (LONG y = y1; y < y2; y++) {
-      if (flags & D3DCLEAR_TARGET) {
-        auto *row = reinterpret_cast<uint16_t *>(t->pixels + size_t(y) * size_t(t->desc.lPitch));
-        std::fill(row + x1, row + std::max(x1, x2), colour);
-      }
-      if ((flags & D3DCLEAR_ZBUFFER) && z && y < LONG(z->desc.dwHeight)) {
-        auto *row = reinterpret_cast<uint16_t *>(z->pixels + size_t(y) * size_t(z->desc.lPitch));
-        LONG zx2 = std::min<LONG>(x2, LONG(z->desc.dwWidth));
-        if (zx2 > x1) std::fill(row + x1, row + zx2, uint16_t(0xFFFF));
-      }
+    DD_Clear c{};
+    c.cbuf = (flags & D3DCLEAR_TARGET) ? t->pixels : nullptr;
+    c.cpitch = size_t(t->desc.lPitch);
+    if ((flags & D3DCLEAR_ZBUFFER) && z) {
+      c.zbuf = z->pixels;
+      c.zpitch = size_t(z->desc.lPitch);
+      c.zw = int(z->desc.dwWidth);
+      c.zh = int(z->desc.dwHeight);
     }
+    c.x0 = std::max<LONG>(rects[i].x1, 0);
+    c.y0 = std::max<LONG>(rects[i].y1, 0);
+    c.x1 = std::min<LONG>(rects[i].x2, LONG(t->desc.dwWidth));
+    c.y1 = std::min<LONG>(rects[i].y2, LONG(t->desc.dwHeight));
+    c.colour = colour;
+    c.depth = 0xFFFF;
+    if (c.y0 >= c.y1 || (!c.cbuf && !c.zbuf)) continue;
+    if (q)
+      DD_queue_clear(q, c);
+    else
+      DD_draw_clear(c, GLD_rows{1, 0});
   }
   return DD_OK;
 }
@@ -366,6 +379,7 @@ HRESULT IDirect3DTexture2::Load(IDirect3DTexture2 *source) {
   HRESULT r = DD_call("Texture.Load");
   if (r != DD_OK) return r;
   if (!source) return DDERR_INVALIDPARAMS;
+  DD_sync_all();
   IDirectDrawSurface3 *d = surface, *s = source->surface;
   while (d && s) {
     if (d->desc.dwWidth != s->desc.dwWidth || d->desc.dwHeight != s->desc.dwHeight ||

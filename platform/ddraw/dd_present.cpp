@@ -7,10 +7,12 @@
 
 #include "dd_display.h"
 #include "dd_local.h"
+#include "dd_queue.h"
 #include "plat_public.h"
 
 void DD_present(IDirectDrawSurface3 *source, const RECT &rect) {
   dd.frames_presented++;
+  DD_sync_all();
   if (!source || !source->pixels || source->desc.ddpfPixelFormat.dwRGBBitCount != 16) return;
   LONG w = rect.right - rect.left, h = rect.bottom - rect.top;
   if (w <= 0 || h <= 0) return;

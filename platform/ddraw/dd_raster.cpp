@@ -15,6 +15,8 @@
 // its own (glide_sample.h), triangles are walked span by span with the
 // attributes stepped along the row, and the span loop is specialised for
 // the combination of depth test, texture, fog, blending and alpha test.
+// With drawing threads (dd_queue.h) a draw call is set up here, on the
+// caller's thread, and each thread shades only its bands of rows.
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +24,9 @@
 #include <cstring>
 
 #include "dd_raster_local.h"
+#include "dd_queue.h"
 #include "ddraw_testhooks.h"
+#include "glide_queue.h"
 
 using namespace dd_raster;
 
@@ -89,6 +93,9 @@ inline uint32_t channel(uint32_t texel, const DD_Channel &c) {
 // The level's texels as ARGB8888, decoded when the surface changed since.
 const uint32_t *decoded_level(IDirectDrawSurface3 *s) {
   if (s->decoded && s->decoded_version == s->version) return static_cast<const uint32_t *>(s->decoded);
+  // The texels are rewritten in place: no queued triangle may still read
+  // them.
+  if (s->decoded) DD_sync_all();
   int w = int(s->desc.dwWidth), h = int(s->desc.dwHeight);
   if (!s->decoded) {
     s->decoded = malloc(sizeof(uint32_t) * size_t(w) * size_t(h));
@@ -248,24 +255,26 @@ bool snap16(float v, int32_t *out) {
   return true;
 }
 
-void raster_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b,
-                     const DD_TLVertex *c) {
+// The triangle's coverage and attribute planes, or false when it draws
+// nothing (degenerate, culled, off the target's rows).
+bool prepare_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b,
+                      const DD_TLVertex *c, DD_Tri *out) {
   const DD_TLVertex *v[3] = {a, b, c};
   int32_t x[3], y[3];
   for (int i = 0; i < 3; i++)
-    if (!snap16(v[i]->sx, &x[i]) || !snap16(v[i]->sy, &y[i])) return;
+    if (!snap16(v[i]->sx, &x[i]) || !snap16(v[i]->sy, &y[i])) return false;
   int64_t area = int64_t(x[1] - x[0]) * (y[2] - y[0]) - int64_t(x[2] - x[0]) * (y[1] - y[0]);
-  if (area == 0) return;
+  if (area == 0) return false;
   uint32_t cull = s.d->rs[D3DRS_CULLMODE];
   // Screen y runs down, so a positive area is a clockwise triangle.
-  if ((cull == 2 && area > 0) || (cull == 3 && area < 0)) return;
+  if ((cull == 2 && area > 0) || (cull == 3 && area < 0)) return false;
   if (area < 0) {
     std::swap(v[1], v[2]);
     std::swap(x[1], x[2]);
     std::swap(y[1], y[2]);
   }
-  DD_Tri t;
-  if (!GLD_edges_setup(x, y, 0, s.h, &t.edges)) return;
+  DD_Tri &t = *out;
+  if (!GLD_edges_setup(x, y, 0, s.h, &t.edges)) return false;
   // Attribute planes in pixels, from the first corner.
   const GLD_plane_frame f = GLD_plane_frame_of(x, y);
   t.x0 = f.x0;
@@ -287,15 +296,25 @@ void raster_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex 
   }
   for (; k < DD_ATTR_COUNT; k++) GLD_plane_gradients(f, p0[k], p1[k], p2[k], &pdx[k], &pdy[k]);
   t.grad = DD_Grad{t.dx.rhw, t.dy.rhw, t.dx.uw, t.dy.uw, t.dx.vw, t.dy.vw};
-  if (s.span) {
-    dd_fast_triangles++;
-    s.span(s, t);
-  } else {
-    dd_span_table[s.flags](s, t);
-  }
+  if (s.span) dd_fast_triangles++;
+  return true;
 }
 
-void raster_line(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b) {
+inline void shade_triangle(const DD_Setup &s, DD_Tri &t) {
+  if (s.span)
+    s.span(s, t);
+  else
+    dd_span_table[s.flags](s, t);
+}
+
+void raster_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b,
+                     const DD_TLVertex *c) {
+  DD_Tri t;
+  if (prepare_triangle(s, a, b, c, &t)) shade_triangle(s, t);
+}
+
+void raster_line(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b,
+                 const GLD_rows &rows) {
   if (!finite_xy(a) || !finite_xy(b)) return;
   float dx = b->sx - a->sx, dy = b->sy - a->sy;
   int steps = int(std::ceil(std::min(std::max(std::fabs(dx), std::fabs(dy)), 8192.0f)));
@@ -304,17 +323,19 @@ void raster_line(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b) 
   for (int i = 0; i < steps; i++) {  // the last pixel is left out
     float t = (float(i) + 0.5f) / float(steps);
     int x = int(std::floor(a->sx + dx * t)), y = int(std::floor(a->sy + dy * t));
-    if (x < 0 || y < 0 || x >= s.w || y >= s.h) continue;
+    if (x < 0 || y < 0 || x >= s.w || y >= s.h || !rows.owns(y)) continue;
     shade_any(s, x, y, mix3(aa, ab, ab, 1.0f - t, t, 0.0f));
   }
 }
 
-void raster_point(const DD_Setup &s, const DD_TLVertex *a) {
+void raster_point(const DD_Setup &s, const DD_TLVertex *a, const GLD_rows &rows) {
   if (!finite_xy(a)) return;
   int x = int(std::floor(a->sx)), y = int(std::floor(a->sy));
-  if (x < 0 || y < 0 || x >= s.w || y >= s.h) return;
+  if (x < 0 || y < 0 || x >= s.w || y >= s.h || !rows.owns(y)) return;
   shade_any(s, x, y, attr_of(a));
 }
+
+constexpr GLD_rows dd_all_rows = {1, 0};
 
 }  // namespace
 
@@ -323,30 +344,80 @@ uint64_t DD_test_fast_triangles() { return dd_fast_triangles; }
 
 void DD_raster_primitives(IDirect3DDevice2 *d, uint32_t prim, const DD_TLVertex *v,
                           const uint16_t *idx, DWORD n) {
-  DD_Setup s;
+  DD_Setup s{};
   if (!setup_draw(d, &s)) return;
   auto at = [&](DWORD i) { return &v[idx ? idx[i] : i]; };
+  DD_Queue *q = DD_queue_of(d);
+  if (q) {
+    // Set up here, drawn on the device's threads; the set-up goes into the
+    // queue with the first command that draws.
+    bool queued = false;
+    auto use = [&] {
+      if (!queued) DD_queue_setup(q, s);
+      queued = true;
+    };
+    if (prim == 4) {
+      for (DWORD i = 0; i + 2 < n; i += 3) {
+        DD_Tri t;
+        if (!prepare_triangle(s, at(i), at(i + 1), at(i + 2), &t)) continue;
+        use();
+        DD_queue_triangle(q, t);
+      }
+    } else if (prim == 2) {
+      for (DWORD i = 0; i + 1 < n; i += 2) {
+        use();
+        DD_queue_line(q, *at(i), *at(i + 1));
+      }
+    } else if (prim == 1) {
+      for (DWORD i = 0; i < n; i++) {
+        use();
+        DD_queue_point(q, *at(i));
+      }
+    }
+    return;
+  }
   if (prim == 4) {  // triangle list
     for (DWORD i = 0; i + 2 < n; i += 3) raster_triangle(s, at(i), at(i + 1), at(i + 2));
   } else if (prim == 2) {  // line list
-    for (DWORD i = 0; i + 1 < n; i += 2) raster_line(s, at(i), at(i + 1));
+    for (DWORD i = 0; i + 1 < n; i += 2) raster_line(s, at(i), at(i + 1), dd_all_rows);
   } else if (prim == 1) {  // point list
-    for (DWORD i = 0; i < n; i++) raster_point(s, at(i));
+    for (DWORD i = 0; i < n; i++) raster_point(s, at(i), dd_all_rows);
   }
 }
 
 void DD_raster_triangle(IDirect3DDevice2 *d, const DD_TLVertex *a, const DD_TLVertex *b,
                         const DD_TLVertex *c) {
-  DD_Setup s;
-  if (setup_draw(d, &s)) raster_triangle(s, a, b, c);
+  const DD_TLVertex v[3] = {*a, *b, *c};
+  DD_raster_primitives(d, 4, v, nullptr, 3);
 }
 
 void DD_raster_line(IDirect3DDevice2 *d, const DD_TLVertex *a, const DD_TLVertex *b) {
-  DD_Setup s;
-  if (setup_draw(d, &s)) raster_line(s, a, b);
+  const DD_TLVertex v[2] = {*a, *b};
+  DD_raster_primitives(d, 2, v, nullptr, 2);
 }
 
 void DD_raster_point(IDirect3DDevice2 *d, const DD_TLVertex *a) {
-  DD_Setup s;
-  if (setup_draw(d, &s)) raster_point(s, a);
+  DD_raster_primitives(d, 1, a, nullptr, 1);
 }
+
+// What the drawing threads run: each its own rows of the command.
+namespace dd_raster {
+
+void draw_triangle_rows(const DD_Setup &s, const DD_Tri &t, const GLD_rows &rows) {
+  rows.each(t.edges.r0, t.edges.r1, [&](int64_t first, int64_t last) {
+    DD_Tri part = t;
+    GLD_edges_narrow(&part.edges, first, last);
+    shade_triangle(s, part);
+  });
+}
+
+void draw_line_rows(const DD_Setup &s, const DD_TLVertex &a, const DD_TLVertex &b,
+                    const GLD_rows &rows) {
+  raster_line(s, &a, &b, rows);
+}
+
+void draw_point_rows(const DD_Setup &s, const DD_TLVertex &a, const GLD_rows &rows) {
+  raster_point(s, &a, rows);
+}
+
+}  // namespace dd_raster

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dd_local.h"
+#include "dd_queue.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ DWORD bytes_per_pixel(const DDSURFACEDESC &d) {
 }
 
 void free_surface(IDirectDrawSurface3 *s) {
+  DD_sync_all();
   if (s->back) free_surface(s->back);
   if (s->attached) s->attached->Release();
   if (s->clipper) s->clipper->Release();
@@ -212,6 +214,7 @@ HRESULT IDirectDrawSurface3::Lock(RECT *, DDSURFACEDESC *out, DWORD flags, HANDL
   if (r != DD_OK) return r;
   if (!out) return DDERR_INVALIDPARAMS;
   if (lost) return DDERR_SURFACELOST;
+  DD_sync_all();
   *out = desc;
   out->lpSurface = pixels;
   locked = 1;
@@ -222,6 +225,7 @@ HRESULT IDirectDrawSurface3::Unlock(void *) {
   HRESULT r = DD_call("Unlock");
   if (r != DD_OK) return r;
   if (!locked) return DDERR_NOTLOCKED;
+  DD_sync_all();
   locked = 0;
   version++;
   return DD_OK;
@@ -237,6 +241,7 @@ HRESULT IDirectDrawSurface3::Blt(RECT *dest, IDirectDrawSurface3 *src, RECT *src
   if (!src) return DDERR_INVALIDPARAMS;
   if (lost || src->lost) return DDERR_SURFACELOST;
   if (bytes_per_pixel(desc) != 2 || bytes_per_pixel(src->desc) != 2) return DDERR_INVALIDPARAMS;
+  DD_sync_all();
   RECT d = dest ? *dest : RECT{0, 0, LONG(desc.dwWidth), LONG(desc.dwHeight)};
   RECT s = src_rect ? *src_rect : RECT{0, 0, LONG(src->desc.dwWidth), LONG(src->desc.dwHeight)};
   if (d.right <= d.left || d.bottom <= d.top || s.right <= s.left || s.bottom <= s.top ||
@@ -273,6 +278,7 @@ HRESULT IDirectDrawSurface3::Flip(IDirectDrawSurface3 *, DWORD flags) {
   if (r != DD_OK) return r;
   if (!back) return DDERR_NOTFLIPPABLE;
   if (lost || back->lost) return DDERR_SURFACELOST;
+  DD_sync_all();
   std::swap(pixels, back->pixels);
   DD_present(this, RECT{0, 0, LONG(desc.dwWidth), LONG(desc.dwHeight)});
   return DD_OK;
@@ -288,6 +294,7 @@ HRESULT IDirectDrawSurface3::Restore() {
   HRESULT r = DD_call("Restore");
   if (r != DD_OK) return r;
   // A restored surface has its memory again but not what it held.
+  DD_sync_all();
   if (lost) {
     memset(pixels, 0, size_t(desc.lPitch) * desc.dwHeight);
     version++;
@@ -312,6 +319,7 @@ IDirectDrawSurface3 *DD_test_primary() {
 }
 
 void DD_test_lose_surfaces() {
+  DD_sync_all();
   for (IDirectDrawSurface3 *s : dd.surfaces) {
     s->lost = 1;
     // Video memory is handed to someone else: what it held is gone.
@@ -326,6 +334,7 @@ uint16_t DD_test_pixel(IDirectDrawSurface3 *s, int x, int y) {
   if (!s || x < 0 || y < 0 || x >= int(s->desc.dwWidth) || y >= int(s->desc.dwHeight) ||
       bytes_per_pixel(s->desc) != 2)
     return 0;
+  DD_sync_all();
   const uint16_t *row =
       reinterpret_cast<const uint16_t *>(s->pixels + size_t(y) * size_t(s->desc.lPitch));
   return row[x];
@@ -333,6 +342,7 @@ uint16_t DD_test_pixel(IDirectDrawSurface3 *s, int x, int y) {
 
 int DD_test_write_png(IDirectDrawSurface3 *s, const char *path) {
   if (!s || !path || bytes_per_pixel(s->desc) != 2) return -1;
+  DD_sync_all();
   return DD_png_write_rgb565(path, reinterpret_cast<const uint16_t *>(s->pixels),
                              int(s->desc.dwWidth), int(s->desc.dwHeight), int(s->desc.lPitch / 2));
 }

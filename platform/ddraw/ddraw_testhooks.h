@@ -90,6 +90,13 @@ int DD_test_count(const char *method);
 void DD_test_set_reference_spans(bool on);
 uint64_t DD_test_fast_triangles();
 
+// The drawing threads of every device from now on (the live ones at once,
+// after what they queued is drawn; the others when made): 0 draws inline,
+// -1 as KROVANE_BOARD_THREADS says (unset or a negative count: the cores
+// less one, at most 8). The threads a device draws with now (0: inline).
+void DD_test_set_threads(int n);
+int DD_test_thread_count(IDirect3DDevice2 *device);
+
 // Surfaces.
 IDirectDrawSurface3 *DD_test_primary();  // the live primary surface, or null
 // Marks every live surface lost (as a mode switch by another program does).
