@@ -45,6 +45,13 @@ inline double ProcessCpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// The calling thread's CPU time in milliseconds.
+inline double ThreadCpuMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // The threads this process runs now (0 when /proc cannot tell).
 inline int ProcessThreads() {
   std::ifstream status("/proc/self/status");
@@ -208,7 +215,10 @@ class ScopedBoardThreads {
 // Runs the loop over frame (one frame drawn and presented), then finish
 // (waits until every frame is drawn), and reports: "fps" frames a
 // wall-clock second, "cpu_ms" the process's CPU time a frame (every
-// thread's), "threads" the drawing threads, and against llvmpipe measured
+// thread's), "owner_cpu_ms" the calling thread's (the one that sends the
+// frame: when it nears the wall-clock time a frame, the frame waits on it
+// and not on the drawing threads), "threads" the drawing threads, and
+// against llvmpipe measured
 // in this run on one and on eight threads, its wall-clock times a frame
 // ("llvmpipe1_ms", "llvmpipe8_ms") and theirs over ours ("x_llvmpipe1",
 // "x_llvmpipe8"; above 1 ours is faster) and llvmpipe's CPU time a frame
@@ -220,7 +230,7 @@ void TimeFramesOnThreads(benchmark::State &state, int grid, int threads, Frame f
   const FrameMs one = LlvmpipeInRun(grid, 1, &error);
   const FrameMs eight = LlvmpipeInRun(grid, 8, &error);
   const auto start = std::chrono::steady_clock::now();
-  const double cpu_start = ProcessCpuMs();
+  const double cpu_start = ProcessCpuMs(), owner_start = ThreadCpuMs();
   for (auto _ : state) frame();
   finish();
   const double frames = double(state.iterations());
@@ -229,6 +239,7 @@ void TimeFramesOnThreads(benchmark::State &state, int grid, int threads, Frame f
   const double cpu = (ProcessCpuMs() - cpu_start) / frames;
   state.counters["fps"] = 1e3 / wall;
   state.counters["cpu_ms"] = cpu;
+  state.counters["owner_cpu_ms"] = (ThreadCpuMs() - owner_start) / frames;
   state.counters["threads"] = threads;
   if (one.wall > 0.0) {
     state.counters["llvmpipe1_ms"] = one.best_wall();
