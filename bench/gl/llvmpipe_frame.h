@@ -130,6 +130,10 @@ constexpr int kSceneThreads[] = {0, 1, 2, 4, 7, kDefaultThreads};
 constexpr int kLlvmpipeThreads[] = {1, 8};
 constexpr int kLlvmpipeFrames = 30;
 
+// Our frames timed for a grid: a fixed count, so that each benchmark runs
+// once (and times llvmpipe beside it once).
+inline int SceneFrames(int grid) { return grid > 95 ? 100 : 250; }
+
 // "threads:N", or "threads:default" for kDefaultThreads.
 inline std::string ThreadsName(int threads) {
   return "threads:" + (threads == kDefaultThreads ? std::string("default") : std::to_string(threads));
@@ -218,17 +222,19 @@ class ScopedBoardThreads {
 // thread's), "owner_cpu_ms" the calling thread's (the one that sends the
 // frame: when it nears the wall-clock time a frame, the frame waits on it
 // and not on the drawing threads), "threads" the drawing threads, and
-// against llvmpipe measured
-// in this run on one and on eight threads, its wall-clock times a frame
-// ("llvmpipe1_ms", "llvmpipe8_ms") and theirs over ours ("x_llvmpipe1",
-// "x_llvmpipe8"; above 1 ours is faster) and llvmpipe's CPU time a frame
-// on eight threads over ours ("x_llvmpipe8_cpu"). Without the player, the
-// llvmpipe counters are left out.
+// against llvmpipe in this run on one and on eight threads, its
+// wall-clock times a frame ("llvmpipe1_ms", "llvmpipe8_ms") and theirs
+// over ours ("x_llvmpipe1", "x_llvmpipe8"; above 1 ours is faster) and
+// llvmpipe's CPU time a frame on eight threads over ours
+// ("x_llvmpipe8_cpu"). On a machine whose load moves, llvmpipe on eight
+// threads is timed just before and just after our frames and its better
+// time taken; on one thread, as BM_Llvmpipe timed it last. Without the
+// player, the llvmpipe counters are left out.
 template <class Frame, class Finish>
 void TimeFramesOnThreads(benchmark::State &state, int grid, int threads, Frame frame, Finish finish) {
   std::string error;
   const FrameMs one = LlvmpipeInRun(grid, 1, &error);
-  const FrameMs eight = LlvmpipeInRun(grid, 8, &error);
+  FrameMs eight = LlvmpipeInRun(grid, 8, &error, true);
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = ProcessCpuMs(), owner_start = ThreadCpuMs();
   for (auto _ : state) frame();
@@ -240,6 +246,8 @@ void TimeFramesOnThreads(benchmark::State &state, int grid, int threads, Frame f
   state.counters["fps"] = 1e3 / wall;
   state.counters["cpu_ms"] = cpu;
   state.counters["owner_cpu_ms"] = (ThreadCpuMs() - owner_start) / frames;
+  const FrameMs after = LlvmpipeInRun(grid, 8, &error, true);
+  if (after.wall > 0.0 && (eight.wall < 0.0 || after.best_wall() < eight.best_wall())) eight = after;
   state.counters["threads"] = threads;
   if (one.wall > 0.0) {
     state.counters["llvmpipe1_ms"] = one.best_wall();

@@ -156,6 +156,7 @@ const bool registered = [] {
     for (int threads : kSceneThreads) {
       const std::string name = "BM_LanthorScene/grid:" + std::to_string(grid) + "/" + ThreadsName(threads);
       benchmark::RegisterBenchmark(name.c_str(), BM_LanthorScene, grid, threads)
+          ->Iterations(SceneFrames(grid))
           ->UseRealTime()
           ->MeasureProcessCPUTime()
           ->Unit(benchmark::kMillisecond);

@@ -341,6 +341,7 @@ const bool registered = [] {
     for (int threads : kSceneThreads) {
       const std::string name = "BM_GlideScene/grid:" + std::to_string(grid) + "/" + ThreadsName(threads);
       benchmark::RegisterBenchmark(name.c_str(), BM_GlideScene, grid, threads)
+          ->Iterations(SceneFrames(grid))
           ->UseRealTime()
           ->MeasureProcessCPUTime()
           ->Unit(benchmark::kMillisecond);
