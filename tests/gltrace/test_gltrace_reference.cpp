@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
 #include "krv_testing.h"
+
+#ifndef KRV_REFPLAYER_PATH
+#define KRV_REFPLAYER_PATH ""
+#endif
 
 namespace {
 
@@ -256,6 +264,48 @@ TEST_F(GlTraceReference, BrokenTraceIsReportedWithItsLine) {
   bad.width = 0;
   EXPECT_EQ(gltrace_run_reference("glFlush\n", bad, &out, &error), -1);
   EXPECT_EQ(error, "frame size out of range");
+}
+
+// The timing mode the benchmarks read: a few frames on llvmpipe with two
+// rasteriser threads, every line read once the player has ended.
+TEST(GlTraceReferenceTiming, PrintsTheTimesTheRendererAndItsThreads) {
+  KRV_REQUIRE_ORACLE(gltrace_reference_missing());
+  struct Case {
+    const char *args;
+    int status;
+  };
+  const Case cases[] = {{"--grid 4 --time 3", 0}, {"--grid 4 --time 0", 1}, {"--grid 0 --time 3", 1}};
+  for (const Case &c : cases) {
+    const std::string command = std::string("GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=2 '") + KRV_REFPLAYER_PATH +
+                                "' " + c.args + " 2>/dev/null";
+    FILE *out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, out)) text += buf;
+    const int status = pclose(out);
+    ASSERT_TRUE(WIFEXITED(status)) << c.args;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args;
+    if (c.status != 0) {
+      EXPECT_EQ(text, "") << c.args;
+      continue;
+    }
+    double wall = 0, cpu = 0, stream_wall = 0, stream_cpu = 0;
+    int threads = 0;
+    char renderer[128] = "";
+    const char *p = text.c_str();
+    ASSERT_EQ(std::sscanf(p, "frame_ms %lf cpu_ms %lf\nstream_ms %lf cpu_ms %lf\nrenderer %127[^\n]\nthreads %d",
+                          &wall, &cpu, &stream_wall, &stream_cpu, renderer, &threads),
+              6)
+        << text;
+    EXPECT_GT(wall, 0.0);
+    EXPECT_GT(cpu, 0.0);
+    EXPECT_GT(stream_wall, 0.0);
+    EXPECT_GT(stream_cpu, 0.0);
+    EXPECT_NE(std::string(renderer).find("llvmpipe"), std::string::npos) << renderer;
+    // The player's own thread and llvmpipe's two.
+    EXPECT_GE(threads, 3) << text;
+  }
 }
 
 }  // namespace

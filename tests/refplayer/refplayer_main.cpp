@@ -10,8 +10,16 @@
 // overlay frame as PREFIX2.png. With --time the scene's workload frame
 // (terrain of N x N cells, 95 by default) is drawn FRAMES times after one
 // frame to warm up, and the median time of a frame is printed as
-// "frame_ms WALL cpu_ms CPU" (wall-clock and process CPU milliseconds): the
-// benchmarks compare our rasterisers with Mesa's.
+// "frame_ms WALL cpu_ms CPU" (wall-clock and process CPU milliseconds; each
+// frame ends with glFinish): the benchmarks compare our rasterisers with
+// Mesa's. Then the same frames drawn back to back (glFlush between them,
+// glFinish after the last, so that a threaded rasteriser may draw one frame
+// while the next is sent, as a double-buffered window lets it), their mean
+// time as "stream_ms WALL cpu_ms CPU"; then "renderer NAME" (the
+// GL_RENDERER string) and "threads N" (the threads the process ran when the
+// frames were drawn), so that a comparison shows which rasteriser drew and
+// on how many threads (llvmpipe's LP_NUM_THREADS: 0 draws on the calling
+// thread alone, N on N threads of its own beside it).
 //
 // Exit status: 0 played, 1 bad usage, 2 the trace does not parse, 3 a line
 // could not be carried out, 4 OSMesa or the PNG failed.
@@ -26,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +134,15 @@ static int rp_scene(const RP_Options &o, const std::vector<GLubyte> &frame) {
   return 0;
 }
 
+// The threads this process runs now (0 when /proc cannot tell).
+static int rp_process_threads() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 8, "Threads:") == 0) return std::atoi(line.c_str() + 8);
+  return 0;
+}
+
 // The workload frame timed: the median of the frames' times.
 static int rp_time(const RP_Options &o) {
   KrvScene scene;
@@ -147,7 +165,21 @@ static int rp_time(const RP_Options &o) {
   }
   std::sort(ms.begin(), ms.end());
   std::sort(cpu.begin(), cpu.end());
+  const auto stream_start = std::chrono::steady_clock::now();
+  const double stream_cpu_start = cpu_ms();
+  for (int i = 0; i < o.time_frames; i++) {
+    krv_scene_frame(&scene);
+    glFlush();
+  }
+  glFinish();
+  const double stream_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stream_start).count();
+  const double stream_cpu = cpu_ms() - stream_cpu_start;
+  const GLubyte *renderer = glGetString(GL_RENDERER);
   std::printf("frame_ms %.4f cpu_ms %.4f\n", ms[ms.size() / 2], cpu[cpu.size() / 2]);
+  std::printf("stream_ms %.4f cpu_ms %.4f\n", stream_ms / o.time_frames, stream_cpu / o.time_frames);
+  std::printf("renderer %s\n", renderer ? (const char *)renderer : "?");
+  std::printf("threads %d\n", rp_process_threads());
   krv_scene_free(&scene);
   return 0;
 }

@@ -114,4 +114,55 @@ void BM_LanthorVsLlvmpipe(benchmark::State &state) {
 }
 BENCHMARK(BM_LanthorVsLlvmpipe)->Arg(KRV_SCENE_GRID)->Arg(2 * KRV_SCENE_GRID)->Unit(benchmark::kMillisecond);
 
+// The reference workload on the fog-table device with the device's drawing
+// threads set when it opens (KROVANE_BOARD_THREADS: inline, 1, 2, 4, 7, and
+// unset for the default), beside llvmpipe on one and on eight threads in
+// the same run; the counters are TimeFramesOnThreads's, "threads" the
+// threads the process gained from opening the window to the first frame
+// drawn (the library tells an application no count). Give the run cores of
+// its own:
+//   taskset -c 0-7 build/release/bench/gl/d3d/bench_lanthor_scene --benchmark_filter='Llvmpipe/|LanthorScene/'
+void BM_LanthorScene(benchmark::State &state, int grid, int threads) {
+  ScopedBoardThreads set(threads);
+  setenv("KROVANE_D3D_PROFILE", "fogtable", 1);
+  const int before = ProcessThreads();
+  BenchWindow w;
+  if (!Open(&w, 640, 480)) {
+    state.SkipWithError("no context");
+    return;
+  }
+  KrvScene scene;
+  krv_scene_init(&scene, grid, 640, 480);
+  krv_scene_frame(&scene);  // textures and lists made ready
+  SwapBuffers(w.dc);
+  glFinish();
+  const int drawing = ProcessThreads() - before;
+  TimeFramesOnThreads(
+      state, grid, drawing > 0 ? drawing : 0,
+      [&] {
+        krv_scene_frame(&scene);
+        SwapBuffers(w.dc);
+      },
+      [] { glFinish(); });
+  krv_scene_free(&scene);
+  Close(&w);
+}
+
+// For the scene's grid and four times its triangles: llvmpipe on one and
+// eight threads, then ours on each count of threads.
+const bool registered = [] {
+  for (int grid : {KRV_SCENE_GRID, 2 * KRV_SCENE_GRID}) {
+    RegisterLlvmpipe(grid);
+    for (int threads : kSceneThreads) {
+      const std::string name = "BM_LanthorScene/grid:" + std::to_string(grid) + "/" + ThreadsName(threads);
+      benchmark::RegisterBenchmark(name.c_str(), BM_LanthorScene, grid, threads)
+          ->Iterations(SceneFrames(grid))
+          ->UseRealTime()
+          ->MeasureProcessCPUTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
+
 }  // namespace

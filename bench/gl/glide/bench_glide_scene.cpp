@@ -11,6 +11,7 @@
 
 #include "glide_local.h"
 #include "glide_testhooks.h"
+#include "glide_thread_hooks.h"
 #include "krv_scene.h"
 #include "gltrace_public.h"
 #include "plat_public.h"
@@ -302,5 +303,51 @@ void BM_ReferenceSceneVsLlvmpipe(benchmark::State &state) {
   CloseBoard();
 }
 BENCHMARK(BM_ReferenceSceneVsLlvmpipe)->Arg(KRV_SCENE_GRID)->Arg(2 * KRV_SCENE_GRID)->Unit(benchmark::kMillisecond);
+
+// The reference workload with the board's drawing threads set when it
+// opens (KROVANE_BOARD_THREADS: inline, 1, 2, 4, 7, and unset for the
+// default), beside llvmpipe on one and on eight threads in the same run;
+// the counters are TimeFramesOnThreads's ("threads" the board's threads).
+// Give the run cores of its own:
+//   taskset -c 0-7 build/release/bench/gl/glide/bench_glide_scene --benchmark_filter='Llvmpipe/|GlideScene/'
+void BM_GlideScene(benchmark::State &state, int grid, int threads) {
+  ScopedBoardThreads set(threads);
+  if (!OpenBoard()) {
+    state.SkipWithError("no board");
+    return;
+  }
+  KrvScene scene;
+  krv_scene_init(&scene, grid, 640, 480);
+  prlSwapIntervalSet(0);
+  krv_scene_frame(&scene);  // textures and lists made ready
+  RXI_prl_swap_buffers();
+  glFinish();
+  TimeFramesOnThreads(
+      state, grid, KRV_glide_board_thread_count(0),
+      [&] {
+        krv_scene_frame(&scene);
+        RXI_prl_swap_buffers();
+      },
+      [] { glFinish(); });
+  krv_scene_free(&scene);
+  CloseBoard();
+}
+
+// For the scene's grid and four times its triangles: llvmpipe on one and
+// eight threads, then ours on each count of threads.
+const bool registered = [] {
+  for (int grid : {KRV_SCENE_GRID, 2 * KRV_SCENE_GRID}) {
+    RegisterLlvmpipe(grid);
+    for (int threads : kSceneThreads) {
+      const std::string name = "BM_GlideScene/grid:" + std::to_string(grid) + "/" + ThreadsName(threads);
+      benchmark::RegisterBenchmark(name.c_str(), BM_GlideScene, grid, threads)
+          ->Iterations(SceneFrames(grid))
+          ->UseRealTime()
+          ->MeasureProcessCPUTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
 
 }  // namespace
