@@ -51,10 +51,13 @@ constexpr uint64_t GLD_NOT_USED = UINT64_MAX;
 }  // namespace
 
 struct GLD_board_queue {
-  GLD_band_threads *threads;
+  // What the drawing threads read at every command, on a line of its own:
+  // the owner's counts below change at every command.
+  alignas(64) GLD_band_threads *threads;
   GLD_cmd *ring;
   GLD_snapshot *setups;
-  uint64_t setup_last[GLD_QUEUE_SETUPS];  // last command naming the set-up
+  GLD_thread_state *own;
+  alignas(64) uint64_t setup_last[GLD_QUEUE_SETUPS];  // last command naming the set-up
   uint32_t setup_next;
   uint32_t current_slot;
   uint64_t current_serial;  // 0: none
@@ -62,7 +65,6 @@ struct GLD_board_queue {
   // The board's kept triangle set-up the current one was taken from, or
   // GLD_NOT_USED when the current one is a line's.
   uint64_t triangle_setup;
-  GLD_thread_state *own;
   uint64_t counted;  // pixels written already counted on the board
   uint64_t last_swap;  // commands queued at the last swap
 };
@@ -189,7 +191,10 @@ void GLD_queue_swap(GLD_board *b) {
 static void gld_queue_setup(GLD_board_queue *q, const GLD_setup &s) {
   const uint32_t slot = q->setup_next;
   q->setup_next = (slot + 1) % GLD_QUEUE_SETUPS;
-  if (q->setup_last[slot] != GLD_NOT_USED) q->threads->wait_done(q->setup_last[slot] + 1);
+  // The slot's last command is nearly always run by now: the threads'
+  // counts are read before anything is handed over or waited for.
+  const uint64_t last = q->setup_last[slot];
+  if (last != GLD_NOT_USED && !q->threads->done(last + 1)) q->threads->wait_done(last + 1);
   gld_snapshot_take(&q->setups[slot], s);
   q->current_slot = slot;
   q->current_serial = ++q->serials;
