@@ -105,6 +105,9 @@ struct GLD_board {
   KRV_glide_counters counters;
   void *window;          // display window when one is shown
   GLD_setup_cache *setup_cache;  // triangle set-up kept while the state holds
+  // Set whenever the state is handed out for writing: only then may it
+  // differ from the state the kept set-up was made from.
+  int state_written;
 };
 
 struct GLD_device {

@@ -563,6 +563,19 @@ static void gld_setup_key(const GLD_board *b, GLD_setup_key *k) {
   for (int t = 0; t < GLIDE_NUM_TMU; t++) k->tmu_serial[t] = b->tmu[t].serial;
 }
 
+// Whether the key still holds, field by field (a key built to be compared
+// whole was stored in small pieces and read back in large ones, a stall at
+// every triangle).
+static bool gld_setup_key_holds(const GLD_board *b, const GLD_setup_key &k) {
+  bool same = k.front == b->front && k.width == b->width && k.height == b->height &&
+              k.pitch == b->pitch && k.origin == b->origin && k.color_format == b->color_format &&
+              k.open == b->open && k.reference == GLD_reference_path &&
+              k.four_pixel == GLD_four_pixel_spans && k.depth == b->depth &&
+              k.color0 == b->color[0];
+  for (int t = 0; t < GLIDE_NUM_TMU; t++) same = same && k.tmu_serial[t] == b->tmu[t].serial;
+  return same;
+}
+
 GLD_setup *GLD_setup_triangle(GLD_board *b) {
   GLD_setup_cache *c = b->setup_cache;
   if (!c) {
@@ -570,10 +583,12 @@ GLD_setup *GLD_setup_triangle(GLD_board *b) {
     if (!c) abort();
     b->setup_cache = c;
   }
-  GLD_setup_key key;
-  gld_setup_key(b, &key);
-  if (!c->valid || memcmp(&key, &c->key, sizeof key) != 0 ||
-      memcmp(&b->state, &c->state, sizeof c->state) != 0) {
+  // The state is compared only when something may have written it since
+  // the last comparison.
+  bool holds = c->valid && gld_setup_key_holds(b, c->key);
+  if (holds && b->state_written) holds = memcmp(&b->state, &c->state, sizeof c->state) == 0;
+  b->state_written = 0;
+  if (!holds) {
     c->ok = GLD_setup_begin(b, &c->setup);
     c->serial = ++gld_setup_serials;
     // Making the set-up may convert a texture (and so move the serial).
