@@ -61,6 +61,9 @@ struct GLD_tmu {
   GLD_source source;
   GLD_texcache cache;
   uint32_t serial;  // changes whenever the source or its converted texels do
+  // Changes whenever converted texels are made, dropped or freed: a set-up
+  // made before points at texels that may be others' now.
+  uint32_t texels_serial;
 };
 
 struct GLD_lfb_lock {

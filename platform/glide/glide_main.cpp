@@ -416,6 +416,7 @@ FxBool grSstWinOpen(void *hWnd, GrScreenResolution_t resolution, GrScreenRefresh
   for (int t = 0; t < b->profile.tmu_count; t++) {
     b->tmu[t].source.valid = 0;
     b->tmu[t].serial++;
+    b->tmu[t].texels_serial++;
   }
   GLD_setup_cache_free(b);  // made for the buffers of the window before
   b->open = 1;
