@@ -242,6 +242,9 @@ void grFogTable(const GrFog_t table[GR_FOG_TABLE_SIZE]) {
   }
   GLD_board *b = GLD_current();
   if (!b || !table) return;
+  // The same table again (the GL library gives it every frame) keeps the
+  // expansion, which a new one waits for the queued triangles to remake.
+  if (memcmp(b->state.fog_table, table, GR_FOG_TABLE_SIZE) == 0) return;
   memcpy(b->state.fog_table, table, GR_FOG_TABLE_SIZE);
   b->state_written = 1;
   b->fog_lut_dirty = 1;
