@@ -196,10 +196,20 @@ void GLD_queue_swap(GLD_board *b) {
 
 // A set-up into the next free slot.
 static void gld_queue_setup(GLD_board_queue *q, const GLD_setup &s) {
-  const uint32_t slot = q->setup_next;
+  // The next slot's last command is nearly always run by now (the threads'
+  // counts are read before anything is handed over or waited for); a slot
+  // named again lately may still be in use, and the few after it are tried
+  // before it is waited for.
+  uint32_t slot = q->setup_next;
+  for (uint32_t tries = 0; tries < 4; tries++) {
+    const uint32_t at = (q->setup_next + tries) % GLD_QUEUE_SETUPS;
+    const uint64_t last = q->setup_last[at];
+    if (last == GLD_NOT_USED || q->threads->done(last + 1)) {
+      slot = at;
+      break;
+    }
+  }
   q->setup_next = (slot + 1) % GLD_QUEUE_SETUPS;
-  // The slot's last command is nearly always run by now: the threads'
-  // counts are read before anything is handed over or waited for.
   const uint64_t last = q->setup_last[slot];
   if (last != GLD_NOT_USED && !q->threads->done(last + 1)) q->threads->wait_done(last + 1);
   gld_snapshot_take(&q->setups[slot], s);
