@@ -4,7 +4,9 @@
 // clock (KROVANE_FRAME_CLOCK=50 unless set: every run draws the same
 // frames), and the frames of a fixed stretch of driving are timed. The time is per frame;
 // the counters give frames a second (of the clock, "fps", and of the
-// process's CPU time, "cpu_fps", which a busy machine does not lower) and
+// process's CPU time, "cpu_fps", which a busy machine does not lower; and
+// of the game's own thread's CPU time, "owner_cpu_fps": with drawing
+// threads, the bound on the frames a second once they keep up with it) and
 // the share of the CPU time each layer took over the stretch: game logic (the game's libraries), the toolkit's
 // walk of the scene, the GL library (transform, lighting, clipping, set-up)
 // and the board's rasterisation; "other" is the platform and the C library;
@@ -179,6 +181,7 @@ const LevelRun *child_run;
 int child_pipe = -1;
 double first_wall;
 double first_cpu;
+double first_owner_cpu;
 KRV_glide_counters first_counters;
 
 // The CPU time the process has had: on a machine whose cores other work
@@ -186,6 +189,15 @@ KRV_glide_counters first_counters;
 double CpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The CPU time of the calling thread alone: the game's own (the owner of the
+// board's queue), which the drawing threads wait on once they draw faster
+// than it feeds them.
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
@@ -202,19 +214,21 @@ void OnFrame(int frame) {
     sampling = 1;
     first_wall = WallSeconds();
     first_cpu = CpuSeconds();
+    first_owner_cpu = ThreadCpuSeconds();
     first_counters = KRV_glide_get_counters(0);
     return;
   }
   if (frame != child_run->last) return;
   const double wall = WallSeconds() - first_wall;
   const double cpu = CpuSeconds() - first_cpu;
+  const double owner_cpu = ThreadCpuSeconds() - first_owner_cpu;
   const KRV_glide_counters counters = KRV_glide_get_counters(0);
   sampling = 0;
   ProfileTimer(false);
   std::vector<uint64_t> counts = ChargeSamples(samples, sample_count);
   char line[256];
-  int n = snprintf(line, sizeof line, "%d %.9f %.9f %llu %llu %llu %llu %llu %llu %llu\n",
-                   child_run->last - child_run->first, wall, cpu,
+  int n = snprintf(line, sizeof line, "%d %.9f %.9f %.9f %llu %llu %llu %llu %llu %llu %llu\n",
+                   child_run->last - child_run->first, wall, cpu, owner_cpu,
                    (unsigned long long)counts[kGame], (unsigned long long)counts[kToolkit],
                    (unsigned long long)counts[kGl], (unsigned long long)counts[kRaster],
                    (unsigned long long)counts[kOther],
@@ -305,17 +319,18 @@ void BM_LevelFrames(benchmark::State &state, LevelRun run) {
     int status = 0;
     waitpid(child, &status, 0);
     int frames = 0;
-    double seconds = 0, cpu = 0;
+    double seconds = 0, cpu = 0, owner_cpu = 0;
     unsigned long long c[kLayers] = {}, triangles = 0, pixels = 0;
-    if (sscanf(text.c_str(), "%d %lf %lf %llu %llu %llu %llu %llu %llu %llu", &frames, &seconds, &cpu,
-               &c[0], &c[1], &c[2], &c[3], &c[4], &triangles, &pixels) != 10 ||
-        frames <= 0 || seconds <= 0 || cpu <= 0) {
+    if (sscanf(text.c_str(), "%d %lf %lf %lf %llu %llu %llu %llu %llu %llu %llu", &frames, &seconds,
+               &cpu, &owner_cpu, &c[0], &c[1], &c[2], &c[3], &c[4], &triangles, &pixels) != 11 ||
+        frames <= 0 || seconds <= 0 || cpu <= 0 || owner_cpu <= 0) {
       state.SkipWithError(("the run ended early (status " + std::to_string(status) + ")").c_str());
       return;
     }
     state.SetIterationTime(seconds / frames);
     state.counters["fps"] = frames / seconds;
     state.counters["cpu_fps"] = frames / cpu;
+    state.counters["owner_cpu_fps"] = frames / owner_cpu;
     unsigned long long total = 0;
     for (unsigned long long v : c) total += v;
     for (int l = 0; l < kLayers; l++)

@@ -112,6 +112,11 @@ void GLD_band_threads::wake_workers() {
 void GLD_band_threads::loop(int id) {
   Worker &me = *workers_[id];
   const GLD_rows rows = {(int)workers_.size(), id};
+  // Read once: the members beside them are the owner's, written at every
+  // command, and a thread reading that line at every command would take it
+  // from the owner's core each time.
+  const run_fn run = run_;
+  void *const context = context_;
   uint64_t next = 0;
   uint64_t woken = 0;  // the wanted count the owner was last woken for
   for (;;) {
@@ -143,7 +148,7 @@ void GLD_band_threads::loop(int id) {
       // reads the counts: one side sees the other, so the owner never sleeps
       // past the command it waits for.
       const uint64_t end = head - next > GLD_DONE_EVERY ? next + GLD_DONE_EVERY : head;
-      for (; next < end; next++) run_(context_, rows, next);
+      for (; next < end; next++) run(context, rows, next);
       me.done.store(next);
       const uint64_t wanted = wanted_.load();
       if (wanted && wanted <= next && wanted != woken) {

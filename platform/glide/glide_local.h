@@ -61,6 +61,9 @@ struct GLD_tmu {
   GLD_source source;
   GLD_texcache cache;
   uint32_t serial;  // changes whenever the source or its converted texels do
+  // Changes whenever converted texels are made, dropped or freed: a set-up
+  // made before points at texels that may be others' now.
+  uint32_t texels_serial;
 };
 
 struct GLD_lfb_lock {
@@ -105,6 +108,9 @@ struct GLD_board {
   KRV_glide_counters counters;
   void *window;          // display window when one is shown
   GLD_setup_cache *setup_cache;  // triangle set-up kept while the state holds
+  // Set whenever the state is handed out for writing: only then may it
+  // differ from the state the kept set-up was made from.
+  int state_written;
 };
 
 struct GLD_device {

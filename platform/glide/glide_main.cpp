@@ -172,6 +172,7 @@ static void gld_create_boards() {
     b->profile = gld.profiles[i];
     b->active = 1;
     GLD_state_defaults(&b->state, 0, 0);
+    b->state_written = 1;
     b->fog_lut_dirty = 1;
     for (int t = 0; t < b->profile.tmu_count; t++) {
       b->tmu[t].size = (uint32_t)b->profile.tmu_mb[t] << 20;
@@ -270,6 +271,7 @@ void grGlideSetState(const GrState *state) {
   GLD_board *b = GLD_current();
   if (!state || !b) return;
   memcpy(&b->state, state->pad, sizeof b->state);
+  b->state_written = 1;
   b->fog_lut_dirty = 1;
   for (int t = 0; t < b->profile.tmu_count; t++) GLD_tex_resolve_source(b, t);
 }
@@ -409,10 +411,12 @@ FxBool grSstWinOpen(void *hWnd, GrScreenResolution_t resolution, GrScreenRefresh
   b->frame_count = 0;
   memset(&b->counters, 0, sizeof b->counters);
   GLD_state_defaults(&b->state, b->width, b->height);
+  b->state_written = 1;
   b->fog_lut_dirty = 1;
   for (int t = 0; t < b->profile.tmu_count; t++) {
     b->tmu[t].source.valid = 0;
     b->tmu[t].serial++;
+    b->tmu[t].texels_serial++;
   }
   GLD_setup_cache_free(b);  // made for the buffers of the window before
   b->open = 1;
@@ -494,7 +498,10 @@ void grGammaCorrectionValue(float value) {
 void grHints(GrHint_t type, FxU32 hint_mask) {
   GLD_log("grHints(%d, %u)", type, hint_mask);
   GLD_board *b = GLD_current();
-  if (b && type == GR_HINT_STWHINT) b->state.stw_hint = hint_mask;
+  if (b && type == GR_HINT_STWHINT) {
+    b->state.stw_hint = hint_mask;
+    b->state_written = 1;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -526,26 +526,46 @@ bool GLD_setup_begin(GLD_board *b, GLD_setup *s) {
   return true;
 }
 
-// Everything besides the state that a set-up is made from.
+// Everything besides the state that a set-up is made from. A texture
+// source is in the state; its converted texels are named by the unit's
+// texels serial.
 struct GLD_setup_key {
   int front, width, height, pitch, origin, color_format, open, reference, four_pixel;
   const void *depth, *color0;
-  uint32_t tmu_serial[GLIDE_NUM_TMU];
+  uint32_t texels_serial[GLIDE_NUM_TMU];
 };
 
-struct GLD_setup_cache {
+// The triangle set-ups kept: the current one and those made for the states
+// drawn with lately. A game that draws with a few textures in turn changes
+// the source every few triangles, and finds the set-up for each here
+// instead of making it anew.
+constexpr int GLD_SETUP_KEPT = 16;
+
+struct GLD_setup_entry {
   int valid, ok;
   uint64_t serial;  // this set-up's, from gld_setup_serials
+  uint64_t last_use;
   GLD_setup_key key;
   KRV_glide_state state;
   GLD_setup setup;
+  // The set-up as made: drawing inline changes its per-run choices, which
+  // a set-up taken again starts from as a new one would.
+  GLD_setup made;
+};
+
+struct GLD_setup_cache {
+  int current;
+  uint64_t clock;
+  GLD_setup_entry entry[GLD_SETUP_KEPT];
 };
 
 // Serials of the set-ups made, so that a queue can tell a set-up it holds
 // from the one kept now.
 static uint64_t gld_setup_serials;
 
-uint64_t GLD_setup_serial(const GLD_board *b) { return b->setup_cache ? b->setup_cache->serial : 0; }
+uint64_t GLD_setup_serial(const GLD_board *b) {
+  return b->setup_cache ? b->setup_cache->entry[b->setup_cache->current].serial : 0;
+}
 
 static void gld_setup_key(const GLD_board *b, GLD_setup_key *k) {
   memset(k, 0, sizeof *k);
@@ -560,7 +580,44 @@ static void gld_setup_key(const GLD_board *b, GLD_setup_key *k) {
   k->four_pixel = GLD_four_pixel_spans;
   k->depth = b->depth;
   k->color0 = b->color[0];
-  for (int t = 0; t < GLIDE_NUM_TMU; t++) k->tmu_serial[t] = b->tmu[t].serial;
+  for (int t = 0; t < GLIDE_NUM_TMU; t++) k->texels_serial[t] = b->tmu[t].texels_serial;
+}
+
+// Whether the key still holds, field by field (a key built to be compared
+// whole was stored in small pieces and read back in large ones, a stall at
+// every triangle).
+static bool gld_setup_key_holds(const GLD_board *b, const GLD_setup_key &k) {
+  bool same = k.front == b->front && k.width == b->width && k.height == b->height &&
+              k.pitch == b->pitch && k.origin == b->origin && k.color_format == b->color_format &&
+              k.open == b->open && k.reference == GLD_reference_path &&
+              k.four_pixel == GLD_four_pixel_spans && k.depth == b->depth &&
+              k.color0 == b->color[0];
+  for (int t = 0; t < GLIDE_NUM_TMU; t++)
+    same = same && k.texels_serial[t] == b->tmu[t].texels_serial;
+  return same;
+}
+
+// Whether a kept set-up was made from the board's state as it is: the
+// texture units' part first, where states drawn with in turn differ.
+static bool gld_setup_entry_holds(const GLD_board *b, const GLD_setup_entry &e) {
+  return e.valid && gld_setup_key_holds(b, e.key) &&
+         memcmp(b->state.tmu, e.state.tmu, sizeof e.state.tmu) == 0 &&
+         memcmp(&b->state, &e.state, sizeof e.state) == 0;
+}
+
+// A kept set-up taken again: what making it would have done besides the
+// set-up itself. The fog table may have been written since; the converted
+// texels it samples count as used now.
+static void gld_setup_reuse(GLD_board *b, GLD_setup_entry &e) {
+  memcpy(&e.setup, &e.made, sizeof e.setup);
+  if (e.ok && e.setup.fog == 2 && b->fog_lut_dirty) GLD_fog_rebuild(b);
+  for (int t = 0; t < GLIDE_NUM_TMU; t++) {
+    const GLD_texcache_entry *used = e.setup.tmu[t].cache;
+    if (!used) continue;
+    GLD_texcache &tc = b->tmu[t].cache;
+    tc.clock++;
+    tc.entry[used - tc.entry].last_use = tc.clock;
+  }
 }
 
 GLD_setup *GLD_setup_triangle(GLD_board *b) {
@@ -570,20 +627,41 @@ GLD_setup *GLD_setup_triangle(GLD_board *b) {
     if (!c) abort();
     b->setup_cache = c;
   }
-  GLD_setup_key key;
-  gld_setup_key(b, &key);
-  if (!c->valid || memcmp(&key, &c->key, sizeof key) != 0 ||
-      memcmp(&b->state, &c->state, sizeof c->state) != 0) {
-    c->ok = GLD_setup_begin(b, &c->setup);
-    c->serial = ++gld_setup_serials;
-    // Making the set-up may convert a texture (and so move the serial).
-    gld_setup_key(b, &c->key);
-    memcpy(&c->state, &b->state, sizeof c->state);
-    c->valid = 1;
+  GLD_setup_entry *e = &c->entry[c->current];
+  // The state is compared only when something may have written it since
+  // the last comparison.
+  bool holds = e->valid && gld_setup_key_holds(b, e->key);
+  if (holds && b->state_written) holds = memcmp(&b->state, &e->state, sizeof e->state) == 0;
+  b->state_written = 0;
+  if (!holds) {
+    int found = -1, pick = 0;
+    for (int i = 0; i < GLD_SETUP_KEPT && found < 0; i++) {
+      const GLD_setup_entry &k = c->entry[i];
+      if (i != c->current && gld_setup_entry_holds(b, k)) found = i;
+      // Else a free entry, or the one unused for longest.
+      const GLD_setup_entry &p = c->entry[pick];
+      if (p.valid && (!k.valid || k.last_use < p.last_use)) pick = i;
+    }
+    if (found >= 0) {
+      c->current = found;
+      e = &c->entry[found];
+      gld_setup_reuse(b, *e);
+    } else {
+      c->current = pick;
+      e = &c->entry[pick];
+      e->ok = GLD_setup_begin(b, &e->setup);
+      e->serial = ++gld_setup_serials;
+      // Making the set-up may convert a texture (and so move the serial).
+      gld_setup_key(b, &e->key);
+      memcpy(&e->state, &b->state, sizeof e->state);
+      memcpy(&e->made, &e->setup, sizeof e->made);
+      e->valid = 1;
+    }
   }
-  if (!c->ok) return nullptr;
-  c->setup.written = 0;
-  return &c->setup;
+  e->last_use = ++c->clock;
+  if (!e->ok) return nullptr;
+  e->setup.written = 0;
+  return &e->setup;
 }
 
 void GLD_setup_cache_free(GLD_board *b) {

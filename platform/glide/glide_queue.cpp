@@ -46,15 +46,19 @@ struct alignas(64) GLD_thread_state {
 
 constexpr uint32_t GLD_QUEUE_COMMANDS = 4096;
 constexpr uint32_t GLD_QUEUE_SETUPS = 64;
+constexpr uint32_t GLD_QUEUE_RECENT = 64;  // slots found again by the board's set-up serial
 constexpr uint64_t GLD_NOT_USED = UINT64_MAX;
 
 }  // namespace
 
 struct GLD_board_queue {
-  GLD_band_threads *threads;
+  // What the drawing threads read at every command, on a line of its own:
+  // the owner's counts below change at every command.
+  alignas(64) GLD_band_threads *threads;
   GLD_cmd *ring;
   GLD_snapshot *setups;
-  uint64_t setup_last[GLD_QUEUE_SETUPS];  // last command naming the set-up
+  GLD_thread_state *own;
+  alignas(64) uint64_t setup_last[GLD_QUEUE_SETUPS];  // last command naming the set-up
   uint32_t setup_next;
   uint32_t current_slot;
   uint64_t current_serial;  // 0: none
@@ -62,7 +66,12 @@ struct GLD_board_queue {
   // The board's kept triangle set-up the current one was taken from, or
   // GLD_NOT_USED when the current one is a line's.
   uint64_t triangle_setup;
-  GLD_thread_state *own;
+  // The board's kept set-up each slot's was taken from (0: a line's), which
+  // it holds while that serial lasts. The board keeps several set-ups
+  // and draws with them in turn: a slot that holds one still is named again
+  // (found by its board serial in `recent`) instead of being taken anew.
+  uint64_t slot_setup[GLD_QUEUE_SETUPS];
+  uint32_t recent[GLD_QUEUE_RECENT];
   uint64_t counted;  // pixels written already counted on the board
   uint64_t last_swap;  // commands queued at the last swap
 };
@@ -187,12 +196,26 @@ void GLD_queue_swap(GLD_board *b) {
 
 // A set-up into the next free slot.
 static void gld_queue_setup(GLD_board_queue *q, const GLD_setup &s) {
-  const uint32_t slot = q->setup_next;
+  // The next slot's last command is nearly always run by now (the threads'
+  // counts are read before anything is handed over or waited for); a slot
+  // named again lately may still be in use, and the few after it are tried
+  // before it is waited for.
+  uint32_t slot = q->setup_next;
+  for (uint32_t tries = 0; tries < 4; tries++) {
+    const uint32_t at = (q->setup_next + tries) % GLD_QUEUE_SETUPS;
+    const uint64_t last = q->setup_last[at];
+    if (last == GLD_NOT_USED || q->threads->done(last + 1)) {
+      slot = at;
+      break;
+    }
+  }
   q->setup_next = (slot + 1) % GLD_QUEUE_SETUPS;
-  if (q->setup_last[slot] != GLD_NOT_USED) q->threads->wait_done(q->setup_last[slot] + 1);
+  const uint64_t last = q->setup_last[slot];
+  if (last != GLD_NOT_USED && !q->threads->done(last + 1)) q->threads->wait_done(last + 1);
   gld_snapshot_take(&q->setups[slot], s);
   q->current_slot = slot;
   q->current_serial = ++q->serials;
+  q->slot_setup[slot] = 0;
 }
 
 static GLD_cmd &gld_queue_reserve(GLD_board_queue *q, int kind, uint64_t *index) {
@@ -207,7 +230,19 @@ static GLD_cmd &gld_queue_reserve(GLD_board_queue *q, int kind, uint64_t *index)
 void GLD_queue_triangle(GLD_board *b, const GLD_setup &s, uint64_t serial, const GLD_tri &t) {
   GLD_board_queue *q = GLD_queue_of(b);
   if (q->triangle_setup != serial) {
-    gld_queue_setup(q, s);
+    // The set-up a slot holds is the board's kept one while its serial
+    // lasts: the state, the texture sources and texels it was made from.
+    uint32_t &recent = q->recent[serial % GLD_QUEUE_RECENT];
+    if (serial != 0 && q->slot_setup[recent] == serial) {
+      // A serial of its own as a new set-up's: the threads start again
+      // from the set-up as made, not from their copies' per-run choices.
+      q->current_slot = recent;
+      q->current_serial = ++q->serials;
+    } else {
+      gld_queue_setup(q, s);
+      q->slot_setup[q->current_slot] = serial;
+      recent = q->current_slot;
+    }
     q->triangle_setup = serial;
   }
   uint64_t index;

@@ -33,7 +33,9 @@ GLD_rgba GLD_unpack_color(int color_format, GrColor_t c) {
 
 static KRV_glide_state *gld_state() {
   GLD_board *b = GLD_current();
-  return b ? &b->state : nullptr;
+  if (!b) return nullptr;
+  b->state_written = 1;
+  return &b->state;
 }
 
 static int gld_cmp_ok(int f) { return f >= GR_CMP_NEVER && f <= GR_CMP_ALWAYS; }
@@ -210,6 +212,7 @@ void grClipWindow(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 maxy) {
   GLD_board *b = GLD_current();
   if (!b) return;
   KRV_glide_state *s = &b->state;
+  b->state_written = 1;
   s->clip_min_x = minx;
   s->clip_min_y = miny;
   s->clip_max_x = maxx;
@@ -239,7 +242,11 @@ void grFogTable(const GrFog_t table[GR_FOG_TABLE_SIZE]) {
   }
   GLD_board *b = GLD_current();
   if (!b || !table) return;
+  // The same table again (the GL library gives it every frame) keeps the
+  // expansion, which a new one waits for the queued triangles to remake.
+  if (memcmp(b->state.fog_table, table, GR_FOG_TABLE_SIZE) == 0) return;
   memcpy(b->state.fog_table, table, GR_FOG_TABLE_SIZE);
+  b->state_written = 1;
   b->fog_lut_dirty = 1;
 }
 

@@ -15,6 +15,7 @@ static GLD_tmu *gld_tmu(int tmu) {
 static KRV_glide_tmu_state *gld_tmu_state(int tmu) {
   GLD_board *b = GLD_current();
   if (!b || tmu < 0 || tmu >= GLIDE_NUM_TMU) return nullptr;
+  b->state_written = 1;
   return &b->state.tmu[tmu];
 }
 
@@ -304,6 +305,7 @@ void grTexSource(GrChipID_t tmu, FxU32 start_address, FxU32 even_odd_mask, GrTex
       s.info.smallLod == info->smallLod && s.info.largeLod == info->largeLod &&
       s.info.aspectRatio == info->aspectRatio && s.info.format == info->format)
     return;
+  b->state_written = 1;
   s.start_address = start_address;
   s.even_odd = even_odd_mask;
   s.info = *info;

@@ -92,6 +92,7 @@ const GLD_texcache_entry *GLD_texcache_current(GLD_board *b, int tmu) {
     }
     GLD_sync(b);  // a queued triangle may still sample the entry
     gld_convert(t, src, st, ncc, &c.entry[pick]);
+    t->texels_serial++;
   }
   c.current = pick;
   c.entry[pick].last_use = c.clock;
@@ -103,6 +104,7 @@ void GLD_texcache_drop_range(GLD_tmu *t, uint64_t first, uint64_t last) {
     if (e.used && first < e.last && e.first < last) e.used = 0;
   t->cache.current = -1;
   t->serial++;
+  t->texels_serial++;
 }
 
 void GLD_texcache_drop_tables(GLD_tmu *t, bool palette) {
@@ -110,10 +112,12 @@ void GLD_texcache_drop_tables(GLD_tmu *t, bool palette) {
     if (e.used && (palette ? gld_is_palette(e.format) : gld_is_yiq(e.format))) e.used = 0;
   t->cache.current = -1;
   t->serial++;
+  t->texels_serial++;
 }
 
 void GLD_texcache_free(GLD_tmu *t) {
   for (GLD_texcache_entry &e : t->cache.entry) free(e.texels);
   memset(&t->cache, 0, sizeof t->cache);
   t->cache.current = -1;
+  t->texels_serial++;
 }

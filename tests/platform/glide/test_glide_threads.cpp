@@ -322,3 +322,126 @@ TEST(GlideThreads, ThreadCountFromTheEnvironment) {
   PLAT_env_set("KROVANE_BOARD_THREADS", had ? kept.c_str() : nullptr);
   KRV_glide_reset();
 }
+
+namespace {
+
+// An 8x8 texture of one 16-bit texel value at `start` on TMU 0, sourced.
+void SolidTexture(FxU32 start, int format, uint16_t texel) {
+  std::vector<uint16_t> texels(64, texel);
+  std::vector<uint8_t> bytes(64, (uint8_t)texel);
+  GrTexInfo info = {GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, format,
+                    format == GR_TEXFMT_P_8 ? (void *)bytes.data() : (void *)texels.data()};
+  grTexDownloadMipMap(GR_TMU0, start, GR_MIPMAPLEVELMASK_BOTH, &info);
+  grTexSource(GR_TMU0, start, GR_MIPMAPLEVELMASK_BOTH, &info);
+}
+
+// Names again a source SolidTexture downloaded.
+void Resource(FxU32 start, int format) {
+  GrTexInfo info = {GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, format, nullptr};
+  grTexSource(GR_TMU0, start, GR_MIPMAPLEVELMASK_BOTH, &info);
+}
+
+void Palette(uint32_t index1) {
+  GuTexPalette palette;
+  for (uint32_t &c : palette.data) c = 0;
+  palette.data[1] = index1;
+  grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, &palette);
+}
+
+// A textured 8x8 square at (x, y), at w = 4; the pixel read at its middle.
+uint16_t Square(int x, int y) {
+  GrVertex v[4] = {V((float)x, (float)y), V((float)x + 8, (float)y), V((float)x + 8, (float)y + 8),
+                   V((float)x, (float)y + 8)};
+  for (GrVertex &p : v) {
+    p.oow = p.tmuvtx[0].oow = 0.25f;
+    p.tmuvtx[0].sow = p.tmuvtx[0].tow = 8.0f;
+  }
+  grDrawTriangle(&v[0], &v[1], &v[2]);
+  grDrawTriangle(&v[0], &v[2], &v[3]);
+  return Back(x + 4, y + 4);
+}
+
+}  // namespace
+
+// The board keeps the set-ups of the states it drew with lately and takes
+// them again when a state comes back: what a set-up taken again draws must
+// follow whatever changed meanwhile outside the state (texels downloaded
+// over its source, the palette, the fog table's expansion, converted
+// texels made for other sources in its place), inline and on threads.
+TEST(GlideThreads, SetUpsTakenAgainFollowTexelsTablesAndFog) {
+  for (int threads : {0, 3}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    Threads use(threads);
+    Open(GR_RESOLUTION_640x480);
+    grDitherMode(GR_DITHER_DISABLE);
+    grBufferClear(0, 0, 0xffff);
+    grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTUREFILTER_POINT_SAMPLED);
+    grTexMipMapMode(GR_TMU0, GR_MIPMAP_DISABLE, FXFALSE);
+    grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE,
+                 GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, 0, 0);
+    // The decal the specialised spans draw from converted texels.
+    guColorCombineFunction(GR_COLORCOMBINE_DECAL_TEXTURE);
+    guAlphaSource(GR_ALPHASOURCE_ITERATED_ALPHA);
+    const uint16_t red = Rgb565(255, 0, 0), green = Rgb565(0, 255, 0), blue = Rgb565(0, 0, 255);
+
+    // New texels over a source between two uses of its set-up.
+    SolidTexture(0, GR_TEXFMT_RGB_565, red);
+    EXPECT_EQ(Square(0, 0), red);
+    SolidTexture(4096, GR_TEXFMT_RGB_565, green);
+    EXPECT_EQ(Square(10, 0), green);
+    Resource(0, GR_TEXFMT_RGB_565);
+    EXPECT_EQ(Square(20, 0), red);
+    Resource(4096, GR_TEXFMT_RGB_565);
+    EXPECT_EQ(Square(30, 0), green);
+    SolidTexture(0, GR_TEXFMT_RGB_565, blue);
+    EXPECT_EQ(Square(40, 0), blue);
+    Resource(4096, GR_TEXFMT_RGB_565);
+    EXPECT_EQ(Square(50, 0), green);
+
+    // A new palette between two uses of a paletted source's set-up.
+    Palette(0xff0000);
+    SolidTexture(8192, GR_TEXFMT_P_8, 1);
+    EXPECT_EQ(Square(0, 10), red);
+    Resource(4096, GR_TEXFMT_RGB_565);
+    EXPECT_EQ(Square(10, 10), green);
+    Palette(0xffffff);
+    Resource(8192, GR_TEXFMT_P_8);
+    EXPECT_EQ(Square(20, 10), Rgb565(255, 255, 255));
+
+    // Fog tables in turn: the set-up taken again draws with its own table.
+    GrFog_t thick[GR_FOG_TABLE_SIZE], none[GR_FOG_TABLE_SIZE];
+    for (int i = 0; i < GR_FOG_TABLE_SIZE; i++) {
+      thick[i] = 255;
+      none[i] = 0;
+    }
+    grFogColorValue(0x00ffff00u);
+    grFogMode(GR_FOG_WITH_TABLE);
+    Resource(0, GR_TEXFMT_RGB_565);
+    grFogTable(thick);
+    const uint16_t fogged = Square(0, 20);
+    EXPECT_NE(fogged, blue);
+    grFogTable(none);
+    EXPECT_EQ(Square(10, 20), blue);
+    grFogTable(thick);
+    EXPECT_EQ(Square(20, 20), fogged);
+    grFogMode(GR_FOG_DISABLE);
+
+    // More sources than the converted texels kept, drawn as points (whose
+    // set-ups are not kept): each one's texels are made in some other's
+    // place, the kept triangle set-up's among them.
+    for (int i = 0; i < 40; i++)
+      SolidTexture(16384 + 256 * (FxU32)i, GR_TEXFMT_RGB_565, (uint16_t)(i * 1237 + 77));
+    Resource(0, GR_TEXFMT_RGB_565);
+    EXPECT_EQ(Square(0, 30), blue);
+    for (int i = 0; i < 40; i++) {
+      Resource(16384 + 256 * (FxU32)i, GR_TEXFMT_RGB_565);
+      GrVertex p = V(12.0f * (float)i + 0.5f, 50.5f);
+      p.oow = p.tmuvtx[0].oow = 0.25f;
+      grDrawPoint(&p);
+      EXPECT_EQ(Back(12 * i, 50), (uint16_t)(i * 1237 + 77)) << "source " << i;
+    }
+    Resource(0, GR_TEXFMT_RGB_565);
+    EXPECT_EQ(Square(10, 30), blue);
+  }
+  KRV_glide_reset();
+}
