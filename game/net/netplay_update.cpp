@@ -140,11 +140,14 @@ void hook_kill(int victim, DPID killer) {
 
 // ---------------------------------------------------------------------------
 // Pickups taken by others: a player takes what he touches, so a claim
-// counts only when his newest pose is near the pickup, and only when the
-// pose he had before the claim's message could have reached it since, at
-// the vehicle's top speed: a pose sent with the claim proves nothing. A
-// claim can come a moment before the pose that shows him there: it waits
-// for his poses a little while before it is refused.
+// counts only once a pose of his has shown him near the pickup, and only
+// when the pose he had before the claim's message could have reached it
+// since, at the vehicle's top speed: a pose sent with the claim proves
+// nothing. A claim can come a moment before the pose that shows him there:
+// it waits for his poses a little while before it is refused. The two need
+// not hold at once: messages a slow machine reads together come at one
+// time here, so the way from the earlier pose is judged as time goes on,
+// while the claimer has driven on past the pickup.
 // ---------------------------------------------------------------------------
 
 constexpr float kPickupReach = 3000.0f;  // the touch radius and a tick's travel
@@ -169,6 +172,7 @@ struct Claim {
   DPID dropper;
   float time;
   Anchor from;  // the claimer's pose before the claim's message
+  bool seen;    // a pose since has shown him near the pickup
 };
 Claim g_claims[NET_MAX_PLAYER][kClaims];
 
@@ -192,16 +196,17 @@ RX_OBI *claimed_object(const Claim &c) {
 }
 
 // 1 when the claim was settled (taken, or nothing left to take), 0 when the
-// claimer is not near it yet.
-int settle_claim(int slot, const Claim &c) {
+// claimer has not been seen near it yet, or could not have come there from
+// where he was before the claim in the time since.
+int settle_claim(int slot, Claim &c) {
   RX_OBI *obi = claimed_object(c);
   if (!obi) return 1;
   float at[3] = {0, 0, 0};
   RX_obi_inq_position(obi, at);
   const float *p = NetPlayer[slot].s3.pos;
-  if (!NetPlayer[slot].posed ||
-      FastDistance3(p[0] - at[0], p[1] - at[1], p[2] - at[2]) > kPickupReach)
-    return 0;
+  if (NetPlayer[slot].posed && FastDistance3(p[0] - at[0], p[1] - at[1], p[2] - at[2]) <= kPickupReach)
+    c.seen = true;
+  if (!c.seen) return 0;
   const float *from = c.from.pos;
   float travel = kTopSpeed * std::fmax(0.0f, GameClock - c.from.time);
   if (!c.from.posed ||
@@ -214,7 +219,7 @@ int settle_claim(int slot, const Claim &c) {
 
 void claim(int slot, bool dead_drop, int index, DPID dropper) {
   if (slot < 0 || slot >= NET_MAX_PLAYER) return;
-  Claim c{true, dead_drop, index, dropper, GameClock, g_anchor[slot]};
+  Claim c{true, dead_drop, index, dropper, GameClock, g_anchor[slot], false};
   if (settle_claim(slot, c)) return;
   for (Claim &w : g_claims[slot])
     if (w.live && w.dead_drop == dead_drop && w.index == index && w.dropper == dropper) return;

@@ -420,6 +420,25 @@ TEST_F(NetPickupsTest, AClaimWithAPoseOnThePickupInItsOwnMessageIsRefused) {
   EXPECT_FALSE(NetPickupPresent(30));
 }
 
+// A slow machine reads a fast driver's messages together: the pose before
+// the claim, then the claim with the pose on the pickup, all at one time
+// here. By his next pose he has driven on past the pickup; the claim holds
+// once the time since lets him have come from where he was, as it would
+// have had the messages come apart.
+TEST_F(NetPickupsTest, AClaimReadTogetherWithTheEarlierPoseHoldsOnceHeCouldHaveComeThere) {
+  ASSERT_NE(place(30, NET_PICKUP_BULLETS), nullptr);  // at x 30000
+  pose_of(200, 24000.0f, 50.0f, 0.0f);                 // 6000 short of it
+  uint8_t msg[64] = {4, NET_REC_PICKUP_TAKEN, 0, 30, 0, 28, NET_REC_POSITION};
+  const float on[3] = {30500.0f, 50.0f, 0.0f};
+  std::memcpy(msg + 10, on, sizeof on);
+  NetHandleMessage(200, msg, 34);
+  EXPECT_TRUE(NetPickupPresent(30));  // 6000 cannot be driven in no time
+  GameClock = 10.25f;                 // 5000 at top speed, with the reach: enough
+  pose_of(200, 36000.0f, 50.0f, 0.0f);
+  EXPECT_FALSE(NetPickupPresent(30));
+  EXPECT_EQ(NetRefused[1][NET_REFUSE_PICKUP], 0u);
+}
+
 // One player's drops lying about hold at most his share of the table: a
 // player dying over and over cannot crowd out another's drops.
 TEST_F(NetPickupsTest, ADroppersShareOfTheTableIsAllHeHolds) {
