@@ -84,8 +84,9 @@ constexpr int GLD_YIELDS = 150;
 // Commands a thread runs between the counts it makes known.
 constexpr uint64_t GLD_DONE_EVERY = 8;
 // Commands handed over at a time: the head's cache line moves between the
-// cores at each hand-over.
-constexpr uint64_t GLD_BATCH = 16;
+// cores at each hand-over, and the hand-over is a full barrier, which waits
+// until the commands' stores have reached the cache.
+constexpr uint64_t GLD_BATCH = 64;
 
 GLD_band_threads::GLD_band_threads(int threads, uint32_t capacity, run_fn run, void *context)
     : capacity_(capacity), run_(run), context_(context) {

@@ -71,12 +71,10 @@ struct GLD_edges {
   int64_t r0, r1;
 };
 
-// Sets up the edges of the triangle with corners (x[i], y[i]) in 1/16
-// pixel, rows growing downward, the corners in the order that makes
-// (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0) positive, for the rows
-// clip_r0 .. clip_r1 - 1. False when no row is left.
-inline bool GLD_edges_setup(const int32_t x[3], const int32_t y[3], int64_t clip_r0,
-                            int64_t clip_r1, GLD_edges *t) {
+// The rows whose pixel centres a triangle with corners at heights y[i]
+// (1/16 pixel) may cover, clip_r0 .. clip_r1 - 1 at most. False when none.
+inline bool GLD_edges_rows(const int32_t y[3], int64_t clip_r0, int64_t clip_r1, int64_t *first,
+                           int64_t *last) {
   int32_t ymin = y[0], ymax = y[0];
   for (int i = 1; i < 3; i++) {
     if (y[i] < ymin) ymin = y[i];
@@ -85,7 +83,19 @@ inline bool GLD_edges_setup(const int32_t x[3], const int32_t y[3], int64_t clip
   int64_t r0 = GLD_ceil_div((int64_t)ymin - 8, 16), r1 = GLD_floor_div((int64_t)ymax - 8, 16);
   if (r0 < clip_r0) r0 = clip_r0;
   if (r1 > clip_r1 - 1) r1 = clip_r1 - 1;
-  if (r0 > r1) return false;
+  *first = r0;
+  *last = r1;
+  return r0 <= r1;
+}
+
+// Sets up the edges of the triangle with corners (x[i], y[i]) in 1/16
+// pixel, rows growing downward, the corners in the order that makes
+// (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0) positive, for the rows
+// clip_r0 .. clip_r1 - 1. False when no row is left.
+inline bool GLD_edges_setup(const int32_t x[3], const int32_t y[3], int64_t clip_r0,
+                            int64_t clip_r1, GLD_edges *t) {
+  int64_t r0, r1;
+  if (!GLD_edges_rows(y, clip_r0, clip_r1, &r0, &r1)) return false;
   t->r0 = r0;
   t->r1 = r1;
   // Edge i runs from corner i to corner i + 1. A pixel centre on an edge

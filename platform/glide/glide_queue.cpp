@@ -17,12 +17,14 @@ namespace {
 
 enum { GLD_CMD_TRIANGLE, GLD_CMD_LINE, GLD_CMD_CLEAR };
 
-struct GLD_cmd {
+// A command fills whole cache lines: the game's thread writes one while the
+// drawing threads read those before it.
+struct alignas(64) GLD_cmd {
   int kind;
   uint32_t slot;    // set-up (triangles, lines)
   uint64_t serial;  // the set-up's
   union {
-    GLD_tri tri;
+    GLD_corners tri;
     GLD_line line;
     GLD_clear clear;
   };
@@ -45,6 +47,7 @@ struct alignas(64) GLD_thread_state {
 };
 
 constexpr uint32_t GLD_QUEUE_COMMANDS = 4096;
+static_assert(sizeof(GLD_cmd) == 192, "a triangle's command in three cache lines");
 constexpr uint32_t GLD_QUEUE_SETUPS = 64;
 constexpr uint32_t GLD_QUEUE_RECENT = 64;  // slots found again by the board's set-up serial
 constexpr uint64_t GLD_NOT_USED = UINT64_MAX;
@@ -131,8 +134,10 @@ static void gld_queue_run(void *context, const GLD_rows &rows, uint64_t index) {
   GLD_setup *s = &me.setup;
   s->written = 0;
   if (c.kind == GLD_CMD_TRIANGLE) {
-    GLD_tri t = c.tri;
-    GLD_draw_triangle(s, t, rows);
+    // Each thread makes the edges and planes of the triangles that reach
+    // its rows: the game's thread only hands the corners over.
+    GLD_tri t;
+    if (GLD_tri_make(c.tri, s->clip_r0, s->clip_r1, &t)) GLD_draw_triangle(s, t, rows);
   } else {
     GLD_draw_line(s, c.line, rows);
   }
@@ -165,11 +170,12 @@ void GLD_queue_open(GLD_board *b) {
   GLD_board_queue *q = new (std::nothrow) GLD_board_queue;
   if (!q) abort();
   memset(q, 0, sizeof *q);
-  q->ring = (GLD_cmd *)calloc(GLD_QUEUE_COMMANDS, sizeof(GLD_cmd));
+  q->ring = (GLD_cmd *)aligned_alloc(alignof(GLD_cmd), sizeof(GLD_cmd) * GLD_QUEUE_COMMANDS);
   q->setups = (GLD_snapshot *)calloc(GLD_QUEUE_SETUPS, sizeof(GLD_snapshot));
   q->own = (GLD_thread_state *)aligned_alloc(alignof(GLD_thread_state),
                                              sizeof(GLD_thread_state) * (size_t)n);
   if (!q->ring || !q->setups || !q->own) abort();
+  memset(q->ring, 0, sizeof(GLD_cmd) * GLD_QUEUE_COMMANDS);
   memset(q->own, 0, sizeof(GLD_thread_state) * (size_t)n);
   for (uint64_t &last : q->setup_last) last = GLD_NOT_USED;
   q->triangle_setup = GLD_NOT_USED;
@@ -218,16 +224,32 @@ static void gld_queue_setup(GLD_board_queue *q, const GLD_setup &s) {
   q->slot_setup[slot] = 0;
 }
 
+// Every drawing thread has read a ring slot the game's thread writes
+// again: a store to it waits for the other cores to give the line up, and
+// stores leave in order, so the stall holds the game's thread. The lines of
+// a slot some commands ahead are asked for ahead of time.
+constexpr uint64_t GLD_QUEUE_AHEAD = 4;
+static inline void gld_take_for_writing(const GLD_cmd *c) {
+  for (size_t at = 0; at < sizeof(GLD_cmd); at += 64) {
+#if defined(__x86_64__)
+    __asm__ volatile("prefetchw %0" : : "m"(*((const char *)c + at)));
+#else
+    __builtin_prefetch((const char *)c + at, 1);
+#endif
+  }
+}
+
 static GLD_cmd &gld_queue_reserve(GLD_board_queue *q, int kind, uint64_t *index) {
   *index = q->threads->reserve();
   GLD_cmd &c = q->ring[*index % GLD_QUEUE_COMMANDS];
+  gld_take_for_writing(&q->ring[(*index + GLD_QUEUE_AHEAD) % GLD_QUEUE_COMMANDS]);
   c.kind = kind;
   c.slot = q->current_slot;
   c.serial = q->current_serial;
   return c;
 }
 
-void GLD_queue_triangle(GLD_board *b, const GLD_setup &s, uint64_t serial, const GLD_tri &t) {
+void GLD_queue_triangle(GLD_board *b, const GLD_setup &s, uint64_t serial, const GLD_corners &t) {
   GLD_board_queue *q = GLD_queue_of(b);
   if (q->triangle_setup != serial) {
     // The set-up a slot holds is the board's kept one while its serial

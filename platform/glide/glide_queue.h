@@ -48,7 +48,7 @@ void GLD_draw_line(GLD_setup *s, const GLD_line &l, const GLD_rows &rows);
 void GLD_draw_clear(const GLD_clear &c, const GLD_rows &rows);
 // Queues them. A triangle's set-up is the board's kept one (serial: what
 // GLD_setup_serial gave for it); a line's or a point's its own.
-void GLD_queue_triangle(GLD_board *b, const GLD_setup &s, uint64_t serial, const GLD_tri &t);
+void GLD_queue_triangle(GLD_board *b, const GLD_setup &s, uint64_t serial, const GLD_corners &c);
 void GLD_queue_line(GLD_board *b, const GLD_setup &s, const GLD_line &l);
 void GLD_queue_clear(GLD_board *b, const GLD_clear &c);
 

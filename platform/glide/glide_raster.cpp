@@ -2,6 +2,7 @@
 // rule, and the span loop that feeds the per-pixel pipeline.
 #include <cmath>
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -32,30 +33,29 @@ struct GLD_rv {
 };
 
 // Position only: a culled triangle needs no more.
-static bool gld_to_rows_xy(const GLD_board *b, const GrVertex *v, GLD_rv *out, int32_t *given_y) {
-  int32_t x, y;
-  if (!gld_fixed(v->x, &x) || !gld_fixed(v->y, &y)) return false;
+static bool gld_to_rows_xy(const GLD_board *b, const GrVertex *v, int32_t *x, int32_t *row_y,
+                           int32_t *given_y) {
+  int32_t y;
+  if (!gld_fixed(v->x, x) || !gld_fixed(v->y, &y)) return false;
   *given_y = y;
-  out->x = x;
-  out->y = b->origin == GR_ORIGIN_LOWER_LEFT ? b->height * 16 - y : y;
+  *row_y = b->origin == GR_ORIGIN_LOWER_LEFT ? b->height * 16 - y : y;
   return true;
 }
 
 static bool gld_to_rows(const GLD_board *b, const GrVertex *v, GLD_rv *out, int32_t *given_y) {
-  if (!gld_to_rows_xy(b, v, out, given_y)) return false;
+  if (!gld_to_rows_xy(b, v, &out->x, &out->y, given_y)) return false;
   GLD_vertex_attrs(b, v, out->attr);
   return true;
 }
 
 void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, const GrVertex *vc) {
-  GLD_rv v[3];
-  int32_t gy[3];
-  if (!gld_to_rows_xy(b, va, &v[0], &gy[0]) || !gld_to_rows_xy(b, vb, &v[1], &gy[1]) ||
-      !gld_to_rows_xy(b, vc, &v[2], &gy[2]))
+  GLD_corners c;
+  int32_t *x = c.x, *y = c.y, gy[3];
+  if (!gld_to_rows_xy(b, va, &x[0], &y[0], &gy[0]) || !gld_to_rows_xy(b, vb, &x[1], &y[1], &gy[1]) ||
+      !gld_to_rows_xy(b, vc, &x[2], &y[2], &gy[2]))
     return;
   // Facing from the coordinates as given, whatever the origin.
-  int64_t area = (int64_t)(v[1].x - v[0].x) * (gy[2] - gy[0]) -
-                 (int64_t)(v[2].x - v[0].x) * (gy[1] - gy[0]);
+  int64_t area = (int64_t)(x[1] - x[0]) * (gy[2] - gy[0]) - (int64_t)(x[2] - x[0]) * (gy[1] - gy[0]);
   if (area == 0) return;
   int cull = b->state.cull_mode;
   if ((cull == GR_CULL_NEGATIVE && area < 0) || (cull == GR_CULL_POSITIVE && area > 0)) {
@@ -65,24 +65,36 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
   b->counters.triangles++;
   GLD_setup *sp = GLD_setup_triangle(b);
   if (!sp) return;
-  GLD_vertex_attrs(b, va, v[0].attr);
-  GLD_vertex_attrs(b, vb, v[1].attr);
-  GLD_vertex_attrs(b, vc, v[2].attr);
   GLD_setup &s = *sp;
   if (s.tri != GLD_tri_general) GLD_specialised_triangles++;
   // Orient so that each edge function is positive inside.
-  int64_t rarea = (int64_t)(v[1].x - v[0].x) * (v[2].y - v[0].y) -
-                  (int64_t)(v[2].x - v[0].x) * (v[1].y - v[0].y);
+  int64_t rarea = (int64_t)(x[1] - x[0]) * (y[2] - y[0]) - (int64_t)(x[2] - x[0]) * (y[1] - y[0]);
+  const GrVertex *from[3] = {va, vb, vc};
   if (rarea < 0) {
-    GLD_rv t = v[1];
-    v[1] = v[2];
-    v[2] = t;
+    std::swap(x[1], x[2]);
+    std::swap(y[1], y[2]);
+    std::swap(from[1], from[2]);
   }
-  int32_t xs[3] = {v[0].x, v[1].x, v[2].x}, ys[3] = {v[0].y, v[1].y, v[2].y};
+  int64_t r0, r1;
+  if (!GLD_edges_rows(c.y, s.clip_r0, s.clip_r1, &r0, &r1)) return;
+  c.r0 = (int32_t)r0;
+  c.r1 = (int32_t)r1;
+  for (int i = 0; i < 3; i++) GLD_vertex_attrs(b, from[i], c.attr[i]);
+  if (GLD_queue_of(b)) {
+    GLD_queue_triangle(b, s, GLD_setup_serial(b), c);
+    return;
+  }
   GLD_tri tri;
-  if (!GLD_edges_setup(xs, ys, s.clip_r0, s.clip_r1, &tri)) return;
-  // Attribute planes in pixels, from vertex 0.
-  const GLD_plane_frame f = GLD_plane_frame_of(xs, ys);
+  if (!GLD_tri_make(c, s.clip_r0, s.clip_r1, &tri)) return;
+  GLD_draw_triangle(&s, tri, GLD_rows{1, 0});
+  b->counters.pixels += s.written;
+}
+
+bool GLD_tri_make(const GLD_corners &c, int64_t clip_r0, int64_t clip_r1, GLD_tri *out) {
+  GLD_tri &tri = *out;
+  if (!GLD_edges_setup(c.x, c.y, clip_r0, clip_r1, &tri)) return false;
+  // Attribute planes in pixels, from corner 0.
+  const GLD_plane_frame f = GLD_plane_frame_of(c.x, c.y);
   tri.x0 = f.x0;
   tri.y0 = f.y0;
 #if defined(__SSE2__)
@@ -92,25 +104,20 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
   const __m128 y1 = _mm_set1_ps(f.y1), y2 = _mm_set1_ps(f.y2), x1 = _mm_set1_ps(f.x1),
                x2 = _mm_set1_ps(f.x2), inv = _mm_set1_ps(f.inv);
   for (int k = 0; k < GLD_A_COUNT; k += 4) {
-    const __m128 a0 = _mm_loadu_ps(v[0].attr + k);
-    const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(v[1].attr + k), a0);
-    const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(v[2].attr + k), a0);
+    const __m128 a0 = _mm_loadu_ps(c.attr[0] + k);
+    const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(c.attr[1] + k), a0);
+    const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(c.attr[2] + k), a0);
     _mm_storeu_ps(tri.a0 + k, a0);
     _mm_storeu_ps(tri.dx + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, y2), _mm_mul_ps(d2, y1)), inv));
     _mm_storeu_ps(tri.dy + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, x1), _mm_mul_ps(d1, x2)), inv));
   }
 #else
   for (int k = 0; k < GLD_A_COUNT; k++) {
-    tri.a0[k] = v[0].attr[k];
-    GLD_plane_gradients(f, v[0].attr[k], v[1].attr[k], v[2].attr[k], &tri.dx[k], &tri.dy[k]);
+    tri.a0[k] = c.attr[0][k];
+    GLD_plane_gradients(f, c.attr[0][k], c.attr[1][k], c.attr[2][k], &tri.dx[k], &tri.dy[k]);
   }
 #endif
-  if (GLD_queue_of(b)) {
-    GLD_queue_triangle(b, s, GLD_setup_serial(b), tri);
-    return;
-  }
-  GLD_draw_triangle(&s, tri, GLD_rows{1, 0});
-  b->counters.pixels += s.written;
+  return true;
 }
 
 void GLD_draw_triangle(GLD_setup *s, GLD_tri &tri, const GLD_rows &rows) {

@@ -66,6 +66,19 @@ struct GLD_tri : GLD_edges {
   float a0[GLD_A_COUNT], dx[GLD_A_COUNT], dy[GLD_A_COUNT];
 };
 
+// A triangle as it comes: its corners in memory rows at 1/16 pixel,
+// ordered so that each edge function is positive inside, their attributes,
+// and the rows it covers (r0..r1, clipped). The drawing threads make the
+// edges and planes from it, each for a triangle that reaches its rows.
+struct GLD_corners {
+  int32_t x[3], y[3];
+  int32_t r0, r1;
+  float attr[3][GLD_A_COUNT];
+};
+
+// The edges and attribute planes of a triangle. False when no row is left.
+bool GLD_tri_make(const GLD_corners &c, int64_t clip_r0, int64_t clip_r1, GLD_tri *tri);
+
 // Shades a triangle's spans, row by row.
 typedef void (*GLD_tri_fn)(GLD_setup *s, GLD_tri *t);
 
