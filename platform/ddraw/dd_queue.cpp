@@ -19,17 +19,23 @@ namespace {
 
 enum { DD_CMD_TRIANGLE, DD_CMD_LINE, DD_CMD_POINT, DD_CMD_CLEAR };
 
-struct DD_Cmd {
+// A command fills whole cache lines: the caller writes one while the
+// drawing threads read those before it.
+struct alignas(64) DD_Cmd {
   int kind;
   uint32_t slot;  // the set-up (triangles, lines, points)
   union {
-    DD_Tri tri;
+    DD_Corners tri;
     DD_TLVertex v[2];
     DD_Clear clear;
   };
 };
 
 constexpr uint32_t DD_QUEUE_COMMANDS = 4096;
+static_assert(sizeof(DD_Cmd) == 192, "a triangle's command in three cache lines");
+// The slot written this many commands later is fetched for writing now
+// (every thread has read it; GLD_take_for_writing).
+constexpr uint64_t DD_QUEUE_AHEAD = 4;
 constexpr uint32_t DD_QUEUE_SETUPS = 64;
 constexpr uint64_t DD_NOT_USED = UINT64_MAX;
 
@@ -68,7 +74,7 @@ void dd_queue_run(void *context, const GLD_rows &rows, uint64_t index) {
   const DD_Cmd &c = q->ring[index % DD_QUEUE_COMMANDS];
   switch (c.kind) {
     case DD_CMD_TRIANGLE:
-      if (rows.any(c.tri.edges.r0, c.tri.edges.r1)) draw_triangle_rows(q->setups[c.slot], c.tri, rows);
+      if (rows.any(c.tri.r0, c.tri.r1)) draw_triangle_rows(q->setups[c.slot], c.tri, rows);
       break;
     case DD_CMD_LINE:
       draw_line_rows(q->setups[c.slot], c.v[0], c.v[1], rows);
@@ -102,9 +108,10 @@ void dd_queue_open(IDirect3DDevice2 *d) {
   DD_Queue *q = new (std::nothrow) DD_Queue{};
   if (!q) abort();
   q->device = d;
-  q->ring = static_cast<DD_Cmd *>(calloc(DD_QUEUE_COMMANDS, sizeof(DD_Cmd)));
+  q->ring = static_cast<DD_Cmd *>(aligned_alloc(alignof(DD_Cmd), sizeof(DD_Cmd) * DD_QUEUE_COMMANDS));
   q->setups = static_cast<DD_Setup *>(aligned_alloc(alignof(DD_Setup), sizeof(DD_Setup) * DD_QUEUE_SETUPS));
   if (!q->ring || !q->setups) abort();
+  memset(static_cast<void *>(q->ring), 0, sizeof(DD_Cmd) * DD_QUEUE_COMMANDS);
   for (uint64_t &last : q->setup_last) last = DD_NOT_USED;
   q->threads = new GLD_band_threads(n, DD_QUEUE_COMMANDS, dd_queue_run, q);
   dd_queues().push_back(q);
@@ -113,6 +120,7 @@ void dd_queue_open(IDirect3DDevice2 *d) {
 DD_Cmd &dd_reserve(DD_Queue *q, int kind, uint64_t *index) {
   *index = q->threads->reserve();
   DD_Cmd &c = q->ring[*index % DD_QUEUE_COMMANDS];
+  GLD_take_for_writing(&q->ring[(*index + DD_QUEUE_AHEAD) % DD_QUEUE_COMMANDS], sizeof(DD_Cmd));
   c.kind = kind;
   c.slot = q->current;
   return c;
@@ -157,7 +165,7 @@ void DD_queue_setup(DD_Queue *q, const DD_Setup &s) {
   q->have_current = true;
 }
 
-void DD_queue_triangle(DD_Queue *q, const DD_Tri &t) {
+void DD_queue_triangle(DD_Queue *q, const DD_Corners &t) {
   uint64_t index;
   DD_Cmd &c = dd_reserve(q, DD_CMD_TRIANGLE, &index);
   c.tri = t;

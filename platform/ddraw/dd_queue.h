@@ -34,7 +34,7 @@ void DD_sync_all();
 // Queues a command; a triangle, line or point is drawn with the set-up
 // given last (copied when it differs from the one before).
 void DD_queue_setup(DD_Queue *q, const dd_raster::DD_Setup &s);
-void DD_queue_triangle(DD_Queue *q, const dd_raster::DD_Tri &t);
+void DD_queue_triangle(DD_Queue *q, const dd_raster::DD_Corners &c);
 void DD_queue_line(DD_Queue *q, const DD_TLVertex &a, const DD_TLVertex &b);
 void DD_queue_point(DD_Queue *q, const DD_TLVertex &a);
 void DD_queue_clear(DD_Queue *q, const DD_Clear &c);
@@ -42,7 +42,7 @@ void DD_queue_clear(DD_Queue *q, const DD_Clear &c);
 // The drawing of the rows given: all of them inline ({1, 0}), a thread's
 // bands on the threads.
 namespace dd_raster {
-void draw_triangle_rows(const DD_Setup &s, const DD_Tri &t, const GLD_rows &rows);
+void draw_triangle_rows(const DD_Setup &s, const DD_Corners &c, const GLD_rows &rows);
 void draw_line_rows(const DD_Setup &s, const DD_TLVertex &a, const DD_TLVertex &b,
                     const GLD_rows &rows);
 void draw_point_rows(const DD_Setup &s, const DD_TLVertex &a, const GLD_rows &rows);

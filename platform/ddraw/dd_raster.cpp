@@ -255,12 +255,12 @@ bool snap16(float v, int32_t *out) {
   return true;
 }
 
-// The triangle's coverage and attribute planes, or false when it draws
-// nothing (degenerate, culled, off the target's rows).
-bool prepare_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b,
-                      const DD_TLVertex *c, DD_Tri *out) {
+// The triangle's corners, in order, with their attributes, or false when
+// it draws nothing (degenerate, culled, off the target's rows).
+bool prepare_corners(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b,
+                     const DD_TLVertex *c, DD_Corners *out) {
   const DD_TLVertex *v[3] = {a, b, c};
-  int32_t x[3], y[3];
+  int32_t *x = out->x, *y = out->y;
   for (int i = 0; i < 3; i++)
     if (!snap16(v[i]->sx, &x[i]) || !snap16(v[i]->sy, &y[i])) return false;
   int64_t area = int64_t(x[1] - x[0]) * (y[2] - y[0]) - int64_t(x[2] - x[0]) * (y[1] - y[0]);
@@ -273,29 +273,11 @@ bool prepare_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex
     std::swap(x[1], x[2]);
     std::swap(y[1], y[2]);
   }
-  DD_Tri &t = *out;
-  if (!GLD_edges_setup(x, y, 0, s.h, &t.edges)) return false;
-  // Attribute planes in pixels, from the first corner.
-  const GLD_plane_frame f = GLD_plane_frame_of(x, y);
-  t.x0 = f.x0;
-  t.y0 = f.y0;
-  DD_Attr a1 = attr_of(v[1]), a2 = attr_of(v[2]);
-  t.a0 = attr_of(v[0]);
-  const float *p0 = &t.a0.z, *p1 = &a1.z, *p2 = &a2.z;
-  float *pdx = &t.dx.z, *pdy = &t.dy.z;
-  // Four attributes at a time, each lane the operations of
-  // GLD_plane_gradients on one; the rest one by one.
-  int k = 0;
-  const __m128 fy1 = _mm_set1_ps(f.y1), fy2 = _mm_set1_ps(f.y2), fx1 = _mm_set1_ps(f.x1),
-               fx2 = _mm_set1_ps(f.x2), finv = _mm_set1_ps(f.inv);
-  for (; k + 4 <= DD_ATTR_COUNT; k += 4) {
-    const __m128 c0 = _mm_loadu_ps(p0 + k);
-    const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(p1 + k), c0), d2 = _mm_sub_ps(_mm_loadu_ps(p2 + k), c0);
-    _mm_storeu_ps(pdx + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, fy2), _mm_mul_ps(d2, fy1)), finv));
-    _mm_storeu_ps(pdy + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, fx1), _mm_mul_ps(d1, fx2)), finv));
-  }
-  for (; k < DD_ATTR_COUNT; k++) GLD_plane_gradients(f, p0[k], p1[k], p2[k], &pdx[k], &pdy[k]);
-  t.grad = DD_Grad{t.dx.rhw, t.dy.rhw, t.dx.uw, t.dy.uw, t.dx.vw, t.dy.vw};
+  int64_t r0, r1;
+  if (!GLD_edges_rows(y, 0, s.h, &r0, &r1)) return false;
+  out->r0 = int32_t(r0);
+  out->r1 = int32_t(r1);
+  for (int i = 0; i < 3; i++) out->a[i] = attr_of(v[i]);
   if (s.span) dd_fast_triangles++;
   return true;
 }
@@ -309,8 +291,9 @@ inline void shade_triangle(const DD_Setup &s, DD_Tri &t) {
 
 void raster_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b,
                      const DD_TLVertex *c) {
+  DD_Corners k;
   DD_Tri t;
-  if (prepare_triangle(s, a, b, c, &t)) shade_triangle(s, t);
+  if (prepare_corners(s, a, b, c, &k) && make_triangle(k, s.h, &t)) shade_triangle(s, t);
 }
 
 void raster_line(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b,
@@ -358,10 +341,10 @@ void DD_raster_primitives(IDirect3DDevice2 *d, uint32_t prim, const DD_TLVertex 
     };
     if (prim == 4) {
       for (DWORD i = 0; i + 2 < n; i += 3) {
-        DD_Tri t;
-        if (!prepare_triangle(s, at(i), at(i + 1), at(i + 2), &t)) continue;
+        DD_Corners k;
+        if (!prepare_corners(s, at(i), at(i + 1), at(i + 2), &k)) continue;
         use();
-        DD_queue_triangle(q, t);
+        DD_queue_triangle(q, k);
       }
     } else if (prim == 2) {
       for (DWORD i = 0; i + 1 < n; i += 2) {
@@ -403,7 +386,35 @@ void DD_raster_point(IDirect3DDevice2 *d, const DD_TLVertex *a) {
 // What the drawing threads run: each its own rows of the command.
 namespace dd_raster {
 
-void draw_triangle_rows(const DD_Setup &s, const DD_Tri &t, const GLD_rows &rows) {
+bool make_triangle(const DD_Corners &c, int h, DD_Tri *out) {
+  DD_Tri &t = *out;
+  if (!GLD_edges_setup(c.x, c.y, 0, h, &t.edges)) return false;
+  // Attribute planes in pixels, from the first corner.
+  const GLD_plane_frame f = GLD_plane_frame_of(c.x, c.y);
+  t.x0 = f.x0;
+  t.y0 = f.y0;
+  t.a0 = c.a[0];
+  const float *p0 = &c.a[0].z, *p1 = &c.a[1].z, *p2 = &c.a[2].z;
+  float *pdx = &t.dx.z, *pdy = &t.dy.z;
+  // Four attributes at a time, each lane the operations of
+  // GLD_plane_gradients on one; the rest one by one.
+  int k = 0;
+  const __m128 fy1 = _mm_set1_ps(f.y1), fy2 = _mm_set1_ps(f.y2), fx1 = _mm_set1_ps(f.x1),
+               fx2 = _mm_set1_ps(f.x2), finv = _mm_set1_ps(f.inv);
+  for (; k + 4 <= DD_ATTR_COUNT; k += 4) {
+    const __m128 c0 = _mm_loadu_ps(p0 + k);
+    const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(p1 + k), c0), d2 = _mm_sub_ps(_mm_loadu_ps(p2 + k), c0);
+    _mm_storeu_ps(pdx + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, fy2), _mm_mul_ps(d2, fy1)), finv));
+    _mm_storeu_ps(pdy + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, fx1), _mm_mul_ps(d1, fx2)), finv));
+  }
+  for (; k < DD_ATTR_COUNT; k++) GLD_plane_gradients(f, p0[k], p1[k], p2[k], &pdx[k], &pdy[k]);
+  t.grad = DD_Grad{t.dx.rhw, t.dy.rhw, t.dx.uw, t.dy.uw, t.dx.vw, t.dy.vw};
+  return true;
+}
+
+void draw_triangle_rows(const DD_Setup &s, const DD_Corners &c, const GLD_rows &rows) {
+  DD_Tri t;
+  if (!make_triangle(c, s.h, &t)) return;
   rows.each(t.edges.r0, t.edges.r1, [&](int64_t first, int64_t last) {
     DD_Tri part = t;
     GLD_edges_narrow(&part.edges, first, last);

@@ -101,6 +101,18 @@ struct DD_Tri {
   DD_Grad grad;
 };
 
+// A triangle as the caller hands it to the drawing threads: its corners at
+// 1/16 pixel, ordered so that each edge function is positive inside, their
+// attributes, and the rows it covers (r0..r1). Each thread makes the
+// edges and planes of a triangle that reaches its rows.
+struct DD_Corners {
+  int32_t x[3], y[3];
+  int32_t r0, r1;
+  DD_Attr a[3];
+};
+// The edges and planes of the corners, for the target's rows 0..h - 1.
+bool make_triangle(const DD_Corners &c, int h, DD_Tri *out);
+
 // The general spans: any combination of the flags, one fragment at a
 // time through every stage they name (dd_span_general.cpp.in).
 template <int F>

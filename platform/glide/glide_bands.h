@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -17,6 +18,20 @@ constexpr int GLD_BAND_SHIFT = 4;
 // unset or a negative count, the cores less one (at most 8); "0" (or text
 // that is no count), none: the caller draws inline.
 int GLD_threads_wanted();
+
+// Every drawing thread has read a ring slot its owner writes again: a
+// store to it waits for the other cores to give the line up, and stores
+// leave in order, so the stall holds the owner. The lines of a slot some
+// commands ahead are asked for ahead of time, for writing.
+inline void GLD_take_for_writing(const void *slot, size_t bytes) {
+  for (size_t at = 0; at < bytes; at += 64) {
+#if defined(__x86_64__)
+    __asm__ volatile("prefetchw %0" : : "m"(*(static_cast<const char *>(slot) + at)));
+#else
+    __builtin_prefetch(static_cast<const char *>(slot) + at, 1);
+#endif
+  }
+}
 
 // The rows one thread owns.
 struct GLD_rows {

@@ -224,25 +224,14 @@ static void gld_queue_setup(GLD_board_queue *q, const GLD_setup &s) {
   q->slot_setup[slot] = 0;
 }
 
-// Every drawing thread has read a ring slot the game's thread writes
-// again: a store to it waits for the other cores to give the line up, and
-// stores leave in order, so the stall holds the game's thread. The lines of
-// a slot some commands ahead are asked for ahead of time.
+// The slot written this many commands later is fetched for writing now
+// (every thread has read it; GLD_take_for_writing).
 constexpr uint64_t GLD_QUEUE_AHEAD = 4;
-static inline void gld_take_for_writing(const GLD_cmd *c) {
-  for (size_t at = 0; at < sizeof(GLD_cmd); at += 64) {
-#if defined(__x86_64__)
-    __asm__ volatile("prefetchw %0" : : "m"(*((const char *)c + at)));
-#else
-    __builtin_prefetch((const char *)c + at, 1);
-#endif
-  }
-}
 
 static GLD_cmd &gld_queue_reserve(GLD_board_queue *q, int kind, uint64_t *index) {
   *index = q->threads->reserve();
   GLD_cmd &c = q->ring[*index % GLD_QUEUE_COMMANDS];
-  gld_take_for_writing(&q->ring[(*index + GLD_QUEUE_AHEAD) % GLD_QUEUE_COMMANDS]);
+  GLD_take_for_writing(&q->ring[(*index + GLD_QUEUE_AHEAD) % GLD_QUEUE_COMMANDS], sizeof(GLD_cmd));
   c.kind = kind;
   c.slot = q->current_slot;
   c.serial = q->current_serial;
