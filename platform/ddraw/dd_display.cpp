@@ -28,6 +28,8 @@ bool display_wanted() {
 
 }  // namespace
 
+bool DD_display_wanted() { return display_wanted(); }
+
 void DD_display_show(const uint16_t *rgb565, int width, int height, int pitch_pixels) {
   if (!display_wanted()) return;
   int ww = 0, wh = 0;
@@ -74,6 +76,7 @@ long DD_test_display_rgb(int x, int y) {
 
 #else
 
+bool DD_display_wanted() { return false; }
 void DD_display_show(const uint16_t *, int, int, int) {}
 void DD_display_close() {}
 void DD_test_display_reset() {}

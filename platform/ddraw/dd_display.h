@@ -6,5 +6,7 @@
 #include <cstdint>
 
 void DD_display_show(const uint16_t *rgb565, int width, int height, int pitch_pixels);
+// Whether frames are shown (decided at the first call).
+bool DD_display_wanted();
 // Closes the window (the last DirectDraw object is gone).
 void DD_display_close();

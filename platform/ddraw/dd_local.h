@@ -49,6 +49,9 @@ void DD_surface_forget(IDirectDrawSurface3 *s);
 void DD_live_count(int kind, int change);
 // A frame has reached the primary surface: the frame dump and the display.
 void DD_present(IDirectDrawSurface3 *source, const RECT &rect);
+// Whether a frame presented is read: dumped (KROVANE_FRAME_DUMP) or shown
+// in the display window.
+bool DD_present_reads();
 // Reads the machine the stand-in pretends to be from KROVANE_D3D_PROFILE.
 std::vector<DD_TestDriver> DD_profile_drivers(const char *profile);
 // Draws a list of triangles (prim 4), lines (2) or points (1), by index

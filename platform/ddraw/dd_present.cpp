@@ -10,8 +10,14 @@
 #include "dd_queue.h"
 #include "plat_public.h"
 
+bool DD_present_reads() {
+  const char *dir = PLAT_env_get("KROVANE_FRAME_DUMP");
+  return (dir && *dir) || DD_display_wanted();
+}
+
 void DD_present(IDirectDrawSurface3 *source, const RECT &rect) {
   dd.frames_presented++;
+  if (!DD_present_reads()) return;
   DD_sync_all();
   if (!source || !source->pixels || source->desc.ddpfPixelFormat.dwRGBBitCount != 16) return;
   LONG w = rect.right - rect.left, h = rect.bottom - rect.top;

@@ -60,6 +60,7 @@ struct DD_Queue {
   uint32_t setup_next;
   uint32_t current;    // the slot of the set-up given last
   bool have_current;
+  uint64_t last_flip;  // commands queued at the last flip
 };
 
 namespace {
@@ -153,6 +154,13 @@ void DD_queue_detach(IDirect3DDevice2 *d) {
 
 void DD_sync_all() {
   for (DD_Queue *q : dd_queues()) q->threads->wait_idle();
+}
+
+void DD_queue_flip_all() {
+  for (DD_Queue *q : dd_queues()) {
+    q->threads->wait_done(q->last_flip);
+    q->last_flip = q->threads->published();
+  }
 }
 
 void DD_queue_setup(DD_Queue *q, const DD_Setup &s) {

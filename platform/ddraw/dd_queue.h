@@ -30,6 +30,9 @@ void DD_queue_detach(IDirect3DDevice2 *d);
 DD_Queue *DD_queue_of(const IDirect3DDevice2 *d);
 // Waits until every device's queued drawing is done.
 void DD_sync_all();
+// A flip whose frame nothing reads: waits only until every device has
+// drawn what it queued before the flip before it.
+void DD_queue_flip_all();
 
 // Queues a command; a triangle, line or point is drawn with the set-up
 // given last (copied when it differs from the one before).

@@ -278,7 +278,11 @@ HRESULT IDirectDrawSurface3::Flip(IDirectDrawSurface3 *, DWORD flags) {
   if (r != DD_OK) return r;
   if (!back) return DDERR_NOTFLIPPABLE;
   if (lost || back->lost) return DDERR_SURFACELOST;
-  DD_sync_all();
+  // As the board's swap: a frame nothing reads is still drawn into the
+  // memory its commands name while the caller goes on with the next (the
+  // frame before it is waited for); a frame dumped or shown is drawn first.
+  if (DD_present_reads()) DD_sync_all();
+  else DD_queue_flip_all();
   std::swap(pixels, back->pixels);
   DD_present(this, RECT{0, 0, LONG(desc.dwWidth), LONG(desc.dwHeight)});
   return DD_OK;
