@@ -293,7 +293,9 @@ void raster_triangle(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex 
                      const DD_TLVertex *c) {
   DD_Corners k;
   DD_Tri t;
-  if (prepare_corners(s, a, b, c, &k) && make_triangle(k, s.h, &t)) shade_triangle(s, t);
+  if (!prepare_corners(s, a, b, c, &k)) return;
+  make_triangle(k, &t);
+  shade_triangle(s, t);
 }
 
 void raster_line(const DD_Setup &s, const DD_TLVertex *a, const DD_TLVertex *b,
@@ -386,9 +388,9 @@ void DD_raster_point(IDirect3DDevice2 *d, const DD_TLVertex *a) {
 // What the drawing threads run: each its own rows of the command.
 namespace dd_raster {
 
-bool make_triangle(const DD_Corners &c, int h, DD_Tri *out) {
+void make_triangle(const DD_Corners &c, DD_Tri *out) {
   DD_Tri &t = *out;
-  if (!GLD_edges_setup(c.x, c.y, 0, h, &t.edges)) return false;
+  GLD_edges_setup(c.x, c.y, c.r0, c.r1, &t.edges);
   // Attribute planes in pixels, from the first corner.
   const GLD_plane_frame f = GLD_plane_frame_of(c.x, c.y);
   t.x0 = f.x0;
@@ -409,12 +411,11 @@ bool make_triangle(const DD_Corners &c, int h, DD_Tri *out) {
   }
   for (; k < DD_ATTR_COUNT; k++) GLD_plane_gradients(f, p0[k], p1[k], p2[k], &pdx[k], &pdy[k]);
   t.grad = DD_Grad{t.dx.rhw, t.dy.rhw, t.dx.uw, t.dy.uw, t.dx.vw, t.dy.vw};
-  return true;
 }
 
 void draw_triangle_rows(const DD_Setup &s, const DD_Corners &c, const GLD_rows &rows) {
   DD_Tri t;
-  if (!make_triangle(c, s.h, &t)) return;
+  make_triangle(c, &t);
   rows.each(t.edges.r0, t.edges.r1, [&](int64_t first, int64_t last) {
     DD_Tri part = t;
     GLD_edges_narrow(&part.edges, first, last);

@@ -110,8 +110,8 @@ struct DD_Corners {
   int32_t r0, r1;
   DD_Attr a[3];
 };
-// The edges and planes of the corners, for the target's rows 0..h - 1.
-bool make_triangle(const DD_Corners &c, int h, DD_Tri *out);
+// The edges and planes of the corners.
+void make_triangle(const DD_Corners &c, DD_Tri *out);
 
 // The general spans: any combination of the flags, one fragment at a
 // time through every stage they name (dd_span_general.cpp.in).

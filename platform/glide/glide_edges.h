@@ -91,11 +91,9 @@ inline bool GLD_edges_rows(const int32_t y[3], int64_t clip_r0, int64_t clip_r1,
 // Sets up the edges of the triangle with corners (x[i], y[i]) in 1/16
 // pixel, rows growing downward, the corners in the order that makes
 // (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0) positive, for the rows
-// clip_r0 .. clip_r1 - 1. False when no row is left.
-inline bool GLD_edges_setup(const int32_t x[3], const int32_t y[3], int64_t clip_r0,
-                            int64_t clip_r1, GLD_edges *t) {
-  int64_t r0, r1;
-  if (!GLD_edges_rows(y, clip_r0, clip_r1, &r0, &r1)) return false;
+// r0..r1 that GLD_edges_rows found.
+inline void GLD_edges_setup(const int32_t x[3], const int32_t y[3], int64_t r0, int64_t r1,
+                            GLD_edges *t) {
   t->r0 = r0;
   t->r1 = r1;
   // Edge i runs from corner i to corner i + 1. A pixel centre on an edge
@@ -110,7 +108,6 @@ inline bool GLD_edges_setup(const int32_t x[3], const int32_t y[3], int64_t clip
     int64_t c = edx * (py0 - y[i]) + edy * x[i] - bias;
     GLD_edge_start(&t->e[i], -edy, c, 16 * edx);
   }
-  return true;
 }
 
 // Walks the rows, calling span(row, first x, pixel count) for each row

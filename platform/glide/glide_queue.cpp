@@ -137,7 +137,8 @@ static void gld_queue_run(void *context, const GLD_rows &rows, uint64_t index) {
     // Each thread makes the edges and planes of the triangles that reach
     // its rows: the game's thread only hands the corners over.
     GLD_tri t;
-    if (GLD_tri_make(c.tri, s->clip_r0, s->clip_r1, &t)) GLD_draw_triangle(s, t, rows);
+    GLD_tri_make(c.tri, &t);
+    GLD_draw_triangle(s, t, rows);
   } else {
     GLD_draw_line(s, c.line, rows);
   }

@@ -85,14 +85,14 @@ void GLD_raster_triangle(GLD_board *b, const GrVertex *va, const GrVertex *vb, c
     return;
   }
   GLD_tri tri;
-  if (!GLD_tri_make(c, s.clip_r0, s.clip_r1, &tri)) return;
+  GLD_tri_make(c, &tri);
   GLD_draw_triangle(&s, tri, GLD_rows{1, 0});
   b->counters.pixels += s.written;
 }
 
-bool GLD_tri_make(const GLD_corners &c, int64_t clip_r0, int64_t clip_r1, GLD_tri *out) {
+void GLD_tri_make(const GLD_corners &c, GLD_tri *out) {
   GLD_tri &tri = *out;
-  if (!GLD_edges_setup(c.x, c.y, clip_r0, clip_r1, &tri)) return false;
+  GLD_edges_setup(c.x, c.y, c.r0, c.r1, &tri);
   // Attribute planes in pixels, from corner 0.
   const GLD_plane_frame f = GLD_plane_frame_of(c.x, c.y);
   tri.x0 = f.x0;
@@ -117,7 +117,6 @@ bool GLD_tri_make(const GLD_corners &c, int64_t clip_r0, int64_t clip_r1, GLD_tr
     GLD_plane_gradients(f, c.attr[0][k], c.attr[1][k], c.attr[2][k], &tri.dx[k], &tri.dy[k]);
   }
 #endif
-  return true;
 }
 
 void GLD_draw_triangle(GLD_setup *s, GLD_tri &tri, const GLD_rows &rows) {

@@ -76,8 +76,8 @@ struct GLD_corners {
   float attr[3][GLD_A_COUNT];
 };
 
-// The edges and attribute planes of a triangle. False when no row is left.
-bool GLD_tri_make(const GLD_corners &c, int64_t clip_r0, int64_t clip_r1, GLD_tri *tri);
+// The edges and attribute planes of a triangle.
+void GLD_tri_make(const GLD_corners &c, GLD_tri *tri);
 
 // Shades a triangle's spans, row by row.
 typedef void (*GLD_tri_fn)(GLD_setup *s, GLD_tri *t);
