@@ -31,6 +31,7 @@
 #include "net_public.h"
 #include "rx_geo_public.h"
 #include "rx_lsr_public.h"
+#include "rx_public.h"
 #include "svc_public.h"
 
 ChicagoStateRecord Chicago;
@@ -419,6 +420,8 @@ int InitChicago() {
   const float extra = detail > 3 ? 20000.0f : detail > 2 ? 10000.0f : detail > 1 ? 5000.0f : 0.0f;
   level.Fog[0].Range = level.Fog[0].BaseRange + extra;
   set_fog_from(level.Fog[0], level.Fog[0].Range, 0);
+  // The haze shows whatever state the toolkit's fog system was left in.
+  RX_sys_set_system_state(0, 1);
   if (SunLight) {
     RX_lsr_set_direction(SunLight, chicago_light_direction);
     RX_lsr_set_color(SunLight, chicago_light_colour);

@@ -46,6 +46,7 @@
 #include "rx_db_public.h"
 #include "rx_geo_public.h"
 #include "rx_lsr_public.h"
+#include "rx_public.h"
 
 namespace {
 
@@ -695,6 +696,30 @@ TEST_F(ChicagoCity, InitTreesAndFogByDetail) {
   PlayerState.Position[1] = -2000.0f;
   EXPECT_EQ(ChicagoFogByZone(0), 2);
   EXPECT_EQ(Chicago.LastFogZone, 2);
+}
+
+// Init switches the toolkit's fog system on, whatever state it was left
+// in, and sets the haze to the level's first fog record.
+TEST_F(ChicagoCity, InitSwitchesTheFogSystemOn) {
+  RX_Fog *const saved_haze = HazeFog;
+  ASSERT_EQ(RX_fog_create(&HazeFog), 0);
+  EffectsDetailLevel = 2;
+  for (int before : {0, 1}) {
+    SCOPED_TRACE(before);
+    Load();
+    ASSERT_EQ(RX_sys_set_system_state(0, before), 0);
+    Init();
+    int on = -1;
+    ASSERT_EQ(RX_sys_inq_system_state(0, &on), 0);
+    EXPECT_EQ(on, 1);
+    float end = 0.0f;
+    ASSERT_EQ(RX_fog_inq_end(HazeFog, &end), 0);
+    EXPECT_FLOAT_EQ(end, LevelTable[3].Fog[0].BaseRange + 5000.0f);
+    Unload();
+    GroupTreesByCell(nullptr, 0);
+  }
+  RX_fog_free(HazeFog);
+  HazeFog = saved_haze;
 }
 
 // The police helicopter flies its beat round and round: it leaves its first
