@@ -388,21 +388,20 @@ BOOL on_connection(const GUID *, void *data, DWORD size, const DPNAME *name, DWO
   return TRUE;
 }
 
-bool create_directplay() {
-  if (gpDirectPlay3A) return true;
-  void *dp = nullptr;
-  HRESULT hr = CoCreateInstance(CLSID_DirectPlay, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlay3A, &dp);
-  if (hr != DP_OK || !dp) {
-    NetErrorBox(hr);
-    return false;
-  }
-  gpDirectPlay3A = static_cast<IDirectPlay3A *>(dp);
-  return true;
-}
-
+// After a failed create or join the connection starts afresh. The player
+// has just been shown that failure, so a failed creation here says nothing
+// more: the next button press tries again and shows its own error.
 void recreate_directplay() {
   NetReleaseDirectPlay();
-  create_directplay();
+  CreateDirectPlay();
+}
+
+// The object the buttons act on, made again when a recreation failed:
+// DP_OK, or the error shown.
+HRESULT ensure_directplay() {
+  HRESULT hr = CreateDirectPlay();
+  if (hr != DP_OK) NetErrorBox(hr);
+  return hr;
 }
 
 int selected_connection(HWND dlg) {
@@ -506,9 +505,9 @@ INT_PTR connection_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM param) {
     SendDlgItemMessageA(dlg, ID_NAME, EM_LIMITTEXT, 7, 0);
     SetDlgItemTextA(dlg, ID_NAME, NetSaved.name);
     connections.clear();
-    HRESULT hr = DP_OK;
-    if (!create_directplay()) hr = DPERR_GENERIC;
-    else hr = gpDirectPlay3A->EnumConnections(&kApplication, on_connection, dlg, DPCONNECTION_DIRECTPLAY);
+    HRESULT hr = CreateDirectPlay();
+    if (hr == DP_OK)
+      hr = gpDirectPlay3A->EnumConnections(&kApplication, on_connection, dlg, DPCONNECTION_DIRECTPLAY);
     if (hr != DP_OK) {
       NetErrorBox(hr);
       EndDialog(dlg, IDCANCEL);
@@ -525,6 +524,7 @@ INT_PTR connection_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM param) {
   }
   int c = selected_connection(dlg);
   if (c < 0 || (id != ID_CREATE && id != ID_JOIN)) return TRUE;
+  if (ensure_directplay() != DP_OK) return TRUE;
   if (id == ID_CREATE) {
     if (DialogBoxParamA(nullptr, MAKEINTRESOURCEA(dialog_id(DLG_NEW_GAME)), dlg, new_game_proc, 0) != IDOK)
       return TRUE;
@@ -596,6 +596,16 @@ INT_PTR memory_proc(HWND dlg, UINT message, WPARAM wparam, LPARAM) {
 constexpr uint64_t kLittleMemory = 50331648;  // 48 MB
 
 }  // namespace
+
+HRESULT CreateDirectPlay() {
+  if (gpDirectPlay3A) return DP_OK;
+  void *dp = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_DirectPlay, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectPlay3A, &dp);
+  if (hr == DP_OK && !dp) hr = DPERR_GENERIC;
+  if (hr != DP_OK) return hr;
+  gpDirectPlay3A = static_cast<IDirectPlay3A *>(dp);
+  return DP_OK;
+}
 
 void NetMemoryWarningReset() { memory_warning_off = false; }
 

@@ -9,6 +9,10 @@ extern char NetTeamNames[NET_MAX_PLAYER][30];
 // The set-up dialogs: 1 when they ended with success (connected, or Play
 // pressed), else 0.
 int NetConnectionDialog(void *instance);
+// Makes the DirectPlay object (gpDirectPlay3A) that the connection dialog
+// works with, keeping one that exists: DP_OK, or the failure, which the
+// caller shows.
+HRESULT CreateDirectPlay();
 int NetMultiplayerDialog(void *instance);
 // Gives the dialogs' templates (their layout) and bitmaps to the platform;
 // once is enough.

@@ -362,6 +362,41 @@ TEST_F(NetPlay, TheErrorBoxBelongsToTheActiveWindow) {
   DestroyWindow(main);
 }
 
+// When the DirectPlay object cannot be made, the connection dialog shows
+// the failure once and closes as cancelled, with no object left behind.
+TEST_F(NetPlay, AFailedCreationShowsOneErrorBox) {
+  PLAT_clock_use_fake(0);
+  W32_test_com_require_init(false);
+  struct Case {
+    HRESULT code;
+    const char *box;
+  } cases[] = {
+      {DPERR_OUTOFMEMORY, "|OUTOFMEMORY|1"},
+      {W32_REGDB_E_CLASSNOTREG, "|Unknown DirectPlay Error|1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.box);
+    W32_dialog_reset();
+    W32_dialog_script_load_text("102 0 click 2\n");
+    W32_test_fail_co_create(CLSID_DirectPlay, c.code);
+    const int creations = W32_test_co_create_count();
+    EXPECT_EQ(NetConnectionDialog(nullptr), 0);
+    EXPECT_EQ(W32_test_co_create_count(), creations + 1);
+    ASSERT_EQ(W32_message_box_count(), 1);
+    EXPECT_STREQ(W32_message_box_log(0), c.box);
+    EXPECT_EQ(gpDirectPlay3A, nullptr);
+    W32_test_fail_co_create(CLSID_DirectPlay, 0);
+  }
+  // Once creation works again the dialog opens and no box shows.
+  W32_dialog_reset();
+  W32_dialog_script_load_text("102 0 click 2\n");
+  EXPECT_EQ(NetConnectionDialog(nullptr), 0);
+  EXPECT_EQ(W32_message_box_count(), 0);
+  EXPECT_EQ(gpDirectPlay3A, nullptr);
+  W32_test_com_require_init(true);
+  PLAT_clock_use_real();
+}
+
 TEST_F(NetPlay, CancellingTheConnectionDialogLeavesNoDirectPlay) {
   PLAT_clock_use_fake(0);
   W32_test_com_require_init(false);
