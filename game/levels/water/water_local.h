@@ -94,7 +94,17 @@ int WaterAmbience(RX_OBI *hud, void *data);
 int CreatePalm(const float position[3]);
 int PlaceDinghies(int count);
 int CreateParticles();
-int CreateSeaweed(RX_OBI *parent, const float position[3]);
+// A seaweed frond ("WED") at the point with a uniform scale, not solid,
+// turning to the player as it is drawn; null when none can be made. The
+// caller gives it its parent.
+RX_OBI *CreateSeaweed(const float point[3], float scale);
+// The cave set's seaweed: where each frond stands and its scale.
+struct WaterSeaweedRow {
+  float point[3];
+  float scale;
+};
+constexpr int WATER_SEAWEED_COUNT = 15;
+extern const WaterSeaweedRow WaterSeaweed[WATER_SEAWEED_COUNT];
 int WaterSunHighlight();
 int WaterBaseVisibility(int force);
 int BattleSubDestroyed(RegistryEntry *entry, int index);

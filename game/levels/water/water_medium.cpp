@@ -23,6 +23,19 @@
 #include "water_needs.h"
 #include "water_public.h"
 
+// The cave's seaweed, on its floor along the tunnel, tall and short fronds
+// by turns.
+const WaterSeaweedRow WaterSeaweed[WATER_SEAWEED_COUNT] = {
+    {{-149500, -3000, -21600}, 1.0f},  {{-150600, -3000, -18400}, 0.8f},
+    {{-151800, -3000, -21500}, 1.2f},  {{-152900, -3000, -18300}, 0.9f},
+    {{-154100, -3000, -21700}, 1.1f},  {{-155200, -3000, -18500}, 0.75f},
+    {{-156400, -3000, -21600}, 1.25f}, {{-157500, -3000, -18400}, 0.85f},
+    {{-158700, -3000, -21500}, 1.15f}, {{-159800, -3000, -18300}, 0.95f},
+    {{-161000, -3000, -21700}, 1.05f}, {{-162100, -3000, -18500}, 0.8f},
+    {{-163300, -3000, -21600}, 1.2f},  {{-164400, -3000, -18400}, 0.9f},
+    {{-165500, -3000, -21500}, 1.1f},
+};
+
 namespace {
 
 // Level data of the cave, which lies under the sea floor about z -20000: a
@@ -43,13 +56,6 @@ const CaveZone water_cave_boxes[4] = {
     {{-155500, -1500, -20000}, 1500, {-157000, -3000, -23500}, {-154000, 0, -16500}, {-1, 0, 0}},
     {{-160000, -1500, -20000}, 1500, {-161500, -3000, -23500}, {-158500, 0, -16500}, {-1, 0, 0}},
     {{-168500, -1000, -20000}, 2000, {-170500, -3000, -22000}, {-166500, 1000, -18000}, {0, 1, 0}},
-};
-const float water_seaweed[15][3] = {
-    {-149500, -3000, -21600}, {-150600, -3000, -18400}, {-151800, -3000, -21500},
-    {-152900, -3000, -18300}, {-154100, -3000, -21700}, {-155200, -3000, -18500},
-    {-156400, -3000, -21600}, {-157500, -3000, -18400}, {-158700, -3000, -21500},
-    {-159800, -3000, -18300}, {-161000, -3000, -21700}, {-162100, -3000, -18500},
-    {-163300, -3000, -21600}, {-164400, -3000, -18400}, {-165500, -3000, -21500},
 };
 // Light colours (colour, ambient) above and below the water.
 const float water_light[2][2][4] = {{{0.35f, 0.55f, 0.75f, 1}, {0.1f, 0.2f, 0.3f, 1}},
@@ -98,7 +104,8 @@ void cave_build() {
   }
   if (RX_OBI *hud = CreateSceneObject("HUD3D")) {
     RegisterObject(hud, "CAVE_SEAWEED", nullptr);
-    for (const auto &p : water_seaweed) CreateSeaweed(hud, p);
+    for (const WaterSeaweedRow &row : WaterSeaweed)
+      if (RX_OBI *weed = CreateSeaweed(row.point, row.scale)) RX_obi_attach_child(hud, weed);
     RX_obi_set_sort_class(hud, 101);
   }
   Water.saved_no_shake = NoShakeFlag;

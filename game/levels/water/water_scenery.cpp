@@ -329,15 +329,14 @@ int PlaceDinghies(int count) {
   return made;
 }
 
-int CreateSeaweed(RX_OBI *parent, const float position[3]) {
+RX_OBI *CreateSeaweed(const float point[3], float scale) {
   RX_OBI *w = nullptr;
-  if (!position || RX_obi_instance_by_name("WED", &w) != 0 || !w) return 0;
-  RX_obi_set_position(w, position[0], position[1], position[2]);
+  if (!point || RX_obi_instance_by_name("WED", &w) != 0 || !w) return nullptr;
+  RX_obi_set_position(w, point[0], point[1], point[2]);
+  RX_obi_set_scale(w, scale, scale, scale);
   RX_obi_set_user_tag(w, GAME_TAG_NOT_SOLID);
   RX_obi_set_draw_callback(w, FacePlayerCallback);
-  if (parent) RX_obi_attach_child(parent, w);
-  else if (MainScene) RX_scn_add_object(MainScene, w);
-  return 1;
+  return w;
 }
 
 int ParticleCallback(RX_OBI *particle, void *) {

@@ -30,6 +30,7 @@
 #include "levels/water/water_scenery.h"
 #include "lvl_public.h"
 #include "svc_public.h"
+#include "units/unit_public.h"
 #include "fe_anis.h"
 #include "game_test_support.h"
 #include "krv_oracle.h"
@@ -604,6 +605,19 @@ TEST_F(WaterData, TheCaveSetStandsInTheGeneratedCave) {
   for (RX_obi_inq_child(weed->Object, &w); w; RX_obi_inq_sibling(w, &w), fronds++) {
     float p[3] = {0, 0, 0};
     RX_obi_inq_position(w, p);
+    // Each frond as CreateSeaweed makes it: at its row's point with its
+    // row's scale, not solid, turning to the player.
+    const WaterSeaweedRow *row = nullptr;
+    for (const WaterSeaweedRow &r : WaterSeaweed)
+      if (r.point[0] == p[0] && r.point[1] == p[1] && r.point[2] == p[2]) row = &r;
+    ASSERT_NE(row, nullptr) << p[0] << " " << p[1] << " " << p[2];
+    float scale[3] = {0, 0, 0};
+    RX_obi_inq_scale(w, scale);
+    for (int a = 0; a < 3; a++) EXPECT_FLOAT_EQ(scale[a], row->scale) << fronds;
+    int tag = 0;
+    RX_obi_inq_user_tag(w, &tag);
+    EXPECT_EQ(tag, GAME_TAG_NOT_SOLID) << fronds;
+    EXPECT_EQ(w->pre_draw_cb, FacePlayerCallback) << fronds;
     EXPECT_LT(p[1], sea_floor - 1000.0f) << fronds;
     EXPECT_NEAR(ground(p[0], p[1] + 100.0f, p[2]), p[1], 100.0f) << fronds << " at " << p[0] << " " << p[2];
   }

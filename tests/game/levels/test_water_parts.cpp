@@ -493,13 +493,18 @@ TEST_F(Fish, DrawnAndMovedOnlyUnderWaterWithinReach) {
   RX_obi_inq_draw_state(school, &draw);
   EXPECT_EQ(draw, 1);
   EXPECT_NE(s->centre[0], centre);
-  // The school keeps to its box.
+  // The school keeps to its box. Its carrier stays unturned at the origin:
+  // the fish stand at their places in the world and each turns itself, so
+  // a turned carrier would swing them all about the origin.
   for (int i = 0; i < 600; i++) {
     Frame(0.05f);
     for (int a = 0; a < 3; a++) {
       EXPECT_GE(s->centre[a], box_[a] - 1.0f);
       EXPECT_LE(s->centre[a], box_[a + 3] + 1.0f);
     }
+    float turn[3] = {1, 1, 1};
+    RX_obi_inq_rotation(school, turn);
+    for (float v : turn) ASSERT_EQ(v, 0.0f) << "frame " << i;
   }
 }
 
