@@ -37,17 +37,18 @@ struct TreeRow {
   float x, z, sx, sy;
   int shadow;
   const char *name;
-  int min_detail;  // placed when the detail level is at least this
+  int above;  // placed when the detail level is above this (-1: always)
 };
 const TreeRow kTrees[] = {
-    {29500, 2400, 1.0f, 1.0f, 1, "TREE", 0},      {28800, 300, 1.2f, 1.1f, 1, "TREE015A", 0},
-    {27400, -1500, 1.0f, 1.3f, 1, "TREE009B", 0}, {25500, 800, 0.9f, 1.0f, 1, "TREE", 0},
-    {5200, -18600, 1.1f, 1.2f, 1, "TREE015A", 0}, {3600, -18900, 1.0f, 1.0f, 1, "TREE", 0},
-    {4900, -20500, 1.0f, 1.1f, 1, "TREE009B", 0}, {15500, -23600, 1.2f, 1.2f, 1, "TREE015A", 0},
-    {9900, -4900, 1.0f, 1.0f, 1, "TREE", 0},      {20000, -9000, 1.0f, 1.0f, 0, "TOWER", 0},
-    {12000, -12000, 1.0f, 1.0f, 0, "TOWER", 0},   {-4000, -8000, 1.0f, 1.0f, 0, "TOWER", 0},
-    {30200, -3000, 1.1f, 1.0f, 1, "TREE", 1},     {26500, -6500, 1.0f, 1.2f, 1, "TREE015A", 2},
-    {22500, 1500, 1.0f, 1.0f, 1, "TREE009B", 3},
+    {29500, 2400, 1.0f, 1.0f, 1, "TREE", -1},      {28800, 300, 1.2f, 1.1f, 1, "TREE015A", -1},
+    {27400, -1500, 1.0f, 1.3f, 1, "TREE009B", -1}, {25500, 800, 0.9f, 1.0f, 1, "TREE", -1},
+    {5200, -18600, 1.1f, 1.2f, 1, "TREE015A", -1}, {3600, -18900, 1.0f, 1.0f, 1, "TREE", -1},
+    {4900, -20500, 1.0f, 1.1f, 1, "TREE009B", -1}, {15500, -23600, 1.2f, 1.2f, 1, "TREE015A", -1},
+    {9900, -4900, 1.0f, 1.0f, 1, "TREE", -1},     {20000, -9000, 1.0f, 1.0f, 0, "TOWER", -1},
+    {12000, -12000, 1.0f, 1.0f, 0, "TOWER", -1},  {-4000, -8000, 1.0f, 1.0f, 0, "TOWER", -1},
+    // The trees that the detail level adds, some only above 1, 2 or 3.
+    {30200, -3000, 1.1f, 1.0f, 1, "TREE", 0},     {26500, -6500, 1.0f, 1.2f, 1, "TREE015A", 1},
+    {22500, 1500, 1.0f, 1.0f, 1, "TREE009B", 2},  {18500, -2500, 1.1f, 1.2f, 1, "TREE", 3},
 };
 // The masts: x, y, z.
 const float kMasts[3][3] = {{25665, -400, -9855}, {10166, -150, -25621}, {-6698, -364, -1965}};
@@ -255,7 +256,7 @@ int ScatterTrees(float x, float z, float sx, float sy, int shadow, const char *n
 
 int PlacePrairieTrees() {
   for (const TreeRow &t : kTrees)
-    if (EffectsDetailLevel >= t.min_detail) CreateTree(t.x, t.z, t.sx, t.sy, t.shadow, t.name, 1);
+    if (EffectsDetailLevel > t.above) CreateTree(t.x, t.z, t.sx, t.sy, t.shadow, t.name, 1);
   // The finish marker by the church, where the portal ring will take the
   // player out.
   if (RX_OBI *fini = CreateSceneObject(PrairieHasDefinition("FINI") ? "FINI" : "HUD3D")) {

@@ -501,6 +501,44 @@ TEST_F(PrairieWorld, TreesGroupByCellAndTheTableHolds150) {
   EXPECT_EQ(children, PRAIRIE_TREE_SLOTS);
 }
 
+// The trees Init places by the detail level: twelve trees and towers at
+// every level, then one more above 0, and the detail-only trees above 1,
+// 2 and 3.
+TEST_F(PrairieWorld, TreesAtEachDetailLevel) {
+  const int saved = EffectsDetailLevel;
+  struct Tree {
+    float x, z;
+    int above;
+  };
+  const Tree detail_trees[] = {{30200, -3000, 0}, {26500, -6500, 1}, {22500, 1500, 2}, {18500, -2500, 3}};
+  struct Case {
+    int detail, registered;
+  } cases[] = {{0, 12}, {1, 13}, {2, 14}, {3, 15}, {4, 16}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.detail);
+    GroupTreesByCell(nullptr, 0);
+    EffectsDetailLevel = c.detail;
+    {
+      krv_test::CaptureStreams quiet;
+      ASSERT_EQ(PlacePrairieTrees(), 1);
+    }
+    EXPECT_EQ(PrairieTreeCount, c.registered);
+    for (const Tree &t : detail_trees) {
+      bool placed = false;
+      for (int i = 0; i < PrairieTreeCount; i++) {
+        float p[3] = {0, 0, 0};
+        if (PrairieTrees[i]) RX_obi_inq_position(PrairieTrees[i], p);
+        placed = placed || (p[0] == t.x && p[2] == t.z);
+      }
+      EXPECT_EQ(placed, c.detail > t.above) << t.x << " " << t.z;
+    }
+    krv_test::CaptureStreams quiet;
+    ResetLevelScene();
+  }
+  GroupTreesByCell(nullptr, 0);
+  EffectsDetailLevel = saved;
+}
+
 // Load, Init, Reset and Unload, followed by the level leave's purges, leave
 // the definitions, textures, materials, banks, animations, registry and
 // triggers as the common load left them, a detail change between them
