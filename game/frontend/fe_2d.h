@@ -19,8 +19,8 @@ int QueueDisplay2D(Display2DFn fn);
 // for later frames until the next colour item. Components 0..255.
 int QueueDisplay2DPrint(float red, float green, float blue);
 // A frame-buffer text item: x the left column, y the row counted from the
-// bottom of the 640 x 480 screen.
-int QueueDisplay2DPrintText(int x, int y, const char *text);
+// bottom of the 640 x 480 screen (the writer truncates both).
+int QueueDisplay2DPrintText(float x, float y, const char *text);
 // GL string items in normalised device coordinates; width or height 0 take
 // 0.031 and 0.041, a null colour (four floats) 0.5, 0.7, 1.0, 0.7.
 int QueueDisplay2DString(float width, float height, const char *text, float x, float y,
@@ -52,6 +52,9 @@ int Display2DTextCount();
 int Display2DStringItem(int index, int *kind, float box[4], float colour[4]);
 const char *Display2DStringText(int index);
 const char *Display2DText(int index);
+// A pending text item's position as queued: 0, or -1 when there is no such
+// item.
+int Display2DTextAt(int index, float xy[2]);
 // The colour (components 0..255 as queued) a pending text item takes: the
 // last colour item queued before it, in this frame or an earlier one. -1
 // when there is no such item.

@@ -112,15 +112,15 @@ int QueueDisplay2DPrint(float red, float green, float blue) {
   return fe_print_count++;
 }
 
-int QueueDisplay2DPrintText(int x, int y, const char *text) {
+int QueueDisplay2DPrintText(float x, float y, const char *text) {
   if (fe_print_count >= FE_PRINTS_MAX) {
     OutputDebugStringA(fe_msg_prints);
     return -1;
   }
   FePrintItem *p = &fe_prints[fe_print_count];
   p->kind = 0;
-  p->x = float(x);
-  p->y = float(y);
+  p->x = x;
+  p->y = y;
   p->red = fe_print_colour[0];
   p->green = fe_print_colour[1];
   p->blue = fe_print_colour[2];
@@ -236,6 +236,16 @@ const char *Display2DText(int index) {
     return line;
   }
   return nullptr;
+}
+
+int Display2DTextAt(int index, float xy[2]) {
+  for (int i = 0; i < fe_print_count; i++) {
+    if (fe_prints[i].kind != 0 || index-- != 0) continue;
+    xy[0] = fe_prints[i].x;
+    xy[1] = fe_prints[i].y;
+    return 0;
+  }
+  return -1;
 }
 
 int Display2DTextColour(int index, float rgb[3]) {

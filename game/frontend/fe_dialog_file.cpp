@@ -161,11 +161,11 @@ int DrawTrackFileDialog() {
   char line[FILE_DIALOG_NAME + 80];
   std::snprintf(line, sizeof line, "%s *.%s", fd.title, fd.extension);
   QueueDisplay2DPrint(255, 255, 255);
-  QueueDisplay2DPrintText(229, 401, line);
+  QueueDisplay2DPrintText(229.0f, 401.76f, line);
   QueueDisplay2DPrint(0, 0, 0);
-  QueueDisplay2DPrintText(289, 90, fd.title);
+  QueueDisplay2DPrintText(289.6f, 90.0f, fd.title);
   const char *cancel = TextByIndex(121);
-  QueueDisplay2DPrintText(383, 90, cancel ? cancel : "CANCEL");
+  QueueDisplay2DPrintText(383.36f, 90.0f, cancel ? cancel : "CANCEL");
   for (int k = 0; k < FILE_DIALOG_ROWS && fd.first + k < fd.count; k++) {
     int entry = fd.first + k;
     float y = kList.y1 - 0.016f - ROW_H * k;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fe_2d.h"
 #include "fe_menu_public.h"
 #include "fe_public.h"
 #include "game_test_support.h"
@@ -124,6 +125,40 @@ TEST_F(FileDialog, TenFilesKeepRowZeroAndRowsAnswerClicks) {
   PointerY = 0.6f - 0.052f * 9 - 0.026f;
   EXPECT_EQ(TrackFileDialogKeys(1, 0), 1);
   EXPECT_EQ(picked, std::vector<std::string>{FileDialogEntry(9)});
+}
+
+// The print items of a drawn dialog: the title line in white on the title
+// bar, the title and text 121 in black as the two buttons' labels, each at
+// its pixel as queued.
+TEST_F(FileDialog, TitleAndButtonLabelsAtTheirPixels) {
+  Files(2, "trk");
+  ASSERT_EQ(OpenTrackFileDialog("LOAD", "..\\tracks", "trk", Done), 1);
+  Display2DReset();
+  DrawTrackFileDialog();
+  const char *cancel = TextByIndex(121);
+  struct Item {
+    std::string text;
+    float x, y, grey;
+  } const want[] = {
+      {"LOAD *.trk", 229.0f, 401.76f, 255.0f},
+      {"LOAD", 289.6f, 90.0f, 0.0f},
+      {cancel ? cancel : "CANCEL", 383.36f, 90.0f, 0.0f},
+  };
+  ASSERT_GE(Display2DTextCount(), 3);
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(want[i].text);
+    const std::string item = Display2DText(i);
+    EXPECT_EQ(item.substr(item.find(':') + 1), want[i].text);
+    float xy[2] = {0, 0}, rgb[3] = {-1, -1, -1};
+    ASSERT_EQ(Display2DTextAt(i, xy), 0);
+    EXPECT_FLOAT_EQ(xy[0], want[i].x);
+    EXPECT_FLOAT_EQ(xy[1], want[i].y);
+    ASSERT_EQ(Display2DTextColour(i, rgb), 0);
+    for (float v : rgb) EXPECT_FLOAT_EQ(v, want[i].grey);
+  }
+  float none[2];
+  EXPECT_EQ(Display2DTextAt(Display2DTextCount(), none), -1);
+  Display2DReset();
 }
 
 }  // namespace
