@@ -371,7 +371,7 @@ TEST_F(NetPlay, AFailedCreationShowsOneErrorBox) {
     HRESULT code;
     const char *box;
   } cases[] = {
-      {DPERR_OUTOFMEMORY, "|OUTOFMEMORY|1"},
+      {DPERR_OUTOFMEMORY, "|NOMEMORY|1"},
       {W32_REGDB_E_CLASSNOTREG, "|Unknown DirectPlay Error|1"},
   };
   for (const Case &c : cases) {
