@@ -824,7 +824,9 @@ TEST_F(GlideTextureTest, ToolkitReplayOfFacesSharingAVertexEqualsFaceByFace) {
     // Near the shared edge, on either side of it: the front face is lit,
     // the back face gets the ambient light only (or is culled).
     const size_t row = 240 * 640, right = row + 320 + 8, left = row + 320 - 8;
-    if (c.lighting) EXPECT_NE(one_by_one[left], one_by_one[right]);
+    if (c.lighting) {
+      EXPECT_NE(one_by_one[left], one_by_one[right]);
+    }
     glDeleteLists(9, 1);
   }
   glDisable(GL_LIGHTING);

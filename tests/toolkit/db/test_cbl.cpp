@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "db_build.h"
 #include "db_support.h"
 
@@ -131,8 +133,11 @@ TEST_F(Callbacks, TheLastInstanceFreesItselfAndSpawns) {
   EXPECT_EQ(Frame(), (Names{"A", "BULLET"}));
 }
 
+// Clears and sets its own callback; a walk that ran it again and again
+// would stop after three runs in one frame.
 int Rearm(RX_OBI *obi, void *) {
   ran.push_back(obi->name);
+  if (std::count(ran.begin(), ran.end(), std::string(obi->name)) >= 3) return 0;
   RX_ObiCallbackFn self = nullptr;
   RX_obi_inq_callback(obi, &self);
   RX_obi_set_callback(obi, nullptr);

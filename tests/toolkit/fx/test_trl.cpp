@@ -158,7 +158,9 @@ TEST_F(Trails, EdgeModeTwoUsesTheUpThatSetWidthStores) {
     RX_OBI *t = nullptr;
     ASSERT_EQ(RXU_trl_create(4, &t), 0);
     RXU_trl_set_width(t, 2.0f);
-    if (c.set) ASSERT_EQ(trl_set_width(t, c.angle), 0);
+    if (c.set) {
+      ASSERT_EQ(trl_set_width(t, c.angle), 0);
+    }
     RX_Trl *r = nullptr;
     RXU_trl_inq_record(t, &r);
     trl_attach(t, mover);

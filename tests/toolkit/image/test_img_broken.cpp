@@ -175,7 +175,9 @@ TEST(ImageBmp, OneBitIsBlackAndWhiteWhateverItsPalette) {
       for (int y = 0; y < 2; y++)
         for (int x = 0; x < 3; x++) {
           for (int k = 0; k < 3; k++) EXPECT_EQ(Px(r)[y * row + x * n + k], expect[y][x * 3 + k]);
-          if (n == 4) EXPECT_EQ(Px(r)[y * row + x * n + 3], 255);
+          if (n == 4) {
+            EXPECT_EQ(Px(r)[y * row + x * n + 3], 255);
+          }
         }
       RXI_img_free(&r.image);
     }
@@ -544,7 +546,9 @@ TEST(ImageGif, ControlExtensionDecidesTheComponents) {
     ASSERT_EQ(r.rc, 0) << r.out;
     EXPECT_EQ(r.image.format, k.format);
     EXPECT_EQ(r.image.byte_count, 4);  // one pixel, the row padded to 4 bytes
-    if (k.alpha >= 0) EXPECT_EQ(Px(r)[3], k.alpha);
+    if (k.alpha >= 0) {
+      EXPECT_EQ(Px(r)[3], k.alpha);
+    }
     RXI_img_free(&r.image);
   }
 }
