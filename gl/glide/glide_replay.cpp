@@ -7,8 +7,11 @@
 // public entries, so that the list being compiled records what the replay
 // calls.
 
+#include <vector>
+
 #include "glide_local.h"
 #include "prl_local.h"
+#include "prl_pipe.h"
 
 namespace {
 
@@ -79,13 +82,46 @@ void rxp_prl_list_draw_elements(const PrimitiveBlock *block, GLenum mode) {
   }
 }
 
+namespace {
+
+// The face renderer lights a vertex once per block, with the facing of the
+// first face that reaches it; faces sent one by one light it for each face.
+// The two differ only for a lit vertex that filled faces of opposite facing
+// share while nothing is culled (culling keeps faces of one facing only).
+bool faces_light_a_vertex_both_ways(const GlContext *gc, const PrimitiveBlock *block) {
+  if (!(gc->a.en.enable & PRL_EN_LIGHTING) || (gc->a.en.enable & PRL_EN_CULL_FACE)) return false;
+  if (gc->a.polygon.mode_front != GL_FILL || block->face_count < 2) return false;
+  const uint32_t nv = uint32_t(block->vertex_count > 0 ? block->vertex_count : 0);
+  // Per vertex: 0 not reached yet, 1 lit as a front face, 2 as a back face.
+  thread_local std::vector<uint8_t> side;
+  side.assign(nv, 0);
+  for (int f = 0; f < block->face_count; f++) {
+    const PrlFace *face = &block->faces[f];
+    const uint32_t *idx = face->idx;
+    if (idx[0] >= nv || idx[1] >= nv || idx[2] >= nv) continue;
+    const uint8_t s = prl_facing(gc->viewer, gc->perspective, face->plane) < 0.0f ? 2 : 1;
+    for (int k = 0; k < 3; k++) {
+      uint8_t &v = side[idx[k]];
+      if (v != 0 && v != s) return true;
+      v = s;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 // While a list is being compiled the elements go through the entries, so
 // that it records them. Otherwise the block is drawn as it stands, which
-// gives the same frame at a fraction of the calls.
+// gives the same frame at a fraction of the calls; a block in which the
+// block renderer would light a shared vertex for one facing only goes face
+// by face, as the entries light it.
 void rxp_prl_list_draw_batch(const PrimitiveBlock *block, GLenum mode) {
   GlContext *gc = prlGc;
   if (!gc || !block) return;
   if (gc->compile_flag) return rxp_prl_list_draw_elements(block, mode);
+  if (mode == GL_TRIANGLES && faces_light_a_vertex_both_ways(gc, block))
+    return rxp_prl_list_draw_elements(block, mode);
   if (mode == GL_TRIANGLES)
     RXP_prl_dl_faces(block);
   else if (mode == GL_LINES)

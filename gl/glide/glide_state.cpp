@@ -367,7 +367,10 @@ void RXP_prl_context_init_hw() {
   if (!gc || !u) return;
   RXP_glide_tex_changed();
   if (!gc->device_state_pushed) {
-    rxp_prl_context_init_draw_buffer(gc);
+    // A unit with no back buffer makes the context draw into the front
+    // one; otherwise the context keeps its draw buffer, which the
+    // application may have chosen before this first push.
+    if (u->color_buffers <= 1) rxp_prl_context_init_draw_buffer(gc);
     RXP_prl_execute_glViewport(gc, 0, 0, u->width, u->height);
     gc->device_state_pushed = 1;
   }

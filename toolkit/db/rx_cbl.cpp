@@ -8,9 +8,11 @@
 namespace {
 
 // position is the instance whose callback runs. When it leaves the list,
-// position becomes the instance before it (null: the list's head) and moved
-// is set, so the walk goes on with whatever follows that anchor; an
-// instance entered at the end during the last callback still runs.
+// position becomes the instance after it (null: the walk is over) and moved
+// is set, so the walk goes on from there. An instance that leaves and comes
+// back during its own callback lands before that instance and does not run
+// again this frame; neither does one entered at the end while the last
+// instance's callback ran after that instance left.
 struct CblState {
   RX_OBI *first, *last;
   RX_OBI *position;
@@ -64,7 +66,7 @@ void insert_before(RX_OBI *x, RX_OBI *succ) {
 void RXP_cbl_leave(RX_OBI *obi) {
   if (!obi->cb_listed) return;
   if (cbl.position == obi) {
-    cbl.position = obi->cb_prev;
+    cbl.position = obi->cb_next;
     cbl.moved = 1;
   }
   if (obi->cb_prev)
@@ -108,7 +110,7 @@ int RXI_obi_run_callbacks() {
     cbl.moved = 0;
     if (o->state != 0 && o->callback) o->callback(o, o->cb_data);
     if (cbl.moved)
-      o = cbl.position ? cbl.position->cb_next : cbl.first;
+      o = cbl.position;
     else
       o = o->cb_next;
   }

@@ -156,7 +156,15 @@ struct RXI_ImgFile {
   int header_length;
   int64_t position;  // logical position (container header excluded)
   char path[256];    // for messages
+  char *stream_buffer;  // our buffer for stream, freed after it closes
 };
+
+// Buffer size given to every stdio stream the library opens by path (0, the
+// default, leaves stdio's own buffer). When a stream cannot have a buffer
+// that size and it is above 32768, 32768 and then 16384 are tried, and the
+// setting becomes the last size tried.
+void RXI_img_set_stream_buffer_size(int bytes);
+int RXI_img_inq_stream_buffer_size();
 
 typedef void (*RXI_ImgErrorFn)(const char *message);
 // Routes the library's messages; null restores the default (stderr).

@@ -1,7 +1,10 @@
 // Windows BMP reader: 1, 4, 8 and 24 bits uncompressed, RLE8 and RLE4, with
 // the 12-byte core header or a 40-byte (or longer) info header. Other
 // compressions and other uncompressed depths give the picture's size filled
-// with 255, as the reader has always delivered them.
+// with 255, as the reader has always delivered them. A 1-bit picture is
+// black (clear bit) and white (set bit): its palette is not used. Info
+// headers of other sizes are refused: their fields cannot be located, and
+// an empty picture would pass for a successful read.
 #include <cstring>
 
 #include "image_local.h"
@@ -136,7 +139,11 @@ int bmp_read_rgb(RXI_ImgCursor *c, const BmpInfo *info, RXI_ImgOut *out) {
     for (int col = 0; col < out->width; col++) {
       uint8_t *p = RXI_img_out_pixel(out, row, col);
       switch (info->bits) {
-        case 1: bmp_put_index(out, info, row, col, (src[col >> 3] >> (7 - (col & 7))) & 1); break;
+        case 1: {  // black and white whatever the palette holds
+          uint8_t v = ((src[col >> 3] >> (7 - (col & 7))) & 1) ? 255 : 0;
+          p[0] = p[1] = p[2] = v;
+          break;
+        }
         case 4: bmp_put_index(out, info, row, col, (src[col >> 1] >> ((col & 1) ? 0 : 4)) & 15); break;
         case 8: bmp_put_index(out, info, row, col, src[col]); break;
         case 24: {

@@ -16,6 +16,7 @@ struct GifPalette {
 struct GifImage {
   int width, height;
   bool interlaced;
+  bool controlled;  // a graphic control extension came before the image
   bool transparent;
   uint32_t transparent_index;
   uint8_t *indexes;  // width x height, top row first, in GIF row order
@@ -254,8 +255,8 @@ int RXI_img_decode_gif(const uint8_t *data, size_t size, int flags, RX_Image *im
     return RXI_img_fail(image);
   }
   // Only the last image is delivered: an earlier one is freed as soon as
-  // the next one is decoded. Transparency belongs to the image after its
-  // graphic control extension.
+  // the next one is decoded. A graphic control extension (its transparency
+  // and the components it decides) belongs to the image after it.
   GifImage last = {}, pending = {};
   GifPalette *last_pal = (GifPalette *)R_calloc(1, sizeof(GifPalette));
   bool have_image = false, failed = false;
@@ -273,6 +274,7 @@ int RXI_img_decode_gif(const uint8_t *data, size_t size, int flags, RX_Image *im
         }
         if (label == 0xF9 && RXI_cur_left(&c) >= 5 && c.data[c.pos] >= 4) {
           uint32_t gce_packed = c.data[c.pos + 1];
+          pending.controlled = true;
           pending.transparent = (gce_packed & 1) != 0;
           pending.transparent_index = c.data[c.pos + 4];
         }
@@ -301,7 +303,10 @@ int RXI_img_decode_gif(const uint8_t *data, size_t size, int flags, RX_Image *im
   int result = -1;
   if (!failed && !have_image) RXI_img_msg(R_MSG_SEV_ERROR, "GIF file holds no image\n");
   if (!failed && have_image) {
-    int comps = (last.transparent || (flags & RX_IMG_FLAG_ADD_ALPHA)) ? 4 : 3;
+    // A graphic control extension decides the components whatever the
+    // request said: four with a transparent colour, three without.
+    int comps = last.controlled ? (last.transparent ? 4 : 3)
+                                : ((flags & RX_IMG_FLAG_ADD_ALPHA) ? 4 : 3);
     result = gif_deliver(&last, last_pal, comps, image);
   }
   R_free(last.indexes);

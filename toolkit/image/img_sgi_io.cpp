@@ -1,6 +1,7 @@
 // SGI image library: opening and closing images, the 512-byte header and
 // the raw I/O underneath, including the scrambled container.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -15,6 +16,23 @@ namespace {
 void sgi_default_handler(const char *message) { fputs(message, stderr); }
 
 RXI_ImgErrorFn sgi_handler = sgi_default_handler;
+
+// Buffer size for the stdio streams the library opens; 0 leaves stdio's own.
+int sgi_stream_buffer_size = 0;
+
+// Gives stream a buffer of its own of the given size; false when it cannot
+// be had. The buffer is kept in the image and freed after the stream closes.
+bool sgi_try_stream_buffer(int bytes, void *context) {
+  RXI_ImgFile *image = static_cast<RXI_ImgFile *>(context);
+  char *buffer = static_cast<char *>(malloc(size_t(bytes)));
+  if (!buffer) return false;
+  if (setvbuf(image->stream, buffer, _IOFBF, size_t(bytes)) != 0) {
+    free(buffer);
+    return false;
+  }
+  image->stream_buffer = buffer;
+  return true;
+}
 
 // Largest RLE table (rows x channels) accepted when the file size is not
 // known; otherwise both tables must fit in the file.
@@ -94,6 +112,7 @@ int64_t sgi_file_size(RXI_ImgFile *image) {
 void sgi_release(RXI_ImgFile *image) {
   if (image->own_stream && image->stream) fclose(image->stream);
   if (image->own_fd && image->file >= 0) close(image->file);
+  free(image->stream_buffer);
   R_free(image->tmpbuf);
   R_free(image->rowstart);
   R_free(image->rowsize);
@@ -181,6 +200,10 @@ int sgi_open_file(RXI_ImgFile *image, const char *path, bool writing) {
   } else {
     image->stream = fopen(resolved, writing ? "wb" : "rb");
     image->own_stream = image->stream != nullptr;
+    // Before any I/O on the stream, as stdio wants.
+    if (image->stream && sgi_stream_buffer_size > 0)
+      sgi_stream_buffer_size =
+          RXI_sgi_stream_buffer_steps(sgi_stream_buffer_size, sgi_try_stream_buffer, image);
   }
   if (image->file < 0 && !image->stream) {
     RXI_sgi_error(writing ? "iopen: can't open output file: %s: %s\n"
@@ -327,6 +350,18 @@ int sgi_open_read(RXI_ImgFile *image, uint32_t option) {
 }
 
 }  // namespace
+
+int RXI_sgi_stream_buffer_steps(int bytes, bool (*try_size)(int bytes, void *context),
+                                void *context) {
+  if (try_size(bytes, context) || bytes <= 32768) return bytes;
+  if (try_size(32768, context)) return 32768;
+  try_size(16384, context);
+  return 16384;
+}
+
+void RXI_img_set_stream_buffer_size(int bytes) { sgi_stream_buffer_size = bytes > 0 ? bytes : 0; }
+
+int RXI_img_inq_stream_buffer_size() { return sgi_stream_buffer_size; }
 
 void img_set_error_handler(RXI_ImgErrorFn handler) {
   sgi_handler = handler ? handler : sgi_default_handler;

@@ -18,3 +18,9 @@ int64_t RXI_sgi_write(RXI_ImgFile *image, const void *buffer, size_t n);
 
 // Encodes xsize samples as an RLE row into out; returns the byte count.
 size_t rle_compact(const uint16_t *samples, uint32_t count, int bpc, uint8_t *out);
+
+// The stream buffer steps: tries bytes; when that fails and bytes is above
+// 32768, tries 32768 and then 16384. Returns the size the stored setting
+// becomes: the last one tried.
+int RXI_sgi_stream_buffer_steps(int bytes, bool (*try_size)(int bytes, void *context),
+                                void *context);

@@ -237,11 +237,11 @@ int trl_set_segment(RX_Trl *t) {
 }
 
 // up x (end - start), scaled to half the width; 0 when the product is 0.
+// up is the trail's own (world up for a new trail, or what trl_set_width set).
 int trl_compute_offset(const RX_Trl *t, const float *start, const float *end, float *offset) {
   float seg[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
-  const float up[3] = {0.0f, 1.0f, 0.0f};
   float c[3];
-  cross(up, seg, c);
+  cross(t->up, seg, c);
   float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
   for (int i = 0; i < 3; i++) offset[i] = len > 0.0f ? c[i] / len * t->width * 0.5f : 0.0f;
   return 0;

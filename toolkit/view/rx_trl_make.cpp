@@ -110,7 +110,11 @@ int RXU_trl_create(int capacity, RX_OBI **out) {
   t->edge_mode = 2;
   t->width = 1.0f;
   t->length_divisor = 1.0f;
-  trl_set_width(obi, 0.0f);
+  // Angle 0 for the rolling sides of edge mode 3; the world up for the
+  // sides of edge mode 2, so that a new ribbon lies flat. trl_set_width
+  // sets both.
+  t->angle = 0.0f;
+  t->up[1] = 1.0f;
   trl_alloc(t);
   if (out) *out = obi;
   return 0;

@@ -53,7 +53,7 @@ struct RX_Trl {
   int32_t edge_mode;  // 2 vector product with the up vector, 3 rolling angle
   float width;
   float angle;
-  float up[3];
+  float up[3];  // the sides of edge mode 2: up x segment; (cos angle, sin angle, 0) once set
   int32_t capacity, ring_size;
   int32_t used, write_index, oldest_index;
   RX_TrlPoint *points;

@@ -319,6 +319,47 @@ TEST_F(GlideStateTest, NewContextDrawBufferByTheUnitsBuffers) {
   rxp_glide_unit_current = u;
 }
 
+// The first push of a context's state keeps a draw buffer chosen before
+// it; only a unit without a back buffer turns it to the front buffer.
+TEST_F(GlideStateTest, FirstPushKeepsTheDrawBufferChosenBefore) {
+  const struct {
+    int buffers;   // the unit's colour buffers at the push
+    GLenum given;  // glDrawBuffer before the push; GL_NONE: not called
+    GLenum want;
+    int render;    // the board's render buffer after the push
+  } cases[] = {
+      {2, GL_NONE, GL_BACK, GR_BUFFER_BACKBUFFER},
+      {2, GL_FRONT, GL_FRONT, GR_BUFFER_FRONTBUFFER},
+      {2, GL_BACK, GL_BACK, GR_BUFFER_BACKBUFFER},
+      {2, GL_FRONT_AND_BACK, GL_FRONT_AND_BACK, GR_BUFFER_FRONTBUFFER},
+      {1, GL_NONE, GL_FRONT, GR_BUFFER_FRONTBUFFER},
+      {1, GL_BACK, GL_FRONT, GR_BUFFER_FRONTBUFFER},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.buffers) + " buffers, given " + std::to_string(c.given));
+    ASSERT_EQ(Start1(KRV_glide_profile_voodoo2(4, 2)), 0);
+    ASSERT_NE(prlGc, nullptr);
+    if (c.given != GL_NONE) glDrawBuffer(c.given);
+    ASSERT_EQ(RXI_prl_fbf_set_resolution(0, 640, 480), 0);
+    ASSERT_EQ(RXI_prl_init_unit(0), 0);  // the first push
+    if (c.buffers != rxp_glide_units[0].color_buffers) {
+      // Pushed again as the first push onto a unit of that many buffers.
+      rxp_glide_units[0].color_buffers = c.buffers;
+      prlGc->device_state_pushed = 0;
+      if (c.given != GL_NONE) prlGc->a.colorbuf.draw_buffer = c.given;
+      RXP_prl_context_init_hw();
+    }
+    GLint drawn = 0;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawn);
+    EXPECT_EQ(GLenum(drawn), c.want);
+    EXPECT_EQ(S().render_buffer, c.render);
+    EXPECT_EQ(rxp_glide_units[0].render_buffer, c.render);
+    RXP_prl_library_shutdown();
+    KRV_glide_reset();
+    KRV_glide_log_enable(1);
+  }
+}
+
 TEST_F(GlideStateTest, CullModeFollowsFaceAndMode) {
   Open();
   glEnable(GL_CULL_FACE);

@@ -746,6 +746,93 @@ TEST_F(GlideTextureTest, ListOfChangingAttributesDrawsTheFrameOfTheCalls) {
   EXPECT_TRUE(toolkit == calls);
 }
 
+// Two faces that share an edge and face opposite ways (a front face on the
+// right, a back face on the left), every vertex with the normal towards the
+// viewer: lit, the shared vertices are bright on the front face and dark on
+// the back one. The toolkit's replay of the block gives the frame of the
+// faces sent one by one through the entries, whichever face comes first,
+// with lighting on or off and culling on or off.
+TEST_F(GlideTextureTest, ToolkitReplayOfFacesSharingAVertexEqualsFaceByFace) {
+  Open();
+  const float pos[4][3] = {{0, -1, -5}, {0, 1, -5}, {1, 0, -5}, {-1, 0, -5}};
+  const uint32_t front[3] = {0, 2, 1}, back[3] = {0, 3, 1};
+  float verts[4 * 6];
+  for (int i = 0; i < 4; i++) {
+    for (int k = 0; k < 3; k++) verts[i * 6 + k] = pos[i][k];
+    verts[i * 6 + 3] = 0;
+    verts[i * 6 + 4] = 0;
+    verts[i * 6 + 5] = 1;
+  }
+  const struct {
+    bool front_first, lighting, cull;
+  } cases[] = {
+      {true, true, false}, {false, true, false}, {true, false, false},
+      {true, true, true},  {false, true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.front_first ? "front first" : "back first") +
+                 (c.lighting ? ", lit" : ", unlit") + (c.cull ? ", culled" : ""));
+    PrlFace faces[2];
+    const uint32_t *order[2] = {c.front_first ? front : back, c.front_first ? back : front};
+    for (int f = 0; f < 2; f++) {
+      for (int k = 0; k < 3; k++) faces[f].idx[k] = order[f][k];
+      RXP_prl_compute_plane_tri(pos[order[f][0]], pos[order[f][1]], pos[order[f][2]], faces[f].plane);
+    }
+    PrimitiveBlock block = {};
+    block.type = PRL_BLOCK_FACES;
+    block.face_count = 2;
+    block.faces = faces;
+    block.vertex_count = 4;
+    block.stride = 6;
+    block.off_pos = 0;
+    block.off_normal = 3;
+    block.off_tex = block.off_color = block.off_ambient = block.off_diffuse = -1;
+    block.off_emission = block.off_specular = block.off_shininess = -1;
+    block.vertices = verts;
+    glNewList(9, GL_COMPILE);
+    RXI_prl_dl_faces(&block);
+    glEndList();
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1, 1, -0.75, 0.75, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const float light[4] = {0, 0, 1, 0};
+    glLightfv(GL_LIGHT0, GL_POSITION, light);
+    glEnable(GL_LIGHT0);
+    if (c.lighting) glEnable(GL_LIGHTING); else glDisable(GL_LIGHTING);
+    if (c.cull) glEnable(GL_CULL_FACE); else glDisable(GL_CULL_FACE);
+    glColor4f(0.8f, 0.6f, 0.4f, 1.0f);
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ASSERT_EQ(RXI_prl_call_list(9), 0);
+    std::vector<uint16_t> replayed = Frame();
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (const uint32_t *face : order) {
+      glBegin(GL_TRIANGLES);
+      for (int k = 0; k < 3; k++) {
+        glNormal3fv(verts + face[k] * 6 + 3);
+        glVertex3fv(verts + face[k] * 6);
+      }
+      glEnd();
+    }
+    std::vector<uint16_t> one_by_one = Frame();
+    ASSERT_EQ(one_by_one.size(), size_t(640 * 480));
+    EXPECT_TRUE(replayed == one_by_one);
+    // Near the shared edge, on either side of it: the front face is lit,
+    // the back face gets the ambient light only (or is culled).
+    const size_t row = 240 * 640, right = row + 320 + 8, left = row + 320 - 8;
+    if (c.lighting) {
+      EXPECT_NE(one_by_one[left], one_by_one[right]);
+    }
+    glDeleteLists(9, 1);
+  }
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+}
+
 // A list compiled while the toolkit's replay runs records what the replay
 // calls, not a call of the replayed list, and draws nothing under
 // GL_COMPILE. Its blocks come from the elements sent one by one through the

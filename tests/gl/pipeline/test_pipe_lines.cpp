@@ -65,6 +65,34 @@ TEST_F(PipeTest, LinesAndPointsHaveDefinedFogAndFiniteValues) {
     }
 }
 
+// Under an orthographic projection lines and points send the face
+// renderer's reciprocal w, 0.5 + 0.48 z (z in clip units), not 1/z, which is
+// negative for z < 0 and infinite at 0: every vertex of a face, a line and a
+// point at one depth carries the same positive value.
+TEST_F(PipeTest, OrthographicLinesAndPointsSendTheFacesReciprocalW) {
+  for (float eye_z : {0.9f, 0.5f, 0.25f, 0.0f, -0.25f, -0.5f, -0.9f}) {
+    SCOPED_TRACE(eye_z);
+    PRL_rec_d3d_clear();
+    Ortho();
+    Tri(eye_z, -0.5f, -0.5f, 0.5f, -0.5f, 0, 0.5f);
+    glBegin(GL_LINES);
+    glVertex3f(-0.5f, -0.5f, eye_z);
+    glVertex3f(0.5f, -0.5f, eye_z);
+    glEnd();
+    glBegin(GL_POINTS);
+    glVertex3f(-0.5f, -0.5f, eye_z);
+    glEnd();
+    ASSERT_EQ(3u, Draws());
+    const float want = 0.5f + 0.48f * -eye_z;  // glOrtho(.., -1, 1): clip z = -eye z
+    ASSERT_GT(want, 0.0f);
+    for (const PrlRecDraw &d : PRL_rec_d3d_draws())
+      for (const D3DTLVERTEX &v : d.vertices) {
+        EXPECT_FLOAT_EQ(want, v.rhw) << "primitive " << d.prim;
+        EXPECT_FLOAT_EQ(want, v.sz) << "primitive " << d.prim;
+      }
+  }
+}
+
 TEST_F(PipeTest, PointOnAFaceHasTheFacesDepth) {
   Frustum();
   Tri(-3, -0.5f, -0.5f, 0.5f, -0.5f, 0, 0.5f);

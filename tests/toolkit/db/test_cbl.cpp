@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "db_build.h"
 #include "db_support.h"
 
@@ -125,8 +127,57 @@ TEST_F(Callbacks, TheLastInstanceFreesItselfAndSpawns) {
   RX_OBI *z = Instance("Z");
   RX_obi_set_callback(a, Record);
   RX_obi_set_callback(z, FreeSelfAndSpawn);
-  EXPECT_EQ(Frame(), (Names{"A", "last Z", "BULLET"}));
+  // Z left the list while it was the last one, so the walk is over: the
+  // bullet entered behind it runs from the next frame on.
+  EXPECT_EQ(Frame(), (Names{"A", "last Z"}));
   EXPECT_EQ(Frame(), (Names{"A", "BULLET"}));
+}
+
+// Clears and sets its own callback; a walk that ran it again and again
+// would stop after three runs in one frame.
+int Rearm(RX_OBI *obi, void *) {
+  ran.push_back(obi->name);
+  if (std::count(ran.begin(), ran.end(), std::string(obi->name)) >= 3) return 0;
+  RX_ObiCallbackFn self = nullptr;
+  RX_obi_inq_callback(obi, &self);
+  RX_obi_set_callback(obi, nullptr);
+  RX_obi_set_callback(obi, self);
+  return 0;
+}
+
+// A callback that clears and sets its own callback leaves the list and comes
+// back in its own place: the walk goes on from the instance after it, so it
+// runs once a frame wherever it stands.
+TEST_F(Callbacks, ClearingAndSettingItsOwnCallbackRunsOnceAFrame) {
+  struct Case {
+    const char *tree;
+    const char *rearming;  // the instance whose callback clears and sets itself
+    Names order;
+  };
+  const Case cases[] = {
+      {"R(A B C)", "A", {"R", "A", "B", "C"}},
+      {"R(A B C)", "B", {"R", "A", "B", "C"}},
+      {"R(A B C)", "C", {"R", "A", "B", "C"}},
+      {"R(A B C)", "R", {"R", "A", "B", "C"}},
+      {"R(A(A1) B)", "A", {"R", "A", "A1", "B"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.tree) + " rearming " + c.rearming);
+    db_test::Reset();
+    db_test::Start();
+    RX_OBI *r = Instance(c.tree);
+    std::vector<RX_OBI *> all;
+    std::vector<RX_OBI *> todo{r};
+    while (!todo.empty()) {
+      RX_OBI *o = todo.back();
+      todo.pop_back();
+      all.push_back(o);
+      for (RX_OBI *k = o->child; k; k = k->next) todo.push_back(k);
+    }
+    for (RX_OBI *o : all)
+      RX_obi_set_callback(o, std::string(o->name) == c.rearming ? Rearm : Record);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(Frame(), c.order) << "frame " << frame;
+  }
 }
 
 RX_OBI *victim;

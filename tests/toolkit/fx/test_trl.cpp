@@ -133,6 +133,49 @@ TEST_F(Trails, SegmentOffsetAndCorners) {
   EXPECT_EQ(trl_set_segment(nullptr), -1);
 }
 
+// Edge mode 2 takes its sides across the up vector that trl_set_width
+// stores, (cos angle, sin angle, 0); a new trail uses the world up.
+TEST_F(Trails, EdgeModeTwoUsesTheUpThatSetWidthStores) {
+  struct Case {
+    bool set;
+    float angle;
+    float end[3];  // the segment runs from the origin to here
+    float offset[3];
+  } cases[] = {
+      {false, 0, {0, 0, -10}, {-1, 0, 0}},
+      {false, 0, {3, 0, 0}, {0, 0, -1}},
+      {true, 0, {0, 0, -10}, {0, 1, 0}},         // up (1, 0, 0)
+      {true, 0, {0, 4, 0}, {0, 0, 1}},
+      {true, 0, {5, 0, 0}, {0, 0, 0}},           // along the up vector: no side
+      {true, float(M_PI / 2), {0, 0, -10}, {-1, 0, 0}},
+      {true, float(M_PI), {0, 0, -10}, {0, -1, 0}},
+      {true, float(M_PI / 4), {0, 0, 2}, {float(M_SQRT1_2), float(-M_SQRT1_2), 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.set ? "angle " + std::to_string(c.angle) : "new trail") + " to " +
+                 std::to_string(c.end[0]) + "," + std::to_string(c.end[1]) + "," +
+                 std::to_string(c.end[2]));
+    RX_OBI *t = nullptr;
+    ASSERT_EQ(RXU_trl_create(4, &t), 0);
+    RXU_trl_set_width(t, 2.0f);
+    if (c.set) {
+      ASSERT_EQ(trl_set_width(t, c.angle), 0);
+    }
+    RX_Trl *r = nullptr;
+    RXU_trl_inq_record(t, &r);
+    trl_attach(t, mover);
+    MoveTo(0, 0, 0);
+    MoveTo(c.end[0], c.end[1], c.end[2]);
+    const RX_TrlSide &side = r->sides[1];
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(side.offset[i], c.offset[i], 1e-5f) << i;
+    for (int i = 0; i < 3; i++) {
+      EXPECT_NEAR(side.corners[0 + i], -c.offset[i], 1e-5f);
+      EXPECT_NEAR(side.corners[6 + i], c.end[i] + c.offset[i], 1e-5f);
+    }
+    RXU_trl_free(t);
+  }
+}
+
 // Attaching again resets the ring (trl_reset) and follows the new instance.
 TEST_F(Trails, AttachingAgainResetsTheRing) {
   RX_OBI *t = nullptr;

@@ -148,14 +148,40 @@ TEST(ImageBmp, PaletteIndexPastColoursUsedIsBlack) {
   RXI_img_free(&r.image);
 }
 
-TEST(ImageBmp, OneBitUsesItsPalette) {
-  std::string palette = std::string("\0\0\xFF\0\xFF\0\0\0", 8);  // red, blue
-  std::string pixels = std::string("\x40\0\0\0", 4);            // 0 1 0
-  Result r = Decode(RXI_img_decode_bmp, Bmp(3, 1, 1, 0, 0, palette, pixels));
-  ASSERT_EQ(r.rc, 0);
-  const uint8_t expect[9] = {255, 0, 0, 0, 0, 255, 255, 0, 0};
-  EXPECT_EQ(memcmp(Px(r), expect, 9), 0);
-  RXI_img_free(&r.image);
+// A 1-bit picture is black for a clear bit and white for a set one, in all
+// three components, whatever its palette says (and with no palette at all).
+TEST(ImageBmp, OneBitIsBlackAndWhiteWhateverItsPalette) {
+  struct Case {
+    const char *name;
+    std::string palette;  // blue, green, red, reserved per entry
+    uint32_t colours_used;
+  } cases[] = {
+      {"red and blue", std::string("\0\0\xFF\0\xFF\0\0\0", 8), 0},
+      {"white and black", std::string("\xFF\xFF\xFF\0\0\0\0\0", 8), 2},
+      {"one entry", std::string("\x10\x20\x30\0", 4), 1},
+      {"none", "", 0},
+  };
+  std::string pixels = std::string("\x40\0\0\0\xA0\0\0\0", 8);  // 0 1 0, then 1 0 1
+  const uint8_t expect[2][12] = {{0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0},
+                                 {255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0}};
+  for (const Case &c : cases) {
+    for (int flags : {0, int(RX_IMG_FLAG_ADD_ALPHA)}) {
+      SCOPED_TRACE(std::string(c.name) + ", flags " + std::to_string(flags));
+      Result r = Decode(RXI_img_decode_bmp, Bmp(3, 2, 1, 0, c.colours_used, c.palette, pixels), flags);
+      ASSERT_EQ(r.rc, 0) << r.out;
+      int n = flags ? 4 : 3;
+      int row = (3 * n + 3) & ~3;
+      ASSERT_EQ(r.image.byte_count, 2 * row);
+      for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 3; x++) {
+          for (int k = 0; k < 3; k++) EXPECT_EQ(Px(r)[y * row + x * n + k], expect[y][x * 3 + k]);
+          if (n == 4) {
+            EXPECT_EQ(Px(r)[y * row + x * n + 3], 255);
+          }
+        }
+      RXI_img_free(&r.image);
+    }
+  }
 }
 
 TEST(ImageBmp, RleDeltaEscapeFails) {
@@ -494,20 +520,37 @@ TEST(ImageGif, LastOfSeveralImagesIsDelivered) {
   RXI_img_free(&r.image);
 }
 
-TEST(ImageGif, ControlExtensionWithoutTransparencyKeepsRequestedAlpha) {
-  std::string gce = std::string("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);
-  Result r = Decode(RXI_img_decode_gif, Gif(1, 1, kGreyPalette, Codes3({4, 0, 5}), gce),
-                    RX_IMG_FLAG_ADD_ALPHA);
-  ASSERT_EQ(r.rc, 0);
-  EXPECT_EQ(r.image.format, RX_IMG_FORMAT_RGBA);
-  EXPECT_EQ(Px(r)[3], 255);
-  RXI_img_free(&r.image);
-  std::string transparent = std::string("\x21\xF9\x04\x01\x00\x00\x00\x00", 8);
-  r = Decode(RXI_img_decode_gif, Gif(1, 1, kGreyPalette, Codes3({4, 0, 5}), transparent));
-  ASSERT_EQ(r.rc, 0);
-  EXPECT_EQ(r.image.format, RX_IMG_FORMAT_RGBA);
-  EXPECT_EQ(Px(r)[3], 0);
-  RXI_img_free(&r.image);
+// A graphic control extension decides the components whatever the request
+// said: four with a transparent colour (alpha 0 there), three without. With
+// no control extension the request decides.
+TEST(ImageGif, ControlExtensionDecidesTheComponents) {
+  const std::string opaque = std::string("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);
+  const std::string transparent = std::string("\x21\xF9\x04\x01\x00\x00\x00\x00", 8);
+  struct Case {
+    const char *name;
+    std::string gce;
+    int flags;
+    int format;
+    int alpha;  // of the one pixel (index 0) when there are four components
+  } cases[] = {
+      {"opaque, three asked", opaque, 0, RX_IMG_FORMAT_RGB, -1},
+      {"opaque, four asked", opaque, RX_IMG_FLAG_ADD_ALPHA, RX_IMG_FORMAT_RGB, -1},
+      {"transparent, three asked", transparent, 0, RX_IMG_FORMAT_RGBA, 0},
+      {"transparent, four asked", transparent, RX_IMG_FLAG_ADD_ALPHA, RX_IMG_FORMAT_RGBA, 0},
+      {"none, three asked", "", 0, RX_IMG_FORMAT_RGB, -1},
+      {"none, four asked", "", RX_IMG_FLAG_ADD_ALPHA, RX_IMG_FORMAT_RGBA, 255},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    Result r = Decode(RXI_img_decode_gif, Gif(1, 1, kGreyPalette, Codes3({4, 0, 5}), k.gce), k.flags);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(r.image.format, k.format);
+    EXPECT_EQ(r.image.byte_count, 4);  // one pixel, the row padded to 4 bytes
+    if (k.alpha >= 0) {
+      EXPECT_EQ(Px(r)[3], k.alpha);
+    }
+    RXI_img_free(&r.image);
+  }
 }
 
 TEST(ImageGif, BrokenFilesFail) {

@@ -49,7 +49,7 @@ const FixtureCase kCases[] = {
     {"im_rgba_rle_7x5.rgba", RXI_img_import_sgi, 0, 4, 0, false, GREY_PLAIN},
     {"im_rgba_rle_7x5.rgba", RXI_img_import_sgi, 2, 2, 0, false, GREY_WEIGHTED},
     {"im_rgb16_7x5.rgb", RXI_img_import_sgi, 0, 3, 0, false, GREY_PLAIN},
-    // BMP: 1, 4, 8 and 24 bits, RLE8.
+    // BMP: 1 (black and white whatever the palette), 4, 8 and 24 bits, RLE8.
     {"bmp1_7x5.bmp", RXI_img_import_bmp, 0, 3, 0, false, GREY_PLAIN},
     {"bmp4_7x5.bmp", RXI_img_import_bmp, 0, 3, 0, false, GREY_PLAIN},
     {"bmp4_7x5.bmp", RXI_img_import_bmp, 4, 4, 0, false, GREY_PLAIN},

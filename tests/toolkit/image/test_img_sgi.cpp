@@ -183,6 +183,80 @@ TEST(Sgi, UnixDescriptorInputReadsTheSame) {
   RXI_img_free(&b);
 }
 
+// The stream buffer steps: the size asked for; when that cannot be had and
+// it is above 32768, 32768 and then 16384; the setting becomes the last
+// size tried.
+TEST(Sgi, StreamBufferSizeStepsDown) {
+  struct Case {
+    int asked;
+    int largest;  // the largest buffer the stream can have
+    std::vector<int> tried;
+    int result;
+  } cases[] = {
+      {65536, 1 << 30, {65536}, 65536},
+      {65536, 40000, {65536, 32768}, 32768},
+      {65536, 20000, {65536, 32768, 16384}, 16384},
+      {65536, 1000, {65536, 32768, 16384}, 16384},
+      {32769, 32768, {32769, 32768}, 32768},
+      {32768, 20000, {32768}, 32768},  // not above 32768: no smaller step
+      {20000, 1000, {20000}, 20000},
+      {4096, 4096, {4096}, 4096},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.asked) + " asked, " + std::to_string(c.largest) + " available");
+    struct Stream {
+      int largest;
+      std::vector<int> tried;
+    } stream{c.largest, {}};
+    int result = RXI_sgi_stream_buffer_steps(
+        c.asked,
+        [](int bytes, void *context) {
+          Stream *s = static_cast<Stream *>(context);
+          s->tried.push_back(bytes);
+          return bytes <= s->largest;
+        },
+        &stream);
+    EXPECT_EQ(stream.tried, c.tried);
+    EXPECT_EQ(result, c.result);
+  }
+}
+
+// Streams opened with a buffer of their own read and write what the default
+// buffer does; the setting stays where it was set when the buffer is had.
+TEST(Sgi, StreamBufferSizeKeepsWhatIsReadAndWritten) {
+  ASSERT_EQ(RXI_img_inq_stream_buffer_size(), 0);
+  std::string path = krv_test::FixturePath("image/sgi_rgb_rle_16x9.rgb");
+  RX_ImageRequest request = {sizeof(RX_ImageRequest), path.c_str(), 0};
+  RX_Image plain = {};
+  ASSERT_EQ(RXI_img_import_sgi(&request, &plain), 0);
+  for (int size : {1, 512, 65536}) {
+    SCOPED_TRACE(size);
+    RXI_img_set_stream_buffer_size(size);
+    RX_Image buffered = {};
+    ASSERT_EQ(RXI_img_import_sgi(&request, &buffered), 0);
+    ASSERT_EQ(buffered.byte_count, plain.byte_count);
+    EXPECT_EQ(memcmp(plain.pixels, buffered.pixels, size_t(plain.byte_count)), 0);
+    RXI_img_free(&buffered);
+    krv_test::ScratchDir dir;
+    std::string out = dir.File("buffered.rgb");
+    WriteImage(out, RXI_IMG_RLE, 1, 33, 4, 3, 0);
+    RXI_img_set_stream_buffer_size(0);
+    RXI_ImgFile *img = RXI_img_open_read(out.c_str(), "r", 0);
+    ASSERT_NE(img, nullptr);
+    std::vector<uint16_t> got(33);
+    for (int z = 0; z < 3; z++)
+      for (int y = 0; y < 4; y++) {
+        ASSERT_EQ(img_getrow_with_offset(img, got.data(), uint32_t(y), uint32_t(z), 0, 32), 33);
+        EXPECT_EQ(got, Row(33, y, z, 1));
+      }
+    EXPECT_EQ(iclose(img), 0);
+    RXI_img_set_stream_buffer_size(size);
+    EXPECT_EQ(RXI_img_inq_stream_buffer_size(), size);
+  }
+  RXI_img_set_stream_buffer_size(0);
+  RXI_img_free(&plain);
+}
+
 TEST(Sgi, OpenRefusals) {
   krv_test::CaptureStreams capture;
   EXPECT_EQ(iopen(nullptr, -1, nullptr, "r", 0, 0, 0, 0, 0, 0), nullptr);
