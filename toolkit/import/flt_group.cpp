@@ -502,7 +502,8 @@ int mgl_group_process() {
            (mgl.op >= 40 && mgl.op <= 48)) {
       FLT_Rec mr;
       int op = mgl.op;
-      if (mgl_file_next_record(f, &mr) < 0) {
+      int size = op == FLT_OP_REPLICATE ? MGL_REPLICATE_SIZE : op == FLT_OP_VECTOR ? MGL_VECTOR_SIZE : 0;
+      if (mgl_file_next_record_max(f, &mr, size) < 0) {
         rc = -1;
         break;
       }
