@@ -197,7 +197,10 @@ TEST_F(FltRecords, VertexPoolGrowsBy1024Bytes) {
   const Case cases[] = {
       {"exactly full", 8 + 3 * 40, 40, 128, false, false},
       {"one byte short", 8 + 3 * 40 - 1, 40, 127 + 1024, true, false},
-      {"stated longer", 8 + 4 * 40, 40, 168, false, true},
+      // (no larger than what the file still holds: 120 bytes of vertices
+      // and 8 of push and pop after the palette's 8)
+      {"stated longer", 8 + 4 * 40, 40, 136, false, true},
+      {"stated beyond the file", 0xffffffffu, 40, 136, false, true},
       {"a record beyond one step", 8 + 2 * 40, 1100, 88 + 2048, true, false},
   };
   for (const Case &c : cases) {
@@ -212,10 +215,11 @@ TEST_F(FltRecords, VertexPoolGrowsBy1024Bytes) {
     EXPECT_EQ(mgl.op, FLT_OP_PUSH);  // the next record stands
     EXPECT_EQ(mgl.pool_room, c.room);
     EXPECT_EQ(mgl.pool_size, size_t(88 + c.big));
-    size_t at = cap.Err().find("MultiGen vertex pool length being exceeded, expanding pool\n");
+    const char *grown = "MultiGen vertex pool length being exceeded, expanding pool\n";
+    size_t at = cap.Err().find(grown);
     EXPECT_EQ(at != std::string::npos, c.grew) << cap.Err();
     if (c.grew) {
-      EXPECT_EQ(cap.Err().find("expanding pool", at + 1), std::string::npos);
+      EXPECT_EQ(cap.Err().find(grown, at + 1), std::string::npos);
     }
     EXPECT_EQ(cap.Err().find("MultiGen vertex pool length inconsistent") != std::string::npos,
               c.inconsistent)
