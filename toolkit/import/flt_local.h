@@ -680,8 +680,8 @@ MglColor *mgl_pack_color(int index, uint32_t packed, int lit, int material);
 int mgl_set_color(MglColor *entry, int force);
 // Forgets what mgl_set_color made current (the next call sets it all).
 void mgl_color_cache_reset();
-// The same for a colour palette index (no material).
-int mgl_set_color_index(int index, int lit, int force);
+// The same, for an entry made from a colour palette index.
+int mgl_set_color_index(MglColor *entry, int force);
 
 // Processors.
 int mgl_glo_list_process();

@@ -996,9 +996,4 @@ int mgl_set_color(MglColor *c, int force) {
   return 0;
 }
 
-int mgl_set_color_index(int index, int lit, int force) {
-  float rgba[4];
-  mgl_color_of_index(index, rgba);
-  (void)rgba;
-  return mgl_set_color(mgl_pack_color(index, 0, lit, -1), force);
-}
+int mgl_set_color_index(MglColor *entry, int force) { return mgl_set_color(entry, force); }

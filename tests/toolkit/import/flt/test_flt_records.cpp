@@ -349,6 +349,13 @@ TEST_F(FltRecords, ColourEntriesKeepTheirIndex) {
   EXPECT_NE(a, packed);
   EXPECT_EQ(mgl_pack_color(127, 0, 0, -1), a);
   EXPECT_EQ(mgl_pack_color(-2, 0xffffffffu, 0, -1), packed);
+  // An entry of an index is made current as any other; none is refused.
+  EXPECT_EQ(mgl_set_color_index(a, 0), 0);
+  EXPECT_EQ(mgl.color_cache.entry, a);
+  krv_test::CaptureStreams cap(true, true);
+  EXPECT_EQ(mgl_set_color_index(nullptr, 0), -1);
+  cap.Stop();
+  EXPECT_NE(cap.Err().find("mgl_set_color: Color not defined"), std::string::npos) << cap.Err();
   mgl_poly_free_colors();
 }
 
