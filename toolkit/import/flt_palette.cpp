@@ -343,7 +343,8 @@ void mgl_free_palettes() {
 namespace {
 
 bool pool_vertex(int op) {
-  return (op >= 6 && op <= FLT_OP_VERTEX_OLD_LAST) || (op >= FLT_OP_VERTEX_C && op <= FLT_OP_VERTEX_CT);
+  return (op >= 6 && op <= FLT_OP_VERTEX_OLD_LAST) ||
+         (op >= FLT_OP_VERTEX_C && op <= FLT_OP_VERTEX_CT);
 }
 
 }  // namespace

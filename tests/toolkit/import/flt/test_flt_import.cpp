@@ -376,7 +376,8 @@ TEST_F(Import, MissingFileIsReported) {
   cap2.Stop();
   unsetenv("KRV_FLT_NOWHERE");
   EXPECT_EQ(status.result, -1);
-  EXPECT_NE(cap2.Err().find("    expanded file specification was: /nonexistent-flt-dir/model.flt\n"),
+  EXPECT_NE(cap2.Err().find(
+                "    expanded file specification was: /nonexistent-flt-dir/model.flt\n"),
             std::string::npos)
       << cap2.Err();
 }

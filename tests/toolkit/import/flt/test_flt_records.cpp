@@ -151,7 +151,8 @@ TEST_F(FltRecords, RecordLongerThanItsLayoutIsReportedDuringTheImport) {
     std::string head, palette;
     const char *message;  // null: none
   };
-  std::string header320 = flt_test::Header(), header324 = Rec(1, 324).text(4, "db").u32(12, 1570).Done();
+  std::string header320 = flt_test::Header();
+  std::string header324 = Rec(1, 324).text(4, "db").u32(12, 1570).Done();
   auto material = [](int length) { return Rec(113, length).u32(4, 0).f32(76, 1.0f).Done(); };
   const Case cases[] = {
       {"everything at its size", header320, material(84), nullptr},
@@ -161,7 +162,8 @@ TEST_F(FltRecords, RecordLongerThanItsLayoutIsReportedDuringTheImport) {
        "header: reclen = 324 exceeds expected = 320, opcode = 1"},
       {"colour palette longer", header320, Rec(32, 4236).Done(),
        "color_table: reclen = 4236 exceeds expected = 4232, opcode = 32"},
-      {"replicate longer", header320, "", "replicate: reclen = 12 exceeds expected = 8, opcode = 60"},
+      {"replicate longer", header320, "",
+       "replicate: reclen = 12 exceeds expected = 8, opcode = 60"},
   };
   for (const Case &c : cases) {
     std::string body = flt_test::Group("g");
@@ -272,7 +274,8 @@ TEST_F(FltRecords, VertexDataAdjustedAtTheFirstVertexThatDiffers) {
     int flags[3];  // after each vertex
   };
   const Case cases[] = {
-      {"alike", true, true, {V(1, 1, 1), V(1, 1, 1), V(1, 1, 1)}, {C | N | T, C | N | T, C | N | T}},
+      {"alike", true, true, {V(1, 1, 1), V(1, 1, 1), V(1, 1, 1)},
+       {C | N | T, C | N | T, C | N | T}},
       {"third lacks a normal", true, true, {V(0, 1, 0), V(0, 1, 0), V(0, 0, 0)}, {N, N, N | BN}},
       {"second adds texture coordinates", true, true, {V(0, 0, 0), V(0, 0, 1), V(0, 0, 0)},
        {0, T | BT, T | BT}},
