@@ -139,6 +139,36 @@ TEST_F(FltRecords, MaterialFloatsAreChecked) {
   }
 }
 
+// A vertex's coordinates are checked as the file's doubles: a NaN (quiet
+// or signalling) or an infinity is reported with the vertex's number, and
+// so is a value no float holds; a denormal or a negative zero is not. A
+// reported coordinate is taken as 0.
+TEST_F(FltRecords, VertexCoordinatesCheckedAsDoubles) {
+  struct Case {
+    double y;
+    bool reported;
+  };
+  const Case cases[] = {{D(0x7ff8000000000000ull), true}, {D(0x7ff0000000000001ull), true},
+                        {D(0xfff0000000000000ull), true}, {1e300, true},
+                        {D(0x0000000000000001ull), false}, {-0.0, false},
+                        {2.0, false}};
+  for (const Case &c : cases) {
+    std::string pool = Rec(67, 8).u32(4, 8 + 3 * 40).Done();
+    const double xyz[3][3] = {{0, 0, 0}, {1, c.y, 0}, {1, 1, 0}};
+    for (const auto &p : xyz)
+      pool += Rec(68, 40).u16(6, 0x2000).f64(8, p[0]).f64(16, p[1]).f64(24, p[2])
+                  .u32(36, 0xffffffffu).Done();
+    const int tri[] = {0, 1, 2};
+    std::string f = flt_test::Header() + pool + flt_test::Push() + flt_test::Polygon("p") +
+                    flt_test::Push() + flt_test::VertexList(tri, 3) + flt_test::Pop() +
+                    flt_test::Pop();
+    EXPECT_EQ(ImportBytes(f), 0) << err_;
+    EXPECT_EQ(err_.find("/v2: invalid/inf floating value in vertex coord") != std::string::npos,
+              c.reported)
+        << c.y << "\n" << err_;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Fixed sizes
 // ---------------------------------------------------------------------------
@@ -170,6 +200,12 @@ TEST_F(FltRecords, RecordLongerThanItsLayoutIsReportedDuringTheImport) {
     if (std::string(c.what) == "replicate longer") body += Rec(60, 12).u16(4, 1).Done();
     std::string f = c.head + c.palette + flt_test::Push() + body + flt_test::Pop();
     EXPECT_EQ(ImportBytes(f), 0) << c.what << "\n" << err_;
+    // The header's layout is its 320 bytes: what a longer one holds beyond
+    // them is passed as bytes, with the stream's own message.
+    EXPECT_EQ(err_.find("type=header, opcode = 1, length = 324, exceeds control table") !=
+                  std::string::npos,
+              c.head.size() == 324)
+        << c.what << "\n" << err_;
     if (c.message)
       EXPECT_NE(err_.find(c.message), std::string::npos) << c.what << "\n" << err_;
     else
