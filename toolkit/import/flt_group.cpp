@@ -117,7 +117,8 @@ void read_head(const FLT_Rec *rec, GroupHead *h) {
       h->lod_active = out != 0.0 || in < 1e30;
       h->previous_range = (flt_u32(rec, 36) & 0x80000000u) != 0;
       double c[3] = {flt_f64(rec, 40), flt_f64(rec, 48), flt_f64(rec, 56)};
-      h->lod_center_ok = std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]);
+      h->lod_center_ok =
+          mgl_fp_check_d(c[0]) >= 0 && mgl_fp_check_d(c[1]) >= 0 && mgl_fp_check_d(c[2]) >= 0;
       if (h->lod_center_ok) mgl_point_to_toolkit(c[0], c[1], c[2], h->lod_center);
       if (!std::isfinite(h->lod_near) || !std::isfinite(h->lod_far)) h->lod_active = 0;
       break;
@@ -502,7 +503,10 @@ int mgl_group_process() {
            (mgl.op >= 40 && mgl.op <= 48)) {
       FLT_Rec mr;
       int op = mgl.op;
-      if (mgl_file_next_record(f, &mr) < 0) {
+      int size = op == FLT_OP_REPLICATE ? MGL_REPLICATE_SIZE
+                 : op == FLT_OP_VECTOR  ? MGL_VECTOR_SIZE
+                                        : 0;
+      if (mgl_file_next_record_max(f, &mr, size) < 0) {
         rc = -1;
         break;
       }

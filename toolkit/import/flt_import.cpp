@@ -165,7 +165,7 @@ void report_open_failure(const RX_ImportRequest *request, const char *expanded, 
   char *again = nullptr;
   if (request->file && efs_expand_path(nullptr, request->file, &again) >= 0 && again) {
     if (strcmp(again, request->file) != 0 && strcmp(again, expanded) != 0)
-      R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "    expanded file name was: %s\n",
+      R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "    expanded file specification was: %s\n",
                        again);
   }
   R_free(again);
@@ -194,7 +194,7 @@ int mgl_read_palettes() {
     FLT_Rec rec;
     switch (mgl.op) {
       case FLT_OP_COLOR_PALETTE:
-        if (mgl_file_next_record(f, &rec) < 0) return -1;
+        if (mgl_file_next_record_max(f, &rec, MGL_COLOR_PALETTE_SIZE) < 0) return -1;
         mgl_read_color_palette(&rec);
         break;
       case FLT_OP_LONG_ID:
@@ -206,11 +206,11 @@ int mgl_read_palettes() {
         mgl_read_texture_palette(&rec);
         break;
       case FLT_OP_MATERIAL_OLD:
-        if (mgl_file_next_record(f, &rec) < 0) return -1;
+        if (mgl_file_next_record_max(f, &rec, MGL_MATERIAL_OLD_SIZE) < 0) return -1;
         mgl_read_material_old(&rec);
         break;
       case FLT_OP_MATERIAL_PALETTE:
-        if (mgl_file_next_record(f, &rec) < 0) return -1;
+        if (mgl_file_next_record_max(f, &rec, MGL_MATERIAL_SIZE) < 0) return -1;
         mgl_read_material_palette(&rec);
         break;
       case FLT_OP_COMMENT: {
@@ -246,7 +246,8 @@ int mgl_file_level(RX_OBD *top) {
     return -1;
   }
   FLT_Rec head;
-  if (mgl_file_next_record(f, &head) < 0 || mgl_read_header(&head) != 0) return -1;
+  if (mgl_file_next_record_max(f, &head, MGL_HEADER_SIZE) < 0 || mgl_read_header(&head) != 0)
+    return -1;
   if (mgl.request && mgl.request->verbose > 0)
     mgl_info("%s %s: Flt/OpenFlight Model V%d\n", mgl.model_name, f->path, mgl.revision);
   char *text = nullptr;

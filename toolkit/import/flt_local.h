@@ -197,6 +197,12 @@ int mgl_file_bs_stream(FLT_File *file, uint8_t *data, int length, int swapped);
 // Reads the record that stands next (through mgl_file_read_record); -1
 // when it is cut or its length is invalid.
 int mgl_file_next_record(FLT_File *file, FLT_Rec *rec);
+// The same into a buffer of the record's fixed size (0: its own length): a
+// longer record is cut with the "exceeds expected" message and the rest
+// skipped; rec->length is what was stored, the bytes beyond it read as 0.
+int mgl_file_next_record_max(FLT_File *file, FLT_Rec *rec, int size);
+// Reads and drops a record the loader ignores, of its fixed size.
+int mgl_read_ignored(FLT_File *file, int size);
 // Skips the record that stands next.
 int mgl_skip_record(FLT_File *file);
 // Skips a push ... pop subtree that stands next.
@@ -379,7 +385,7 @@ struct MglColor {
   float ambient[4], diffuse[4], specular[4], emission[4];
   float shininess;
   int material;  // -1 none
-  int index;
+  int index;     // the colour index it was made from (-2: a packed colour, -1: none)
   uint32_t flags;  // 1 lit, 2 opaque
   RX_Mtl *mtl;     // the toolkit material made for it (mtl_retain)
 };
@@ -405,6 +411,15 @@ constexpr int MGL_NESTING_MAX = 256;
 // Surfaces one import's geometry directives may name.
 constexpr int MGL_NAMED_SURFACES_MAX = 16;
 constexpr int MGL_COLOR_PALETTE_SIZE = 4232;
+// The fixed sizes the loader reads of its records: a longer record is cut
+// to them with a message.
+constexpr int MGL_HEADER_SIZE = 320;
+constexpr int MGL_MATERIAL_SIZE = 84;
+constexpr int MGL_MATERIAL_OLD_SIZE = 11780;
+constexpr int MGL_VERTEX_RECORD_MAX = 64;
+constexpr int MGL_SUBFACE_MARK_SIZE = 4;  // push and pop subface
+constexpr int MGL_VECTOR_SIZE = 16;
+constexpr int MGL_REPLICATE_SIZE = 8;
 
 struct MglSettings {
   int disable_dof, poly_light_mode, subfaces_stencil, dir_nl_break, lod_0_only;
@@ -433,8 +448,14 @@ struct MglState {
   int material_count;
   MglTexture *textures;
   int texture_count;
-  size_t pool_base;   // file offset of the vertex palette record
-  size_t pool_size;   // bytes of the palette and its vertex records
+  // The vertex pool: the vertex palette as it stands in the file, its
+  // header (opcode, length, total length) then each vertex record at the
+  // offset the vertex lists give.
+  uint8_t *pool;
+  size_t pool_size;   // bytes stored
+  size_t pool_room;   // bytes allocated
+  int pool_swap;      // the file's byte order
+  int pool_grew;      // the pool was expanded beyond its stated length
   int pool_valid;
   int color_swap;
   MglColor *colors;  // entries of this import
@@ -516,6 +537,26 @@ void mgl_info(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void mgl_warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void mgl_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Floating-point classes of a file's values: NaN with the quiet bit set
+// or clear, infinities, denormals, zeros and normals by sign.
+enum {
+  MGL_FP_QNAN = 0,
+  MGL_FP_SNAN = 1,
+  MGL_FP_NEG_INF = 2,
+  MGL_FP_POS_INF = 3,
+  MGL_FP_NEG_DENORM = 4,
+  MGL_FP_POS_DENORM = 5,
+  MGL_FP_NEG_ZERO = 6,
+  MGL_FP_POS_ZERO = 7,
+  MGL_FP_NEG_NORM = 8,
+  MGL_FP_POS_NORM = 9,
+};
+int mgl_fp_class_d(double value);
+int mgl_fp_class_f(float value);
+// The checks on them: -1 for a NaN, -2 for an infinity, else 0.
+int mgl_fp_check_d(double value);
+int mgl_fp_check_f(float value);
+
 // Palettes and vertices.
 int mgl_read_header(const FLT_Rec *rec);
 float mgl_unit_factor(int units, int feet);
@@ -543,7 +584,10 @@ struct MglVertex {
 
 // Decodes a vertex record (68-71, 7-9) into v; -1 for another opcode.
 int mgl_vertex_decode(const FLT_Rec *rec, MglVertex *v);
-// Pool record at an offset; -1 when the offset does not address one.
+// The pool grows by this much whenever a record does not fit.
+constexpr size_t MGL_POOL_STEP = 1024;
+// Pool record at an offset (at most its first 64 bytes); -1 when the
+// offset does not address one.
 int mgl_pool_record(uint32_t offset, FLT_Rec *rec);
 
 // Update callback of an animated group's definition: shows one child at a
@@ -625,7 +669,7 @@ void mgl_outline_free();
 // index -2 of the packed word (red the lowest byte, then green, blue,
 // alpha); its alpha times the material's (index into the material table,
 // -1 none) and 1 - the transparency in force. Returns the first entry
-// with the same colour, lit flag and material, else a new one at the
+// with the same index, colour, lit flag and material, else a new one at the
 // tail; a lit entry while retaining gets a toolkit material
 // "<model>/<n>", n counting the materials so named in this import from 0.
 MglColor *mgl_pack_color(int index, uint32_t packed, int lit, int material);
@@ -636,8 +680,8 @@ MglColor *mgl_pack_color(int index, uint32_t packed, int lit, int material);
 int mgl_set_color(MglColor *entry, int force);
 // Forgets what mgl_set_color made current (the next call sets it all).
 void mgl_color_cache_reset();
-// The same for a colour palette index (no material).
-int mgl_set_color_index(int index, int lit, int force);
+// The same, for an entry made from a colour palette index.
+int mgl_set_color_index(MglColor *entry, int force);
 
 // Processors.
 int mgl_glo_list_process();

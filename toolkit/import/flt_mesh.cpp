@@ -57,7 +57,7 @@ int read_pool(const FLT_Rec *r, LocalPool *pool) {
     if (mask & LVP_POSITION) {
       double p[3] = {flt_f64(r, off), flt_f64(r, off + 8), flt_f64(r, off + 16)};
       for (double &c : p)
-        if (!std::isfinite(c)) c = 0.0;
+        if (mgl_fp_check_d(c) < 0) c = 0.0;
       mgl_point_to_toolkit(p[0], p[1], p[2], v.pos);
       off += 24;
     }
@@ -76,7 +76,7 @@ int read_pool(const FLT_Rec *r, LocalPool *pool) {
     }
     if (mask & LVP_NORMAL) {
       float n[3] = {flt_f32(r, off), flt_f32(r, off + 4), flt_f32(r, off + 8)};
-      if (std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2])) {
+      if (mgl_fp_check_f(n[0]) >= 0 && mgl_fp_check_f(n[1]) >= 0 && mgl_fp_check_f(n[2]) >= 0) {
         v.normal[0] = n[0];
         v.normal[1] = n[2];
         v.normal[2] = -n[1];
@@ -86,7 +86,7 @@ int read_pool(const FLT_Rec *r, LocalPool *pool) {
     }
     if (mask & LVP_UV0) {
       float u = flt_f32(r, off), w = flt_f32(r, off + 4);
-      if (std::isfinite(u) && std::isfinite(w)) {
+      if (mgl_fp_check_f(u) >= 0 && mgl_fp_check_f(w) >= 0) {
         v.uv[0] = u;
         v.uv[1] = w;
         v.has_uv = 1;

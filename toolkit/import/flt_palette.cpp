@@ -32,7 +32,7 @@ const UnitRow mgl_units[] = {
 };
 
 bool finite3(const float *v) {
-  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+  return mgl_fp_check_f(v[0]) >= 0 && mgl_fp_check_f(v[1]) >= 0 && mgl_fp_check_f(v[2]) >= 0;
 }
 
 MglMaterial *material_slot(int index) {
@@ -54,7 +54,7 @@ void material_store(MglMaterial *m, const float *v) {
   float w[14];
   memcpy(w, v, sizeof w);
   for (int i = 0; i < 14; i++) {
-    if (!std::isfinite(w[i])) {
+    if (mgl_fp_check_f(w[i]) < 0) {
       mgl_warn("%s: invalid/inf floating value in material\n", mgl.file ? mgl.file->path : "");
       w[i] = 0.0f;
     }
@@ -76,6 +76,52 @@ bool file_exists(const char *path) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Floating-point classes, from the bits (a signalling NaN stays one: no
+// arithmetic touches the value)
+// ---------------------------------------------------------------------------
+
+namespace {
+
+int fp_class(bool negative, bool all_ones, bool zero_exponent, bool zero_mantissa, bool quiet) {
+  if (all_ones) {
+    if (zero_mantissa) return negative ? MGL_FP_NEG_INF : MGL_FP_POS_INF;
+    return quiet ? MGL_FP_QNAN : MGL_FP_SNAN;
+  }
+  if (zero_exponent) {
+    if (zero_mantissa) return negative ? MGL_FP_NEG_ZERO : MGL_FP_POS_ZERO;
+    return negative ? MGL_FP_NEG_DENORM : MGL_FP_POS_DENORM;
+  }
+  return negative ? MGL_FP_NEG_NORM : MGL_FP_POS_NORM;
+}
+
+int fp_check(int cls) {
+  if (cls == MGL_FP_QNAN || cls == MGL_FP_SNAN) return -1;
+  if (cls == MGL_FP_NEG_INF || cls == MGL_FP_POS_INF) return -2;
+  return 0;
+}
+
+}  // namespace
+
+int mgl_fp_class_d(double value) {
+  uint64_t u;
+  memcpy(&u, &value, sizeof u);
+  uint64_t exponent = (u >> 52) & 0x7ff, mantissa = u & ((uint64_t(1) << 52) - 1);
+  return fp_class(u >> 63, exponent == 0x7ff, exponent == 0, mantissa == 0,
+                  (mantissa >> 51) & 1);
+}
+
+int mgl_fp_class_f(float value) {
+  uint32_t u;
+  memcpy(&u, &value, sizeof u);
+  uint32_t exponent = (u >> 23) & 0xff, mantissa = u & ((1u << 23) - 1);
+  return fp_class(u >> 31, exponent == 0xff, exponent == 0, mantissa == 0, (mantissa >> 22) & 1);
+}
+
+int mgl_fp_check_d(double value) { return fp_check(mgl_fp_class_d(value)); }
+
+int mgl_fp_check_f(float value) { return fp_check(mgl_fp_class_f(value)); }
 
 // ---------------------------------------------------------------------------
 // Header
@@ -171,7 +217,7 @@ int mgl_read_material_palette(const FLT_Rec *rec) {
 }
 
 int mgl_read_material_old(const FLT_Rec *rec) {
-  if (rec->length != 11780) {
+  if (rec->length < MGL_MATERIAL_OLD_SIZE) {
     mgl_warn("%s: old material table of length %d -- ignored\n", mgl.file->path, rec->length);
     return 0;
   }
@@ -283,16 +329,31 @@ void mgl_free_palettes() {
   R_free(mgl.textures);
   mgl.textures = nullptr;
   mgl.texture_count = 0;
+  R_free(mgl.pool);
+  mgl.pool = nullptr;
   mgl.pool_valid = 0;
-  mgl.pool_size = 0;
+  mgl.pool_size = mgl.pool_room = 0;
+  mgl.pool_grew = 0;
 }
 
 // ---------------------------------------------------------------------------
 // Vertex pool
 // ---------------------------------------------------------------------------
 
+namespace {
+
+bool pool_vertex(int op) {
+  return (op >= 6 && op <= FLT_OP_VERTEX_OLD_LAST) ||
+         (op >= FLT_OP_VERTEX_C && op <= FLT_OP_VERTEX_CT);
+}
+
+}  // namespace
+
 int mgl_read_vertex_pool(FLT_File *f) {
-  size_t base = f->pos;
+  R_free(mgl.pool);
+  mgl.pool = nullptr;
+  mgl.pool_size = mgl.pool_room = 0;
+  mgl.pool_grew = 0;
   FLT_Rec head;
   if (mgl_file_next_record(f, &head) < 0) {
     mgl_error("error reading MultiGen vertex pool\n");
@@ -303,41 +364,55 @@ int mgl_read_vertex_pool(FLT_File *f) {
     return -1;
   }
   uint32_t total = flt_u32(&head, 4);
-  size_t end = f->pos;
-  bool grew = false;
-  while (mgl_get_rec_op(f)) {
-    int op = mgl.op;
-    if (!((op >= FLT_OP_VERTEX_OLD_FIRST && op <= FLT_OP_VERTEX_OLD_LAST) ||
-          (op >= FLT_OP_VERTEX_C && op <= FLT_OP_VERTEX_CT)))
-      break;
-    if (mgl_skip_record(f) != 0) {
+  // The stated length sizes the block, but no more than the file still
+  // holds: a pool beyond it could not be filled.
+  size_t room = total;
+  size_t left = f->size > f->pos ? f->size - f->pos : 0;
+  if (room > left + size_t(head.length)) room = left + size_t(head.length);
+  if (room < 8) room = 8;
+  mgl.pool = static_cast<uint8_t *>(R_calloc(1, room));
+  mgl.pool_room = room;
+  mgl.pool_swap = head.swap;
+  memcpy(mgl.pool, head.bytes, size_t(head.length));
+  uint8_t *t = mgl.pool + 4;  // the total, in the file's order
+  for (int i = 0; i < 4; i++) t[i] = uint8_t(total >> (head.swap ? 24 - 8 * i : 8 * i));
+  size_t at = size_t(head.length);
+  while (mgl_get_rec_op(f) && pool_vertex(mgl.op)) {
+    FLT_Rec rec;
+    if (mgl_file_next_record(f, &rec) < 0) {
       mgl_error("error reading MultiGen vertex pool\n");
       return -1;
     }
-    end = f->pos;
-    if (end - base > total && !grew) {
-      grew = true;
-      mgl_warn("MultiGen vertex pool length being exceeded, expanding pool\n");
+    size_t n = size_t(rec.length);
+    if (n > mgl.pool_room - at) {
+      if (!mgl.pool_grew) mgl_warn("MultiGen vertex pool length being exceeded, expanding pool\n");
+      mgl.pool_grew = 1;
+      // A step at a time, as many as the record needs.
+      size_t grown = mgl.pool_room;
+      while (n > grown - at) grown += MGL_POOL_STEP;
+      mgl.pool = static_cast<uint8_t *>(R_realloc(mgl.pool, grown));
+      memset(mgl.pool + mgl.pool_room, 0, grown - mgl.pool_room);
+      mgl.pool_room = grown;
     }
+    memcpy(mgl.pool + at, rec.bytes, n);
+    at += n;
   }
-  if (end - base != total && !grew) mgl_warn("MultiGen vertex pool length inconsistent\n");
-  mgl.pool_base = base;
-  mgl.pool_size = end - base;
+  if (at != total && !mgl.pool_grew) mgl_warn("MultiGen vertex pool length inconsistent\n");
+  mgl.pool_size = at;
   mgl.pool_valid = 1;
   return 0;
 }
 
 int mgl_pool_record(uint32_t offset, FLT_Rec *rec) {
   *rec = FLT_Rec{};
-  FLT_File *f = mgl.file;
-  if (!mgl.pool_valid || !f || offset < 8 || size_t(offset) + 4 > mgl.pool_size) return -1;
-  size_t at = mgl.pool_base + offset;
-  FLT_Rec probe{0, 4, f->data + at, f->swap};
+  if (!mgl.pool_valid || !mgl.pool || offset < 4 || size_t(offset) + 4 > mgl.pool_size) return -1;
+  const uint8_t *at = mgl.pool + offset;
+  FLT_Rec probe{0, 4, at, mgl.pool_swap};
   int op = mgl_opcode_map(flt_u16(&probe, 0));
   int len = flt_u16(&probe, 2);
   if (len < 4 || size_t(offset) + size_t(len) > mgl.pool_size) return -1;
-  if (len > 64) len = 64;
-  *rec = FLT_Rec{op, len, f->data + at, f->swap};
+  if (len > MGL_VERTEX_RECORD_MAX) len = MGL_VERTEX_RECORD_MAX;
+  *rec = FLT_Rec{op, len, at, mgl.pool_swap};
   return 0;
 }
 
@@ -365,10 +440,14 @@ int mgl_vertex_decode(const FLT_Rec *rec, MglVertex *v) {
     z = flt_i32(rec, 12);
   }
   mgl_point_to_toolkit(x, y, z, v->pos);
-  if (!finite3(v->pos)) {
+  // A NaN or an infinity in the file (or a value beyond what a float
+  // holds) is reported, and that coordinate taken as 0 so that it cannot
+  // spoil the bounds and the surface of the whole model.
+  if (mgl_fp_check_d(x) < 0 || mgl_fp_check_d(y) < 0 || mgl_fp_check_d(z) < 0 ||
+      !finite3(v->pos)) {
     mgl_warn("%s/v%d: invalid/inf floating value in vertex coord\n", path, mgl.vertex_number);
     for (float &c : v->pos)
-      if (!std::isfinite(c)) c = 0.0f;
+      if (mgl_fp_check_f(c) < 0) c = 0.0f;
   }
   if (normal_off >= 0) {
     float n[3] = {flt_f32(rec, normal_off), flt_f32(rec, normal_off + 4),
@@ -384,7 +463,7 @@ int mgl_vertex_decode(const FLT_Rec *rec, MglVertex *v) {
   }
   if (uv_off >= 0) {
     float u = flt_f32(rec, uv_off), w = flt_f32(rec, uv_off + 4);
-    if (!std::isfinite(u) || !std::isfinite(w)) {
+    if (mgl_fp_check_f(u) < 0 || mgl_fp_check_f(w) < 0) {
       mgl_warn("%s/v%d: invalid/inf floating value in vertex txr coord\n", path, mgl.vertex_number);
     } else {
       v->uv[0] = u;

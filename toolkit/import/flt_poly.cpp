@@ -25,7 +25,7 @@ void mgl_poly_add(MglPoly *p, const MglVertex &v) {
 namespace {
 
 // Reads the vertex list of a polygon (offsets into the pool).
-int read_vertex_list(const FLT_Rec *rec, MglPoly *p) {
+int read_vertex_list(const FLT_Rec *rec, MglPoly *p, const PolyLook &look) {
   int stride = rec->op == FLT_OP_MORPH_LIST ? 8 : 4;
   int bad = 0;
   for (int off = 4; off + 4 <= rec->length; off += stride) {
@@ -36,7 +36,7 @@ int read_vertex_list(const FLT_Rec *rec, MglPoly *p) {
       bad = 1;
       continue;
     }
-    mgl_poly_add(p, v);
+    mgl_poly_add_vertex(p, v, look);
   }
   if (bad) {
     mgl_warn("invalid vertex list or pool\n");
@@ -88,28 +88,67 @@ void face_normal(const MglPoly *p, float *n) {
 // a missing colour is the face's, normals all come from the face's plane,
 // missing texture coordinates are (0, 0).
 void make_consistent(const PolyLook &look, MglPoly *p, const char *name) {
-  int colors = 0, normals = 0, uvs = 0;
-  for (int i = 0; i < p->count; i++) {
-    colors += p->v[i].has_color;
-    normals += p->v[i].has_normal;
-    uvs += p->v[i].has_uv;
+  if (!p->tracked) {
+    // Vertices gathered without their face's look (a mesh's): what they
+    // carry is compared now.
+    int colors = 0, normals = 0, uvs = 0;
+    for (int i = 0; i < p->count; i++) {
+      colors += p->v[i].has_color;
+      normals += p->v[i].has_normal;
+      uvs += p->v[i].has_uv;
+    }
+    bool shading = look.per_vertex_color && colors > 0 && colors < p->count;
+    bool bad_normals = normals > 0 && normals < p->count;
+    bool bad_uvs = look.texture && uvs > 0 && uvs < p->count;
+    if (!shading && !bad_normals && !bad_uvs) return;
+    int flags = 0;
+    if (colors > 0 && (shading || colors == p->count)) flags |= MGL_VTX_COLOR;
+    if (uvs == p->count) flags |= MGL_VTX_TEXTURE;
+    if (normals > 0) flags |= MGL_VTX_NORMALS;
+    if (shading) flags |= MGL_VTX_BAD_SHADING;
+    if (bad_normals) flags |= MGL_VTX_BAD_NORMALS;
+    if (bad_uvs) flags |= MGL_VTX_TEXTURE | MGL_VTX_BAD_TEXTURE;
+    memcpy(p->face_rgba, look.color, sizeof p->face_rgba);
+    mgl_vtx_adjust_vertex_data(flags, p);
   }
-  bool shading = look.per_vertex_color && colors > 0 && colors < p->count;
-  bool bad_normals = normals > 0 && normals < p->count;
-  bool bad_uvs = look.texture && uvs > 0 && uvs < p->count;
-  if (!shading && !bad_normals && !bad_uvs) return;
+  const int bad = MGL_VTX_BAD_SHADING | MGL_VTX_BAD_NORMALS | MGL_VTX_BAD_TEXTURE;
+  if (!(p->flags & bad)) return;
   mgl_warn("polygon %s: inconsistent vertex data:%s%s%s\n", name && *name ? name : mgl.name_path,
-           shading ? " (shading)" : "", bad_normals ? " (normals)" : "",
-           bad_uvs ? " (texture coordinates)" : "");
-  int flags = 0;
-  if (colors > 0 && (shading || colors == p->count)) flags |= MGL_VTX_COLOR;
-  if (uvs == p->count) flags |= MGL_VTX_TEXTURE;
-  if (normals == p->count) flags |= MGL_VTX_NORMALS;
-  if (shading) flags |= MGL_VTX_BAD_SHADING;
-  if (bad_normals) flags |= MGL_VTX_BAD_NORMALS;
-  if (bad_uvs) flags |= MGL_VTX_TEXTURE | MGL_VTX_BAD_TEXTURE;
-  memcpy(p->face_rgba, look.color, sizeof p->face_rgba);
-  mgl_vtx_adjust_vertex_data(flags, p);
+           (p->flags & MGL_VTX_BAD_SHADING) ? " (shading)" : "",
+           (p->flags & MGL_VTX_BAD_NORMALS) ? " (normals)" : "",
+           (p->flags & MGL_VTX_BAD_TEXTURE) ? " (texture coordinates)" : "");
+  if (p->flags & MGL_VTX_BAD_NORMALS) {
+    float n[3];
+    face_normal(p, n);
+    for (int i = 0; i < p->count; i++) memcpy(p->v[i].normal, n, sizeof n);
+  }
+  if (p->flags & MGL_VTX_BAD_TEXTURE)
+    for (int i = 0; i < p->count; i++)
+      if (p->v[i].uv[0] == -1.0f && p->v[i].uv[1] == -1.0f) p->v[i].uv[0] = p->v[i].uv[1] = 0.0f;
+  p->flags &= ~bad;
+}
+
+// A vertex made to carry what the flags say (the face's colour, -1.0
+// markers for normals and texture coordinates).
+void conform_vertex(MglVertex &v, int flags, const float *face_rgba) {
+  if (!(flags & MGL_VTX_COLOR)) {
+    v.has_color = 0;
+  } else if (!v.has_color) {
+    memcpy(v.rgba, face_rgba, sizeof v.rgba);
+    v.has_color = 1;
+  }
+  if (!(flags & MGL_VTX_NORMALS)) {
+    v.has_normal = 0;
+  } else if (!v.has_normal) {
+    v.normal[0] = v.normal[1] = v.normal[2] = -1.0f;
+    v.has_normal = 1;
+  }
+  if (!(flags & MGL_VTX_TEXTURE)) {
+    v.has_uv = 0;
+  } else if (!v.has_uv) {
+    v.uv[0] = v.uv[1] = -1.0f;
+    v.has_uv = 1;
+  }
 }
 
 }  // namespace
@@ -123,34 +162,30 @@ void mgl_vtx_adjust_vertex_data(int new_flags, MglPoly *p) {
     mgl_warn("mgl_vtx_adjust_vertex_data: internal error 2\n");
     return;
   }
-  for (int i = 0; i < p->count; i++) {
-    MglVertex &v = p->v[i];
-    if (!(new_flags & MGL_VTX_COLOR)) {
-      v.has_color = 0;
-    } else if (!v.has_color) {
-      memcpy(v.rgba, p->face_rgba, sizeof v.rgba);
-      v.has_color = 1;
-    }
-    if (!(new_flags & MGL_VTX_NORMALS)) {
-      v.has_normal = 0;
-    } else if (!v.has_normal) {
-      v.normal[0] = v.normal[1] = v.normal[2] = -1.0f;
-      v.has_normal = 1;
-    }
-    if (!(new_flags & MGL_VTX_TEXTURE)) {
-      v.has_uv = 0;
-    } else if (!v.has_uv) {
-      v.uv[0] = v.uv[1] = -1.0f;
-      v.has_uv = 1;
-    }
+  // From the last vertex backwards, as the data of the stored ones grows.
+  for (int i = p->count - 1; i >= 0; i--) conform_vertex(p->v[i], new_flags, p->face_rgba);
+  p->flags = new_flags;
+  p->tracked = 1;
+}
+
+void mgl_poly_add_vertex(MglPoly *p, const MglVertex &v, const PolyLook &look) {
+  const int kinds = MGL_VTX_COLOR | MGL_VTX_NORMALS | MGL_VTX_TEXTURE;
+  int set = (look.per_vertex_color && v.has_color ? MGL_VTX_COLOR : 0) |
+            (v.has_normal ? MGL_VTX_NORMALS : 0) | (look.texture && v.has_uv ? MGL_VTX_TEXTURE : 0);
+  if (!p->tracked || p->count == 0) {
+    p->flags = set;
+    p->tracked = 1;
+  } else if (set != (p->flags & kinds)) {
+    int differ = set ^ (p->flags & kinds);
+    int next = p->flags | set;
+    if (differ & MGL_VTX_COLOR) next |= MGL_VTX_BAD_SHADING;
+    if (differ & MGL_VTX_NORMALS) next |= MGL_VTX_BAD_NORMALS;
+    if (differ & MGL_VTX_TEXTURE) next |= MGL_VTX_BAD_TEXTURE;
+    mgl_vtx_adjust_vertex_data(next, p);
   }
-  // Normals of some vertices only: every vertex is left to the face's
-  // plane. Marked texture coordinates become (0, 0).
-  if (new_flags & MGL_VTX_BAD_NORMALS)
-    for (int i = 0; i < p->count; i++) p->v[i].has_normal = 0;
-  if (new_flags & MGL_VTX_BAD_TEXTURE)
-    for (int i = 0; i < p->count; i++)
-      if (p->v[i].uv[0] == -1.0f && p->v[i].uv[1] == -1.0f) p->v[i].uv[0] = p->v[i].uv[1] = 0.0f;
+  MglVertex w = v;
+  conform_vertex(w, p->flags, p->face_rgba);
+  mgl_poly_add(p, w);
 }
 
 namespace {
@@ -429,7 +464,10 @@ void billboard_face(const PolyLook &look, MglPoly *poly, int mode, const char *n
   mgl_template_lod(t);
 }
 
-int process_one(int subface_level) {
+// Subfaces nest at most this deep.
+constexpr int MGL_SUBFACE_NESTING_MAX = 64;
+
+int process_one(int subface_level, int nesting) {
   FLT_File *f = mgl.file;
   FLT_Rec rec;
   if (mgl_file_next_record(f, &rec) < 0) return -1;
@@ -441,6 +479,10 @@ int process_one(int subface_level) {
   bool have_matrix = false;
   MglLinkState merged;
   mgl_face_trailer(name, &merged, face_matrix, &have_matrix);
+  // The face's look decides what its vertices carry as they are read.
+  PolyLook look{};
+  bool visible = mgl_face_look(&rec, 0, &merged, &look);
+  memcpy(poly.face_rgba, look.color, sizeof poly.face_rgba);
   int op = mgl.op;
   // Inline vertices, or a child list with the vertex list.
   while ((op >= FLT_OP_VERTEX_OLD_FIRST && op <= FLT_OP_VERTEX_OLD_LAST) ||
@@ -452,7 +494,7 @@ int process_one(int subface_level) {
       break;
     }
     mgl.vertex_number = poly.count + 1;
-    if (mgl_vertex_decode(&vr, &v) == 0) mgl_poly_add(&poly, v);
+    if (mgl_vertex_decode(&vr, &v) == 0) mgl_poly_add_vertex(&poly, v, look);
     op = mgl_get_rec_op(f);
   }
   if (rc == 0 && op == FLT_OP_PUSH) {
@@ -472,22 +514,25 @@ int process_one(int subface_level) {
       if (op == FLT_OP_PUSH) depth++;
       else if (op == FLT_OP_POP) depth--;
       else if (depth == 1 && (op == FLT_OP_VERTEX_LIST || op == FLT_OP_MORPH_LIST)) {
-        if (read_vertex_list(&r, &poly) != 0) rc = -1;
+        if (read_vertex_list(&r, &poly, look) != 0) rc = -1;
       } else if (depth == 1) {
         MglVertex v;
         mgl.vertex_number = poly.count + 1;
-        if (mgl_vertex_decode(&r, &v) == 0) mgl_poly_add(&poly, v);
+        if (mgl_vertex_decode(&r, &v) == 0) mgl_poly_add_vertex(&poly, v, look);
       }
     }
     mgl_get_rec_op(f);
   }
   if (have_matrix) move_vertices(&poly, face_matrix);
   bool has_subfaces = mgl.op == FLT_OP_PUSH_SUBFACE;
-  PolyLook look{};
-  bool shown = rc == 0 && mgl_face_look(&rec, 0, &merged, &look) && poly.count >= 3;
-  if (has_subfaces || subface_level > 0) look.mesh = 0;  // drawn outside the mesh builder
+  // Special subface handling (the default) draws subfaces over their
+  // parent, with the stencil or raised; without it they are faces like
+  // any other, drawn after the parent in the mesh builder.
+  bool special = mgl.set.subfaces_special != 0;
+  bool shown = rc == 0 && visible && poly.count >= 3;
+  if (special && (has_subfaces || subface_level > 0)) look.mesh = 0;  // outside the mesh builder
   TAM *tam = mgl.tam;
-  if (has_subfaces && subface_level == 0) {
+  if (special && has_subfaces && subface_level == 0) {
     // The face and its subfaces are drawn in order outside the mesh
     // builder, the subfaces where the face is (stencil) or raised.
     mgl_poly_flush();
@@ -508,21 +553,22 @@ int process_one(int subface_level) {
   mgl_link_state_free(&merged);
   // Subfaces lie over their parent face.
   if (rc == 0 && has_subfaces) {
-    bool stencil = subface_level == 0 && mgl.set.subfaces_stencil > 0;
+    bool stencil = special && subface_level == 0 && mgl.set.subfaces_stencil > 0;
     if (stencil) {
       glStencilFunc(GL_EQUAL, 1, 1);
       glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
       glDepthMask(GL_FALSE);
       glDisable(GL_DEPTH_TEST);
     }
-    mgl_skip_record(f);
+    mgl_read_ignored(f, MGL_SUBFACE_MARK_SIZE);
     for (;;) {
       op = mgl_get_rec_op(f);
       if (op == FLT_OP_POP_SUBFACE) {
-        mgl_skip_record(f);
+        mgl_read_ignored(f, MGL_SUBFACE_MARK_SIZE);
         break;
       }
-      if (op != FLT_OP_POLYGON || subface_level > 64 || process_one(subface_level + 1) != 0) {
+      if (op != FLT_OP_POLYGON || nesting >= MGL_SUBFACE_NESTING_MAX ||
+          process_one(special ? subface_level + 1 : 0, nesting + 1) != 0) {
         rc = -1;
         break;
       }
@@ -540,7 +586,7 @@ int process_one(int subface_level) {
       glDisable(GL_STENCIL_TEST);
     }
   }
-  if (has_subfaces && subface_level == 0) mgl.tam = tam;
+  if (special && has_subfaces && subface_level == 0) mgl.tam = tam;
   R_free(poly.v);
   return rc == 0 ? 0 : -1;
 }
@@ -577,8 +623,11 @@ void mgl_face_trailer(char *name, MglLinkState *merged, float *matrix, bool *hav
       } else {
         mgl_warn("%s: invalid/inf floating value in matrix -- ignored\n", mgl.name_path);
       }
+    } else if (op == FLT_OP_VECTOR) {
+      // A vector is not used.
+      if (mgl_read_ignored(f, MGL_VECTOR_SIZE) != 0) break;
     } else if (op != FLT_OP_LONG_ID) {
-      // A vector or an old transformation is not used.
+      // Nor is an old transformation.
       if (mgl_skip_record(f) != 0) break;
     } else {
       FLT_Rec lr;
@@ -696,7 +745,7 @@ void mgl_face_out(const PolyLook &look, MglPoly *poly, int subface_level, const 
   }
 }
 
-int mgl_poly_process() { return process_one(0); }
+int mgl_poly_process() { return process_one(0, 0); }
 
 int mgl_poly_begin() { return 0; }
 
@@ -832,10 +881,9 @@ MglColor *mgl_pack_color(int index, uint32_t packed, int lit, int material) {
   rgba[3] *= (m ? m->alpha : 1.0f) * (1.0f - mgl.transparency);
   int retain = mgl.retain;
   MglColor *last = nullptr, *c = nullptr;
-  int count = 0;
-  for (MglColor *e = mgl.colors; e; e = e->next, count++) {
+  for (MglColor *e = mgl.colors; e; e = e->next) {
     last = e;
-    if (e->material == material && (e->flags & 1) == (lit ? 1u : 0u) &&
+    if (e->index == index && e->material == material && (e->flags & 1) == (lit ? 1u : 0u) &&
         !memcmp(e->rgba, rgba, sizeof e->rgba)) {
       c = e;
       break;
@@ -845,7 +893,7 @@ MglColor *mgl_pack_color(int index, uint32_t packed, int lit, int material) {
     c = static_cast<MglColor *>(R_calloc(1, sizeof(MglColor)));
     memcpy(c->rgba, rgba, sizeof c->rgba);
     c->material = material;
-    c->index = count;
+    c->index = index;
     c->flags = (lit ? 1u : 0u) | (rgba[3] >= 1.0f ? 2u : 0u);
     color_entry_values(rgba, m, c);
     if (last) last->next = c;
@@ -948,9 +996,4 @@ int mgl_set_color(MglColor *c, int force) {
   return 0;
 }
 
-int mgl_set_color_index(int index, int lit, int force) {
-  float rgba[4];
-  mgl_color_of_index(index, rgba);
-  (void)rgba;
-  return mgl_set_color(mgl_pack_color(index, 0, lit, -1), force);
-}
+int mgl_set_color_index(MglColor *entry, int force) { return mgl_set_color(entry, force); }

@@ -12,6 +12,10 @@ struct MglPoly {
   int capacity;
   MglVertex *v;
   float face_rgba[4];  // the face's colour, for vertices given none
+  // What every stored vertex carries (MGL_VTX_*), with the inconsistency
+  // bits, once the first vertex fixed it (tracked set).
+  int flags;
+  int tracked;
 };
 
 // Polygon vertex data flags: what the vertices carry, and what was found
@@ -28,10 +32,18 @@ enum {
 // Makes every stored vertex carry what the new flags say: a component
 // they drop is taken out of every vertex; one they add is given to the
 // vertices without it (the face's colour; normals and texture coordinates
-// as -1.0 markers). Then, for the inconsistency bits, normals of the
-// polygon's plane replace every vertex normal and marked texture
-// coordinates become (0, 0).
+// as -1.0 markers). The flags, with their inconsistency bits, become the
+// polygon's.
 void mgl_vtx_adjust_vertex_data(int new_flags, MglPoly *poly);
+
+struct PolyLook;
+// Adds a vertex to a face of that look: the first vertex fixes what the
+// vertices carry (a colour when the face takes its vertices' colours,
+// normals, texture coordinates when the face is textured); the first
+// later one that carries something else has the stored vertices adjusted
+// (mgl_vtx_adjust_vertex_data) and the difference marked, and each vertex
+// is stored carrying what the others do.
+void mgl_poly_add_vertex(MglPoly *poly, const MglVertex &v, const PolyLook &look);
 
 // How a face is drawn, from its record and directives.
 struct PolyLook {

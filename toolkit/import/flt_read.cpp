@@ -402,7 +402,9 @@ int mgl_file_read_record(FLT_File *f, void *buffer, int size, int opcode) {
   return stored;
 }
 
-int mgl_file_next_record(FLT_File *f, FLT_Rec *rec) {
+int mgl_file_next_record(FLT_File *f, FLT_Rec *rec) { return mgl_file_next_record_max(f, rec, 0); }
+
+int mgl_file_next_record_max(FLT_File *f, FLT_Rec *rec, int size) {
   *rec = FLT_Rec{};
   if (!f || !f->data) return -1;
   flt_settle(f);
@@ -417,7 +419,9 @@ int mgl_file_next_record(FLT_File *f, FLT_Rec *rec) {
               f->path, f->record);
     return -1;
   }
-  size_t room = len >= 4 ? size_t(len) : 4;
+  // A reader that knows its record's size reads that much: a longer record
+  // is cut to it (and said so), a shorter one reads as zeros beyond its end.
+  size_t room = size > 0 ? size_t(size) : len >= 4 ? size_t(len) : 4;
   uint8_t *buffer = flt_record_room(f, room);
   int n = mgl_file_read_record(f, buffer, int(room), 0);
   if (n < 0) return -1;
@@ -426,6 +430,11 @@ int mgl_file_next_record(FLT_File *f, FLT_Rec *rec) {
   rec->bytes = buffer;
   rec->swap = f->swap;
   return n;
+}
+
+int mgl_read_ignored(FLT_File *f, int size) {
+  FLT_Rec rec;
+  return mgl_file_next_record_max(f, &rec, size) < 0 ? -1 : 0;
 }
 
 int mgl_skip_record(FLT_File *f) {

@@ -17,11 +17,10 @@ constexpr int B = FLT_LAYOUT_BEGIN, Z = FLT_LAYOUT_SIZE, E = FLT_LAYOUT_END;
 #define FLT_BYTES(op) {B, op}, {Z, -1}, {1, -1}, {E, 0}
 
 const FLT_LayoutEntry flt_layouts[] = {
-    // Header: the fields of its first 320 bytes, then what later
-    // revisions add, as bytes.
-    {B, 1}, {Z, -1}, {1, 8}, {4, 2}, {1, 32}, {2, 5}, {1, 2}, {4, 15}, {2, 2}, {4, 1}, {4, 1},
+    // Header: the fields of its 320 bytes.
+    {B, 1}, {Z, 320}, {1, 8}, {4, 2}, {1, 32}, {2, 5}, {1, 2}, {4, 15}, {2, 2}, {4, 1}, {4, 1},
     {8, 4}, {2, 2}, {4, 2}, {2, 4}, {4, 1}, {8, 8}, {2, 1}, {2, 7}, {4, 1}, {2, 2}, {1, 40},
-    {1, -1}, {E, 0},
+    {E, 0},
     // Group: id, priority, reserved, flags, effects, significance, layer,
     // reserved, loop count and durations.
     {B, 2}, {Z, -1}, {1, 8}, {2, 2}, {4, 1}, {2, 3}, {1, 2}, {4, 4}, {1, -1}, {E, 0},
@@ -210,10 +209,10 @@ const FLT_LayoutEntry *layout_of(int opcode) {
 
 void report_width(const FLT_File *f, int width) {
   if (f)
-    mgl_error("mgl_file_swap_bytes: file: %s: record %d: invalid size value = %d\n",
+    mgl_error("mgl_file_swap_bytes: file: %s: record %d: invalid size specification = %d\n",
               f->path, f->record, width);
   else
-    mgl_error("mgl_file_swap_bytes: non-file-call: invalid size value = %d\n", width);
+    mgl_error("mgl_file_swap_bytes: non-file-call: invalid size specification = %d\n", width);
 }
 
 // Reverses a field of 2, 4 or 8 bytes; 1 is left; any other width is

@@ -21,7 +21,7 @@ constexpr int FLTW_NESTING_MAX = 255;
 
 // Record sizes of revision 1610.
 enum {
-  FLTW_SIZE_HEADER = 324,
+  FLTW_SIZE_HEADER = 320,
   FLTW_SIZE_COLOR_PALETTE = 4228,
   FLTW_SIZE_MATERIAL = 84,
   FLTW_SIZE_TEXTURE = 216,

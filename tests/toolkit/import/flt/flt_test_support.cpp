@@ -84,7 +84,7 @@ std::string Rec::Done() const {
 }
 
 std::string Header(int revision, int units) {
-  return Rec(1, 324).text(4, "db").u32(12, uint32_t(revision)).u8(62, units).Done();
+  return Rec(1, 320).text(4, "db").u32(12, uint32_t(revision)).u8(62, units).Done();
 }
 std::string Push() { return Rec(10, 4).Done(); }
 std::string Pop() { return Rec(11, 4).Done(); }

@@ -61,7 +61,7 @@ TEST_F(Stream, RecordsLongerAndShorterThanTheBuffer) {
                    flt_test::Push()),
               1);
     uint8_t head[400];
-    ASSERT_EQ(mgl_file_read_record(file, head, sizeof head, 0), 324);
+    ASSERT_EQ(mgl_file_read_record(file, head, sizeof head, 0), 320);
     uint8_t buffer[64];
     memset(buffer, 0xAA, sizeof buffer);
     krv_test::CaptureStreams cap(true, true);
@@ -95,7 +95,7 @@ TEST_F(Stream, KnownOpcodeAndCutRecords) {
   std::string push = flt_test::Push();
   ASSERT_EQ(Open(flt_test::Header() + push + Rec(2, 44).Done().substr(0, 30)), 1);
   uint8_t b[400];
-  ASSERT_EQ(mgl_file_read_record(file, b, sizeof b, 0), 324);
+  ASSERT_EQ(mgl_file_read_record(file, b, sizeof b, 0), 320);
   uint8_t op[2];
   ASSERT_EQ(mgl_file_read_field(file, op, 2), 2);
   ASSERT_EQ(mgl_file_read_record(file, b, sizeof b, FLT_OP_PUSH), 4);
@@ -111,7 +111,7 @@ TEST_F(Stream, KnownOpcodeAndCutRecords) {
 TEST_F(Stream, LookAheadAndShortReads) {
   ASSERT_EQ(Open(flt_test::Header() + flt_test::Push()), 1);
   uint8_t b[400];
-  ASSERT_EQ(mgl_file_read_record(file, b, sizeof b, 0), 324);
+  ASSERT_EQ(mgl_file_read_record(file, b, sizeof b, 0), 320);
   const uint8_t nine[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   struct Case {
     const char *what;
@@ -166,7 +166,7 @@ TEST_F(Stream, SkipInPieces) {
   std::string comment = flt_test::Comment(std::string(1500, 'c'));
   ASSERT_EQ(Open(flt_test::Header() + comment + flt_test::Push()), 1);
   uint8_t b[400];
-  ASSERT_EQ(mgl_file_read_record(file, b, sizeof b, 0), 324);
+  ASSERT_EQ(mgl_file_read_record(file, b, sizeof b, 0), 320);
   EXPECT_EQ(mgl_file_skip(file, int(comment.size())), int(comment.size()));
   ASSERT_EQ(mgl_file_read_record(file, b, sizeof b, 0), 4);
   EXPECT_EQ(Opcode(b), 10);
@@ -237,7 +237,7 @@ TEST_F(Stream, RecordsAgainstTheirLayouts) {
     ASSERT_EQ(Open(flt_test::Header() + c.record + flt_test::Push()), 1) << c.what;
     uint8_t b[400];
     krv_test::CaptureStreams cap(true, true);
-    EXPECT_EQ(mgl_file_read_record(file, b, sizeof b, 0), 324);
+    EXPECT_EQ(mgl_file_read_record(file, b, sizeof b, 0), 320);
     EXPECT_EQ(mgl_file_read_record(file, b, sizeof b, 0), int(c.record.size())) << c.what;
     EXPECT_EQ(mgl_file_read_record(file, b, sizeof b, 0), 4) << c.what;
     cap.Stop();
@@ -306,7 +306,7 @@ TEST_F(Stream, BlockConvertedWithoutAReader) {
   uint8_t body[4] = {1, 2, 3, 4};
   EXPECT_EQ(mgl_file_bs_data(nullptr, &c, 1, body, 4, 0), 0);
   cap.Stop();
-  EXPECT_NE(cap.Err().find("mgl_file_swap_bytes: non-file-call: invalid size value = 3"),
+  EXPECT_NE(cap.Err().find("mgl_file_swap_bytes: non-file-call: invalid size specification = 3"),
             std::string::npos)
       << cap.Err();
   krv_test::CaptureStreams quiet(true, true);

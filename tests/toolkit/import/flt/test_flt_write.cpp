@@ -57,7 +57,7 @@ TEST(FltWrite, SmallModelLiteralBytes) {
   ASSERT_EQ(fltw_write(&m, &bytes, &error), 0) << error;
   const std::string want =
       // header: revision 1610, multiplier 1, metres, doubles, OpenFlight origin
-      "0001 0144 74726900 00000000 0000064A z44 0001 00 z63 0001 00000064 z192"
+      "0001 0140 74726900 00000000 0000064A z44 0001 00 z63 0001 00000064 z188"
       // colour palette: entry 0 red (alpha, blue, green, red)
       " 0020 1084 z128 FF0000FF z4092"
       // vertex palette of three 40-byte vertices without colour
