@@ -782,6 +782,9 @@ FLTW_Model tunnel_model(const char *name) {
   } else if (!std::strncmp(name, "TSMLDN", 6)) {
     // A baffle hanging from the roof.
     box(&body, kTubeOffset, -600, CEILING - 220, w, 80, 220, kSteel, skin.hazard, 600);
+  } else if (!std::strcmp(name, "TDWNSRT")) {
+    // The drop's lip, under the machine gun: nothing stands there for a
+    // vehicle sliding along the wall to catch on.
   } else {
     // Dressing stands against the right wall, out of the vehicle's way
     // and clear of the pickups along the left.

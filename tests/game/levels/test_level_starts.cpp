@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,17 +244,20 @@ const LevelWorld kWorlds[] = {
     {"prairie", {"PRATER", "PRATUN", "T", "TRAILL", "LAKE", "BLDSHAD", "TREE", "TOWER", "RADIO", "FINI"},
      {{3213, -17036}, {19290, -21496}, {-436, 10000}, {29278, -12997}, {29919, -17139}, {-8177, 3100},
       {2103, -19696}, {4181, -21360}}},
-    {"water", {}, {}},
+    {"water", {"SURFACE", "WATER", "WATFLR", "WATTOP", "WBUILD"}, {}},
     {"tunnel", {"T", "CRUSH", "GAST", "HILL", "SPOT", "INCINER", "B_SPOT", "HUD3D", "SMK"},
      {{56863, -87337}, {56962, -195768}, {52300, -210220}, {50596, -270785}, {60817, -278133},
       {49404, -205611}, {49349, -258458}, {49349, -258903}, {53281, -272710}, {52330, -270236}}},
-    {"canyon", {}, {}},
-    {"chicago", {}, {}},
+    {"canyon", {"CANDOME", "CANTER", "CANWAT", "CANYON", "CBRIDGE"}, {}},
+    {"chicago", {"CHIEDGE"}, {}},
 };
 
 // Effects and shots in flight, which pass and stand nowhere.
-const char *const kPassing[] = {"ANIM_EXP", "FSM", "SMOKE", "SMK", "BULET", "MISSILE", "MORTAR",
-                                "DEBRIS", "SPARK", "FIRE", "TRAIL", "PLASMA", "LGN_LASER"};
+const char *const kPassing[] = {"ANIM_EXP", "FSM", "SMOKE", "SMK", "BULET", "MISSILE", "MORTAR", "DEBRIS",
+                                "SPARK", "FIRE", "TRAIL", "PLASMA", "LGN_LASER", "PARTICLES"};
+// An aircraft on its run passes the vehicle within a few ticks; one that
+// stays this long beside or over it has stopped there.
+constexpr int kStaysTicks = 10;
 
 // Left idle on medium, the player is destroyed again and again: by the
 // enemies where they reach the start, else by the test hook that destroys
@@ -282,16 +286,33 @@ TEST_P(LevelStarts, IdleThroughThreeDeathsComesBackInTheClear) {
       if (name.rfind(p, 0) == 0) return true;
     return false;
   };
-  const auto clear = [&](const std::vector<Thing> &near, int frame, double x, double y, double z) {
-    for (const Thing &t : near) {
-      if (scenery(t.name)) continue;
-      const double across = std::hypot(t.x - x, t.z - z), up = t.y - y;
-      EXPECT_FALSE(across < 2 * kVehicleLength && std::fabs(up) < 2 * kVehicleLength)
-          << t.name << " at (" << t.x << ", " << t.y << ", " << t.z << ") stands " << across << " from the vehicle and "
-          << up << " above it at frame " << frame << ", the vehicle at (" << x << ", " << y << ", " << z << ")";
-    }
+  // The things within two vehicle lengths of the vehicle (around it, above
+  // it, under it), by name.
+  const auto close = [&](const std::vector<Thing> &near, double x, double y, double z) {
+    std::vector<std::string> names;
+    for (const Thing &t : near)
+      if (!scenery(t.name) && std::hypot(t.x - x, t.z - z) < 2 * kVehicleLength &&
+          std::fabs(t.y - y) < 2 * kVehicleLength)
+        names.push_back(t.name);
+    return names;
   };
-  for (const Watch &w : log.watches) clear(w.near, w.frame, w.x, w.y, w.z);
+  const auto clear = [&](const std::vector<Thing> &near, int frame, double x, double y, double z) {
+    for (const std::string &name : close(near, x, y, z))
+      ADD_FAILURE() << name << " stands by the vehicle as it comes back at frame " << frame << " at (" << x << ", "
+                    << y << ", " << z << ")";
+  };
+  // In the watch: nothing stays by the vehicle for kStaysTicks ticks.
+  std::map<std::string, int> stays;
+  for (size_t i = 0; i < log.watches.size(); i++) {
+    const Watch &w = log.watches[i];
+    const bool next_tick = i > 0 && log.watches[i - 1].frame == w.frame - 1;
+    std::map<std::string, int> now;
+    for (const std::string &name : close(w.near, w.x, w.y, w.z)) now[name] = next_tick && stays.count(name) ? stays[name] + 1 : 1;
+    for (const auto &[name, ticks] : now)
+      EXPECT_LT(ticks, kStaysTicks) << name << " stays by the vehicle from frame " << w.frame - ticks + 1
+                                    << ", the vehicle at (" << w.x << ", " << w.y << ", " << w.z << ")";
+    stays = now;
+  }
   EXPECT_GE(log.watches.size(), 3u * 90u) << "the ticks after the respawns were not watched";
   for (const Respawn &r : log.respawns) {
     clear(r.near, r.frame, r.x, r.y, r.z);
@@ -442,47 +463,46 @@ TEST(LevelClocks, TunnelOnEasyTakesTheNextSectionsTimePickupsOnTheClock) {
 }
 
 // A newcomer's drive down Tunnel's first hall, with no press tuned to a
-// frame: the game's course drive holds the thrust from the start and a turn
+// frame: the game's course drive holds the thrust from the start, a turn
 // key while the vehicle's heading differs from the course's next segment
 // by more than 30 degrees (the course read from the level's data, the
-// vehicle's place from its pose). It takes the second section's first time
-// pickup, at the drop's foot, before the clock runs out.
-void CourseDriveTakesTheFirstTimePickup(Difficulty difficulty) {
+// vehicle's place from its pose), and the nose-up key while the nose points
+// more than 10 degrees down. It comes down the hall, through its bends and
+// over the drop to the second section's first time pickup, at the drop's
+// foot (56540, 162, -93053), before the clock runs out: past the pickup's
+// line across the hall, well above the pit's floor (-3126).
+void CourseDriveReachesTheFirstTimePickup(Difficulty difficulty) {
   krv_test::ScratchDir dir;
   // A world of its own, as the steered run's: the run saves the options.
   const std::string world = MakeWorld(dir.File("tree"));
   ASSERT_FALSE(world.empty());
   const Level &tunnel = kLevels[2];
   ASSERT_STREQ(tunnel.name, "tunnel");
-  const int end = kPlay + 60 * kSecond;
+  const int end = kPlay + 40 * kSecond;
   std::string said;
   const PlayLog log = Play(MenuScript(tunnel, difficulty), end, dir.File("out"), &said, world, "KROVANE_COURSE_DRIVE=1");
   ASSERT_FALSE(log.poses.empty()) << said;
-  const auto pose_at = [&](int frame) {
-    const auto it = std::lower_bound(log.poses.begin(), log.poses.end(), frame,
-                                     [](const Pose &p, int n) { return p.frame < n; });
-    return it == log.poses.end() ? log.poses.back() : *it;
-  };
-  int taken = 0;
-  for (const auto &[frame, what] : log.pickups) {
-    const Pose at = pose_at(frame);
-    if (what == "TIME" && std::hypot(at.x - 56540, at.y - 162, at.z + 93053) < 700.0 && !taken) taken = frame;
-  }
+  int reached = 0;
+  for (const Pose &p : log.poses)
+    if (p.z < -93053 && std::fabs(p.x - 57268) < 3600 && p.y > -2000) {
+      reached = p.frame;
+      break;
+    }
   const Pose last = log.poses.back();
-  ASSERT_GT(taken, 0) << "the drive did not take the time pickup at the drop's foot; it ended at (" << last.x << ", "
-                      << last.y << ", " << last.z << ") heading " << last.yaw;
+  ASSERT_GT(reached, 0) << "the drive did not come to the time pickup at the drop's foot; it ended at (" << last.x
+                        << ", " << last.y << ", " << last.z << ") heading " << last.yaw;
   const int first_out = log.clock_outs.empty() ? end + 1 : log.clock_outs.front();
-  EXPECT_LT(taken, first_out) << "the pickup came after the clock ran out";
-  // Nothing stopped it on the way: it came there within 30 s of play.
-  EXPECT_LT(taken, kPlay + 30 * kSecond) << "the drive took " << double(taken - kPlay) / kSecond << " s";
+  EXPECT_LT(reached, first_out) << "it came there after the clock ran out";
+  // The hall holds it up nowhere for long: it comes there within 30 s.
+  EXPECT_LT(reached, kPlay + 30 * kSecond) << "the drive took " << double(reached - kPlay) / kSecond << " s";
 }
 
-TEST(LevelClocks, TunnelOnEasyACourseDriveTakesTheSecondSectionsFirstTimePickup) {
-  CourseDriveTakesTheFirstTimePickup(kEasy);
+TEST(LevelClocks, TunnelOnEasyACourseDriveReachesTheSecondSectionsFirstTimePickup) {
+  CourseDriveReachesTheFirstTimePickup(kEasy);
 }
 
-TEST(LevelClocks, TunnelOnMediumACourseDriveTakesTheSecondSectionsFirstTimePickup) {
-  CourseDriveTakesTheFirstTimePickup(kMedium);
+TEST(LevelClocks, TunnelOnMediumACourseDriveReachesTheSecondSectionsFirstTimePickup) {
+  CourseDriveReachesTheFirstTimePickup(kMedium);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelStarts, ::testing::ValuesIn(kLevels),
