@@ -305,11 +305,13 @@ void tube(FLTW_Node *n, double turn, double length, double w, const Skin &k, boo
     face(n, c, 4, kWhite, k.lamp, 900);
     n->faces.back().light_mode = FLTW_LIGHT_FLAT;
   }
-  // The way on, in the wide tunnel: glowing chevrons down the middle of
-  // the floor and arrows on both walls, all pointing along the course, at
-  // every half segment of a straight run and every station of a bend.
+  // The way on, in the wide tunnel: glowing arrows along both walls'
+  // light strips, pointing along the course, at every half segment of a
+  // straight run and every station of a bend. They lie on the strips,
+  // high on the walls, where a vehicle sliding along a wall or the floor
+  // never meets them (markings it met changed how it slid).
   if (!small) {
-    // The course's middle, its right and its floor at a distance along.
+    // The course's middle, its right and its ceiling at a distance along.
     auto frame_at = [&](double along, double *o) {
       size_t i = 0;
       while (i + 2 < st.size() && st[i + 1].along < along) i++;
@@ -319,7 +321,7 @@ void tube(FLTW_Node *n, double turn, double length, double w, const Skin &k, boo
       const double l = std::hypot(rx, rz);
       rx /= l, rz /= l;
       o[0] = p.cx + (q.cx - p.cx) * u, o[1] = p.cz + (q.cz - p.cz) * u, o[2] = rx, o[3] = rz;
-      o[4] = p.floor + (q.floor - p.floor) * u, o[5] = p.ceiling + (q.ceiling - p.ceiling) * u;
+      o[4] = p.ceiling + (q.ceiling - p.ceiling) * u;
     };
     const Rgb kArrow{255, 210, 40};
     std::vector<double> marks;
@@ -328,7 +330,7 @@ void tube(FLTW_Node *n, double turn, double length, double w, const Skin &k, boo
     else
       for (int i = 0; i < stations; i++) marks.push_back(arc * (i + 0.5) / stations);
     for (double a : marks) {
-      double f[6];
+      double f[5];
       frame_at(a, f);
       const double fx = f[3], fz = -f[2];  // forward, square to the right
       // A point `ahead` along the course and `side` to its right, at h.
@@ -337,18 +339,14 @@ void tube(FLTW_Node *n, double turn, double length, double w, const Skin &k, boo
         o[1] = f[1] + f[3] * side + fz * ahead;
         o[2] = h;
       };
-      const double fl = f[4] + 14;
+      // On the light strip (650 to 900 under the ceiling), just off it.
+      const double mid = f[4] - 775, half = 125;
       for (int side = -1; side <= 1; side += 2) {
-        // The chevron's arm from its tip back to one side.
-        pt(260, 0, fl, c[0]), pt(100, 0, fl, c[1]), pt(-260, side * 520, fl, c[2]), pt(-100, side * 520, fl, c[3]);
-        face(n, c, 4, kArrow);
-        n->faces.back().light_mode = FLTW_LIGHT_FLAT;
-        // The wall's arrow: a head pointing ahead on a short shaft.
-        const double e = (side < 0 ? -wl : wr) - side * 20, mid = f[4] + (f[5] - f[4]) * 0.42;
-        pt(420, e, mid, c[0]), pt(0, e, mid + 300, c[1]), pt(0, e, mid - 300, c[2]);
+        const double e = (side < 0 ? -wl : wr) - side * 16;
+        pt(380, e, mid, c[0]), pt(0, e, mid + half, c[1]), pt(0, e, mid - half, c[2]);
         face(n, c, 3, kArrow);
         n->faces.back().light_mode = FLTW_LIGHT_FLAT;
-        pt(0, e, mid + 110, c[0]), pt(-420, e, mid + 110, c[1]), pt(-420, e, mid - 110, c[2]), pt(0, e, mid - 110, c[3]);
+        pt(0, e, mid + 50, c[0]), pt(-380, e, mid + 50, c[1]), pt(-380, e, mid - 50, c[2]), pt(0, e, mid - 50, c[3]);
         face(n, c, 4, kArrow);
         n->faces.back().light_mode = FLTW_LIGHT_FLAT;
       }
