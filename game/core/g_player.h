@@ -77,6 +77,25 @@ int ShakeCameraImpact(PlayerStateRecord *record, float amplitude, float frequenc
 int ShakeCameraKnock(PlayerStateRecord *record, float duration, float factor,
                      const float *target_position, const float *target_orientation);
 int UpdateCameraShake();
+// The play log's lines of a respawn (a test hook; nothing while the log is
+// off): "respawn - X Y Z" where the vehicle came back, "near NAME X Y Z"
+// for every object of the main scene switched on within RESPAWN_LOG_NEAR of
+// it, and "unit NAME X Y Z" for every unit within RESPAWN_LOG_UNITS (by
+// their origins).
+constexpr double RESPAWN_LOG_NEAR = 3000.0;
+constexpr double RESPAWN_LOG_UNITS = 30000.0;
+void LogRespawn();
+// For RESPAWN_LOG_WATCH ticks of play after a respawn, each tick adds
+// "watch - X Y Z" (the vehicle) and the "near" lines of that tick.
+constexpr int RESPAWN_LOG_WATCH = 100;
+void LogRespawnWatch();
+
+// A test hook that drives in a player's place: when set, it is handed the
+// control state each tick of play after the devices were read, and may set
+// what the keys would (a level's course drive; null: the devices alone).
+struct ControlStateRecord;
+typedef void (*ControlAutopilotFn)(ControlStateRecord *state);
+extern ControlAutopilotFn ControlAutopilot;
 
 // Control and movement.
 int UpdatePlayer();

@@ -42,6 +42,12 @@ struct ControlModeState {
 };
 ControlModeState cm;
 
+}  // namespace
+
+ControlAutopilotFn ControlAutopilot;
+
+namespace {
+
 constexpr float PITCH_LIMIT = 0.9f;
 constexpr float BASE_ROLL_LIMIT = 0.78f;
 
@@ -52,6 +58,7 @@ Inputs read_inputs(int active) {
     return Inputs{};
   }
   UpdateInput();
+  if (ControlAutopilot) ControlAutopilot(&ControlState);
   ControlWord = ControlState.buttons;
   const ControlStateRecord &c = ControlState;
   cm.throttle = c.axis6;

@@ -4,6 +4,7 @@
 // back with full energy.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "fe_fx_screen.h"
 #include "fe_public.h"
@@ -12,6 +13,7 @@
 #include "g_player_local.h"
 #include "g_registry.h"
 #include "g_trigger.h"
+#include "game_frame_count.h"
 #include "game_start_public.h"
 #include "plat_public.h"
 #include "rx_db_public.h"
@@ -88,6 +90,33 @@ int damage_player(PlayerStateRecord *r, int damage, RX_OBI *shooter, int loud) {
   return killed;
 }
 
+// A test hook: with KROVANE_DEATH_EVERY=N the vehicle of a single-player
+// game is destroyed after every N ticks of play it has lived through, as
+// if a shot had taken all its energy, so that a test sees the player come
+// back in every level, also in those whose enemies leave the start alone.
+long death_every = -2;  // -2: not read yet, -1: never
+
+void test_death_tick(PlayerStateRecord *r) {
+  static long lived;
+  if (death_every == -2) {
+    death_every = -1;
+    const char *v = PLAT_env_get("KROVANE_DEATH_EVERY");
+    if (v && *v && (!GAME_parse_frame_count(v, &death_every) || death_every <= 0)) {
+      std::fprintf(stderr, "Krovane: KROVANE_DEATH_EVERY=%s is not a frame count; ignored\n", v);
+      death_every = -1;
+    }
+  }
+  if (death_every < 0 || NetGameActive || MenuSceneShown) return;
+  if (!r->Active || PlayerDeadFlag || r->Energy <= 0) {
+    lived = 0;
+    return;
+  }
+  if (++lived >= death_every) {
+    lived = 0;
+    damage_player(r, r->Energy, nullptr, 0);
+  }
+}
+
 int clear_dead_flag(TriggerRecord *, int) {
   PlayerDeadFlag = 0;
   return 0;  // once
@@ -106,6 +135,8 @@ int DamagePlayerQuiet(PlayerStateRecord *record, int damage, RX_OBI *shooter) {
 int UpdateEnergy() {
   PlayerStateRecord *r = &PlayerState;
   if (r->ShakeState == 5) return 0;  // the death sequence runs
+  test_death_tick(r);
+  if (r == &PlayerState) LogRespawnWatch();
   if (r->Energy > 0) {
     if (!NetGameActive && !PauseFlag)
       r->Energy = std::min(r->Energy + int(2.0f * OptionDifficulty), r->MaxEnergy);

@@ -107,6 +107,7 @@ void finish(PlayerStateRecord *r) {
     r->Active = 1;
     r->FallSpeed = 0.0f;
     take_penalty(r, 1.0f);
+    if (r == &PlayerState) LogRespawn();
   } else if (r->ShakeState == 7 && r->ShakeAmplitude == 0.0f) {
     float pos[3], ori[3];
     knock_pose(r, r->ShakeDuration, pos, ori);

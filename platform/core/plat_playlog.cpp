@@ -61,3 +61,11 @@ void PLAT_play_log_reset() {
   if (play_log.file) std::fclose(play_log.file);
   play_log = PlayLog{};
 }
+
+void PLAT_play_log_point(const char *event, const char *what, const float *xyz) {
+  FILE *f = play_log_file();
+  if (!f || !event || !*event || !xyz) return;
+  std::fprintf(f, "frame %d: %s %s %.0f %.0f %.0f\n", PLAT_frame_count() + 1, event, what && *what ? what : "-",
+               double(xyz[0]), double(xyz[1]), double(xyz[2]));
+  std::fflush(f);
+}

@@ -305,6 +305,53 @@ void tube(FLTW_Node *n, double turn, double length, double w, const Skin &k, boo
     face(n, c, 4, kWhite, k.lamp, 900);
     n->faces.back().light_mode = FLTW_LIGHT_FLAT;
   }
+  // The way on, in the wide tunnel: glowing arrows along both walls'
+  // light strips, pointing along the course, at every half segment of a
+  // straight run and every station of a bend. They lie on the strips,
+  // high on the walls, where a vehicle sliding along a wall or the floor
+  // never meets them (markings it met changed how it slid).
+  if (!small) {
+    // The course's middle, its right and its ceiling at a distance along.
+    auto frame_at = [&](double along, double *o) {
+      size_t i = 0;
+      while (i + 2 < st.size() && st[i + 1].along < along) i++;
+      const Cut &p = st[i], &q = st[i + 1];
+      const double u = q.along > p.along ? std::clamp((along - p.along) / (q.along - p.along), 0.0, 1.0) : 0;
+      double rx = p.rx + (q.rx - p.rx) * u, rz = p.rz + (q.rz - p.rz) * u;
+      const double l = std::hypot(rx, rz);
+      rx /= l, rz /= l;
+      o[0] = p.cx + (q.cx - p.cx) * u, o[1] = p.cz + (q.cz - p.cz) * u, o[2] = rx, o[3] = rz;
+      o[4] = p.ceiling + (q.ceiling - p.ceiling) * u;
+    };
+    const Rgb kArrow{255, 210, 40};
+    std::vector<double> marks;
+    if (turn == 0)
+      for (double a = 820; a < arc; a += 1640) marks.push_back(a);
+    else
+      for (int i = 0; i < stations; i++) marks.push_back(arc * (i + 0.5) / stations);
+    for (double a : marks) {
+      double f[5];
+      frame_at(a, f);
+      const double fx = f[3], fz = -f[2];  // forward, square to the right
+      // A point `ahead` along the course and `side` to its right, at h.
+      auto pt = [&](double ahead, double side, double h, double *o) {
+        o[0] = f[0] + f[2] * side + fx * ahead;
+        o[1] = f[1] + f[3] * side + fz * ahead;
+        o[2] = h;
+      };
+      // On the light strip (650 to 900 under the ceiling), just off it.
+      const double mid = f[4] - 775, half = 125;
+      for (int side = -1; side <= 1; side += 2) {
+        const double e = (side < 0 ? -wl : wr) - side * 16;
+        pt(380, e, mid, c[0]), pt(0, e, mid + half, c[1]), pt(0, e, mid - half, c[2]);
+        face(n, c, 3, kArrow);
+        n->faces.back().light_mode = FLTW_LIGHT_FLAT;
+        pt(0, e, mid + 50, c[0]), pt(-380, e, mid + 50, c[1]), pt(-380, e, mid - 50, c[2]), pt(0, e, mid - 50, c[3]);
+        face(n, c, 4, kArrow);
+        n->faces.back().light_mode = FLTW_LIGHT_FLAT;
+      }
+    }
+  }
   // The ribs: a steel frame round the tube every few thousand units of a
   // straight run, at the start of a bend.
   const double step = small ? 1640 : 3281, t = 90, r = 110;
@@ -733,6 +780,9 @@ FLTW_Model tunnel_model(const char *name) {
   } else if (!std::strncmp(name, "TSMLDN", 6)) {
     // A baffle hanging from the roof.
     box(&body, kTubeOffset, -600, CEILING - 220, w, 80, 220, kSteel, skin.hazard, 600);
+  } else if (!std::strcmp(name, "TDWNSRT")) {
+    // The drop's lip, under the machine gun: nothing stands there for a
+    // vehicle sliding along the wall to catch on.
   } else {
     // Dressing stands against the right wall, out of the vehicle's way
     // and clear of the pickups along the left.

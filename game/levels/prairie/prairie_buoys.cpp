@@ -68,11 +68,13 @@ const BuoyRow kBuoys[PRAIRIE_BUOYS] = {
 const float kRingAt[3] = {236, -1000, -21860};
 const float kRingTurn[3] = {0, 0, 0};
 
-// A random plane crosses the level from the north-east corner to the
-// south-west one, under the level's ceiling.
-const float kPlaneAt[3] = {31500, -100, 9500};
-const float kPlaneTurn[3] = {0, 0.83f, 0};
-const float kPlaneTarget[3] = {-9500, -100, -28500};
+// A random plane crosses the level from the north-west corner to the
+// south-east one, under the level's ceiling: far from the start in the
+// north-east, where a player who waits there comes back after each death
+// (the death carries the vehicle north, up to the level's northern edge).
+const float kPlaneAt[3] = {-9500, -100, 9500};
+const float kPlaneTurn[3] = {0, -0.823f, 0};
+const float kPlaneTarget[3] = {31500, -100, -28500};
 
 void add_to_main(RX_OBI *obi) {
   if (obi && MainScene) RX_scn_add_object(MainScene, obi);

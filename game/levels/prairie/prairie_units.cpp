@@ -42,6 +42,12 @@ struct Way {
 
 constexpr uint32_t kGo = WP_KIND_TRAVEL | WP_ADVANCE;  // drive there, then on
 constexpr uint32_t kHunt = WP_KIND_TRAVEL | WP_HUNT;   // near the player, again and again
+// Attack runs at the player: in, past him 1300 above or below, away 4000
+// and back by a point of the waypoint's box. A helicopter that hunted
+// would hold a point within 1000 of the player on every axis, at his
+// height too: it hung over a player who waited, and over the place where
+// he came back after his death.
+constexpr uint32_t kRaid = WP_KIND_TRAVEL | WP_ATTACK_SCATTER;
 // The last record of a loop: back to the first.
 constexpr Way kLoop = {WP_JUMP, 0, 0, 0, 0, {0, 0, 0, 0}};
 
@@ -99,10 +105,10 @@ const Placed kFieldTankStart = {{15000, 0, -1000}, 0.0f, {}};
 const Placed kVillageTankStart = {{3500, 0, -15500}, 0.0f, {}};
 const Placed kHeliBeatStart = {{-8000, -250, -2000}, -1.57f, {}};
 // The two helicopters that hunt the player from afar: from the far corners
-// of the map.
+// of the map, in runs at him, turning back over their own part of the map.
 const Placed kHunterHelis[2] = {
-    {{-9000, -300, -27000}, 0.0f, {kHunt, -9000, -300, -27000, 4.0f, {-5000, -25000, 15000, -10000}}},
-    {{-9500, -400, 9500}, 0.0f, {kHunt, -9500, -400, 9500, 5.0f, {-9000, -5000, 10000, 9000}}},
+    {{-9000, -300, -27000}, 0.0f, {kRaid, -9000, -300, -27000, 4.0f, {-5000, -25000, 15000, -10000}}},
+    {{-9500, -400, 9500}, 0.0f, {kRaid, -9500, -400, 9500, 5.0f, {-9000, -5000, 10000, 9000}}},
 };
 // The five tanks that hunt the player over the open fields, each with its
 // own pace of retargeting and the part of the map it searches meanwhile.
@@ -116,12 +122,12 @@ const Placed kHunterTanks[5] = {
 
 // The helicopters sent after the player who took a buoy below: a pair for
 // each way out (passage 3 comes up by the church, 4 by the southern mast),
-// each hunting round its exit.
+// each making its runs from round its exit.
 const Placed kPassageHelis[2][2] = {
-    {{{-1000, -800, -20000}, 0.0f, {kHunt, -1597, -900, -21713, 3.0f, {-6000, -26000, 3000, -17000}}},
-     {{-3500, -700, -23500}, 0.0f, {kHunt, -1597, -900, -21713, 4.0f, {-6000, -26000, 3000, -17000}}}},
-    {{{27000, -500, -13000}, 0.0f, {kHunt, 28715, -700, -14288, 3.0f, {24000, -19000, 31500, -9000}}},
-     {{30500, -400, -16000}, 0.0f, {kHunt, 28715, -700, -14288, 4.0f, {24000, -19000, 31500, -9000}}}},
+    {{{-1000, -800, -20000}, 0.0f, {kRaid, -1597, -900, -21713, 3.0f, {-6000, -26000, 3000, -17000}}},
+     {{-3500, -700, -23500}, 0.0f, {kRaid, -1597, -900, -21713, 4.0f, {-6000, -26000, 3000, -17000}}}},
+    {{{27000, -500, -13000}, 0.0f, {kRaid, 28715, -700, -14288, 3.0f, {24000, -19000, 31500, -9000}}},
+     {{30500, -400, -16000}, 0.0f, {kRaid, 28715, -700, -14288, 4.0f, {24000, -19000, 31500, -9000}}}},
 };
 
 RX_OBI *tank(const Placed &p, const Way *rows, int n) {

@@ -269,6 +269,7 @@ int UnloadTunnel() {
   FreeSparkAnim();
   UnloadSoundBanks(1);
   FreeTunnelTrack();
+  TunnelCourseDriveStop();
   return 1;
 }
 
@@ -317,6 +318,7 @@ int InitTunnel() {
   MagmaVoice = -1;
   if (!NetGameActive && PlayMenuSound("JUSTTESTING") == 1) AddTunnelTimer(StartHintTimer);
   HintFan = 0;
+  TunnelCourseDriveStart();
   return 1;
 }
 

@@ -39,6 +39,11 @@ struct TunnelSegmentPose {
 // Lays out poses for the sequence (at most max, ending at -1 or a kind
 // outside the table); returns how many.
 int TunnelLayPoses(const signed char *sequence, TunnelSegmentPose *poses, int max);
+// The course drive (a test hook, KROVANE_COURSE_DRIVE=1): drives the
+// player's vehicle along the course in the player's place from the start
+// of play until the level unloads.
+void TunnelCourseDriveStart();
+void TunnelCourseDriveStop();
 // The overlay definition laid over a segment of kind k, or null.
 const char *TunnelOverlayFor(int kind);
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,7 +95,27 @@ struct Pose {
   double x, y, z, pitch, yaw, roll;
 };
 
+// What the play log says of a respawn: where the vehicle came back, the
+// objects switched on around it and the units within a gun's reach.
+struct Thing {
+  std::string name;
+  double x, y, z;
+};
+struct Respawn {
+  int frame;
+  double x, y, z;
+  std::vector<Thing> near, units;
+};
+// The vehicle in a tick of the watch after a respawn and what stood near.
+struct Watch {
+  int frame;
+  double x, y, z;
+  std::vector<Thing> near;
+};
+
 struct PlayLog {
+  std::vector<Respawn> respawns;
+  std::vector<Watch> watches;
   std::vector<Pose> poses;
   std::vector<std::pair<int, std::string>> hits;     // frame, shooter
   std::vector<std::pair<int, std::string>> pickups;  // frame, the pickup's model
@@ -119,6 +140,19 @@ PlayLog ReadPlayLog(const std::string &path) {
       log.pickups.emplace_back(frame, what);
     } else if (event == "clock" && what == "out") {
       log.clock_outs.push_back(frame);
+    } else if (event == "respawn") {
+      Respawn r{frame, 0, 0, 0, {}, {}};
+      if (words >> r.x >> r.y >> r.z) log.respawns.push_back(r);
+    } else if (event == "watch") {
+      Watch w{frame, 0, 0, 0, {}};
+      if (words >> w.x >> w.y >> w.z) log.watches.push_back(w);
+    } else if (event == "near" || event == "unit") {
+      Thing t{what, 0, 0, 0};
+      if (!(words >> t.x >> t.y >> t.z)) continue;
+      if (!log.watches.empty() && log.watches.back().frame == frame && event == "near")
+        log.watches.back().near.push_back(t);
+      else if (!log.respawns.empty() && log.respawns.back().frame == frame)
+        (event == "near" ? log.respawns.back().near : log.respawns.back().units).push_back(t);
     }
   }
   return log;
@@ -144,7 +178,7 @@ const std::string &World() {
 // default); the run ends through the quit message a closed window sends.
 // Returns the play log.
 PlayLog Play(const std::string &script, int frames, const std::string &out, std::string *said,
-             const std::string &world = World()) {
+             const std::string &world = World(), const std::string &env = std::string()) {
   fs::create_directories(out);
   {
     std::ofstream f(out + "/input.txt");
@@ -156,6 +190,7 @@ PlayLog Play(const std::string &script, int frames, const std::string &out, std:
   cmd += " 'KROVANE_INPUT_SCRIPT=" + out + "/input.txt'";
   cmd += " 'KROVANE_PLAY_LOG=" + out + "/play.log'";
   cmd += " 'KROVANE_CD=" + tree + "/cd'";
+  if (!env.empty()) cmd += " " + env;
   cmd += " '" KRV_GAME_PROGRAM "' >'" + out + "/output.txt' 2>&1";
   const int rc = std::system(cmd.c_str());
   *said = krv_test::ReadFile(out + "/output.txt");
@@ -181,6 +216,117 @@ TEST_P(LevelStarts, IdleFromTheCountdownIsNotHitInTheFirstSeconds) {
   for (const auto &[frame, shooter] : log.hits)
     EXPECT_GT(frame, end) << shooter << " hit the idle player " << double(frame - kPlay) / kSecond
                           << " s into play";
+}
+
+// The player's racer is about 270 long, nose to pods.
+constexpr double kVehicleLength = 270.0;
+
+// The fixed guns by their models' names and the reach of their fire; each
+// turns to the player all round (the Patriot fires only along its own
+// heading, which the player's heading decides: its whole reach counts).
+struct Gun {
+  const char *name;
+  double reach;
+};
+const Gun kGuns[] = {{"MGUN", 15000},  {"BIGMGUN", 15000},  {"LASGUN", 15000},
+                     {"KORVATE", 15000}, {"PARABOLA", 15000}, {"PATRIOT", 26000}};
+
+// What each level's own scenery is called in the scene (the ground, the
+// course, trees, buildings, lights, effects of its own), and the fixed
+// guns that the level itself places (x, z): those stay where they are
+// whatever our world makes of the land round them.
+struct LevelWorld {
+  const char *level;
+  std::vector<const char *> scenery;  // name prefixes
+  std::vector<std::pair<double, double>> own_guns;
+};
+const LevelWorld kWorlds[] = {
+    {"prairie", {"PRATER", "PRATUN", "T", "TRAILL", "LAKE", "BLDSHAD", "TREE", "TOWER", "RADIO", "FINI"},
+     {{3213, -17036}, {19290, -21496}, {-436, 10000}, {29278, -12997}, {29919, -17139}, {-8177, 3100},
+      {2103, -19696}, {4181, -21360}}},
+    {"water", {"SURFACE", "WATER", "WATFLR", "WATTOP", "WBUILD"}, {}},
+    {"tunnel", {"T", "CRUSH", "GAST", "HILL", "SPOT", "INCINER", "B_SPOT", "HUD3D", "SMK"},
+     {{56863, -87337}, {56962, -195768}, {52300, -210220}, {50596, -270785}, {60817, -278133},
+      {49404, -205611}, {49349, -258458}, {49349, -258903}, {53281, -272710}, {52330, -270236}}},
+    {"canyon", {"CANDOME", "CANTER", "CANWAT", "CANYON", "CBRIDGE"}, {}},
+    {"chicago", {"CHIEDGE"}, {}},
+};
+
+// Effects and shots in flight, which pass and stand nowhere.
+const char *const kPassing[] = {"ANIM_EXP", "FSM", "SMOKE", "SMK", "BULET", "MISSILE", "MORTAR", "DEBRIS",
+                                "SPARK", "FIRE", "TRAIL", "PLASMA", "LGN_LASER", "PARTICLES"};
+// An aircraft on its run passes the vehicle within a few ticks; one that
+// stays this long beside or over it has stopped there.
+constexpr int kStaysTicks = 10;
+
+// Left idle on medium, the player is destroyed again and again: by the
+// enemies where they reach the start, else by the test hook that destroys
+// the vehicle every 15 s it lives. Each time it comes back (where it was,
+// carried on by the death's fall), and for 5 s after, no object but the
+// ground, the level's scenery and passing effects stands within two
+// vehicle lengths of it (around it, above it, under it), and no fixed gun
+// of our placing has it within the reach of its fire.
+TEST_P(LevelStarts, IdleThroughThreeDeathsComesBackInTheClear) {
+  const Level &level = GetParam();
+  ASSERT_FALSE(World().empty());
+  const LevelWorld *world = nullptr;
+  for (const LevelWorld &w : kWorlds)
+    if (std::string(w.level) == level.name) world = &w;
+  ASSERT_NE(world, nullptr);
+  krv_test::ScratchDir dir;
+  const int end = kPlay + 70 * kSecond;
+  std::string said;
+  const PlayLog log = Play(MenuScript(level, kMedium), end, dir.File("out"), &said, World(),
+                           "KROVANE_DEATH_EVERY=" + std::to_string(15 * kSecond));
+  ASSERT_GE(log.respawns.size(), 3u) << said;
+  const auto scenery = [&](const std::string &name) {
+    for (const char *p : world->scenery)
+      if (name.rfind(p, 0) == 0) return true;
+    for (const char *p : kPassing)
+      if (name.rfind(p, 0) == 0) return true;
+    return false;
+  };
+  // The things within two vehicle lengths of the vehicle (around it, above
+  // it, under it), by name.
+  const auto close = [&](const std::vector<Thing> &near, double x, double y, double z) {
+    std::vector<std::string> names;
+    for (const Thing &t : near)
+      if (!scenery(t.name) && std::hypot(t.x - x, t.z - z) < 2 * kVehicleLength &&
+          std::fabs(t.y - y) < 2 * kVehicleLength)
+        names.push_back(t.name);
+    return names;
+  };
+  const auto clear = [&](const std::vector<Thing> &near, int frame, double x, double y, double z) {
+    for (const std::string &name : close(near, x, y, z))
+      ADD_FAILURE() << name << " stands by the vehicle as it comes back at frame " << frame << " at (" << x << ", "
+                    << y << ", " << z << ")";
+  };
+  // In the watch: nothing stays by the vehicle for kStaysTicks ticks.
+  std::map<std::string, int> stays;
+  for (size_t i = 0; i < log.watches.size(); i++) {
+    const Watch &w = log.watches[i];
+    const bool next_tick = i > 0 && log.watches[i - 1].frame == w.frame - 1;
+    std::map<std::string, int> now;
+    for (const std::string &name : close(w.near, w.x, w.y, w.z)) now[name] = next_tick && stays.count(name) ? stays[name] + 1 : 1;
+    for (const auto &[name, ticks] : now)
+      EXPECT_LT(ticks, kStaysTicks) << name << " stays by the vehicle from frame " << w.frame - ticks + 1
+                                    << ", the vehicle at (" << w.x << ", " << w.y << ", " << w.z << ")";
+    stays = now;
+  }
+  EXPECT_GE(log.watches.size(), 3u * 90u) << "the ticks after the respawns were not watched";
+  for (const Respawn &r : log.respawns) {
+    clear(r.near, r.frame, r.x, r.y, r.z);
+    for (const Thing &t : r.units) {
+      for (const Gun &g : kGuns) {
+        if (t.name.rfind(g.name, 0) != 0) continue;
+        bool own = false;
+        for (const auto &[x, z] : world->own_guns) own = own || std::hypot(t.x - x, t.z - z) < 50.0;
+        const double d = std::hypot(t.x - r.x, t.y - r.y, t.z - r.z);
+        EXPECT_TRUE(own || d >= g.reach) << t.name << " at (" << t.x << ", " << t.y << ", " << t.z
+                                         << ") reaches the vehicle " << d << " away, come back at frame " << r.frame;
+      }
+    }
+  }
 }
 
 // Driven straight into the nearest wall with the thrust held, then the
@@ -314,6 +460,49 @@ TEST(LevelClocks, TunnelOnEasyTakesTheNextSectionsTimePickupsOnTheClock) {
     EXPECT_LT(taken, first_out) << p.what << " time pickup came after the clock ran out";
   }
   EXPECT_TRUE(log.clock_outs.empty()) << "the clock ran out at frame " << first_out;
+}
+
+// A newcomer's drive down Tunnel's first hall, with no press tuned to a
+// frame: the game's course drive holds the thrust from the start, a turn
+// key while the vehicle's heading differs from the course's next segment
+// by more than 30 degrees (the course read from the level's data, the
+// vehicle's place from its pose), and the nose-up key while the nose points
+// more than 10 degrees down. It comes down the hall, through its bends and
+// over the drop to the second section's first time pickup, at the drop's
+// foot (56540, 162, -93053), before the clock runs out: past the pickup's
+// line across the hall, well above the pit's floor (-3126).
+void CourseDriveReachesTheFirstTimePickup(Difficulty difficulty) {
+  krv_test::ScratchDir dir;
+  // A world of its own, as the steered run's: the run saves the options.
+  const std::string world = MakeWorld(dir.File("tree"));
+  ASSERT_FALSE(world.empty());
+  const Level &tunnel = kLevels[2];
+  ASSERT_STREQ(tunnel.name, "tunnel");
+  const int end = kPlay + 40 * kSecond;
+  std::string said;
+  const PlayLog log = Play(MenuScript(tunnel, difficulty), end, dir.File("out"), &said, world, "KROVANE_COURSE_DRIVE=1");
+  ASSERT_FALSE(log.poses.empty()) << said;
+  int reached = 0;
+  for (const Pose &p : log.poses)
+    if (p.z < -93053 && std::fabs(p.x - 57268) < 3600 && p.y > -2000) {
+      reached = p.frame;
+      break;
+    }
+  const Pose last = log.poses.back();
+  ASSERT_GT(reached, 0) << "the drive did not come to the time pickup at the drop's foot; it ended at (" << last.x
+                        << ", " << last.y << ", " << last.z << ") heading " << last.yaw;
+  const int first_out = log.clock_outs.empty() ? end + 1 : log.clock_outs.front();
+  EXPECT_LT(reached, first_out) << "it came there after the clock ran out";
+  // The hall holds it up nowhere for long: it comes there within 30 s.
+  EXPECT_LT(reached, kPlay + 30 * kSecond) << "the drive took " << double(reached - kPlay) / kSecond << " s";
+}
+
+TEST(LevelClocks, TunnelOnEasyACourseDriveReachesTheSecondSectionsFirstTimePickup) {
+  CourseDriveReachesTheFirstTimePickup(kEasy);
+}
+
+TEST(LevelClocks, TunnelOnMediumACourseDriveReachesTheSecondSectionsFirstTimePickup) {
+  CourseDriveReachesTheFirstTimePickup(kMedium);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelStarts, ::testing::ValuesIn(kLevels),

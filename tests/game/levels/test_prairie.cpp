@@ -1313,7 +1313,8 @@ TEST_F(PrairieWorld, PassagesSwitchTheWorldAndSendHelicopters) {
     EXPECT_FLOAT_EQ(end, LevelTable[0].Fog[c.surface ? 0 : 2].Range);
     EXPECT_EQ(VoicesPlaying("THUNDER"), thunder + 1);
   }
-  // The helicopters sent out hunt the player: one waypoint each.
+  // The helicopters sent out make their runs at the player (they never
+  // hold a point by him): one waypoint each.
   int hunters = 0;
   for (RX_OBI *o = nullptr; RX_obi_inq_first(&o), o;) {
     for (; o; RX_obi_inq_next(o, &o)) {
@@ -1322,7 +1323,8 @@ TEST_F(PrairieWorld, PassagesSwitchTheWorldAndSendHelicopters) {
       if (std::string(name).rfind("HELICO", 0) != 0) continue;
       const HeliBlock *h = HeliBlockOf(UnitRecordOf(o));
       ASSERT_NE(h, nullptr);
-      if (h->Air.WaypointCount == 1 && (h->Air.Waypoints[0].Flags & WP_HUNT)) hunters++;
+      const uint32_t flags = h->Air.WaypointCount == 1 ? h->Air.Waypoints[0].Flags : 0;
+      if ((flags & WP_ATTACK_SCATTER) && !(flags & WP_HUNT)) hunters++;
     }
     break;
   }

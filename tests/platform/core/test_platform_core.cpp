@@ -303,3 +303,21 @@ TEST(PlatPlayLog, EachEventIsALineWithTheFrameBeingMade) {
   EXPECT_EQ(krv_test::ReadFile(path), "frame 1: hit F22 1800\nframe 3: kill - 1\nframe 3: kill - 2\n"
             "frame 3: pose - 30982 -676 1109 0.0 90.0 -45.0\n");
 }
+
+// A respawn's lines name a thing and its place in whole units; an empty
+// name is "-", and a line without an event or a point is not written.
+TEST(PlatPlayLog, APointLineNamesTheThingAndItsPlace) {
+  krv_test::ScratchDir dir;
+  const std::string path = dir.File("play.log");
+  ASSERT_EQ(PLAT_env_set("KROVANE_PLAY_LOG", path.c_str()), 0);
+  PLAT_play_log_reset();
+  PLAT_frame_reset();
+  const float at[3] = {30982.4f, -746.6f, 4411.0f};
+  PLAT_play_log_point("respawn", "", at);
+  PLAT_play_log_point("near", "HELICO07", at);
+  PLAT_play_log_point("", "TANK", at);
+  PLAT_play_log_point("unit", "TANK", nullptr);
+  PLAT_play_log_reset();
+  PLAT_env_set("KROVANE_PLAY_LOG", nullptr);
+  EXPECT_EQ(krv_test::ReadFile(path), "frame 1: respawn - 30982 -747 4411\nframe 1: near HELICO07 30982 -747 4411\n");
+}
