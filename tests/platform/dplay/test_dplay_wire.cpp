@@ -61,7 +61,7 @@ Bytes info(uint32_t max, uint32_t cur, const char *name) {
 }  // namespace
 
 TEST(DplayWire, WellFormedDatagramsParseAndWriteBackByteForByte) {
-  Bytes add_reply = cat(header(DPW_ADD_REPLY), Bytes{0, 0, 0, 0});
+  Bytes add_reply = cat(cat(header(DPW_ADD_REPLY), filled(DPW_KEY, 0x6C)), Bytes{0, 0, 0, 0});
   add_reply = cat(add_reply, filled(DPW_NONCE, 0x4E));
   put32(add_reply, 0x10000012);
   add_reply.push_back(2);
@@ -70,16 +70,18 @@ TEST(DplayWire, WellFormedDatagramsParseAndWriteBackByteForByte) {
                       filled(DPW_KEY, 0x6B));
   add_req.push_back(4);
   for (char c : std::string("BERT")) add_req.push_back(uint8_t(c));
+  add_req.resize(DPW_ADD_REQ_SIZE, 0);  // as large as the largest answer
   Bytes join_reply = cat(cat(header(DPW_JOIN_REPLY), filled(DPW_NONCE, 0x4E)), filled(DPW_COOKIE, 0xC0));
   put32(join_reply, 0);
-  join_reply = cat(cat(join_reply, filled(DPW_KEY, 0x6B)), info(8, 3, "My Game"));
+  join_reply = cat(join_reply, info(8, 3, "My Game"));
+  Bytes cookie_reply = cat(cat(header(DPW_COOKIE_REPLY), filled(DPW_NONCE, 0x4E)), filled(DPW_COOKIE, 0xC1));
   Bytes enum_req = cat(cat(header(DPW_ENUM_REQ), filled(DPW_NONCE, 0x4E)), Bytes(DPW_PAD, 0));
   Bytes join_req = cat(cat(cat(header(DPW_JOIN_REQ), filled(DPW_NONCE, 0x4E)), filled(DPW_COOKIE, 0xC0)),
                        Bytes(DPW_PAD, 0));
   Bytes enum_reply = cat(cat(cat(header(DPW_ENUM_REPLY), filled(DPW_NONCE, 0x4E)), filled(DPW_COOKIE, 0xC0)),
                          info(8, 1, "My Game"));
   const Bytes cases[] = {
-      enum_req, header(DPW_PING), header(DPW_LEAVE), join_req, enum_reply, join_reply, add_req, add_reply,
+      enum_req, header(DPW_PING), header(DPW_LEAVE), join_req, enum_reply, join_reply, add_req, add_reply, cookie_reply,
       cat(header(DPW_ADD), entry(0x10000013, "CARL")), cat(header(DPW_DATA), Bytes{9, 0, 0, 0, 1, 7, 0, 0}),
       cat(header(DPW_DATA), Bytes{9, 0, 0, 0})};
   for (const Bytes &b : cases) {
@@ -99,6 +101,7 @@ TEST(DplayWire, WellFormedDatagramsParseAndWriteBackByteForByte) {
   EXPECT_EQ(d.entries[1].port, 0xBA39);
   EXPECT_EQ(d.entries[0].is_host, 1);
   EXPECT_EQ(d.entries[1].key[31], uint8_t(0x12 + 31));
+  EXPECT_EQ(d.key[0], 0x6C);  // the host's key for this join
   ASSERT_EQ(DPW_parse(add_req.data(), add_req.size(), &d), 0);
   EXPECT_EQ(d.key[0], 0x6B);
   EXPECT_EQ(d.cookie[15], 0xC0);
@@ -125,7 +128,15 @@ TEST(DplayWire, HostileDatagramsAreRefused) {
   Bytes name_too_long = add_req;
   name_too_long.push_back(32);
   name_too_long.insert(name_too_long.end(), 32, 'X');
-  const Bytes add_reply = cat(header(DPW_ADD_REPLY), Bytes(4 + DPW_NONCE, 0));
+  for (Bytes *b : {&name_past_end, &name_with_nul, &name_too_long}) b->resize(DPW_ADD_REQ_SIZE, 0);
+  Bytes add_req_ok = add_req;
+  add_req_ok.push_back(1);
+  add_req_ok.push_back('A');
+  add_req_ok.resize(DPW_ADD_REQ_SIZE, 0);
+  Bytes add_req_unpadded = Bytes(add_req_ok.begin(), add_req_ok.end() - 1);
+  Bytes add_req_pad_set = add_req_ok;
+  add_req_pad_set.back() = 1;
+  const Bytes add_reply = cat(header(DPW_ADD_REPLY), Bytes(DPW_KEY + 4 + DPW_NONCE, 0));
   Bytes nine_entries = add_reply;
   put32(nine_entries, 5);
   nine_entries.push_back(9);
@@ -164,12 +175,17 @@ TEST(DplayWire, HostileDatagramsAreRefused) {
       {"over the largest message", cat(header(DPW_DATA), Bytes(4 + DPW_MAX_DATA + 1, 0))},
       {"a request short of its padding", Bytes(enum_req.begin(), enum_req.end() - 1)},
       {"a request whose padding is not zero", enum_pad_set},
+      {"a join request short of its answer's size", add_req_unpadded},
+      {"a join request whose padding is not zero", add_req_pad_set},
+      {"a fresh cookie cut short", cat(header(DPW_COOKIE_REPLY), Bytes(DPW_NONCE + DPW_COOKIE - 1, 0))},
       {"data without its message number", cat(header(DPW_DATA), Bytes{1, 2, 3})},
   };
   for (const auto &c : cases) {
     DPW_Datagram d;
     EXPECT_EQ(DPW_parse(c.bytes.data(), c.bytes.size(), &d), -1) << c.what;
   }
+  DPW_Datagram d;
+  EXPECT_EQ(DPW_parse(add_req_ok.data(), add_req_ok.size(), &d), 0);
 }
 
 namespace {
