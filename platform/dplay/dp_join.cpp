@@ -98,7 +98,8 @@ void count_join(DP_Session *s, uint32_t address) {
 bool key_known(const DP_Session *s, const uint8_t key[DPW_KEY]) {
   if (s->ledger.seen(key) || sodium_memcmp(key, s->public_key, DPW_KEY) == 0) return true;
   for (const DP_Player &p : s->players)
-    if (sodium_memcmp(p.entry.key, key, DPW_KEY) == 0 || sodium_memcmp(p.join_key, key, DPW_KEY) == 0)
+    if (sodium_memcmp(p.entry.key, key, DPW_KEY) == 0 ||
+        (!sodium_is_zero(p.join_key, DPW_KEY) && sodium_memcmp(p.join_key, key, DPW_KEY) == 0))
       return true;
   return false;
 }
@@ -163,11 +164,12 @@ void DPJ_on_add_request(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint
     // A player who has joined does not ask again; a pending joiner asking
     // again with its key gets the same answer; with a new key it starts
     // afresh.
+    bool same = sodium_memcmp(again->entry.key, d.key, DPW_KEY) == 0;
     if (again->confirmed) {
-      DP_drop(s, src, DP_DROP_UNASKED);
+      if (!same) DP_drop(s, src, DP_DROP_UNASKED);  // the same: a repeat that crossed our answer
       return;
     }
-    if (sodium_memcmp(again->entry.key, d.key, DPW_KEY) == 0) {
+    if (same) {
       send_add_reply(s, *again, d.nonce);
       return;
     }
