@@ -29,6 +29,7 @@ import os
 import socket
 import struct
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -78,10 +79,12 @@ class Hostile(Peer):
         self.seen = {}  # (sender, record type) -> count
         self.raw = self.sniff = None
         self.heard = []  # (source port, destination port, datagram) read off the wire
+        self.spoilt = set()  # the answers sent with a spoilt cookie
         if os.geteuid() == 0:
             self.raw = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_RAW)
             # Every UDP datagram this machine receives, whoever it is for.
             self.sniff = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_UDP)
+            self.sniff.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
             self.sniff.setblocking(False)
 
     def listen(self, ports):
@@ -180,6 +183,28 @@ def squat(first, last, session, host_port, seconds=0.3):
 # The join: keys, cookies, answers, the password, the rate.
 # ---------------------------------------------------------------------------
 
+class KeptAlive:
+    """While the join cases run (other sockets waiting on the host), this
+    player keeps pinging and sending its pose, so that it stays in."""
+
+    def __init__(self, h):
+        self.h, self.stop = h, threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def run(self):
+        while not self.stop.wait(0.3):
+            self.h.ping_all()
+            self.h.send_all(DATA, position(FAR))
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop.set()
+        self.thread.join()
+
+
 def join_spoil_answers(h, host_port):
     """S2: every answer the host sends another port before the join (its
     session, its join answer, a fresh cookie), sent again from the host's
@@ -201,12 +226,22 @@ def join_spoil_answers(h, host_port):
             continue
         if body[:4] != b"KDP2" or body[4] not in (ENUM_REPLY, JOIN_REPLY, COOKIE_REPLY) or len(body) < HEADER + 32:
             continue
+        if bytes(body) in h.spoilt:
+            continue  # one of ours, heard back
         body[HEADER + 16 + 9] ^= 0x5A  # the cookie's hash, its period kept
+        h.spoilt.add(bytes(body))
         h.forge(host_port, dport, bytes(body))
         sent += 1
 
 
 def join_same_key(h, alice, bob):
+    if os.environ.get("KROVANE_HOSTILE_SKIP_JOINS"):
+        return
+    with KeptAlive(h):
+        _join_same_key(h, alice, bob)
+
+
+def _join_same_key(h, alice, bob):
     """S1: two joins from ports of their own with the other player's public
     key (read from the roster the host sent): each is answered under a key
     the host made for it, so the two answers' keys differ and neither, nor
@@ -257,6 +292,13 @@ def join_same_key(h, alice, bob):
 
 
 def join_rate(h):
+    if os.environ.get("KROVANE_HOSTILE_SKIP_JOINS"):
+        return
+    with KeptAlive(h):
+        _join_rate(h)
+
+
+def _join_rate(h):
     """S3: five joins at once from five ports of this address: at most two
     a second are answered, the rest wait (their requests dropped as busy)
     and are answered once they ask again later."""
@@ -288,13 +330,20 @@ def join_rate(h):
             data, src = q.recv_raw()
             if data and data[4] == ADD_REPLY:
                 later.add(i)
-        h.ping_all()
     for q in peers:
         q.s.close()
-    say("item S3: five joins at once: %d answered at once, %d after waiting" % (len(first), len(later)))
+    say("item S3: five joins at once: %d answered in the first half second, %d in all"
+        % (len(first), len(first | later)))
 
 
 def join_password(h, alice):
+    if os.environ.get("KROVANE_HOSTILE_SKIP_JOINS"):
+        return
+    with KeptAlive(h):
+        _join_password(h, alice)
+
+
+def _join_password(h, alice):
     """P1 and P2, in a session with a password: a joiner without it and one
     with another get INVALIDPASSWORD; a joiner with it, answered first by
     one in the middle (from the host's port, under her own key, without
@@ -358,6 +407,7 @@ def main():
             return 1
     posing = framed(as_host(h.last_block, h.me))
     say("posing as host to newcomers")
+    join_spoil_answers(h, -1)  # what the wire carried so far: not the newcomer's
     if os.environ.get("KROVANE_HOSTILE_POSING"):
         open(os.environ["KROVANE_HOSTILE_POSING"], "w").close()
     sent_posing = 0
