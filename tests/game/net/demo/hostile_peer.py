@@ -209,7 +209,7 @@ def join_spoil_answers(h, host_port):
     """S2: every answer the host sends another port before the join (its
     session, its join answer, a fresh cookie), sent again from the host's
     port right after it with the cookie spoilt. Returns how many."""
-    if not h.sniff:
+    if not h.sniff or os.environ.get("KROVANE_HOSTILE_SKIP_JOINS"):
         return 0
     sent = 0
     while True:
