@@ -177,7 +177,10 @@ void NetReportView() {
   for (int i = 0; i <= NET_MAX_PLAYER; i++)
     for (int k = 0; k < NET_REFUSE_KINDS; k++)
       if (NetRefused[i][k]) std::printf(" %d:%s:%u", i, NetRefusalName(k), unsigned(NetRefused[i][k]));
-  std::printf("\n");
+  // The connection's own refusals of joins and answers (from outside the game).
+  char joins[256];
+  DPLAY_refusal_report(gpDirectPlay3A, joins, sizeof joins);
+  std::printf("%s\n", joins);
   std::vector<char> drops(DPLAY_DROP_REPORT_MAX);  // the whole line, however many ports
   uint64_t dropped = DPLAY_drop_report(gpDirectPlay3A, drops.data(), drops.size());
   std::printf("Krovane: net dropped: %llu%s%s\n", static_cast<unsigned long long>(dropped),

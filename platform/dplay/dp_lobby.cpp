@@ -1,5 +1,6 @@
-// The lobby: KROVANE_LOBBY="create|join,SESSION,PLAYER" starts the game
-// straight into a session; without it the game was not lobbied.
+// The lobby: KROVANE_LOBBY="create|join,SESSION,PLAYER[,PASSWORD]" starts
+// the game straight into a session (with the session's password, when
+// given); without it the game was not lobbied.
 
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@ struct LobbySettings {
   bool create;
   char session[DPW_SESSION_NAME];
   char player[DPW_PLAYER_NAME];
+  char password[64];
 };
 
 // 1 lobbied (out filled), 0 not lobbied, -1 a malformed value.
@@ -33,7 +35,15 @@ int read_lobby(LobbySettings *out) {
   const char *c1 = strchr(env, ',');
   const char *c2 = c1 ? strchr(c1 + 1, ',') : nullptr;
   if (!c1 || !c2) return -1;
-  size_t mode = size_t(c1 - env), sess = size_t(c2 - c1 - 1), player = strlen(c2 + 1);
+  const char *c3 = strchr(c2 + 1, ',');
+  size_t mode = size_t(c1 - env), sess = size_t(c2 - c1 - 1);
+  size_t player = c3 ? size_t(c3 - c2 - 1) : strlen(c2 + 1);
+  out->password[0] = 0;
+  if (c3) {
+    size_t pass = strlen(c3 + 1);
+    if (pass == 0 || pass >= sizeof out->password) return -1;
+    memcpy(out->password, c3 + 1, pass + 1);
+  }
   if (mode == 6 && strncmp(env, "create", 6) == 0) out->create = true;
   else if (mode == 4 && strncmp(env, "join", 4) == 0) out->create = false;
   else return -1;
@@ -41,7 +51,8 @@ int read_lobby(LobbySettings *out) {
     return -1;
   memcpy(out->session, c1 + 1, sess);
   out->session[sess] = 0;
-  memcpy(out->player, c2 + 1, player + 1);
+  memcpy(out->player, c2 + 1, player);
+  out->player[player] = 0;
   return 1;
 }
 
@@ -101,8 +112,9 @@ HRESULT IDirectPlayLobbyA::GetConnectionSettings(DWORD, void *data, DWORD *size)
   if (got == 0) return DP_logged("GetConnectionSettings", DPERR_NOTLOBBIED);
   if (got < 0) return DP_logged("GetConnectionSettings", DPERR_INVALIDPARAMS);
   size_t sess_len = strlen(ls.session) + 1, player_len = strlen(ls.player) + 1;
+  size_t pass_len = ls.password[0] ? strlen(ls.password) + 1 : 0;
   size_t need = sizeof(DPLCONNECTION) + sizeof(DPSESSIONDESC2) + sizeof(DPNAME) + sess_len +
-                player_len;
+                player_len + pass_len;
   if (!data || *size < need) {
     *size = DWORD(need);
     return DP_logged("GetConnectionSettings", DPERR_BUFFERTOOSMALL);
@@ -116,6 +128,10 @@ HRESULT IDirectPlayLobbyA::GetConnectionSettings(DWORD, void *data, DWORD *size)
   char *player = sess + sess_len;
   memcpy(sess, ls.session, sess_len);
   memcpy(player, ls.player, player_len);
+  if (pass_len) {
+    desc->lpszPasswordA = player + player_len;
+    memcpy(desc->lpszPasswordA, ls.password, pass_len);
+  }
   conn->dwSize = sizeof *conn;
   conn->dwFlags = ls.create ? DPLCONNECTION_CREATESESSION : DPLCONNECTION_JOINSESSION;
   conn->lpSessionDesc = desc;
@@ -165,6 +181,7 @@ HRESULT IDirectPlayLobbyA::Connect(DWORD, IDirectPlay2A **out, void *outer) {
   DPSESSIONDESC2 desc{};
   desc.dwSize = sizeof desc;
   desc.guidApplication = impl->application;
+  if (ls.password[0]) desc.lpszPasswordA = ls.password;
   if (hr == DP_OK && ls.create) {
     desc.dwFlags = DPSESSION_KEEPALIVE | DPSESSION_MIGRATEHOST;
     desc.dwMaxPlayers = impl->max_players;

@@ -1,6 +1,8 @@
 // The DirectPlay object: a UDP socket on 127.0.0.1 in the session port
 // range, the session's roster and receive queue, and an I/O thread that
-// reads datagrams, answers the host's requests and runs the keep-alive.
+// reads datagrams, hands each to the handler of its kind and runs the
+// keep-alive. The seal is in dp_seal.cpp, the join handshake in
+// dp_join.cpp.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,8 +32,9 @@ const IID IID_IDirectPlayLobbyA = {0x4B52A002, 0x5D6E, 0x4F21, {0x8A, 0x10, 'K',
 const GUID DPSPGUID_KROVANE_UDP = {0x4B52A003, 0x5D6E, 0x4F21, {0x8A, 0x10, 'K', 'R', 'V', 'U', 'D', 'P'}};
 
 std::atomic<uint64_t> dp_dropped{0};
-const char *const DP_drop_names[DP_DROP_KINDS] = {"malformed", "foreign", "stranger", "seal",
-                                                  "sequence", "unasked", "cookie", "queue"};
+const char *const DP_drop_names[DP_DROP_KINDS] = {"malformed", "foreign", "stranger", "seal", "sequence",
+                                                  "unasked",   "cookie",  "queue",    "busy"};
+const char *const DP_refuse_names[DP_REFUSE_KINDS] = {"same-key", "two-hosts", "spoilt-cookie"};
 const uint8_t DP_connection_data[16] = {'K', 'R', 'V', '-', 'U', 'D', 'P', '-', '1', '2', '7', '.', '0', '.', '0', '1'};
 
 namespace {
@@ -41,23 +44,16 @@ constexpr int kMissedRoundsLimit = 5;
 // Bounds of one object's receive queue.
 constexpr size_t kQueueMessages = 4096;
 constexpr size_t kQueueBytes = 16u << 20;
-constexpr uint32_t kReplyWaitMs = 3000;
 // A joiner that has not confirmed within this many rounds loses its slot.
 constexpr int kJoinRounds = 3;
-// A cookie holds for this long and at most as long again (real time, so
-// that it does not depend on how the game's clock runs).
-constexpr double kCookieSeconds = 60.0;
 // Replies to our enumeration count this long after it was sent.
 constexpr double kEnumReplySeconds = 5.0;
 constexpr size_t kDropPorts = 64;
+// Senders whose refusals are said (each kind once); past them, counted.
+constexpr size_t kRefusalsSaid = 32;
 // The longest drop report: every port's entry with every kind's count.
 static_assert((kDropPorts + 1) * (sizeof "port 65535, " + DP_DROP_KINDS * (sizeof " malformed:" + 10)) <
               DPLAY_DROP_REPORT_MAX);
-
-double real_seconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Ids and nonces: never 0, from the system's secure generator, so that
 // nothing seen on the wire tells the next.
@@ -81,86 +77,9 @@ void log_key(const uint8_t key[DPW_KEY]) {
   }
 }
 
-// A pair's keys with a player whose public key we know.
-bool pair_with(DP_Session *s, DP_Player *p) {
-  if (!DPW_pair_keys(s->public_key, s->secret_key, p->entry.key, p->rx, p->tx)) return false;
-  log_key(p->tx);
-  return true;
-}
-
-// The host's cookie for an asker's port in a period of time: a keyed hash
-// only the host can make, so that a request that gives it back comes from
-// someone who hears what is sent to that port.
-void cookie_for(const DP_Session *s, uint16_t port, uint64_t period, uint8_t out[DPW_COOKIE]) {
-  uint8_t what[2 + 8 + 16];
-  what[0] = uint8_t(port);
-  what[1] = uint8_t(port >> 8);
-  for (int i = 0; i < 8; i++) what[2 + i] = uint8_t(period >> (8 * i));
-  memcpy(what + 10, &s->instance, 16);
-  crypto_generichash(out, DPW_COOKIE, what, sizeof what, s->cookie_secret, sizeof s->cookie_secret);
-}
-
-// Counts a dropped datagram by its port and kind; the first of a session
-// is said once through the debug output, never one line per datagram.
-void drop(DP_Session *s, uint16_t port, DP_DropKind kind) {
-  dp_dropped++;
-  auto it = std::find_if(s->drops.begin(), s->drops.end(),
-                         [port](const auto &d) { return d.first == port; });
-  if (it == s->drops.end()) {
-    uint16_t key = s->drops.size() < kDropPorts ? port : 0;
-    it = std::find_if(s->drops.begin(), s->drops.end(),
-                      [key](const auto &d) { return d.first == key; });
-    if (it == s->drops.end()) {
-      s->drops.push_back({key, {}});
-      it = s->drops.end() - 1;
-    }
-  }
-  it->second[kind]++;
-  if (!s->drop_reported && kind != DP_DROP_QUEUE && s->open) {
-    s->drop_reported = true;
-    char line[160];
-    snprintf(line, sizeof line,
-             "dplay: refusing datagrams that fail the session's checks (first from port %u: %s); "
-             "counted per port from now on\n",
-             unsigned(port), DP_drop_names[kind]);
-    OutputDebugStringA(line);
-  }
-}
-
-uint64_t cookie_period() { return uint64_t(real_seconds() / kCookieSeconds); }
-
-void new_cookie(const DP_Session *s, uint16_t port, uint8_t out[DPW_COOKIE]) {
-  cookie_for(s, port, cookie_period(), out);
-}
-
-// Whether a cookie is the host's for port, of this period or the last.
-bool cookie_good(const DP_Session *s, uint16_t port, const uint8_t cookie[DPW_COOKIE]) {
-  uint64_t now = cookie_period();
-  for (uint64_t period : {now, now - 1}) {
-    uint8_t want[DPW_COOKIE];
-    cookie_for(s, port, period, want);
-    if (sodium_memcmp(want, cookie, DPW_COOKIE) == 0) return true;
-  }
-  return false;
-}
-
 std::mutex hooks_mu;
 std::vector<std::string> call_log;
 std::map<std::string, std::pair<HRESULT, int>> failures;
-
-// Waits (lock held) until done() holds, or timeout_ms have passed on the
-// clock service or in real time, whichever comes first. Called on the
-// caller's thread only, never on the I/O thread.
-template <class F>
-bool wait_for(DP_Session *s, std::unique_lock<std::mutex> &lock, uint32_t timeout_ms, F done) {
-  double deadline = PLAT_clock_seconds() + timeout_ms / 1000.0;
-  for (uint32_t i = 0;; i++) {
-    if (done()) return true;
-    if (PLAT_clock_seconds() >= deadline || i >= timeout_ms) return false;
-    s->cv.wait_for(lock, std::chrono::milliseconds(1));
-    PLAT_clock_yield();  // a fake clock moves by its auto-step
-  }
-}
 
 void send_bytes(DP_Session *s, uint16_t port, const uint8_t *bytes, size_t n) {
   if (!n || s->fd < 0) return;
@@ -171,40 +90,9 @@ void send_bytes(DP_Session *s, uint16_t port, const uint8_t *bytes, size_t n) {
   sendto(s->fd, bytes, n, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
 }
 
-// A datagram of a kind that is not sealed (the questions and answers
-// before the join).
-void send_to(DP_Session *s, uint16_t port, const DPW_Datagram &d) {
-  static thread_local std::vector<uint8_t> buf(DPW_MAX_DATAGRAM);
-  send_bytes(s, port, buf.data(), DPW_write(d, buf.data(), buf.size()));
-}
-
-// A datagram to a player, sealed under our direction of the pair's key
-// with our next sequence number for it.
-void send_sealed(DP_Session *s, DP_Player &to, DPW_Datagram d) {
-  static thread_local std::vector<uint8_t> buf(DPW_MAX_DATAGRAM + DPW_TAG);
-  d.seq = ++to.sent;
-  size_t n = DPW_write(d, buf.data(), buf.size());
-  if (n) n = DPW_seal(buf.data(), n, buf.size(), to.tx);
-  send_bytes(s, to.entry.port, buf.data(), n);
-}
-
-DPW_Datagram header(DP_Session *s, uint8_t kind) {
-  DPW_Datagram d{};
-  d.kind = kind;
-  d.guid = s->instance;
-  d.from = s->local_id;
-  return d;
-}
-
-DP_Player *find_player(DP_Session *s, DPID id) {
-  for (DP_Player &p : s->players)
-    if (p.entry.id == id) return &p;
-  return nullptr;
-}
-
 void queue_message(DP_Session *s, DPID from, const void *bytes, size_t size) {
   if (s->queue.size() >= kQueueMessages || s->queue_bytes + size > kQueueBytes) {
-    drop(s, 0, DP_DROP_QUEUE);
+    DP_drop(s, 0, DP_DROP_QUEUE);
     return;
   }
   DP_Message m;
@@ -258,45 +146,8 @@ void remove_player(DP_Session *s, DPID id) {
   }
 }
 
-void fill_info(DP_Session *s, DPW_Datagram *d) {
-  d->info = s->info;
-  d->info.current_players = DWORD(
-      std::count_if(s->players.begin(), s->players.end(), [](const DP_Player &p) { return p.confirmed; }));
-}
-
 // Sends a datagram of a kind without payload to a player.
-void send_bare(DP_Session *s, DP_Player &to, uint8_t kind) { send_sealed(s, to, header(s, kind)); }
-
-// The next free id: never 0 (the system's), never one in use.
-DPID next_id(DP_Session *s) {
-  DPID id = 0;
-  for (DP_Player &p : s->players) id = std::max(id, p.entry.id);
-  for (id++;; id++)
-    if (id != DPID_SYSMSG && !find_player(s, id)) return id;
-}
-
-std::vector<DP_Player>::iterator oldest_pending(DP_Session *s) {
-  auto best = s->players.end();
-  for (auto it = s->players.begin(); it != s->players.end(); ++it)
-    if (!it->local && !it->confirmed && (best == s->players.end() || it->entry.order < best->entry.order))
-      best = it;
-  return best;
-}
-
-// The host's answer to a joiner, sealed for it: its id and the roster with
-// each player's public key, from which it agrees a key with each.
-void send_add_reply(DP_Session *s, DP_Player &p, const uint8_t nonce[DPW_NONCE]) {
-  DPW_Datagram r = header(s, DPW_ADD_REPLY);
-  memcpy(r.nonce, nonce, DPW_NONCE);
-  r.new_id = p.entry.id;
-  p.told.clear();
-  for (const DP_Player &o : s->players) {
-    if (!o.confirmed && o.entry.id != p.entry.id) continue;
-    r.entries[r.entry_count++] = o.entry;
-    p.told.push_back(o.entry.id);
-  }
-  send_sealed(s, p, r);
-}
+void send_bare(DP_Session *s, DP_Player &to, uint8_t kind) { DP_send_sealed(s, to, DP_header(s, kind)); }
 
 // Host: a pending joiner's first sealed datagram. Everyone hears of it now
 // (with its public key), it hears of those who came while it was pending,
@@ -311,17 +162,17 @@ void confirm(DP_Session *s, DP_Player *p) {
   for (DP_Player &o : s->players) {
     if (o.local || !o.confirmed || o.entry.id == id) continue;
     if (std::find(told.begin(), told.end(), o.entry.id) == told.end()) newcomers.push_back(o.entry);
-    DPW_Datagram add = header(s, DPW_ADD);
+    DPW_Datagram add = DP_header(s, DPW_ADD);
     add.entry_count = 1;
     add.entries[0] = joiner;
-    send_sealed(s, o, add);
+    DP_send_sealed(s, o, add);
   }
-  p = find_player(s, id);
+  p = DP_find_player(s, id);
   for (const DPW_Entry &e : newcomers) {
-    DPW_Datagram add = header(s, DPW_ADD);
+    DPW_Datagram add = DP_header(s, DPW_ADD);
     add.entry_count = 1;
     add.entries[0] = e;
-    send_sealed(s, *p, add);
+    DP_send_sealed(s, *p, add);
   }
   p->told.clear();
   queue_create(s, p->entry);
@@ -332,266 +183,137 @@ void confirm(DP_Session *s, DP_Player *p) {
 // roster's player with that id at that port.
 DP_Player *sealed_sender(DP_Session *s, DPID from, uint16_t src) {
   if (!s->open) return nullptr;
-  DP_Player *p = find_player(s, from);
+  DP_Player *p = DP_find_player(s, from);
   if (!p || p->local || p->entry.port != src) return nullptr;
   return p;
 }
 
-// One datagram from port src, lock held.
-void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
+// ---------------------------------------------------------------------------
+// What a player of the session sends, opened: false when the kind is not
+// one it may send now.
+// ---------------------------------------------------------------------------
+
+bool on_add(DP_Session *s, const DPW_Datagram &d, DP_Player *sender) {
+  const DPW_Entry &e = d.entries[0];
+  if (!sender->entry.is_host || DP_find_player(s, e.id) || s->players.size() >= NET_DPLAY_MAX_PLAYERS ||
+      e.is_host != 0)
+    return false;
+  sender->missed_rounds = 0;  // before the push_back moves the roster
+  if (s->ledger.seen(e.key)) {
+    // A key paired before: pairing again would seal under its keys anew.
+    DP_refuse(s, sender->entry.port, e.name, DP_REFUSE_SAME_KEY);
+    return true;
+  }
+  DP_Player p{};
+  p.entry = e;
+  if (!DP_pair_with(s, &p) || !s->ledger.add(e.key)) return false;
+  s->players.push_back(p);
+  s->next_order = std::max(s->next_order, p.entry.order + 1);
+  queue_create(s, p.entry);
+  return true;
+}
+
+bool on_data(DP_Session *s, const DPW_Datagram &d, DP_Player *sender) {
+  if (!s->local_id) return false;
+  sender->missed_rounds = 0;
+  queue_message(s, sender->entry.id, d.data, d.data_size);
+  return true;
+}
+
+bool on_ping(DP_Session *s, const DPW_Datagram &, DP_Player *sender) {
+  sender->missed_rounds = 0;
+  if (sender->entry.is_host) DPJ_on_host_ping(s);
+  return true;
+}
+
+bool on_leave(DP_Session *s, const DPW_Datagram &, DP_Player *sender) {
+  remove_player(s, sender->entry.id);
+  return true;
+}
+
+// Each kind's handler: a request or answer before the join (unsealed), or
+// what a player sends (sealed, opened under the pair's key first). The
+// host's answer to our join comes sealed under keys that come with it.
+using RequestHandler = void (*)(DP_Session *, const DPW_Datagram &, uint16_t, uint32_t);
+using PlayerHandler = bool (*)(DP_Session *, const DPW_Datagram &, DP_Player *);
+struct KindHandler {
+  RequestHandler request;
+  PlayerHandler player;
+};
+constexpr KindHandler kHandlers[DPW_KIND_COUNT] = {
+    {nullptr, nullptr},                // 0: none
+    {DPJ_on_enum_request, nullptr},    // DPW_ENUM_REQ
+    {DPJ_on_enum_reply, nullptr},      // DPW_ENUM_REPLY
+    {DPJ_on_join_request, nullptr},    // DPW_JOIN_REQ
+    {DPJ_on_join_reply, nullptr},      // DPW_JOIN_REPLY
+    {DPJ_on_add_request, nullptr},     // DPW_ADD_REQ
+    {nullptr, nullptr},                // DPW_ADD_REPLY: DPJ_on_add_reply
+    {nullptr, on_add},                 // DPW_ADD
+    {nullptr, on_data},                // DPW_DATA
+    {nullptr, on_ping},                // DPW_PING
+    {nullptr, on_leave},               // DPW_LEAVE
+    {DPJ_on_cookie_reply, nullptr},    // DPW_COOKIE_REPLY
+};
+static_assert(DPW_ADD_REPLY == 6 && DPW_COOKIE_REPLY == 11 && DPW_KIND_COUNT == 12);
+
+// A sealed datagram from a player: opened under the pair's key (a
+// player's id and port are known to anyone who listens, and any machine
+// can forge a port), fresh in the pair's window, then handled.
+void handle_sealed(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src, uint8_t kind, DPID from,
+                   uint64_t seq) {
   static thread_local std::vector<uint8_t> plain(DPW_MAX_DATAGRAM);
+  DP_Player *sender = sealed_sender(s, from, src);
+  if (!sender) {
+    DP_drop(s, src, DP_DROP_STRANGER);
+    return;
+  }
+  size_t n = DPW_open(bytes, size, plain.data(), plain.size(), sender->pair.rx);
+  if (!n) {
+    DP_drop(s, src, DP_DROP_SEAL);
+    return;
+  }
+  if (!sender->pair.window.fresh(seq)) {
+    DP_drop(s, src, DP_DROP_SEQUENCE);
+    return;
+  }
+  DPW_Datagram d;
+  if (DPW_parse(plain.data(), n, &d) != 0 || !DPW_guid_equal(d.guid, s->instance)) {
+    DP_drop(s, src, DP_DROP_MALFORMED);
+    return;
+  }
+  sender->pair.window.mark(seq);
+  if (!sender->confirmed && s->is_host && (kind == DPW_PING || kind == DPW_DATA)) {
+    confirm(s, sender);
+    sender = DP_find_player(s, from);
+  }
+  if (!kHandlers[kind].player || !kHandlers[kind].player(s, d, sender)) DP_drop(s, src, DP_DROP_UNASKED);
+}
+
+// One datagram from port src of address (host order), lock held.
+void handle(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src, uint32_t address) {
   uint8_t kind = 0;
   DPID from = 0;
   uint64_t seq = 0;
   if (DPW_peek(bytes, size, &kind, &from, &seq) != 0) {
-    drop(s, src, DP_DROP_MALFORMED);
+    DP_drop(s, src, DP_DROP_MALFORMED);
     return;
   }
-  DP_DropKind why = DP_DROP_STRANGER;
-  DP_Player *sender = nullptr;
+  if (kind == DPW_ADD_REPLY) {
+    DPJ_on_add_reply(s, bytes, size, src);
+    return;
+  }
   if (DPW_sealed(kind)) {
-    // Opened under the pair's key or dropped: a player's id and port are
-    // known to anyone who listens, and any machine can forge a port.
-    const uint8_t *rx = nullptr;
-    DPW_Window *window = nullptr;
-    DPW_Window join_window;
-    if (kind == DPW_ADD_REPLY && s->add_waiting && !s->add_done && src == s->host_port) {
-      rx = s->host_rx;  // our join's answer: the host's key came with it
-      window = &join_window;
-    } else if ((sender = sealed_sender(s, from, src))) {
-      rx = sender->rx;
-      window = &sender->window;
-    } else {
-      drop(s, src, why);
-      return;
-    }
-    size_t n = DPW_open(bytes, size, plain.data(), plain.size(), rx);
-    if (!n) {
-      drop(s, src, DP_DROP_SEAL);
-      return;
-    }
-    if (!window->fresh(seq)) {
-      drop(s, src, DP_DROP_SEQUENCE);
-      return;
-    }
-    DPW_Datagram d;
-    if (DPW_parse(plain.data(), n, &d) != 0 || !DPW_guid_equal(d.guid, s->instance)) {
-      drop(s, src, DP_DROP_MALFORMED);
-      return;
-    }
-    window->mark(seq);
-    if (kind == DPW_ADD_REPLY && !sender) {
-      if (sodium_memcmp(d.nonce, s->add_nonce, DPW_NONCE) != 0) {
-        drop(s, src, DP_DROP_UNASKED);
-        return;
-      }
-      s->add_done = true;
-      s->add_result = d.result;
-      s->add_id = d.new_id;
-      if (d.result != DP_OK) return;
-      // The roster: the host that answered is the one whose key opened
-      // this, at the port we asked; everyone else's keys come from theirs.
-      s->players.clear();
-      bool host_named = false;
-      for (int i = 0; i < d.entry_count; i++) {
-        DP_Player p{};
-        p.entry = d.entries[i];
-        p.local = p.entry.id == d.new_id;
-        if (p.local) {
-          memcpy(p.entry.key, s->public_key, DPW_KEY);
-        } else if (p.entry.is_host) {
-          if (p.entry.port != src || sodium_memcmp(p.entry.key, s->host_key, DPW_KEY) != 0) continue;
-          memcpy(p.rx, s->host_rx, DPW_KEY);
-          memcpy(p.tx, s->host_tx, DPW_KEY);
-          p.window = join_window;
-          p.sent = 0;
-          host_named = true;
-        } else if (!pair_with(s, &p)) {
-          continue;
-        }
-        s->players.push_back(p);
-        s->next_order = std::max(s->next_order, p.entry.order + 1);
-      }
-      if (!host_named) {
-        s->players.clear();
-        s->add_result = DPERR_CANTCREATEPLAYER;
-      }
-      return;
-    }
-    if (!sender->confirmed && s->is_host && (kind == DPW_PING || kind == DPW_DATA)) {
-      confirm(s, sender);
-      sender = find_player(s, from);
-    }
-    switch (kind) {
-      case DPW_ADD:
-        if (sender->entry.is_host && !find_player(s, d.entries[0].id) &&
-            s->players.size() < NET_DPLAY_MAX_PLAYERS && d.entries[0].is_host == 0) {
-          sender->missed_rounds = 0;  // before the push_back moves the roster
-          DP_Player p{};
-          p.entry = d.entries[0];
-          if (!pair_with(s, &p)) break;
-          s->players.push_back(p);
-          s->next_order = std::max(s->next_order, p.entry.order + 1);
-          queue_create(s, p.entry);
-          return;
-        }
-        break;
-      case DPW_DATA:
-        if (s->local_id) {
-          sender->missed_rounds = 0;
-          queue_message(s, from, d.data, d.data_size);
-          return;
-        }
-        break;
-      case DPW_PING:
-        sender->missed_rounds = 0;
-        if (sender->entry.is_host && s->add_done) s->add_acked = true;
-        return;
-      case DPW_LEAVE:
-        remove_player(s, from);
-        return;
-      default:
-        break;
-    }
-    drop(s, src, DP_DROP_UNASKED);
+    handle_sealed(s, bytes, size, src, kind, from, seq);
     return;
   }
   DPW_Datagram d;
-  if (DPW_parse(bytes, size, &d) != 0) {
-    drop(s, src, DP_DROP_MALFORMED);
+  if (DPW_parse(bytes, size, &d) != 0 || !kHandlers[d.kind].request) {
+    DP_drop(s, src, DP_DROP_MALFORMED);
     return;
   }
-  bool ours = s->open && DPW_guid_equal(d.guid, s->instance);
-  switch (d.kind) {
-    case DPW_ENUM_REQ:
-      // Answered at once and remembered nowhere: the request is as large
-      // as the answer, and the cookie in it is for the asker's port only.
-      if (s->open && s->is_host && DPW_guid_equal(d.guid, s->info.application)) {
-        DPW_Datagram r = header(s, DPW_ENUM_REPLY);
-        memcpy(r.nonce, d.nonce, DPW_NONCE);
-        new_cookie(s, src, r.cookie);
-        fill_info(s, &r);
-        send_to(s, src, r);
-      }
-      return;
-    case DPW_ENUM_REPLY: {
-      // Only while we enumerate, only an answer to our own nonce from a
-      // port we asked, and a session stays at the port that first
-      // answered for it.
-      uint16_t first = 0, last = 0;
-      DP_port_range(&first, &last);
-      if (!s->enum_asked || sodium_memcmp(d.nonce, s->enum_nonce, DPW_NONCE) != 0 ||
-          real_seconds() > s->enum_until || src < first || src > last || src == s->port) {
-        why = DP_DROP_UNASKED;
-        break;
-      }
-      double now = PLAT_clock_seconds();
-      for (DP_FoundSession &f : s->found)
-        if (DPW_guid_equal(f.instance, d.guid)) {
-          if (f.port != src) {
-            why = DP_DROP_UNASKED;
-            goto dropped;
-          }
-          f.info = d.info;
-          memcpy(f.cookie, d.cookie, DPW_COOKIE);
-          f.seen = now;
-          return;
-        }
-      if (s->found.size() < 64) {
-        DP_FoundSession f{d.guid, src, d.info, {}, now};
-        memcpy(f.cookie, d.cookie, DPW_COOKIE);
-        s->found.push_back(f);
-      }
-      return;
-    }
-    case DPW_JOIN_REQ:
-      if (ours && s->is_host) {
-        if (!cookie_good(s, src, d.cookie)) {
-          why = DP_DROP_COOKIE;
-          break;
-        }
-        DPW_Datagram r = header(s, DPW_JOIN_REPLY);
-        memcpy(r.nonce, d.nonce, DPW_NONCE);
-        new_cookie(s, src, r.cookie);
-        memcpy(r.key, s->public_key, DPW_KEY);
-        fill_info(s, &r);
-        r.result = s->players.size() >= s->info.max_players && oldest_pending(s) == s->players.end()
-                       ? DPERR_NONEWPLAYERS
-                       : DP_OK;
-        send_to(s, src, r);
-        return;
-      }
-      break;
-    case DPW_JOIN_REPLY:
-      if (s->join_waiting && !s->join_done && DPW_guid_equal(d.guid, s->instance) &&
-          src == s->host_port && sodium_memcmp(d.nonce, s->join_nonce, DPW_NONCE) == 0) {
-        if (d.result == DP_OK &&
-            !DPW_pair_keys(s->public_key, s->secret_key, d.key, s->host_rx, s->host_tx)) {
-          why = DP_DROP_MALFORMED;
-          break;
-        }
-        log_key(s->host_tx);
-        memcpy(s->host_key, d.key, DPW_KEY);
-        memcpy(s->cookie, d.cookie, DPW_COOKIE);
-        s->join_done = true;
-        s->join_result = d.result;
-        s->info = d.info;
-        return;
-      }
-      why = DP_DROP_UNASKED;
-      break;
-    case DPW_ADD_REQ: {
-      if (!ours || !s->is_host) break;
-      if (!cookie_good(s, src, d.cookie)) {
-        why = DP_DROP_COOKIE;
-        break;
-      }
-      DP_Player *again = nullptr;
-      for (DP_Player &p : s->players)
-        if (!p.local && p.entry.port == src) again = &p;
-      if (again) {
-        // A repeated request while the first answer is on its way: the
-        // same answer. A player who has joined does not ask again.
-        if (again->confirmed || sodium_memcmp(again->entry.key, d.key, DPW_KEY) != 0) break;
-        send_add_reply(s, *again, d.nonce);
-        return;
-      }
-      if (s->players.size() >= s->info.max_players) {
-        // A slot held by a joiner that never confirmed goes to this one.
-        auto pending = oldest_pending(s);
-        if (pending != s->players.end()) s->players.erase(pending);
-      }
-      DP_Player p{};
-      p.entry.port = src;
-      memcpy(p.entry.key, d.key, DPW_KEY);
-      if (!pair_with(s, &p)) {
-        why = DP_DROP_MALFORMED;
-        break;
-      }
-      if (s->players.size() >= s->info.max_players) {
-        DPW_Datagram r = header(s, DPW_ADD_REPLY);
-        memcpy(r.nonce, d.nonce, DPW_NONCE);
-        r.result = DPERR_NONEWPLAYERS;
-        send_sealed(s, p, r);
-        return;
-      }
-      p.entry.id = next_id(s);
-      p.entry.order = s->next_order++;
-      memcpy(p.entry.name, d.name, sizeof p.entry.name);
-      p.confirmed = false;
-      s->players.push_back(p);
-      send_add_reply(s, s->players.back(), d.nonce);
-      return;
-    }
-    default:
-      break;
-  }
-dropped:
-  drop(s, src, why);
+  kHandlers[d.kind].request(s, d, src, address);
 }
 
-// Once a second on the clock service: ping every other player and drop the
-// ones that stayed silent too long.
 void keep_alive(DP_Session *s) {
   double now = PLAT_clock_seconds();
   if (!s->open || now < s->next_round) return;
@@ -621,9 +343,9 @@ void io_main(DP_Session *s) {
       if (n < 0) break;
       std::lock_guard<std::mutex> lock(s->mu);
       if (from.sin_family != AF_INET || from.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
-        drop(s, ntohs(from.sin_port), DP_DROP_FOREIGN);
+        DP_drop(s, ntohs(from.sin_port), DP_DROP_FOREIGN);
       else
-        handle(s, buf.data(), size_t(n), ntohs(from.sin_port));
+        handle(s, buf.data(), size_t(n), ntohs(from.sin_port), ntohl(from.sin_addr.s_addr));
       s->cv.notify_all();
     }
     std::lock_guard<std::mutex> lock(s->mu);
@@ -688,17 +410,161 @@ void leave(DP_Session *s) {
   s->is_host = false;
   s->queue.clear();
   s->queue_bytes = 0;
+  s->join = DPJ_Joiner{};
+  s->join_rates.clear();
+  s->ledger.clear();
+  sodium_memzero(s->secret_key, sizeof s->secret_key);
+  sodium_memzero(s->password_key, sizeof s->password_key);
+  s->has_password = false;
 }
 
 uint32_t new_nonce() { return random_word(); }
 
-// A fresh key pair for a session this object opens.
-void new_key_pair(DP_Session *s) {
+// A fresh key pair and cookie secret for a session this object opens, and
+// the key of its password (the one given, or KROVANE_DPLAY_PASSWORD).
+void new_keys(DP_Session *s, const char *password) {
+  s->ledger.clear();
   crypto_kx_keypair(s->public_key, s->secret_key);
+  s->ledger.add(s->public_key);
   randombytes_buf(s->cookie_secret, sizeof s->cookie_secret);
+  if (!password || !*password) password = PLAT_env_get("KROVANE_DPLAY_PASSWORD");
+  s->has_password = password && *password;
+  if (s->has_password) DPS_password_key(password, s->instance, s->password_key);
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The I/O thread's helpers, shared with the handshake.
+// ---------------------------------------------------------------------------
+
+double DP_real_seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Counts a dropped datagram by its port and kind; the first of a session
+// is said once through the debug output, never one line per datagram.
+void DP_drop(DP_Session *s, uint16_t port, DP_DropKind kind) {
+  dp_dropped++;
+  auto it = std::find_if(s->drops.begin(), s->drops.end(),
+                         [port](const auto &d) { return d.first == port; });
+  if (it == s->drops.end()) {
+    uint16_t key = s->drops.size() < kDropPorts ? port : 0;
+    it = std::find_if(s->drops.begin(), s->drops.end(),
+                      [key](const auto &d) { return d.first == key; });
+    if (it == s->drops.end()) {
+      s->drops.push_back({key, {}});
+      it = s->drops.end() - 1;
+    }
+  }
+  it->second[kind]++;
+  if (!s->drop_reported && kind != DP_DROP_QUEUE && kind != DP_DROP_BUSY && s->open) {
+    s->drop_reported = true;
+    char line[160];
+    snprintf(line, sizeof line,
+             "dplay: refusing datagrams that fail the session's checks (first from port %u: %s); "
+             "counted per port from now on\n",
+             unsigned(port), DP_drop_names[kind]);
+    OutputDebugStringA(line);
+  }
+}
+
+void DP_refuse(DP_Session *s, uint16_t port, const char *name, DP_RefuseKind kind) {
+  s->refused[kind]++;
+  std::pair<uint16_t, uint8_t> who{port, uint8_t(kind)};
+  if (std::find(s->refusals_said.begin(), s->refusals_said.end(), who) != s->refusals_said.end()) return;
+  if (s->refusals_said.size() >= kRefusalsSaid) return;  // counted, not said
+  s->refusals_said.push_back(who);
+  // By the player's name where the roster knows the port, else the name
+  // the request gave, else the port alone.
+  std::string by = "port " + std::to_string(port);
+  for (const DP_Player &p : s->players)
+    if (!p.local && p.entry.port == port && p.confirmed && p.entry.name[0]) {
+      name = p.entry.name;
+      break;
+    }
+  if (name && *name) by += std::string(" (") + std::string(name, strnlen(name, DPW_PLAYER_NAME - 1)) + ")";
+  static const char *const what[DP_REFUSE_KINDS] = {
+      "a join with a public key already in the session",
+      "two hosts answered one join request",
+      "a request with a cookie the host never made",
+  };
+  fprintf(stderr, "dplay: refused from %s: %s (%s); said once, counted\n", by.c_str(), what[kind],
+          DP_refuse_names[kind]);
+}
+
+void DP_send_to(DP_Session *s, uint16_t port, const DPW_Datagram &d) {
+  static thread_local std::vector<uint8_t> buf(DPW_MAX_DATAGRAM);
+  send_bytes(s, port, buf.data(), DPW_write(d, buf.data(), buf.size()));
+}
+
+// A datagram to a player, sealed under our direction of the pair's key
+// with our next sequence number for it.
+void DP_send_sealed(DP_Session *s, DP_Player &to, DPW_Datagram d) {
+  static thread_local std::vector<uint8_t> buf(DPW_MAX_DATAGRAM + DPW_TAG);
+  size_t n = DPW_write(d, buf.data(), buf.size());
+  if (n) n = DPS_seal_next(to.pair, buf.data(), n, buf.size());
+  send_bytes(s, to.entry.port, buf.data(), n);
+}
+
+DPW_Datagram DP_header(DP_Session *s, uint8_t kind) {
+  DPW_Datagram d{};
+  d.kind = kind;
+  d.guid = s->instance;
+  d.from = s->local_id;
+  return d;
+}
+
+DP_Player *DP_find_player(DP_Session *s, DPID id) {
+  for (DP_Player &p : s->players)
+    if (p.entry.id == id) return &p;
+  return nullptr;
+}
+
+void DP_fill_info(DP_Session *s, DPW_Datagram *d) {
+  d->info = s->info;
+  d->info.current_players = DWORD(
+      std::count_if(s->players.begin(), s->players.end(), [](const DP_Player &p) { return p.confirmed; }));
+}
+
+// The next free id: never 0 (the system's), never one in use.
+DPID DP_next_id(DP_Session *s) {
+  DPID id = 0;
+  for (DP_Player &p : s->players) id = std::max(id, p.entry.id);
+  for (id++;; id++)
+    if (id != DPID_SYSMSG && !DP_find_player(s, id)) return id;
+}
+
+std::vector<DP_Player>::iterator DP_oldest_pending(DP_Session *s) {
+  auto best = s->players.end();
+  for (auto it = s->players.begin(); it != s->players.end(); ++it)
+    if (!it->local && !it->confirmed && (best == s->players.end() || it->entry.order < best->entry.order))
+      best = it;
+  return best;
+}
+
+bool DP_pair_with(DP_Session *s, DP_Player *p, const uint8_t *pk, const uint8_t *sk) {
+  if (!pk) pk = s->public_key;
+  if (!sk) sk = s->secret_key;
+  p->pair = DPS_Pair{};
+  if (!DPW_pair_keys(pk, sk, p->entry.key, p->pair.rx, p->pair.tx, s->has_password ? s->password_key : nullptr))
+    return false;
+  log_key(p->pair.tx);
+  return true;
+}
+
+bool DP_wait(DP_Session *s, std::unique_lock<std::mutex> &lock, uint32_t timeout_ms,
+             const std::function<bool()> &done, const std::function<void(uint32_t)> &every) {
+  double deadline = PLAT_clock_seconds() + timeout_ms / 1000.0;
+  for (uint32_t i = 0;; i++) {
+    if (done()) return true;
+    if (PLAT_clock_seconds() >= deadline || i >= timeout_ms) return false;
+    if (every) every(i);
+    s->cv.wait_for(lock, std::chrono::milliseconds(1));
+    PLAT_clock_yield();  // a fake clock moves by its auto-step
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Shared helpers.
@@ -832,15 +698,15 @@ HRESULT IDirectPlay3A::EnumSessions(DPSESSIONDESC2 *desc, DWORD timeout,
     if (!async) s->found.clear();
     // Replies must give back this nonce, and count only for a while after
     // the last enumeration (an answer to the one before still counts).
-    if (!s->enum_asked || real_seconds() > s->enum_until) {
+    if (!s->enum_asked || DP_real_seconds() > s->enum_until) {
       randombytes_buf(s->enum_nonce, DPW_NONCE);
       s->enum_asked = true;
     }
     memcpy(req.nonce, s->enum_nonce, DPW_NONCE);
-    s->enum_until = real_seconds() + std::max(kEnumReplySeconds, (timeout ? timeout : 1000) / 1000.0);
+    s->enum_until = DP_real_seconds() + std::max(kEnumReplySeconds, (timeout ? timeout : 1000) / 1000.0);
     for (uint32_t p = first; p <= last; p++)
-      if (p != s->port) send_to(s, uint16_t(p), req);
-    if (!async) wait_for(s, lock, timeout ? timeout : 1000, [] { return false; });
+      if (p != s->port) DP_send_to(s, uint16_t(p), req);
+    if (!async) DP_wait(s, lock, timeout ? timeout : 1000, [] { return false; });
     double now = PLAT_clock_seconds();
     std::erase_if(s->found, [now](const DP_FoundSession &f) { return now - f.seen > 3.0; });
     for (const DP_FoundSession &f : s->found)
@@ -886,7 +752,9 @@ HRESULT IDirectPlay3A::Open(DPSESSIONDESC2 *desc, DWORD flags) {
     memcpy(g.Data4, &t, 8);
     s->instance = g;
     desc->guidInstance = g;
-    new_key_pair(s);
+    new_keys(s, desc->lpszPasswordA);
+    if (s->has_password) s->info.flags |= DPSESSION_PASSWORDREQUIRED;
+    else s->info.flags &= ~DPSESSION_PASSWORDREQUIRED;
     s->is_host = true;
     s->host_port = s->port;
     s->open = true;
@@ -899,20 +767,17 @@ HRESULT IDirectPlay3A::Open(DPSESSIONDESC2 *desc, DWORD flags) {
   for (const DP_FoundSession &f : s->found)
     if (DPW_guid_equal(f.instance, desc->guidInstance)) found = &f;
   if (!found) return logged(call, DPERR_NOSESSIONS);
-  s->instance = found->instance;
-  s->host_port = found->port;
-  s->join_done = false;
-  s->join_waiting = true;
-  new_key_pair(s);
-  randombytes_buf(s->join_nonce, DPW_NONCE);
-  DPW_Datagram req = header(s, DPW_JOIN_REQ);
-  memcpy(req.nonce, s->join_nonce, DPW_NONCE);
-  memcpy(req.cookie, found->cookie, DPW_COOKIE);
-  send_to(s, s->host_port, req);
-  bool answered = wait_for(s, lock, kReplyWaitMs, [s] { return s->join_done; });
-  s->join_waiting = false;
-  if (!answered) return logged(call, DPERR_TIMEOUT);
-  if (s->join_result != DP_OK) return logged(call, s->join_result);
+  DP_FoundSession session = *found;
+  s->instance = session.instance;
+  new_keys(s, desc->lpszPasswordA);
+  // A session with a password is not joined without one (the one we have
+  // is checked by the keys it makes: the host's answer opens under them).
+  if ((session.info.flags & DPSESSION_PASSWORDREQUIRED) && !s->has_password) {
+    s->instance = GUID{};
+    return logged(call, DPERR_INVALIDPASSWORD);
+  }
+  hr = DPJ_join(s, lock, session);
+  if (hr != DP_OK) return logged(call, hr);
   s->open = true;
   s->is_host = false;
   s->next_round = PLAT_clock_seconds() + 1.0;
@@ -954,34 +819,8 @@ HRESULT IDirectPlay3A::CreatePlayer(DPID *id, DPNAME *name, void *, void *, DWOR
     *id = s->local_id;
     return logged("CreatePlayer", DP_OK);
   }
-  DPW_Datagram req = header(s, DPW_ADD_REQ);
-  randombytes_buf(s->add_nonce, DPW_NONCE);
-  memcpy(req.nonce, s->add_nonce, DPW_NONCE);
-  memcpy(req.cookie, s->cookie, DPW_COOKIE);
-  memcpy(req.key, s->public_key, DPW_KEY);
-  s->add_done = false;
-  s->add_acked = false;
-  s->add_waiting = true;
-  memcpy(req.name, short_name, sizeof short_name);
-  send_to(s, s->host_port, req);
-  bool answered = wait_for(s, lock, kReplyWaitMs, [s] { return s->add_done; });
-  s->add_waiting = false;
-  if (!answered) return logged("CreatePlayer", DPERR_TIMEOUT);
-  if (s->add_result != DP_OK) return logged("CreatePlayer", s->add_result);
-  // The host keeps the slot only once we confirm with a sealed ping; its
-  // ping back says everyone else has heard of us, so our messages reach
-  // them.
-  s->local_id = s->add_id;
-  for (DP_Player &p : s->players) p.missed_rounds = 0;
-  for (DP_Player &p : s->players)
-    if (p.entry.is_host && !p.local) send_bare(s, p, DPW_PING);
-  if (!wait_for(s, lock, kReplyWaitMs, [s] { return s->add_acked; })) {
-    s->local_id = 0;
-    s->players.clear();
-    return logged("CreatePlayer", DPERR_TIMEOUT);
-  }
-  *id = s->local_id;
-  return logged("CreatePlayer", DP_OK);
+  HRESULT got = DPJ_add(s, lock, short_name, id);
+  return logged("CreatePlayer", got);
 }
 
 HRESULT IDirectPlay3A::DestroyPlayer(DPID id) {
@@ -1024,13 +863,13 @@ HRESULT IDirectPlay3A::Send(DPID from, DPID to, DWORD, const void *data, DWORD s
   std::lock_guard<std::mutex> lock(impl->mu);
   if (!impl->open || !impl->local_id || from != impl->local_id)
     return logged(call, DPERR_INVALIDPLAYER);
-  if (to != DPID_ALLPLAYERS && !find_player(impl, to)) return logged(call, DPERR_INVALIDPLAYER);
-  DPW_Datagram d = header(impl, DPW_DATA);
+  if (to != DPID_ALLPLAYERS && !DP_find_player(impl, to)) return logged(call, DPERR_INVALIDPLAYER);
+  DPW_Datagram d = DP_header(impl, DPW_DATA);
   d.message = ++impl->send_message;
   d.data = static_cast<const uint8_t *>(data);
   d.data_size = size;
   for (DP_Player &p : impl->players)
-    if (!p.local && p.confirmed && (to == DPID_ALLPLAYERS || p.entry.id == to)) send_sealed(impl, p, d);
+    if (!p.local && p.confirmed && (to == DPID_ALLPLAYERS || p.entry.id == to)) DP_send_sealed(impl, p, d);
   return logged(call, DP_OK);
 }
 
@@ -1088,6 +927,21 @@ uint64_t DPLAY_drop_report(IDirectPlay3A *dp, char *out, size_t size) {
   return total;
 }
 
+uint64_t DPLAY_refusal_report(IDirectPlay3A *dp, char *out, size_t size) {
+  if (out && size) out[0] = 0;
+  if (!dp) return 0;
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  uint64_t total = 0;
+  std::string text;
+  for (int k = 0; k < DP_REFUSE_KINDS; k++)
+    if (dp->impl->refused[k]) {
+      text += std::string(" 8:") + DP_refuse_names[k] + ":" + std::to_string(dp->impl->refused[k]);
+      total += dp->impl->refused[k];
+    }
+  if (out && size) snprintf(out, size, "%s", text.c_str());
+  return total;
+}
+
 DPID DPLAY_host_id(IDirectPlay3A *dp) {
   if (!dp) return 0;
   std::lock_guard<std::mutex> lock(dp->impl->mu);
@@ -1100,7 +954,7 @@ bool DPLAY_player_name(IDirectPlay3A *dp, DPID id, char *out, size_t size) {
   if (out && size) out[0] = 0;
   if (!dp || !out || !size) return false;
   std::lock_guard<std::mutex> lock(dp->impl->mu);
-  DP_Player *p = find_player(dp->impl, id);
+  DP_Player *p = DP_find_player(dp->impl, id);
   if (!p || !p->confirmed) return false;
   snprintf(out, size, "%s", p->entry.name);
   return true;
@@ -1153,19 +1007,17 @@ bool DPLAY_test_is_host(IDirectPlay3A *dp) {
 
 void DPLAY_test_inject(IDirectPlay3A *dp, const void *bytes, size_t size, uint16_t from_port) {
   std::lock_guard<std::mutex> lock(dp->impl->mu);
-  handle(dp->impl, static_cast<const uint8_t *>(bytes), size, from_port);
+  handle(dp->impl, static_cast<const uint8_t *>(bytes), size, from_port, INADDR_LOOPBACK);
   dp->impl->cv.notify_all();
 }
 
 std::vector<uint8_t> DPLAY_test_seal(IDirectPlay3A *dp, DPID id, const void *bytes, size_t size) {
   std::lock_guard<std::mutex> lock(dp->impl->mu);
-  DP_Player *p = find_player(dp->impl, id);
+  DP_Player *p = DP_find_player(dp->impl, id);
   if (!p || p->local || size < DPW_HEADER) return {};
   std::vector<uint8_t> out(static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + size);
-  uint64_t seq = ++p->sent;
-  for (int i = 0; i < 8; i++) out[28 + i] = uint8_t(seq >> (8 * i));
   out.resize(size + DPW_TAG);
-  out.resize(DPW_seal(out.data(), size, out.size(), p->tx));
+  out.resize(DPS_seal_next(p->pair, out.data(), size, out.size()));
   return out;
 }
 

@@ -2,8 +2,6 @@
 // writer. Every datagram the I/O thread receives goes through DPW_parse
 // before anything in it is used.
 
-#include <sodium.h>
-
 #include <cstring>
 
 #include "dp_local.h"
@@ -230,16 +228,22 @@ int DPW_parse(const uint8_t *bytes, size_t size, DPW_Datagram *out) {
       r.bytes(out->nonce, DPW_NONCE);
       r.bytes(out->cookie, DPW_COOKIE);
       out->result = HRESULT(r.u32());
-      r.bytes(out->key, DPW_KEY);
       read_info(r, &out->info);
+      break;
+    case DPW_COOKIE_REPLY:
+      r.bytes(out->nonce, DPW_NONCE);
+      r.bytes(out->cookie, DPW_COOKIE);
       break;
     case DPW_ADD_REQ:
       r.bytes(out->nonce, DPW_NONCE);
       r.bytes(out->cookie, DPW_COOKIE);
       r.bytes(out->key, DPW_KEY);
       r.name(out->name, sizeof out->name);
+      if (size != DPW_ADD_REQ_SIZE || r.at > size) return -1;
+      r.pad(size - r.at);
       break;
     case DPW_ADD_REPLY: {
+      r.bytes(out->key, DPW_KEY);
       out->result = HRESULT(r.u32());
       r.bytes(out->nonce, DPW_NONCE);
       out->new_id = r.u32();
@@ -297,16 +301,21 @@ size_t DPW_write(const DPW_Datagram &d, uint8_t *out, size_t capacity) {
       w.bytes(d.nonce, DPW_NONCE);
       w.bytes(d.cookie, DPW_COOKIE);
       w.u32(uint32_t(d.result));
-      w.bytes(d.key, DPW_KEY);
       write_info(w, d.info);
+      break;
+    case DPW_COOKIE_REPLY:
+      w.bytes(d.nonce, DPW_NONCE);
+      w.bytes(d.cookie, DPW_COOKIE);
       break;
     case DPW_ADD_REQ:
       w.bytes(d.nonce, DPW_NONCE);
       w.bytes(d.cookie, DPW_COOKIE);
       w.bytes(d.key, DPW_KEY);
       w.name(d.name, sizeof d.name);
+      if (w.at <= DPW_ADD_REQ_SIZE) w.pad(DPW_ADD_REQ_SIZE - w.at);
       break;
     case DPW_ADD_REPLY:
+      w.bytes(d.key, DPW_KEY);
       w.u32(uint32_t(d.result));
       w.bytes(d.nonce, DPW_NONCE);
       w.u32(d.new_id);
@@ -330,72 +339,3 @@ size_t DPW_write(const DPW_Datagram &d, uint8_t *out, size_t capacity) {
   return w.ok ? w.at : 0;
 }
 
-namespace {
-
-// The nonce of a sealed datagram: its sequence number.
-void seal_nonce(const uint8_t *header, uint8_t nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES]) {
-  memset(nonce, 0, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
-  memcpy(nonce, header + 28, 8);
-}
-
-}  // namespace
-
-size_t DPW_seal(uint8_t *bytes, size_t size, size_t capacity, const uint8_t key[DPW_KEY]) {
-  static_assert(DPW_TAG == crypto_aead_xchacha20poly1305_ietf_ABYTES);
-  static_assert(DPW_KEY == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
-  if (size < DPW_HEADER || capacity < size || capacity - size < DPW_TAG) return 0;
-  uint8_t nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
-  seal_nonce(bytes, nonce);
-  unsigned long long sealed = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(bytes + DPW_HEADER, &sealed, bytes + DPW_HEADER,
-                                             size - DPW_HEADER, bytes, DPW_HEADER, nullptr, nonce, key);
-  return DPW_HEADER + size_t(sealed);
-}
-
-size_t DPW_open(const uint8_t *bytes, size_t size, uint8_t *out, size_t capacity,
-                const uint8_t key[DPW_KEY]) {
-  if (size < DPW_HEADER + DPW_TAG || capacity < size - DPW_TAG) return 0;
-  uint8_t nonce[crypto_aead_xchacha20poly1305_ietf_NPUBBYTES];
-  seal_nonce(bytes, nonce);
-  unsigned long long opened = 0;
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt(out + DPW_HEADER, &opened, nullptr, bytes + DPW_HEADER,
-                                                 size - DPW_HEADER, bytes, DPW_HEADER, nonce, key) != 0)
-    return 0;
-  memcpy(out, bytes, DPW_HEADER);
-  return DPW_HEADER + size_t(opened);
-}
-
-bool DPW_pair_keys(const uint8_t pk[DPW_KEY], const uint8_t sk[DPW_KEY], const uint8_t other[DPW_KEY],
-                   uint8_t rx[DPW_KEY], uint8_t tx[DPW_KEY]) {
-  static_assert(DPW_KEY == crypto_kx_PUBLICKEYBYTES && DPW_KEY == crypto_kx_SESSIONKEYBYTES);
-  // The smaller public key takes the client's side of the exchange.
-  int order = sodium_compare(pk, other, DPW_KEY);
-  if (order == 0) return false;
-  int rc = order < 0 ? crypto_kx_client_session_keys(rx, tx, pk, sk, other)
-                     : crypto_kx_server_session_keys(rx, tx, pk, sk, other);
-  return rc == 0;
-}
-
-bool DPW_crypto_ready() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
-
-bool DPW_Window::fresh(uint64_t n) const {
-  if (n == 0) return false;
-  if (n > top) return true;
-  uint64_t back = top - n;
-  if (back >= 64) return false;
-  return !(bits & (uint64_t(1) << back));
-}
-
-void DPW_Window::mark(uint64_t n) {
-  if (n > top) {
-    uint64_t shift = n - top;
-    bits = shift >= 64 ? 0 : bits << shift;
-    bits |= 1;
-    top = n;
-    return;
-  }
-  bits |= uint64_t(1) << (top - n);
-}

@@ -95,6 +95,8 @@ constexpr DWORD DPOPEN_JOIN = 0x1;
 constexpr DWORD DPOPEN_CREATE = 0x2;
 constexpr DWORD DPSESSION_KEEPALIVE = 0x4;
 constexpr DWORD DPSESSION_MIGRATEHOST = 0x40;
+// Set by the stand-in on a session created with a password (our own value).
+constexpr DWORD DPSESSION_PASSWORDREQUIRED = 0x400;
 constexpr DWORD DPRECEIVE_ALL = 0x1;
 constexpr DWORD DPENUMSESSIONS_AVAILABLE = 0x1;
 constexpr DWORD DPENUMSESSIONS_ALL = 0x2;
@@ -237,6 +239,12 @@ void DPLAY_register();
 // returns their total. DPLAY_DROP_REPORT_MAX holds the longest report.
 uint64_t DPLAY_drop_report(IDirectPlay3A *dp, char *out, size_t size);
 constexpr size_t DPLAY_DROP_REPORT_MAX = 16384;
+// The refusals of the object's session that mean an attack (a join with a
+// public key the session has seen, two hosts answering one join request, a
+// cookie the host never made), as " 8:KIND:COUNT" items in the form of the
+// game's own refusal counts (8: a sender outside the game) into out;
+// returns their total.
+uint64_t DPLAY_refusal_report(IDirectPlay3A *dp, char *out, size_t size);
 // Not DirectPlay's: the session's host as this object knows it (the player
 // whose sealed answer admitted us, or the one the roster made host after it
 // left), 0 when there is none.

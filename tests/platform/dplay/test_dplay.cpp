@@ -11,6 +11,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -80,6 +81,7 @@ class DplaySession : public ::testing::Test {
     std::string range = std::to_string(first) + "-" + std::to_string(first + 15);
     PLAT_env_set("KROVANE_DPLAY_PORTS", range.c_str());
     PLAT_env_set("KROVANE_LOBBY", nullptr);
+    PLAT_env_set("KROVANE_DPLAY_PASSWORD", nullptr);
     app = GUID{uint32_t(getpid()), 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
     PLAT_clock_use_fake(1000 * PLAT_CLOCK_FREQUENCY);
   }
@@ -89,6 +91,8 @@ class DplaySession : public ::testing::Test {
   }
 
   std::vector<IDirectPlay3A *> objects;
+  double join_second = -1e9;
+  int joins = 0;
 
   IDirectPlay3A *make() {
     IDirectPlay3A *dp = nullptr;
@@ -142,6 +146,21 @@ class DplaySession : public ::testing::Test {
     if (hr != DP_OK) return hr;
     if (!f.found) return DPERR_NOSESSIONS;
     d.guidInstance = f.instance;
+    // At most two joins a second from one address, and every joiner here
+    // is on 127.0.0.1: a third in one second of the clock waits for the
+    // next (a keep-alive round of every object in a session).
+    if (PLAT_clock_seconds() - join_second >= 1.0) {
+      join_second = PLAT_clock_seconds();
+      joins = 0;
+    }
+    if (++joins > 2) {
+      std::vector<IDirectPlay3A *> live;
+      for (IDirectPlay3A *o : objects)
+        if (o != dp && DPLAY_test_roster(o) > 0) live.push_back(o);
+      keep_alive_round(live);
+      join_second = PLAT_clock_seconds();
+      joins = 1;
+    }
     return dp->Open(&d, DPOPEN_JOIN);
   }
 
@@ -600,6 +619,7 @@ struct Keys {
 struct Outsider {
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
   Keys keys;
+  std::vector<std::vector<uint8_t>> answers;  // the host's answers to our joins, as they came
   ~Outsider() { close(fd); }
   void send(uint16_t port, const std::vector<uint8_t> &b) {
     sockaddr_in to{};
@@ -619,6 +639,11 @@ struct Outsider {
       if (n < 0) return got;
       size_t size = size_t(n);
       const uint8_t *bytes = buf.data();
+      if (size > 4 && buf[4] == DPW_ADD_REPLY && size > DPW_HEADER + DPW_KEY) {
+        // The host's key for this join heads its answer.
+        answers.push_back(std::vector<uint8_t>(buf.begin(), buf.begin() + n));
+        keys.pair(std::vector<uint8_t>(buf.begin() + DPW_HEADER, buf.begin() + DPW_HEADER + DPW_KEY));
+      }
       if (size > 4 && DPW_sealed(buf[4])) {
         size = DPW_open(buf.data(), size, plain.data(), plain.size(), keys.rx);
         bytes = plain.data();
@@ -641,6 +666,12 @@ struct Outsider {
       return false;
     });
   }
+  uint16_t port() const {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    return ntohs(a.sin_port);
+  }
   // Asks the host at port for the session of app, as a joiner does: the
   // cookie for this socket's port comes with the answer.
   bool cookie(uint16_t port, const GUID &app, uint8_t out[DPW_COOKIE]) {
@@ -653,10 +684,9 @@ struct Outsider {
     return true;
   }
   // Asks the host at port to add a player and confirms nothing.
-  void add_request(uint16_t port, const GUID &app, const GUID &session, const std::vector<uint8_t> &host_key) {
+  void add_request(uint16_t port, const GUID &app, const GUID &session) {
     DPW_Datagram req = datagram(DPW_ADD_REQ, session, 0);
     ASSERT_TRUE(cookie(port, app, req.cookie));
-    ASSERT_TRUE(keys.pair(host_key));
     memcpy(req.key, keys.pk, DPW_KEY);
     req.nonce[0] = 77;
     strcpy(req.name, "SQUAT");
@@ -793,11 +823,11 @@ TEST_F(DplaySession, AJoinerThatNeverConfirmsHoldsNoSlot) {
   system_messages(A);
   const GUID session = DPLAY_test_instance(A);
   const uint16_t port = DPLAY_test_port(A);
-  const std::vector<uint8_t> host_key = DPLAY_test_public_key(A);
   Outsider squatter;
-  squatter.add_request(port, app, session, host_key);
+  squatter.add_request(port, app, session);
   ASSERT_TRUE(eventually([&] { return DPLAY_test_roster(A) == 3; }));
   EXPECT_EQ(DPLAY_test_queued(A), 0);  // the game hears nothing of it
+  keep_alive_round({A, B});  // two joins a second from one address
   // The session is full with the squatter in it; a real joiner gets in.
   IDirectPlay3A *C = member("SQUAT", &c, "CARL");
   ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));
@@ -808,7 +838,7 @@ TEST_F(DplaySession, AJoinerThatNeverConfirmsHoldsNoSlot) {
   // Full of players now: the next request is refused, in an answer sealed
   // for the asker.
   Outsider late;
-  late.add_request(port, app, session, host_key);
+  late.add_request(port, app, session);
   DPW_Datagram answer;
   ASSERT_TRUE(late.wait_for(DPW_ADD_REPLY, &answer));
   EXPECT_EQ(answer.result, DPERR_NONEWPLAYERS);
@@ -816,8 +846,9 @@ TEST_F(DplaySession, AJoinerThatNeverConfirmsHoldsNoSlot) {
   // A squatter in a free slot is gone after a few rounds.
   EXPECT_EQ(C->Close(), DP_OK);
   ASSERT_TRUE(eventually([&] { return DPLAY_test_roster(A) == 2; }));
+  keep_alive_round({A, B});  // two joins a second from one address
   Outsider again;
-  again.add_request(port, app, session, host_key);
+  again.add_request(port, app, session);
   ASSERT_TRUE(eventually([&] { return DPLAY_test_roster(A) == 3; }));
   for (int i = 0; i < 3; i++) keep_alive_round({A, B});
   EXPECT_EQ(DPLAY_test_roster(A), 2);
@@ -906,19 +937,317 @@ TEST_F(DplaySession, RequestsAreAnsweredStatelesslyAndAFloodKeepsNoOneOut) {
   DPW_Datagram answer;
   ASSERT_TRUE(flood.wait_for(DPW_JOIN_REPLY, &answer));
   EXPECT_EQ(answer.result, DP_OK);
-  // Forty askers from forty ports, none of which confirms.
-  const std::vector<uint8_t> host_key = DPLAY_test_public_key(A);
+  // Forty askers from forty ports of one address, none of which confirms:
+  // two hold a pending slot, the others wait; a real player waits for
+  // their slots to go, and gets in.
   std::vector<std::unique_ptr<Outsider>> squatters;
   for (int i = 0; i < 40; i++) {
     squatters.push_back(std::make_unique<Outsider>());
-    squatters.back()->add_request(port, app, session, host_key);
+    squatters.back()->add_request(port, app, session);
   }
-  ASSERT_TRUE(eventually([&] { return DPLAY_test_roster(A) == 4; }));
+  ASSERT_TRUE(eventually([&] { return drops_of(A).find("busy:") != std::string::npos; }));
+  EXPECT_EQ(DPLAY_test_roster(A), 3);
+  for (int i = 0; i < 3; i++) keep_alive_round({A});
+  EXPECT_EQ(DPLAY_test_roster(A), 1);
   IDirectPlay3A *B = member("AMP", &b, "BERT");
   ASSERT_NE(b, 0u);
   const uint8_t byte = 1;
   ASSERT_EQ(B->Send(b, a, 0, &byte, 1), DP_OK);
   EXPECT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 2; }));  // its creation, its message
+}
+
+namespace {
+
+std::string refusals_of(IDirectPlay3A *dp) {
+  char text[256];
+  DPLAY_refusal_report(dp, text, sizeof text);
+  return text;
+}
+
+// The clear key heading an answer to a join: the host's key for that join.
+std::vector<uint8_t> answer_key(const std::vector<uint8_t> &answer) {
+  return std::vector<uint8_t>(answer.begin() + DPW_HEADER, answer.begin() + DPW_HEADER + DPW_KEY);
+}
+
+}  // namespace
+
+// The host makes a key pair for every join it answers: two joins with one
+// public key (a pending joiner's, then one in its name from another port)
+// are answered under different keys, so no key seals twice under one
+// nonce; a key the session knows (a player's, the host's own) is refused,
+// said once per sender and counted.
+TEST_F(DplaySession, TwoJoinsWithOnePublicKeyAreAnsweredUnderDifferentKeys) {
+  DPID a = 0, b = 0;
+  IDirectPlay3A *A = host("KEYS", 8, &a, "ANNA");
+  IDirectPlay3A *B = member("KEYS", &b, "BERT");
+  const uint16_t port = DPLAY_test_port(A);
+  const GUID session = DPLAY_test_instance(A);
+  keep_alive_round({A, B});
+  Outsider first, second;
+  second.keys = first.keys;  // the same public key, sent from another port
+  first.add_request(port, app, session);
+  DPW_Datagram answer;
+  ASSERT_TRUE(first.wait_for(DPW_ADD_REPLY, &answer));
+  EXPECT_EQ(answer.result, DP_OK);
+  second.add_request(port, app, session);
+  ASSERT_TRUE(second.wait_for(DPW_ADD_REPLY, &answer));
+  EXPECT_EQ(answer.result, DPERR_ACCESSDENIED);  // opened: its keys are its own
+  ASSERT_EQ(first.answers.size(), 1u);
+  ASSERT_EQ(second.answers.size(), 1u);
+  const std::vector<uint8_t> &one = first.answers[0], &two = second.answers[0];
+  EXPECT_EQ(0, memcmp(one.data() + 28, two.data() + 28, 8));  // one sequence number: one nonce
+  EXPECT_NE(answer_key(one), answer_key(two));
+  std::vector<uint8_t> plain(one.size() + two.size());
+  Keys under_one = first.keys, under_two = first.keys;
+  ASSERT_TRUE(under_one.pair(answer_key(one)));
+  ASSERT_TRUE(under_two.pair(answer_key(two)));
+  EXPECT_NE(0, memcmp(under_one.rx, under_two.rx, DPW_KEY));
+  EXPECT_EQ(DPW_open(two.data(), two.size(), plain.data(), plain.size(), under_one.rx), 0u);
+  EXPECT_EQ(DPW_open(one.data(), one.size(), plain.data(), plain.size(), under_two.rx), 0u);
+  EXPECT_EQ(DPLAY_test_roster(A), 3);  // the host, BERT, the first (pending)
+  // BERT's key, and the host's own, from ports of their own.
+  keep_alive_round({A, B});
+  Outsider as_bert, as_host;
+  memcpy(as_bert.keys.pk, DPLAY_test_public_key(B).data(), DPW_KEY);
+  memcpy(as_host.keys.pk, DPLAY_test_public_key(A).data(), DPW_KEY);
+  as_bert.add_request(port, app, session);
+  as_host.add_request(port, app, session);
+  ASSERT_TRUE(eventually([&] { return as_bert.take().size() + as_host.take().size() == 0 &&
+                                      refusals_of(A) == " 8:same-key:3"; }))
+      << refusals_of(A);
+  EXPECT_EQ(as_bert.answers.size(), 1u);
+  EXPECT_EQ(DPLAY_test_roster(A), 3);
+  // BERT's traffic still opens as his own.
+  const uint8_t byte = 5;
+  ASSERT_EQ(B->Send(b, a, 0, &byte, 1), DP_OK);
+  EXPECT_TRUE(eventually([&] { return DPLAY_test_queued(A) >= 1; }));
+  EXPECT_EQ(refusals_of(B), "");
+}
+
+// A host of the test's own on a port of the session range, answering each
+// join twice: its own answer, then another (a spoilt cookie, another key).
+struct TwoFacedHost {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  uint16_t port = 0;
+  GUID app{}, session{0x5E55, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  std::atomic<bool> stop{false};
+  std::thread io;
+  uint8_t cookie[DPW_COOKIE] = {1, 0, 0, 0, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+  std::atomic<int> add_requests{0}, add_requests_with_our_cookie{0}, pings{0};
+  const char *password = nullptr;
+
+  TwoFacedHost(uint16_t p, const GUID &application) : port(p), app(application) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  }
+  ~TwoFacedHost() {
+    stop = true;
+    if (io.joinable()) io.join();
+    close(fd);
+  }
+  void send(uint16_t to, const std::vector<uint8_t> &b) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(to);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  }
+  void start() {
+    io = std::thread([this] {
+      std::vector<uint8_t> buf(DPW_MAX_DATAGRAM + 1), plain(DPW_MAX_DATAGRAM + 1);
+      Keys pair;  // ours for the join we answered first
+      DPS_Pair sealing;
+      while (!stop) {
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        ssize_t n = recvfrom(fd, buf.data(), buf.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &len);
+        if (n < 0) {
+          std::this_thread::yield();
+          continue;
+        }
+        uint16_t src = ntohs(from.sin_port);
+        DPW_Datagram d;
+        if (buf[4] == DPW_PING) {
+          if (DPW_open(buf.data(), size_t(n), plain.data(), plain.size(), pair.rx)) {
+            pings++;
+            DPW_Datagram ping = datagram(DPW_PING, session, 0x10000001);
+            std::vector<uint8_t> w = wire(ping);
+            w.resize(w.size() + DPW_TAG);
+            w.resize(DPS_seal_next(sealing, w.data(), w.size() - DPW_TAG, w.size()));
+            send(src, w);
+          }
+          continue;
+        }
+        if (DPW_parse(buf.data(), size_t(n), &d) != 0) continue;
+        DPW_Datagram r{};
+        switch (d.kind) {
+          case DPW_ENUM_REQ:
+            r = datagram(DPW_ENUM_REPLY, session, 0);
+            memcpy(r.nonce, d.nonce, DPW_NONCE);
+            memcpy(r.cookie, cookie, DPW_COOKIE);
+            r.info.application = app;
+            r.info.max_players = 8;
+            r.info.current_players = 1;
+            strcpy(r.info.name, "TWOFACED");
+            send(src, wire(r));
+            break;
+          case DPW_JOIN_REQ:
+            r = datagram(DPW_JOIN_REPLY, session, 0);
+            memcpy(r.nonce, d.nonce, DPW_NONCE);
+            memcpy(r.cookie, cookie, DPW_COOKIE);
+            r.info.application = app;
+            r.info.max_players = 8;
+            strcpy(r.info.name, "TWOFACED");
+            send(src, wire(r));
+            r.cookie[9] ^= 0x20;  // a copy with a spoilt cookie, after the answer
+            send(src, wire(r));
+            break;
+          case DPW_ADD_REQ: {
+            add_requests++;
+            if (memcmp(d.cookie, cookie, DPW_COOKIE) == 0) add_requests_with_our_cookie++;
+            for (int answer = 0; answer < 2; answer++) {
+              Keys mine;
+              std::vector<uint8_t> joiner(d.key, d.key + DPW_KEY);
+              if (!mine.pair(joiner)) break;
+              if (password) {
+                uint8_t pw[DPW_KEY];
+                DPS_password_key(password, session, pw);
+                DPW_pair_keys(mine.pk, mine.sk, d.key, mine.rx, mine.tx, pw);
+              }
+              r = datagram(DPW_ADD_REPLY, session, 0x10000001, 1);
+              memcpy(r.key, mine.pk, DPW_KEY);
+              memcpy(r.nonce, d.nonce, DPW_NONCE);
+              r.new_id = 0x10000002;
+              r.entry_count = 2;
+              r.entries[0] = DPW_Entry{0x10000001, port, 1, 1, {}, "FACE"};
+              memcpy(r.entries[0].key, mine.pk, DPW_KEY);
+              r.entries[1] = DPW_Entry{0x10000002, src, 2, 0, {}, "JOINER"};
+              memcpy(r.entries[1].key, d.key, DPW_KEY);
+              if (answer == 0 && add_requests == 1) {
+                pair = mine;
+                memcpy(sealing.tx, mine.tx, DPW_KEY);
+                sealing.sent = 1;  // the answer took 1
+              }
+              send(src, mine.seal(r));
+            }
+            break;
+          }
+          default:
+            break;
+        }
+      }
+    });
+  }
+};
+
+// A joiner keeps the first answer to each of its requests: a copy of the
+// session's answer with a spoilt cookie that comes after it does not move
+// its cookie, a second roster under another key does not move its host,
+// and each is refused and reported ("two hosts answered"); the join goes
+// on with the first.
+TEST_F(DplaySession, AJoinerKeepsTheFirstAnswerAndReportsASecondHost) {
+  uint16_t first, last;
+  ASSERT_EQ(DP_port_range(&first, &last), 0);
+  TwoFacedHost face(last, app);
+  face.start();
+  IDirectPlay3A *C = make();
+  ASSERT_EQ(join(C, "TWOFACED"), DP_OK);
+  DPID c = 0;
+  DPNAME n{sizeof n, 0, const_cast<char *>("CARL"), nullptr};
+  ASSERT_EQ(C->CreatePlayer(&c, &n, nullptr, nullptr, 0, 0), DP_OK);
+  EXPECT_EQ(c, 0x10000002u);
+  EXPECT_GE(face.add_requests_with_our_cookie.load(), 1);
+  EXPECT_EQ(face.add_requests_with_our_cookie.load(), face.add_requests.load());
+  EXPECT_EQ(refusals_of(C), " 8:two-hosts:2") << refusals_of(C);
+  EXPECT_EQ(DPLAY_host_id(C), 0x10000001u);
+}
+
+// A session created with a password mixes the key derived from it into
+// every pair's keys: a joiner without it is told so at once, one with
+// another password when the host's answers do not open, one with it joins
+// (from the lobby's fourth field or KROVANE_DPLAY_PASSWORD); one in the
+// middle without it cannot stand between a joiner and the host.
+TEST_F(DplaySession, APasswordSessionTakesOnlyJoinersWithThePassword) {
+  IDirectPlay3A *A = make();
+  DPSESSIONDESC2 d{};
+  d.dwSize = sizeof d;
+  d.dwFlags = DPSESSION_KEEPALIVE | DPSESSION_MIGRATEHOST;
+  d.guidApplication = app;
+  d.dwMaxPlayers = 8;
+  d.lpszSessionNameA = const_cast<char *>("LOCKED");
+  d.lpszPasswordA = const_cast<char *>("swordfish");
+  ASSERT_EQ(A->Open(&d, DPOPEN_CREATE), DP_OK);
+  DPID a = 0;
+  DPNAME an{sizeof an, 0, const_cast<char *>("ANNA"), nullptr};
+  ASSERT_EQ(A->CreatePlayer(&a, &an, nullptr, nullptr, 0, 0), DP_OK);
+  DPNAME bn{sizeof bn, 0, const_cast<char *>("BERT"), nullptr};
+  DPID b = 0;
+  EXPECT_EQ(join(make(), "LOCKED"), DPERR_INVALIDPASSWORD);
+  PLAT_env_set("KROVANE_DPLAY_PASSWORD", "sword");
+  IDirectPlay3A *W = make();
+  ASSERT_EQ(join(W, "LOCKED"), DP_OK);
+  EXPECT_EQ(W->CreatePlayer(&b, &bn, nullptr, nullptr, 0, 0), DPERR_INVALIDPASSWORD);
+  PLAT_env_set("KROVANE_DPLAY_PASSWORD", "swordfish");
+  IDirectPlay3A *B = make();
+  ASSERT_EQ(join(B, "LOCKED"), DP_OK);
+  ASSERT_EQ(B->CreatePlayer(&b, &bn, nullptr, nullptr, 0, 0), DP_OK);
+  const uint8_t byte = 9;
+  ASSERT_EQ(B->Send(b, a, 0, &byte, 1), DP_OK);
+  EXPECT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 2; }));  // BERT's creation, his message
+  // One in the middle without the password: the host's answer to its own
+  // join does not open for it, and its answer to a joiner does not open
+  // for the joiner (the joiner, with the password, does not join it).
+  for (int i = 0; i < 2; i++) keep_alive_round({A, B});
+  Outsider middle;
+  middle.add_request(DPLAY_test_port(A), app, DPLAY_test_instance(A));
+  ASSERT_TRUE(eventually([&] { return middle.take().empty() && middle.answers.size() == 1; }));
+  PLAT_env_set("KROVANE_DPLAY_PASSWORD", nullptr);
+  PLAT_env_set("KROVANE_LOBBY", nullptr);
+  uint16_t first, last;
+  ASSERT_EQ(DP_port_range(&first, &last), 0);
+  {
+    TwoFacedHost face(last, app);
+    face.password = nullptr;  // it does not know the password
+    face.start();
+    PLAT_env_set("KROVANE_DPLAY_PASSWORD", "swordfish");
+    IDirectPlay3A *C = make();
+    ASSERT_EQ(join(C, "TWOFACED"), DP_OK);
+    DPID c = 0;
+    EXPECT_EQ(C->CreatePlayer(&c, &bn, nullptr, nullptr, 0, 0), DPERR_INVALIDPASSWORD);
+    EXPECT_EQ(face.pings.load(), 0);
+    PLAT_env_set("KROVANE_DPLAY_PASSWORD", nullptr);
+  }
+}
+
+// At most two joins a second from one address: a third waits (its
+// requests dropped as busy) until the clock has moved on, then gets in.
+TEST_F(DplaySession, AThirdJoinASecondFromOneAddressWaits) {
+  DPID a = 0;
+  IDirectPlay3A *A = host("RATE", 8, &a, "ANNA");
+  const uint16_t port = DPLAY_test_port(A);
+  const GUID session = DPLAY_test_instance(A);
+  Outsider one, two, three;
+  for (Outsider *o : {&one, &two, &three}) o->add_request(port, app, session);
+  DPW_Datagram answer;
+  ASSERT_TRUE(one.wait_for(DPW_ADD_REPLY, &answer));
+  ASSERT_TRUE(two.wait_for(DPW_ADD_REPLY, &answer));
+  ASSERT_TRUE(eventually([&] { return drops_of(A).find("busy:1") != std::string::npos; })) << drops_of(A);
+  EXPECT_TRUE(three.take().empty());
+  EXPECT_EQ(DPLAY_test_roster(A), 3);
+  // A second later its pending share is still full; once a pending joiner
+  // has gone, its request is answered.
+  keep_alive_round({A});
+  three.add_request(port, app, session);
+  ASSERT_TRUE(eventually([&] { return drops_of(A).find("busy:2") != std::string::npos; })) << drops_of(A);
+  for (int i = 0; i < 2; i++) keep_alive_round({A});
+  EXPECT_EQ(DPLAY_test_roster(A), 1);
+  three.add_request(port, app, session);
+  ASSERT_TRUE(three.wait_for(DPW_ADD_REPLY, &answer));
+  EXPECT_EQ(answer.result, DP_OK);
+  EXPECT_EQ(refusals_of(A), "");
 }
 
 // The game makes its DirectPlay object through COM, as it would on Windows.

@@ -61,7 +61,7 @@ Bytes info(uint32_t max, uint32_t cur, const char *name) {
 }  // namespace
 
 TEST(DplayWire, WellFormedDatagramsParseAndWriteBackByteForByte) {
-  Bytes add_reply = cat(header(DPW_ADD_REPLY), Bytes{0, 0, 0, 0});
+  Bytes add_reply = cat(cat(header(DPW_ADD_REPLY), filled(DPW_KEY, 0x6C)), Bytes{0, 0, 0, 0});
   add_reply = cat(add_reply, filled(DPW_NONCE, 0x4E));
   put32(add_reply, 0x10000012);
   add_reply.push_back(2);
@@ -70,16 +70,18 @@ TEST(DplayWire, WellFormedDatagramsParseAndWriteBackByteForByte) {
                       filled(DPW_KEY, 0x6B));
   add_req.push_back(4);
   for (char c : std::string("BERT")) add_req.push_back(uint8_t(c));
+  add_req.resize(DPW_ADD_REQ_SIZE, 0);  // as large as the largest answer
   Bytes join_reply = cat(cat(header(DPW_JOIN_REPLY), filled(DPW_NONCE, 0x4E)), filled(DPW_COOKIE, 0xC0));
   put32(join_reply, 0);
-  join_reply = cat(cat(join_reply, filled(DPW_KEY, 0x6B)), info(8, 3, "My Game"));
+  join_reply = cat(join_reply, info(8, 3, "My Game"));
+  Bytes cookie_reply = cat(cat(header(DPW_COOKIE_REPLY), filled(DPW_NONCE, 0x4E)), filled(DPW_COOKIE, 0xC1));
   Bytes enum_req = cat(cat(header(DPW_ENUM_REQ), filled(DPW_NONCE, 0x4E)), Bytes(DPW_PAD, 0));
   Bytes join_req = cat(cat(cat(header(DPW_JOIN_REQ), filled(DPW_NONCE, 0x4E)), filled(DPW_COOKIE, 0xC0)),
                        Bytes(DPW_PAD, 0));
   Bytes enum_reply = cat(cat(cat(header(DPW_ENUM_REPLY), filled(DPW_NONCE, 0x4E)), filled(DPW_COOKIE, 0xC0)),
                          info(8, 1, "My Game"));
   const Bytes cases[] = {
-      enum_req, header(DPW_PING), header(DPW_LEAVE), join_req, enum_reply, join_reply, add_req, add_reply,
+      enum_req, header(DPW_PING), header(DPW_LEAVE), join_req, enum_reply, join_reply, add_req, add_reply, cookie_reply,
       cat(header(DPW_ADD), entry(0x10000013, "CARL")), cat(header(DPW_DATA), Bytes{9, 0, 0, 0, 1, 7, 0, 0}),
       cat(header(DPW_DATA), Bytes{9, 0, 0, 0})};
   for (const Bytes &b : cases) {
@@ -99,6 +101,7 @@ TEST(DplayWire, WellFormedDatagramsParseAndWriteBackByteForByte) {
   EXPECT_EQ(d.entries[1].port, 0xBA39);
   EXPECT_EQ(d.entries[0].is_host, 1);
   EXPECT_EQ(d.entries[1].key[31], uint8_t(0x12 + 31));
+  EXPECT_EQ(d.key[0], 0x6C);  // the host's key for this join
   ASSERT_EQ(DPW_parse(add_req.data(), add_req.size(), &d), 0);
   EXPECT_EQ(d.key[0], 0x6B);
   EXPECT_EQ(d.cookie[15], 0xC0);
@@ -125,7 +128,15 @@ TEST(DplayWire, HostileDatagramsAreRefused) {
   Bytes name_too_long = add_req;
   name_too_long.push_back(32);
   name_too_long.insert(name_too_long.end(), 32, 'X');
-  const Bytes add_reply = cat(header(DPW_ADD_REPLY), Bytes(4 + DPW_NONCE, 0));
+  for (Bytes *b : {&name_past_end, &name_with_nul, &name_too_long}) b->resize(DPW_ADD_REQ_SIZE, 0);
+  Bytes add_req_ok = add_req;
+  add_req_ok.push_back(1);
+  add_req_ok.push_back('A');
+  add_req_ok.resize(DPW_ADD_REQ_SIZE, 0);
+  Bytes add_req_unpadded = Bytes(add_req_ok.begin(), add_req_ok.end() - 1);
+  Bytes add_req_pad_set = add_req_ok;
+  add_req_pad_set.back() = 1;
+  const Bytes add_reply = cat(header(DPW_ADD_REPLY), Bytes(DPW_KEY + 4 + DPW_NONCE, 0));
   Bytes nine_entries = add_reply;
   put32(nine_entries, 5);
   nine_entries.push_back(9);
@@ -164,12 +175,17 @@ TEST(DplayWire, HostileDatagramsAreRefused) {
       {"over the largest message", cat(header(DPW_DATA), Bytes(4 + DPW_MAX_DATA + 1, 0))},
       {"a request short of its padding", Bytes(enum_req.begin(), enum_req.end() - 1)},
       {"a request whose padding is not zero", enum_pad_set},
+      {"a join request short of its answer's size", add_req_unpadded},
+      {"a join request whose padding is not zero", add_req_pad_set},
+      {"a fresh cookie cut short", cat(header(DPW_COOKIE_REPLY), Bytes(DPW_NONCE + DPW_COOKIE - 1, 0))},
       {"data without its message number", cat(header(DPW_DATA), Bytes{1, 2, 3})},
   };
   for (const auto &c : cases) {
     DPW_Datagram d;
     EXPECT_EQ(DPW_parse(c.bytes.data(), c.bytes.size(), &d), -1) << c.what;
   }
+  DPW_Datagram d;
+  EXPECT_EQ(DPW_parse(add_req_ok.data(), add_req_ok.size(), &d), 0);
 }
 
 namespace {
@@ -226,4 +242,100 @@ TEST(DplaySeal, TheReplayWindowTakesEachNumberOnce) {
     EXPECT_EQ(w.fresh(s.n), s.fresh) << s.n;
     if (w.fresh(s.n)) w.mark(s.n);
   }
+}
+
+// The host's key for a join heads its answer in the clear, and is sealed
+// over with the header: changed, the answer does not open.
+TEST(DplaySeal, TheHostsKeyHeadsItsAnswerInTheClearAndCannotBeChanged) {
+  KeyPair a, b;
+  uint8_t a_rx[DPW_KEY], a_tx[DPW_KEY], b_rx[DPW_KEY], b_tx[DPW_KEY];
+  ASSERT_TRUE(DPW_pair_keys(a.pk, a.sk, b.pk, a_rx, a_tx));
+  ASSERT_TRUE(DPW_pair_keys(b.pk, b.sk, a.pk, b_rx, b_tx));
+  Bytes plain = cat(cat(header(DPW_ADD_REPLY), Bytes(a.pk, a.pk + DPW_KEY)), Bytes(4 + DPW_NONCE + 4 + 1, 0));
+  Bytes sealed = plain;
+  sealed.resize(plain.size() + DPW_TAG);
+  ASSERT_EQ(DPW_seal(sealed.data(), plain.size(), sealed.size(), a_tx), sealed.size());
+  EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + DPW_HEADER + DPW_KEY, sealed.begin()));
+  Bytes out(sealed.size());
+  EXPECT_EQ(DPW_open(sealed.data(), sealed.size(), out.data(), out.size(), b_rx), plain.size());
+  for (size_t i : {size_t(8), DPW_HEADER, DPW_HEADER + DPW_KEY - 1, DPW_HEADER + DPW_KEY, sealed.size() - 1}) {
+    Bytes bent = sealed;
+    bent[i] ^= 0x80;
+    EXPECT_EQ(DPW_open(bent.data(), bent.size(), out.data(), out.size(), b_rx), 0u) << "byte " << i;
+  }
+}
+
+// A session's password: both sides with it agree their keys; without it,
+// or with another, the keys differ from theirs.
+TEST(DplaySeal, APasswordsKeyIsMixedIntoEveryPairsKeys) {
+  KeyPair a, b;
+  const GUID session{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}, other{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 12}};
+  uint8_t pw[DPW_KEY], again[DPW_KEY], wrong[DPW_KEY], elsewhere[DPW_KEY];
+  DPS_password_key("swordfish", session, pw);
+  DPS_password_key("swordfish", session, again);
+  DPS_password_key("swordfisH", session, wrong);
+  DPS_password_key("swordfish", other, elsewhere);
+  EXPECT_EQ(0, memcmp(pw, again, DPW_KEY));
+  EXPECT_NE(0, memcmp(pw, wrong, DPW_KEY));
+  EXPECT_NE(0, memcmp(pw, elsewhere, DPW_KEY));  // salted with the session
+  uint8_t a_rx[DPW_KEY], a_tx[DPW_KEY], b_rx[DPW_KEY], b_tx[DPW_KEY], plain_rx[DPW_KEY], plain_tx[DPW_KEY];
+  ASSERT_TRUE(DPW_pair_keys(a.pk, a.sk, b.pk, a_rx, a_tx, pw));
+  ASSERT_TRUE(DPW_pair_keys(b.pk, b.sk, a.pk, b_rx, b_tx, pw));
+  EXPECT_EQ(0, memcmp(a_tx, b_rx, DPW_KEY));
+  EXPECT_EQ(0, memcmp(a_rx, b_tx, DPW_KEY));
+  ASSERT_TRUE(DPW_pair_keys(b.pk, b.sk, a.pk, plain_rx, plain_tx));
+  EXPECT_NE(0, memcmp(a_tx, plain_rx, DPW_KEY));
+  ASSERT_TRUE(DPW_pair_keys(b.pk, b.sk, a.pk, plain_rx, plain_tx, wrong));
+  EXPECT_NE(0, memcmp(a_tx, plain_rx, DPW_KEY));
+}
+
+// Each datagram sealed for a pair takes the next number, written into its
+// header; a ledger takes a public key once.
+TEST(DplaySeal, APairsCounterOnlyGoesUpAndTheLedgerTakesAKeyOnce) {
+  DPS_Pair pair;
+  randombytes_buf(pair.tx, DPW_KEY);
+  std::vector<uint64_t> seqs;
+  for (int i = 0; i < 3; i++) {
+    Bytes b = header(DPW_PING);
+    b.resize(b.size() + DPW_TAG);
+    ASSERT_EQ(DPS_seal_next(pair, b.data(), DPW_HEADER, b.size()), DPW_HEADER + DPW_TAG);
+    uint64_t seq = 0;
+    for (int k = 0; k < 8; k++) seq |= uint64_t(b[28 + k]) << (8 * k);
+    seqs.push_back(seq);
+  }
+  EXPECT_EQ(seqs, (std::vector<uint64_t>{1, 2, 3}));
+  DPS_Ledger ledger;
+  KeyPair a, b;
+  EXPECT_TRUE(ledger.add(a.pk));
+  EXPECT_FALSE(ledger.add(a.pk));
+  EXPECT_TRUE(ledger.seen(a.pk));
+  EXPECT_FALSE(ledger.seen(b.pk));
+}
+
+// The host's cookies: its own of this period or the last hold, an older
+// one of its own is stale, anything else (another port, another session, a
+// changed byte, a period to come) is spoilt.
+TEST(DplaySeal, CookiesHoldAPeriodAndTheNextAndTellStaleFromSpoilt) {
+  uint8_t secret[DPW_KEY];
+  randombytes_buf(secret, sizeof secret);
+  const GUID session{7, 7, 7, {7}}, other{7, 7, 8, {7}};
+  uint8_t now[DPW_COOKIE], last[DPW_COOKIE], old[DPW_COOKIE], next[DPW_COOKIE], port2[DPW_COOKIE],
+      elsewhere[DPW_COOKIE], bent[DPW_COOKIE];
+  DPS_cookie(secret, session, 4000, 100, now);
+  DPS_cookie(secret, session, 4000, 99, last);
+  DPS_cookie(secret, session, 4000, 90, old);
+  DPS_cookie(secret, session, 4000, 101, next);
+  DPS_cookie(secret, session, 4001, 100, port2);
+  DPS_cookie(secret, other, 4000, 100, elsewhere);
+  memcpy(bent, now, DPW_COOKIE);
+  bent[DPW_COOKIE - 1] ^= 1;
+  const struct {
+    const char *what;
+    const uint8_t *cookie;
+    DPS_CookieCheck want;
+  } cases[] = {{"this period", now, DPS_COOKIE_GOOD},        {"the last", last, DPS_COOKIE_GOOD},
+               {"ten periods ago", old, DPS_COOKIE_STALE},   {"a period to come", next, DPS_COOKIE_SPOILT},
+               {"another port's", port2, DPS_COOKIE_SPOILT}, {"another session's", elsewhere, DPS_COOKIE_SPOILT},
+               {"a byte changed", bent, DPS_COOKIE_SPOILT}};
+  for (const auto &c : cases) EXPECT_EQ(DPS_cookie_check(secret, session, 4000, 100, c.cookie), c.want) << c.what;
 }

@@ -2,26 +2,34 @@
 
 Datagram: "KDP2", kind, 3 zero bytes, 16-byte session id, sender id (u32),
 sequence (u64), payload. Kinds: 1 ENUM_REQ, 2 ENUM_REPLY, 3 JOIN_REQ,
-4 JOIN_REPLY, 5 ADD_REQ, 6 ADD_REPLY, 7 ADD, 8 DATA, 9 PING, 10 LEAVE.
-  ENUM_REQ   nonce(16), 160 zero bytes
-  ENUM_REPLY nonce, cookie(16), session info
-  JOIN_REQ   nonce, cookie, 160 zero bytes
-  JOIN_REPLY nonce, cookie, result (u32), the host's public key (32), info
-  ADD_REQ    nonce, cookie, the joiner's public key, name
-  ADD_REPLY  result, nonce, new id, count, roster entries   (sealed)
-  ADD        one roster entry                                (sealed)
-  DATA       message number (u32), the game's message       (sealed)
-  PING, LEAVE no payload                                     (sealed)
+4 JOIN_REPLY, 5 ADD_REQ, 6 ADD_REPLY, 7 ADD, 8 DATA, 9 PING, 10 LEAVE,
+11 COOKIE_REPLY.
+  ENUM_REQ     nonce(16), 160 zero bytes
+  ENUM_REPLY   nonce, cookie(16), session info
+  JOIN_REQ     nonce, cookie, 160 zero bytes
+  JOIN_REPLY   nonce, cookie, result (u32), session info
+  COOKIE_REPLY nonce, a fresh cookie: the request's cookie did not hold
+  ADD_REQ      nonce, cookie, the joiner's public key, name, zero bytes up
+               to ADD_REQ_SIZE (the largest answer)
+  ADD_REPLY    the host's public key for this join (32, in the clear),
+               then sealed: result, nonce, new id, count, roster entries
+  ADD          one roster entry                                (sealed)
+  DATA         message number (u32), the game's message       (sealed)
+  PING, LEAVE  no payload                                      (sealed)
 A roster entry: id (u32), port (u16), order (u32), host flag, public key
 (32), name (length byte and bytes). A sealed datagram's payload is
 XChaCha20-Poly1305 under the key of the sender's direction of the pair (the
 X25519 key exchange of libsodium's crypto_kx, the smaller public key on the
-client's side), the 36-byte header as associated data, the sequence (the
-sender's count for the pair) as the nonce, and the 16-byte tag after it.
+client's side; in a session with a password each key is then BLAKE2b of
+it keyed with the password's key, Argon2id of the password salted with the
+session id), the header and the kind's clear bytes as associated data, the
+sequence (the sender's count for the pair) as the nonce, and the 16-byte
+tag after it. The host makes a key pair for every join it answers.
 libsodium is reached through ctypes.
 """
 import ctypes
 import ctypes.util
+import hashlib
 import os
 import socket
 import struct
@@ -30,8 +38,11 @@ import time
 APP = struct.pack("<IHH", 0x761FC481, 0xBD03, 0x11D1) + bytes([0x97, 0xA0, 0x44, 0x45, 0x53, 0x54, 0, 0])
 HEADER = 36
 PAD = 160
-ENUM_REQ, ENUM_REPLY, JOIN_REQ, JOIN_REPLY, ADD_REQ, ADD_REPLY, ADD, DATA, PING, LEAVE = range(1, 11)
+ENUM_REQ, ENUM_REPLY, JOIN_REQ, JOIN_REPLY, ADD_REQ, ADD_REPLY, ADD, DATA, PING, LEAVE, COOKIE_REPLY = range(1, 12)
 SEALED = (ADD_REPLY, ADD, DATA, PING, LEAVE)
+ADD_REQ_SIZE = HEADER + 32 + 4 + 16 + 4 + 1 + 8 * (11 + 32 + 32) + 16
+INVALIDPASSWORD = 0x88770000 | 340
+PASSWORDREQUIRED = 0x400  # a session flag
 
 _na = ctypes.CDLL(ctypes.util.find_library("sodium") or "libsodium.so.23")
 if _na.sodium_init() < 0:
@@ -45,8 +56,22 @@ def keypair():
     return pk.raw, sk.raw
 
 
-def pair_keys(pk, sk, other):
-    """(rx, tx) of our pair with the holder of other, or None."""
+def password_key(password, session):
+    """The key a session's password mixes into every pair's keys."""
+    out = ctypes.create_string_buffer(32)
+    _na.crypto_pwhash_opslimit_interactive.restype = ctypes.c_size_t
+    _na.crypto_pwhash_memlimit_interactive.restype = ctypes.c_size_t
+    ops = _na.crypto_pwhash_opslimit_interactive()
+    mem = _na.crypto_pwhash_memlimit_interactive() // 4
+    if _na.crypto_pwhash(out, _ull(32), password, _ull(len(password)), session, _ull(ops), ctypes.c_size_t(mem),
+                         _na.crypto_pwhash_alg_argon2id13()) != 0:
+        raise SystemExit("crypto_pwhash failed")
+    return out.raw
+
+
+def pair_keys(pk, sk, other, mix=None):
+    """(rx, tx) of our pair with the holder of other, or None; with mix
+    (a password's key) each keyed with it."""
     if pk == other:
         return None
     rx, tx = ctypes.create_string_buffer(32), ctypes.create_string_buffer(32)
@@ -55,6 +80,9 @@ def pair_keys(pk, sk, other):
     fn = _na.crypto_kx_client_session_keys if client else _na.crypto_kx_server_session_keys
     if fn(rx, tx, pk, sk, other) != 0:
         return None
+    if mix:
+        return (hashlib.blake2b(rx.raw, digest_size=32, key=mix).digest(),
+                hashlib.blake2b(tx.raw, digest_size=32, key=mix).digest())
     return rx.raw, tx.raw
 
 
@@ -62,25 +90,32 @@ def _nonce(header):
     return header[28:36] + bytes(16)
 
 
+def _clear(data):
+    """Bytes after the header in the clear: the host's key in ADD_REPLY."""
+    return HEADER + (32 if len(data) > 4 and data[4] == ADD_REPLY else 0)
+
+
 def seal(plain, key):
     """Seals a datagram written in the clear (its sequence is the nonce)."""
-    head, body = plain[:HEADER], plain[HEADER:]
+    ad = _clear(plain)
+    head, body = plain[:ad], plain[ad:]
     out = ctypes.create_string_buffer(len(body) + 16)
     n = _ull(0)
     _na.crypto_aead_xchacha20poly1305_ietf_encrypt(out, ctypes.byref(n), body, _ull(len(body)), head,
-                                                   _ull(HEADER), None, _nonce(head), key)
+                                                   _ull(len(head)), None, _nonce(head), key)
     return head + out.raw[:n.value]
 
 
 def open_sealed(data, key):
     """The datagram in the clear, or None when it does not open."""
-    if len(data) < HEADER + 16:
+    ad = _clear(data)
+    if len(data) < ad + 16:
         return None
-    head, body = data[:HEADER], data[HEADER:]
+    head, body = data[:ad], data[ad:]
     out = ctypes.create_string_buffer(len(body))
     n = _ull(0)
     if _na.crypto_aead_xchacha20poly1305_ietf_decrypt(out, ctypes.byref(n), None, body, _ull(len(body)), head,
-                                                      _ull(HEADER), _nonce(head), key) != 0:
+                                                      _ull(len(head)), _nonce(head), key) != 0:
         return None
     return head + out.raw[:n.value]
 
@@ -129,9 +164,10 @@ class Player:
 
 
 class Peer:
-    """A player that joins through the stand-in's own handshake."""
+    """A player that joins through the stand-in's own handshake (with the
+    session's password, when given)."""
 
-    def __init__(self, first, last):
+    def __init__(self, first, last, password=None):
         self.first, self.last = first, last
         self.s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.s.bind(("127.0.0.1", 0))
@@ -139,8 +175,13 @@ class Peer:
         self.port = self.s.getsockname()[1]
         self.session = self.host_port = self.me = None
         self.cookie = bytes(16)
+        self.password = password
+        self.flags = 0  # the session's, as its answer said
+        self.mix = None
         self.pk, self.sk = keypair()
-        self.host_keys = None
+        self.host_keys = self.host_pk = None
+        self.answers = []  # every answer to our joins as it came: (host's key, datagram)
+        self.unopened = 0  # answers from the host's port our keys did not open
         self.players = {}  # id -> Player
         self.message = 0
 
@@ -155,16 +196,24 @@ class Peer:
 
     def recv(self):
         """The next datagram, sealed ones opened (None for one that does
-        not open: not ours)."""
+        not open: not ours). An answer to our join opens under our pair
+        with the host's key that heads it."""
         data, src = self.recv_raw()
         if not data or data[4] not in SEALED:
             return data, src
+        if data[4] == ADD_REPLY and src[1] == self.host_port and len(data) > HEADER + 32:
+            host_pk = data[HEADER:HEADER + 32]
+            keys = pair_keys(self.pk, self.sk, host_pk, self.mix)
+            plain = open_sealed(data, keys[0]) if keys else None
+            if plain is None:
+                self.unopened += 1
+                return None, None
+            self.answers.append((host_pk, data))
+            return plain, src
         sender = struct.unpack_from("<I", data, 24)[0]
         p = self.players.get(sender)
         if p and p.port == src[1]:
             return open_sealed(data, p.rx), src
-        if data[4] == ADD_REPLY and self.host_keys and src[1] == self.host_port:
-            return open_sealed(data, self.host_keys[0]), src
         return None, None
 
     def find(self, seconds=10):
@@ -179,65 +228,92 @@ class Peer:
                 if data and data[4] == ENUM_REPLY and data[HEADER:HEADER + 16] == ask:
                     self.session, self.host_port = data[8:24], src[1]
                     self.cookie = data[HEADER + 16:HEADER + 32]
+                    self.flags = struct.unpack_from("<I", data, HEADER + 56)[0]
                     break
+        if self.session is not None and self.password:
+            self.mix = password_key(self.password, self.session)
         return self.session is not None
 
-    def join(self, seconds=5):
-        """JOIN_REQ: the host's key and a cookie for this port."""
-        ask = nonce()
-        self.s.sendto(datagram(JOIN_REQ, self.session, 0, 0, ask + self.cookie + bytes(PAD)),
-                      ("127.0.0.1", self.host_port))
+    def ask(self, kind, payload_of, answer_kinds, seconds):
+        """Sends a request (payload_of(nonce, cookie)) until its first
+        answer of answer_kinds comes; a fresh cookie is taken and asked
+        with again. The answer as opened, or None."""
         end = time.time() + seconds
         while time.time() < end:
-            data, src = self.recv()
-            if data and data[4] == JOIN_REPLY and data[HEADER:HEADER + 16] == ask and src[1] == self.host_port:
-                self.cookie = data[HEADER + 16:HEADER + 32]
-                result = struct.unpack_from("<I", data, HEADER + 32)[0]
-                host_pk = data[HEADER + 36:HEADER + 68]
-                self.host_pk = host_pk
-                self.host_keys = pair_keys(self.pk, self.sk, host_pk)
-                return result
+            ask = nonce()
+            again = 0.0
+            fresh = None
+            while time.time() < end and fresh is None:
+                if time.time() >= again:
+                    self.s.sendto(datagram(kind, self.session, 0, 0, payload_of(ask, self.cookie)),
+                                  ("127.0.0.1", self.host_port))
+                    again = time.time() + 0.25
+                data, src = self.recv()
+                if not data or src[1] != self.host_port:
+                    continue
+                if data[4] == COOKIE_REPLY and data[HEADER:HEADER + 16] == ask:
+                    fresh = data[HEADER + 16:HEADER + 32]
+                elif data[4] in answer_kinds:
+                    at = HEADER + (36 if data[4] == ADD_REPLY else 0)
+                    if data[at:at + 16] == ask:
+                        return data
+            if fresh is None:
+                return None
+            self.cookie = fresh
         return None
 
-    def add_request(self, name, confirm=True, seconds=5, cookie=None):
+    def join(self, seconds=5):
+        """JOIN_REQ: the session's answer and a cookie for this port. The
+        result code, or None without an answer."""
+        data = self.ask(JOIN_REQ, lambda ask, cookie: ask + cookie + bytes(PAD), (JOIN_REPLY,), seconds)
+        if data is None:
+            return None
+        self.cookie = data[HEADER + 16:HEADER + 32]
+        return struct.unpack_from("<I", data, HEADER + 32)[0]
+
+    def add_request_bytes(self, ask, cookie, name, key=None):
+        body = ask + cookie + (key or self.pk) + bytes([len(name)]) + name
+        return body + bytes(ADD_REQ_SIZE - HEADER - len(body))
+
+    def add_request(self, name, confirm=True, seconds=5, cookie=None, before_ask=None):
         """JOIN_REQ, then ADD_REQ; with confirm the first sealed ping keeps
         the slot. Returns the result code (0 on success) or None without an
-        answer."""
+        answer (INVALIDPASSWORD when only answers our keys do not open
+        came). before_ask(nonce) runs before each ADD_REQ goes."""
+        if self.flags & PASSWORDREQUIRED and not self.password:
+            return INVALIDPASSWORD
         if cookie is None:
             got = self.join(seconds)
             if got is None or got != 0:
                 return got
         else:
             self.cookie = cookie
-        ask = nonce()
-        self.s.sendto(datagram(ADD_REQ, self.session, 0, 0, ask + self.cookie + self.pk + bytes([len(name)]) + name),
-                      ("127.0.0.1", self.host_port))
-        if self.host_keys is None:
-            return None
-        end = time.time() + seconds
-        while time.time() < end:
-            data, src = self.recv()
-            if not data or data[4] != ADD_REPLY:
+        self.unopened = 0
+        def payload(ask, cookie):
+            if before_ask:
+                before_ask(ask)
+            return self.add_request_bytes(ask, cookie, name)
+        data = self.ask(ADD_REQ, payload, (ADD_REPLY,), seconds)
+        if data is None:
+            return INVALIDPASSWORD if self.unopened else None
+        self.host_pk = data[HEADER:HEADER + 32]
+        self.host_keys = pair_keys(self.pk, self.sk, self.host_pk, self.mix)
+        result = struct.unpack_from("<I", data, HEADER + 32)[0]
+        if result != 0:
+            return result
+        self.me = new_id = struct.unpack_from("<I", data, HEADER + 52)[0]
+        host_seq = struct.unpack_from("<Q", data, 28)[0]
+        for pid, port, host, key, pname in parse_roster(data, HEADER + 57, data[HEADER + 56]):
+            if pid == new_id:
                 continue
-            result = struct.unpack_from("<I", data, HEADER)[0]
-            if data[HEADER + 4:HEADER + 20] != ask:
-                continue
-            if result != 0:
-                return result
-            self.me = new_id = struct.unpack_from("<I", data, HEADER + 20)[0]
-            host_seq = struct.unpack_from("<Q", data, 28)[0]
-            for pid, port, host, key, pname in parse_roster(data, HEADER + 25, data[HEADER + 24]):
-                if pid == new_id:
-                    continue
-                keys = self.host_keys if host else pair_keys(self.pk, self.sk, key)
-                if keys:
-                    self.players[pid] = Player(port, pname, host, key, keys)
-                    if host:
-                        self.players[pid].top = host_seq
-            if confirm:
-                self.ping_all()
-            return 0
-        return None
+            keys = self.host_keys if host else pair_keys(self.pk, self.sk, key, self.mix)
+            if keys:
+                self.players[pid] = Player(port, pname, host, key, keys)
+                if host:
+                    self.players[pid].top = host_seq
+        if confirm:
+            self.ping_all()
+        return 0
 
     def host_id(self):
         for pid, p in self.players.items():
@@ -249,7 +325,7 @@ class Peer:
         """Learns players the host adds (data as opened)."""
         if data and data[4] == ADD:
             for pid, port, host, key, pname in parse_roster(data, HEADER, 1):
-                keys = pair_keys(self.pk, self.sk, key)
+                keys = pair_keys(self.pk, self.sk, key, self.mix)
                 if keys:
                     self.players[pid] = Player(port, pname, host, key, keys)
 

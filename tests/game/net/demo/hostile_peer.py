@@ -29,11 +29,15 @@ import os
 import socket
 import struct
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dpwire import (ADD, ADD_REPLY, APP, DATA, ENUM_REPLY, ENUM_REQ, HEADER, JOIN_REQ, LEAVE, PAD,  # noqa: E402
-                    SEALED, Peer, datagram, entry, framed, nonce, seal)
+from dpwire import (ADD, ADD_REPLY, APP, COOKIE_REPLY, DATA, ENUM_REPLY, ENUM_REQ, HEADER, INVALIDPASSWORD,  # noqa: E402
+                    JOIN_REPLY, JOIN_REQ, LEAVE, PAD, SEALED, Peer, datagram, entry, framed, keypair, nonce,
+                    open_sealed, pair_keys, seal)
+
+PASSWORD = os.environ.get("KROVANE_HOSTILE_PASSWORD", "").encode() or None
 
 FAR = (900000.0, 0.0, 900000.0)  # where this player says he is: far from every pickup
 
@@ -68,17 +72,19 @@ def records(data):
 
 class Hostile(Peer):
     def __init__(self, first, last):
-        super().__init__(first, last)
+        super().__init__(first, last, PASSWORD)
         self.host_msgs = 0
         self.listen_ports = None
         self.last_block = None
         self.seen = {}  # (sender, record type) -> count
         self.raw = self.sniff = None
         self.heard = []  # (source port, destination port, datagram) read off the wire
+        self.spoilt = set()  # the answers sent with a spoilt cookie
         if os.geteuid() == 0:
             self.raw = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_RAW)
             # Every UDP datagram this machine receives, whoever it is for.
             self.sniff = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_UDP)
+            self.sniff.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
             self.sniff.setblocking(False)
 
     def listen(self, ports):
@@ -173,6 +179,211 @@ def squat(first, last, session, host_port, seconds=0.3):
     q.s.close()
 
 
+# ---------------------------------------------------------------------------
+# The join: keys, cookies, answers, the password, the rate.
+# ---------------------------------------------------------------------------
+
+class KeptAlive:
+    """While the join cases run (other sockets waiting on the host), this
+    player keeps pinging and sending its pose, so that it stays in."""
+
+    def __init__(self, h):
+        self.h, self.stop = h, threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def run(self):
+        while not self.stop.wait(0.3):
+            self.h.ping_all()
+            self.h.send_all(DATA, position(FAR))
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop.set()
+        self.thread.join()
+
+
+def join_spoil_answers(h, host_port):
+    """S2: every answer the host sends another port before the join (its
+    session, its join answer, a fresh cookie), sent again from the host's
+    port right after it with the cookie spoilt. Returns how many."""
+    if not h.sniff or os.environ.get("KROVANE_HOSTILE_SKIP_JOINS"):
+        return 0
+    sent = 0
+    while True:
+        try:
+            pkt = h.sniff.recv(70000)
+        except (BlockingIOError, InterruptedError):
+            return sent
+        ihl = (pkt[0] & 15) * 4
+        if len(pkt) < ihl + 8:
+            continue
+        sport, dport = struct.unpack_from("!HH", pkt, ihl)
+        body = bytearray(pkt[ihl + 8:])
+        if sport != host_port or dport in (h.port, host_port) or not (h.first <= dport <= h.last):
+            continue
+        if body[:4] != b"KDP2" or body[4] not in (ENUM_REPLY, JOIN_REPLY, COOKIE_REPLY) or len(body) < HEADER + 32:
+            continue
+        if bytes(body) in h.spoilt:
+            continue  # one of ours, heard back
+        body[HEADER + 16 + 9] ^= 0x5A  # the cookie's hash, its period kept
+        h.spoilt.add(bytes(body))
+        h.forge(host_port, dport, bytes(body))
+        sent += 1
+
+
+def join_same_key(h, alice, bob):
+    if os.environ.get("KROVANE_HOSTILE_SKIP_JOINS"):
+        return
+    with KeptAlive(h):
+        _join_same_key(h, alice, bob)
+
+
+def _join_same_key(h, alice, bob):
+    """S1: two joins from ports of their own with the other player's public
+    key (read from the roster the host sent): each is answered under a key
+    the host made for it, so the two answers' keys differ and neither, nor
+    the other player's traffic, opens for this player; a game over forged
+    to the other player from their XOR goes nowhere."""
+    bob_key = h.players[bob].key
+    answers = []
+    for _ in range(2):
+        q = Peer(h.first, h.last, PASSWORD)
+        if not q.find(20) or q.join(20) != 0:
+            continue
+        end = time.time() + 20
+        ask, again = nonce(), 0.0
+        while time.time() < end:
+            if time.time() >= again:
+                q.s.sendto(datagram(5, h.session, 0, 0, q.add_request_bytes(ask, q.cookie, b"BOB", bob_key)),
+                           ("127.0.0.1", h.host_port))
+                again = time.time() + 0.25
+            data, src = q.recv_raw()
+            if data and data[4] == ADD_REPLY and src[1] == h.host_port:
+                answers.append(data)
+                break
+        q.s.close()
+    if len(answers) < 2:
+        say("item S1: two joins with the other player's key answered: %d" % len(answers))
+        return
+    a, b = answers
+    keys = [x[HEADER:HEADER + 32] for x in answers]
+    same_nonce = a[28:36] == b[28:36]
+    opened = 0
+    for x, k in zip(answers, keys):
+        mine = pair_keys(h.pk, h.sk, k, h.mix)
+        if mine and (open_sealed(x, mine[0]) or open_sealed(x, mine[1])):
+            opened += 1
+    # Were the two under one key and nonce, their XOR would give the key
+    # stream; a game over sealed with it, to the other player in the host's
+    # name, must not open.
+    body_a, body_b = a[HEADER + 32:], b[HEADER + 32:]
+    stream = bytes(x ^ y for x, y in zip(body_a, body_b))
+    over = struct.pack("<I", 1) + framed(bytes([26]) + bytes([5]) * 64)
+    forged = datagram(DATA, h.session, alice, 1, bytes(x ^ y for x, y in zip(over, stream + bytes(len(over))))) + \
+        bytes(16)
+    if h.raw:
+        h.forge(h.players[alice].port, h.players[bob].port, forged)
+    say("item S1: two joins with the other player's key answered under different keys %s, one nonce %s, "
+        "opened by this player %d, a game over forged from their XOR"
+        % ("yes" if keys[0] != keys[1] else "no", "yes" if same_nonce else "no", opened))
+
+
+def join_rate(h):
+    if os.environ.get("KROVANE_HOSTILE_SKIP_JOINS"):
+        return
+    with KeptAlive(h):
+        _join_rate(h)
+
+
+def _join_rate(h):
+    """S3: five joins at once from five ports of this address: at most two
+    a second are answered, the rest wait (their requests dropped as busy)
+    and are answered once they ask again later."""
+    peers = []
+    for _ in range(5):
+        q = Peer(h.first, h.last, PASSWORD)
+        if q.find(20) and q.join(20) == 0:
+            peers.append(q)
+    asks = [nonce() for _ in peers]
+    for q, ask in zip(peers, asks):
+        q.s.sendto(datagram(5, h.session, 0, 0, q.add_request_bytes(ask, q.cookie, b"RATE")),
+                   ("127.0.0.1", h.host_port))
+    first = set()
+    end = time.time() + 0.5
+    while time.time() < end:
+        for i, q in enumerate(peers):
+            data, src = q.recv_raw()
+            if data and data[4] == ADD_REPLY:
+                first.add(i)
+    # The others ask again until answered.
+    later = set()
+    end = time.time() + 30
+    while len(first | later) < len(peers) and time.time() < end:
+        for i, (q, ask) in enumerate(zip(peers, asks)):
+            if i in first or i in later:
+                continue
+            q.s.sendto(datagram(5, h.session, 0, 0, q.add_request_bytes(ask, q.cookie, b"RATE")),
+                       ("127.0.0.1", h.host_port))
+            data, src = q.recv_raw()
+            if data and data[4] == ADD_REPLY:
+                later.add(i)
+    for q in peers:
+        q.s.close()
+    say("item S3: five joins at once: %d answered in the first half second, %d in all"
+        % (len(first), len(first | later)))
+
+
+def join_password(h, alice):
+    if os.environ.get("KROVANE_HOSTILE_SKIP_JOINS"):
+        return
+    with KeptAlive(h):
+        _join_password(h, alice)
+
+
+def _join_password(h, alice):
+    """P1 and P2, in a session with a password: a joiner without it and one
+    with another get INVALIDPASSWORD; a joiner with it, answered first by
+    one in the middle (from the host's port, under her own key, without
+    the password), does not open her answer and joins the host."""
+    if not PASSWORD:
+        say("item P1: no password: skipped")
+        return
+    results = []
+    for password in (None, PASSWORD + b"x"):
+        q = Peer(h.first, h.last, password)
+        results.append(q.add_request(b"NOPASS", seconds=8) if q.find(20) else None)
+        q.s.close()
+    say("item P1: joiners without the password and with another got %s"
+        % " ".join("INVALIDPASSWORD" if r == INVALIDPASSWORD else repr(r) for r in results))
+    if not h.raw:
+        say("item P2: no raw socket (not root): the one in the middle skipped")
+        return
+    joiner = Peer(h.first, h.last, PASSWORD)
+    if not joiner.find(20):
+        say("item P2: the session was not found")
+        return
+    fake_pk, fake_sk = keypair()
+
+    def first_from_the_middle(ask):
+        keys = pair_keys(fake_pk, fake_sk, joiner.pk)  # no password: she does not have it
+        roster = fake_pk + struct.pack("<I", 0) + ask + struct.pack("<I", 0x7777) + bytes([1]) + \
+            entry(alice, h.host_port, 1, 1, fake_pk, b"ALICE")
+        h.forge(h.host_port, joiner.port, seal(datagram(ADD_REPLY, h.session, alice, 1, roster), keys[1]))
+
+    got = joiner.add_request(b"CAROL", seconds=30, before_ask=first_from_the_middle)
+    host_is_real = got == 0 and joiner.host_pk != fake_pk
+    say("item P2: a joiner answered first by one in the middle: joined the host %s, her answers opened %s "
+        "(%d did not)" % ("yes" if host_is_real else "no (%r)" % got, "no" if joiner.unopened else "yes",
+                          joiner.unopened))
+    if got == 0:
+        joiner.send_all(LEAVE)
+    joiner.s.close()
+
+
+
 def main():
     first, last = int(sys.argv[1]), int(sys.argv[2])
     places = pickup_places(sys.argv[3] if len(sys.argv) > 3 else None)
@@ -196,14 +407,17 @@ def main():
             return 1
     posing = framed(as_host(h.last_block, h.me))
     say("posing as host to newcomers")
+    join_spoil_answers(h, -1)  # what the wire carried so far: not the newcomer's
     if os.environ.get("KROVANE_HOSTILE_POSING"):
         open(os.environ["KROVANE_HOSTILE_POSING"], "w").close()
     sent_posing = 0
     end = time.time() + 900
+    spoilt = 0
     while (len(h.players) < 2 or h.seen.get((alice, 5), 0) < 5) and time.time() < end:
         h.send_all(DATA, posing)
         sent_posing += 1
         h.pump(1, limit=900)
+        spoilt += join_spoil_answers(h, h.players[alice].port)
     bob = [pid for pid in h.players if pid != alice][0]
     for _ in range(10):
         h.send_to(bob, DATA, posing)
@@ -217,6 +431,9 @@ def main():
             say("the game never ran")
             return 1
     say("joined as %d; host %d, other %d" % (h.me, alice, bob))
+    say("item S2: sent %d copies of the host's answers to the newcomer with a spoilt cookie, after them"
+        % spoilt if h.sniff else "item S2: no raw socket (not root): skipped")
+    join_same_key(h, alice, bob)
     h.listen_ports = {h.players[alice].port, h.players[bob].port}
     h.pump(10)
 
@@ -352,8 +569,8 @@ def main():
             h.ping_all()  # this player stays in meanwhile
         if i % 100 == 99:
             h.pump(1)
-    real = Peer(first, last)
-    result = real.add_request(b"LATE") if real.find(30) else None
+    real = Peer(first, last, PASSWORD)
+    result = real.add_request(b"LATE", seconds=30) if real.find(30) else None
     say("item 8: a player joining after 500 unconfirmed requests got %s"
         % ("in" if result == 0 else "refused %r" % result))
     h.pump(4)
@@ -367,7 +584,7 @@ def main():
         flood.append(f)
     asks = [datagram(ENUM_REQ, APP, 0, 0, nonce() + bytes(PAD)),
             datagram(JOIN_REQ, h.session, 0, 0, nonce() + bytes(16) + bytes(PAD))]
-    second = Peer(first, last)
+    second = Peer(first, last, PASSWORD)
     joined = None
     end = time.time() + 60
     while joined is None and time.time() < end:
@@ -389,6 +606,10 @@ def main():
     h.pump(4)
     if joined == 0:
         second.send_all(LEAVE)
+    h.pump(4)
+
+    join_rate(h)
+    join_password(h, alice)
     h.pump(4)
 
     # 9: six poses moving fast, then none.

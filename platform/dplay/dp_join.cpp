@@ -1,0 +1,473 @@
+// The join handshake, both sides:
+//
+//   joiner                                   host
+//   ENUM_REQ  nonce ------------------------> (stateless)
+//             <---------------------------- ENUM_REPLY  nonce, cookie, info
+//   JOIN_REQ  nonce, cookie ----------------> (stateless)
+//             <---------------------------- JOIN_REPLY  nonce, cookie, result, info
+//   ADD_REQ   nonce, cookie, key, name -----> a key pair made for this join,
+//                                            a pending slot
+//             <---------------------------- ADD_REPLY   host's key | sealed roster
+//   PING      sealed -----------------------> confirmed: everyone hears of it
+//             <---------------------------- PING        sealed
+//
+// A request whose cookie does not hold gets a fresh cookie back
+// (COOKIE_REPLY), and the joiner asks again with it. The joiner keeps the
+// first answer to each request that came from the host's port; a second,
+// different one is refused and reported ("two hosts answered"). Without a
+// secret shared beforehand, one who answers first stands in the middle;
+// with the session's password mixed into every pair's keys, no one without
+// it can.
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "dp_local.h"
+#include "plat_public.h"
+
+namespace {
+
+// A cookie holds for its period of this long and the next (real time, so
+// that it does not depend on how the game's clock runs).
+constexpr double kCookieSeconds = 60.0;
+// Joins accepted from one address a second, and its joins pending at once.
+constexpr int kJoinsPerSecond = 2;
+constexpr int kPendingPerAddress = 2;
+// How long a joiner waits for each answer, how often it asks again
+// meanwhile (in the wait's steps of about a millisecond), and how many
+// fresh cookies it takes for one call.
+constexpr uint32_t kAnswerWaitMs = 4000;
+constexpr uint32_t kAskAgainSteps = 250;
+constexpr int kCookieTries = 4;
+
+uint32_t cookie_period() { return uint32_t(DP_real_seconds() / kCookieSeconds); }
+
+bool ours(const DP_Session *s, const DPW_Datagram &d) {
+  return s->open && DPW_guid_equal(d.guid, s->instance);
+}
+
+// ---------------------------------------------------------------------------
+// Host.
+// ---------------------------------------------------------------------------
+
+// Whether a request's cookie holds for its port. When it does not, a fresh
+// one goes back (smaller than the request), and one the host never made is
+// refused as spoilt.
+bool cookie_holds(DP_Session *s, const DPW_Datagram &d, uint16_t src) {
+  DPS_CookieCheck c = DPS_cookie_check(s->cookie_secret, s->instance, src, cookie_period(), d.cookie);
+  if (c == DPS_COOKIE_GOOD) return true;
+  DP_drop(s, src, DP_DROP_COOKIE);
+  if (c == DPS_COOKIE_SPOILT) DP_refuse(s, src, nullptr, DP_REFUSE_COOKIE);
+  DPW_Datagram r = DP_header(s, DPW_COOKIE_REPLY);
+  memcpy(r.nonce, d.nonce, DPW_NONCE);
+  DPS_cookie(s->cookie_secret, s->instance, src, cookie_period(), r.cookie);
+  DP_send_to(s, src, r);
+  return false;
+}
+
+// The joins an address may still start: a few a second on the clock
+// service, and a few pending at once.
+bool address_may_join(DP_Session *s, uint32_t address) {
+  int pending = int(std::count_if(s->players.begin(), s->players.end(), [address](const DP_Player &p) {
+    return !p.local && !p.confirmed && p.address == address;
+  }));
+  if (pending >= kPendingPerAddress) return false;
+  double now = PLAT_clock_seconds();
+  for (DP_JoinRate &r : s->join_rates)
+    if (r.address == address) {
+      if (now - r.second >= 1.0 || now < r.second) r = DP_JoinRate{address, now, 0};
+      return r.count < kJoinsPerSecond;
+    }
+  return true;
+}
+
+void count_join(DP_Session *s, uint32_t address) {
+  for (DP_JoinRate &r : s->join_rates)
+    if (r.address == address) {
+      r.count++;
+      return;
+    }
+  if (s->join_rates.size() >= 64) s->join_rates.erase(s->join_rates.begin());
+  s->join_rates.push_back(DP_JoinRate{address, PLAT_clock_seconds(), 1});
+}
+
+// Whether a joiner's public key is one the session knows: a player's, the
+// host's own or one it made for a join, or any seen before.
+bool key_known(const DP_Session *s, const uint8_t key[DPW_KEY]) {
+  if (s->ledger.seen(key) || sodium_memcmp(key, s->public_key, DPW_KEY) == 0) return true;
+  for (const DP_Player &p : s->players)
+    if (sodium_memcmp(p.entry.key, key, DPW_KEY) == 0 ||
+        (!sodium_is_zero(p.join_key, DPW_KEY) && sodium_memcmp(p.join_key, key, DPW_KEY) == 0))
+      return true;
+  return false;
+}
+
+// The host's answer to a joiner, sealed for it: its id and the roster with
+// each player's public key (the host's being the one made for this join),
+// from which it agrees a key with each.
+void send_add_reply(DP_Session *s, DP_Player &p, const uint8_t nonce[DPW_NONCE]) {
+  DPW_Datagram r = DP_header(s, DPW_ADD_REPLY);
+  memcpy(r.key, p.join_key, DPW_KEY);
+  memcpy(r.nonce, nonce, DPW_NONCE);
+  r.new_id = p.entry.id;
+  p.told.clear();
+  for (const DP_Player &o : s->players) {
+    if (!o.confirmed && o.entry.id != p.entry.id) continue;
+    DPW_Entry &e = r.entries[r.entry_count++];
+    e = o.entry;
+    if (o.local) memcpy(e.key, p.join_key, DPW_KEY);
+    p.told.push_back(o.entry.id);
+  }
+  DP_send_sealed(s, p, r);
+}
+
+}  // namespace
+
+void DPJ_on_enum_request(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint32_t) {
+  // Answered at once and remembered nowhere: the request is as large as
+  // the answer, and the cookie in it is for the asker's port only.
+  if (!s->open || !s->is_host || !DPW_guid_equal(d.guid, s->info.application)) return;
+  DPW_Datagram r = DP_header(s, DPW_ENUM_REPLY);
+  memcpy(r.nonce, d.nonce, DPW_NONCE);
+  DPS_cookie(s->cookie_secret, s->instance, src, cookie_period(), r.cookie);
+  DP_fill_info(s, &r);
+  DP_send_to(s, src, r);
+}
+
+void DPJ_on_join_request(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint32_t) {
+  if (!ours(s, d) || !s->is_host) {
+    DP_drop(s, src, DP_DROP_STRANGER);
+    return;
+  }
+  if (!cookie_holds(s, d, src)) return;
+  DPW_Datagram r = DP_header(s, DPW_JOIN_REPLY);
+  memcpy(r.nonce, d.nonce, DPW_NONCE);
+  DPS_cookie(s->cookie_secret, s->instance, src, cookie_period(), r.cookie);
+  DP_fill_info(s, &r);
+  r.result = s->players.size() >= s->info.max_players && DP_oldest_pending(s) == s->players.end()
+                 ? DPERR_NONEWPLAYERS
+                 : DP_OK;
+  DP_send_to(s, src, r);
+}
+
+void DPJ_on_add_request(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint32_t address) {
+  if (!ours(s, d) || !s->is_host) {
+    DP_drop(s, src, DP_DROP_STRANGER);
+    return;
+  }
+  if (!cookie_holds(s, d, src)) return;
+  auto again = std::find_if(s->players.begin(), s->players.end(),
+                            [src](const DP_Player &p) { return !p.local && p.entry.port == src; });
+  if (again != s->players.end()) {
+    // A player who has joined does not ask again; a pending joiner asking
+    // again with its key gets the same answer; with a new key it starts
+    // afresh.
+    bool same = sodium_memcmp(again->entry.key, d.key, DPW_KEY) == 0;
+    if (again->confirmed) {
+      if (!same) DP_drop(s, src, DP_DROP_UNASKED);  // the same: a repeat that crossed our answer
+      return;
+    }
+    if (same) {
+      send_add_reply(s, *again, d.nonce);
+      return;
+    }
+    s->players.erase(again);
+  }
+  if (!address_may_join(s, address)) {
+    DP_drop(s, src, DP_DROP_BUSY);  // it asks again
+    return;
+  }
+  bool known = key_known(s, d.key);
+  if (known) DP_refuse(s, src, d.name, DP_REFUSE_SAME_KEY);
+  if (!known && s->players.size() >= s->info.max_players) {
+    // A slot held by a joiner that never confirmed goes to this one.
+    auto pending = DP_oldest_pending(s);
+    if (pending != s->players.end()) s->players.erase(pending);
+  }
+  // A key pair of the host's for this join alone: whatever key the joiner
+  // sends, the pair's keys are new.
+  DP_Player p{};
+  p.entry.port = src;
+  p.address = address;
+  memcpy(p.entry.key, d.key, DPW_KEY);
+  uint8_t join_secret[DPW_KEY];
+  crypto_kx_keypair(p.join_key, join_secret);
+  bool paired = DP_pair_with(s, &p, p.join_key, join_secret);
+  sodium_memzero(join_secret, sizeof join_secret);
+  if (!paired || !s->ledger.add(p.join_key) || (!known && !s->ledger.add(d.key))) {
+    DP_drop(s, src, DP_DROP_MALFORMED);  // not a key, or past every key a session keeps
+    return;
+  }
+  count_join(s, address);
+  // Refused: a key the session knows (its keys with us are new all the
+  // same), or no slot. The answer holds no slot.
+  HRESULT refused = known                                        ? DPERR_ACCESSDENIED
+                    : s->players.size() >= s->info.max_players ? DPERR_NONEWPLAYERS
+                                                               : DP_OK;
+  if (refused != DP_OK) {
+    DPW_Datagram r = DP_header(s, DPW_ADD_REPLY);
+    memcpy(r.key, p.join_key, DPW_KEY);
+    memcpy(r.nonce, d.nonce, DPW_NONCE);
+    r.result = refused;
+    DP_send_sealed(s, p, r);
+    return;
+  }
+  p.entry.id = DP_next_id(s);
+  p.entry.order = s->next_order++;
+  memcpy(p.entry.name, d.name, sizeof p.entry.name);
+  p.confirmed = false;
+  s->players.push_back(p);
+  send_add_reply(s, s->players.back(), d.nonce);
+}
+
+// ---------------------------------------------------------------------------
+// Joiner.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// What an answer says, but for its cookie's period (a repeat across a
+// period's end carries the next one).
+void digest(const DPW_Datagram &d, uint8_t out[DPW_KEY]) {
+  crypto_generichash_state h;
+  crypto_generichash_init(&h, nullptr, 0, DPW_KEY);
+  uint32_t result = uint32_t(d.result);
+  crypto_generichash_update(&h, &d.kind, 1);
+  crypto_generichash_update(&h, reinterpret_cast<const uint8_t *>(&result), 4);
+  crypto_generichash_update(&h, d.cookie + 4, DPW_COOKIE - 4);
+  crypto_generichash_update(&h, d.key, DPW_KEY);
+  uint32_t fixed[3] = {d.info.max_players, d.info.flags, d.new_id};
+  crypto_generichash_update(&h, reinterpret_cast<const uint8_t *>(fixed), sizeof fixed);
+  crypto_generichash_update(&h, reinterpret_cast<const uint8_t *>(d.info.name), sizeof d.info.name);
+  crypto_generichash_final(&h, out, DPW_KEY);
+}
+
+// The request an answer from src gives the nonce of: ours, from the
+// host's port (the last JOIN_REQ or ADD_REQ), or none.
+DPJ_Request *asked(DP_Session *s, const DPW_Datagram &d, uint16_t src) {
+  DPJ_Joiner &j = s->join;
+  if (j.state == DPJ_IDLE || src != s->host_port || !DPW_guid_equal(d.guid, s->instance)) return nullptr;
+  for (DPJ_Request *r : {&j.join_req, &j.add_req})
+    if (sodium_memcmp(d.nonce, r->nonce, DPW_NONCE) == 0) return r;
+  return nullptr;
+}
+
+// An answer to one of our requests, from the host's port: true when it is
+// the first (to be acted on). A repeat is ignored; a different one is
+// refused and reported.
+bool first_answer(DP_Session *s, DPJ_Request *r, const DPW_Datagram &d, uint16_t src) {
+  if (!r) {
+    DP_drop(s, src, DP_DROP_UNASKED);
+    return false;
+  }
+  uint8_t print[DPW_KEY];
+  digest(d, print);
+  if (!r->answered) {
+    r->answered = true;
+    memcpy(r->answer, print, DPW_KEY);
+    return true;
+  }
+  if (sodium_memcmp(print, r->answer, DPW_KEY) != 0) DP_refuse(s, src, nullptr, DP_REFUSE_TWO_HOSTS);
+  return false;
+}
+
+// Sends the request of the joiner's state (a JOIN_REQ while asking, an
+// ADD_REQ while adding) with its nonce and our cookie.
+void ask(DP_Session *s, const char *name) {
+  DPJ_Joiner &j = s->join;
+  bool joining = j.state == DPJ_ASKING;
+  DPW_Datagram req = DP_header(s, joining ? DPW_JOIN_REQ : DPW_ADD_REQ);
+  memcpy(req.nonce, (joining ? j.join_req : j.add_req).nonce, DPW_NONCE);
+  memcpy(req.cookie, j.cookie, DPW_COOKIE);
+  if (req.kind == DPW_ADD_REQ) {
+    memcpy(req.key, s->public_key, DPW_KEY);
+    snprintf(req.name, sizeof req.name, "%s", name);
+  }
+  DP_send_to(s, s->host_port, req);
+}
+
+// One request and the first answer to it, taking fresh cookies as they
+// come; DP_OK when an answer other than a fresh cookie came.
+HRESULT request(DP_Session *s, std::unique_lock<std::mutex> &lock, DPJ_State state, const char *name) {
+  DPJ_Joiner &j = s->join;
+  DPJ_Request &r = state == DPJ_ASKING ? j.join_req : j.add_req;
+  for (int tries = 0; tries < kCookieTries; tries++) {
+    j.state = state;
+    r = DPJ_Request{};
+    randombytes_buf(r.nonce, DPW_NONCE);
+    j.retry = j.unopened = false;
+    ask(s, name);
+    bool answered = DP_wait(s, lock, kAnswerWaitMs, [&r] { return r.answered; },
+                            [s, name](uint32_t step) {
+                              if (step && step % kAskAgainSteps == 0) ask(s, name);
+                            });
+    if (!answered) return DPERR_TIMEOUT;
+    if (!j.retry) return DP_OK;
+  }
+  return DPERR_TIMEOUT;
+}
+
+}  // namespace
+
+void DPJ_on_enum_reply(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint32_t) {
+  // Only while we enumerate, only an answer to our own nonce from a port
+  // we asked; a session stays at the port that first answered for it, with
+  // the cookie that came first.
+  uint16_t first = 0, last = 0;
+  DP_port_range(&first, &last);
+  if (!s->enum_asked || sodium_memcmp(d.nonce, s->enum_nonce, DPW_NONCE) != 0 ||
+      DP_real_seconds() > s->enum_until || src < first || src > last || src == s->port) {
+    DP_drop(s, src, DP_DROP_UNASKED);
+    return;
+  }
+  double now = PLAT_clock_seconds();
+  for (DP_FoundSession &f : s->found)
+    if (DPW_guid_equal(f.instance, d.guid)) {
+      if (f.port != src) {
+        DP_drop(s, src, DP_DROP_UNASKED);
+        return;
+      }
+      f.info = d.info;
+      f.seen = now;
+      return;
+    }
+  if (s->found.size() < 64) {
+    DP_FoundSession f{d.guid, src, d.info, {}, now};
+    memcpy(f.cookie, d.cookie, DPW_COOKIE);
+    s->found.push_back(f);
+  }
+}
+
+void DPJ_on_join_reply(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint32_t) {
+  DPJ_Request *r = asked(s, d, src);
+  if (r != &s->join.join_req) r = nullptr;
+  if (!first_answer(s, r, d, src)) return;
+  memcpy(s->join.cookie, d.cookie, DPW_COOKIE);
+  s->join.result = d.result;
+  s->info = d.info;
+}
+
+void DPJ_on_cookie_reply(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint32_t) {
+  if (!first_answer(s, asked(s, d, src), d, src)) return;
+  memcpy(s->join.cookie, d.cookie, DPW_COOKIE);
+  s->join.retry = true;
+}
+
+void DPJ_on_add_reply(DP_Session *s, const uint8_t *bytes, size_t size, uint16_t src) {
+  static thread_local std::vector<uint8_t> plain(DPW_MAX_DATAGRAM);
+  DPJ_Joiner &j = s->join;
+  if (j.state < DPJ_ADDING || src != s->host_port || size < DPW_HEADER + DPW_KEY) {
+    DP_drop(s, src, DP_DROP_UNASKED);
+    return;
+  }
+  // The host's key for our join heads the answer; our pair with it must
+  // open the rest.
+  const uint8_t *mix = s->has_password ? s->password_key : nullptr;
+  DP_Player host{};
+  size_t n = 0;
+  if (DPW_pair_keys(s->public_key, s->secret_key, bytes + DPW_HEADER, host.pair.rx, host.pair.tx, mix))
+    n = DPW_open(bytes, size, plain.data(), plain.size(), host.pair.rx);
+  DPW_Datagram d;
+  if (!n) {
+    j.unopened = true;
+    DP_drop(s, src, DP_DROP_SEAL);
+    return;
+  }
+  if (DPW_parse(plain.data(), n, &d) != 0) {
+    DP_drop(s, src, DP_DROP_MALFORMED);
+    return;
+  }
+  DPJ_Request *r = asked(s, d, src);
+  if (r != &j.add_req) r = nullptr;
+  if (!first_answer(s, r, d, src)) return;
+  host.pair.window.mark(d.seq);
+  memcpy(j.host_key, d.key, DPW_KEY);
+  j.result = d.result;
+  j.new_id = d.new_id;
+  if (d.result != DP_OK) return;
+  // The roster: the host that answered is the one whose key opened this,
+  // at the port we asked; everyone else's keys come from theirs.
+  s->players.clear();
+  bool host_named = false;
+  for (int i = 0; i < d.entry_count; i++) {
+    DP_Player p{};
+    p.entry = d.entries[i];
+    p.local = p.entry.id == d.new_id;
+    if (p.local) {
+      memcpy(p.entry.key, s->public_key, DPW_KEY);
+    } else if (p.entry.is_host) {
+      if (p.entry.port != src || sodium_memcmp(p.entry.key, d.key, DPW_KEY) != 0 || !s->ledger.add(d.key))
+        continue;
+      p.pair = host.pair;
+      host_named = true;
+    } else if (s->ledger.seen(p.entry.key) || !DP_pair_with(s, &p) || !s->ledger.add(p.entry.key)) {
+      continue;
+    }
+    s->players.push_back(p);
+    s->next_order = std::max(s->next_order, p.entry.order + 1);
+  }
+  if (!host_named) {
+    s->players.clear();
+    j.result = DPERR_CANTCREATEPLAYER;
+    return;
+  }
+  j.state = DPJ_ADDED;
+}
+
+void DPJ_on_host_ping(DP_Session *s) {
+  if (s->join.state == DPJ_ADDED) s->join.state = DPJ_CONFIRMED;
+}
+
+HRESULT DPJ_join(DP_Session *s, std::unique_lock<std::mutex> &lock, const DP_FoundSession &found) {
+  s->instance = found.instance;
+  s->host_port = found.port;
+  s->info = found.info;
+  s->join = DPJ_Joiner{};
+  memcpy(s->join.cookie, found.cookie, DPW_COOKIE);
+  HRESULT hr = request(s, lock, DPJ_ASKING, "");
+  if (hr == DP_OK) hr = s->join.result;
+  s->join.state = hr == DP_OK ? DPJ_IN : DPJ_IDLE;
+  return hr;
+}
+
+HRESULT DPJ_add(DP_Session *s, std::unique_lock<std::mutex> &lock, const char *name, DPID *id) {
+  DPJ_Joiner &j = s->join;
+  if (j.state != DPJ_IN) return DPERR_INVALIDOBJECT;
+  // A key pair for this request alone: never one the host has seen.
+  crypto_kx_keypair(s->public_key, s->secret_key);
+  s->ledger.add(s->public_key);
+  HRESULT hr = request(s, lock, DPJ_ADDING, name);
+  if (hr == DPERR_TIMEOUT && j.unopened &&
+      (s->has_password || (s->info.flags & DPSESSION_PASSWORDREQUIRED)))
+    hr = DPERR_INVALIDPASSWORD;  // the host's answers came, sealed under a password not ours
+  if (hr == DP_OK) hr = j.result;
+  if (hr != DP_OK) {
+    s->players.clear();
+    j.state = DPJ_IN;
+    return hr;
+  }
+  // The host keeps the slot only once we confirm with a sealed ping; its
+  // ping back says everyone else has heard of us, so our messages reach
+  // them.
+  s->local_id = j.new_id;
+  auto ping_host = [s] {
+    for (DP_Player &p : s->players)
+      if (p.entry.is_host && !p.local) DP_send_sealed(s, p, DP_header(s, DPW_PING));
+  };
+  for (DP_Player &p : s->players) p.missed_rounds = 0;
+  ping_host();
+  bool acked = DP_wait(s, lock, kAnswerWaitMs, [s] { return s->join.state == DPJ_CONFIRMED; },
+                       [&ping_host](uint32_t step) {
+                         if (step && step % kAskAgainSteps == 0) ping_host();
+                       });
+  if (!acked) {
+    s->local_id = 0;
+    s->players.clear();
+    j.state = DPJ_IN;
+    return DPERR_TIMEOUT;
+  }
+  *id = s->local_id;
+  return DP_OK;
+}
