@@ -57,14 +57,6 @@ int Play(const std::string &world, const std::string &script, int frames, const 
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-// The frames a run showed: file name -> a checksum of its bytes.
-std::map<std::string, size_t> Frames(const std::string &dir) {
-  std::map<std::string, size_t> frames;
-  for (const auto &e : fs::directory_iterator(dir))
-    frames[e.path().filename().string()] = std::hash<std::string>()(krv_test::ReadFile(e.path().string()));
-  return frames;
-}
-
 // The frames in which the draw log names the HUD: those of play.
 int PlayFrames(const std::string &draw_log) {
   std::ifstream in(draw_log);
@@ -75,6 +67,14 @@ int PlayFrames(const std::string &draw_log) {
 }
 
 #if defined(KRV_COMPARE_THREADED_FRAMES)
+// The frames a run showed: file name -> a checksum of its bytes.
+std::map<std::string, size_t> Frames(const std::string &dir) {
+  std::map<std::string, size_t> frames;
+  for (const auto &e : fs::directory_iterator(dir))
+    frames[e.path().filename().string()] = std::hash<std::string>()(krv_test::ReadFile(e.path().string()));
+  return frames;
+}
+
 // The run command's Prairie run up to the tunnel world (the hand-run frame
 // comparison, bench/game/level_frame_hashes.sh, plays as many): the menus,
 // the fight with the tanks, the passages.
