@@ -104,7 +104,7 @@ const LevelRun kRuns[] = {
     // the water's parts the waterfalls and the three basins.
     {"falls",
      "demo-falls-input.txt",
-     {"KROVANE_DPLAY_PORTS=47380-47389", "KROVANE_LOBBY=create,FALLS,ALICE",
+     {"KROVANE_DPLAY_PORTS=" KRV_FALLS_PORTS, "KROVANE_LOBBY=create,FALLS,ALICE",
       "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-dialog.txt"},
      {"-lobby"},
      {"FDOME", "FWAT", "FSIDEFLT", "FBLD", "falls", "lowbasin", "midbasin", "highbasin"},

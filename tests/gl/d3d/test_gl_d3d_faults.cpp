@@ -569,13 +569,17 @@ TEST_F(D3dFaultTest, DeviceRebuildKeepsTheTextureSurfaces) {
     return Pixels()[10 * 64 + 10];
   };
   EXPECT_EQ(drawn(), 0x07E0);
-  IDirect3DDevice2 *before = d3dContext->device;
   DD_test_clear_log();
   RECT r;
   W32_test_window_rect(window_, &r);
   MoveWindow(window_, r.left, r.top, (r.right - r.left) + 40, (r.bottom - r.top) + 40, TRUE);
   ASSERT_EQ(d3dContext->width, 104);
-  EXPECT_NE(d3dContext->device, before);
+  // The device was rebuilt: the old one let go and a new one made, as the
+  // calls say (the allocator may well hand the new one the old one's
+  // address, so the pointer tells nothing).
+  EXPECT_GE(DD_test_count("Device.Release"), 1);
+  EXPECT_EQ(DD_test_count("CreateDevice"), 1);
+  ASSERT_NE(d3dContext->device, nullptr);
   int texture_surfaces = 0;
   for (const std::string &line : DD_test_log())
     if (line.rfind("CreateSurface", 0) == 0 && (line.find("caps=0x401808") != std::string::npos ||

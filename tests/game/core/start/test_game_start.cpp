@@ -777,7 +777,7 @@ TEST(GameProgram, CanyonAndFallsRunsShowTheirLevels) {
        {"KROVANE_INPUT_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-input.txt",
         // The host alone: the run command's set-up waits for BOB and CAROL.
         "KROVANE_DIALOG_SCRIPT=" KRV_SCRIPTS_DIR "/demo-falls-alone-dialog.txt",
-        "KROVANE_LOBBY=create,FALLS,ALICE", "KROVANE_DPLAY_PORTS=47350-47359",
+        "KROVANE_LOBBY=create,FALLS,ALICE", "KROVANE_DPLAY_PORTS=" KRV_FALLS_PORTS,
         // The session view's reports, read below.
         "KROVANE_NET_REPORT=1"},
        {"-lobby"},
