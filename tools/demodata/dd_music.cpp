@@ -405,7 +405,7 @@ void Drums(const Style &st, const Clock &clock, const std::vector<float> &sine, 
       const bool fill = bar == bars - 1 && s >= 12;  // the section's last beat rolls on the snare
       if (st.kick >> s & 1) {
         // A sine falling from about 140 Hz to 48 Hz.
-        double phase = 0, sweep = 92, level = 0.4;
+        double phase = 0, sweep = 92, level = 0.3;
         const double sweep_fall = std::exp(-1.0 / (0.03 * kRate)), level_fall = std::exp(-1.0 / (0.12 * kRate));
         for (size_t i = 0; i < size_t(0.35 * kRate) && at + i < mix->size(); i++) {
           phase += (48 + sweep) * kTable / kRate;
@@ -493,9 +493,10 @@ void DD_music_track(int n, double seconds, std::vector<int16_t> *out) {
     for (size_t i = 0; i < s.size() && at + i < mix.size(); i++) mix[at + i] += s[i];
   }
   mix.resize(total);
-  // The level: an RMS of 0.106 of full scale, with the peaks held to 0.5
-  // (-6 dBFS) at most; in and out over a few hundredths of a second, the
-  // last second fading (the game starts the track again when it ends).
+  // The level: an RMS of 0.106 of full scale (a sine at 0.15), with the
+  // peaks held to 0.6 (-4.4 dBFS) at most; in over a few hundredths of a
+  // second, the last second fading (the game starts the track again when
+  // it ends).
   double sum = 0, peak = 0;
   for (float v : mix) {
     sum += double(v) * v;
@@ -503,7 +504,7 @@ void DD_music_track(int n, double seconds, std::vector<int16_t> *out) {
   }
   const double rms = total ? std::sqrt(sum / double(total)) : 0;
   double gain = rms > 0 ? 0.106 / rms : 0;
-  if (peak * gain > 0.5) gain = 0.5 / peak;
+  if (peak * gain > 0.6) gain = 0.6 / peak;
   const size_t fade_in = size_t(0.02 * kRate), fade_out = size_t(1.0 * kRate);
   out->resize(total);
   for (size_t i = 0; i < total; i++) {
