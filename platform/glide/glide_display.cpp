@@ -16,7 +16,11 @@ void GLD_display_open(GLD_board *b, int board_index) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
   char title[64];
   snprintf(title, sizeof title, "Krovane (board %d)", board_index);
-  b->window = PLAT_window_open(title, b->width, b->height) ? PLAT_window_sdl() : nullptr;
+  // The window opens at 640 x 480, the screen the game's menus, dialogs
+  // and films are made for, whatever resolution the board opens at first
+  // (the options may ask for a larger one at start-up); from then on it
+  // keeps the size it has, and every screen is scaled into it.
+  b->window = PLAT_window_open(title, 640, 480) ? PLAT_window_sdl() : nullptr;
 }
 
 void GLD_display_present(GLD_board *b) {

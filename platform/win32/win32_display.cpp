@@ -6,6 +6,7 @@
 #include "win32_dialog_local.h"
 #include "win32_input.h"
 #include "win32_local.h"
+#include "plat_public.h"
 
 #ifdef KRV_WIN32_HAVE_SDL
 #include <SDL.h>

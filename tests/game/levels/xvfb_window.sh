@@ -14,8 +14,8 @@
 # missing, unless CI is set: then that is a failure.
 #   xvfb_window.sh GAME DEMO_DATA_WRITER
 set -uo pipefail
-game=$1
-writer=$2
+game=$(realpath "$1")
+writer=$(realpath "$2")
 test_name=xvfb_window
 fail() {
   echo "xvfb_window: $*"
@@ -79,7 +79,7 @@ wait_for_size() {
     kill -0 "$app_pid" 2>/dev/null || fail "the game ended waiting for a $want picture"
     sleep 0.1
     local list
-    list=$(ls "$work/frames" | grep '^frame' | sort)
+    list=$(ls "$work/frames" | grep '^glide_board0_frame' | sort)
     [ -n "$list" ] || continue
     # Every frame but the last two is written whole.
     local whole
