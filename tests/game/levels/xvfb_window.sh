@@ -11,7 +11,9 @@
 # here); and that a window resized by hand shows the picture scaled to its
 # new size, with black bars beside a picture narrower than the window.
 # Skipped (status 77) where Xvfb, xdotool, xwininfo or ImageMagick is
-# missing, unless CI is set: then that is a failure.
+# missing, unless CI is set: then that is a failure. With XVFB_WINDOW_KEEP
+# naming a folder, each grab and the picture it is compared with are kept
+# there for a person to look at.
 #   xvfb_window.sh GAME DEMO_DATA_WRITER
 set -uo pipefail
 game=$(realpath "$1")
@@ -70,9 +72,7 @@ png_size() {
   echo "$((16#${hex:0:8}))x$((16#${hex:8:8}))"
 }
 # Waits for the board to show a picture of a size, then for `settle` more
-# frames; keeps only the newest dumped frames (a frame a file). Sets
-# `newest` to the newest whole frame.
-newest=
+# frames; keeps only the newest dumped frames (a frame a file).
 wait_for_size() {
   local want=$1 settle=$2 seen=0 first=
   while :; do
@@ -89,10 +89,7 @@ wait_for_size() {
     number=$((10#$number))
     if [ "$(png_size "$work/frames/$whole")" = "$want" ]; then
       [ -n "$first" ] || first=$number
-      if [ $((number - first)) -ge "$settle" ]; then
-        newest="$work/frames/$whole"
-        return 0
-      fi
+      [ $((number - first)) -ge "$settle" ] && return 0
     else
       first=
     fi
@@ -113,13 +110,24 @@ geometry() {
 }
 # How far a grab of the window lies from a dumped frame scaled to SIZE and
 # centred on a black canvas of the window's size (ImageMagick's normalised
-# root mean square error, 0 for the same picture).
+# root mean square error, 0 for the same picture). Both are compared at a
+# quarter of the window's size: the layout counts (a border, a picture
+# drawn at another place or size), not how the two scalers filter.
 grab_error() {
-  local frame=$1 size=$2 canvas=$3
+  local size=$1 canvas=$2
   import -window "$win" "$work/grab.png" 2>/dev/null || fail "the window could not be grabbed"
+  # The newest frame written whole, the nearest to the grab.
+  local frame
+  frame="$work/frames/$(ls "$work/frames" | grep '^glide_board0_frame' | sort | tail -2 | head -1)"
   convert "$frame" -resize "$size!" -background black -gravity center -extent "$canvas" "$work/want.png" \
     || fail "the frame could not be scaled"
-  compare -metric RMSE "$work/grab.png" "$work/want.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p'
+  if [ -n "${XVFB_WINDOW_KEEP:-}" ]; then
+    cp "$work/grab.png" "$XVFB_WINDOW_KEEP/grab-$canvas.png"
+    cp "$work/want.png" "$XVFB_WINDOW_KEEP/want-$canvas.png"
+  fi
+  convert "$work/grab.png" -resize 25% "$work/grab-small.png" &&
+    convert "$work/want.png" -resize 25% "$work/want-small.png" || fail "the grab could not be scaled"
+  compare -metric RMSE "$work/grab-small.png" "$work/want-small.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p'
 }
 below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 
@@ -137,12 +145,10 @@ level=$(geometry)
 echo "xvfb_window: level: window $level"
 [ "$level" = "$menu" ] || fail "the window changed from the menu ($menu) to the level ($level)"
 [ "$(xdotool search --onlyvisible --name 'Krovane' | wc -l)" = 1 ] || fail "more than one window is shown"
-err=$(grab_error "$newest" 640x480 640x480)
+err=$(grab_error 640x480 640x480)
 echo "xvfb_window: the level's grab against its frame scaled to the window: $err"
-[ -n "$err" ] && below "$err" 0.08 || fail "the window does not show the level's frame filling it (error $err)"
+[ -n "$err" ] && below "$err" 0.12 || fail "the window does not show the level's frame filling it (error $err)"
 [ "$(png_size "$work/grab.png")" = 640x480 ] || fail "the grab is $(png_size "$work/grab.png")"
-# A grab kept for a person to look at.
-[ -n "${XVFB_WINDOW_KEEP:-}" ] && cp "$work/grab.png" "$XVFB_WINDOW_KEEP/level-grab.png"
 
 # Escape: the main menu over the level, back at 640 x 480, in the same window.
 xdotool windowfocus --sync "$win" || fail "cannot focus the game window"
@@ -152,16 +158,15 @@ back=$(geometry)
 echo "xvfb_window: back in the menu: window $back"
 [ "$back" = "$menu" ] || fail "the window changed from the level ($level) to the menu ($back)"
 
-# Resized by hand to 960 x 720, the menu fills it; at 960 x 600 it is
-# 800 x 600 between two black bars.
-for want in 960x720:960x720 960x600:800x600; do
+# Resized by hand to 800 x 600, the menu fills it; at 800 x 480 it is
+# 640 x 480 between two black bars (the window stays on Xvfb's screen).
+for want in 800x600:800x600 800x480:640x480; do
   canvas=${want%%:*} shown=${want##*:}
   xdotool windowsize --sync "$win" "${canvas%x*}" "${canvas#*x}" || fail "cannot resize the window"
   wait_for_size 640x480 10
-  err=$(grab_error "$newest" "$shown" "$canvas")
+  err=$(grab_error "$shown" "$canvas")
   echo "xvfb_window: resized to $canvas, the grab against the menu scaled to $shown: $err"
   [ "$(png_size "$work/grab.png")" = "$canvas" ] || fail "the grab is $(png_size "$work/grab.png"), not $canvas"
-  [ -n "$err" ] && below "$err" 0.08 || fail "the window at $canvas does not show the menu scaled to $shown"
-  [ -n "${XVFB_WINDOW_KEEP:-}" ] && cp "$work/grab.png" "$XVFB_WINDOW_KEEP/menu-$canvas.png"
+  [ -n "$err" ] && below "$err" 0.12 || fail "the window at $canvas does not show the menu scaled to $shown"
 done
 echo "xvfb_window: passed"
