@@ -94,7 +94,7 @@ wait_for_size() {
       first=
     fi
     # Older frames are not needed.
-    echo "$list" | head -n -3 | while read -r f; do rm -f "$work/frames/$f"; done
+    echo "$list" | head -n -3 | (cd "$work/frames" && xargs -r rm -f)
   done
 }
 # The window's id, place and size: "ID X Y W H".
@@ -139,13 +139,19 @@ echo "xvfb_window: main menu: window $menu"
 set -- $menu
 [ "$4x$5" = 640x480 ] || fail "the menu's window is $4x$5, not 640x480"
 
-# The level's intro at 800 x 600: the same window, filled by the level.
-wait_for_size 800x600 20
+# The level's intro at 800 x 600, once its text is written out (10 s on
+# the game's clock): the same window, filled by the level.
+wait_for_size 800x600 200
 level=$(geometry)
 echo "xvfb_window: level: window $level"
 [ "$level" = "$menu" ] || fail "the window changed from the menu ($menu) to the level ($level)"
 [ "$(xdotool search --onlyvisible --name 'Krovane' | wc -l)" = 1 ] || fail "more than one window is shown"
-err=$(grab_error 640x480 640x480)
+# The level moves (its units, a flickering field): the best of three grabs.
+err=1
+for _ in 1 2 3; do
+  e=$(grab_error 640x480 640x480)
+  [ -n "$e" ] && below "$e" "$err" && err=$e
+done
 echo "xvfb_window: the level's grab against its frame scaled to the window: $err"
 [ -n "$err" ] && below "$err" 0.12 || fail "the window does not show the level's frame filling it (error $err)"
 [ "$(png_size "$work/grab.png")" = 640x480 ] || fail "the grab is $(png_size "$work/grab.png")"
