@@ -112,7 +112,8 @@ void game_tick_common(int mission_clock, int move, int copy_pose) {
   UpdatePaths();
   if (move) {
     UpdatePlayerMotion();
-    PLAT_play_log_pose(PlayerState.Position, PlayerState.Orientation);
+    // A paused game does not move: its ticks note no pose.
+    if (!PauseFlag) PLAT_play_log_pose(PlayerState.Position, PlayerState.Orientation);
   }
   if (copy_pose) {
     for (int i = 0; i < 3; i++) {

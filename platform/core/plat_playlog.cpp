@@ -6,7 +6,7 @@
 // N is the number the frame dump will give the frame being made, as in the
 // draw log. Each tick of play also notes the vehicle's pose, "frame N: pose
 // - X Y Z PITCH YAW ROLL" (whole units, degrees), so that a test can follow
-// where the player went and how it sat.
+// where the player went and how it sat; a paused game notes none.
 
 #include <cstdio>
 

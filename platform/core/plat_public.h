@@ -126,3 +126,34 @@ void PLAT_play_log_reset();  // test hook: closes the log and reads the variable
 // the window board 0 was opened on. Null when none.
 void PLAT_display_set_window(void *window);
 void *PLAT_display_window();
+
+// ---------------------------------------------------------------------------
+// The program's window on a display
+//
+// One SDL window for the whole run: the Glide board's frames, the dialogs
+// and the films are all shown in it. It opens at the size of the first
+// picture asked for and keeps its size and place while the board is closed
+// and opened again at another resolution; every picture is scaled into it
+// keeping its aspect ratio (bars at the sides or above and below), and the
+// player may resize it by hand. Mouse positions arrive in the picture's
+// pixels. Headless, or without SDL, there is no window and nothing shows.
+// ---------------------------------------------------------------------------
+
+enum PLAT_PixelFormat {
+  PLAT_PIXELS_RGB565,   // 16-bit words
+  PLAT_PIXELS_XRGB8888, // 32-bit words, the top byte unused
+  PLAT_PIXELS_RGB24,    // three bytes a pixel, red first
+};
+// Opens the window (titled `title`, `width` x `height`) unless it is open;
+// true when a window is there. SDL's video must be started by the caller.
+bool PLAT_window_open(const char *title, int width, int height);
+bool PLAT_window_is_open();
+// Shows a picture scaled into the window; `pitch` in bytes.
+void PLAT_window_show(const void *pixels, PLAT_PixelFormat format, int width, int height, int pitch);
+// The size of the last picture shown (the window's size before the first):
+// the screen a dialog is laid out on. False when no window is open.
+bool PLAT_window_picture_size(int *width, int *height);
+// The window's own size, false when none.
+bool PLAT_window_size(int *width, int *height);
+void *PLAT_window_sdl();  // the SDL_Window, or null
+void PLAT_window_close(); // test hook and end of the program

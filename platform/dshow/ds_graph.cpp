@@ -19,10 +19,6 @@ extern "C" {
 }
 #include <png.h>
 
-#if KRV_DSHOW_HAVE_SDL
-#include <SDL.h>
-#endif
-
 #include "ds_output.h"
 #include "ds_testhooks.h"
 #include "plat_public.h"
@@ -345,20 +341,11 @@ void ds_write_png(const DSH_Graph *g, int width, int height) {
 
 void ds_show(DSH_Graph *g, int width, int height) {
 #if KRV_DSHOW_HAVE_SDL
-  // The movie covers the game's window, which the Glide board opened.
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  SDL_Window *w = nullptr;
-  for (Uint32 id = 1; id < 16 && !w; id++) w = SDL_GetWindowFromID(id);
-  if (!w) return;
-  SDL_Surface *dst = SDL_GetWindowSurface(w);
-  SDL_Surface *src = SDL_CreateRGBSurfaceWithFormatFrom(g->rgb.data(), width, height, 24,
-                                                        g->rgb_stride, SDL_PIXELFORMAT_RGB24);
-  if (dst && src) {
-    SDL_BlitScaled(src, nullptr, dst, nullptr);
-    SDL_UpdateWindowSurface(w);
-    g->on_screen = true;
-  }
-  if (src) SDL_FreeSurface(src);
+  // The movie is shown in the game's window, which the Glide board opened,
+  // scaled to it as the board's frames are.
+  if (!PLAT_window_is_open()) return;
+  PLAT_window_show(g->rgb.data(), PLAT_PIXELS_RGB24, width, height, g->rgb_stride);
+  g->on_screen = true;
 #else
   (void)g;
   (void)width;

@@ -175,6 +175,8 @@ int GLD_display_wanted();
 void GLD_display_open(GLD_board *b, int board_index);
 void GLD_display_present(GLD_board *b);
 void GLD_display_close(GLD_board *b);
+// Closes the program's window (Glide's shutdown and the test reset).
+void GLD_display_end();
 
 // Rasteriser.
 void GLD_raster_triangle(GLD_board *b, const GrVertex *a, const GrVertex *v1,

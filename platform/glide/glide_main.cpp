@@ -237,6 +237,7 @@ void KRV_glide_reset(void) {
   GLD_log_reset();
   PLAT_frame_reset();
   PLAT_display_set_window(nullptr);
+  GLD_display_end();
 }
 
 // ---------------------------------------------------------------------------
@@ -251,6 +252,7 @@ void grGlideInit(void) {
 void grGlideShutdown(void) {
   GLD_log("grGlideShutdown()");
   for (int i = 0; i < gld.board_count; i++) GLD_release_board_buffers(gld.boards[i]);
+  GLD_display_end();
 }
 
 void grGlideGetVersion(char version[80]) {

@@ -6,6 +6,7 @@
 #include "win32_dialog_local.h"
 #include "win32_input.h"
 #include "win32_local.h"
+#include "plat_public.h"
 
 #ifdef KRV_WIN32_HAVE_SDL
 #include <SDL.h>
@@ -113,35 +114,15 @@ void W32P_display_poll() {
   while (SDL_PollEvent(&e)) w32_sdl_event(e);
 }
 
-namespace {
-
-// The game's window: the one the Glide board opened (the first SDL made).
-SDL_Window *w32_sdl_window() {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
-  SDL_Window *w = nullptr;
-  for (Uint32 id = 1; id < 16 && !w; id++) w = SDL_GetWindowFromID(id);
-  return w;
-}
-
-}  // namespace
-
+// The dialogs are laid out on the picture the window shows (the board's
+// screen), which the window scales to its own size.
 bool W32P_display_size(int *width, int *height) {
-  SDL_Window *w = w32_sdl_window();
-  if (!w) return false;
-  SDL_GetWindowSize(w, width, height);
+  if (!PLAT_window_picture_size(width, height)) return false;
   return *width > 0 && *height > 0;
 }
 
 void W32P_display_show(const uint32_t *pixels, int width, int height) {
-  SDL_Window *w = w32_sdl_window();
-  SDL_Surface *dst = w ? SDL_GetWindowSurface(w) : nullptr;
-  if (!dst) return;
-  SDL_Surface *src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t *>(pixels), width, height, 32,
-                                                        width * 4, SDL_PIXELFORMAT_RGB888);
-  if (!src) return;
-  SDL_BlitSurface(src, nullptr, dst, nullptr);
-  SDL_FreeSurface(src);
-  SDL_UpdateWindowSurface(w);
+  PLAT_window_show(pixels, PLAT_PIXELS_XRGB8888, width, height, width * 4);
 }
 
 #else

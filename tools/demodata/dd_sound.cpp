@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dd_music.h"
 #include "dd_public.h"
 #include "gd_sound.h"
 #include "gd_write.h"
@@ -146,29 +147,15 @@ void dd_bank(const DD_Sound *sounds, int count, std::vector<uint8_t> *out) {
   GD_write_s97(list.data(), count, out);  // the names fit: it cannot fail
 }
 
-// A music track: a slow arpeggio over the track's own chord and the
-// chords a fourth and a fifth above it, in phrases of 12 s, 11025 Hz mono.
-// It is soft, 0.15 of full scale: at the options' music volume the
-// player's guns and a fight's blasts are heard beside it, not under it;
-// softer, it would be lost under the loops of a level's machines.
+// A music track (dd_music.cpp): a piece of its own for each level and for
+// the menus, 22050 Hz mono.
 // The menus hold the game's clock, so their track (7) is never started
 // again when it ends: it plays for as long as it lasts, four minutes, while
 // the levels' tracks, replayed on the clock, last 48 s.
 void dd_track(int n, std::vector<uint8_t> *out) {
-  const int rate = 11025;
-  const double seconds = n == 7 ? 240.0 : 48.0;
-  const double root = 110.0 * std::pow(2.0, (n * 5 % 12) / 12.0);
-  const double steps[4] = {1.0, 1.25, 1.5, 2.0};
-  const double phrases[4] = {1.0, 4.0 / 3.0, 1.5, 1.0};
   std::vector<int16_t> samples;
-  for (int note = 0; note < int(seconds * 2); note++) {
-    const double chord = root * phrases[note / 24 % 4];
-    GD_Synth s{GD_SYNTH_SINE, rate, 0.5, chord * steps[note % 4], 0, 0.15, 0.05, 0};
-    std::vector<int16_t> part;
-    GD_synth(s, &part);
-    samples.insert(samples.end(), part.begin(), part.end());
-  }
-  GD_samples_to_wave(samples, rate, 16, out);
+  DD_music_track(n, n == 7 ? 240.0 : 48.0, &samples);
+  GD_samples_to_wave(samples, DD_MUSIC_RATE, 16, out);
 }
 
 }  // namespace

@@ -242,10 +242,12 @@ size_t FullScaleSamples(const Sound &s) {
                               [](int16_t v) { return v >= 32767 || v <= -32767; }));
 }
 
-// The demo CD's tracks are arpeggios of four notes over a chord of their own
-// (110 Hz raised by 5n semitones, octaves folded) and the chords a fourth
-// and a fifth above it: the share of a stretch of sound (the left channel)
-// that lies on the strongest of those notes.
+// The demo CD's tracks are tunes in equal temperament (A at 440 Hz): bass,
+// chords and melody sound on its notes, while the game's own sounds have
+// pitches of their own and its blasts are noise. The share of a stretch of
+// sound (the left channel) that lies on the notes from E1 (41 Hz) to A6
+// (1760 Hz), at most 1 (the lowest notes lie closer together than a short
+// stretch tells apart).
 double MusicShare(const Sound &s, size_t first, size_t count) {
   double total = 0;
   for (size_t i = 0; i < count; i++) {
@@ -253,25 +255,19 @@ double MusicShare(const Sound &s, size_t first, size_t count) {
     total += v * v;
   }
   if (total <= 0) return 0;
-  double best = 0;
-  for (int track = 2; track <= 8; track++) {
-    const double root = 110.0 * std::pow(2.0, (track * 5 % 12) / 12.0);
-    for (double chord : {1.0, 4.0 / 3.0, 1.5}) {
-      for (double step : {1.0, 1.25, 1.5, 2.0}) {
-        const double w = 2 * M_PI * root * chord * step / s.rate;
-        const double c = 2 * std::cos(w);
-        double a = 0, b = 0;
-        for (size_t i = 0; i < count; i++) {
-          const double v = s.samples[(first + i) * s.channels] + c * a - b;
-          b = a;
-          a = v;
-        }
-        const double power = (a * a + b * b - c * a * b) * 2 / double(count);
-        best = std::max(best, power / total);
-      }
+  double notes = 0;
+  for (int midi = 28; midi <= 93; midi++) {
+    const double w = 2 * M_PI * 440.0 * std::pow(2.0, (midi - 69) / 12.0) / s.rate;
+    const double c = 2 * std::cos(w);
+    double a = 0, b = 0;
+    for (size_t i = 0; i < count; i++) {
+      const double v = s.samples[(first + i) * s.channels] + c * a - b;
+      b = a;
+      a = v;
     }
+    notes += (a * a + b * b - c * a * b) * 2 / double(count);
   }
-  return best;
+  return std::min(1.0, notes / total);
 }
 
 // Another player's process: started in the background by the shell that

@@ -505,6 +505,32 @@ TEST(LevelClocks, TunnelOnMediumACourseDriveReachesTheSecondSectionsFirstTimePic
   CourseDriveReachesTheFirstTimePickup(kMedium);
 }
 
+// Paused with "p" two seconds into play and again four seconds later: the
+// held game notes no pose while it waits (its clock stands still), and
+// notes one each tick again once it goes on.
+TEST(LevelClocks, APausedGameNotesNoPose) {
+  ASSERT_FALSE(World().empty());
+  krv_test::ScratchDir dir;
+  const int pause = kPlay + 2 * kSecond, resume = pause + 4 * kSecond, end = resume + 2 * kSecond;
+  std::ostringstream s;
+  s << MenuScript(kLevels[0], kMedium);
+  s << pause << " key down 0x50\n" << pause + 2 << " key up 0x50\n";
+  s << resume << " key down 0x50\n" << resume + 2 << " key up 0x50\n";
+  std::string said;
+  const PlayLog log = Play(s.str(), end, dir.File("out"), &said);
+  ASSERT_FALSE(log.poses.empty()) << said;
+  int before = 0, during = 0, after = 0;
+  for (const Pose &p : log.poses) {
+    if (p.frame >= kPlay && p.frame < pause) before++;
+    // A frame's grace at each end: the press is read as its frame begins.
+    if (p.frame > pause + 1 && p.frame < resume) during++;
+    if (p.frame > resume + 1 && p.frame < end) after++;
+  }
+  EXPECT_GE(before, pause - kPlay - 1) << "a pose each tick of play";
+  EXPECT_EQ(during, 0) << "poses noted while paused";
+  EXPECT_GE(after, end - resume - 3) << "no pose once play went on";
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, LevelStarts, ::testing::ValuesIn(kLevels),
                          [](const ::testing::TestParamInfo<Level> &i) { return std::string(i.param.name); });
 INSTANTIATE_TEST_SUITE_P(Levels, LevelWalls, ::testing::ValuesIn(kWalls),

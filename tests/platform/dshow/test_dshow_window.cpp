@@ -43,9 +43,8 @@ TEST(MovieWindow, KeysPressedWhileTheFilmIsOnScreenAreNotTheGames) {
   CoInitialize(nullptr);
   const std::wstring wide(movie.begin(), movie.end());
   for (bool on_screen : {false, true}) {
-    SDL_Window *window = on_screen ? SDL_CreateWindow("game", 0, 0, 64, 48, 0) : nullptr;
     if (on_screen) {
-      ASSERT_NE(window, nullptr) << SDL_GetError();
+      ASSERT_TRUE(PLAT_window_open("game", 64, 48)) << SDL_GetError();
     }
     Take();
     IGraphBuilder *g = nullptr;
@@ -78,7 +77,7 @@ TEST(MovieWindow, KeysPressedWhileTheFilmIsOnScreenAreNotTheGames) {
     video->Release();
     control->Release();
     g->Release();
-    if (window) SDL_DestroyWindow(window);
+    PLAT_window_close();
   }
   CoUninitialize();
   EXPECT_EQ(DSH_test_live_graphs(), 0);

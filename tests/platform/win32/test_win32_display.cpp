@@ -157,8 +157,7 @@ TEST_F(Win32Display, AFrameShownReadsTheEventsToo) {
 }
 
 TEST_F(Win32Display, AMessageBoxShowsInTheWindowAndTheKeysAnswerIt) {
-  SDL_Window *window = SDL_CreateWindow("Krovane (board 0)", 0, 0, 640, 480, 0);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
+  ASSERT_TRUE(PLAT_window_open("Krovane (board 0)", 640, 480)) << SDL_GetError();
   char dir[] = "/tmp/krv_dialog_dumpXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   PLAT_env_set("KROVANE_FRAME_DUMP", dir);
@@ -188,15 +187,14 @@ TEST_F(Win32Display, AMessageBoxShowsInTheWindowAndTheKeysAnswerIt) {
   ASSERT_EQ(W32_message_box_count(), 2);
   EXPECT_STREQ(W32_message_box_log(0), "Teams|Play with one team?|7");
   W32_dialog_reset();
-  SDL_DestroyWindow(window);
+  PLAT_window_close();
   PLAT_frame_reset();
 }
 
 // Enter presses a box's default button: the first one, or the second where
 // the type says so; and with nobody to ask the default answers as well.
 TEST_F(Win32Display, EnterPressesTheDefaultButtonOfEveryBox) {
-  SDL_Window *window = SDL_CreateWindow("Krovane (board 0)", 0, 0, 640, 480, 0);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
+  ASSERT_TRUE(PLAT_window_open("Krovane (board 0)", 640, 480)) << SDL_GetError();
   W32_dialog_reset();
   W32_dialog_script_load_text("");
   struct Case {
@@ -217,7 +215,7 @@ TEST_F(Win32Display, EnterPressesTheDefaultButtonOfEveryBox) {
     EXPECT_EQ(W32_dialog_top(), nullptr) << "the box closed";
     Take();
   }
-  SDL_DestroyWindow(window);  // no display: nobody to ask
+  PLAT_window_close();  // no display: nobody to ask
   for (const Case &c : cases)
     EXPECT_EQ(MessageBoxA(nullptr, "Really?", "Ask", c.type), c.answer) << "headless " << std::hex << c.type;
   ASSERT_EQ(W32_message_box_count(), 10);

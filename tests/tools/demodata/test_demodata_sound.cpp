@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,6 +139,106 @@ TEST_F(DemoSound, DiscHoldsTracksTwoToEight) {
   EXPECT_EQ(std::string(reply).substr(0, 6), "04:00:");
   WMM_test_reset();
   PLAT_env_set("KROVANE_CD", nullptr);
+}
+
+// What sox's `stats` says of a track after some effects, by label ("Pk lev
+// dB", "RMS lev dB", "RMS Pk dB", "RMS Tr dB").
+std::map<std::string, double> SoxStats(const std::string &path, const std::string &effects) {
+  std::map<std::string, double> v;
+  FILE *p = popen(("sox '" + path + "' -n " + effects + " stats 2>&1").c_str(), "r");
+  if (!p) return v;
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) {
+    std::istringstream words(line);
+    std::string label, w;
+    double value = 0;
+    while (words >> w) {
+      std::istringstream number(w);
+      if (number >> value && number.eof() && !label.empty()) {
+        v[label] = value;
+        break;
+      }
+      label += (label.empty() ? "" : " ") + w;
+    }
+  }
+  pclose(p);
+  return v;
+}
+
+bool HaveSox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
+
+// The CD's tracks as sox measures them: each has a bass (below 200 Hz), a
+// melody (400 Hz to 2 kHz) and percussion above 4 kHz, struck rather than
+// held (the loudest fiftieth of a second of that band at least 20 dB above
+// its quietest); and every sample stays well below full scale.
+TEST_F(DemoSound, EachTrackHasABassAMelodyAndPercussionBelowFullScale) {
+  if (!HaveSox()) {
+    if (std::getenv("CI")) FAIL() << "sox is needed to measure the tracks";
+    GTEST_SKIP() << "sox is not installed";
+  }
+  for (int n = 2; n <= 8; n++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "cd/track%02d.wav", n);
+    SCOPED_TRACE(name);
+    const std::string path = root_.File(name);
+    std::map<std::string, double> all = SoxStats(path, ""), bass = SoxStats(path, "sinc -200"),
+                                  melody = SoxStats(path, "sinc 400-2000"), drums = SoxStats(path, "sinc 4000");
+    ASSERT_TRUE(all.count("Pk lev dB") && bass.count("RMS lev dB") && melody.count("RMS lev dB") &&
+                drums.count("RMS Pk dB") && drums.count("RMS Tr dB"));
+    EXPECT_LT(all["Pk lev dB"], -3.0);
+    EXPECT_GT(all["RMS lev dB"], -26.0) << "too soft to be heard beside the game";
+    EXPECT_GT(bass["RMS lev dB"], -32.0);
+    EXPECT_GT(melody["RMS lev dB"], -34.0);
+    EXPECT_GT(drums["RMS lev dB"], -45.0);
+    EXPECT_GT(drums["RMS Pk dB"] - drums["RMS Tr dB"], 20.0);
+  }
+}
+
+// The share of each pitch class (C, C#, ... B) in the first 20 s of a
+// track, from the equal-tempered notes of 65 Hz to 1 kHz.
+std::vector<double> PitchClasses(const std::string &path) {
+  std::vector<double> classes(12, 0.0);
+  FILE *p = popen(("sox '" + path + "' -t raw -e signed -b 16 -c 1 -r 22050 - trim 0 20 2>/dev/null").c_str(), "r");
+  if (!p) return classes;
+  std::vector<int16_t> samples(22050 * 20);
+  samples.resize(std::fread(samples.data(), sizeof(int16_t), samples.size(), p));
+  pclose(p);
+  for (int midi = 36; midi <= 83; midi++) {
+    const double w = 2 * M_PI * 440.0 * std::pow(2.0, (midi - 69) / 12.0) / 22050.0, c = 2 * std::cos(w);
+    double a = 0, b = 0;
+    for (int16_t v : samples) {
+      const double next = v + c * a - b;
+      b = a;
+      a = next;
+    }
+    classes[size_t(midi % 12)] += a * a + b * b - c * a * b;
+  }
+  double total = 0;
+  for (double v : classes) total += v;
+  for (double &v : classes) v = total > 0 ? v / total : 0;
+  return classes;
+}
+
+// Each track is a piece of its own: its notes are not another track's
+// (between any two tracks, the differences of the twelve pitch classes'
+// shares add up to more than 0.6: at least 0.3 of the whole lies elsewhere).
+TEST_F(DemoSound, EachTrackHasAKeyOfItsOwn) {
+  if (!HaveSox()) {
+    if (std::getenv("CI")) FAIL() << "sox is needed to read the tracks";
+    GTEST_SKIP() << "sox is not installed";
+  }
+  std::vector<std::vector<double>> tracks;
+  for (int n = 2; n <= 8; n++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "cd/track%02d.wav", n);
+    tracks.push_back(PitchClasses(root_.File(name)));
+  }
+  for (size_t i = 0; i < tracks.size(); i++)
+    for (size_t j = i + 1; j < tracks.size(); j++) {
+      double apart = 0;
+      for (int k = 0; k < 12; k++) apart += std::fabs(tracks[i][k] - tracks[j][k]);
+      EXPECT_GT(apart, 0.6) << "tracks " << i + 2 << " and " << j + 2;
+    }
 }
 
 }  // namespace
