@@ -53,6 +53,7 @@ struct DeadAmmoEntry {
   uint8_t *record;  // the owned copy of the record 21 that made it
   int index;        // the dropper's index
   DPID owner;
+  uint32_t born;    // the order the drops came in
 };
 
 // The animation block in the actor record's behaviour bytes.
@@ -67,6 +68,7 @@ static_assert(sizeof(PickupAnim) <= ACTOR_BEHAVIOUR_BYTES, "fits the behaviour b
 
 NetPickupEntry g_pickups[NET_PICKUPS];
 DeadAmmoEntry g_dead[NET_DEAD_PICKUPS];
+uint32_t g_born;
 
 // The network demos' input scripts move the player on cue: "netgoto pickup
 // N" onto the level's pickup N, "netgoto dead" onto the first drop of
@@ -266,6 +268,16 @@ int find_dead(int index, DPID owner) {
   return -1;
 }
 
+// A drop that goes without being taken: its instance and trigger too.
+void remove_dead(DeadAmmoEntry &d) {
+  RX_OBI *obi = GameInstanceLive(d.obi, d.obi_id);
+  if (obi) {
+    RemoveTrigger(obi, nullptr);
+    RemoveObject(obi);
+  }
+  clear_dead(d);
+}
+
 bool finite_place(const uint8_t *rec) {
   for (int i = 0; i < 3; i++)
     if (!std::isfinite(NetGetFloat(rec + 12 + 4 * i))) return false;
@@ -332,7 +344,7 @@ int CreateDeadAmmoPickup(const char *name, int index, const float pos[3], const 
     return -1;
   }
   if (index < 0) index = e;
-  g_dead[e] = DeadAmmoEntry{1, obi, GameInstanceId(obi), record, index, owner};
+  g_dead[e] = DeadAmmoEntry{1, obi, GameInstanceId(obi), record, index, owner, ++g_born};
   add_touch(obi, name, e, pos, touch, kind);
   return e;
 }
@@ -392,12 +404,7 @@ int NetPickupTakenBy(RX_OBI *, int index) {
 int NetDeadAmmoTakenBy(RX_OBI *, int index, DPID owner) {
   int e = find_dead(index, owner);
   if (e < 0) return 0;
-  RX_OBI *obi = GameInstanceLive(g_dead[e].obi, g_dead[e].obi_id);
-  if (obi) {
-    RemoveTrigger(obi, nullptr);
-    RemoveObject(obi);
-  }
-  clear_dead(g_dead[e]);
+  remove_dead(g_dead[e]);
   report("dead %d of %u taken by another", index, unsigned(owner));
   play_taken();
   return 1;
@@ -442,18 +449,27 @@ int NetDeadAmmoReceived(const uint8_t *rec) {
   if (!rec) return -1;
   DPID owner = NetGet32(rec + 4);
   int index = rec[1];
-  // Only a present player's drop, once, at a real place.
-  if (NetSlotOfId(owner) < 0 || owner == NetLocalId || !finite_place(rec) ||
-      find_dead(index, owner) >= 0)
-    return -1;
+  // Only a present player's drop, at a real place.
+  if (NetSlotOfId(owner) < 0 || owner == NetLocalId || !finite_place(rec)) return -1;
+  // A drop under an index of his that lies here still: his entry was
+  // taken and used again, so the old one is gone for him.
+  int same = find_dead(index, owner);
+  if (same >= 0) remove_dead(g_dead[same]);
   // Each player's drops lying about hold at most his share of the table,
-  // so that one player's cannot crowd out everyone else's.
-  int held = 0;
-  for (const DeadAmmoEntry &d : g_dead)
-    if (d.present && d.owner == owner) held++;
-  if (held >= NET_DEAD_SHARE) {
-    NetRefuse(NetSlotOfId(owner), NET_REFUSE_DROP);
-    return -1;
+  // so that one player's cannot crowd out everyone else's: the oldest of
+  // his untaken drops gives way to the new one, so that a long game shows
+  // every player's latest drops.
+  for (;;) {
+    int held = 0, oldest = -1;
+    for (int e = 0; e < NET_DEAD_PICKUPS; e++) {
+      const DeadAmmoEntry &d = g_dead[e];
+      if (!d.present || d.owner != owner) continue;
+      held++;
+      if (oldest < 0 || d.born < g_dead[oldest].born) oldest = e;
+    }
+    if (held < NET_DEAD_SHARE) break;
+    report("dead %d of %u gave way", g_dead[oldest].index, unsigned(owner));
+    remove_dead(g_dead[oldest]);
   }
   uint8_t *copy = static_cast<uint8_t *>(R_malloc(NET_DEAD_AMMO_BYTES));
   if (!copy) return -1;
