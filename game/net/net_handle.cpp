@@ -38,6 +38,11 @@ struct Guard {
 };
 Guard g_guard[NET_MAX_PLAYER + 1];
 DPID g_host_gone;  // a host that left: its successor's block is taken
+float g_host_heard;  // when the host's last message came
+// A host silent this long has gone, though the connection may not know it
+// yet: another player's host records are then his successor's, not taken
+// until his block is, but not refused.
+constexpr float kHostSilent = 2.0f;
 
 Guard &guard_of(int slot, DPID from) {
   Guard &g = g_guard[slot >= 0 && slot < NET_MAX_PLAYER ? slot : NET_MAX_PLAYER];
@@ -724,6 +729,15 @@ void NetNoteShot(int slot, uint32_t weapon, DPID target) {
   }
 }
 
+int NetShotLicensed(int shooter, int victim, float within) {
+  if (shooter < 0 || shooter >= NET_MAX_PLAYER || victim < 0 || victim >= NET_MAX_PLAYER) return 0;
+  const ShotLog &l = log_of(shooter);
+  for (const Shot &s : l.shot)
+    if (s.weapon >= 0 && licenses(s, victim, std::fmin(within, kReach[s.weapon].flight + NET_KILL_WINDOW)))
+      return 1;
+  return 0;
+}
+
 int NetHitLicensed(int shooter, int victim) {
   if (shooter < 0 || shooter >= NET_MAX_PLAYER || victim < 0 || victim >= NET_MAX_PLAYER) return 0;
   const ShotLog &l = log_of(shooter);
@@ -750,6 +764,7 @@ void NetResetChecks() {
   for (auto &o : g_said_outside) o = {};
   for (float &t : g_asked) t = -1e9f;
   g_host_gone = 0;
+  g_host_heard = NetCheckClock;
 }
 
 DPID NetHostId() {
@@ -769,10 +784,24 @@ namespace {
 bool from_host(DPID from, uint8_t type) {
   DPID host = NetHostId();
   if (host && from == host) return true;
-  if (type != NET_REC_SESSION || (host != 0 && host != g_host_gone)) return false;
-  if (!gpDirectPlay3A) return true;  // no connection to ask (the records alone)
+  if (type != NET_REC_SESSION) return false;
+  if (!gpDirectPlay3A) return host == 0 || host == g_host_gone;  // no connection to ask (the records alone)
+  // The connection's host: also when the block we hold still names the
+  // host before him (his first block came before we heard the old one go).
   DPID admitted = DPLAY_host_id(gpDirectPlay3A);
   return admitted != 0 && from == admitted;
+}
+
+// The connection names the sender host while the block we hold names
+// another, or the host we know has fallen silent: the host changed and his
+// block went by before we knew. His records are not taken, nor refused:
+// the block is asked for again.
+bool host_changed_to(DPID from) {
+  DPID host = NetHostId();
+  if (!host || from == host) return false;
+  float silent = NetCheckClock - g_host_heard;
+  if (silent > kHostSilent) return true;
+  return gpDirectPlay3A && from != 0 && DPLAY_host_id(gpDirectPlay3A) == from;
 }
 
 }  // namespace
@@ -780,6 +809,7 @@ bool from_host(DPID from, uint8_t type) {
 void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
   int slot = NetSlotOfId(from);
   g_sender = from;
+  if (from && from == NetHostId()) g_host_heard = NetCheckClock;
   if (slot >= 0) guard_of(slot, from);  // the slot's checks are this sender's from now on
   if (NetHooks.message_begin) NetHooks.message_begin(slot);
   size_t pos = 0;
@@ -791,7 +821,8 @@ void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
     if (rule.who == HOST_ONLY && !NetIsHost) continue;
     if (rule.who == GUEST_ONLY && NetIsHost) continue;
     if (rule.who == GUEST_ONLY && !from_host(from, v.type)) {
-      NetRefuse(slot, NET_REFUSE_HOST_ONLY);
+      if (!host_changed_to(from)) NetRefuse(slot, NET_REFUSE_HOST_ONLY);
+      else if (local_state() >= 2 && may_ask(&g_asked[0])) NetSendSessionRequest();
       continue;
     }
     if (rule.needs_slot && slot < 0) continue;

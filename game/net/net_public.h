@@ -367,6 +367,8 @@ void NetNoteShot(int slot, uint32_t weapon, DPID target);
 // the last seconds (its flight and NET_KILL_WINDOW) could have reached
 // him, or the two vehicles are close enough to have rammed.
 int NetHitLicensed(int shooter, int victim);
+// The same by a shot alone, fired no more than within seconds ago.
+int NetShotLicensed(int shooter, int victim, float within);
 // The id of the session's host as the session block names it, 0 if none.
 DPID NetHostId();
 

@@ -130,6 +130,9 @@ constexpr int kQueuedDeaths = 64;
 // killer's licence this long, so that the others have what it takes.
 constexpr float kScriptedLife = 0.5f;
 constexpr float kLicenceSeen = 0.3f;
+// The killer's shot is this recent here: well within the seconds the
+// others give it, however late they hear of it or of the death.
+constexpr float kScriptedShot = 2.0f;
 
 struct ScriptedDeaths {
   int killer[kQueuedDeaths];
@@ -161,7 +164,7 @@ void NetServeScriptedDeaths() {
   if (GameClock < q.last_death) q.last_death = -1e9f;
   if (GameClock - q.last_death < kScriptedLife || NetLastPositionTime < q.last_death) return;
   if (slot_ok(k) && k != me && NetPlayer[k].active) {
-    if (!NetHitLicensed(k, me)) {
+    if (!NetShotLicensed(k, me, kScriptedShot)) {
       q.licensed_since = -1.0f;
       return;
     }

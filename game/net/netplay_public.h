@@ -207,8 +207,8 @@ int NetSendKill(RX_OBI *killer);
 int NetSendKillBySlot(int killer);
 // The network demos' scripted deaths ("netkill SLOT"): each is queued and
 // served in order by the network update, as a death in play would come:
-// by another player only once he could have hurt this one (a shot of his
-// that could reach him has been seen a moment, so the others have it too),
+// by another player only once a recent shot of his could have hurt this
+// one (seen a moment, so that the others have it too),
 // and each after a pose of the life before went out and the shortest life
 // passed, so that every machine takes it. 1 when queued.
 int NetQueueScriptedDeath(int killer);

@@ -775,6 +775,9 @@ TEST(NetChecks, AKillCountsOnceALifeAndOnlyByOneWhoCouldHaveHurtHim) {
   // once; another needs a life between.
   send_from(kOther, shot_of(NET_REC_FIRE_BULLET));
   NetCheckClock += 0.5f;
+  EXPECT_EQ(NetShotLicensed(0, 2, 2.0f), 1);
+  EXPECT_EQ(NetShotLicensed(0, 2, 0.25f), 0);  // fired longer ago than that
+  EXPECT_EQ(NetShotLicensed(0, 1, 2.0f), 0);   // not toward this player, far off
   send_from(kThird, kill_by(kOther) + kill_by(kOther));
   EXPECT_EQ(kills_told, 1);
   send_from(kThird, framed(pose) + kill_by(kOther));  // within the shortest life
@@ -805,5 +808,22 @@ TEST(NetChecks, AKillCountsOnceALifeAndOnlyByOneWhoCouldHaveHurtHim) {
   send_from(kThird, kill_by(kOther));
   EXPECT_EQ(kills_told, 5);
   EXPECT_EQ(NetRefused[2][NET_REFUSE_KILL], 5u);
+  NetCheckClock += 20.0f;
+}
+
+// A host silent for seconds has gone, though no one has said so yet:
+// another player's host records are then his successor's, not taken and
+// not refused, and the session block is asked for.
+TEST(NetChecks, AfterTheHostFellSilentAnotherPlayersHostRecordsAskForTheBlock) {
+  setup_session(2, 0);
+  send_from(kOther, framed({18, 5, 0, 0}));  // the host's heartbeat: nothing to ask
+  send_from(kThird, framed({18, 99, 0, 0}));
+  EXPECT_EQ(NetRefused[2][NET_REFUSE_HOST_ONLY], 1u);
+  EXPECT_EQ(NetOutPending, 0u);
+  NetCheckClock += 3.0f;
+  send_from(kThird, framed({18, 99, 0, 0}) + framed({18, 99, 0, 0}));
+  EXPECT_EQ(NetRefused[2][NET_REFUSE_HOST_ONLY], 1u);
+  EXPECT_EQ(NetOutPending, 2u);  // one session request
+  EXPECT_EQ(NetSession.sequence, 5);
   NetCheckClock += 20.0f;
 }
