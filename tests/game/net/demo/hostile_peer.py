@@ -225,9 +225,9 @@ def claims_cases(h, bob, places):
     # player stands 10000 from BOB, turned 0.9 radians off him (heading 0
     # goes toward -z): the narrow beam passes him by, but a beam turns with
     # its shooter and could have swept over him. He fires the laser once:
-    # of two hits of 3000 told, BOB takes the first (his energy, 3500,
-    # falls to 14%) and refuses the second; turned away, a laser shot
-    # licenses none.
+    # of two hits of 1000 told (a laser hit is at most 3000), BOB takes the
+    # first (his energy falls, and he lives) and refuses the second; turned
+    # away, a laser shot licenses none.
     heard = watch(h, 2.0)
     poses = [rec for sender, t, rec in heard if sender == bob and t == 5]
     if not poses:
@@ -239,14 +239,14 @@ def claims_cases(h, bob, places):
     watch(h, 1.5, facing)
     h.send_all(DATA, position(*facing) + framed(bytes([7])))
     watch(h, 0.5, facing)
-    h.send_to(bob, DATA, damage_record(bob, 3000))
+    h.send_to(bob, DATA, damage_record(bob, 1000))
     first = energy_of(watch(h, 1.0, facing), bob)
-    h.send_to(bob, DATA, damage_record(bob, 3000))
+    h.send_to(bob, DATA, damage_record(bob, 1000))
     second = energy_of(watch(h, 1.0, facing), bob)
     watch(h, 1.5, away)
     h.send_all(DATA, position(*away) + framed(bytes([7])))
     watch(h, 0.5, away)
-    h.send_to(bob, DATA, damage_record(bob, 3000))
+    h.send_to(bob, DATA, damage_record(bob, 1000))
     turned = energy_of(watch(h, 1.0, away), bob)
     say("item 11: one laser shot toward BOB: energy told after the first hit %s, after the second %s; "
         "turned away: %s" % (first, second, turned))
