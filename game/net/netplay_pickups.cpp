@@ -78,7 +78,8 @@ uint32_t g_born;
 // already stays), "netgoto back" to where the last move started. "netgoto
 // pickup N near" and "netgoto dead near" stop kApproach units above it,
 // out of its touch: a claim counts only when the pose before it could have
-// reached the pickup, so a script comes near first, as driving would. The
+// reached the pickup, so a script comes near first, as driving would (a
+// move onto it from afar stops there too). The
 // pickup's trigger takes it in the next frame, as driving there would. A
 // move that cannot be made yet is skipped: scripts repeat it. The player
 // goes onto a level's pickup once, and only when every other player plays
@@ -623,7 +624,7 @@ void post_netgoto(HWND, const int *arg) {
   } else {
     const bool pickup = arg[0] == GOTO_PICKUP;
     RX_OBI *obi = pickup ? NetPickupInstance(arg[1]) : first_foreign_drop();
-    const bool near = arg[2] == 1;
+    bool near = arg[2] == 1;
     if (pickup && (g_move.went[arg[1]] || !all_others_play())) obi = nullptr;
     int at = -1;
     if (!obi || !FindTriggerByObject(obi, &at)) {
@@ -636,9 +637,14 @@ void post_netgoto(HWND, const int *arg) {
       std::memcpy(g_move.pose + 3, PlayerState.Orientation, 3 * sizeof(float));
       g_move.saved = 1;
     }
-    if (pickup && !near) g_move.went[arg[1]] = true;
     // The trigger's point is the pickup's centre as its last test saw it.
-    std::memcpy(pose, Triggers[at].Point, 3 * sizeof(float));
+    const float *point = Triggers[at].Point;
+    // Onto it only from near it: a player who has not come near yet (the
+    // pickup came after the script's "near" line) comes near first.
+    if (!near && FastDistance3(pose[0] - point[0], pose[1] - point[1], pose[2] - point[2]) > 2.0f * kApproach)
+      near = true;
+    if (pickup && !near) g_move.went[arg[1]] = true;
+    std::memcpy(pose, point, 3 * sizeof(float));
     if (near) pose[1] += kApproach;
   }
   std::printf("Krovane: netgoto: at %.0f %.0f %.0f at frame %d\n", double(pose[0]), double(pose[1]),

@@ -762,7 +762,8 @@ TEST_F(NetPickupsTest, TheInputScriptPutsThePlayerOnAPickupOnceAndBack) {
     EXPECT_EQ(W32_input_script_load_text(bad.data(), bad.size(), "bad"), 4);
   }
   const std::string text =
-      "0 netgoto pickup 2\n1 netgoto pickup 2\n2 netgoto back\n3 netgoto pickup 2\n4 netgoto dead\n";
+      "0 netgoto pickup 2\n1 netgoto pickup 2\n2 netgoto pickup 2\n3 netgoto back\n4 netgoto pickup 2\n"
+      "5 netgoto dead\n";
   ASSERT_EQ(W32_input_script_load_text(text.data(), text.size(), "netgoto"), 0);
   RX_OBI *obi = place(2, NET_PICKUP_BULLETS);
   ASSERT_NE(obi, nullptr);
@@ -777,21 +778,25 @@ TEST_F(NetPickupsTest, TheInputScriptPutsThePlayerOnAPickupOnceAndBack) {
   EXPECT_EQ(PlayerState.Position[1], 1e6f);  // BOB may still load the level
   EXPECT_TRUE(NetPickupPresent(2));
   NetPlayer[1].t2 = 5.0f;
-  frame(1);
+  frame(1);  // from afar he comes near first, above it and out of its touch
+  EXPECT_EQ(PlayerState.Position[0], 2000.0f);
+  EXPECT_GT(PlayerState.Position[1], 1000.0f);
+  EXPECT_TRUE(NetPickupPresent(2));
+  frame(2);
   EXPECT_EQ(PlayerState.Position[0], 2000.0f);
   EXPECT_FALSE(NetPickupPresent(2));
   EXPECT_EQ(PlayerState.Ammo[PLAYER_AMMO_BULLETS], 30);
   EXPECT_EQ(NetPlayer[0].shown.pos[0], 2000.0f);  // the local slot shows the move at once
-  frame(2);
+  frame(3);
   EXPECT_EQ(std::vector<float>(PlayerState.Position, PlayerState.Position + 3),
             std::vector<float>(start, start + 3));
   EXPECT_EQ(PlayerState.PreviousPose[1], 1e6f);
   run_to(10.0f + 15.0f + 0.1f);
   ASSERT_TRUE(NetPickupPresent(2));
-  frame(3);  // back, and not gone to a second time
+  frame(4);  // back, and not gone to a second time
   EXPECT_EQ(PlayerState.Position[1], 1e6f);
   EXPECT_TRUE(NetPickupPresent(2));
-  frame(4);
+  frame(5);
   EXPECT_EQ(PlayerState.Position[1], 1e6f);
   EXPECT_EQ(W32_input_script_pending(), 0);
 }

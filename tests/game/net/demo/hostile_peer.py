@@ -240,16 +240,15 @@ def claims_cases(h, bob, places):
     h.send_all(DATA, position(*facing) + framed(bytes([7])))
     watch(h, 0.5, facing)
     h.send_to(bob, DATA, damage_record(bob, 1000))
-    first = energy_of(watch(h, 1.0, facing), bob)
+    watch(h, 0.5, facing)
     h.send_to(bob, DATA, damage_record(bob, 1000))
-    second = energy_of(watch(h, 1.0, facing), bob)
+    told = energy_of(watch(h, 3.0, facing), bob)
     watch(h, 1.5, away)
     h.send_all(DATA, position(*away) + framed(bytes([7])))
     watch(h, 0.5, away)
     h.send_to(bob, DATA, damage_record(bob, 1000))
-    turned = energy_of(watch(h, 1.0, away), bob)
-    say("item 11: one laser shot toward BOB: energy told after the first hit %s, after the second %s; "
-        "turned away: %s" % (first, second, turned))
+    turned = energy_of(watch(h, 3.0, away), bob)
+    say("item 11: one laser shot toward BOB: energy told after two hits %s; turned away: %s" % (told, turned))
 
     # 12: a kill in the name of one who never hit this player, then two
     # deaths by his own hand without a life between: the first counts.
