@@ -793,12 +793,13 @@ bool from_host(DPID from, uint8_t type) {
 }
 
 // The connection names the sender host while the block we hold names
-// another, or the host we know has fallen silent: the host changed and his
-// block went by before we knew. His records are not taken, nor refused:
+// another, or the host we know has left or fallen silent: the host changed
+// and his block went by before we knew (or is still to come). His records are not taken, nor refused:
 // the block is asked for again.
 bool host_changed_to(DPID from) {
   DPID host = NetHostId();
   if (!host || from == host) return false;
+  if (host == g_host_gone) return true;  // he left: whoever follows him has not sent his block yet
   float silent = NetCheckClock - g_host_heard;
   if (silent > kHostSilent) return true;
   return gpDirectPlay3A && from != 0 && DPLAY_host_id(gpDirectPlay3A) == from;

@@ -620,6 +620,12 @@ TEST(NetChecks, TheNextHostsBlockIsTakenOnceTheHostLeft) {
   d.dwPlayerType = DPPLAYERTYPE_PLAYER;
   d.dpId = kOther;
   NetHandleSystem(reinterpret_cast<const uint8_t *>(&d), sizeof d);
+  // Before his block, the successor's heartbeat is not refused: it asks
+  // for the block.
+  EXPECT_EQ(NetRefused[2][NET_REFUSE_HOST_ONLY], 1u);
+  send_from(kThird, framed({18, 99, 0, 0}));
+  EXPECT_EQ(NetRefused[2][NET_REFUSE_HOST_ONLY], 1u);
+  EXPECT_EQ(NetOutPending, 2u);
   send_from(kThird, framed(r));
   EXPECT_EQ(NetSession.sequence, 15);
   EXPECT_EQ(NetHostId(), kThird);
