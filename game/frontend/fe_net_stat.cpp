@@ -128,16 +128,15 @@ int NetworkStatFrame() {
 namespace {
 
 // The network demos' input scripts die on cue: "netkill SLOT" reports the
-// local player killed by that slot's player, as a death in play does.
+// local player killed by that slot's player, as a death in play does, once
+// that player could have hurt him (the network update serves it).
 int parse_netkill(int argc, char **argv, int *arg, const char **reason) {
   return NetScriptSlot(argc, argv, arg, reason, "netkill wants a slot 0..7");
 }
 
 void post_netkill(HWND, const int *arg) {
   if (!NetGameActive || NetSession.local_state != 2) return;
-  std::printf("Krovane: scripted death by slot %d\n", arg[0]);
-  std::fflush(stdout);
-  NetSendKillBySlot(arg[0]);
+  NetQueueScriptedDeath(arg[0]);
 }
 
 // The script must know the line before it reads its file: the kind is

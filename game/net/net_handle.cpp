@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "net_public.h"
+#include "plat_public.h"
 #include "win32.h"
 
 NetPlayerRec NetPlayer[NET_MAX_PLAYER];
@@ -33,11 +34,15 @@ struct Guard {
   float kill_time;
   bool dropped;     // a drop was taken since the last kill
   float answered[4];  // when requests 19, 20, 24 and record 26 were last answered
-  float fired[5];     // when each weapon's last shot was taken
   uint32_t said;      // the refusal kinds said through the debug output, a bit each
 };
 Guard g_guard[NET_MAX_PLAYER + 1];
 DPID g_host_gone;  // a host that left: its successor's block is taken
+float g_host_heard;  // when the host's last message came
+// A host silent this long has gone, though the connection may not know it
+// yet: another player's host records are then his successor's, not taken
+// until his block is, but not refused.
+constexpr float kHostSilent = 2.0f;
 
 Guard &guard_of(int slot, DPID from) {
   Guard &g = g_guard[slot >= 0 && slot < NET_MAX_PLAYER ? slot : NET_MAX_PLAYER];
@@ -45,7 +50,6 @@ Guard &guard_of(int slot, DPID from) {
     g = Guard{};
     g.id = from;
     for (float &t : g.answered) t = -1e9f;
-    for (float &t : g.fired) t = -1e9f;
     g.kill_time = g.damage_time = -1e9f;
   }
   return g;
@@ -71,31 +75,120 @@ const ShotRule kShotRules[5] = {
     {0x8, 1.6f, 2},      // nuke
 };
 
-// What one hit of each weapon does in network play, and how long after its
-// shot a hit can still come (its flight, rounded up). The laser burns 12000
+// Each weapon's shot in network play: how far it goes, how long after it
+// was fired its hit can still come (its flight, rounded up), what one hit
+// does, how far off the way it was fired a hit may lie (the laser's beam
+// and the plasma gun's bolts follow their shooter's turns, 2 radians a
+// second at most, while they last), whether it turns toward a named
+// target, and how far round its end it still hurts. The laser burns 12000
 // a second: one hit is one frame's share, here of a frame as slow as a
 // quarter second. Every player holds the machine gun.
-struct HitRule {
-  int hit;
+struct Reach {
+  float reach;
   float flight;
+  int hit;
+  float cone;   // radians either side of the way it was fired
+  bool homes;   // turns toward the target its record names
+  float blast;  // its blast or its bolts' touch round the way
 };
-const HitRule kHitRules[5] = {
-    {200, 1.0f},    // machine gun: 20000 at 27000 a second
-    {3000, 1.0f},   // laser: a beam of two thirds of a second
-    {400, 10.0f},   // missile: 40000, starting at a fifth of 5000 a second
-    {2000, 3.0f},   // plasma
-    {3000, 6.0f},   // nuke: 18000, starting at half of 7000 a second
+const Reach kReach[5] = {
+    {20000, 1.0f, 200, 0.6f, true, 0},      // machine gun: 27000 a second, turning 0.45 toward its target
+    {40000, 1.0f, 3000, 1.6f, false, 0},    // laser: a beam of two thirds of a second
+    {40000, 10.0f, 400, 0.8f, true, 0},     // missile: 40000, starting at a fifth of 5000 a second
+    {37500, 3.5f, 2000, 2.2f, false, 300},  // plasma: bolts of 2.5 s at 15000, made for 1 s
+    {18000, 6.0f, 3000, 0.8f, true, 5000},  // nuke: 18000 from half of 7000 a second, its blast 5000 round
 };
+// How far a player's place as this machine shows it may lie from where he
+// is (dead reckoning, a tick's travel, the vehicle's size).
+constexpr float kPoseSlack = 3000.0f;
+// Two vehicles near enough to have rammed each other.
+constexpr float kRamReach = 6000.0f;
 
-// The most one damage record of this sender can tell: the largest hit of
-// the weapons whose shots may still be flying, the machine gun's at least.
-int largest_hit(const Guard &g) {
-  int most = kHitRules[0].hit;
-  for (int w = 0; w < 5; w++) {
-    float since = NetCheckClock - g.fired[w];
-    if (since >= 0.0f && since <= kHitRules[w].flight) most = std::max(most, kHitRules[w].hit);
+// A shot as this machine saw it fired: from where, which way, at whom, and
+// whether the one hit it licenses was taken.
+struct Shot {
+  float time;
+  float from[3];
+  float dir[3];
+  int8_t weapon;  // -1: no shot
+  int8_t target;  // the slot its record names, -1 none
+  uint8_t near;   // the slots it could reach when it was fired, a bit each
+  bool used;
+};
+constexpr int kShotLog = 24;
+struct ShotLog {
+  DPID id;
+  int next;
+  Shot shot[kShotLog];
+};
+ShotLog g_log[NET_MAX_PLAYER];
+
+ShotLog &log_of(int slot) {
+  ShotLog &l = g_log[slot];
+  if (l.id != NetPlayer[slot].id) {
+    l = ShotLog{};
+    l.id = NetPlayer[slot].id;
+    for (Shot &s : l.shot) s.weapon = -1;
   }
-  return most;
+  return l;
+}
+
+float length3(const float d[3]) { return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]); }
+
+// Where a slot's player is as this machine knows it: the place shown and
+// the newest received (the local player's, the vehicle's).
+int places_of(int slot, const float *out[2]) {
+  const NetPlayerRec &p = NetPlayer[slot];
+  if (!p.active) return 0;
+  if (p.id == NetLocalId) {
+    out[0] = p.shown.pos;
+    return 1;
+  }
+  if (!p.posed) return 0;
+  out[0] = p.shown.pos;
+  out[1] = p.s3.pos;
+  return 2;
+}
+
+// Whether a shot could have hit a player at this place, the given time
+// after it was fired: within its reach and near the way it went, the way
+// widened by what the player (at the top speed) and the shot's blast add.
+bool reaches(const Shot &s, const float p[3], float since, bool homing) {
+  const Reach &w = kReach[s.weapon];
+  float d[3] = {p[0] - s.from[0], p[1] - s.from[1], p[2] - s.from[2]};
+  float dist = length3(d);
+  float slack = kPoseSlack + NET_TOP_SPEED * std::fmin(std::fmax(since, 0.0f), w.flight) + w.blast;
+  if (!(dist <= w.reach + slack)) return false;  // a place that is no number reaches nothing
+  if (homing || dist <= slack) return true;
+  float along = d[0] * s.dir[0] + d[1] * s.dir[1] + d[2] * s.dir[2];
+  if (along >= dist * std::cos(w.cone)) return true;
+  float off = std::sqrt(std::fmax(0.0f, dist * dist - along * along));
+  return along > 0.0f && off <= slack;
+}
+
+// Whether a shot licenses a hit on slot's player now.
+bool licenses(const Shot &s, int slot, float window) {
+  if (s.weapon < 0) return false;
+  float since = NetCheckClock - s.time;
+  if (since < 0.0f || since > window) return false;
+  if (s.near & (1u << slot)) return true;
+  bool homing = kReach[s.weapon].homes && s.target == slot;
+  const float *at[2];
+  int n = places_of(slot, at);
+  for (int i = 0; i < n; i++)
+    if (reaches(s, at[i], since, homing)) return true;
+  return false;
+}
+
+int weapon_index(uint32_t weapon) {
+  switch (weapon) {
+    case 0x10000: return 0;
+    case 0x20000: return 1;
+    case 0x1: return 2;
+    case 0x10: return 3;
+    case 0x8: return 4;
+    default: return -1;
+  }
 }
 
 // Whether an answer to this sender's request may go now (and notes it).
@@ -156,11 +249,23 @@ void get3(const uint8_t *p, float out[3]) {
   for (int i = 0; i < 3; i++) out[i] = NetGetFloat(p + 4 * i);
 }
 
+// Damage to the local player counts only against a shot of the sender's
+// that could have hit him (fired toward him from where the sender was,
+// within the weapon's reach and flight), each shot licensing one hit.
 void apply_damage(const Received &r) {
   if (NetGet32(r.rec + 4) != NetLocalId) return;
   int amount = NetGet16(r.rec + 8);
   Guard &g = guard_of(r.slot, r.from);
-  if (amount > NET_MAX_DAMAGE || amount > largest_hit(g)) {
+  int me = NetSlotOfId(NetLocalId);
+  Shot *licence = nullptr;
+  if (amount <= NET_MAX_DAMAGE && r.slot >= 0 && me >= 0) {
+    ShotLog &l = log_of(r.slot);
+    for (Shot &s : l.shot)
+      if (!s.used && s.weapon >= 0 && kReach[s.weapon].hit >= amount &&
+          licenses(s, me, kReach[s.weapon].flight) && (!licence || s.time < licence->time))
+        licence = &s;
+  }
+  if (!licence) {
     NetRefuse(r.slot, NET_REFUSE_DAMAGE);
     return;
   }
@@ -170,17 +275,22 @@ void apply_damage(const Received &r) {
     NetRefuse(r.slot, NET_REFUSE_RATE);
     return;
   }
+  licence->used = true;
   g.damage_time = NetCheckClock;
   if (NetHooks.damage_local) NetHooks.damage_local(amount);
 }
 
-// The sender tells of his own death: once, until a pose of his next life
-// has come, and not twice within the shortest life.
+// The sender tells of his own death: once a life (a pose of his next life
+// has come, and not twice within the shortest life), and in another's
+// name only when that player hurt him in the seconds before: a shot of
+// his that could have reached him, or his vehicle close enough to ram.
 void apply_kill(const Received &r) {
   if (NetSettings.game_state >= 2) return;
   Guard &g = guard_of(r.slot, r.from);
   float since = NetCheckClock - g.kill_time;
-  if (g.dead || (since >= 0.0f && since < NET_MIN_LIFE)) {
+  int killer = NetSlotOfId(NetGet32(r.rec + 4));
+  if (g.dead || (since >= 0.0f && since < NET_MIN_LIFE) ||
+      (killer >= 0 && killer != r.slot && !NetHitLicensed(killer, r.slot))) {
     NetRefuse(r.slot, NET_REFUSE_KILL);
     return;
   }
@@ -216,8 +326,8 @@ void fire(const Received &r, uint32_t weapon, DPID target) {
       return;
     }
     g.shots[w] = std::fmax(0.0f, g.shots[w] - 1.0f);
-    g.fired[w] = NetCheckClock;
   }
+  NetNoteShot(r.slot, weapon, target);
   if (NetHooks.fire) NetHooks.fire(r.slot, weapon, target);
 }
 void apply_bullet(const Received &r) { fire(r, 0x10000, NetGet32(r.rec + 4)); }
@@ -576,7 +686,10 @@ void NetRefuse(int slot, int kind) {
     std::snprintf(line, sizeof line,
                   "Krovane: a sender outside the game (%s) sends records it may not (%s); refused and counted\n",
                   name, NetRefusalName(kind));
+  // Said in standard error whatever the debug output's setting (which,
+  // set, puts it there already).
   OutputDebugStringA(line);
+  if (!PLAT_env_get("KROVANE_DEBUG_OUTPUT")) std::fputs(line, stderr);
 }
 
 void NetRefuseFrom(DPID from, int kind) {
@@ -586,12 +699,72 @@ void NetRefuseFrom(DPID from, int kind) {
   NetRefuse(slot, kind);
 }
 
+void NetNoteShot(int slot, uint32_t weapon, DPID target) {
+  int w = weapon_index(weapon);
+  if (slot < 0 || slot >= NET_MAX_PLAYER || w < 0 || !NetPlayer[slot].active) return;
+  const NetPlayerRec &p = NetPlayer[slot];
+  bool local = p.id == NetLocalId;
+  if (!local && !p.posed) return;  // from nowhere known: it licenses nothing
+  ShotLog &l = log_of(slot);
+  Shot &s = l.shot[l.next];
+  l.next = (l.next + 1) % kShotLog;
+  s = Shot{};
+  s.weapon = int8_t(w);
+  s.time = NetCheckClock;
+  // Fired from the place shown, the way of the newest orientation (a
+  // vehicle of pitch p and heading h goes along (-sin h cos p, sin p,
+  // -cos h cos p)), as the shot's flight on this machine does.
+  const float *ori = local ? p.shown.ori : p.s3.ori;
+  std::memcpy(s.from, p.shown.pos, sizeof s.from);
+  s.dir[0] = -std::sin(ori[1]) * std::cos(ori[0]);
+  s.dir[1] = std::sin(ori[0]);
+  s.dir[2] = -std::cos(ori[1]) * std::cos(ori[0]);
+  s.target = int8_t(target ? NetSlotOfId(target) : -1);
+  for (int v = 0; v < NET_MAX_PLAYER; v++) {
+    if (v == slot) continue;
+    const float *at[2];
+    int n = places_of(v, at);
+    for (int i = 0; i < n; i++)
+      if (reaches(s, at[i], 0.0f, kReach[w].homes && s.target == v)) s.near |= uint8_t(1u << v);
+  }
+}
+
+int NetShotLicensed(int shooter, int victim, float within) {
+  if (shooter < 0 || shooter >= NET_MAX_PLAYER || victim < 0 || victim >= NET_MAX_PLAYER) return 0;
+  const ShotLog &l = log_of(shooter);
+  for (const Shot &s : l.shot)
+    if (s.weapon >= 0 && licenses(s, victim, std::fmin(within, kReach[s.weapon].flight + NET_KILL_WINDOW)))
+      return 1;
+  return 0;
+}
+
+int NetHitLicensed(int shooter, int victim) {
+  if (shooter < 0 || shooter >= NET_MAX_PLAYER || victim < 0 || victim >= NET_MAX_PLAYER) return 0;
+  const ShotLog &l = log_of(shooter);
+  for (const Shot &s : l.shot)
+    if (s.weapon >= 0 && licenses(s, victim, kReach[s.weapon].flight + NET_KILL_WINDOW)) return 1;
+  // Rammed: the two vehicles close together.
+  const float *a[2], *b[2];
+  int na = places_of(shooter, a), nb = places_of(victim, b);
+  for (int i = 0; i < na; i++)
+    for (int j = 0; j < nb; j++) {
+      float d[3] = {a[i][0] - b[j][0], a[i][1] - b[j][1], a[i][2] - b[j][2]};
+      if (length3(d) <= kRamReach) return 1;
+    }
+  return 0;
+}
+
 void NetResetChecks() {
   memset(NetRefused, 0, sizeof NetRefused);
   for (Guard &g : g_guard) g = Guard{};
+  for (ShotLog &l : g_log) {
+    l = ShotLog{};
+    for (Shot &shot : l.shot) shot.weapon = -1;
+  }
   for (auto &o : g_said_outside) o = {};
   for (float &t : g_asked) t = -1e9f;
   g_host_gone = 0;
+  g_host_heard = NetCheckClock;
 }
 
 DPID NetHostId() {
@@ -611,10 +784,25 @@ namespace {
 bool from_host(DPID from, uint8_t type) {
   DPID host = NetHostId();
   if (host && from == host) return true;
-  if (type != NET_REC_SESSION || (host != 0 && host != g_host_gone)) return false;
-  if (!gpDirectPlay3A) return true;  // no connection to ask (the records alone)
+  if (type != NET_REC_SESSION) return false;
+  if (!gpDirectPlay3A) return host == 0 || host == g_host_gone;  // no connection to ask (the records alone)
+  // The connection's host: also when the block we hold still names the
+  // host before him (his first block came before we heard the old one go).
   DPID admitted = DPLAY_host_id(gpDirectPlay3A);
   return admitted != 0 && from == admitted;
+}
+
+// The connection names the sender host while the block we hold names
+// another, or the host we know has left or fallen silent: the host changed
+// and his block went by before we knew (or is still to come). His records are not taken, nor refused:
+// the block is asked for again.
+bool host_changed_to(DPID from) {
+  DPID host = NetHostId();
+  if (!host || from == host) return false;
+  if (host == g_host_gone) return true;  // he left: whoever follows him has not sent his block yet
+  float silent = NetCheckClock - g_host_heard;
+  if (silent > kHostSilent) return true;
+  return gpDirectPlay3A && from != 0 && DPLAY_host_id(gpDirectPlay3A) == from;
 }
 
 }  // namespace
@@ -622,6 +810,7 @@ bool from_host(DPID from, uint8_t type) {
 void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
   int slot = NetSlotOfId(from);
   g_sender = from;
+  if (from && from == NetHostId()) g_host_heard = NetCheckClock;
   if (slot >= 0) guard_of(slot, from);  // the slot's checks are this sender's from now on
   if (NetHooks.message_begin) NetHooks.message_begin(slot);
   size_t pos = 0;
@@ -633,7 +822,8 @@ void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
     if (rule.who == HOST_ONLY && !NetIsHost) continue;
     if (rule.who == GUEST_ONLY && NetIsHost) continue;
     if (rule.who == GUEST_ONLY && !from_host(from, v.type)) {
-      NetRefuse(slot, NET_REFUSE_HOST_ONLY);
+      if (!host_changed_to(from)) NetRefuse(slot, NET_REFUSE_HOST_ONLY);
+      else if (local_state() >= 2 && may_ask(&g_asked[0])) NetSendSessionRequest();
       continue;
     }
     if (rule.needs_slot && slot < 0) continue;

@@ -154,11 +154,29 @@ static void put_target(uint8_t type, DPID target) {
 
 static void put_bare(uint8_t type) { NetRecord(1)[0] = type; }
 
-void NetSendFireBullet(DPID target) { put_target(NET_REC_FIRE_BULLET, target); }
-void NetWriteFireLaser() { put_bare(NET_REC_FIRE_LASER); }
-void NetSendFireMissile(DPID target) { put_target(NET_REC_FIRE_MISSILE, target); }
-void NetWriteFirePlasma() { put_bare(NET_REC_FIRE_PLASMA); }
-void NetSendFireNuke(DPID target) { put_target(NET_REC_FIRE_NUKE, target); }
+// The local player's shots are noted as the others will note them.
+static void note_own(uint32_t weapon, DPID target) { NetNoteShot(NetSlotOfId(NetLocalId), weapon, target); }
+
+void NetSendFireBullet(DPID target) {
+  put_target(NET_REC_FIRE_BULLET, target);
+  note_own(0x10000, target);
+}
+void NetWriteFireLaser() {
+  put_bare(NET_REC_FIRE_LASER);
+  note_own(0x20000, 0);
+}
+void NetSendFireMissile(DPID target) {
+  put_target(NET_REC_FIRE_MISSILE, target);
+  note_own(0x1, target);
+}
+void NetWriteFirePlasma() {
+  put_bare(NET_REC_FIRE_PLASMA);
+  note_own(0x10, 0);
+}
+void NetSendFireNuke(DPID target) {
+  put_target(NET_REC_FIRE_NUKE, target);
+  note_own(0x8, target);
+}
 void NetSendChat(DPID addressee, const char *text) { put_chat(NET_REC_CHAT, addressee, text); }
 void NetSendDialogChat(const char *text) { put_chat(NET_REC_DIALOG_CHAT, 0, text); }
 

@@ -338,6 +338,15 @@ enum NetRefusal : uint8_t {
 constexpr float NET_REQUEST_INTERVAL = 0.5f;  // seconds between answers to one sender
 constexpr int NET_MAX_DAMAGE = 12000;         // the laser's, the most any weapon deals
 constexpr float NET_MIN_LIFE = 0.2f;          // seconds between two deaths of a player
+// The fastest a vehicle goes, in units a second: full thrust (32765) with
+// the boost's offset (32767.5) and the Water arena's thrust scale (1.35),
+// times 2.16, a tenth of it smoothed in each tick, over 130000, kept by the
+// damping of 0.951 a tick, 30 ticks a second: 7830 ahead; 2050 aside and
+// 1130 up or down with it; 8200 in all, rounded up.
+constexpr float NET_TOP_SPEED = 8200.0f;
+// How long after a shot's flight its hit may still kill: the victim's
+// death comes after the hit, and its record after that.
+constexpr float NET_KILL_WINDOW = 5.0f;
 extern uint32_t NetRefused[NET_MAX_PLAYER + 1][NET_REFUSE_KINDS];
 // The game clock that the checks measure rates by (the update sets it).
 extern float NetCheckClock;
@@ -348,6 +357,18 @@ void NetRefuse(int slot, int kind);
 void NetRefuseFrom(DPID from, int kind);
 // Forgets the counts and what each sender did (a new game).
 void NetResetChecks();
+// A shot of slot's player (weapon 0x10000, 0x20000, 1, 0x10 or 8; the
+// target's id or 0), fired now from where this machine shows him, the
+// way his newest orientation points: noted so that the hits and kills he
+// is said to make can be held to it. The local player's shots are noted
+// as they are written.
+void NetNoteShot(int slot, uint32_t weapon, DPID target);
+// 1 when shooter's player may have hurt victim's lately: a shot of his in
+// the last seconds (its flight and NET_KILL_WINDOW) could have reached
+// him, or the two vehicles are close enough to have rammed.
+int NetHitLicensed(int shooter, int victim);
+// The same by a shot alone, fired no more than within seconds ago.
+int NetShotLicensed(int shooter, int victim, float within);
 // The id of the session's host as the session block names it, 0 if none.
 DPID NetHostId();
 

@@ -123,6 +123,63 @@ int NetSendKillBySlot(int killer) {
 
 int NetSendKill(RX_OBI *killer) { return NetSendKillBySlot(NetSlotOfModel(killer)); }
 
+namespace {
+
+constexpr int kQueuedDeaths = 64;
+// A scripted death waits this long past the shortest life, and the
+// killer's licence this long, so that the others have what it takes.
+constexpr float kScriptedLife = 0.5f;
+constexpr float kLicenceSeen = 0.3f;
+// The killer's shot is this recent here: well within the seconds the
+// others give it, however late they hear of it or of the death.
+constexpr float kScriptedShot = 2.0f;
+
+struct ScriptedDeaths {
+  int killer[kQueuedDeaths];
+  int count;
+  float last_death = -1e9f;
+  float licensed_since = -1.0f;  // when the first one's killer was first seen able to kill
+};
+ScriptedDeaths g_scripted;
+
+}  // namespace
+
+int NetQueueScriptedDeath(int killer) {
+  if (g_scripted.count == kQueuedDeaths) return 0;
+  g_scripted.killer[g_scripted.count++] = killer;
+  return 1;
+}
+
+void NetServeScriptedDeaths() {
+  ScriptedDeaths &q = g_scripted;
+  if (!q.count) return;
+  if (!NetGameActive || NetSession.local_state != 2 || NetSettings.game_state >= 2) {
+    if (NetSettings.game_state >= 2) q = ScriptedDeaths{};  // nothing more to die of
+    return;
+  }
+  const int me = NetLocalSlot();
+  const int k = q.killer[0];
+  if (me < 0) return;
+  // A new game's clock may start below the last death's.
+  if (GameClock < q.last_death) q.last_death = -1e9f;
+  if (GameClock - q.last_death < kScriptedLife || NetLastPositionTime < q.last_death) return;
+  if (slot_ok(k) && k != me && NetPlayer[k].active) {
+    if (!NetShotLicensed(k, me, kScriptedShot)) {
+      q.licensed_since = -1.0f;
+      return;
+    }
+    if (q.licensed_since < 0.0f || GameClock < q.licensed_since) q.licensed_since = GameClock;
+    if (GameClock - q.licensed_since < kLicenceSeen) return;
+  }
+  std::memmove(q.killer, q.killer + 1, sizeof(int) * size_t(q.count - 1));
+  q.count--;
+  q.licensed_since = -1.0f;
+  q.last_death = GameClock;
+  std::printf("Krovane: scripted death by slot %d\n", k);
+  std::fflush(stdout);
+  NetSendKillBySlot(k);
+}
+
 void NetReportResult() {
   std::printf("Krovane: net result: scores");
   for (const NetTeamRec &t : NetTeam) std::printf(" %d", t.score);

@@ -53,6 +53,7 @@ struct DeadAmmoEntry {
   uint8_t *record;  // the owned copy of the record 21 that made it
   int index;        // the dropper's index
   DPID owner;
+  uint32_t born;    // the order the drops came in
 };
 
 // The animation block in the actor record's behaviour bytes.
@@ -67,6 +68,7 @@ static_assert(sizeof(PickupAnim) <= ACTOR_BEHAVIOUR_BYTES, "fits the behaviour b
 
 NetPickupEntry g_pickups[NET_PICKUPS];
 DeadAmmoEntry g_dead[NET_DEAD_PICKUPS];
+uint32_t g_born;
 
 // The network demos' input scripts move the player on cue: "netgoto pickup
 // N" onto the level's pickup N, "netgoto dead" onto the first drop of
@@ -76,7 +78,8 @@ DeadAmmoEntry g_dead[NET_DEAD_PICKUPS];
 // already stays), "netgoto back" to where the last move started. "netgoto
 // pickup N near" and "netgoto dead near" stop kApproach units above it,
 // out of its touch: a claim counts only when the pose before it could have
-// reached the pickup, so a script comes near first, as driving would. The
+// reached the pickup, so a script comes near first, as driving would (a
+// move onto it from afar stops there too). The
 // pickup's trigger takes it in the next frame, as driving there would. A
 // move that cannot be made yet is skipped: scripts repeat it. The player
 // goes onto a level's pickup once, and only when every other player plays
@@ -266,6 +269,16 @@ int find_dead(int index, DPID owner) {
   return -1;
 }
 
+// A drop that goes without being taken: its instance and trigger too.
+void remove_dead(DeadAmmoEntry &d) {
+  RX_OBI *obi = GameInstanceLive(d.obi, d.obi_id);
+  if (obi) {
+    RemoveTrigger(obi, nullptr);
+    RemoveObject(obi);
+  }
+  clear_dead(d);
+}
+
 bool finite_place(const uint8_t *rec) {
   for (int i = 0; i < 3; i++)
     if (!std::isfinite(NetGetFloat(rec + 12 + 4 * i))) return false;
@@ -332,7 +345,7 @@ int CreateDeadAmmoPickup(const char *name, int index, const float pos[3], const 
     return -1;
   }
   if (index < 0) index = e;
-  g_dead[e] = DeadAmmoEntry{1, obi, GameInstanceId(obi), record, index, owner};
+  g_dead[e] = DeadAmmoEntry{1, obi, GameInstanceId(obi), record, index, owner, ++g_born};
   add_touch(obi, name, e, pos, touch, kind);
   return e;
 }
@@ -392,12 +405,7 @@ int NetPickupTakenBy(RX_OBI *, int index) {
 int NetDeadAmmoTakenBy(RX_OBI *, int index, DPID owner) {
   int e = find_dead(index, owner);
   if (e < 0) return 0;
-  RX_OBI *obi = GameInstanceLive(g_dead[e].obi, g_dead[e].obi_id);
-  if (obi) {
-    RemoveTrigger(obi, nullptr);
-    RemoveObject(obi);
-  }
-  clear_dead(g_dead[e]);
+  remove_dead(g_dead[e]);
   report("dead %d of %u taken by another", index, unsigned(owner));
   play_taken();
   return 1;
@@ -442,18 +450,27 @@ int NetDeadAmmoReceived(const uint8_t *rec) {
   if (!rec) return -1;
   DPID owner = NetGet32(rec + 4);
   int index = rec[1];
-  // Only a present player's drop, once, at a real place.
-  if (NetSlotOfId(owner) < 0 || owner == NetLocalId || !finite_place(rec) ||
-      find_dead(index, owner) >= 0)
-    return -1;
+  // Only a present player's drop, at a real place.
+  if (NetSlotOfId(owner) < 0 || owner == NetLocalId || !finite_place(rec)) return -1;
+  // A drop under an index of his that lies here still: his entry was
+  // taken and used again, so the old one is gone for him.
+  int same = find_dead(index, owner);
+  if (same >= 0) remove_dead(g_dead[same]);
   // Each player's drops lying about hold at most his share of the table,
-  // so that one player's cannot crowd out everyone else's.
-  int held = 0;
-  for (const DeadAmmoEntry &d : g_dead)
-    if (d.present && d.owner == owner) held++;
-  if (held >= NET_DEAD_SHARE) {
-    NetRefuse(NetSlotOfId(owner), NET_REFUSE_DROP);
-    return -1;
+  // so that one player's cannot crowd out everyone else's: the oldest of
+  // his untaken drops gives way to the new one, so that a long game shows
+  // every player's latest drops.
+  for (;;) {
+    int held = 0, oldest = -1;
+    for (int e = 0; e < NET_DEAD_PICKUPS; e++) {
+      const DeadAmmoEntry &d = g_dead[e];
+      if (!d.present || d.owner != owner) continue;
+      held++;
+      if (oldest < 0 || d.born < g_dead[oldest].born) oldest = e;
+    }
+    if (held < NET_DEAD_SHARE) break;
+    report("dead %d of %u gave way", g_dead[oldest].index, unsigned(owner));
+    remove_dead(g_dead[oldest]);
   }
   uint8_t *copy = static_cast<uint8_t *>(R_malloc(NET_DEAD_AMMO_BYTES));
   if (!copy) return -1;
@@ -607,7 +624,7 @@ void post_netgoto(HWND, const int *arg) {
   } else {
     const bool pickup = arg[0] == GOTO_PICKUP;
     RX_OBI *obi = pickup ? NetPickupInstance(arg[1]) : first_foreign_drop();
-    const bool near = arg[2] == 1;
+    bool near = arg[2] == 1;
     if (pickup && (g_move.went[arg[1]] || !all_others_play())) obi = nullptr;
     int at = -1;
     if (!obi || !FindTriggerByObject(obi, &at)) {
@@ -620,9 +637,14 @@ void post_netgoto(HWND, const int *arg) {
       std::memcpy(g_move.pose + 3, PlayerState.Orientation, 3 * sizeof(float));
       g_move.saved = 1;
     }
-    if (pickup && !near) g_move.went[arg[1]] = true;
     // The trigger's point is the pickup's centre as its last test saw it.
-    std::memcpy(pose, Triggers[at].Point, 3 * sizeof(float));
+    const float *point = Triggers[at].Point;
+    // Onto it only from near it: a player who has not come near yet (the
+    // pickup came after the script's "near" line) comes near first.
+    if (!near && FastDistance3(pose[0] - point[0], pose[1] - point[1], pose[2] - point[2]) > 2.0f * kApproach)
+      near = true;
+    if (pickup && !near) g_move.went[arg[1]] = true;
+    std::memcpy(pose, point, 3 * sizeof(float));
     if (near) pose[1] += kApproach;
   }
   std::printf("Krovane: netgoto: at %.0f %.0f %.0f at frame %d\n", double(pose[0]), double(pose[1]),

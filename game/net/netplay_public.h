@@ -205,6 +205,14 @@ void NetKillAccount(int victim, int killer);
 int NetSendKill(RX_OBI *killer);
 // The same with the killer's slot (-1 or an empty slot: none).
 int NetSendKillBySlot(int killer);
+// The network demos' scripted deaths ("netkill SLOT"): each is queued and
+// served in order by the network update, as a death in play would come:
+// by another player only once a recent shot of his could have hurt this
+// one (seen a moment, so that the others have it too),
+// and each after a pose of the life before went out and the shortest life
+// passed, so that every machine takes it. 1 when queued.
+int NetQueueScriptedDeath(int killer);
+void NetServeScriptedDeaths();
 // Prints the team scores and the kill table (what the network demos compare).
 void NetReportResult();
 // A free spawn point for the local player: the point taken, or -1 on a

@@ -118,7 +118,12 @@ int kills_by(int killer) {
   return n;
 }
 
+// A death of each player came after his newest pose (the pickup claims'
+// anchors below).
+bool g_reborn[NET_MAX_PLAYER];
+
 void hook_kill(int victim, DPID killer) {
+  if (victim >= 0 && victim < NET_MAX_PLAYER) g_reborn[victim] = true;
   // A killer who is no active player changes nothing.
   int k = NetSlotOfId(killer);
   if (k >= 0) NetKillAccount(victim, k);
@@ -147,20 +152,27 @@ void hook_kill(int victim, DPID killer) {
 // it waits for his poses a little while before it is refused. The two need
 // not hold at once: messages a slow machine reads together come at one
 // time here, so the way from the earlier pose is judged as time goes on,
-// while the claimer has driven on past the pickup.
+// while the claimer has driven on past the pickup, but only for a moment
+// past the claim's coming: the way is what the vehicle's top speed covers
+// in the time from the earlier pose to the claim, however long a silence
+// that time holds.
 // ---------------------------------------------------------------------------
 
 constexpr float kPickupReach = 3000.0f;  // the touch radius and a tick's travel
 constexpr float kClaimWait = 2.0f;
+// How long after a claim came the way to it may still be driven: messages
+// a slow machine reads together, or late.
+constexpr float kClaimLate = 1.0f;
 constexpr int kClaims = 4;
-// Faster than any vehicle goes, boosted, in units a second.
-constexpr float kTopSpeed = 20000.0f;
 
-// Where each player was when his message began, and when that pose came.
+// Where each player was when his message began, and when that pose came;
+// reborn when he died since: he starts again at one of the level's spawn
+// points (or where he died, on a level without them).
 struct Anchor {
   bool posed;
   float pos[3];
   float time;
+  bool reborn;
 };
 Anchor g_anchor[NET_MAX_PLAYER];
 float g_pose_time[NET_MAX_PLAYER];  // when each player's newest pose came
@@ -182,6 +194,21 @@ void hook_message_begin(int slot) {
   a.posed = NetPlayer[slot].posed;
   copy3(a.pos, NetPlayer[slot].s3.pos);
   a.time = g_pose_time[slot];
+  a.reborn = g_reborn[slot];
+}
+
+// The way from where a claimer started to a place: from his pose, or after
+// a death from the nearest spawn point.
+float way_from(const Anchor &a, const float at[3]) {
+  float best = FastDistance3(a.pos[0] - at[0], a.pos[1] - at[1], a.pos[2] - at[2]);
+  if (!a.reborn) return best;
+  int level = CurrentLevel >= 0 ? CurrentLevel : NetSettings.level;
+  for (int n = 0; n < NET_MAX_PLAYER; n++) {
+    float pos[3], ori[3];
+    if (!NetSpawnPose(level, n, pos, ori)) break;
+    best = std::fmin(best, FastDistance3(pos[0] - at[0], pos[1] - at[1], pos[2] - at[2]));
+  }
+  return best;
 }
 
 RX_OBI *claimed_object(const Claim &c) {
@@ -207,11 +234,9 @@ int settle_claim(int slot, Claim &c) {
   if (NetPlayer[slot].posed && FastDistance3(p[0] - at[0], p[1] - at[1], p[2] - at[2]) <= kPickupReach)
     c.seen = true;
   if (!c.seen) return 0;
-  const float *from = c.from.pos;
-  float travel = kTopSpeed * std::fmax(0.0f, GameClock - c.from.time);
-  if (!c.from.posed ||
-      FastDistance3(from[0] - at[0], from[1] - at[1], from[2] - at[2]) > kPickupReach + travel)
-    return 0;
+  float until = std::fmin(GameClock, c.time + kClaimLate);
+  float travel = NET_TOP_SPEED * std::fmax(0.0f, until - c.from.time);
+  if (!c.from.posed || way_from(c.from, at) > kPickupReach + travel) return 0;
   if (c.dead_drop) NetDeadAmmoTakenBy(NetSlotModel(slot), c.index, c.dropper);
   else NetPickupTakenBy(NetSlotModel(slot), c.index);
   return 1;
@@ -255,6 +280,7 @@ void hook_store_sample(int slot, const float pos[3], const float ori[3]) {
   NetStoreSample(slot, pos, ori, GameClock);
   if (slot < 0 || slot >= NET_MAX_PLAYER) return;
   g_pose_time[slot] = GameClock;
+  g_reborn[slot] = false;
   settle_claims(slot);
 }
 
@@ -387,6 +413,7 @@ void NetForgetClaims() {
   std::memset(g_shots, 0, sizeof g_shots);
   for (Anchor &a : g_anchor) a = Anchor{};
   for (float &t : g_pose_time) t = 0.0f;
+  for (bool &r : g_reborn) r = false;
 }
 
 int NetUpdate() {
@@ -413,6 +440,7 @@ int NetUpdate() {
     NetDeadReckon(GameClock);
     NetPlaceModels();
     NetChatPoll();
+    NetServeScriptedDeaths();
   }
   NetFlush();
   return 0;

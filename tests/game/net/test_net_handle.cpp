@@ -185,6 +185,13 @@ TEST(NetHandle, WhichRecordsApplyInWhichStateAndRole) {
         bool who_ok = w == "any" || (w == "host") == bool(host);
         setup_session(state, host);
         Bytes msg = record_of(r.type);
+        if (r.type == NET_REC_DAMAGE) {
+          // Damage counts only against a shot that could hit this player:
+          // a laser shot of the sender's, all three standing together.
+          for (NetPlayerRec &p : NetPlayer) p.posed = 1;
+          Bytes shot = framed({NET_REC_FIRE_LASER});
+          msg.insert(msg.begin(), shot.begin(), shot.end());
+        }
         Bytes before = snapshot();
         msg.insert(msg.end(), 3, 0);
         NetHandleMessage(kOther, msg.data(), msg.size() - 3);
@@ -540,17 +547,17 @@ TEST(NetChecks, RecordsASenderMayNotSayAreRefused) {
   }
   // 130 kills in one message: the first is the sender's word, the rest
   // come before any new life. After a pose, and the shortest life, another.
-  send_from(kThird, repeat(kill_by(kOther), 130));
+  send_from(kThird, repeat(kill_by(kThird), 130));
   EXPECT_EQ(kills_told, 1);
   EXPECT_EQ(refused(2, NET_REFUSE_KILL), 129u);
   Bytes pose(28, 0);
   pose[0] = NET_REC_POSITION;
   send_from(kThird, framed(pose));
-  send_from(kThird, kill_by(kOther));
+  send_from(kThird, kill_by(kThird));
   EXPECT_EQ(kills_told, 1);  // within the shortest life
   NetCheckClock += 1.0f;
   send_from(kThird, framed(pose));
-  send_from(kThird, kill_by(kOther));
+  send_from(kThird, kill_by(kThird));
   EXPECT_EQ(kills_told, 2);
   // Drops: in another's name never; in his own once a death.
   send_from(kThird, drop_of(kOther));
@@ -558,8 +565,8 @@ TEST(NetChecks, RecordsASenderMayNotSayAreRefused) {
   send_from(kThird, repeat(drop_of(kThird), 5));
   EXPECT_EQ(drops, 1);
   EXPECT_EQ(refused(2, NET_REFUSE_DROP), 5u);
-  // Damage: none past the largest a weapon deals, none faster than the
-  // fastest weapon fires.
+  // Damage: none past the largest a weapon deals (and none without a shot,
+  // below).
   Bytes damage(12, 0);
   damage[0] = NET_REC_DAMAGE;
   put32(damage, 4, kLocal);
@@ -568,10 +575,6 @@ TEST(NetChecks, RecordsASenderMayNotSayAreRefused) {
   send_from(kThird, framed(damage));
   EXPECT_EQ(damages, 0);
   EXPECT_EQ(refused(2, NET_REFUSE_DAMAGE), 1u);
-  damage[8] = 100;
-  damage[9] = 0;
-  send_from(kThird, repeat(framed(damage), 10));
-  EXPECT_EQ(damages, 1);
   // Shots: 3500 nukes in one message fire only what a player has in hand;
   // the rest come back with the weapon's rate.
   Bytes nuke(8, 0);
@@ -582,26 +585,6 @@ TEST(NetChecks, RecordsASenderMayNotSayAreRefused) {
   send_from(kThird, repeat(framed(nuke), 3500));
   EXPECT_EQ(fires, 3);
   EXPECT_EQ(refused(2, NET_REFUSE_RATE) >= 6997u, true);
-  // Damage no more than one hit of a weapon the sender fired: a nuke's
-  // 3000 while its shot may still fly, then the machine gun's 200 alone.
-  auto damage_of = [&](int amount) {
-    damage[8] = uint8_t(amount);
-    damage[9] = uint8_t(amount >> 8);
-    NetCheckClock += 0.5f;
-    send_from(kThird, framed(damage));
-  };
-  damage_of(3000);
-  EXPECT_EQ(damages, 2);
-  damage_of(3001);
-  EXPECT_EQ(damages, 2);
-  NetCheckClock += 10.0f;
-  damage_of(3000);
-  EXPECT_EQ(damages, 2);
-  damage_of(200);
-  EXPECT_EQ(damages, 3);
-  damage_of(12000);  // the old cap: more than any one hit
-  EXPECT_EQ(damages, 3);
-  EXPECT_EQ(refused(2, NET_REFUSE_DAMAGE), 4u);
   // Heartbeats with a wrong sequence: one request an interval.
   send_from(kOther, repeat(framed({18, 99, 0, 0}), 1000));
   EXPECT_EQ(NetOutPending, 2u);
@@ -637,6 +620,12 @@ TEST(NetChecks, TheNextHostsBlockIsTakenOnceTheHostLeft) {
   d.dwPlayerType = DPPLAYERTYPE_PLAYER;
   d.dpId = kOther;
   NetHandleSystem(reinterpret_cast<const uint8_t *>(&d), sizeof d);
+  // Before his block, the successor's heartbeat is not refused: it asks
+  // for the block.
+  EXPECT_EQ(NetRefused[2][NET_REFUSE_HOST_ONLY], 1u);
+  send_from(kThird, framed({18, 99, 0, 0}));
+  EXPECT_EQ(NetRefused[2][NET_REFUSE_HOST_ONLY], 1u);
+  EXPECT_EQ(NetOutPending, 2u);
   send_from(kThird, framed(r));
   EXPECT_EQ(NetSession.sequence, 15);
   EXPECT_EQ(NetHostId(), kThird);
@@ -649,7 +638,7 @@ TEST(NetChecks, EachRefusalKindIsSaidOnceASenderInItsName) {
   NetResetChecks();
   W32_test_reset_debug_output();
   for (int i = 0; i < 3; i++) send_from(kThird, repeat(record_of(NET_REC_TEAM_SCORES), 50));
-  send_from(kThird, repeat(kill_by(kOther), 3));  // one told, two refused
+  send_from(kThird, repeat(kill_by(kThird), 3));  // one told, two refused
   send_from(kThird, record_of(NET_REC_TEAM_SCORES));  // said already, before the kills
   send_from(0x0ABC, record_of(NET_REC_TEAM_SCORES));  // no slot, no name in any session
   send_from(0x0ABC, record_of(NET_REC_TEAM_SCORES));
@@ -664,4 +653,183 @@ TEST(NetChecks, EachRefusalKindIsSaidOnceASenderInItsName) {
   EXPECT_EQ(lines("a sender outside the game (id 2748) sends records it may not (host-only)"), 1u) << said;
   EXPECT_EQ(lines("sends records it may not"), 3u) << said;
   EXPECT_EQ(NetRefused[2][NET_REFUSE_HOST_ONLY], 151u);
+}
+
+namespace {
+
+Bytes operator+(Bytes a, const Bytes &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Where a slot's player is as this machine shows him (his newest pose the
+// same), turned to heading (radians; heading 0 goes toward -z).
+void place_slot(int slot, float x, float z, float heading = 0.0f) {
+  NetPlayerRec &p = NetPlayer[slot];
+  p.posed = 1;
+  const float pos[3] = {x, 0.0f, z}, ori[3] = {0.0f, heading, 0.0f};
+  memcpy(p.shown.pos, pos, sizeof pos);
+  memcpy(p.s3.pos, pos, sizeof pos);
+  memcpy(p.shown.ori, ori, sizeof ori);
+  memcpy(p.s3.ori, ori, sizeof ori);
+}
+
+Bytes shot_of(int type, DPID target = 0) {
+  Bytes r(type == NET_REC_FIRE_LASER || type == NET_REC_FIRE_PLASMA ? 1 : 8, 0);
+  r[0] = uint8_t(type);
+  if (r.size() == 8) put32(r, 4, target);
+  return framed(r);
+}
+
+Bytes damage_to(DPID victim, int amount) {
+  Bytes r(12, 0);
+  r[0] = NET_REC_DAMAGE;
+  put32(r, 4, victim);
+  r[8] = uint8_t(amount);
+  r[9] = uint8_t(amount >> 8);
+  return framed(r);
+}
+
+}  // namespace
+
+// Damage to this player counts only against a shot of the sender's that
+// could have hit him: of that weapon, fired toward him from where the
+// sender was, within its reach and flight; each shot licenses one hit.
+// The guest (slot 1) stands at the origin; the third (slot 2) fires.
+TEST(NetChecks, OneShotLicensesOneHitAndOnlyTowardItsVictim) {
+  const float kPi = 3.14159265f;
+  struct Case {
+    const char *what;
+    int shot;         // record type, 0 none
+    DPID target;      // the shot's named target
+    float x, z, heading;  // the shooter's place and heading
+    float later;      // seconds from the shot to the damage
+    int amount;
+    int applied;      // damage records taken of two sent
+  } cases[] = {
+      {"a laser toward him licenses one hit", NET_REC_FIRE_LASER, 0, 0, 10000, 0, 0.1f, 3000, 1},
+      {"no shot, no hit", 0, 0, 0, 10000, 0, 0.1f, 200, 0},
+      {"a laser fired away from him", NET_REC_FIRE_LASER, 0, 0, 10000, kPi, 0.1f, 3000, 0},
+      {"a laser from 900000 away", NET_REC_FIRE_LASER, 0, 0, 900000, 0, 0.1f, 3000, 0},
+      {"a laser hit past one frame's share", NET_REC_FIRE_LASER, 0, 0, 10000, 0, 0.1f, 3001, 0},
+      {"the old cap, more than any one hit", NET_REC_FIRE_NUKE, 0, 0, 10000, 0, 0.1f, 12000, 0},
+      {"a laser hit after the beam is gone", NET_REC_FIRE_LASER, 0, 0, 10000, 0, 1.5f, 3000, 0},
+      {"a machine-gun shot past the gun's hit", NET_REC_FIRE_BULLET, 0, 0, 10000, 0, 0.1f, 201, 0},
+      {"a machine-gun shot turning toward him as its target", NET_REC_FIRE_BULLET, kLocal, 0, 10000, kPi,
+       0.1f, 200, 1},
+      {"a machine-gun shot fired away at another", NET_REC_FIRE_BULLET, kOther, 0, 10000, kPi, 0.1f, 200, 0},
+      {"a machine-gun shot beyond the gun's reach", NET_REC_FIRE_BULLET, kLocal, 0, 40000, 0, 0.1f, 200, 0},
+      {"a nuke passing near: its blast", NET_REC_FIRE_NUKE, 0, 6000, 10000, 0, 2.0f, 3000, 1},
+      {"a missile turning toward him from behind", NET_REC_FIRE_MISSILE, kLocal, 0, -30000, 0, 6.0f, 400, 1},
+      {"plasma fired aside, sweeping over him", NET_REC_FIRE_PLASMA, 0, 0, 10000, 1.2f, 0.5f, 2000, 1},
+  };
+  for (const Case &c : cases) {
+    setup_session(2, 0);
+    NetHooks.damage_local = note_damage;
+    damages = 0;
+    place_slot(1, 0, 0);
+    place_slot(2, c.x, c.z, c.heading);
+    if (c.shot) send_from(kThird, shot_of(c.shot, c.target));
+    NetCheckClock += c.later;
+    send_from(kThird, damage_to(kLocal, c.amount));
+    NetCheckClock += 0.5f;  // past the damage rate: a second hit needs a second shot
+    send_from(kThird, damage_to(kLocal, c.amount));
+    EXPECT_EQ(damages, c.applied) << c.what;
+    EXPECT_EQ(NetRefused[2][NET_REFUSE_DAMAGE], unsigned(2 - c.applied)) << c.what;
+    NetCheckClock += 20.0f;
+  }
+  // Two shots license two hits; damage to another player is not ours.
+  setup_session(2, 0);
+  NetHooks.damage_local = note_damage;
+  damages = 0;
+  place_slot(1, 0, 0);
+  place_slot(2, 0, 5000);
+  send_from(kThird, shot_of(NET_REC_FIRE_BULLET) + shot_of(NET_REC_FIRE_BULLET));
+  NetCheckClock += 0.3f;
+  send_from(kThird, damage_to(kOther, 200) + damage_to(kLocal, 200));
+  NetCheckClock += 0.3f;
+  send_from(kThird, damage_to(kLocal, 200));
+  NetCheckClock += 0.3f;
+  send_from(kThird, damage_to(kLocal, 200));
+  EXPECT_EQ(damages, 2);
+  NetCheckClock += 20.0f;
+}
+
+// A kill counts once a life of the victim, and in another's name only when
+// that player could have hurt him in the seconds before: a shot of his
+// that reached toward him (this machine's own shots too), or his vehicle
+// close enough to ram. The third (slot 2) dies; the host (slot 0) and this
+// guest (slot 1) are the killers he names.
+TEST(NetChecks, AKillCountsOnceALifeAndOnlyByOneWhoCouldHaveHurtHim) {
+  setup_session(2, 0);
+  NetHooks.kill = note_kill;
+  kills_told = 0;
+  Bytes pose(28, 0);
+  pose[0] = NET_REC_POSITION;
+  auto new_life = [&]() {
+    NetCheckClock += 1.0f;
+    send_from(kThird, framed(pose));
+  };
+  place_slot(2, 0, 0);
+  place_slot(0, 0, 8000);    // facing him
+  place_slot(1, 50000, 0);   // far off
+  // Named by one who never fired: refused, and his life goes on.
+  send_from(kThird, kill_by(kOther));
+  EXPECT_EQ(kills_told, 0);
+  EXPECT_EQ(NetRefused[2][NET_REFUSE_KILL], 1u);
+  // The host fires a machine-gun shot his way: a kill in his name holds,
+  // once; another needs a life between.
+  send_from(kOther, shot_of(NET_REC_FIRE_BULLET));
+  NetCheckClock += 0.5f;
+  EXPECT_EQ(NetShotLicensed(0, 2, 2.0f), 1);
+  EXPECT_EQ(NetShotLicensed(0, 2, 0.25f), 0);  // fired longer ago than that
+  EXPECT_EQ(NetShotLicensed(0, 1, 2.0f), 0);   // not toward this player, far off
+  send_from(kThird, kill_by(kOther) + kill_by(kOther));
+  EXPECT_EQ(kills_told, 1);
+  send_from(kThird, framed(pose) + kill_by(kOther));  // within the shortest life
+  EXPECT_EQ(kills_told, 1);
+  new_life();
+  send_from(kThird, kill_by(kOther));
+  EXPECT_EQ(kills_told, 2);
+  // Past the shot's flight and the seconds after it: no longer his.
+  new_life();
+  NetCheckClock += 6.0f;
+  send_from(kThird, kill_by(kOther));
+  EXPECT_EQ(kills_told, 2);
+  // By his own hand always (a fall).
+  send_from(kThird, kill_by(kThird));
+  EXPECT_EQ(kills_told, 3);
+  // This player's own shot, noted as it was written, fired his way.
+  new_life();
+  place_slot(1, 0, -9000, 3.14159265f);
+  send_from(kThird, kill_by(kLocal));
+  EXPECT_EQ(kills_told, 3);
+  NetWriteFireLaser();
+  send_from(kThird, kill_by(kLocal));
+  EXPECT_EQ(kills_told, 4);
+  // Rammed: the host's vehicle beside his.
+  new_life();
+  NetCheckClock += 10.0f;
+  place_slot(0, 0, 2000);
+  send_from(kThird, kill_by(kOther));
+  EXPECT_EQ(kills_told, 5);
+  EXPECT_EQ(NetRefused[2][NET_REFUSE_KILL], 5u);
+  NetCheckClock += 20.0f;
+}
+
+// A host silent for seconds has gone, though no one has said so yet:
+// another player's host records are then his successor's, not taken and
+// not refused, and the session block is asked for.
+TEST(NetChecks, AfterTheHostFellSilentAnotherPlayersHostRecordsAskForTheBlock) {
+  setup_session(2, 0);
+  send_from(kOther, framed({18, 5, 0, 0}));  // the host's heartbeat: nothing to ask
+  send_from(kThird, framed({18, 99, 0, 0}));
+  EXPECT_EQ(NetRefused[2][NET_REFUSE_HOST_ONLY], 1u);
+  EXPECT_EQ(NetOutPending, 0u);
+  NetCheckClock += 3.0f;
+  send_from(kThird, framed({18, 99, 0, 0}) + framed({18, 99, 0, 0}));
+  EXPECT_EQ(NetRefused[2][NET_REFUSE_HOST_ONLY], 1u);
+  EXPECT_EQ(NetOutPending, 2u);  // one session request
+  EXPECT_EQ(NetSession.sequence, 5);
+  NetCheckClock += 20.0f;
 }

@@ -90,6 +90,13 @@ class NetKills : public ::testing::Test {
     NetSettings.team_play = 1;
     NetSyncPlayers(1);
     NetSyncPlayers(0);
+    // The three stand together, close enough to ram one another: a kill
+    // of any by any other may be his.
+    for (int i = 0; i < NET_MAX_PLAYER; i++) {
+      NetPlayer[i].posed = 1;
+      std::memcpy(NetPlayer[i].shown.pos, NetPlayer[0].shown.pos, sizeof NetPlayer[i].shown.pos);
+      std::memcpy(NetPlayer[i].s3.pos, NetPlayer[0].shown.pos, sizeof NetPlayer[i].s3.pos);
+    }
     std::snprintf(NetTeamNames[0], sizeof NetTeamNames[0], "RED");
     std::snprintf(NetTeamNames[1], sizeof NetTeamNames[1], "BLUE");
     drain_2d();
@@ -283,9 +290,10 @@ TEST_F(NetKills, AKillOfAnotherByThisPlayerGoesToThePlayLog) {
     NetHandleMessage(k.victim, msg, 9);
   }
   NetCheckClock += 2 * NET_MIN_LIFE;
-  const float back[3] = {1, 2, 3};  // DR NO lives again, and ANN kills him
+  // DR NO lives again beside ANN, and ANN kills him.
+  const float *back = NetPlayer[0].shown.pos;
   uint8_t pose[32] = {28, NET_REC_POSITION};
-  std::memcpy(pose + 5, back, sizeof back);
+  std::memcpy(pose + 5, back, 3 * sizeof(float));
   NetHandleMessage(400, pose, 29);
   const DPID ann = 100;
   uint8_t msg[16] = {8, NET_REC_KILL};

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -380,10 +382,11 @@ TEST_F(NetPickupsTest, APickupClaimedFromAfarIsTakenOnlyOnceTheClaimerIsThere) {
   all.insert(all.end(), 3, 0);
   NetHandleMessage(200, all.data(), all.size() - 3);
   for (int i : placed) EXPECT_TRUE(NetPickupPresent(i)) << i;
-  // He comes to pickup 20 within the wait: that one goes.
+  // He comes to pickup 10 within the wait: that one goes.
   GameClock = 11.0f;
-  pose_of(200, 20500.0f, 50.0f, 0.0f);
-  EXPECT_FALSE(NetPickupPresent(20));
+  pose_of(200, 10500.0f, 50.0f, 0.0f);
+  EXPECT_FALSE(NetPickupPresent(10));
+  EXPECT_TRUE(NetPickupPresent(20));
   EXPECT_TRUE(NetPickupPresent(30));
   // Past the wait the other claims are refused: his later visit takes nothing.
   GameClock = 13.0f;
@@ -433,31 +436,122 @@ TEST_F(NetPickupsTest, AClaimReadTogetherWithTheEarlierPoseHoldsOnceHeCouldHaveC
   std::memcpy(msg + 10, on, sizeof on);
   NetHandleMessage(200, msg, 34);
   EXPECT_TRUE(NetPickupPresent(30));  // 6000 cannot be driven in no time
-  GameClock = 10.25f;                 // 5000 at top speed, with the reach: enough
+  GameClock = 10.5f;                  // 4100 at top speed, with the reach: enough
   pose_of(200, 36000.0f, 50.0f, 0.0f);
   EXPECT_FALSE(NetPickupPresent(30));
   EXPECT_EQ(NetRefused[1][NET_REFUSE_PICKUP], 0u);
 }
 
-// One player's drops lying about hold at most his share of the table: a
-// player dying over and over cannot crowd out another's drops.
+// A claim counts only when the vehicle, at its top speed with the boost,
+// could have come to the pickup from the claimer's pose before it, in the
+// time between the two: a silence gives him no more than that time's way.
+TEST_F(NetPickupsTest, AClaimBeyondTopSpeedTimesTimeIsRefusedAlsoAfterASilence) {
+  for (int i : {15, 20, 60, 150}) ASSERT_NE(place(i, NET_PICKUP_BULLETS), nullptr);  // at x 1000 i
+  auto claim = [](int index) {
+    const uint8_t rec[5] = {4, NET_REC_PICKUP_TAKEN, 0, uint8_t(index), uint8_t(index >> 8)};
+    uint8_t msg[8] = {};
+    std::memcpy(msg, rec, sizeof rec);
+    NetHandleMessage(200, msg, 5);
+  };
+  auto stay_on = [&](float x, float from, float to) {
+    for (float t = from; t <= to; t += 0.25f) {
+      GameClock = t;
+      pose_of(200, x, 50.0f, 0.0f);
+    }
+  };
+  pose_of(200, 0.0f, 50.0f, 0.0f);
+  // One second later, 20000 away: more than two seconds' way (the second
+  // and the moment the claim may be late), refused however long he stays.
+  GameClock = 11.0f;
+  claim(20);
+  stay_on(20000.0f, 11.25f, 14.0f);
+  EXPECT_TRUE(NetPickupPresent(20));
+  EXPECT_EQ(NetRefused[1][NET_REFUSE_PICKUP], 1u);
+  // From there, 5000 in a second: taken.
+  GameClock = 15.0f;
+  claim(15);
+  stay_on(15000.0f, 15.25f, 15.5f);
+  EXPECT_FALSE(NetPickupPresent(15));
+  // Eight seconds of silence, then claims 45000 and 135000 away: the
+  // first is within eight seconds' way, the second is not.
+  GameClock = 23.5f;
+  claim(60);
+  claim(150);
+  stay_on(60000.0f, 23.75f, 23.75f);
+  EXPECT_FALSE(NetPickupPresent(60));
+  stay_on(150000.0f, 24.0f, 27.0f);
+  EXPECT_TRUE(NetPickupPresent(150));
+  EXPECT_EQ(NetRefused[1][NET_REFUSE_PICKUP], 2u);
+}
+
+// One player's drops lying about hold at most his share of the table: in
+// a long game the oldest of a fair player's untaken drops gives way to his
+// newest, so that the others see every drop he makes; a player flooding
+// drops (six a death) is held to one a death and to his share, and cannot
+// crowd out another's.
 TEST_F(NetPickupsTest, ADroppersShareOfTheTableIsAllHeHolds) {
   NetSession.players[2] = NetSessionPlayer{1, 300, "CAT", 2};
   NetSession.teams[2] = NetTeamList{1, {2}};
   NetSyncPlayers(0);
-  auto drop = [](DPID owner, int index) {
-    uint8_t rec[32] = {24, NET_REC_DEAD_AMMO, uint8_t(index)};
-    std::memcpy(rec + 5, &owner, 4);
-    rec[9] = 4;
-    const float at[3] = {float(index) * 100.0f, 50.0f, 0.0f};
-    std::memcpy(rec + 13, at, sizeof at);
-    return NetDeadAmmoReceived(rec + 1);
+  auto held_by = [](DPID owner, std::vector<int> *indexes = nullptr) {
+    int held = 0;
+    for (int e = 0; e < NET_DEAD_PICKUPS; e++) {
+      int index;
+      DPID who;
+      if (NetDeadAmmoEntry(e, &index, &who, nullptr) && who == owner) {
+        held++;
+        if (indexes) indexes->push_back(index);
+      }
+    }
+    return held;
   };
-  int held = 0;
-  for (int i = 0; i < 120; i++) held += drop(200, i) >= 0;
-  EXPECT_EQ(held, NET_DEAD_SHARE);
-  EXPECT_EQ(NetRefused[1][NET_REFUSE_DROP], unsigned(120 - NET_DEAD_SHARE));
-  EXPECT_GE(drop(300, 0), 0);  // another player's still has room
+  // A death as the network brings it: a pose of the life before, his kill
+  // by his own hand, then his drops.
+  auto die_and_drop = [](DPID owner, int first, int drops) {
+    std::vector<uint8_t> msg = {28, NET_REC_POSITION};
+    msg.resize(msg.size() + 27, 0);
+    const uint8_t kill[9] = {8, NET_REC_KILL, 0, 0, 0, uint8_t(owner), uint8_t(owner >> 8), 0, 0};
+    msg.insert(msg.end(), kill, kill + 9);
+    for (int i = 0; i < drops; i++) {
+      uint8_t rec[25] = {24, NET_REC_DEAD_AMMO, uint8_t(first + i)};
+      std::memcpy(rec + 5, &owner, 4);
+      rec[9] = 4;
+      const float at[3] = {float(first + i) * 100.0f, 50.0f, 0.0f};
+      std::memcpy(rec + 13, at, sizeof at);
+      msg.insert(msg.end(), rec, rec + 25);
+    }
+    msg.insert(msg.end(), 3, 0);
+    NetCheckClock += 1.0f;
+    NetHandleMessage(owner, msg.data(), msg.size() - 3);
+  };
+  // BOB plays a long game: 30 deaths, none of his drops taken.
+  for (int death = 0; death < 30; death++) {
+    die_and_drop(200, death, 1);
+    std::vector<int> indexes;
+    EXPECT_EQ(held_by(200, &indexes), std::min(death + 1, NET_DEAD_SHARE)) << death;
+    EXPECT_EQ(std::count(indexes.begin(), indexes.end(), death), 1) << "his newest shows " << death;
+  }
+  std::vector<int> indexes;
+  held_by(200, &indexes);
+  std::sort(indexes.begin(), indexes.end());
+  std::vector<int> newest;
+  for (int i = 30 - NET_DEAD_SHARE; i < 30; i++) newest.push_back(i);
+  EXPECT_EQ(indexes, newest);
+  EXPECT_EQ(NetRefused[1][NET_REFUSE_DROP], 0u);
+  // CAT floods: six drops after each of 20 deaths.
+  for (int death = 0; death < 20; death++) {
+    die_and_drop(300, 6 * death, 6);
+    EXPECT_LE(held_by(300), NET_DEAD_SHARE);
+  }
+  EXPECT_EQ(held_by(300), NET_DEAD_SHARE);
+  EXPECT_EQ(NetRefused[2][NET_REFUSE_DROP], 100u);
+  EXPECT_EQ(held_by(200), NET_DEAD_SHARE);  // BOB's are all still there
+  // A drop under an index of his that lies here still (his entry was
+  // taken and made again) replaces it: one drop, the new one.
+  die_and_drop(200, 29, 1);
+  indexes.clear();
+  EXPECT_EQ(held_by(200, &indexes), NET_DEAD_SHARE);
+  EXPECT_EQ(std::count(indexes.begin(), indexes.end(), 29), 1);
 }
 
 TEST_F(NetPickupsTest, AFullDeadPlayerTableSendsIndexFF) {
@@ -668,7 +762,8 @@ TEST_F(NetPickupsTest, TheInputScriptPutsThePlayerOnAPickupOnceAndBack) {
     EXPECT_EQ(W32_input_script_load_text(bad.data(), bad.size(), "bad"), 4);
   }
   const std::string text =
-      "0 netgoto pickup 2\n1 netgoto pickup 2\n2 netgoto back\n3 netgoto pickup 2\n4 netgoto dead\n";
+      "0 netgoto pickup 2\n1 netgoto pickup 2\n2 netgoto pickup 2\n3 netgoto back\n4 netgoto pickup 2\n"
+      "5 netgoto dead\n";
   ASSERT_EQ(W32_input_script_load_text(text.data(), text.size(), "netgoto"), 0);
   RX_OBI *obi = place(2, NET_PICKUP_BULLETS);
   ASSERT_NE(obi, nullptr);
@@ -683,21 +778,25 @@ TEST_F(NetPickupsTest, TheInputScriptPutsThePlayerOnAPickupOnceAndBack) {
   EXPECT_EQ(PlayerState.Position[1], 1e6f);  // BOB may still load the level
   EXPECT_TRUE(NetPickupPresent(2));
   NetPlayer[1].t2 = 5.0f;
-  frame(1);
+  frame(1);  // from afar he comes near first, above it and out of its touch
+  EXPECT_EQ(PlayerState.Position[0], 2000.0f);
+  EXPECT_GT(PlayerState.Position[1], 1000.0f);
+  EXPECT_TRUE(NetPickupPresent(2));
+  frame(2);
   EXPECT_EQ(PlayerState.Position[0], 2000.0f);
   EXPECT_FALSE(NetPickupPresent(2));
   EXPECT_EQ(PlayerState.Ammo[PLAYER_AMMO_BULLETS], 30);
   EXPECT_EQ(NetPlayer[0].shown.pos[0], 2000.0f);  // the local slot shows the move at once
-  frame(2);
+  frame(3);
   EXPECT_EQ(std::vector<float>(PlayerState.Position, PlayerState.Position + 3),
             std::vector<float>(start, start + 3));
   EXPECT_EQ(PlayerState.PreviousPose[1], 1e6f);
   run_to(10.0f + 15.0f + 0.1f);
   ASSERT_TRUE(NetPickupPresent(2));
-  frame(3);  // back, and not gone to a second time
+  frame(4);  // back, and not gone to a second time
   EXPECT_EQ(PlayerState.Position[1], 1e6f);
   EXPECT_TRUE(NetPickupPresent(2));
-  frame(4);
+  frame(5);
   EXPECT_EQ(PlayerState.Position[1], 1e6f);
   EXPECT_EQ(W32_input_script_pending(), 0);
 }

@@ -19,11 +19,17 @@ them, so a host that stops makes it stop.
     replayed, bent and forged from    9 six poses, then silence
     the others' ports: sequence,     10 (the test reads the counts)
     leave, roster, game over
-  5 an id at the top of the range
+  5 an id at the top of the range    11 a laser shot licensing one hit,
+                                        only toward its victim
+                                     12 a kill by one who never hit, two
+                                        deaths without a life between
+                                     13 pickups claimed beyond the top
+                                        speed, also after a silence
 
 Usage: hostile_peer.py FIRST LAST [PICKUPS_HEADER]
   (PICKUPS_HEADER: the level's pickup table, whose places item 3 claims)
 """
+import math
 import re
 import os
 import socket
@@ -382,6 +388,101 @@ def _join_password(h, alice):
         joiner.send_all(LEAVE)
     joiner.s.close()
 
+# Claims held to the game's rules (items 11 to 13): what a hit, a kill and a
+# pickup must rest on. They run after item 8, before the silence of item 9.
+# ---------------------------------------------------------------------------
+
+def kill_record(killer):
+    return framed(bytes([4, 0, 0, 0]) + struct.pack("<I", killer))
+
+
+def damage_record(victim, amount):
+    return framed(bytes([3, 0, 0, 0]) + struct.pack("<IH", victim, amount) + b"\0\0")
+
+
+def watch(h, seconds, pose=None):
+    """Keeps this player alive for a while, posing at pose = (place,
+    orientation) every 0.3 s or silent; the records heard, as (sender,
+    type, record)."""
+    heard, end, next_ping = [], time.time() + seconds, 0
+    while time.time() < end:
+        if time.time() > next_ping:
+            h.ping_all()
+            if pose:
+                h.send_all(DATA, position(*pose))
+            next_ping = time.time() + 0.3
+        data, _src = h.recv()
+        if not data:
+            continue
+        h.absorb(data)
+        if data[4] == DATA:
+            sender = struct.unpack_from("<I", data, 24)[0]
+            if sender == h.host_id():
+                h.host_msgs += 1
+            heard += [(sender, t, rec) for t, rec in records(data)]
+    return heard
+
+
+def energy_of(heard, pid):
+    """The energy percentages a player told, in order."""
+    return [struct.unpack_from("<b", rec, 1)[0] for sender, t, rec in heard if sender == pid and t == 12]
+
+
+def claims_cases(h, bob, places):
+    # 11: one laser shot licenses one hit, and only toward its victim. This
+    # player stands 10000 from BOB, turned 0.9 radians off him (heading 0
+    # goes toward -z): the narrow beam passes him by, but a beam turns with
+    # its shooter and could have swept over him. He fires the laser once:
+    # of two hits of 1000 told (a laser hit is at most 3000), BOB takes the
+    # first (his energy falls, and he lives) and refuses the second; turned
+    # away, a laser shot licenses none.
+    heard = watch(h, 2.0)
+    poses = [rec for sender, t, rec in heard if sender == bob and t == 5]
+    if not poses:
+        say("item 11: BOB sent no pose")
+        return
+    bx, by, bz = struct.unpack_from("<3f", poses[-1], 4)
+    facing = ((bx, by, bz + 10000.0), (0.0, 0.9, 0.0))
+    away = ((bx, by, bz + 10000.0), (0.0, math.pi, 0.0))
+    watch(h, 1.5, facing)
+    h.send_all(DATA, position(*facing) + framed(bytes([7])))
+    watch(h, 0.5, facing)
+    h.send_to(bob, DATA, damage_record(bob, 1000))
+    watch(h, 0.5, facing)
+    h.send_to(bob, DATA, damage_record(bob, 1000))
+    told = energy_of(watch(h, 3.0, facing), bob)
+    watch(h, 1.5, away)
+    h.send_all(DATA, position(*away) + framed(bytes([7])))
+    watch(h, 0.5, away)
+    h.send_to(bob, DATA, damage_record(bob, 1000))
+    turned = energy_of(watch(h, 3.0, away), bob)
+    say("item 11: one laser shot toward BOB: energy told after two hits %s; turned away: %s" % (told, turned))
+
+    # 12: a kill in the name of one who never hit this player, then two
+    # deaths by his own hand without a life between: the first counts.
+    watch(h, 1.0, away)
+    h.send_all(DATA, kill_record(bob))
+    watch(h, 1.0, away)
+    h.send_all(DATA, kill_record(h.me) + kill_record(h.me))
+    watch(h, 1.0, away)
+    say("item 12: a kill named BOB, who never fired; two deaths without a life between")
+
+    # 13: pickups claimed beyond the vehicle's top speed (8200 a second)
+    # times the time since this player's pose before the claim: 30000 away
+    # a second later, and 150000 away after 8 s of silence; each followed
+    # by poses on the pickup.
+    if not places:
+        say("item 13: no pickup places: skipped")
+        return
+    k, (px, py, pz) = 0, places[0]
+    on = ((px, py, pz), (0.0, 0.0, 0.0))
+    for dx, quiet in ((30000.0, 1.0), (150000.0, 8.0)):
+        watch(h, 1.0, ((px + dx, py, pz), (0.0, 0.0, 0.0)))
+        watch(h, quiet)
+        h.send_all(DATA, framed(bytes([14, 0]) + struct.pack("<H", k)))
+        watch(h, 3.0, on)
+    watch(h, 1.0, (FAR, (0.0, 0.0, 0.0)))
+    say("item 13: claimed pickup %d 30000 away after 1 s and 150000 away after 8 s of silence" % k)
 
 
 def main():
@@ -611,6 +712,8 @@ def main():
     join_rate(h)
     join_password(h, alice)
     h.pump(4)
+
+    claims_cases(h, bob, places)
 
     # 9: six poses moving fast, then none.
     p = None
