@@ -2,6 +2,7 @@
 // way (team scores and the kill table), the local player's death report and
 // respawn, the host's game-over test and the statistics screen.
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -105,11 +106,18 @@ void NetSettleLocalPose() {
   NetLastPositionTime = -1e9f;
 }
 
+namespace {
+// When this player last died, of a hit or a script: a scripted death waits
+// out the life after any death, as the others count one death a life.
+float g_last_own_death = -1e9f;
+}  // namespace
+
 int NetSendKillBySlot(int killer) {
   if (NetSettings.game_state >= 2) return 0;
   int v = NetLocalSlot();
   // Dropped from the session: nobody to count or tell, the player only moves.
   if (v >= 0) {
+    g_last_own_death = GameClock;
     NetSendDeadAmmo();
     int k = slot_ok(killer) && NetPlayer[killer].active ? killer : v;
     NetKillAccount(v, k);
@@ -162,7 +170,9 @@ void NetServeScriptedDeaths() {
   if (me < 0) return;
   // A new game's clock may start below the last death's.
   if (GameClock < q.last_death) q.last_death = -1e9f;
-  if (GameClock - q.last_death < kScriptedLife || NetLastPositionTime < q.last_death) return;
+  if (GameClock < g_last_own_death) g_last_own_death = -1e9f;
+  const float last_death = std::fmax(q.last_death, g_last_own_death);
+  if (GameClock - last_death < kScriptedLife || NetLastPositionTime < last_death) return;
   if (slot_ok(k) && k != me && NetPlayer[k].active) {
     if (!NetShotLicensed(k, me, kScriptedShot)) {
       q.licensed_since = -1.0f;
