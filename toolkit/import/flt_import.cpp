@@ -165,7 +165,7 @@ void report_open_failure(const RX_ImportRequest *request, const char *expanded, 
   char *again = nullptr;
   if (request->file && efs_expand_path(nullptr, request->file, &again) >= 0 && again) {
     if (strcmp(again, request->file) != 0 && strcmp(again, expanded) != 0)
-      R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "    expanded file specification was: %s\n",
+      R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "    expanded file name was: %s\n",
                        again);
   }
   R_free(again);

@@ -209,10 +209,10 @@ const FLT_LayoutEntry *layout_of(int opcode) {
 
 void report_width(const FLT_File *f, int width) {
   if (f)
-    mgl_error("mgl_file_swap_bytes: file: %s: record %d: invalid size specification = %d\n",
+    mgl_error("mgl_file_swap_bytes: file: %s: record %d: invalid size value = %d\n",
               f->path, f->record, width);
   else
-    mgl_error("mgl_file_swap_bytes: non-file-call: invalid size specification = %d\n", width);
+    mgl_error("mgl_file_swap_bytes: non-file-call: invalid size value = %d\n", width);
 }
 
 // Reverses a field of 2, 4 or 8 bytes; 1 is left; any other width is

@@ -26,7 +26,7 @@ int impOpenFile(const char *spec, FILE **fp, char *path) {
   char *again = nullptr;
   if (efs_expand_path(nullptr, spec, &again) >= 0 && again && strcmp(again, spec) != 0 &&
       strcmp(again, path) != 0)
-    R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "   expanded file specification was: %s\n", again);
+    R_msg_print_cont(stderr, R_MSG_SEV_ERROR, 0, "   expanded file name was: %s\n", again);
   R_free(again);
   return -1;
 }

@@ -357,7 +357,7 @@ TEST_F(Import, MissingFileIsReported) {
   EXPECT_EQ(d, nullptr);
   EXPECT_NE(rc, 0);
   EXPECT_NE(cap.Err().find("    no matching file was found"), std::string::npos) << cap.Err();
-  EXPECT_EQ(cap.Err().find("expanded file specification was"), std::string::npos) << cap.Err();
+  EXPECT_EQ(cap.Err().find("expanded file name was"), std::string::npos) << cap.Err();
   // A file name whose variables name another file than the one tried
   // says which.
   // (The importer is called as the registry calls it, with the
@@ -377,7 +377,7 @@ TEST_F(Import, MissingFileIsReported) {
   unsetenv("KRV_FLT_NOWHERE");
   EXPECT_EQ(status.result, -1);
   EXPECT_NE(cap2.Err().find(
-                "    expanded file specification was: /nonexistent-flt-dir/model.flt\n"),
+                "    expanded file name was: /nonexistent-flt-dir/model.flt\n"),
             std::string::npos)
       << cap2.Err();
 }

@@ -306,7 +306,7 @@ TEST_F(Stream, BlockConvertedWithoutAReader) {
   uint8_t body[4] = {1, 2, 3, 4};
   EXPECT_EQ(mgl_file_bs_data(nullptr, &c, 1, body, 4, 0), 0);
   cap.Stop();
-  EXPECT_NE(cap.Err().find("mgl_file_swap_bytes: non-file-call: invalid size specification = 3"),
+  EXPECT_NE(cap.Err().find("mgl_file_swap_bytes: non-file-call: invalid size value = 3"),
             std::string::npos)
       << cap.Err();
   krv_test::CaptureStreams quiet(true, true);

@@ -400,7 +400,7 @@ TEST_F(Obj, MissingFileFails) {
   EXPECT_NE(rc, 0);
   EXPECT_EQ(d, nullptr);
   EXPECT_NE(cap.Err().find("    no matching file was found"), std::string::npos) << cap.Err();
-  EXPECT_EQ(cap.Err().find("expanded file specification was"), std::string::npos) << cap.Err();
+  EXPECT_EQ(cap.Err().find("expanded file name was"), std::string::npos) << cap.Err();
   // (The importer is called as the registry calls it, with the
   // file name as given.)
   setenv("KRV_OBJ_NOWHERE", "/nonexistent-obj-dir", 1);
@@ -416,7 +416,7 @@ TEST_F(Obj, MissingFileFails) {
   cap2.Stop();
   unsetenv("KRV_OBJ_NOWHERE");
   EXPECT_EQ(status.result, -1);
-  EXPECT_NE(cap2.Err().find("   expanded file specification was: /nonexistent-obj-dir/none.obj\n"),
+  EXPECT_NE(cap2.Err().find("   expanded file name was: /nonexistent-obj-dir/none.obj\n"),
             std::string::npos)
       << cap2.Err();
 }
