@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "krv_testing.h"
+#include "level_world.h"
 
 namespace {
 
@@ -65,20 +66,13 @@ void PrintTo(const Level &level, std::ostream *os) { *os << level.name; }
 // The script's lines up to the end of the mission intro.
 std::string MenuScript(const Level &level, Difficulty difficulty) {
   std::ostringstream s;
-  s << "30 focus in\n40 move 320 240\n";
-  // "m", then MARBLEHOUSES: every level open.
-  int frame = 50;
-  for (const char *key : {"0x4D", "0x4D", "0x41", "0x52", "0x42", "0x4C", "0x45", "0x48", "0x4F", "0x55",
-                          "0x53", "0x45", "0x53"}) {
-    s << frame << " key down " << key << "\n" << frame + 1 << " key up " << key << "\n";
-    frame += 4;
-  }
+  krv_level::OpenEveryLevel(s);
   // The single game; the difficulty menu shows the options' choice
   // (medium), one up is easy.
   s << "120 key down Return\n122 key up Return\n";
   if (difficulty == kEasy) s << "136 key down Up\n138 key up Up\n";
   s << "150 key down Return\n152 key up Return\n";
-  frame = 170;
+  int frame = 170;
   for (const char *key : level.menu) {
     s << frame << " key down " << key << "\n" << frame + 2 << " key up " << key << "\n";
     frame += 8;
@@ -158,19 +152,10 @@ PlayLog ReadPlayLog(const std::string &path) {
   return log;
 }
 
-// The run command's world under a directory: the generated data and the
-// start-up films (test pictures). Empty when it could not be made.
-std::string MakeWorld(const std::string &tree) {
-  if (std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null 2>&1").c_str()) != 0) return std::string();
-  if (std::system(("bash '" KRV_SCRIPTS_DIR "/make-demo-movies' '" + tree + "' >/dev/null 2>&1").c_str()) != 0)
-    return std::string();
-  return tree;
-}
-
 // The world the runs share, made once for all the tests of the process.
 const std::string &World() {
   static krv_test::ScratchDir dir;
-  static const std::string tree = MakeWorld(dir.File("tree"));
+  static const std::string tree = krv_level::MakeWorld(dir.File("tree"));
   return tree;
 }
 
@@ -424,7 +409,7 @@ TEST(LevelClocks, TunnelOnEasyTakesTheNextSectionsTimePickupsOnTheClock) {
   krv_test::ScratchDir dir;
   // A world of its own: a run that ends saves the options (the difficulty
   // among them), which the other tests' menu scripts must find as made.
-  const std::string world = MakeWorld(dir.File("tree"));
+  const std::string world = krv_level::MakeWorld(dir.File("tree"));
   ASSERT_FALSE(world.empty());
   struct Pickup {
     const char *what;
@@ -474,7 +459,7 @@ TEST(LevelClocks, TunnelOnEasyTakesTheNextSectionsTimePickupsOnTheClock) {
 void CourseDriveReachesTheFirstTimePickup(Difficulty difficulty) {
   krv_test::ScratchDir dir;
   // A world of its own, as the steered run's: the run saves the options.
-  const std::string world = MakeWorld(dir.File("tree"));
+  const std::string world = krv_level::MakeWorld(dir.File("tree"));
   ASSERT_FALSE(world.empty());
   const Level &tunnel = kLevels[2];
   ASSERT_STREQ(tunnel.name, "tunnel");

@@ -22,19 +22,11 @@
 #include <vector>
 
 #include "krv_testing.h"
+#include "level_world.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The run command's world: the generated data and the start-up films (test
-// pictures), as the level runs play on. Empty when it could not be made.
-std::string MakeWorld(const std::string &tree) {
-  if (std::system(("'" KRV_MAKE_DEMO_DATA "' '" + tree + "' >/dev/null 2>&1").c_str()) != 0) return std::string();
-  if (std::system(("bash '" KRV_SCRIPTS_DIR "/make-demo-movies' '" + tree + "' >/dev/null 2>&1").c_str()) != 0)
-    return std::string();
-  return tree;
-}
 
 // Plays the game in the world under an input script for a number of frames,
 // with the board's threads as `threads` says (a count, or "" for the
@@ -82,7 +74,7 @@ constexpr int kPrairieFrames = 861;
 
 TEST(LevelRunsThreads, PrairieOnTheDefaultThreadsShowsEveryFrameAsInline) {
   krv_test::ScratchDir dir;
-  const std::string world = MakeWorld(dir.File("tree"));
+  const std::string world = krv_level::MakeWorld(dir.File("tree"));
   ASSERT_FALSE(world.empty());
   // Each run plays on a copy of the world as made (a run may save its
   // options and hall of fame there).
@@ -128,13 +120,7 @@ constexpr int kRaceFrames = 420;
 
 std::string ShortPrairieScript() {
   std::ostringstream s;
-  s << "30 focus in\n40 move 320 240\n";
-  int frame = 50;
-  for (const char *key : {"0x4D", "0x4D", "0x41", "0x52", "0x42", "0x4C", "0x45", "0x48", "0x4F", "0x55",
-                          "0x53", "0x45", "0x53"}) {
-    s << frame << " key down " << key << "\n" << frame + 1 << " key up " << key << "\n";
-    frame += 4;
-  }
+  krv_level::OpenEveryLevel(s);
   s << "120 key down Return\n122 key up Return\n"   // single game
        "150 key down Return\n152 key up Return\n"   // the difficulty shown
        "200 key down Return\n202 key up Return\n"   // Prairie, the first cell
@@ -149,7 +135,7 @@ std::string ShortPrairieScript() {
 
 TEST(LevelRunsThreads, ShortPrairieRunOnTwoThreadsIsRaceFree) {
   krv_test::ScratchDir dir;
-  const std::string world = MakeWorld(dir.File("tree"));
+  const std::string world = krv_level::MakeWorld(dir.File("tree"));
   ASSERT_FALSE(world.empty());
   dir.Write("input.txt", ShortPrairieScript());
   const int rc = Play(world, dir.File("input.txt"), kRaceFrames, "2", dir.File("out"));
