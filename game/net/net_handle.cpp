@@ -180,15 +180,11 @@ bool licenses(const Shot &s, int slot, float window) {
   return false;
 }
 
+// A weapon's row in the tables above; -1 for none of the five.
 int weapon_index(uint32_t weapon) {
-  switch (weapon) {
-    case 0x10000: return 0;
-    case 0x20000: return 1;
-    case 0x1: return 2;
-    case 0x10: return 3;
-    case 0x8: return 4;
-    default: return -1;
-  }
+  for (int w = 0; w < 5; w++)
+    if (kShotRules[w].weapon == weapon) return w;
+  return -1;
 }
 
 // Whether an answer to this sender's request may go now (and notes it).
