@@ -37,9 +37,9 @@ int fx_sub_explosion(RX_OBI *obi, int p1, int p2, int remove, int) {
 }
 int blast_player(int damage, RX_OBI *source) { return DamagePlayer(&PlayerState, damage, source); }
 
-const CollisionHooks kPlaceholders = {fx_burst_pipe,    ExplodeObject, glass_hit,
-                                      fx_sub_explosion, fx_attach_smoke, fx_fire,
-                                      DetonateNuke,     blast_player,  NetReportHit};
+const CollisionHooks kModuleHooks = {fx_burst_pipe,    ExplodeObject, glass_hit,
+                                     fx_sub_explosion, fx_attach_smoke, fx_fire,
+                                     DetonateNuke,     blast_player,  NetReportHit};
 
 int tag_of(RX_OBI *obi) {
   int tag = 0;
@@ -151,9 +151,9 @@ RX_OBI *event_object(const HitEvent &e) { return GameInstanceLive(e.Object, e.Ob
 
 }  // namespace
 
-CollisionHooks CollideHooks = kPlaceholders;
+CollisionHooks CollideHooks = kModuleHooks;
 
-void CollisionHooksReset() { CollideHooks = kPlaceholders; }
+void CollisionHooksReset() { CollideHooks = kModuleHooks; }
 
 int ZoneCellOf(float value, float min, float scale) {
   // Compared as a float before the conversion: a point far outside the

@@ -62,9 +62,9 @@ int CollisionApply(RX_OBI *obi, CollisionClass *cls, SegmentHit *contact, RX_OBI
 int CollisionDamage(CollisionClass *cls, RX_OBI *obi, SegmentHit *contact, void *record, int damage,
                     RX_OBI *source);
 
-// The effects a hit starts and the other modules it reports to. Each
-// starts as a placeholder that says what it did not do; the module that
-// builds the effect sets its entry.
+// The effects a hit starts and the other modules it reports to: each entry
+// starts as the module's own function, and a test may set its own to count
+// the calls.
 struct CollisionHooks {
   int (*BurstPipe)(RX_OBI *obi, const float *point, float value);
   int (*Explode)(RX_OBI *obi, int p1, int p2, int flag, int p3);
@@ -77,5 +77,5 @@ struct CollisionHooks {
   int (*NetReportHit)(RX_OBI *obi, int damage);
 };
 extern CollisionHooks CollideHooks;
-// Puts the placeholders back.
+// Puts the modules' own functions back.
 void CollisionHooksReset();

@@ -136,9 +136,9 @@ int ClampPlayerForLevel();
 int PlayerProbesOverGround(const float *front, const float *back, float clearance, float top);
 extern PlayerGroundFn PlayerGroundFns[7];
 
-// The services of other modules that the vehicle calls. Each starts as a
-// placeholder that says what it did not do; the module that builds the
-// service sets its entry.
+// The services of other modules that the vehicle calls: each entry starts
+// as the module's own function, and a test may set its own to count the
+// calls.
 struct PlayerServiceHooks {
   // The swept collision test against the main scene.
   CollisionClass *(*CollisionTest)(SegmentHit *result, const float *from, const float *to,

@@ -47,15 +47,15 @@ int explode_as_objects_do(RX_OBI *obi, int p1, int p2, int flag, int p3) {
   return CollideHooks.Explode(obi, p1, p2, flag, p3);
 }
 
-const PlayerServiceHooks kPlayerPlaceholders = {CollisionTest,  FireGroup,        send_energy,
-                                                report_kill,    start_lock_watch, HudTimeBonus,
-                                                explode_as_objects_do};
+const PlayerServiceHooks kPlayerModuleHooks = {CollisionTest,  FireGroup,        send_energy,
+                                               report_kill,    start_lock_watch, HudTimeBonus,
+                                               explode_as_objects_do};
 
 }  // namespace
 
-PlayerServiceHooks PlayerHooks = kPlayerPlaceholders;
+PlayerServiceHooks PlayerHooks = kPlayerModuleHooks;
 
-void PlayerHooksReset() { PlayerHooks = kPlayerPlaceholders; }
+void PlayerHooksReset() { PlayerHooks = kPlayerModuleHooks; }
 
 RX_OBI *PlayerVehicle() { return GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId); }
 

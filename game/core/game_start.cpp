@@ -114,8 +114,9 @@ const char *const game_usage[] = {
     "\t-mys [-10.0 to 10.0] : Mouse sensitivity in Y\n",
 };
 
-// A mouse value is a whole number text; anything else (an empty text, a
-// word, "nan") leaves the setting as it was.
+// A mouse value is a number text ("2", "0.5", "-4"), held to -10..10; a
+// negative one divides (-4 gives 0.25). Anything else (an empty text, a
+// word, trailing characters, "nan") leaves the setting as it was.
 void game_mouse_factor(const char *text, float *setting) {
   char *end = nullptr;
   float v = std::strtof(text, &end);

@@ -1,7 +1,6 @@
-// The level scripts' rows of the level table. The scripts of the six
-// levels (their models, actors, pickups and triggers) are built with their
-// own modules, each filling its row here; until then a level has no
-// callbacks and cannot be switched to.
+// The level scripts' rows of the level table: each level's load, unload,
+// init, reset and frame functions, from its own module (its models,
+// actors, pickups and triggers). Index 5 has no level and no functions.
 
 #include "fe_public.h"
 #include "game_public.h"

@@ -239,6 +239,27 @@ TEST_F(Collide, BlastDamageAndDelayAtCentreAndEdge) {
   }
 }
 
+// A blast reaches its radius across and half its radius up and down.
+TEST_F(Collide, TheBlastBoxIsHalfAsHighAsItIsWide) {
+  const float r = 400.0f, at[3] = {0, 0, 0};
+  const struct {
+    float x, y, z;
+    bool hit;
+  } cases[] = {
+      {0, 0.4f * r, 0, true},   {0, -0.4f * r, 0, true},   {0.75f * r, 0, 0, true},
+      {0, 0, -0.75f * r, true}, {0, 0.75f * r, 0, false},  {0, -0.75f * r, 0, false},
+      {1.2f * r, 0, 0, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.x << ", " << c.y << ", " << c.z);
+    RX_OBI *o = Place("THING", c.x, c.y, c.z, 1.0f);
+    CollideAround(at, r, 0.0f, 10.0f, 0, 0, nullptr, 1);
+    EXPECT_EQ(CollisionEventFind(o) >= 0, c.hit);
+    CollisionEventsClear();
+    RemoveObject(o);
+  }
+}
+
 // In a network game a delivered hit is not sent to the others: nothing is
 // written to the outgoing message and nothing is reported missing.
 TEST_F(Collide, NetworkHitsAreNotSentToTheOthers) {

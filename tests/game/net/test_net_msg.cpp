@@ -183,6 +183,45 @@ TEST_F(NetRecords, TheReaderSkipsUnknownAndShortRecordsAndStopsAtTheEnd) {
   for (const auto &c : cases) EXPECT_EQ(records(c.msg), c.want) << c.what;
 }
 
+// A record of a fixed layout cut 1 to 4 bytes short is read as unknown at
+// its own length, and the record after it is read whole: nothing of the
+// next one is taken into the short one.
+TEST_F(NetRecords, ARecordCutShortEndsAtItsOwnLengthBeforeTheNext) {
+  const float pos[3] = {1.0f, 2.0f, 3.0f};
+  const uint8_t ammo[4] = {1, 2, 3, 4};
+  static const float *p_pos;
+  static const uint8_t *p_ammo;
+  p_pos = pos;
+  p_ammo = ammo;
+  const struct {
+    const char *what;
+    void (*write)();
+  } writers[] = {
+      {"kill", [] { NetSendKill(0x11223344); }},
+      {"position", [] { NetWritePosition(p_pos, p_pos); }},
+      {"energy", [] { NetSendEnergy(-5); }},
+      {"pickup taken", [] { NetSendPickupTaken(0x0102); }},
+      {"heartbeat", [] { NetSendHeartbeat(7, 0x1234); }},
+      {"dead ammunition", [] { NetSendDeadAmmo(3, 0x10, p_ammo, p_pos); }},
+      {"clock reply", [] { NetSendClockReply(2.5f); }},
+  };
+  for (const auto &w : writers) {
+    NetResetOut();
+    w.write();
+    const Bytes whole = pending();
+    const size_t length = whole[0];
+    ASSERT_EQ(length + 1, whole.size()) << w.what;
+    for (size_t cut = 1; cut <= 4 && cut < length; cut++) {
+      Bytes msg = {uint8_t(length - cut)};
+      msg.insert(msg.end(), whole.begin() + 1, whole.end() - long(cut));
+      const Bytes next = {8, 4, 0, 0, 0, 0x44, 0x33, 0x22, 0x11};  // a whole kill record
+      msg.insert(msg.end(), next.begin(), next.end());
+      const std::vector<Rec> want = {{whole[1], 0, length - cut}, {4, 1, 8}};
+      EXPECT_EQ(records(msg), want) << w.what << " cut by " << cut;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Over the DirectPlay stand-in: two objects in this process.
 // ---------------------------------------------------------------------------

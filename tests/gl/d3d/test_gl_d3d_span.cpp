@@ -190,4 +190,35 @@ TEST_F(D3dSpanTest, FastSpansMatchTheGeneralSpansInEveryMode) {
   }
 }
 
+// A quad over the whole target covers every pixel, the last row and the
+// last column included, on the fast spans and on the general ones.
+TEST_F(D3dSpanTest, AQuadOverTheWholeTargetCoversItsLastRowAndColumn) {
+  MakeCurrent(kWidth, kHeight);
+  IDirect3DDevice2 *dev = d3dContext->device;
+  for (bool reference : {false, true}) {
+    SCOPED_TRACE(reference ? "general spans" : "fast spans");
+    DD_test_set_reference_spans(reference);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Set(D3DRS_TEXTUREHANDLE, 0);
+    Set(D3DRS_FOGENABLE, 0);
+    Set(D3DRS_ALPHABLENDENABLE, 0);
+    Set(D3DRS_ZENABLE, 0);
+    Set(D3DRS_CULLMODE, 1);
+    DD_TLVertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                           {kWidth, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                           {0, kHeight, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+                           {kWidth, kHeight, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0}};
+    ASSERT_EQ(dev->lpVtbl->DrawPrimitive(dev, 4, 3, quad, 3, 0), DD_OK);
+    ASSERT_EQ(dev->lpVtbl->DrawPrimitive(dev, 4, 3, quad + 1, 3, 0), DD_OK);
+    const std::vector<uint16_t> colour = Grab(d3dContext->back);
+    int missed = 0, first = -1;
+    for (size_t i = 0; i < colour.size(); i++)
+      if (colour[i] != 0xFFFF && missed++ == 0) first = int(i);
+    EXPECT_EQ(missed, 0) << "first at x " << first % kWidth << " y " << first / kWidth;
+    EXPECT_EQ(DD_test_pixel(d3dContext->back, kWidth - 1, kHeight - 1), 0xFFFF);
+  }
+  DD_test_set_reference_spans(false);
+}
+
 }  // namespace

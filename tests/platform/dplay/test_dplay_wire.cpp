@@ -230,6 +230,27 @@ TEST(DplaySeal, WhatOneSideSealsOnlyTheOtherOpens) {
   EXPECT_EQ(DPW_seal(sealed.data(), plain.size(), plain.size() + DPW_TAG - 1, a_tx), 0u);
 }
 
+// The nonce is the pair's counter in the header's sequence bytes (+28,
+// low byte first), then zeros: a datagram sealed under a fixed key and
+// counter gives the bytes XChaCha20-Poly1305 gives for that key and nonce
+// with the header as associated data (computed apart from this code).
+TEST(DplaySeal, TheNonceIsTheCounterInTheSequenceBytes) {
+  ASSERT_TRUE(DPW_crypto_ready());
+  DPS_Pair pair;
+  for (size_t i = 0; i < DPW_KEY; i++) pair.tx[i] = uint8_t(i);
+  pair.sent = 0x0102030405060707u;
+  Bytes d = cat(header(DPW_DATA), Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+  const size_t plain = d.size();
+  d.resize(plain + DPW_TAG);
+  ASSERT_EQ(DPS_seal_next(pair, d.data(), plain, d.size()), d.size());
+  EXPECT_EQ(pair.sent, 0x0102030405060708u);
+  const Bytes sequence = {8, 7, 6, 5, 4, 3, 2, 1};
+  EXPECT_EQ(Bytes(d.begin() + 28, d.begin() + DPW_HEADER), sequence);
+  const Bytes known = {0x51, 0x46, 0xF2, 0x6B, 0x95, 0x3F, 0x00, 0xDC, 0xCC, 0x26, 0x42, 0xB8,
+                       0xDD, 0xF9, 0x5B, 0x25, 0x05, 0xCE, 0xF0, 0xE6, 0x9A, 0xE5, 0xD0, 0x08};
+  EXPECT_EQ(Bytes(d.begin() + DPW_HEADER, d.end()), known);
+}
+
 TEST(DplaySeal, TheReplayWindowTakesEachNumberOnce) {
   DPW_Window w;
   EXPECT_FALSE(w.fresh(0));  // numbers start at 1

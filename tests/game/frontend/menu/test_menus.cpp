@@ -128,6 +128,26 @@ TEST_F(Menus, HeldKeyMovesOnce) {
   Key(KEY_DOWN, 0);
 }
 
+// Each menu key held over several frames gives its bit in the first frame
+// only, and again after it is let go and pressed anew.
+TEST_F(Menus, HeldKeysGiveTheirBitOnce) {
+  const struct {
+    int code, bit;
+  } keys[] = {{KEY_ESCAPE, MENU_BACK}, {KEY_RETURN, MENU_SELECT}, {KEY_DOWN, MENU_DOWN}};
+  for (const auto &k : keys) {
+    SCOPED_TRACE(testing::Message() << "key " << k.code);
+    MenuKeys(1);
+    for (int press = 0; press < 2; press++) {
+      Key(k.code, 1);
+      int frames_with_bit = 0;
+      for (int frame = 0; frame < 5; frame++) frames_with_bit += (MenuKeys(0) & k.bit) != 0;
+      EXPECT_EQ(frames_with_bit, 1);
+      Key(k.code, 0);
+      EXPECT_EQ(MenuKeys(0) & k.bit, 0);
+    }
+  }
+}
+
 TEST_F(Menus, LevelMenuNeverEntersALockedCellOrLeavesTheGrid) {
   // Difficulty 1: cells 0 (Prairie) and 1 (the run) open, and Canyon.
   OptionBlock[OPT_DIFFICULTY] = 1;
