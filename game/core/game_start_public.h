@@ -78,9 +78,9 @@ void GAME_set_exit(GAME_ExitFn fn);
 void GAME_exit(int status);
 
 // Says once per process, on the error stream, that a piece of the game is
-// not built yet and what the player misses: "Krovane: <what>". The
-// placeholders that stand in for such pieces call it and return what their
-// absence means, never a success.
+// missing and what the player misses: "Krovane: <what>" (the HUD's model
+// when its file did not load). The caller returns what the absence means,
+// never a success.
 void GAME_not_built(const char *what);
 
 // A trace of the game's steps (start-up, shutdown, level changes and the

@@ -196,7 +196,7 @@ void DPJ_on_add_request(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint
   crypto_kx_keypair(p.join_key, join_secret);
   bool paired = DP_pair_with(s, &p, p.join_key, join_secret);
   sodium_memzero(join_secret, sizeof join_secret);
-  if (!paired || !s->ledger.add(p.join_key) || (!known && !s->ledger.add(d.key))) {
+  if (!paired || !s->ledger.add(p.join_key, true) || (!known && !s->ledger.add(d.key, true))) {
     DP_drop(s, src, DP_DROP_MALFORMED);  // not a key, or past every key a session keeps
     return;
   }

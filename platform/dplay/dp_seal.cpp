@@ -6,6 +6,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -120,15 +121,20 @@ size_t DPS_seal_next(DPS_Pair &pair, uint8_t *bytes, size_t size, size_t capacit
 }
 
 bool DPS_Ledger::seen(const uint8_t key[DPW_KEY]) const {
-  for (const auto &k : keys_)
-    if (sodium_memcmp(k.data(), key, DPW_KEY) == 0) return true;
+  for (const Key &k : keys_)
+    if (sodium_memcmp(k.bytes.data(), key, DPW_KEY) == 0) return true;
   return false;
 }
 
-bool DPS_Ledger::add(const uint8_t key[DPW_KEY]) {
-  if (keys_.size() >= kMax || seen(key)) return false;
-  std::array<uint8_t, DPW_KEY> k;
-  memcpy(k.data(), key, DPW_KEY);
+bool DPS_Ledger::add(const uint8_t key[DPW_KEY], bool forgettable) {
+  if (seen(key)) return false;
+  if (keys_.size() >= max_) {
+    auto oldest = std::find_if(keys_.begin(), keys_.end(), [](const Key &k) { return k.forgettable; });
+    if (oldest == keys_.end()) return false;
+    keys_.erase(oldest);
+  }
+  Key k{{}, forgettable};
+  memcpy(k.bytes.data(), key, DPW_KEY);
   keys_.push_back(k);
   return true;
 }

@@ -70,18 +70,32 @@ struct DPS_Pair {
 size_t DPS_seal_next(DPS_Pair &pair, uint8_t *bytes, size_t size, size_t capacity);
 
 // The public keys a session has paired with or made (its own, the host's
-// key for each join, every player's): a key seen once is never paired
-// again, whoever sends it.
+// key for each join, every player's): a key seen is not paired again,
+// whoever sends it. A key paired with our own key pair is kept for the
+// session, since pairing it again would give the same pair keys. The keys
+// of a host's joins (each joiner's paired with a key pair made for that
+// join alone, and that key pair's) are forgettable: once the ledger is
+// full the oldest of them gives way, so that joins which never confirm
+// cannot fill it and shut out every newcomer; pairing a forgotten one
+// again takes another fresh key pair, and the session's players' keys are
+// refused by the roster whatever the ledger holds.
 class DPS_Ledger {
  public:
   static constexpr size_t kMax = 8192;
+  explicit DPS_Ledger(size_t max = kMax) : max_(max) {}
   bool seen(const uint8_t key[DPW_KEY]) const;
-  // False (and nothing kept) when the key was seen or the ledger is full.
-  bool add(const uint8_t key[DPW_KEY]);
+  // False (and nothing kept) when the key was seen, or the ledger is full
+  // of keys that are not forgettable.
+  bool add(const uint8_t key[DPW_KEY], bool forgettable = false);
   void clear() { keys_.clear(); }
 
  private:
-  std::vector<std::array<uint8_t, DPW_KEY>> keys_;
+  struct Key {
+    std::array<uint8_t, DPW_KEY> bytes;
+    bool forgettable;
+  };
+  size_t max_;
+  std::vector<Key> keys_;  // oldest first
 };
 
 // The host's cookies: a keyed hash of the asker's port in a period of

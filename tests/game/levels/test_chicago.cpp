@@ -18,6 +18,7 @@
 #include "dd_public.h"
 #include "demo_tree_cache.h"
 #include "fe_anis.h"
+#include "fe_clock_local.h"
 #include "fe_fx_public.h"
 #include "fe_fx_screen.h"
 #include "fe_public.h"
@@ -361,8 +362,10 @@ TEST_F(ChicagoToolkit, BonusTouchTakesTheTimePickupOnce) {
   EXPECT_EQ(BonusTaken, 1);
   EXPECT_EQ(RunningScore, 0);
   RX_obi_set_state(time, 1);
+  const float bonus_before = MissionClock.bonus_total;
   EXPECT_EQ(OnBonusTouch(&t, index), 0);
   EXPECT_EQ(RunningScore, 2000);
+  EXPECT_FLOAT_EQ(MissionClock.bonus_total - bonus_before, 20.0f);  // the trigger's value, on the clock
   EXPECT_EQ(GameInstanceId(time), 0u);  // removed
 }
 

@@ -187,22 +187,18 @@ TEST_F(NetRecords, TheReaderSkipsUnknownAndShortRecordsAndStopsAtTheEnd) {
 // its own length, and the record after it is read whole: nothing of the
 // next one is taken into the short one.
 TEST_F(NetRecords, ARecordCutShortEndsAtItsOwnLengthBeforeTheNext) {
-  const float pos[3] = {1.0f, 2.0f, 3.0f};
-  const uint8_t ammo[4] = {1, 2, 3, 4};
-  static const float *p_pos;
-  static const uint8_t *p_ammo;
-  p_pos = pos;
-  p_ammo = ammo;
+  static const float pos[3] = {1.0f, 2.0f, 3.0f};
+  static const uint8_t ammo[4] = {1, 2, 3, 4};
   const struct {
     const char *what;
     void (*write)();
   } writers[] = {
       {"kill", [] { NetSendKill(0x11223344); }},
-      {"position", [] { NetWritePosition(p_pos, p_pos); }},
+      {"position", [] { NetWritePosition(pos, pos); }},
       {"energy", [] { NetSendEnergy(-5); }},
       {"pickup taken", [] { NetSendPickupTaken(0x0102); }},
       {"heartbeat", [] { NetSendHeartbeat(7, 0x1234); }},
-      {"dead ammunition", [] { NetSendDeadAmmo(3, 0x10, p_ammo, p_pos); }},
+      {"dead ammunition", [] { NetSendDeadAmmo(3, 0x10, ammo, pos); }},
       {"clock reply", [] { NetSendClockReply(2.5f); }},
   };
   for (const auto &w : writers) {

@@ -1250,6 +1250,66 @@ TEST_F(DplaySession, AThirdJoinASecondFromOneAddressWaits) {
   EXPECT_EQ(refusals_of(A), "");
 }
 
+// A request whose cookie the host never made gets a fresh cookie back, with
+// the asker's nonce, instead of silence, and is reported as spoilt; asked
+// again with the fresh one, it is answered.
+TEST_F(DplaySession, ASpoiltCookieGetsAFreshOneBackAndIsReported) {
+  DPID a = 0;
+  IDirectPlay3A *A = host("FRESH", 4, &a, "ANNA");
+  const uint16_t port = DPLAY_test_port(A);
+  const GUID session = DPLAY_test_instance(A);
+  Outsider joiner;
+  DPW_Datagram join = datagram(DPW_JOIN_REQ, session, 0);
+  ASSERT_TRUE(joiner.cookie(port, app, join.cookie));
+  join.cookie[5] ^= 0x40;
+  join.nonce[0] = 31;
+  joiner.send(port, wire(join));
+  DPW_Datagram fresh;
+  ASSERT_TRUE(joiner.wait_for(DPW_COOKIE_REPLY, &fresh));
+  EXPECT_EQ(fresh.nonce[0], 31);
+  EXPECT_TRUE(eventually([&] { return refusals_of(A) == " 8:spoilt-cookie:1"; })) << refusals_of(A);
+  memcpy(join.cookie, fresh.cookie, DPW_COOKIE);
+  joiner.send(port, wire(join));
+  DPW_Datagram answer;
+  ASSERT_TRUE(joiner.wait_for(DPW_JOIN_REPLY, &answer));
+  EXPECT_EQ(answer.result, DP_OK);
+  EXPECT_EQ(answer.nonce[0], 31);
+}
+
+// A joiner's request sent again while the host's answer was on its way
+// reaches the host after the joiner confirmed: that is no drop. The same
+// port asking with another key is one. An all-zero key is no key at all:
+// dropped as malformed, not taken for the unset key of a player.
+TEST_F(DplaySession, ARepeatOfAConfirmedJoinIsNoDropAndAZeroKeyNoSameKey) {
+  DPID a = 0;
+  IDirectPlay3A *A = host("AGAIN", 4, &a, "ANNA");
+  const uint16_t port = DPLAY_test_port(A);
+  const GUID session = DPLAY_test_instance(A);
+  Outsider joiner;
+  joiner.add_request(port, app, session);
+  DPW_Datagram answer;
+  ASSERT_TRUE(joiner.wait_for(DPW_ADD_REPLY, &answer));
+  ASSERT_EQ(answer.result, DP_OK);
+  joiner.send(port, joiner.keys.seal(datagram(DPW_PING, session, answer.new_id, 1)));
+  ASSERT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));  // confirmed: its creation
+  // The repeat, then a question whose answer shows the host has read it.
+  uint8_t cookie[DPW_COOKIE];
+  joiner.add_request(port, app, session);
+  ASSERT_TRUE(joiner.cookie(port, app, cookie));
+  EXPECT_EQ(drops_of(A).find("unasked"), std::string::npos) << drops_of(A);
+  Keys other;
+  memcpy(joiner.keys.pk, other.pk, DPW_KEY);
+  joiner.add_request(port, app, session);
+  EXPECT_TRUE(eventually([&] { return drops_of(A).find("unasked:1") != std::string::npos; })) << drops_of(A);
+  keep_alive_round({A});  // two joins a second from one address
+  Outsider zero;
+  memset(zero.keys.pk, 0, DPW_KEY);
+  zero.add_request(port, app, session);
+  EXPECT_TRUE(eventually([&] { return drops_of(A).find("malformed:1") != std::string::npos; })) << drops_of(A);
+  EXPECT_EQ(refusals_of(A), "");
+  EXPECT_EQ(DPLAY_test_roster(A), 2);
+}
+
 // The game makes its DirectPlay object through COM, as it would on Windows.
 TEST(DplayCom, CoCreateInstanceMakesTheDirectPlayObject) {
   ASSERT_GE(CoInitialize(nullptr), 0);

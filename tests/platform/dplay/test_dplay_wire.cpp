@@ -333,6 +333,28 @@ TEST(DplaySeal, APairsCounterOnlyGoesUpAndTheLedgerTakesAKeyOnce) {
   EXPECT_FALSE(ledger.seen(b.pk));
 }
 
+// A full ledger: the oldest forgettable key (a host's join's) gives way to
+// a new one; keys paired with our own key pair never do, and a ledger full
+// of them takes nothing more.
+TEST(DplaySeal, AFullLedgerForgetsOnlyItsOldestJoinKeys) {
+  DPS_Ledger ledger(4);
+  KeyPair own, first_join, second_join, player, next_join, last;
+  ASSERT_TRUE(ledger.add(own.pk));
+  ASSERT_TRUE(ledger.add(first_join.pk, true));
+  ASSERT_TRUE(ledger.add(player.pk));
+  ASSERT_TRUE(ledger.add(second_join.pk, true));
+  EXPECT_TRUE(ledger.add(next_join.pk, true));
+  EXPECT_FALSE(ledger.seen(first_join.pk));
+  for (const KeyPair *k : {&own, &player, &second_join, &next_join}) EXPECT_TRUE(ledger.seen(k->pk));
+  EXPECT_TRUE(ledger.add(last.pk));  // second_join gives way
+  EXPECT_FALSE(ledger.seen(second_join.pk));
+  EXPECT_TRUE(ledger.add(first_join.pk));  // next_join gives way: the ledger is all kept keys now
+  KeyPair more;
+  EXPECT_FALSE(ledger.add(more.pk, true));
+  EXPECT_FALSE(ledger.seen(more.pk));
+  EXPECT_FALSE(ledger.add(own.pk));
+}
+
 // The host's cookies: its own of this period or the last hold, an older
 // one of its own is stale, anything else (another port, another session, a
 // changed byte, a period to come) is spoilt.
