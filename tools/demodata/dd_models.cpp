@@ -272,18 +272,22 @@ FLTW_Model model_racer() {
 }
 
 // The tank: hull and tracks, the turret ".../trt" carrying ".../barrel".
+// It hangs below its origin, its top there and its tracks 135 under it:
+// the game puts a tank's origin its own height above the ground under it,
+// so that the tracks stand on the ground.
 FLTW_Model model_tank() {
   FLTW_Model m;
   m.name = "tank";
+  constexpr double kHeight = 135;
   int camo = fltw_add_texture(&m, "camo.3df");  // the bank's converted entry
   FLTW_Node &hull = object(&m.nodes, "hull");
-  add_box(&hull, at(0, 0, 55), 120, 190, 30, OLIVE, camo);
+  add_box(&hull, at(0, 0, 55 - kHeight), 120, 190, 30, OLIVE, camo);
   for (int side = -1; side <= 1; side += 2)
-    add_box(&hull, at(side * 140, 0, 35), 25, 210, 35, DARK);
+    add_box(&hull, at(side * 140, 0, 35 - kHeight), 25, 210, 35, DARK);
   FLTW_Node &trt = part(&m.nodes, "trt");
-  add_box(&object(&trt.children, "turret"), at(0, 20, 110), 75, 90, 25, OLIVE, camo);
+  add_box(&object(&trt.children, "turret"), at(0, 20, 110 - kHeight), 75, 90, 25, OLIVE, camo);
   FLTW_Node &barrel = part(&trt.children, "barrel");
-  add_frustum(&object(&barrel.children, "tube"), at(0, -60, 110, FORWARD), 12, 9, 260, 8, DARK);
+  add_frustum(&object(&barrel.children, "tube"), at(0, -60, 110 - kHeight, FORWARD), 12, 9, 260, 8, DARK);
   return m;
 }
 

@@ -248,9 +248,10 @@ const char *const kPassing[] = {"ANIM_EXP", "FSM",   "SMOKE", "SMK",    "BULET",
 // stays this long beside or over it has stopped there.
 constexpr int kStaysTicks = 10;
 // Tanks that hunt the player drive, by the game's rule, to a point within
-// 1000 of him on each axis and wait there for their next retarget, and the
-// vehicle comes back where its death sequence ended, beside the tank that
-// destroyed it: tanks are not judged here.
+// 1000 of him on each axis and wait there for their next retarget: one may
+// drive up against an idle player, and the vehicle comes back where its
+// death sequence ended, beside the tank that destroyed it. Tanks stand on
+// the ground (the level runs see them there) and are not judged here.
 const char *const kHunters[] = {"TANK"};
 
 // Left idle on medium, the player is destroyed again and again: by the
