@@ -76,5 +76,6 @@ void prl_d3d_project_line(PrlPipe *p, int i);
 inline void prl_d3d_texture_for(int on) {
   if (prl_d3d_target.texture) prl_d3d_target.texture(on);
 }
-// Sends one draw through the target, noting a failed result.
+// Sends one batch of faces through the target, noting and reporting a
+// failed result (the line and point renderers send theirs unexamined).
 void prl_d3d_draw(uint32_t prim, D3DTLVERTEX *v, uint32_t count, uint32_t flags);

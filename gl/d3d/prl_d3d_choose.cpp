@@ -230,9 +230,12 @@ int FlagsToBitDepth(uint32_t flags) {
   return 0;
 }
 
-// 1 when the chosen driver offers the mode, else 0.
+// A placeholder: the drivers are enumerated by d3dChooseDriver itself,
+// once per process. Always 1.
 int d3dDriverEnumerate() { return 1; }
 
+// 1 when the chosen driver offers the mode, else 0: the full-screen start
+// asks it before falling back to a 640x480 mode.
 int d3dValidateMode(int width, int height, int bpp) {
   DeviceState *ds = d3dContext;
   if (!ds || !ds->driver.valid) return 0;

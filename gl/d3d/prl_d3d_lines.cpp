@@ -20,14 +20,20 @@ void depth_of(const PrlPipe *p, const PrlXVertex *x, D3DTLVERTEX *d) {
   }
 }
 
+// One line or point a call. Its result is not looked at: a failed draw
+// loses one primitive of one frame, and a lost surface behind it is dealt
+// with by the frame's swap; a report per line or point would flood the
+// error stream with one line per primitive of a wireframe scene.
 void send(uint32_t prim, const int *idx, int n, uint32_t flags) {
+  const PrlD3dDrawOps *ops = prl_d3d_target.ops;
+  if (!ops || prl_d3d_target.noop_selected) return;
   D3DTLVERTEX v[2];
   float H = float(prl_d3d_target.height);
   for (int k = 0; k < n; k++) {
     v[k] = prl_pipe.dv[idx[k]];
     v[k].sy = H - v[k].sy;
   }
-  prl_d3d_draw(prim, v, uint32_t(n), flags);
+  (void)ops->DrawPrimitive(prl_d3d_target.device, prim, D3DVT_TLVERTEX, v, uint32_t(n), flags);
 }
 
 void shade_end(PrlPipe *p, int i) {

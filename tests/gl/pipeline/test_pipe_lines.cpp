@@ -147,3 +147,38 @@ TEST_F(PipeTest, LinesAreLitOneSided) {
   ASSERT_EQ(1u, Draws());
   EXPECT_EQ(204, PRL_rec_d3d_draws()[0].vertices[0].color[2]);  // diffuse 0.8
 }
+
+// A line or point draw's result is not looked at: a failed one is neither
+// reported nor noted, and the primitives after it are still sent.
+TEST_F(PipeTest, FailedLineOrPointDrawIsNotExamined) {
+  struct Case {
+    const char *what;
+    GLenum begin, polygon_mode;
+    size_t draws;
+  };
+  const Case cases[] = {
+      {"lines", GL_LINES, GL_FILL, 2},
+      {"points", GL_POINTS, GL_FILL, 4},
+      {"faces as lines", GL_TRIANGLES, GL_LINE, 3},
+      {"faces as points", GL_TRIANGLES, GL_POINT, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PRL_rec_d3d_clear();
+    prl_d3d_target.last_failure = 0;
+    prl_d3d_target.failures = 0;
+    Ortho();
+    glPolygonMode(GL_FRONT_AND_BACK, c.polygon_mode);
+    PRL_rec_d3d_fail_next(-5);
+    glBegin(c.begin);
+    glVertex3f(-0.5f, -0.5f, 0);
+    glVertex3f(0.5f, -0.5f, 0);
+    glVertex3f(0, 0.5f, 0);
+    if (c.begin != GL_TRIANGLES) glVertex3f(-0.5f, 0.5f, 0);
+    glEnd();
+    EXPECT_EQ(c.draws, Draws());
+    EXPECT_TRUE(PRL_rec_d3d_reports().empty());
+    EXPECT_EQ(0, prl_d3d_target.last_failure);
+    EXPECT_EQ(0u, prl_d3d_target.failures);
+  }
+}
