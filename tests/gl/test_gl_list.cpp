@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "gl_test_util.h"
 
 using Words = std::vector<uint32_t>;
@@ -266,6 +269,38 @@ TEST_F(GlTest, GenListsSearchesFreeNames) {
   EXPECT_EQ(0u, glGenLists(0));
   EXPECT_EQ(0u, glGenLists(-1));
   EXPECT_EQ(GL_INVALID_VALUE, glGetError());
+}
+
+// Gives the rest of this process a few seconds of CPU time more than it has
+// used: a loop that never ends is then killed (and leaves no core), on a
+// busy machine as on an idle one.
+static void BoundCpuTime(rlim_t seconds) {
+  const struct rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  struct rusage used = {};
+  getrusage(RUSAGE_SELF, &used);
+  const rlim_t cpu = rlim_t(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + seconds;
+  const struct rlimit bound = {cpu, cpu + 1};
+  setrlimit(RLIMIT_CPU, &bound);
+}
+
+// A hole of one name between used ones is too small for two: the search
+// steps past the used name after it. The search runs in a child with a
+// bound on its CPU time, so one that stepped back would be killed there
+// instead of hanging the test.
+static void GenListsAroundAHole() {
+  glGenLists(4);  // 1..4
+  glDeleteLists(2, 1);
+  BoundCpuTime(3);
+  GLuint pair = glGenLists(2);
+  GLuint one = glGenLists(1);  // the hole still takes one name
+  fprintf(stderr, "pair %u one %u\n", pair, one);
+  _exit(0);
+}
+
+TEST_F(GlTest, GenListsStepsPastUsedNamesAfterAHole) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(GenListsAroundAHole(), ::testing::ExitedWithCode(0), "pair 5 one 2\n");
 }
 
 TEST_F(GlTest, GenListsSkipsTheOpenList) {
