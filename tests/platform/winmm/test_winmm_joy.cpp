@@ -238,4 +238,46 @@ TEST_F(WmmJoy, SdlVirtualJoystickAndScriptGiveEqualRecords) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
 }
 
+// The capability flags follow the stick's own axes and hat: a two-axis
+// stick has no Z axis, and the game's binding scan must not offer one.
+TEST_F(WmmJoy, CapsFlagOnlyTheAxesAndHatTheStickHas) {
+  struct Shape {
+    int axes, hats;
+    UINT caps;
+  };
+  const UINT pov = JOYCAPS_HASPOV | JOYCAPS_POV4DIR | JOYCAPS_POVCTS;
+  const Shape shapes[] = {
+      {2, 0, 0},
+      {2, 1, pov},
+      {3, 0, JOYCAPS_HASZ},
+      {4, 0, JOYCAPS_HASZ | JOYCAPS_HASR},
+      {5, 1, JOYCAPS_HASZ | JOYCAPS_HASR | JOYCAPS_HASU | pov},
+  };
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  WMM_test_joy_source(WMM_JOY_SDL);
+  for (const Shape &s : shapes) {
+    SCOPED_TRACE(testing::Message() << s.axes << " axes, " << s.hats << " hats");
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_FLIGHT_STICK, s.axes, 4, s.hats);
+    ASSERT_EQ(index, 0) << SDL_GetError();
+    JOYCAPSA c;
+    ASSERT_EQ(joyGetDevCapsA(0, &c, sizeof c), JOYERR_NOERROR);
+    EXPECT_EQ(c.wCaps, s.caps);
+    EXPECT_EQ(c.wNumAxes, UINT(s.axes));
+    EXPECT_EQ(c.wNumButtons, 4u);
+    // An axis the stick lacks reads at rest.
+    MMRESULT r;
+    JOYINFOEX j = Read(0, &r);
+    ASSERT_EQ(r, JOYERR_NOERROR);
+    if (s.axes < 3) {
+      EXPECT_EQ(j.dwZpos, 32767u);
+    }
+    SDL_JoystickDetachVirtual(index);
+    Read(0, &r);
+    EXPECT_EQ(r, JOYERR_UNPLUGGED);
+  }
+  WMM_test_joy_reset();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+}
+
 }  // namespace
