@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "plat_public.h"
 #include "prl_local.h"
@@ -61,15 +62,56 @@ int format_bytes(GLenum format, GLenum type) {
   }
 }
 
-// The bytes an image of w x h pixels occupies under the unpack settings.
-size_t image_bytes(int w, int h, int bpp) {
-  const PrlPixelStore *u = prlGc ? &prlGc->unpack : nullptr;
-  int row = (u && u->row_length > 0) ? u->row_length : w;
-  int align = (u && u->alignment > 0) ? u->alignment : 4;
-  size_t stride = (size_t(row) * size_t(bpp) + size_t(align) - 1) / size_t(align) * size_t(align);
-  int skip_rows = u ? u->skip_rows : 0, skip_pixels = u ? u->skip_pixels : 0;
-  if (h <= 0 || w <= 0) return 0;
-  return stride * size_t(skip_rows + h - 1) + size_t(skip_pixels + w) * size_t(bpp);
+uint64_t round_up(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
+
+// The most bytes an image may take once laid out for another GL: a huge row
+// length or skip must not make the tracer allocate without end.
+constexpr uint64_t kTraceImageMax = uint64_t(64) << 20;
+
+// Appends " " and the hex of an image of w x h pixels of `bits` bits each
+// (1 for a bitmap, whole bytes otherwise), laid out so that another GL
+// reading it under the traced unpack settings finds the pixels this library
+// used. The library reads rows of whole bytes padded to the unpack
+// alignment, a bitmap's most significant bit first, and applies no other
+// unpack setting; another GL applies the row length, the skips and, to
+// bitmaps, LSB first as well. Under plain settings the caller's bytes go out
+// as they are; under others the pixels are moved to where that GL looks for
+// them. The caller's buffer is never read past what the library reads.
+// False when the layout would be too large.
+bool add_pixels(std::string *line, uint64_t w, uint64_t h, uint64_t bits, const uint8_t *src) {
+  static const PrlPixelStore kNoContext = {0, 0, 0, 0, 0, 4};
+  const PrlPixelStore *u = prlGc ? &prlGc->unpack : &kNoContext;
+  const uint64_t align = uint64_t(u->alignment >= 1 ? u->alignment : 1);
+  const uint64_t row = (w * bits + 7) / 8;
+  const uint64_t stride = round_up(row, align);
+  const uint64_t read = stride * (h - 1) + row;
+  *line += ' ';
+  if (u->row_length <= 0 && u->skip_rows <= 0 && u->skip_pixels <= 0 && !(bits == 1 && u->lsb_first)) {
+    add_hex(line, src, size_t(read));
+    return true;
+  }
+  const uint64_t their_row = u->row_length > 0 ? uint64_t(u->row_length) : w;
+  const uint64_t their_stride = round_up((their_row * bits + 7) / 8, align);
+  const uint64_t skip_rows = uint64_t(u->skip_rows > 0 ? u->skip_rows : 0);
+  const uint64_t skip_bits = uint64_t(u->skip_pixels > 0 ? u->skip_pixels : 0) * bits;
+  const uint64_t size = their_stride * (skip_rows + h - 1) + (skip_bits + w * bits + 7) / 8;
+  if (read > kTraceImageMax || size > kTraceImageMax) return false;
+  std::vector<uint8_t> out(size_t(size), 0);
+  for (uint64_t y = 0; y < h; y++) {
+    const uint8_t *from = src + y * stride;
+    uint8_t *to = out.data() + (skip_rows + y) * their_stride;
+    if (bits % 8 == 0) {
+      memcpy(to + skip_bits / 8, from, size_t(row));
+      continue;
+    }
+    for (uint64_t x = 0; x < w; x++) {
+      if (!(from[x / 8] & (0x80 >> (x % 8)))) continue;
+      uint64_t k = skip_bits + x;
+      to[k / 8] |= uint8_t(u->lsb_first ? 1u << (k % 8) : 0x80u >> (k % 8));
+    }
+  }
+  add_hex(line, out.data(), out.size());
+  return true;
 }
 
 void image_line(std::string line, int w, int h, GLenum format, GLenum type, const GLvoid *pixels) {
@@ -82,8 +124,13 @@ void image_line(std::string line, int w, int h, GLenum format, GLenum type, cons
     prl_trace_line("# " + line + " (pixels in a form the trace does not carry)");
     return;
   }
-  line += " hex ";
-  add_hex(&line, static_cast<const uint8_t *>(pixels), image_bytes(w, h, bpp));
+  std::string words = line;
+  line += " hex";
+  if (w > 0 && h > 0 &&
+      !add_pixels(&line, uint64_t(w), uint64_t(h), uint64_t(bpp) * 8, static_cast<const uint8_t *>(pixels))) {
+    prl_trace_line("# " + words + " (too large for the trace under these unpack settings)");
+    return;
+  }
   prl_trace_line(line);
 }
 
@@ -197,9 +244,10 @@ void prl_trace_bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yori
   add_int(&t, width);
   add_int(&t, height);
   for (float f : {xorig, yorig, xmove, ymove}) add(&t, "%.9g", double(f));
-  if (bitmap && width > 0 && height > 0) {
-    t.line += ' ';
-    add_hex(&t.line, bitmap, image_bytes((width + 7) / 8, height, 1));
+  if (bitmap && width > 0 && height > 0 &&
+      !add_pixels(&t.line, uint64_t(width), uint64_t(height), 1, bitmap)) {
+    prl_trace_line("# " + t.line + " (too large for the trace under these unpack settings)");
+    return;
   }
   prl_trace_line(t.line);
 }

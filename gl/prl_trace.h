@@ -59,7 +59,9 @@ void prl_trace_call(const char *fn, A... a) {
   prl_trace_line(t.expressible ? t.line : "# " + t.line);
 }
 
-// The image calls: their pixels as the unpack settings lay them out.
+// The image calls: the pixels the library reads (which applies only the
+// unpack alignment), laid out for another GL under the traced unpack
+// settings.
 void prl_trace_tex_image(GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height,
                          GLint border, GLenum format, GLenum type, const GLvoid *pixels);
 void prl_trace_tex_sub_image(GLenum target, GLint level, GLint x, GLint y, GLsizei width,

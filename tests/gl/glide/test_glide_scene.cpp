@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 
 #include "glide_test_support.h"
@@ -139,6 +140,191 @@ TEST_F(GlideSceneTest, TheLibrarysOwnTraceReplaysToTheSamePicture) {
   const GLT_CompareOptions copt = SceneTolerance();
   GLT_CompareResult result;
   EXPECT_TRUE(gltrace_image_compare(&a, &b, &copt, &result)) << result.report;
+}
+
+// Bitmaps of awkward sizes under each unpack setting, drawn through our
+// entries with a trace sink set. The library reads rows of (width + 7) / 8
+// bytes padded to the unpack alignment and no other unpack setting; the
+// reference player reads the traced line under every traced setting.
+struct TracedBitmap {
+  int width, height;
+  int alignment, row_length, skip_rows, skip_pixels, lsb_first;
+};
+
+const TracedBitmap kTracedBitmaps[] = {
+    {9, 7, 4, 0, 0, 0, 0},    {13, 5, 1, 0, 0, 0, 0},  {17, 6, 2, 0, 0, 0, 0},
+    {8, 8, 8, 0, 0, 0, 0},    {33, 9, 4, 0, 0, 0, 0},  {1, 3, 1, 0, 0, 0, 0},
+    {20, 6, 4, 40, 0, 0, 0},  {11, 5, 1, 0, 3, 0, 0}, {12, 5, 2, 0, 0, 5, 0},
+    {10, 4, 1, 0, 0, 0, 1},   {19, 7, 8, 24, 2, 7, 1},
+};
+
+// The bytes the library reads for one bitmap, no more, so that reading past
+// them is caught; every bit set at random, padding included.
+std::vector<uint8_t> BitmapBytes(const TracedBitmap &b, uint32_t *seed) {
+  size_t row = size_t(b.width + 7) / 8;
+  size_t stride = (row + size_t(b.alignment) - 1) / size_t(b.alignment) * size_t(b.alignment);
+  std::vector<uint8_t> bytes(stride * size_t(b.height - 1) + row);
+  for (uint8_t &v : bytes) {
+    *seed = *seed * 1103515245u + 12345u;
+    v = uint8_t(*seed >> 16);
+  }
+  return bytes;
+}
+
+std::string Hex(const std::vector<uint8_t> &bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t v : bytes) {
+    s += digits[v >> 4];
+    s += digits[v & 15];
+  }
+  return s;
+}
+
+TEST_F(GlideSceneTest, TracedBitmapsKeepTheirBytesAndReplayToTheSamePicture) {
+  Open640();
+  std::string recorded;
+  PRL_trace_set_sink(KeepLine, &recorded);
+  glViewport(0, 0, 640, 480);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 640, 0, 480, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor4f(1, 1, 0, 1);
+  uint32_t seed = 7;
+  std::vector<std::string> plain_hex;
+  int n = 0;
+  for (const TracedBitmap &b : kTracedBitmaps) {
+    std::vector<uint8_t> bytes = BitmapBytes(b, &seed);
+    bool plain = !b.row_length && !b.skip_rows && !b.skip_pixels && !b.lsb_first;
+    plain_hex.push_back(plain ? Hex(bytes) : "");
+    glPixelStorei(GL_UNPACK_ALIGNMENT, b.alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, b.row_length);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, b.skip_rows);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, b.skip_pixels);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, b.lsb_first);
+    // Half-pixel positions: every GL puts the corner on the same pixel.
+    glRasterPos2f(20.5f + 50.0f * float(n % 6), 100.5f + 60.0f * float(n / 6));
+    glBitmap(b.width, b.height, 0, 0, 0, 0, bytes.data());
+    n++;
+  }
+  PRL_trace_set_sink(nullptr, nullptr);
+  std::string ours = dir_.File("bitmaps.png");
+  ASSERT_EQ(KRV_glide_write_png(0, GR_BUFFER_BACKBUFFER, ours.c_str()), 0);
+
+  // Under the plain settings the traced line holds the caller's bytes, every
+  // one of them.
+  std::istringstream lines(recorded);
+  std::string line;
+  size_t at = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("glBitmap ", 0) != 0) continue;
+    ASSERT_LT(at, plain_hex.size());
+    if (!plain_hex[at].empty()) {
+      EXPECT_EQ(line.substr(line.rfind(' ') + 1), plain_hex[at]) << line;
+    }
+    at++;
+  }
+  EXPECT_EQ(at, plain_hex.size());
+
+  KRV_REQUIRE_ORACLE(gltrace_reference_missing());
+  std::string ref_out;
+  GLT_Image a, b;
+  ASSERT_NO_FATAL_FAILURE(ReplayBeside(recorded, ours, &ref_out, &a, &b));
+  GLT_CompareOptions exact;
+  exact.ignore_alpha = true;
+  exact.quantize_565 = true;
+  GLT_CompareResult result;
+  EXPECT_TRUE(gltrace_image_compare(&a, &b, &exact, &result)) << result.report;
+  if (const char *keep = getenv("KROVANE_KEEP_SCENE")) {
+    std::string error;
+    gltrace_png_write(std::string(keep) + "/bitmaps_glide.png", &a, &error);
+    gltrace_png_write(std::string(keep) + "/bitmaps_reference.png", &b, &error);
+  }
+}
+
+// Texture images given under a row length and skips, which the library
+// does not apply and another GL does: the traced lines carry the pixels the
+// library used, laid out where that GL looks for them, and never more of
+// the caller's buffer than the library read.
+TEST_F(GlideSceneTest, TracedImagesUnderRowLengthAndSkipsReplayToTheSamePicture) {
+  Open640();
+  std::string recorded;
+  PRL_trace_set_sink(KeepLine, &recorded);
+  glViewport(0, 0, 640, 480);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 640, 0, 480, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  uint32_t seed = 11;
+  auto texels = [&seed](size_t n) {
+    std::vector<uint8_t> v(n);
+    for (uint8_t &b : v) {
+      seed = seed * 1103515245u + 12345u;
+      b = uint8_t(seed >> 16);
+    }
+    return v;
+  };
+  struct Store {
+    int alignment, row_length, skip_rows, skip_pixels;
+  };
+  auto set_store = [](const Store &st) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, st.alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, st.row_length);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, st.skip_rows);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, st.skip_pixels);
+  };
+  // An 8x8 RGB image read as rows of 24 bytes (alignment 1), and a 4x4 RGBA
+  // one read as rows of 16 (alignment 8); each drawn over half the screen.
+  std::vector<uint8_t> rgb = texels(8 * 24), rgba = texels(4 * 16);
+  const struct {
+    GLenum format;
+    int side;
+    const uint8_t *pixels;
+    Store store;
+  } textures[] = {{GL_RGB, 8, rgb.data(), {1, 11, 2, 3}}, {GL_RGBA, 4, rgba.data(), {8, 5, 1, 2}}};
+  glEnable(GL_TEXTURE_2D);
+  glColor4f(1, 1, 1, 1);
+  for (int i = 0; i < 2; i++) {
+    glBindTexture(GL_TEXTURE_2D, GLuint(i + 1));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    set_store(textures[i].store);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(textures[i].format), textures[i].side, textures[i].side, 0,
+                 textures[i].format, GL_UNSIGNED_BYTE, textures[i].pixels);
+    float x0 = 320.0f * float(i), x1 = x0 + 320.0f;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(x0, 0);
+    glTexCoord2f(1, 0);
+    glVertex2f(x1, 0);
+    glTexCoord2f(1, 1);
+    glVertex2f(x1, 480);
+    glTexCoord2f(0, 1);
+    glVertex2f(x0, 480);
+    glEnd();
+  }
+  PRL_trace_set_sink(nullptr, nullptr);
+  std::string ours = dir_.File("images.png");
+  ASSERT_EQ(KRV_glide_write_png(0, GR_BUFFER_BACKBUFFER, ours.c_str()), 0);
+  EXPECT_EQ(recorded.find("\n#"), std::string::npos);
+
+  KRV_REQUIRE_ORACLE(gltrace_reference_missing());
+  std::string ref_out;
+  GLT_Image a, b;
+  ASSERT_NO_FATAL_FAILURE(ReplayBeside(recorded, ours, &ref_out, &a, &b));
+  const GLT_CompareOptions copt = SceneTolerance();
+  GLT_CompareResult result;
+  EXPECT_TRUE(gltrace_image_compare(&a, &b, &copt, &result)) << result.report;
+  if (const char *keep = getenv("KROVANE_KEEP_SCENE")) {
+    std::string error;
+    gltrace_png_write(std::string(keep) + "/images_glide.png", &a, &error);
+    gltrace_png_write(std::string(keep) + "/images_reference.png", &b, &error);
+  }
 }
 
 // Small scenes, one feature each, filling most of the screen so that a
