@@ -80,9 +80,16 @@ void log_key(const uint8_t key[DPW_KEY]) {
 std::mutex hooks_mu;
 std::vector<std::string> call_log;
 std::map<std::string, std::pair<HRESULT, int>> failures;
+// The tests' in-process wire, when one is in use (dplay_testhooks.h).
+std::atomic<const DPLAY_TestWire *> test_wire{nullptr};
 
 void send_bytes(DP_Session *s, uint16_t port, const uint8_t *bytes, size_t n) {
-  if (!n || s->fd < 0) return;
+  if (!n) return;
+  if (const DPLAY_TestWire *w = test_wire.load()) {
+    w->send(w->user, &s->iface, port, bytes, n);
+    return;
+  }
+  if (s->fd < 0) return;
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
@@ -429,7 +436,10 @@ void new_keys(DP_Session *s, const char *password) {
   randombytes_buf(s->cookie_secret, sizeof s->cookie_secret);
   if (!password || !*password) password = PLAT_env_get("KROVANE_DPLAY_PASSWORD");
   s->has_password = password && *password;
-  if (s->has_password) DPS_password_key(password, s->instance, s->password_key);
+  if (!s->has_password) return;
+  const DPLAY_TestWire *w = test_wire.load();
+  if (w && w->password_key) w->password_key(w->user, password, s->instance, s->password_key);
+  else DPS_password_key(password, s->instance, s->password_key);
 }
 
 }  // namespace
@@ -439,6 +449,7 @@ void new_keys(DP_Session *s, const char *password) {
 // ---------------------------------------------------------------------------
 
 double DP_real_seconds() {
+  if (test_wire.load()) return PLAT_clock_seconds();  // a run on the wire replays the same
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
@@ -561,6 +572,13 @@ bool DP_wait(DP_Session *s, std::unique_lock<std::mutex> &lock, uint32_t timeout
     if (done()) return true;
     if (PLAT_clock_seconds() >= deadline || i >= timeout_ms) return false;
     if (every) every(i);
+    if (const DPLAY_TestWire *w = test_wire.load()) {
+      // Nothing comes on its own on the wire: its step hands in what does.
+      lock.unlock();
+      w->step(w->user, &s->iface);
+      lock.lock();
+      continue;
+    }
     s->cv.wait_for(lock, std::chrono::milliseconds(1));
     PLAT_clock_yield();  // a fake clock moves by its auto-step
   }
@@ -747,9 +765,11 @@ HRESULT IDirectPlay3A::Open(DPSESSIONDESC2 *desc, DWORD flags) {
     s->info.flags = desc->dwFlags;
     if (desc->lpszSessionNameA)
       snprintf(s->info.name, sizeof s->info.name, "%s", desc->lpszSessionNameA);
+    // Unique by the secure generator alone, like the ids: nothing in it
+    // tells the process or the time, and a run on the tests' wire makes
+    // the same one each time.
     GUID g{new_nonce(), uint16_t(s->port), 0x4B52, {}};
-    uint64_t t = PLAT_clock_ticks() ^ (uint64_t(getpid()) << 32);
-    memcpy(g.Data4, &t, 8);
+    randombytes_buf(g.Data4, sizeof g.Data4);
     s->instance = g;
     desc->guidInstance = g;
     new_keys(s, desc->lpszPasswordA);
@@ -1024,6 +1044,16 @@ std::vector<uint8_t> DPLAY_test_seal(IDirectPlay3A *dp, DPID id, const void *byt
 std::vector<uint8_t> DPLAY_test_public_key(IDirectPlay3A *dp) {
   std::lock_guard<std::mutex> lock(dp->impl->mu);
   return std::vector<uint8_t>(dp->impl->public_key, dp->impl->public_key + DPW_KEY);
+}
+
+void DPLAY_test_use_wire(const DPLAY_TestWire *wire) { test_wire = wire; }
+
+HRESULT DPLAY_test_connect_wire(IDirectPlay3A *dp, uint16_t port) {
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  if (dp->impl->connection_ready) return DPERR_ALREADYINITIALIZED;
+  dp->impl->port = port;
+  dp->impl->connection_ready = true;
+  return DP_OK;
 }
 
 GUID DPLAY_test_instance(IDirectPlay3A *dp) {

@@ -42,3 +42,26 @@ std::vector<uint8_t> DPLAY_test_public_key(IDirectPlay3A *dp);
 int DPLAY_test_roster(IDirectPlay3A *dp);
 // The session's instance id the object is in (zero before it opens one).
 GUID DPLAY_test_instance(IDirectPlay3A *dp);
+
+// An in-process wire in place of the sockets, so that a test or a fuzz
+// target runs a session on one thread and every run of it goes the same
+// way. On the wire, each datagram an object sends goes to send() instead of
+// a socket; an object waiting for an answer calls step() at each step of
+// its wait (its lock released) instead of sleeping, and step() hands
+// datagrams in with DPLAY_test_inject or moves the clock service on; and
+// the stand-in's real time (cookie periods, how long enumeration replies
+// count) is the clock service's. A session password's key comes from
+// password_key() when it is set: a fuzz target keeps the keys it had made
+// rather than pay the key's 16 MB of hashing on every run.
+struct DPLAY_TestWire {
+  void (*send)(void *user, IDirectPlay3A *from, uint16_t to_port, const uint8_t *bytes, size_t size);
+  void (*step)(void *user, IDirectPlay3A *waiting);
+  void *user;
+  void (*password_key)(void *user, const char *password, const GUID &session, uint8_t out[32]);
+};
+// Puts every object on the wire (null: back on the sockets). Set it while
+// no object has an I/O thread.
+void DPLAY_test_use_wire(const DPLAY_TestWire *wire);
+// Readies the object's connection at port on the wire, as
+// InitializeConnection does on a socket: no socket, no I/O thread.
+HRESULT DPLAY_test_connect_wire(IDirectPlay3A *dp, uint16_t port);
