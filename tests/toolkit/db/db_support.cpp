@@ -8,6 +8,7 @@
 #include "prl_local.h"
 #include "prl_rec.h"
 #include "rx_pat_local.h"
+#include "rx_rec_local.h"
 
 namespace db_test {
 
@@ -25,6 +26,9 @@ void Reset() {
   RXI_pat_free_all();
   RXP_prl_library_shutdown();
   PRL_rec_clear();
+  // Nothing is live now. A fresh registry leaves a record that was never
+  // freed reachable from nowhere, so the leak check at exit names it.
+  RXI_rec_registry_reset();
 }
 
 void Mark(int mark) { glLineWidth(GLfloat(mark)); }

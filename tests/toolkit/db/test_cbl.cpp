@@ -7,6 +7,7 @@
 
 #include "db_build.h"
 #include "db_support.h"
+#include "rx_rec_local.h"
 
 using db_test::Build;
 using db_test::Instance;
@@ -246,6 +247,50 @@ TEST_F(Callbacks, CallbackListsRunInPriorityOrderAndAreClonedPerInstance) {
   EXPECT_NE(la->first->data, &values[1]);  // a copy of the block
   RX_obi_free(a);
   EXPECT_EQ(RXI_cbd_is_list(la), 0);  // freed with its instance
+}
+
+// An instance made from a definition with a callback list gets a list of
+// its own, owned by the toolkit and of the list record's size, that goes
+// with the instance; a copy of the instance gets its own list again, so
+// what is changed in one list leaves the other's callbacks as they were.
+TEST_F(Callbacks, AnInstancesCallbackListIsItsOwnAndGoesWithIt) {
+  RX_OBD *d = Build("M");
+  int value = 7, extra_value = 9;
+  RX_CBN_REC *n = nullptr;
+  RX_CBN(&n);
+  RXI_cbn_set_callback(n, Prio);
+  RXI_cbn_set_data(n, sizeof(int), &value);
+  ASSERT_EQ(RXI_cbn_attach(d, n), 0);
+  const int live = RXI_rec_live_count();
+
+  RX_OBI *a = nullptr, *c = nullptr;
+  RX_obi_instance(d, &a);
+  int size = 0;
+  void *list = nullptr;
+  ASSERT_EQ(RX_obi_inq_callback_data(a, &size, &list), 0);
+  EXPECT_EQ(RXI_cbd_is_list(list), 1);
+  EXPECT_EQ(size, int(sizeof(RX_CBD_REC)));
+  EXPECT_EQ(a->cb_data_external, 0);
+
+  ASSERT_EQ(RX_obi_copy(a, &c), 0);
+  RX_obi_set_name(c, "C");
+  ASSERT_NE(c->cb_data, a->cb_data);
+  ASSERT_EQ(RXI_cbd_is_list(c->cb_data), 1);
+  RX_CBD_REC *copied = static_cast<RX_CBD_REC *>(c->cb_data);
+  *static_cast<int *>(copied->first->data) = 8;
+  RX_CBN_REC *extra = nullptr;
+  RX_CBN(&extra);
+  RXI_cbn_set_callback(extra, Prio);
+  RXI_cbn_set_data(extra, sizeof(int), &extra_value);
+  RXI_cbn_set_priority(extra, 1);
+  ASSERT_EQ(RXI_cbd_insert(copied, extra), 0);
+  EXPECT_EQ(Frame(), (Names{"M:7", "C:8", "C:9"}));
+
+  // Each list, its nodes and their blocks go with their instance.
+  RX_obi_free(a);
+  EXPECT_EQ(Frame(), (Names{"C:8", "C:9"}));
+  RX_obi_free(c);
+  EXPECT_EQ(RXI_rec_live_count(), live);
 }
 
 }  // namespace
