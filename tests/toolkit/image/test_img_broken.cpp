@@ -553,6 +553,51 @@ TEST(ImageGif, ControlExtensionDecidesTheComponents) {
   }
 }
 
+// A control extension belongs to the one image after it. A later image of
+// the same file without one of its own, and the image of the next file,
+// take the components the request asks for and have no transparent colour:
+// one transparent picture does not make every picture after it so.
+TEST(ImageGif, ControlExtensionAppliesOnlyToTheNextImage) {
+  const std::string transparent = std::string("\x21\xF9\x04\x01\x00\x00\x00\x00", 8);
+  std::string two = Gif(1, 1, kGreyPalette, Codes3({4, 0, 5}), transparent);
+  two.pop_back();  // the trailer: a second image of index 0 follows
+  two += ",";
+  Le32(&two, 0);
+  Le16(&two, 1);
+  Le16(&two, 1);
+  two += std::string("\0\x02", 2);
+  const std::string lzw = Codes3({4, 0, 5});
+  two += char(lzw.size()) + lzw + std::string("\0;", 2);
+  const std::string plain = Gif(1, 1, kGreyPalette, Codes3({4, 0, 5}));
+  const std::string earlier = Gif(1, 1, kGreyPalette, Codes3({4, 0, 5}), transparent);
+  struct Case {
+    const char *name;
+    const std::string *file;
+    int flags;
+    int format;
+    int alpha;  // of the one pixel when there are four components
+  } cases[] = {
+      {"second image, three asked", &two, 0, RX_IMG_FORMAT_RGB, -1},
+      {"second image, four asked", &two, RX_IMG_FLAG_ADD_ALPHA, RX_IMG_FORMAT_RGBA, 255},
+      {"next file, three asked", &plain, 0, RX_IMG_FORMAT_RGB, -1},
+      {"next file, four asked", &plain, RX_IMG_FLAG_ADD_ALPHA, RX_IMG_FORMAT_RGBA, 255},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    Result first = Decode(RXI_img_decode_gif, earlier);  // transparent, just before
+    ASSERT_EQ(first.rc, 0) << first.out;
+    EXPECT_EQ(first.image.format, RX_IMG_FORMAT_RGBA);
+    RXI_img_free(&first.image);
+    Result r = Decode(RXI_img_decode_gif, *k.file, k.flags);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(r.image.format, k.format);
+    if (k.alpha >= 0) {
+      EXPECT_EQ(Px(r)[3], k.alpha);
+    }
+    RXI_img_free(&r.image);
+  }
+}
+
 TEST(ImageGif, BrokenFilesFail) {
   std::string no_map = Gif(1, 1, kGreyPalette, Codes3({4, 0, 5}));
   no_map[10] = 0;                    // no global table ...
