@@ -169,20 +169,23 @@ int RXU_ani_inq_record(RX_OBI *o, RX_Ani **out) {
 
 int RXU_ani_update(RX_OBI *o, void *) {
   RX_Ani *a = instance_record(o);
-  if (!a || a->state != 1 || a->frame_count <= 0) return a ? 0 : -1;
-  if (!a->started) {
-    // The draw callback is handed the user data: it is this instance's
-    // own record, whatever the rate.
-    RX_obi_set_user_data(o, int(sizeof(RX_Ani)), a);
-  }
+  if (!a) return -1;
+  if (a->state != 1) return 0;
   if (a->rate == -1.0f) {
-    a->started = 1;
+    if (!a->started) {
+      // The draw callback is handed the user data: this instance's own
+      // record.
+      RX_obi_set_user_data(o, int(sizeof(RX_Ani)), a);
+      a->started = 1;
+    }
     int next = a->speed == 0.0f ? 0 : a->current + 1;
     if (next >= a->frame_count) a->cycle_count++;
     if (a->cycles != -1 && a->cycle_count >= a->cycles)
       stop(o, a);
     else
-      a->current = next % a->frame_count;
+      // Without frames every update ends a cycle, so a finite count still
+      // stops the animation and calls its end; there is no frame to show.
+      a->current = a->frame_count > 0 ? next % a->frame_count : 0;
     return 0;
   }
   if (a->speed == 0.0f) return 0;
@@ -194,19 +197,29 @@ int RXU_ani_update(RX_OBI *o, void *) {
     RXI_frame_stats_average(&frame);
     a->time += float(frame);
   }
-  // The integer part: a negative speed counts down through -0.5 as frame 0.
-  double raw = std::trunc(double(a->rate) * double(a->speed) * double(a->time));
-  // An infinite rate or speed has no frame to convert; it stays at frame 0.
-  if (!std::isfinite(raw)) raw = 0.0;
-  int f = int(std::fmod(raw, double(a->frame_count)));
-  if (f < 0) f += a->frame_count;
+  int f = 0;
+  if (a->frame_count > 0) {
+    // The integer part: a negative speed counts down through -0.5 as
+    // frame 0.
+    double raw = std::trunc(double(a->rate) * double(a->speed) * double(a->time));
+    // An infinite rate or speed has no frame to convert; it stays at frame 0.
+    if (!std::isfinite(raw)) raw = 0.0;
+    f = int(std::fmod(raw, double(a->frame_count)));
+    if (f < 0) f += a->frame_count;
+  }
+  // Without frames, frame 0 has no texture either: no wrap is counted.
   if (a->frames[f]) {
     if ((a->speed > 0.0f && f < a->current) || (a->speed < 0.0f && f > a->current))
       a->cycle_count++;
   } else {
     f = 0;
   }
-  if (a->cycles != -1 && a->cycle_count >= a->cycles) stop(o, a);
+  if (a->cycles != -1 && a->cycle_count >= a->cycles) {
+    const uint32_t id = o->id;
+    stop(o, a);
+    // The end callback may have freed the instance, and this record with it.
+    if (!RX_obi_is_valid(o) || o->id != id) return 0;
+  }
   if (a->state == 1) a->current = f;
   return 0;
 }

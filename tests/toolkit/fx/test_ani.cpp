@@ -77,6 +77,10 @@ TEST_F(Anim, RateTimesSpeedFramesPerSecond) {
   EXPECT_EQ(Rec(o)->state, 1);  // endless
   EXPECT_EQ(g_ends, 0);
   EXPECT_EQ(Rec(o)->current, 44 % 8);
+  // At a frame rate the record is not handed on as user data.
+  void *user = reinterpret_cast<void *>(1);
+  RX_obi_inq_user_data(o, nullptr, &user);
+  EXPECT_EQ(user, nullptr);
 }
 
 TEST_F(Anim, NegativeSpeedPlaysBackwardsAndCountsJumpsUp) {
@@ -113,6 +117,62 @@ TEST_F(Anim, FrameIsTheIntegerPartInBothDirections) {
     }
     EXPECT_EQ(shown, c.shown);
     RXU_ani_set_state(o, 0);
+  }
+}
+
+// An animation with no frames shows nothing, but its updates count: one
+// frame per update ends a cycle each update, so a finite cycle count stops
+// it with its end callback; at a frame rate no frame ever wraps. Only the
+// one-frame-per-update mode hands its record to the draw callback as user
+// data.
+TEST_F(Anim, AnimationWithoutFramesCountsItsUpdates) {
+  struct Case {
+    const char *what;
+    float rate;
+    int cycles;
+    int stopped_after;  // updates, 0 never (of 5)
+    bool user_data;
+  } cases[] = {
+      {"one frame per update, one cycle", -1.0f, 1, 1, true},
+      {"one frame per update, three cycles", -1.0f, 3, 3, true},
+      {"one frame per update, endless", -1.0f, -1, 0, true},
+      {"frame rate, one cycle", 8.0f, 1, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_ends = 0;
+    RX_OBI *o = Start(Make(0, c.rate), c.cycles);
+    int stopped_after = 0;
+    for (int i = 1; i <= 5; i++) {
+      Frame(0.1);
+      if (!stopped_after && Rec(o)->state != 1) stopped_after = i;
+      EXPECT_EQ(Rec(o)->current, 0);
+    }
+    EXPECT_EQ(stopped_after, c.stopped_after);
+    EXPECT_EQ(g_ends, c.stopped_after ? 1 : 0);
+    void *user = nullptr;
+    RX_obi_inq_user_data(o, nullptr, &user);
+    EXPECT_EQ(user, c.user_data ? Rec(o) : nullptr);
+    RX_obi_free(o);
+  }
+}
+
+int FreeAtEnd(RX_OBI *o, void *) {
+  g_ends++;
+  RX_obi_free(o);
+  return 0;
+}
+
+// An end callback may free its instance, and the record with it, at once.
+TEST_F(Anim, EndCallbackMayFreeTheInstance) {
+  for (float rate : {-1.0f, 8.0f}) {
+    SCOPED_TRACE(rate);
+    g_ends = 0;
+    RX_OBI *o = Start(Make(2, rate), 1);
+    RXU_ani_set_end_callback(o, FreeAtEnd);
+    for (int i = 0; i < 4; i++) Frame(0.125);
+    EXPECT_EQ(g_ends, 1);
+    EXPECT_EQ(RX_obi_is_valid(o), 0);
   }
 }
 
