@@ -578,7 +578,12 @@ struct MglVertex {
   float pos[3];
   float normal[3];
   float uv[2];
+  // The colour: rgba as shown (a packed colour opaque, as light points
+  // show it), and what its colour entry is made from: the colour index,
+  // or -2 with the packed word (alpha in its top byte).
   float rgba[4];
+  int color_index;
+  uint32_t color_packed;
   int has_normal, has_uv, has_color;
 };
 

@@ -62,7 +62,8 @@ int read_pool(const FLT_Rec *r, LocalPool *pool) {
       off += 24;
     }
     if (mask & LVP_COLOR_INDEX) {
-      mgl_color_of_index(flt_i32(r, off), v.rgba);
+      v.color_index = flt_i32(r, off);
+      mgl_color_of_index(v.color_index, v.rgba);
       v.has_color = 1;
       off += 4;
     }
@@ -71,6 +72,8 @@ int read_pool(const FLT_Rec *r, LocalPool *pool) {
       v.rgba[2] = float(flt_u8(r, off + 1)) / 255.0f;
       v.rgba[1] = float(flt_u8(r, off + 2)) / 255.0f;
       v.rgba[0] = float(flt_u8(r, off + 3)) / 255.0f;
+      v.color_index = -2;
+      v.color_packed = flt_u32(r, off);
       v.has_color = 1;
       off += 4;
     }

@@ -449,6 +449,10 @@ int mgl_vertex_decode(const FLT_Rec *rec, MglVertex *v) {
     for (float &c : v->pos)
       if (mgl_fp_check_f(c) < 0) c = 0.0f;
   }
+  // A normal or a texture pair holding a NaN or an infinity is reported
+  // and dropped: the vertex is then made alike to its face's others (the
+  // face's plane normal, a (0, 0) pair), so that no such value reaches the
+  // lighting or the rasteriser.
   if (normal_off >= 0) {
     float n[3] = {flt_f32(rec, normal_off), flt_f32(rec, normal_off + 4),
                   flt_f32(rec, normal_off + 8)};
@@ -480,6 +484,8 @@ int mgl_vertex_decode(const FLT_Rec *rec, MglVertex *v) {
       v->rgba[1] = float((packed >> 8) & 0xff) / 255.0f;
       v->rgba[2] = float((packed >> 16) & 0xff) / 255.0f;
       v->rgba[3] = 1.0f;
+      v->color_index = -2;
+      v->color_packed = packed;
       v->has_color = 1;
     } else {
       int index = -1;
@@ -491,6 +497,7 @@ int mgl_vertex_decode(const FLT_Rec *rec, MglVertex *v) {
       }
       if (index >= 0) {
         mgl_color_of_index(index, v->rgba);
+        v->color_index = index;
         v->has_color = 1;
       }
     }
@@ -498,6 +505,7 @@ int mgl_vertex_decode(const FLT_Rec *rec, MglVertex *v) {
     uint16_t i16 = flt_u16(rec, 18);
     if (i16 != 0xFFFF) {
       mgl_color_of_index(i16, v->rgba);
+      v->color_index = i16;
       v->has_color = 1;
     }
   }

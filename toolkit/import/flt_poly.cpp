@@ -22,6 +22,12 @@ void mgl_poly_add(MglPoly *p, const MglVertex &v) {
   p->v[p->count++] = v;
 }
 
+void mgl_poly_face_color(MglPoly *p, const PolyLook &look) {
+  memcpy(p->face_rgba, look.color, sizeof p->face_rgba);
+  p->face_index = look.color_index;
+  p->face_packed = look.color_packed;
+}
+
 namespace {
 
 // Reads the vertex list of a polygon (offsets into the pool).
@@ -108,7 +114,7 @@ void make_consistent(const PolyLook &look, MglPoly *p, const char *name) {
     if (shading) flags |= MGL_VTX_BAD_SHADING;
     if (bad_normals) flags |= MGL_VTX_BAD_NORMALS;
     if (bad_uvs) flags |= MGL_VTX_TEXTURE | MGL_VTX_BAD_TEXTURE;
-    memcpy(p->face_rgba, look.color, sizeof p->face_rgba);
+    mgl_poly_face_color(p, look);
     mgl_vtx_adjust_vertex_data(flags, p);
   }
   const int bad = MGL_VTX_BAD_SHADING | MGL_VTX_BAD_NORMALS | MGL_VTX_BAD_TEXTURE;
@@ -130,11 +136,13 @@ void make_consistent(const PolyLook &look, MglPoly *p, const char *name) {
 
 // A vertex made to carry what the flags say (the face's colour, -1.0
 // markers for normals and texture coordinates).
-void conform_vertex(MglVertex &v, int flags, const float *face_rgba) {
+void conform_vertex(MglVertex &v, int flags, const MglPoly *p) {
   if (!(flags & MGL_VTX_COLOR)) {
     v.has_color = 0;
   } else if (!v.has_color) {
-    memcpy(v.rgba, face_rgba, sizeof v.rgba);
+    memcpy(v.rgba, p->face_rgba, sizeof v.rgba);
+    v.color_index = p->face_index;
+    v.color_packed = p->face_packed;
     v.has_color = 1;
   }
   if (!(flags & MGL_VTX_NORMALS)) {
@@ -163,7 +171,7 @@ void mgl_vtx_adjust_vertex_data(int new_flags, MglPoly *p) {
     return;
   }
   // From the last vertex backwards, as the data of the stored ones grows.
-  for (int i = p->count - 1; i >= 0; i--) conform_vertex(p->v[i], new_flags, p->face_rgba);
+  for (int i = p->count - 1; i >= 0; i--) conform_vertex(p->v[i], new_flags, p);
   p->flags = new_flags;
   p->tracked = 1;
 }
@@ -184,7 +192,7 @@ void mgl_poly_add_vertex(MglPoly *p, const MglVertex &v, const PolyLook &look) {
     mgl_vtx_adjust_vertex_data(next, p);
   }
   MglVertex w = v;
-  conform_vertex(w, p->flags, p->face_rgba);
+  conform_vertex(w, p->flags, p);
   mgl_poly_add(p, w);
 }
 
@@ -290,16 +298,14 @@ void emit_vertex(const PolyLook &look, const MglVertex &v, const float *face_n) 
   }
   if (look.per_vertex_color && v.has_color) {
     // A vertex colour is a colour entry of its own, made as the face's
-    // (its lit flag, material and transparency), and set as the face's
-    // is: only what differs from the entry current.
-    uint32_t packed = 0xff000000u;
-    for (int i = 0; i < 3; i++) {
-      float c = v.rgba[i] < 0.0f ? 0.0f : v.rgba[i] > 1.0f ? 1.0f : v.rgba[i];
-      packed |= uint32_t(std::lround(c * 255.0f)) << (8 * i);
-    }
+    // (its lit flag, material and transparency) from the vertex's own
+    // index or packed word, its alpha with it, and set as the face's is:
+    // only what differs from the entry current. A transparent one marks
+    // the definition so.
     mgl.transparency = look.entry_transparency;
     mgl.retain = look.entry_retain;
-    MglColor *entry = mgl_pack_color(-2, packed, look.entry_lit, look.entry_material);
+    MglColor *entry =
+        mgl_pack_color(v.color_index, v.color_packed, look.entry_lit, look.entry_material);
     mgl.transparency = 0.0f;
     mgl.retain = 0;
     mgl_set_color(entry, !look.lit);
@@ -482,7 +488,7 @@ int process_one(int subface_level, int nesting) {
   // The face's look decides what its vertices carry as they are read.
   PolyLook look{};
   bool visible = mgl_face_look(&rec, 0, &merged, &look);
-  memcpy(poly.face_rgba, look.color, sizeof poly.face_rgba);
+  mgl_poly_face_color(&poly, look);
   int op = mgl.op;
   // Inline vertices, or a child list with the vertex list.
   while ((op >= FLT_OP_VERTEX_OLD_FIRST && op <= FLT_OP_VERTEX_OLD_LAST) ||
@@ -673,6 +679,8 @@ bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, Po
   mgl.transparency = float(flt_u16(rec, at(40))) / 65535.0f;
   mgl.retain = mgl_link_on(merged, MGL_CODE_MTL_RETAIN, 0);
   look->entry = mgl_pack_color(index, packed, lit_entry, look->material ? mat : -1);
+  look->color_index = index;
+  look->color_packed = packed;
   look->entry_lit = lit_entry;
   look->entry_material = look->material ? mat : -1;
   look->entry_retain = mgl.retain;

@@ -11,7 +11,11 @@ struct MglPoly {
   int count;
   int capacity;
   MglVertex *v;
-  float face_rgba[4];  // the face's colour, for vertices given none
+  // The face's colour, for vertices given none: as shown, and its index
+  // or -2 with its packed word.
+  float face_rgba[4];
+  int face_index;
+  uint32_t face_packed;
   // What every stored vertex carries (MGL_VTX_*), with the inconsistency
   // bits, once the first vertex fixed it (tracked set).
   int flags;
@@ -48,6 +52,8 @@ void mgl_poly_add_vertex(MglPoly *poly, const MglVertex &v, const PolyLook &look
 // How a face is drawn, from its record and directives.
 struct PolyLook {
   float color[4];
+  int color_index;        // what the face's entry was made from: an index,
+  uint32_t color_packed;  // or -2 with the packed word
   int lit;
   MglColor *entry;   // the face's colour entry
   // What the face's entry was made with, for its vertices' own colours.
@@ -70,6 +76,8 @@ struct PolyLook {
 };
 
 void mgl_poly_add(MglPoly *p, const MglVertex &v);
+// The face's colour becomes the polygon's, for vertices given none.
+void mgl_poly_face_color(MglPoly *p, const PolyLook &look);
 // The look of a face (opcode 5) or a mesh (84, its fields 4 bytes further
 // on: shift 4); false when the face is hidden or ignored.
 bool mgl_face_look(const FLT_Rec *rec, int shift, const MglLinkState *merged, PolyLook *look);

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "flt_local.h"
@@ -18,6 +22,8 @@
 #include "flt_test_support.h"
 #include "fltw_public.h"
 #include "krv_testing.h"
+#include "prl_block.h"
+#include "prl_rec.h"
 #include "rx_db_public.h"
 #include "rx_geo_public.h"
 
@@ -396,6 +402,141 @@ TEST_F(FltRecords, ColourEntriesKeepTheirIndex) {
   cap.Stop();
   EXPECT_NE(cap.Err().find("mgl_set_color: Color not defined"), std::string::npos) << cap.Err();
   mgl_poly_free_colors();
+}
+
+// Every vertex colour a definition's lists draw (rgba), and whether any
+// definition of the tree is drawn with the transparent ones.
+void DrawnVertexColours(RX_OBD *d, std::vector<std::array<float, 4>> *colours, bool *transparent) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-100, 100, -100, 100, -100, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  PRL_rec_clear();
+  *transparent = false;
+  std::vector<RX_OBD *> todo{d};
+  while (!todo.empty()) {
+    RX_OBD *x = todo.back();
+    todo.pop_back();
+    *transparent = *transparent || x->alpha_state == 1;
+    uint32_t list = 0;
+    RXI_obd_inq_current_item(x, &list);
+    if (list) glCallList(list);
+    for (RX_OBD *c = x->child; c; c = c->next) todo.push_back(c);
+  }
+  glFinish();
+  for (const PrlRecBlock &b : PRL_rec_blocks()) {
+    if (b.header.type != PRL_BLOCK_FACES || b.header.off_color < 0) continue;
+    for (int v = 0; v < b.header.vertex_count; v++) {
+      const float *c = &b.vertices[size_t(v) * size_t(b.header.stride) + size_t(b.header.off_color)];
+      colours->push_back({c[0], c[1], c[2], c[3]});
+    }
+  }
+}
+
+// A vertex colour is the vertex's own: its colour entry is made from its
+// colour index (the palette colour at the index's intensity, as it is, not
+// rounded to 8 bits) or from its packed word with the word's alpha, and a
+// vertex alpha below 255 makes the face transparent.
+TEST_F(FltRecords, VertexColoursAreMadeFromTheirIndexOrTheirWholePackedWord) {
+  // Palette colour 3 is (200, 100, 50); index 3 x 128 + 100 is it at
+  // intensity 100/127.
+  const int kIndex = 3 * 128 + 100;
+  const float kI = 100.0f / 127.0f;
+  const std::array<float, 4> at_intensity = {kI * 200.0f / 255.0f, kI * 100.0f / 255.0f,
+                                             kI * 50.0f / 255.0f, 1.0f};
+  struct Case {
+    const char *what;
+    int flags;        // of the middle vertex
+    uint32_t packed;  // its packed word
+    std::array<float, 4> colour;  // its colour drawn
+    bool transparent;
+  };
+  const Case cases[] = {
+      {"packed, opaque", 0x1000, 0xff3264c8u, {200 / 255.0f, 100 / 255.0f, 50 / 255.0f, 1.0f},
+       false},
+      {"packed, alpha 128", 0x1000, 0x803264c8u,
+       {200 / 255.0f, 100 / 255.0f, 50 / 255.0f, 128 / 255.0f}, true},
+      {"index", 0, 0, at_intensity, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string palette = Rec(32, 4228).u32(132 + 3 * 4, 0x003264c8u).Done();
+    std::string pool = Rec(67, 8).u32(4, 8 + 3 * 40).Done();
+    const double xy[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (int i = 0; i < 3; i++) {
+      Rec v(68, 40);
+      v.u16(6, i == 1 ? c.flags : 0x1000).f64(8, xy[i][0]).f64(16, xy[i][1]);
+      v.u32(32, i == 1 ? c.packed : 0xffffffffu).u32(36, i == 1 ? uint32_t(kIndex) : 0xffffffffu);
+      pool += v.Done();
+    }
+    // A face that takes its vertices' colours (Gouraud), unlit, white.
+    std::string face = Rec(5, 84).text(4, "p").u16(26, 0xffff).u16(28, 0xffff).u16(30, 0xffff)
+                           .u8(18, 1).u8(48, 1).u32(68, 0xffffffffu).Done();
+    const int tri[] = {0, 1, 2};
+    std::string f = flt_test::Header() + palette + pool + flt_test::Push() + face +
+                    flt_test::Push() + flt_test::VertexList(tri, 3) + flt_test::Pop() +
+                    flt_test::Pop();
+    int rc = -1;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = flt_test::ImportBytes(f, &rc, "name=VC tmesh=off");
+    cap.Stop();
+    ASSERT_EQ(rc, 0) << cap.Err();
+    ASSERT_NE(d, nullptr);
+    std::vector<std::array<float, 4>> colours;
+    bool transparent = false;
+    DrawnVertexColours(d, &colours, &transparent);
+    RX_obd_free(d);
+    ASSERT_EQ(colours.size(), 3u);
+    EXPECT_EQ(colours[1], c.colour);
+    EXPECT_EQ(colours[0], (std::array<float, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(transparent, c.transparent);
+  }
+}
+
+// A vertex's normal or texture pair that holds a NaN or an infinity is
+// reported and dropped, as a bad coordinate is taken as 0: the vertex is
+// then made alike to the others of its face (the face's plane normal, a
+// (0, 0) pair) and nothing that is not finite reaches the lists.
+TEST_F(FltRecords, VertexNormalOrTexturePairNotFiniteIsDropped) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char *what;
+    float nz, u;
+    bool has_normal, has_uv;
+    const char *message;  // null: none
+  };
+  const Case cases[] = {
+      {"finite", 1.0f, 0.5f, true, true, nullptr},
+      {"NaN normal", kNaN, 0.5f, false, true, "/v2: invalid/inf floating value in vertex normal"},
+      {"infinite normal", -kInf, 0.5f, false, true,
+       "/v2: invalid/inf floating value in vertex normal"},
+      {"NaN texture pair", 1.0f, kNaN, true, false,
+       "/v2: invalid/inf floating value in vertex txr coord"},
+      {"infinite texture pair", 1.0f, kInf, true, false,
+       "/v2: invalid/inf floating value in vertex txr coord"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = Rec(70, 64).u16(6, 0x2000).f32(40, c.nz).f32(44, c.u).f32(48, 0.25f)
+                            .u32(56, 0xffffffffu).Done();
+    FLT_Rec rec{70, int(bytes.size()), reinterpret_cast<const uint8_t *>(bytes.data()), 1};
+    MglVertex v;
+    mgl.vertex_number = 2;
+    krv_test::CaptureStreams cap(true, true);
+    ASSERT_EQ(mgl_vertex_decode(&rec, &v), 0);
+    cap.Stop();
+    EXPECT_EQ(v.has_normal, c.has_normal ? 1 : 0);
+    EXPECT_EQ(v.has_uv, c.has_uv ? 1 : 0);
+    if (c.message)
+      EXPECT_NE(cap.Err().find(c.message), std::string::npos) << cap.Err();
+    else
+      EXPECT_EQ(cap.Err().find("invalid/inf"), std::string::npos) << cap.Err();
+    if (v.has_normal) {
+      EXPECT_FLOAT_EQ(v.normal[1], 1.0f);  // the file's z is up
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
