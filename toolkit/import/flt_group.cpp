@@ -161,6 +161,24 @@ void read_head(const FLT_Rec *rec, GroupHead *h) {
              double(h->lod_far));
 }
 
+// The sizes read of the group-like records: a longer record is cut to its
+// size (and said so), a shorter one reads as zeros past its end. A switch
+// is read whole, its masks being as many as it holds.
+struct GroupRecordSize {
+  int op, size;
+};
+const GroupRecordSize group_record_sizes[] = {
+    {FLT_OP_GROUP, MGL_GROUP_SIZE}, {FLT_OP_LOD_OLD, MGL_LOD_OLD_SIZE},
+    {FLT_OP_OBJECT, MGL_OBJECT_SIZE}, {FLT_OP_LOD, MGL_LOD_SIZE},
+    {FLT_OP_DOF, MGL_DOF_SIZE},
+};
+
+int group_record_size(int op) {
+  for (const GroupRecordSize &g : group_record_sizes)
+    if (g.op == op) return g.size;
+  return 0;  // whole
+}
+
 void generated_name(char *out, const char *word, int *counter) {
   snprintf(out, RX_NAME_SIZE, "%smgl_%s_%3.3d", "__", word, (*counter)++);
 }
@@ -419,7 +437,7 @@ void mgl_record_directives(const char *text, MglLinkState *own) {
 int mgl_group_process() {
   FLT_File *f = mgl.file;
   FLT_Rec rec;
-  if (mgl_file_next_record(f, &rec) < 0) return -1;
+  if (mgl_file_next_record_max(f, &rec, group_record_size(mgl.op)) < 0) return -1;
   GroupHead h{};
   // Loader-state fields this record may change, restored on return.
   char saved_path[MGL_PATH_SIZE];
@@ -462,7 +480,7 @@ int mgl_group_process() {
     } else if (op == FLT_OP_COMMENT) {
       mgl_read_comments(&text);
     } else if (op == FLT_OP_BBOX_OLD) {
-      if (mgl_skip_record(f) != 0) break;  // cut: the file ends here
+      if (mgl_read_ignored(f, MGL_BBOX_OLD_SIZE) != 0) break;  // cut: the file ends here
     } else {
       break;
     }

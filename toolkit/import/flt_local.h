@@ -420,6 +420,12 @@ constexpr int MGL_VERTEX_RECORD_MAX = 64;
 constexpr int MGL_SUBFACE_MARK_SIZE = 4;  // push and pop subface
 constexpr int MGL_VECTOR_SIZE = 16;
 constexpr int MGL_REPLICATE_SIZE = 8;
+constexpr int MGL_GROUP_SIZE = 80;
+constexpr int MGL_LOD_OLD_SIZE = 96;
+constexpr int MGL_OBJECT_SIZE = 88;
+constexpr int MGL_LOD_SIZE = 72;
+constexpr int MGL_DOF_SIZE = 384;
+constexpr int MGL_BBOX_OLD_SIZE = 28;
 
 struct MglSettings {
   int disable_dof, poly_light_mode, subfaces_stencil, dir_nl_break, lod_0_only;

@@ -28,7 +28,10 @@ enum {
   FLTW_SIZE_FACE = 80,
   FLTW_SIZE_GROUP = 44,
   FLTW_SIZE_OBJECT = 28,
-  FLTW_SIZE_LOD = 80,
+  // A level of detail ends after its centre: the game's loader reads 72
+  // bytes of it, and the transition range and significant size that
+  // revision 1610 adds after them are nothing the game uses.
+  FLTW_SIZE_LOD = 72,
   FLTW_SIZE_DOF = 384,
   FLTW_SIZE_EXTREF = 216,
   FLTW_SIZE_LIGHT_POINT = 156,

@@ -219,6 +219,77 @@ TEST_F(FltRecords, RecordLongerThanItsLayoutIsReportedDuringTheImport) {
   }
 }
 
+RX_OBD *Named(RX_OBD *d, const char *name) {
+  if (!strcmp(d->name, name)) return d;
+  for (RX_OBD *c = d->child; c; c = c->next)
+    if (RX_OBD *x = Named(c, name)) return x;
+  return nullptr;
+}
+
+// The group-like records are read at their sizes: a longer one is cut to
+// its size, said so, and the import goes on at the next record (here a
+// level of detail's range and the face after it show that); a shorter
+// one, as the usual 44-byte group and 28-byte object are, is read as far as
+// it goes.
+TEST_F(FltRecords, GroupRecordsAreReadAtTheirSizes) {
+  struct Case {
+    const char *what;
+    std::string record;
+    const char *message;  // null: none
+  };
+  const std::string lod72 = Rec(73, 72).text(4, "l").f64(16, 100.0).Done();
+  const std::string lod80 = Rec(73, 80).text(4, "l").f64(16, 100.0).Done();
+  const std::string dof = Rec(14, 388).text(4, "d").f64(40, 1.0).f64(64, 1.0).Done();
+  const Case cases[] = {
+      {"group of 44 bytes", Rec(2, 44).text(4, "g").Done(), nullptr},
+      {"group of 84 bytes", Rec(2, 84).text(4, "g").Done(),
+       "group: reclen = 84 exceeds expected = 80, opcode = 2"},
+      {"object of 28 bytes", Rec(4, 28).text(4, "o").Done(), nullptr},
+      {"object of 92 bytes", Rec(4, 92).text(4, "o").Done(),
+       "object: reclen = 92 exceeds expected = 88, opcode = 4"},
+      {"level of detail of 72 bytes", lod72, nullptr},
+      {"level of detail of 80 bytes", lod80,
+       "level_of_detail_dp: reclen = 80 exceeds expected = 72, opcode = 73"},
+      {"old level of detail of 100 bytes", Rec(3, 100).text(4, "l").u32(12, 100).Done(),
+       "level_of_detail_old: reclen = 100 exceeds expected = 96, opcode = 3"},
+      {"degree of freedom of 388 bytes", dof,
+       "degree_of_freedom: reclen = 388 exceeds expected = 384, opcode = 14"},
+      {"old bounding box of 32 bytes", Rec(2, 44).text(4, "g").Done() + Rec(51, 32).Done(),
+       "geometry_bounding_box_old: reclen = 32 exceeds expected = 28, opcode = 51"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const float xyz[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const int tri[] = {0, 1, 2};
+    std::string face = flt_test::Push() + flt_test::Polygon("p") + flt_test::Push() +
+                       flt_test::VertexList(tri, 3) + flt_test::Pop() + flt_test::Pop();
+    std::string f = flt_test::Header() + flt_test::VertexPool(xyz, 3) + flt_test::Push() +
+                    flt_test::Group("top") + flt_test::Push() + c.record + face + flt_test::Pop() +
+                    flt_test::Pop();
+    int rc = -1;
+    krv_test::CaptureStreams cap(true, true);
+    RX_OBD *d = flt_test::ImportBytes(f, &rc, "name=R structure=on structure_depth=64");
+    cap.Stop();
+    ASSERT_EQ(rc, 0) << cap.Err();
+    ASSERT_NE(d, nullptr);
+    int triangles = 0;
+    RX_obd_inq_total_count(d, MGL_COUNT_TRIANGLES, &triangles);
+    EXPECT_EQ(triangles, 1) << cap.Err();
+    if (c.record[1] == 73) {
+      RX_OBD *l = Named(d, "l");
+      ASSERT_NE(l, nullptr);
+      float n = -1, far = -1;
+      RX_obd_inq_lod_range(l, &n, &far);
+      EXPECT_FLOAT_EQ(far, 100.0f * mgl_unit_factor(0, 1));
+    }
+    if (c.message)
+      EXPECT_NE(cap.Err().find(c.message), std::string::npos) << cap.Err();
+    else
+      EXPECT_EQ(cap.Err().find("exceeds expected"), std::string::npos) << cap.Err();
+    RX_obd_free(d);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Vertex pool
 // ---------------------------------------------------------------------------

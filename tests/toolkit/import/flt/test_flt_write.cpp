@@ -222,6 +222,8 @@ TEST_F(FltWriteRead, EveryKindReadByOurLoader) {
   RX_OBD *d = flt_test::ImportFile(dir.Path() + "/every.flt", &rc, "name=EVERY structure_depth=64");
   cap.Stop();
   ASSERT_EQ(rc, 0) << cap.Err();
+  // Every record is no longer than the loader reads of it.
+  EXPECT_EQ(cap.Err().find("exceeds expected"), std::string::npos) << cap.Err();
   // The lit face's vertices: one with a colour, two with normals.
   EXPECT_NE(cap.Err().find("polygon lit: inconsistent vertex data: (shading) (normals)\n"),
             std::string::npos)
