@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "flt_test_support.h"
 #include "fltw_public.h"
 #include "krv_testing.h"
+#include "prl_local.h"
+#include "prl_public.h"
 #include "prl_rec.h"
 #include "rx_db_public.h"
 #include "rx_env_local.h"
@@ -106,6 +109,52 @@ TEST_F(FltDirectives, AlphaMethodAndHlhsrHoldForTheSubtree) {
     EXPECT_GT(second, off) << all;  // the next group's without it
     EXPECT_GE(Find(log, "depth_state test=1", first), 0) << all;
   }
+}
+
+// The line width in force at each batch of lines the tree's lists hold, in
+// list order (the width starts at 1).
+std::vector<float> WidthsAtLines(RX_OBD *d) {
+  std::vector<float> widths;
+  float width = 1.0f;
+  std::vector<RX_OBD *> order{d};
+  for (size_t i = 0; i < order.size(); i++)
+    for (RX_OBD *c = order[i]->child; c; c = c->next) order.push_back(c);
+  for (RX_OBD *x : order) {
+    uint32_t list = 0;
+    RXI_obd_inq_current_item(x, &list);
+    if (!list) continue;
+    int offset = 0;
+    void *record = nullptr;
+    while (RXK_prl_inq_list_offset_next_temp(list, offset, &offset) == 0) {
+      if (RXK_prl_inq_list_pointer_temp(list, offset, &record) != 0 || !record) break;
+      const uint8_t *r = static_cast<const uint8_t *>(record);
+      uint32_t op;
+      memcpy(&op, r, sizeof op);
+      if (op == RXK_PRL_OP_glLineWidth) memcpy(&width, r + 8, sizeof width);
+      if (op == RXK_PRL_OP_LINES) widths.push_back(width);
+    }
+  }
+  return widths;
+}
+
+// A face drawn as lines with a width of its own, of 1 or less too, leaves
+// the width at 1 for the faces drawn after it.
+TEST_F(FltDirectives, LineWidthOfAWireFaceIsItsOwn) {
+  FLTW_Model m;
+  m.name = "wires";
+  FLTW_Node &o = fltw_add_node(&m.nodes, FLTW_OBJECT, "o");
+  const char *comments[] = {"#linewidth=0.5", "", "#linewidth=1", "", "#linewidth=3", ""};
+  for (int i = 0; i < 6; i++) {
+    FLTW_Face &f = fltw_add_face(&o, "w");
+    f.draw_type = FLTW_DRAW_WIRE;
+    f.comment = comments[i];
+    fltw_face_vertex(&f, i, 0, 0);
+    fltw_face_vertex(&f, i + 1, 0, 0);
+    fltw_face_vertex(&f, i, 1, 0);
+  }
+  RX_OBD *d = Import(m, "name=WIRES tmesh=off");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(WidthsAtLines(d), (std::vector<float>{0.5f, 1, 1, 1, 3, 1}));
 }
 
 TEST_F(FltDirectives, GraphicsOffMakesTheSurfaceOnly) {

@@ -290,6 +290,41 @@ TEST_F(FltRecords, GroupRecordsAreReadAtTheirSizes) {
   }
 }
 
+// The old material table is read only whole: one byte short of its
+// 11,780 bytes it is ignored with its warning, and no material is taken
+// from it (none read with a padded float).
+TEST_F(FltRecords, OldMaterialTableShortByOneByteIsIgnored) {
+  struct Case {
+    int length;
+    bool read;
+  };
+  const Case cases[] = {{11780, true}, {11779, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.length);
+    // Material 0's ambient red and material 63's alpha, its last float.
+    std::string table = Rec(66, c.length).f32(4, 0.25f).f32(4 + 63 * 184 + 13 * 4, 0.5f).Done();
+    OpenAfterHeader(flt_test::Header() + table + flt_test::Push() + flt_test::Pop());
+    FLT_Rec rec;
+    ASSERT_EQ(mgl_file_next_record_max(file_, &rec, MGL_MATERIAL_OLD_SIZE), c.length);
+    krv_test::CaptureStreams cap(true, true);
+    EXPECT_EQ(mgl_read_material_old(&rec), 0);
+    cap.Stop();
+    const bool read = mgl.material_count > 63 && mgl.materials[0].used && mgl.materials[63].used;
+    EXPECT_EQ(read, c.read);
+    if (read) {
+      EXPECT_FLOAT_EQ(mgl.materials[0].ambient[0], 0.25f);
+      EXPECT_FLOAT_EQ(mgl.materials[63].alpha, 0.5f);
+    }
+    EXPECT_EQ(cap.Err().find("old material table of length 11779 -- ignored") != std::string::npos,
+              !c.read)
+        << cap.Err();
+    mgl_free_palettes();
+    mgl_file_close(file_);
+    file_ = nullptr;
+    mgl.file = nullptr;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Vertex pool
 // ---------------------------------------------------------------------------
