@@ -31,7 +31,6 @@ struct Guard {
   bool shot_started[5];
   float damage_time;
   bool dead;        // a kill was taken and no pose has come since
-  float kill_time;
   bool dropped;     // a drop was taken since the last kill
   float answered[4];  // when requests 19, 20, 24 and record 26 were last answered
   uint32_t said;      // the refusal kinds said through the debug output, a bit each
@@ -50,7 +49,7 @@ Guard &guard_of(int slot, DPID from) {
     g = Guard{};
     g.id = from;
     for (float &t : g.answered) t = -1e9f;
-    g.kill_time = g.damage_time = -1e9f;
+    g.damage_time = -1e9f;
   }
   return g;
 }
@@ -277,22 +276,21 @@ void apply_damage(const Received &r) {
 }
 
 // The sender tells of his own death: once a life (a pose of his next life
-// has come, and not twice within the shortest life), and in another's
-// name only when that player hurt him in the seconds before: a shot of
-// his that could have reached him, or his vehicle close enough to ram.
+// has come since his last death), and in another's name only when that
+// player hurt him in the seconds before: a shot of his that could have
+// reached him, or his vehicle close enough to ram. A life has no shortest
+// length here: a player under heavy fire dies again the moment he is back,
+// and a busy machine reads the messages of several of his lives at once.
 void apply_kill(const Received &r) {
   if (NetSettings.game_state >= 2) return;
   Guard &g = guard_of(r.slot, r.from);
-  float since = NetCheckClock - g.kill_time;
   int killer = NetSlotOfId(NetGet32(r.rec + 4));
-  if (g.dead || (since >= 0.0f && since < NET_MIN_LIFE) ||
-      (killer >= 0 && killer != r.slot && !NetHitLicensed(killer, r.slot))) {
+  if (g.dead || (killer >= 0 && killer != r.slot && !NetHitLicensed(killer, r.slot))) {
     NetRefuse(r.slot, NET_REFUSE_KILL);
     return;
   }
   g.dead = true;
   g.dropped = false;
-  g.kill_time = NetCheckClock;
   if (NetHooks.kill) NetHooks.kill(r.slot, NetGet32(r.rec + 4));
 }
 

@@ -337,7 +337,6 @@ enum NetRefusal : uint8_t {
 };
 constexpr float NET_REQUEST_INTERVAL = 0.5f;  // seconds between answers to one sender
 constexpr int NET_MAX_DAMAGE = 12000;         // the laser's, the most any weapon deals
-constexpr float NET_MIN_LIFE = 0.2f;          // seconds between two deaths of a player
 // The fastest a vehicle goes, in units a second: full thrust (32765) with
 // the boost's offset (32767.5) and the Water arena's thrust scale (1.35),
 // times 2.16, a tenth of it smoothed in each tick, over 130000, kept by the

@@ -101,9 +101,13 @@ void NetSettleLocalPose() {
   }
   copy3(PlayerState.PreviousPose, PlayerState.Position);
   copy3(PlayerState.PreviousPose + 3, PlayerState.Orientation);
-  // The others hear of the new place at once: it shows the player alive
-  // again after a death, and near what he touches there.
-  NetLastPositionTime = -1e9f;
+  // The others hear of the new place at once, in the message that says why
+  // he moved: after a death's records the pose of the new life, so that a
+  // death that follows in the next frame still comes after a life.
+  if (NetGameActive) {
+    NetWritePosition(PlayerState.Position, PlayerState.Orientation);
+    NetLastPositionTime = GameClock;
+  }
 }
 
 namespace {
@@ -118,6 +122,9 @@ int NetSendKillBySlot(int killer) {
   // Dropped from the session: nobody to count or tell, the player only moves.
   if (v >= 0) {
     g_last_own_death = GameClock;
+    // Where this life ended goes first: what he touched since his last
+    // pose, and the shots that hit him, are measured against it.
+    NetWritePosition(PlayerState.Position, PlayerState.Orientation);
     NetSendDeadAmmo();
     int k = slot_ok(killer) && NetPlayer[killer].active ? killer : v;
     NetKillAccount(v, k);
@@ -125,7 +132,9 @@ int NetSendKillBySlot(int killer) {
     RX_OBI *vehicle = GameInstanceLive(PlayerState.Vehicle, PlayerState.VehicleId);
     if (vehicle) SetVoiceRange(PlaySoundOn("KILL3", vehicle, 8), 200000.0f);
   }
-  NetRespawn();
+  // On a level without spawn points he lives on where he died: that is his
+  // new life's pose.
+  if (NetRespawn() < 0) NetSettleLocalPose();
   return 1;
 }
 
@@ -134,8 +143,8 @@ int NetSendKill(RX_OBI *killer) { return NetSendKillBySlot(NetSlotOfModel(killer
 namespace {
 
 constexpr int kQueuedDeaths = 64;
-// A scripted death waits this long past the shortest life, and the
-// killer's licence this long, so that the others have what it takes.
+// A scripted death waits this long after the one before, and the killer's
+// licence this long, so that the others have what it takes.
 constexpr float kScriptedLife = 0.5f;
 constexpr float kLicenceSeen = 0.3f;
 // The killer's shot is this recent here: well within the seconds the

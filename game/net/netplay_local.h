@@ -53,7 +53,8 @@ extern int NetMemoryWarningsShown;
 void NetMemoryWarningReset();
 
 // The player was moved (a respawn, a scripted move): the local slot shows
-// the new pose at once and the motion starts from it, with no jump.
+// the new pose at once and the motion starts from it, with no jump; in a
+// network game its position record goes out with this frame's message.
 void NetSettleLocalPose();
 
 // Forgets the pickup claims waiting for their claimers' poses and the

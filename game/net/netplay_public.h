@@ -209,7 +209,7 @@ int NetSendKillBySlot(int killer);
 // served in order by the network update, as a death in play would come:
 // by another player only once a recent shot of his could have hurt this
 // one (seen a moment, so that the others have it too),
-// and each after a pose of the life before went out and the shortest life
+// and each after a pose of the life before went out and half a second
 // passed, so that every machine takes it. 1 when queued.
 int NetQueueScriptedDeath(int killer);
 void NetServeScriptedDeaths();

@@ -122,8 +122,21 @@ int kills_by(int killer) {
 // anchors below).
 bool g_reborn[NET_MAX_PLAYER];
 
+// Where each player was when his message began, and when that pose came;
+// reborn when he died since: he starts again at one of the level's spawn
+// points (or where he died, on a level without them).
+struct Anchor {
+  bool posed;
+  float pos[3];
+  float time;
+  bool reborn;
+};
+Anchor g_anchor[NET_MAX_PLAYER];
+
 void hook_kill(int victim, DPID killer) {
-  if (victim >= 0 && victim < NET_MAX_PLAYER) g_reborn[victim] = true;
+  // A death told in the message being read counts for the claims that
+  // follow it there: he takes what lies by the spawn point he came back at.
+  if (victim >= 0 && victim < NET_MAX_PLAYER) g_reborn[victim] = g_anchor[victim].reborn = true;
   // A killer who is no active player changes nothing.
   int k = NetSlotOfId(killer);
   if (k >= 0) NetKillAccount(victim, k);
@@ -165,16 +178,6 @@ constexpr float kClaimWait = 2.0f;
 constexpr float kClaimLate = 1.0f;
 constexpr int kClaims = 4;
 
-// Where each player was when his message began, and when that pose came;
-// reborn when he died since: he starts again at one of the level's spawn
-// points (or where he died, on a level without them).
-struct Anchor {
-  bool posed;
-  float pos[3];
-  float time;
-  bool reborn;
-};
-Anchor g_anchor[NET_MAX_PLAYER];
 float g_pose_time[NET_MAX_PLAYER];  // when each player's newest pose came
 
 struct Claim {

@@ -546,19 +546,18 @@ TEST(NetChecks, RecordsASenderMayNotSayAreRefused) {
     EXPECT_EQ(refused(0, NET_REFUSE_HOST_ONLY), 1u);
   }
   // 130 kills in one message: the first is the sender's word, the rest
-  // come before any new life. After a pose, and the shortest life, another.
+  // come before any new life. After a pose another, however soon; the one
+  // after it again waits for a pose.
   send_from(kThird, repeat(kill_by(kThird), 130));
   EXPECT_EQ(kills_told, 1);
   EXPECT_EQ(refused(2, NET_REFUSE_KILL), 129u);
   Bytes pose(28, 0);
   pose[0] = NET_REC_POSITION;
   send_from(kThird, framed(pose));
-  send_from(kThird, kill_by(kThird));
-  EXPECT_EQ(kills_told, 1);  // within the shortest life
-  NetCheckClock += 1.0f;
-  send_from(kThird, framed(pose));
-  send_from(kThird, kill_by(kThird));
+  send_from(kThird, repeat(kill_by(kThird), 2));
   EXPECT_EQ(kills_told, 2);
+  EXPECT_EQ(refused(2, NET_REFUSE_KILL), 130u);
+  NetCheckClock += 1.0f;
   // Drops: in another's name never; in his own once a death.
   send_from(kThird, drop_of(kOther));
   EXPECT_EQ(drops, 0);
@@ -786,10 +785,11 @@ TEST(NetChecks, AKillCountsOnceALifeAndOnlyByOneWhoCouldHaveHurtHim) {
   EXPECT_EQ(NetShotLicensed(0, 1, 2.0f), 0);   // not toward this player, far off
   send_from(kThird, kill_by(kOther) + kill_by(kOther));
   EXPECT_EQ(kills_told, 1);
-  send_from(kThird, framed(pose) + kill_by(kOther));  // within the shortest life
+  send_from(kThird, kill_by(kOther));  // still no life between
   EXPECT_EQ(kills_told, 1);
-  new_life();
-  send_from(kThird, kill_by(kOther));
+  // His new life's pose, and at once another death by the host's shot:
+  // under fire a life may last a frame.
+  send_from(kThird, framed(pose) + kill_by(kOther));
   EXPECT_EQ(kills_told, 2);
   // Past the shot's flight and the seconds after it: no longer his.
   new_life();

@@ -180,6 +180,44 @@ TEST_F(NetKills, TheLocalDeathCountsSendsRecordFourAndRespawns) {
     if (r[0] == NET_REC_KILL) { EXPECT_EQ(NetGet32(r.data() + 4), 100u); }
 }
 
+// A death's records say where the life ended, what was dropped there and
+// whose kill it was, then the new life's pose, in one message: a second
+// death a frame later (a player under fire dies again the moment he is
+// back) comes after a life on every machine. Also where there are no
+// spawn points and the player lives on where he died.
+TEST_F(NetKills, EachDeathIsToldBetweenThePoseWhereItCameAndTheNewLifesPose) {
+  for (int level : {0, 5}) {  // Prairie; Tunnel has no spawn points
+    SCOPED_TRACE(level);
+    CurrentLevel = level;
+    NetResetOut();
+    NetPlayer[1].model = reinterpret_cast<void *>(uintptr_t(0x1000));
+    float reborn[2][3];
+    for (int death = 0; death < 2; death++) {
+      PlayerState.Ammo[PLAYER_AMMO_BULLETS] = 20;
+      const float where[3] = {1234.0f + float(death), 50.0f, -77.0f};
+      std::memcpy(PlayerState.Position, where, sizeof where);
+      GameClock += 1.0f / 60.0f;
+      NetSendKill(static_cast<RX_OBI *>(NetPlayer[1].model));
+      std::memcpy(reborn[death], PlayerState.Position, sizeof reborn[death]);
+    }
+    std::vector<uint8_t> types;
+    for (const auto &r : pending()) types.push_back(r[0]);
+    const std::vector<uint8_t> one = {NET_REC_POSITION, NET_REC_DEAD_AMMO, NET_REC_KILL, NET_REC_POSITION};
+    std::vector<uint8_t> two = one;
+    two.insert(two.end(), one.begin(), one.end());
+    EXPECT_EQ(types, two);
+    auto recs = pending();
+    for (size_t death = 0; death < 2 && recs.size() == 8; death++) {
+      const auto &ended = recs[4 * death], &drop = recs[4 * death + 1], &life = recs[4 * death + 3];
+      EXPECT_EQ(NetGetFloat(ended.data() + 4), 1234.0f + float(death));
+      EXPECT_EQ(NetGetFloat(drop.data() + 12), 1234.0f + float(death));
+      for (int i = 0; i < 3; i++) EXPECT_EQ(NetGetFloat(life.data() + 4 + 4 * i), reborn[death][i]);
+    }
+    // No second pose in the frame's own turn: the new one went out.
+    EXPECT_EQ(NetSendPosition(PlayerState.Position, PlayerState.Orientation), 0);
+  }
+}
+
 TEST_F(NetKills, WithoutALocalSlotOrOnceTheGameIsOverNothingIsCounted) {
   CurrentLevel = 0;
   NetPlayer[0].active = 0;  // dropped from the session
@@ -289,7 +327,7 @@ TEST_F(NetKills, AKillOfAnotherByThisPlayerGoesToThePlayLog) {
     std::memcpy(msg + 5, &k.killer, 4);
     NetHandleMessage(k.victim, msg, 9);
   }
-  NetCheckClock += 2 * NET_MIN_LIFE;
+  NetCheckClock += 0.5f;
   // DR NO lives again beside ANN, and ANN kills him.
   const float *back = NetPlayer[0].shown.pos;
   uint8_t pose[32] = {28, NET_REC_POSITION};

@@ -554,6 +554,136 @@ TEST_F(NetPickupsTest, ADroppersShareOfTheTableIsAllHeHolds) {
   EXPECT_EQ(std::count(indexes.begin(), indexes.end(), 29), 1);
 }
 
+namespace {
+
+// A message of records, as a sender's frame makes it.
+struct Msg {
+  std::vector<uint8_t> bytes;
+  Msg &rec(std::initializer_list<uint8_t> head, const void *tail = nullptr, size_t size = 0) {
+    bytes.push_back(uint8_t(head.size() + size));
+    bytes.insert(bytes.end(), head);
+    const uint8_t *t = static_cast<const uint8_t *>(tail);
+    if (t) bytes.insert(bytes.end(), t, t + size);
+    return *this;
+  }
+  Msg &pose(const float at[3], float heading = 0.0f) {
+    float f[6] = {at[0], at[1], at[2], 0.0f, heading, 0.0f};
+    return rec({NET_REC_POSITION, 0, 0, 0}, f, sizeof f);
+  }
+  Msg &kill(DPID killer) { return rec({NET_REC_KILL, 0, 0, 0}, &killer, 4); }
+  Msg &drop(int index, DPID owner, const float at[3]) {
+    uint8_t tail[20] = {};
+    std::memcpy(tail, &owner, 4);
+    tail[4] = 10;  // bullets
+    std::memcpy(tail + 8, at, 12);
+    return rec({NET_REC_DEAD_AMMO, uint8_t(index), 0, 0}, tail, sizeof tail);
+  }
+  Msg &claim(int index) { return rec({NET_REC_PICKUP_TAKEN, 0, uint8_t(index), uint8_t(index >> 8)}); }
+  Msg &fire(uint8_t type, DPID target) {
+    if (type == NET_REC_FIRE_LASER || type == NET_REC_FIRE_PLASMA) return rec({type});
+    return rec({type, 0, 0, 0}, &target, 4);
+  }
+  // A death as the player's machine tells it: where his life ended, the
+  // ammunition he dropped there, whose kill it was, and his new life's pose.
+  Msg &death(int drop_index, DPID self, DPID killer, const float where[3], const float spawn[3]) {
+    return pose(where).drop(drop_index, self, where).kill(killer).pose(spawn);
+  }
+  void send(DPID from) {
+    std::vector<uint8_t> m = bytes;
+    m.insert(m.end(), 3, 0);
+    NetHandleMessage(from, m.data(), m.size() - 3);
+  }
+};
+
+}  // namespace
+
+// A player under fire from every weapon of another, who stays within what
+// the game allows (his shots at their rates, from beside his victim), dies
+// again and again: deaths a frame apart, messages a busy host reads in one
+// pass, deaths in his own name and in the shooter's, pickups taken on the
+// spawn point he came back at and one taken a moment before a death. The
+// host refuses nothing of his, counts every death, makes every drop and
+// takes away every pickup he took.
+TEST_F(NetPickupsTest, AnHonestPlayerDyingFastUnderFireHasNothingRefused) {
+  NetSession.players[2] = NetSessionPlayer{1, 300, "MAL", 2};
+  NetSession.teams[2] = NetTeamList{1, {2}};
+  NetSyncPlayers(0);
+  CurrentLevel = -1;
+  NetSettings.level = 6;  // Falls: the spawn points of its table
+  const DPID bob = 200, mal = 300;
+  float s1[3], s2[3], ori[3];
+  ASSERT_EQ(NetSpawnPose(6, 1, s1, ori), 1);
+  ASSERT_EQ(NetSpawnPose(6, 2, s2, ori), 1);
+  const float a[3] = {20000.0f, 3406.0f, 0.0f};
+  auto beside = [](const float at[3], float out[3]) {  // 2000 behind, facing him
+    out[0] = at[0];
+    out[1] = at[1];
+    out[2] = at[2] + 2000.0f;
+  };
+  auto at = [](float t) { GameClock = NetCheckClock = t; };
+  auto volley = [&](const float victim[3], bool all) {
+    float m[3];
+    beside(victim, m);
+    Msg v;
+    v.pose(m).fire(NET_REC_FIRE_BULLET, bob);
+    if (all)
+      for (uint8_t t : {NET_REC_FIRE_LASER, NET_REC_FIRE_MISSILE, NET_REC_FIRE_PLASMA, NET_REC_FIRE_NUKE})
+        v.fire(t, bob);
+    v.send(mal);
+  };
+  // A pickup beside spawn point 2, one 6000 on from it, one beside point 1.
+  const float zero[3] = {0, 0, 0};
+  const float by_s2[3] = {s2[0] + 300.0f, s2[1], s2[2]};
+  const float past_s2[3] = {s2[0], s2[1], s2[2] + 6000.0f};
+  const float by_s1[3] = {s1[0] + 1500.0f, s1[1], s1[2]};
+  ASSERT_NE(CreateNetPickup("NET_BULL_AMO", 40, by_s2, zero, OnNetPickup, NET_PICKUP_BULLETS), nullptr);
+  ASSERT_NE(CreateNetPickup("NET_BULL_AMO", 41, past_s2, zero, OnNetPickup, NET_PICKUP_BULLETS), nullptr);
+  ASSERT_NE(CreateNetPickup("NET_BULL_AMO", 42, by_s1, zero, OnNetPickup, NET_PICKUP_BULLETS), nullptr);
+
+  at(10.0f);
+  Msg().pose(a).send(bob);
+  volley(a, true);
+  // Killed by MAL at A and, a frame later, on spawn point 2 where he came
+  // back: the host reads both deaths in one pass.
+  at(10.1f);
+  volley(s2, true);
+  Msg().death(0, bob, mal, a, s2).send(bob);
+  Msg().death(1, bob, mal, s2, s1).send(bob);
+  // Two frames on, a hit MAL told him kills him in his own name on spawn
+  // point 1; back on point 2 he takes the pickup there in the same frame.
+  at(10.15f);
+  Msg().death(2, bob, bob, s1, s2).claim(40).send(bob);
+  // He drives on 6000 and takes a pickup there; before his next pose goes
+  // out a hit kills him.
+  at(10.5f);
+  Msg().pose(s2).send(bob);
+  at(11.1f);
+  Msg().claim(41).death(3, bob, bob, past_s2, s1).send(bob);
+  // Back on point 1: the pickup beside it, taken a frame before MAL's
+  // bullet kills him.
+  at(11.4f);
+  Msg().pose(s1).send(bob);
+  volley(s1, false);
+  at(11.5f);
+  Msg().claim(42).send(bob);
+  Msg().death(4, bob, mal, by_s1, s2).send(bob);
+  for (float t = 11.8f; t < 14.0f; t += 0.3f) {
+    at(t);
+    Msg().pose(s2).send(bob);
+  }
+
+  for (int k = 0; k < NET_REFUSE_KINDS; k++) EXPECT_EQ(NetRefused[1][k], 0u) << NetRefusalName(k);
+  EXPECT_EQ(KillTable[1][2], 3);  // by MAL
+  EXPECT_EQ(KillTable[1][1], 2);  // in his own name
+  int drops = 0;
+  for (int e = 0; e < NET_DEAD_PICKUPS; e++) {
+    DPID owner = 0;
+    if (NetDeadAmmoEntry(e, nullptr, &owner, nullptr) && owner == bob) drops++;
+  }
+  EXPECT_EQ(drops, 5);
+  for (int i : {40, 41, 42}) EXPECT_FALSE(NetPickupPresent(i)) << i;
+}
+
 TEST_F(NetPickupsTest, AFullDeadPlayerTableSendsIndexFF) {
   PlayerState.Ammo[PLAYER_AMMO_MISSILES] = 600;
   for (int i = 0; i < NET_DEAD_PICKUPS; i++) ASSERT_EQ(NetSendDeadAmmo(), 1);
