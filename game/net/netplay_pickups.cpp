@@ -263,10 +263,27 @@ void clear_dead(DeadAmmoEntry &d) {
   d = DeadAmmoEntry{};
 }
 
-int find_dead(int index, DPID owner) {
+// The entries of one dropper's index, oldest first; how many.
+int find_dead_all(int index, DPID owner, int entries[NET_DEAD_PICKUPS]) {
+  int n = 0;
   for (int e = 0; e < NET_DEAD_PICKUPS; e++)
-    if (g_dead[e].present && g_dead[e].index == index && g_dead[e].owner == owner) return e;
-  return -1;
+    if (g_dead[e].present && g_dead[e].index == index && g_dead[e].owner == owner) {
+      int at = n++;
+      while (at > 0 && g_dead[entries[at - 1]].born > g_dead[e].born) {
+        entries[at] = entries[at - 1];
+        at--;
+      }
+      entries[at] = e;
+    }
+  return n;
+}
+
+// A record 22 names the dropper's index and id only. A dropper uses an
+// index again once his drop there was taken, and the taking may come after
+// his new drop: the oldest of the entries is the one it means.
+int find_dead(int index, DPID owner) {
+  int entries[NET_DEAD_PICKUPS];
+  return find_dead_all(index, owner, entries) ? entries[0] : -1;
 }
 
 // A drop that goes without being taken: its instance and trigger too.
@@ -402,13 +419,18 @@ int NetPickupTakenBy(RX_OBI *, int index) {
   return 1;
 }
 
-int NetDeadAmmoTakenBy(RX_OBI *, int index, DPID owner) {
-  int e = find_dead(index, owner);
-  if (e < 0) return 0;
-  remove_dead(g_dead[e]);
-  report("dead %d of %u taken by another", index, unsigned(owner));
+int NetDeadAmmoTakenBy(RX_OBI *, int index, DPID owner) { return NetDeadAmmoTakenAt(find_dead(index, owner)); }
+
+int NetDeadAmmoTakenAt(int entry) {
+  if (!entry_ok(entry) || !g_dead[entry].present) return 0;
+  report("dead %d of %u taken by another", g_dead[entry].index, unsigned(g_dead[entry].owner));
+  remove_dead(g_dead[entry]);
   play_taken();
   return 1;
+}
+
+int NetDeadAmmoEntries(int index, DPID owner, int entries[NET_DEAD_PICKUPS]) {
+  return find_dead_all(index, owner, entries);
 }
 
 int NetSendDeadAmmo() {
@@ -452,10 +474,9 @@ int NetDeadAmmoReceived(const uint8_t *rec) {
   int index = rec[1];
   // Only a present player's drop, at a real place.
   if (NetSlotOfId(owner) < 0 || owner == NetLocalId || !finite_place(rec)) return -1;
-  // A drop under an index of his that lies here still: his entry was
-  // taken and used again, so the old one is gone for him.
-  int same = find_dead(index, owner);
-  if (same >= 0) remove_dead(g_dead[same]);
+  // A drop under an index of his that lies here still is a second entry:
+  // his entry was taken and used again, and the taking, still to come
+  // here, removes the old one (the oldest of the index, find_dead).
   // Each player's drops lying about hold at most his share of the table,
   // so that one player's cannot crowd out everyone else's: the oldest of
   // his untaken drops gives way to the new one, so that a long game shows

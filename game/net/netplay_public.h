@@ -171,13 +171,21 @@ int CreateDeadAmmoPickup(const char *name, int index, const float pos[3], const 
 int OnNetPickup(TriggerRecord *trigger, int index);
 // Another player took it (records 14 and 22): 1 when one went here.
 int NetPickupTakenBy(RX_OBI *model, int index);
+// Record 22 names the dropper's index and id; two entries may hold them
+// (the dropper used the index again before this machine heard of the
+// taking): the oldest goes.
 int NetDeadAmmoTakenBy(RX_OBI *model, int index, DPID owner);
+// The same for one entry of the dead players' table: 1 when one went.
+int NetDeadAmmoTakenAt(int entry);
+// The entries holding a dropper's index and id, oldest first; how many.
+int NetDeadAmmoEntries(int index, DPID owner, int entries[NET_DEAD_PICKUPS]);
 // The local player died: half his ammunition (record 21 and the local
 // pickup); 0 when he carried none.
 int NetSendDeadAmmo();
 // A record 21 from another player (24 bytes from its type byte): the entry
 // made, or -1 when refused (an absent or local owner, a place that is no
-// number, a drop already here) or it could not be made.
+// number) or it could not be made. A drop under an index of his that lies
+// here still makes a second entry.
 int NetDeadAmmoReceived(const uint8_t *rec);
 int NetPickupAnimate(RX_OBI *obi, void *data);
 // Dead players' records freed (a game's start, the network clean-up); the

@@ -4,6 +4,7 @@
 // and the chat line, then send. Also the game's answers to received
 // records, the local pose record, the network game clock and spawn points.
 
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -187,7 +188,9 @@ struct Claim {
   DPID dropper;
   float time;
   Anchor from;  // the claimer's pose before the claim's message
-  bool seen;    // a pose since has shown him near the pickup
+  // What a pose since has shown him near: a level pickup (bit 0), or the
+  // entries of the dead players' table that hold the drop.
+  std::bitset<NET_DEAD_PICKUPS> seen;
 };
 Claim g_claims[NET_MAX_PLAYER][kClaims];
 
@@ -214,40 +217,54 @@ float way_from(const Anchor &a, const float at[3]) {
   return best;
 }
 
-RX_OBI *claimed_object(const Claim &c) {
-  if (!c.dead_drop) return NetPickupInstance(c.index);
-  for (int e = 0; e < NET_DEAD_PICKUPS; e++) {
-    int index = -1;
-    DPID owner = 0;
-    RX_OBI *obi = nullptr;
-    if (NetDeadAmmoEntry(e, &index, &owner, &obi) && index == c.index && owner == c.dropper) return obi;
+// What a claim may mean, with a key each (its bit in seen): the level's
+// pickup of its index; or every entry holding the dropper's index and id,
+// oldest first (he used the index again before the taking of his old drop
+// came here). How many.
+int claimed_objects(const Claim &c, RX_OBI *objs[NET_DEAD_PICKUPS], int keys[NET_DEAD_PICKUPS]) {
+  if (!c.dead_drop) {
+    objs[0] = NetPickupInstance(c.index);
+    keys[0] = 0;
+    return objs[0] ? 1 : 0;
   }
-  return nullptr;
+  int entries[NET_DEAD_PICKUPS];
+  int n = 0;
+  for (int i = 0, found = NetDeadAmmoEntries(c.index, c.dropper, entries); i < found; i++) {
+    RX_OBI *obi = nullptr;
+    if (!NetDeadAmmoEntry(entries[i], nullptr, nullptr, &obi) || !obi) continue;
+    objs[n] = obi;
+    keys[n++] = entries[i];
+  }
+  return n;
 }
 
 // 1 when the claim was settled (taken, or nothing left to take), 0 when the
 // claimer has not been seen near it yet, or could not have come there from
 // where he was before the claim in the time since.
 int settle_claim(int slot, Claim &c) {
-  RX_OBI *obi = claimed_object(c);
-  if (!obi) return 1;
-  float at[3] = {0, 0, 0};
-  RX_obi_inq_position(obi, at);
+  RX_OBI *objs[NET_DEAD_PICKUPS];
+  int keys[NET_DEAD_PICKUPS];
+  int n = claimed_objects(c, objs, keys);
+  if (!n) return 1;
   const float *p = NetPlayer[slot].s3.pos;
-  if (NetPlayer[slot].posed && FastDistance3(p[0] - at[0], p[1] - at[1], p[2] - at[2]) <= kPickupReach)
-    c.seen = true;
-  if (!c.seen) return 0;
   float until = std::fmin(GameClock, c.time + kClaimLate);
   float travel = NET_TOP_SPEED * std::fmax(0.0f, until - c.from.time);
-  if (!c.from.posed || way_from(c.from, at) > kPickupReach + travel) return 0;
-  if (c.dead_drop) NetDeadAmmoTakenBy(NetSlotModel(slot), c.index, c.dropper);
-  else NetPickupTakenBy(NetSlotModel(slot), c.index);
-  return 1;
+  for (int i = 0; i < n; i++) {
+    float at[3] = {0, 0, 0};
+    RX_obi_inq_position(objs[i], at);
+    if (NetPlayer[slot].posed && FastDistance3(p[0] - at[0], p[1] - at[1], p[2] - at[2]) <= kPickupReach)
+      c.seen.set(size_t(keys[i]));
+    if (!c.seen.test(size_t(keys[i])) || !c.from.posed || way_from(c.from, at) > kPickupReach + travel) continue;
+    if (c.dead_drop) NetDeadAmmoTakenAt(keys[i]);
+    else NetPickupTakenBy(NetSlotModel(slot), c.index);
+    return 1;
+  }
+  return 0;
 }
 
 void claim(int slot, bool dead_drop, int index, DPID dropper) {
   if (slot < 0 || slot >= NET_MAX_PLAYER) return;
-  Claim c{true, dead_drop, index, dropper, GameClock, g_anchor[slot], false};
+  Claim c{true, dead_drop, index, dropper, GameClock, g_anchor[slot], {}};
   if (settle_claim(slot, c)) return;
   for (Claim &w : g_claims[slot])
     if (w.live && w.dead_drop == dead_drop && w.index == index && w.dropper == dropper) return;
@@ -412,7 +429,8 @@ void NetInstallGameHooks() {
 }
 
 void NetForgetClaims() {
-  std::memset(g_claims, 0, sizeof g_claims);
+  for (auto &row : g_claims)
+    for (Claim &c : row) c = Claim{};
   std::memset(g_shots, 0, sizeof g_shots);
   for (Anchor &a : g_anchor) a = Anchor{};
   for (float &t : g_pose_time) t = 0.0f;

@@ -547,11 +547,13 @@ TEST_F(NetPickupsTest, ADroppersShareOfTheTableIsAllHeHolds) {
   EXPECT_EQ(NetRefused[2][NET_REFUSE_DROP], 100u);
   EXPECT_EQ(held_by(200), NET_DEAD_SHARE);  // BOB's are all still there
   // A drop under an index of his that lies here still (his entry was
-  // taken and made again) replaces it: one drop, the new one.
+  // taken and made again, the taking still to come here) is a second
+  // entry within his share: his oldest gives way.
   die_and_drop(200, 29, 1);
   indexes.clear();
   EXPECT_EQ(held_by(200, &indexes), NET_DEAD_SHARE);
-  EXPECT_EQ(std::count(indexes.begin(), indexes.end(), 29), 1);
+  EXPECT_EQ(std::count(indexes.begin(), indexes.end(), 29), 2);
+  EXPECT_EQ(std::count(indexes.begin(), indexes.end(), 30 - NET_DEAD_SHARE), 0);
 }
 
 namespace {
@@ -579,6 +581,9 @@ struct Msg {
     return rec({NET_REC_DEAD_AMMO, uint8_t(index), 0, 0}, tail, sizeof tail);
   }
   Msg &claim(int index) { return rec({NET_REC_PICKUP_TAKEN, 0, uint8_t(index), uint8_t(index >> 8)}); }
+  Msg &taken(int index, DPID dropper) {
+    return rec({NET_REC_PICKUP_VALUE, 0, uint8_t(index), uint8_t(index >> 8)}, &dropper, 4);
+  }
   Msg &fire(uint8_t type, DPID target) {
     if (type == NET_REC_FIRE_LASER || type == NET_REC_FIRE_PLASMA) return rec({type});
     return rec({type, 0, 0, 0}, &target, 4);
@@ -682,6 +687,62 @@ TEST_F(NetPickupsTest, AnHonestPlayerDyingFastUnderFireHasNothingRefused) {
   }
   EXPECT_EQ(drops, 5);
   for (int i : {40, 41, 42}) EXPECT_FALSE(NetPickupPresent(i)) << i;
+}
+
+// A dropper uses an index again once his drop there was taken; the taking
+// may reach this machine after his new drop. The new drop is a second
+// entry, and each taking removes the drop its taker stood by: a late one
+// the old drop, not the new one (which would stay on every other machine
+// and vanish here), even when the new one sits in an earlier entry.
+TEST_F(NetPickupsTest, ALateTakingOfAnOldDropLeavesTheDroppersNewOneAtTheSameIndex) {
+  NetSession.players[2] = NetSessionPlayer{1, 300, "CAT", 2};
+  NetSession.teams[2] = NetTeamList{1, {2}};
+  NetSyncPlayers(0);
+  const DPID bob = 200, cat = 300;
+  const float x[3] = {-20000.0f, 50.0f, 0.0f}, old_at[3] = {20000.0f, 50.0f, 0.0f};
+  const float new_at[3] = {60000.0f, 50.0f, 0.0f};
+  struct Case {
+    const char *what;
+    const float *taker_by;  // where CAT stands when he takes index 3
+    const float *stays;     // where BOB's index 3 lies here after
+  } cases[] = {{"the late taking of the old drop", old_at, new_at},
+               {"a taking of the new drop", new_at, old_at}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    NetResetPickups();
+    NetResetChecks();
+    NetForgetClaims();
+    float t = 20.0f;
+    auto at = [&](float dt) { GameClock = NetCheckClock = t += dt; };
+    auto take = [&](int index, const float by[3]) {
+      at(0.3f);
+      Msg().pose(by).send(cat);
+      at(0.3f);
+      Msg().taken(index, bob).send(cat);
+      at(0.3f);
+      Msg().pose(by).send(cat);
+    };
+    // His drops 5 and 3 fill entries 0 and 1, and CAT takes 5. BOB, who
+    // heard of a taking of 3, drops under 3 anew: entry 0 here, before the
+    // old one; only then does the taking of 3 come here.
+    at(0.0f);
+    Msg().death(5, bob, bob, x, x).send(bob);
+    at(0.3f);
+    Msg().death(3, bob, bob, old_at, x).send(bob);
+    take(5, x);
+    at(0.3f);
+    Msg().death(3, bob, bob, new_at, x).send(bob);
+    int entries[NET_DEAD_PICKUPS];
+    ASSERT_EQ(NetDeadAmmoEntries(3, bob, entries), 2);
+    take(3, c.taker_by);
+    ASSERT_EQ(NetDeadAmmoEntries(3, bob, entries), 1);
+    RX_OBI *obi = nullptr;
+    ASSERT_EQ(NetDeadAmmoEntry(entries[0], nullptr, nullptr, &obi), 1);
+    float pos[3] = {};
+    RX_obi_inq_position(obi, pos);
+    EXPECT_EQ(pos[0], c.stays[0]);
+    EXPECT_EQ(NetRefused[2][NET_REFUSE_PICKUP], 0u);
+  }
 }
 
 TEST_F(NetPickupsTest, AFullDeadPlayerTableSendsIndexFF) {
