@@ -18,6 +18,9 @@ struct TeleportRow {
 };
 static_assert(sizeof(TeleportRow) == 36, "the teleport table's rows are 36 bytes");
 
+// A teleport fires when the player comes this near its point.
+constexpr float TELEPORT_FIRE_DISTANCE = 800.0f;
+
 RX_OBI *CreateTeleport(const float position[3], const float rotation[3], float scale);
 // The spinning part's draw hook: 5 radians per second of drawn time.
 int TeleportSpinCallback(RX_OBI *part, void *user);
@@ -33,3 +36,8 @@ int TeleportRowTouched(TeleportRow *rows, int count, const TriggerRecord *trigge
 // (radius 3800, user data the row) with the touch callback; the number of
 // teleports made.
 int PlaceTeleportRows(TeleportRow *rows, int count, int (*touched)(TriggerRecord *, int));
+// The teleports of the level in play: the rows PlaceTeleportRows placed
+// last, while the level that placed them runs. Their count (rows set), or
+// 0 when the level in play has none; the network checks measure the way a
+// player may have come by them.
+int TeleportRowsInPlay(const TeleportRow **rows);

@@ -4,6 +4,7 @@
 // and the chat line, then send. Also the game's answers to received
 // records, the local pose record, the network game clock and spawn points.
 
+#include <algorithm>
 #include <bitset>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "game_start_public.h"
 #include "g_math.h"
 #include "g_registry.h"
+#include "levels/teleport_public.h"
 #include "netplay_local.h"
 #include "plat_public.h"
 #include "rx_db_public.h"
@@ -178,6 +180,7 @@ constexpr float kClaimWait = 2.0f;
 // a slow machine reads together, or late.
 constexpr float kClaimLate = 1.0f;
 constexpr int kClaims = 4;
+constexpr int kTeleportsMeasured = 16;  // more than any level places
 
 float g_pose_time[NET_MAX_PLAYER];  // when each player's newest pose came
 
@@ -203,17 +206,48 @@ void hook_message_begin(int slot) {
   a.reborn = g_reborn[slot];
 }
 
-// The way from where a claimer started to a place: from his pose, or after
-// a death from the nearest spawn point.
+float distance(const float a[3], const float b[3]) { return FastDistance3(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
+
+// The shortest way from where a claimer started to a place: from his pose,
+// or after a death from the nearest spawn point; and by the level's
+// teleports, whose entries need only be come near to be driven through and
+// whose exits put him at once at the paired teleport, one after another.
 float way_from(const Anchor &a, const float at[3]) {
-  float best = FastDistance3(a.pos[0] - at[0], a.pos[1] - at[1], a.pos[2] - at[2]);
-  if (!a.reborn) return best;
+  float starts[1 + NET_MAX_PLAYER][3];
+  int n = 1;
+  copy3(starts[0], a.pos);
   int level = CurrentLevel >= 0 ? CurrentLevel : NetSettings.level;
-  for (int n = 0; n < NET_MAX_PLAYER; n++) {
-    float pos[3], ori[3];
-    if (!NetSpawnPose(level, n, pos, ori)) break;
-    best = std::fmin(best, FastDistance3(pos[0] - at[0], pos[1] - at[1], pos[2] - at[2]));
+  for (int k = 0; a.reborn && k < NET_MAX_PLAYER; k++) {
+    float ori[3];
+    if (!NetSpawnPose(level, k, starts[n], ori)) break;
+    n++;
   }
+  const TeleportRow *rows = nullptr;
+  const int count = std::min(TeleportRowsInPlay(&rows), kTeleportsMeasured);
+  // The way to each teleport's exit (its row's place), relaxed once a
+  // teleport more can be driven through on the way.
+  float to_exit[kTeleportsMeasured];
+  for (int r = 0; r < count; r++) to_exit[r] = 1e30f;
+  for (int round = 0; round < count; round++) {
+    bool better = false;
+    for (int r = 0; r < count; r++) {
+      const int exit = rows[r].destination;
+      if (exit < 0 || exit >= count) continue;
+      float in = 1e30f;
+      for (int i = 0; i < n; i++) in = std::fmin(in, distance(starts[i], rows[r].position));
+      for (int e = 0; e < count; e++)
+        if (to_exit[e] < 1e30f) in = std::fmin(in, to_exit[e] + distance(rows[e].position, rows[r].position));
+      in = std::fmax(0.0f, in - TELEPORT_FIRE_DISTANCE);
+      if (in < to_exit[exit]) {
+        to_exit[exit] = in;
+        better = true;
+      }
+    }
+    if (!better) break;
+  }
+  float best = 1e30f;
+  for (int i = 0; i < n; i++) best = std::fmin(best, distance(starts[i], at));
+  for (int e = 0; e < count; e++) best = std::fmin(best, to_exit[e] + distance(rows[e].position, at));
   return best;
 }
 

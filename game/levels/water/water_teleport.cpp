@@ -68,7 +68,7 @@ int TeleportRowTouched(TeleportRow *rows, int count, const TriggerRecord *trigge
   const float d = FastDistance3(p[0] - trigger->Point[0], p[1] - trigger->Point[1],
                                 p[2] - trigger->Point[2]);
   TeleportRow &from = rows[source];
-  if (d > 800.0f) {
+  if (d > TELEPORT_FIRE_DISTANCE) {
     from.armed = 1;
     return -1;
   }
@@ -109,7 +109,23 @@ int WaterTeleportTouched(TriggerRecord *trigger, int) {
   return 1;
 }
 
+namespace {
+// The table PlaceTeleportRows placed last, and the level it belongs to.
+const TeleportRow *g_rows_in_play;
+int g_rows_count;
+int g_rows_level = -2;
+}  // namespace
+
+int TeleportRowsInPlay(const TeleportRow **rows) {
+  if (!g_rows_in_play || g_rows_level != CurrentLevel) return 0;
+  *rows = g_rows_in_play;
+  return g_rows_count;
+}
+
 int PlaceTeleportRows(TeleportRow *rows, int count, TriggerFn touched) {
+  g_rows_in_play = rows;
+  g_rows_count = count;
+  g_rows_level = CurrentLevel;
   int made = 0;
   for (int i = 0; i < count; i++) {
     TeleportRow &row = rows[i];

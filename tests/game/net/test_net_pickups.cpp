@@ -26,6 +26,7 @@
 #include "game_start_public.h"
 #include "game_test_support.h"
 #include "krv_testing.h"
+#include "levels/chicago/chicago_local.h"
 #include "levels/water/water_local.h"
 #include "netplay_local.h"
 #include "plat_public.h"
@@ -154,6 +155,7 @@ class NetPickupsTest : public ::testing::Test {
     NetPickupMessages = 1;
     GameClock = PreviousGameClock = 10.0f;
     MissionStartTime = 0.0f;
+    CurrentLevel = -1;  // no level's spawn points or teleports unless a test places them
     PlayerState = PlayerStateRecord{};
     for (int k = 0; k < PLAYER_AMMO_KINDS; k++) PlayerState.AmmoLimit[k] = 100;
     PlayerState.MaxEnergy = 1000;
@@ -742,6 +744,52 @@ TEST_F(NetPickupsTest, ALateTakingOfAnOldDropLeavesTheDroppersNewOneAtTheSameInd
     RX_obi_inq_position(obi, pos);
     EXPECT_EQ(pos[0], c.stays[0]);
     EXPECT_EQ(NetRefused[2][NET_REFUSE_PICKUP], 0u);
+  }
+}
+
+// A teleport moves a player at once from its entry to the paired exit: a
+// claim made after the jump, before the first pose that shows him there,
+// counts when he could have driven to the entry and on from the exit in the
+// time since his pose. In Chicago the pickup of row 81 lies 3710 from the
+// exit at (-46000, 900, -6000), whose entry is at (-20000, 900, -20000).
+// Claims far from his pose and from every exit are still refused.
+TEST_F(NetPickupsTest, AClaimCountsTheJumpOfTheLevelsTeleports) {
+  CurrentLevel = 3;
+  NetSettings.weapons = 0xFFFFFFFF;
+  ASSERT_GT(PlaceChicagoPickups(), 0);
+  PlaceChicagoTeleports();
+  const DPID bob = 200;
+  struct Case {
+    const char *what;
+    float from[3];  // his pose before the claim
+    int index;
+    bool taken;
+  } cases[] = {
+      {"the entry 20000 away", {-20000, 900, 0}, 81, false},
+      {"far from his pose and from every exit", {-20000, 900, -18800}, 138, false},
+      {"driven into the entry just before", {-20000, 900, -18800}, 81, true},
+  };
+  float t = 10.0f;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    NetResetChecks();
+    NetForgetClaims();
+    RX_OBI *obi = NetPickupInstance(c.index);
+    ASSERT_NE(obi, nullptr);
+    float on[3];
+    RX_obi_inq_position(obi, on);
+    const float beyond[3] = {on[0], on[1], on[2] + 1000.0f};
+    auto at = [&](float dt) { GameClock = NetCheckClock = t += dt; };
+    at(1.0f);
+    Msg().pose(c.from).send(bob);
+    at(0.3f);
+    Msg().claim(c.index).send(bob);
+    for (int k = 0; k < 10; k++) {  // then on past the pickup
+      at(0.3f);
+      Msg().pose(beyond).send(bob);
+    }
+    EXPECT_EQ(NetPickupPresent(c.index), !c.taken);
+    EXPECT_EQ(NetRefused[1][NET_REFUSE_PICKUP], c.taken ? 0u : 1u);
   }
 }
 
