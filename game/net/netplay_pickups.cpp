@@ -419,7 +419,9 @@ int NetPickupTakenBy(RX_OBI *, int index) {
   return 1;
 }
 
-int NetDeadAmmoTakenBy(RX_OBI *, int index, DPID owner) { return NetDeadAmmoTakenAt(find_dead(index, owner)); }
+int NetDeadAmmoTakenBy(RX_OBI *, int index, DPID owner) {
+  return NetDeadAmmoTakenAt(find_dead(index, owner));
+}
 
 int NetDeadAmmoTakenAt(int entry) {
   if (!entry_ok(entry) || !g_dead[entry].present) return 0;

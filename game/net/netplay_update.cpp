@@ -206,7 +206,9 @@ void hook_message_begin(int slot) {
   a.reborn = g_reborn[slot];
 }
 
-float distance(const float a[3], const float b[3]) { return FastDistance3(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
+float distance(const float a[3], const float b[3]) {
+  return FastDistance3(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
 
 // The shortest way from where a claimer started to a place: from his pose,
 // or after a death from the nearest spawn point; and by the level's
@@ -288,7 +290,8 @@ int settle_claim(int slot, Claim &c) {
     RX_obi_inq_position(objs[i], at);
     if (NetPlayer[slot].posed && FastDistance3(p[0] - at[0], p[1] - at[1], p[2] - at[2]) <= kPickupReach)
       c.seen.set(size_t(keys[i]));
-    if (!c.seen.test(size_t(keys[i])) || !c.from.posed || way_from(c.from, at) > kPickupReach + travel) continue;
+    if (!c.seen.test(size_t(keys[i])) || !c.from.posed) continue;
+    if (way_from(c.from, at) > kPickupReach + travel) continue;
     if (c.dead_drop) NetDeadAmmoTakenAt(keys[i]);
     else NetPickupTakenBy(NetSlotModel(slot), c.index);
     return 1;
