@@ -73,8 +73,16 @@ int StartGame(int level, int flags) {
   reset_handling();
   WeaponsGameStart();
   int switched = SwitchLevel(level, 0);
-  if (!(flags & START_KEEP) && level >= 0 && level < GAME_LEVELS)
-    for (LevelStatWord &w : LevelStats[level]) w.i = 0;
+  // A new game counts from nothing: the level's statistics row and the
+  // score go together, so the hall of fame and the results see only what
+  // this game earned. A restart that keeps the row (the camera tour, the
+  // editor's replays) keeps the score with it; a run puts its total back
+  // after this (its play screen).
+  if (!(flags & START_KEEP)) {
+    if (level >= 0 && level < GAME_LEVELS)
+      for (LevelStatWord &w : LevelStats[level]) w.i = 0;
+    RunningScore = 0;
+  }
   SetBoost(nullptr, 0);
   LevelStartFlags = flags;
   PlayerStateRecord &s = PlayerState;

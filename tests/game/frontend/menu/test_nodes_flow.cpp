@@ -1406,3 +1406,47 @@ TEST_F(PlayFlow, ADeathStopsTheEngineVoiceOnItsFirstFrame) {
   SoundEnabled = saved;
   MissionTimeLeft = 1.0f;
 }
+
+// Two games in a row: each starts from a score of 0, whatever the game
+// before it ended with, and a run's game from the run's total. A game over
+// whose score makes the table enters it once; one that scored nothing
+// enters nothing and goes straight back to the wait-to-start screen.
+TEST_F(PlayFlow, EachGameStartsFromNothingAndOnlyAScoreThatMakesTheTableEntersIt) {
+  HOF_test_reset();
+  IntoPlay();
+  EXPECT_EQ(RunningScore, 0);
+  AddScore(30000);
+  MissionTimeLeft = 0.0f;  // the time is up and the vehicle stands: game over
+  FrameFor(5.8f);
+  ASSERT_STREQ(Current(), "PCG_Nod_HallOfFame");
+  Press(11);          // A
+  Press(KEY_RETURN);  // the name is done
+  Press(11);          // the table closes
+  ASSERT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
+  EXPECT_EQ(HofScores[0][0], 30000);
+
+  Press(KEY_RETURN);  // the next game
+  ASSERT_STREQ(Current(), "PCG_Nod_Game");
+  EXPECT_EQ(RunningScore, 0);
+  MissionTimeLeft = 0.0f;
+  FrameFor(5.8f);
+  EXPECT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
+  EXPECT_EQ(HofScores[0][0], 30000);
+  EXPECT_EQ(HofScores[0][1], 0);
+  EXPECT_STREQ(HofNames[0][1], "-------");
+
+  // A restart for a recorded game (the camera tour between screens) keeps
+  // the score for the screen that reads it; a run's game starts from its
+  // total.
+  RunningScore = 4000;
+  StartGame(CurrentLevel, 9);
+  EXPECT_EQ(RunningScore, 4000);
+  RunFlag = 1;
+  RunTotal = 700000;
+  MissionTimeLeft = 1.0f;
+  NodeGo("PCG_Nod_Game", CurrentLevel, 1);
+  EXPECT_EQ(RunningScore, 700000);
+  RunFlag = 0;
+  RunTotal = 0;
+}
+
