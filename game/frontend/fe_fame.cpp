@@ -27,12 +27,18 @@ const int kHofKeys[39] = {11, 36, 28, 18, 17, 19, 26, 27, 40, 34, 35, 42, 44, 37
 const char *const kClicks[3] = {"CLICK1", "CLICK2", "CLICK4"};
 const char *const kMenuSounds[3] = {"MENU1", "MENU2", "MENU3"};
 
+constexpr int HOF_KEY_WORDS = (KEY_CODES + 31) / 32;
+
 struct HofInput {
   int taken;  // the previous words hold a frame's values
   int control;
   int key;
   int arrows;
   int axis2;
+  // Keys down since before the name entry opened, or since they last typed:
+  // they type nothing until they have been seen up. A game key held as the
+  // clock ran out, or the auto-repeat of a key held down, is no letter.
+  uint32_t held[HOF_KEY_WORDS];
 };
 HofInput hof_entry_input;
 HofInput hof_browse_input;
@@ -44,6 +50,23 @@ void hof_sound3(const char *name) {
 }
 
 bool hof_table_ok(int table) { return table >= 0 && table < HOF_TABLES; }
+
+bool hof_held(const HofInput &in, int code) {
+  return code >= 0 && code < KEY_CODES && ((in.held[code >> 5] >> (code & 31)) & 1);
+}
+
+void hof_hold(HofInput &in, int code) {
+  if (code >= 0 && code < KEY_CODES) in.held[code >> 5] |= 1u << (code & 31);
+}
+
+// Every key down now is held; with `keep`, only those already held stay so.
+void hof_take_held(HofInput &in, bool keep) {
+  for (int code = 0; code < KEY_CODES; code++) {
+    const uint32_t bit = 1u << (code & 31);
+    if (!IsKeyDown(code)) in.held[code >> 5] &= ~bit;
+    else if (!keep) in.held[code >> 5] |= bit;
+  }
+}
 
 char hof_char_of_key(int code) {
   for (int i = 0; i < 39; i++)
@@ -59,6 +82,8 @@ int hof_typing(int key, int fire_press) {
   if (s.letter > 3899) s.letter = 3800;
   char *name = HofNames[s.table][s.entry];
   const bool key_press = key != 0 && hof_entry_input.key == 0;
+  // Typed once: the key must come up before it types again.
+  if (key_press) hof_hold(hof_entry_input, key);
   if (key_press) {
     char c = hof_char_of_key(key);
     if (c && s.cursor <= HOF_NAME_MAX - 1) {
@@ -110,6 +135,10 @@ int HallOfFameInsert(int table, int score) {
   s.scroll = p > 3 ? float(p - 3) * 0.2f : 0.0f;
   s.letter = 1950;
   s.state = 1;
+  // A new entry opens: its first frame takes the keys and buttons as they
+  // are, whatever the last entry left (one left by the escape key never
+  // finished).
+  hof_entry_input.taken = 0;
   HallOfFameSave();
   return p;
 }
@@ -125,7 +154,9 @@ int ScoreEventReset(int table) {
 
 int NameEntry() {
   HofInput &in = hof_entry_input;
-  const int key = LastKeyDown;
+  hof_take_held(in, in.taken != 0);
+  // A held key reads as none, so a fresh press beside it still counts.
+  const int key = hof_held(in, LastKeyDown) ? 0 : LastKeyDown;
   if (!in.taken) {
     in.taken = 1;
     in.control = ControlState.buttons;

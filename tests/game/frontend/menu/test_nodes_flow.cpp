@@ -1450,3 +1450,53 @@ TEST_F(PlayFlow, EachGameStartsFromNothingAndOnlyAScoreThatMakesTheTableEntersIt
   RunTotal = 0;
 }
 
+// "m", the reverse key, held as the clock runs out types nothing into the
+// name: not when the entry opens, nor by the key's auto-repeat once another
+// key has come up (the last key pressed then reads as none, and a repeat
+// would read as a new press). Let go and pressed again it types one letter,
+// and its repeat no more.
+TEST_F(PlayFlow, AKeyHeldIntoTheNameEntryTypesNothingUntilPressedAgain) {
+  constexpr int KEY_M = 44, KEY_THRUST = 53;  // "m" and "/"
+  HOF_test_reset();
+  IntoPlay();
+  RunningScore = 1000;  // enters the empty table
+  Key(KEY_THRUST, 1);
+  Key(KEY_M, 1);
+  // Held: the key's down event comes again every third frame.
+  auto hold_m = [&](float seconds) {
+    const float end = GameClock + seconds;
+    for (int f = 0; GameClock < end; f++) {
+      if (f % 3 == 0) Key(KEY_M, 1);
+      Frame();
+    }
+  };
+  MissionTimeLeft = 0.0f;
+  hold_m(5.8f);
+  ASSERT_STREQ(Current(), "PCG_Nod_HallOfFame");
+  ASSERT_EQ(HofState.state, 1);
+  const char *name = HofNames[0][HofState.entry];
+  hold_m(0.5f);
+  for (int i = 0; i < 3; i++) {  // thrust let go, tapped, let go...
+    Key(KEY_THRUST, i & 1);
+    hold_m(0.5f);
+  }
+  Key(KEY_THRUST, 0);
+  hold_m(0.5f);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(HofState.state, 1);
+
+  Key(KEY_M, 0);
+  Frame();
+  Key(KEY_M, 1);
+  Frame();
+  EXPECT_STREQ(name, "M");
+  Key(KEY_THRUST, 1);
+  Frame();
+  Key(KEY_THRUST, 0);
+  hold_m(0.5f);
+  EXPECT_STREQ(name, "M");
+  Key(KEY_M, 0);
+  Press(11);  // another key types at once
+  EXPECT_STREQ(name, "MA");
+}
+
