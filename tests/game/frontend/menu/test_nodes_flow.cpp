@@ -1500,3 +1500,35 @@ TEST_F(PlayFlow, AKeyHeldIntoTheNameEntryTypesNothingUntilPressedAgain) {
   EXPECT_STREQ(name, "MA");
 }
 
+// The level code is read by the game's key handler behind every screen:
+// typed on the level grid it opens the closed cells there and then, and
+// none of its letters chooses a cell. Space, like Return, then chooses the
+// cell under the cursor.
+TEST_F(NodeFlow, TheLevelCodeTypedOnTheLevelGridOpensItsCellsAndChoosesNothing) {
+  constexpr int KEY_SPACE = 83;
+  Start();
+  Frame();
+  Press(KEY_RETURN);  // single game
+  Frame();
+  Press(KEY_RETURN);  // the difficulty shown
+  Frame();
+  ASSERT_STREQ(Current(), "PCG_Nod_Level_Menu");
+  // M, then M A R B L E H O U S E S by their key codes.
+  for (int code : {44, 44, 11, 24, 36, 42, 17, 27, 41, 33, 12, 17, 12}) {
+    Press(code);
+    ASSERT_STREQ(Current(), "PCG_Nod_Level_Menu") << code;
+    ASSERT_EQ(LevelMenuResult, 0) << code;
+    ASSERT_EQ(LevelMenuCursor, 0) << code;
+  }
+  EXPECT_EQ(AllLevelsUnlocked, 1);
+  EXPECT_EQ(UnlockMask, 0x212121u);  // the saved progress is not touched
+  Press(KEY_RIGHT);
+  Press(KEY_RIGHT);
+  EXPECT_EQ(LevelMenuCursor, 2);  // Water, closed without the code
+  Press(KEY_LEFT);
+  Press(KEY_LEFT);
+  Press(KEY_SPACE);
+  for (int i = 0; i < 3 && std::string(Current()) != "PCG_Nod_Wait_To_Start"; i++) Frame();
+  EXPECT_STREQ(Current(), "PCG_Nod_Wait_To_Start");
+  EXPECT_EQ(CurrentLevel, 0);
+}
