@@ -71,8 +71,17 @@ void option_edit(int row, int keys) {
   int8_t now = OptionBlock[r.offset];
   switch (row) {
     case 0:
-      if (before == 0 && now > 0 && level_loaded()) PlayCdTrack(CdTrackForLevel(CurrentLevel));
-      if (now == 0) StopCd();
+      // Music off leaves the drive idle, as a game started with the music
+      // at 0 has it; music brought back uses the drive again, or the
+      // level's track could not start until the next run.
+      if (before == 0 && now > 0) {
+        CdEnabled = 1;
+        if (level_loaded()) PlayCdTrack(CdTrackForLevel(CurrentLevel));
+      }
+      if (now == 0) {
+        StopCd();
+        CdEnabled = 0;
+      }
       ApplyOptions();
       break;
     case 11:

@@ -226,6 +226,53 @@ TEST_F(Menus, OptionRowsEditInRange) {
   EXPECT_EQ(OptionMenuCursor, 12);
 }
 
+// The music row, and no other, starts the level's CD track when the music
+// comes up from 0 (in a game started with the music off too, whose drive
+// was left idle) and stops the CD when it goes down to 0, the CD's mixer
+// line following; the edits of every other row leave the CD alone.
+TEST_F(Menus, OnlyTheMusicRowStartsAndStopsTheLevelsTrack) {
+  BuildBindingLabels();
+  WMM_test_reset();
+  WMM_test_mixer_profile(WMM_MIXER_DEFAULT);
+  const int saved_level = CurrentLevel;
+  CurrentLevel = 0;  // level 0's track in the first set: 2
+  auto sent = [](const std::string &command) {
+    int n = 0;
+    for (const std::string &line : WMM_test_mci_log()) n += line.rfind(command, 0) == 0;
+    return n;
+  };
+  auto cd_line = [] { return WMM_test_control_value(0, MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC); };
+  const int rows[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 19};
+  for (int row : rows) {
+    SCOPED_TRACE(testing::Message() << "row " << row);
+    OPT_test_reset();
+    OptionBlock[OPT_MUSIC] = 0;
+    ApplyOptions();
+    CdEnabled = 0;  // what the game's start leaves with the music at 0
+    WMM_test_clear_mci_log();
+    OptionMenuCursor = row;
+    OptionMenuEditing = 0;
+    MenuKeys(1);
+    Press(KEY_RETURN, OptionMenuDraw);  // edit the row
+    Press(KEY_UP, OptionMenuDraw);      // one up
+    const bool music = row == 0;
+    EXPECT_EQ(sent("play cdaudio from 2 to 3"), music ? 1 : 0);
+    EXPECT_EQ(cd_line(), music ? 6553 : 0);
+    Press(KEY_DOWN, OptionMenuDraw);  // and down again
+    EXPECT_EQ(sent("stop cdaudio"), music ? 1 : 0);
+    EXPECT_EQ(cd_line(), 0);
+    Press(KEY_RETURN, OptionMenuDraw);
+    EXPECT_EQ(OptionMenuEditing, 0);
+  }
+  // Off again: the drive is idle until the music comes back.
+  EXPECT_EQ(CdEnabled, 0);
+  EXPECT_EQ(PlayCdTrack(2), -1);
+  CdEnabled = 0;
+  CurrentLevel = saved_level;
+  OPT_test_reset();
+  WMM_test_reset();
+}
+
 TEST_F(Menus, ControlBindingsTakeKeysButNotReservedOnes) {
   BuildBindingLabels();
   ControlMenuScreen(1);
