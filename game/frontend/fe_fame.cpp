@@ -82,9 +82,9 @@ int hof_typing(int key, int fire_press) {
   if (s.letter > 3899) s.letter = 3800;
   char *name = HofNames[s.table][s.entry];
   const bool key_press = key != 0 && hof_entry_input.key == 0;
-  // Typed once: the key must come up before it types again.
-  if (key_press) hof_hold(hof_entry_input, key);
   if (key_press) {
+    // Typed once: the key must come up before it types again.
+    hof_hold(hof_entry_input, key);
     char c = hof_char_of_key(key);
     if (c && s.cursor <= HOF_NAME_MAX - 1) {
       name[s.cursor] = c;
