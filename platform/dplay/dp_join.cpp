@@ -14,15 +14,19 @@
 // A request whose cookie does not hold gets a fresh cookie back
 // (COOKIE_REPLY), and the joiner asks again with it. The joiner keeps the
 // first answer to each request that came from the host's port; a second,
-// different one is refused and reported ("two hosts answered"). Without a
+// different one is refused and reported ("two hosts answered"), and so is
+// a second port answering its discovery for the same session. Without a
 // secret shared beforehand, one who answers first stands in the middle;
 // with the session's password mixed into every pair's keys, no one without
-// it can.
+// it can: his answers do not open, and the joiner asks the session's other
+// answerers before it takes its password for wrong.
 
 #include <sodium.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "dp_local.h"
 #include "plat_public.h"
@@ -41,11 +45,25 @@ constexpr int kPendingPerAddress = 2;
 constexpr uint32_t kAnswerWaitMs = 4000;
 constexpr uint32_t kAskAgainSteps = 250;
 constexpr int kCookieTries = 4;
+// A session's first answerer that has not answered our discovery for this
+// long (real time) has gone (a host that left, another hosting now): a
+// new port answering for the session takes its place unreported.
+constexpr double kAnswererGoneSeconds = 2.0;
 
 uint32_t cookie_period() { return uint32_t(DP_real_seconds() / kCookieSeconds); }
 
 bool ours(const DP_Session *s, const DPW_Datagram &d) {
   return s->open && DPW_guid_equal(d.guid, s->instance);
+}
+
+// The name an unsealed request gives, for a report: anyone may send it, so
+// it is said as claimed, and only its printable characters (it goes to a
+// terminal).
+std::string claimed(const char *name) {
+  std::string out;
+  for (size_t i = 0; i < DPW_PLAYER_NAME && name[i]; i++)
+    out += name[i] >= 0x20 && name[i] < 0x7F && name[i] != '"' ? name[i] : '?';
+  return out.empty() ? out : "the request calling itself \"" + out + "\"";
 }
 
 // ---------------------------------------------------------------------------
@@ -173,6 +191,7 @@ void DPJ_on_add_request(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint
       send_add_reply(s, *again, d.nonce);
       return;
     }
+    DP_forget_join(s, *again);
     s->players.erase(again);
   }
   if (!address_may_join(s, address)) {
@@ -180,11 +199,14 @@ void DPJ_on_add_request(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint
     return;
   }
   bool known = key_known(s, d.key);
-  if (known) DP_refuse(s, src, d.name, DP_REFUSE_SAME_KEY);
+  if (known) DP_refuse(s, src, nullptr, DP_REFUSE_SAME_KEY, claimed(d.name));
   if (!known && s->players.size() >= s->info.max_players) {
     // A slot held by a joiner that never confirmed goes to this one.
     auto pending = DP_oldest_pending(s);
-    if (pending != s->players.end()) s->players.erase(pending);
+    if (pending != s->players.end()) {
+      DP_forget_join(s, *pending);
+      s->players.erase(pending);
+    }
   }
   // A key pair of the host's for this join alone: whatever key the joiner
   // sends, the pair's keys are new.
@@ -196,16 +218,17 @@ void DPJ_on_add_request(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint
   crypto_kx_keypair(p.join_key, join_secret);
   bool paired = DP_pair_with(s, &p, p.join_key, join_secret);
   sodium_memzero(join_secret, sizeof join_secret);
-  if (!paired || !s->ledger.add(p.join_key, true) || (!known && !s->ledger.add(d.key, true))) {
+  // Refused: a key the session knows (its keys with us are new all the
+  // same), or no slot. The answer holds no slot, and the joiner's key is
+  // kept only with a slot: a refused joiner asking again is no key reuse.
+  HRESULT refused = known                                        ? DPERR_ACCESSDENIED
+                    : s->players.size() >= s->info.max_players ? DPERR_NONEWPLAYERS
+                                                               : DP_OK;
+  if (!paired || !s->ledger.add(p.join_key, true) || (refused == DP_OK && !s->ledger.add(d.key, true))) {
     DP_drop(s, src, DP_DROP_MALFORMED);  // not a key, or past every key a session keeps
     return;
   }
   count_join(s, address);
-  // Refused: a key the session knows (its keys with us are new all the
-  // same), or no slot. The answer holds no slot.
-  HRESULT refused = known                                        ? DPERR_ACCESSDENIED
-                    : s->players.size() >= s->info.max_players ? DPERR_NONEWPLAYERS
-                                                               : DP_OK;
   if (refused != DP_OK) {
     DPW_Datagram r = DP_header(s, DPW_ADD_REPLY);
     memcpy(r.key, p.join_key, DPW_KEY);
@@ -309,6 +332,42 @@ HRESULT request(DP_Session *s, std::unique_lock<std::mutex> &lock, DPJ_State sta
   return DPERR_TIMEOUT;
 }
 
+// Another port answering our discovery for a session that one port
+// answers already: both cannot be its host (one who has heard the
+// session's id answers for it, to stand in the middle of the join that
+// asks him). Reported naming both ports and counted once a port, whichever
+// came first; kept, so that a join whose answers from the first do not
+// open asks it too. Past a few such ports the rest are a flood, dropped.
+void another_answerer(DP_Session *s, DP_FoundSession &f, const DPW_Datagram &d, uint16_t src) {
+  for (int i = 0; i < f.other_count; i++)
+    if (f.others[i].port == src) {
+      memcpy(f.others[i].cookie, d.cookie, DPW_COOKIE);
+      return;
+    }
+  if (f.other_count >= DP_OTHER_ANSWERERS) {
+    DP_drop(s, src, DP_DROP_UNASKED);
+    return;
+  }
+  DP_Answerer &a = f.others[f.other_count++];
+  a.port = src;
+  memcpy(a.cookie, d.cookie, DPW_COOKIE);
+  char detail[96];
+  snprintf(detail, sizeof detail, "the session's discovery from ports %u (first) and %u", unsigned(f.port),
+           unsigned(src));
+  DP_refuse(s, src, nullptr, DP_REFUSE_TWO_HOSTS, detail);
+}
+
+// One ADD_REQ to the port we join through, under a key pair for this
+// request alone (never one the host has seen); *unopened is set when
+// answers came from that port that our keys do not open.
+HRESULT add_request(DP_Session *s, std::unique_lock<std::mutex> &lock, const char *name, bool *unopened) {
+  crypto_kx_keypair(s->public_key, s->secret_key);
+  s->ledger.add(s->public_key);
+  HRESULT hr = request(s, lock, DPJ_ADDING, name);
+  if (s->join.unopened) *unopened = true;
+  return hr;
+}
+
 }  // namespace
 
 void DPJ_on_enum_reply(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint32_t) {
@@ -322,22 +381,23 @@ void DPJ_on_enum_reply(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint3
     DP_drop(s, src, DP_DROP_UNASKED);
     return;
   }
-  double now = PLAT_clock_seconds();
+  double now = PLAT_clock_seconds(), real = DP_real_seconds();
+  DP_FoundSession answer{d.guid, src, d.info, {}, now, real};
+  memcpy(answer.cookie, d.cookie, DPW_COOKIE);
   for (DP_FoundSession &f : s->found)
     if (DPW_guid_equal(f.instance, d.guid)) {
-      if (f.port != src) {
-        DP_drop(s, src, DP_DROP_UNASKED);
-        return;
+      if (f.port == src) {
+        f.info = d.info;
+        f.seen = now;
+        f.heard = real;
+      } else if (real - f.heard > kAnswererGoneSeconds) {
+        f = answer;
+      } else {
+        another_answerer(s, f, d, src);
       }
-      f.info = d.info;
-      f.seen = now;
       return;
     }
-  if (s->found.size() < 64) {
-    DP_FoundSession f{d.guid, src, d.info, {}, now};
-    memcpy(f.cookie, d.cookie, DPW_COOKIE);
-    s->found.push_back(f);
-  }
+  if (s->found.size() < 64) s->found.push_back(answer);
 }
 
 void DPJ_on_join_reply(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint32_t) {
@@ -426,6 +486,8 @@ HRESULT DPJ_join(DP_Session *s, std::unique_lock<std::mutex> &lock, const DP_Fou
   s->info = found.info;
   s->join = DPJ_Joiner{};
   memcpy(s->join.cookie, found.cookie, DPW_COOKIE);
+  s->join.other_count = found.other_count;
+  std::copy(found.others, found.others + found.other_count, s->join.others);
   HRESULT hr = request(s, lock, DPJ_ASKING, "");
   if (hr == DP_OK) hr = s->join.result;
   s->join.state = hr == DP_OK ? DPJ_IN : DPJ_IDLE;
@@ -435,16 +497,36 @@ HRESULT DPJ_join(DP_Session *s, std::unique_lock<std::mutex> &lock, const DP_Fou
 HRESULT DPJ_add(DP_Session *s, std::unique_lock<std::mutex> &lock, const char *name, DPID *id) {
   DPJ_Joiner &j = s->join;
   if (j.state != DPJ_IN) return DPERR_INVALIDOBJECT;
-  // A key pair for this request alone: never one the host has seen.
-  crypto_kx_keypair(s->public_key, s->secret_key);
-  s->ledger.add(s->public_key);
-  HRESULT hr = request(s, lock, DPJ_ADDING, name);
-  if (hr == DPERR_TIMEOUT && j.unopened &&
-      (s->has_password || (s->info.flags & DPSESSION_PASSWORDREQUIRED)))
-    hr = DPERR_INVALIDPASSWORD;  // the host's answers came, sealed under a password not ours
+  const uint16_t first_port = s->host_port;
+  uint8_t first_cookie[DPW_COOKIE];
+  memcpy(first_cookie, j.cookie, DPW_COOKIE);
+  bool unopened = false;
+  HRESULT hr = add_request(s, lock, name, &unopened);
+  // Answers that do not open under our keys mean a wrong password, or a
+  // port that answered our discovery without being the session's host: the
+  // other ports that answered for the session are asked before the
+  // password is taken for wrong.
+  std::string asked = std::to_string(first_port);
+  for (int i = 0; i < j.other_count && hr == DPERR_TIMEOUT && unopened; i++) {
+    s->host_port = j.others[i].port;
+    memcpy(j.cookie, j.others[i].cookie, DPW_COOKIE);
+    asked += ", " + std::to_string(s->host_port);
+    HRESULT in = request(s, lock, DPJ_ASKING, "");
+    if (in == DP_OK) in = j.result;
+    if (in == DP_OK) hr = add_request(s, lock, name, &unopened);
+  }
+  if (hr == DPERR_TIMEOUT && unopened) {
+    fprintf(stderr,
+            "dplay: no answer to our join opened under our keys (from port %s): a wrong password, or "
+            "answers that did not come from the session's host\n",
+            asked.c_str());
+    if (s->has_password || (s->info.flags & DPSESSION_PASSWORDREQUIRED)) hr = DPERR_INVALIDPASSWORD;
+  }
   if (hr == DP_OK) hr = j.result;
   if (hr != DP_OK) {
     s->players.clear();
+    s->host_port = first_port;
+    memcpy(j.cookie, first_cookie, DPW_COOKIE);
     j.state = DPJ_IN;
     return hr;
   }

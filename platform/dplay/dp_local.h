@@ -167,12 +167,28 @@ struct DP_Message {
   std::vector<uint8_t> bytes;
 };
 
+// A port that answered our discovery for a session, with its cookie for
+// our port.
+struct DP_Answerer {
+  uint16_t port;
+  uint8_t cookie[DPW_COOKIE];
+};
+// The other ports a session's discovery answers may come from before the
+// rest are dropped: past a few, it is a flood.
+constexpr int DP_OTHER_ANSWERERS = 4;
+
 struct DP_FoundSession {
   GUID instance;
-  uint16_t port;
+  uint16_t port;  // the port that answered first
   DPW_SessionInfo info;
-  uint8_t cookie[DPW_COOKIE];  // the host's, for our port: the first that came
+  uint8_t cookie[DPW_COOKIE];  // the first port's, for our port
   double seen;  // clock time of the last answer
+  double heard = 0;  // real time of the first port's last answer
+  // Other ports that answered for the same session id: at most one of the
+  // two is its host, so each is reported ("two-hosts"), and a join whose
+  // answers from the first port do not open asks them in turn.
+  int other_count = 0;
+  DP_Answerer others[DP_OTHER_ANSWERERS] = {};
 };
 
 // A joiner's side of the join handshake (dp_join.cpp): one request out at a
@@ -204,6 +220,10 @@ struct DPJ_Joiner {
   HRESULT result = DP_OK;
   DPID new_id = 0;
   uint8_t host_key[DPW_KEY] = {};  // the host's public key for our join
+  // The other ports that answered our discovery for the session, asked in
+  // turn when the answers from the first do not open under our keys.
+  int other_count = 0;
+  DP_Answerer others[DP_OTHER_ANSWERERS] = {};
 };
 
 // Joins accepted from one address in the current second of the clock.
@@ -278,9 +298,17 @@ HRESULT DP_logged(const std::string &call, HRESULT hr);
 // The I/O thread's helpers (lock held), shared by the handshake.
 double DP_real_seconds();
 void DP_drop(DP_Session *s, uint16_t port, DP_DropKind kind);
-// Says a refusal once per sender and kind (by name when known) on standard
-// error and counts it.
-void DP_refuse(DP_Session *s, uint16_t port, const char *name, DP_RefuseKind kind);
+// Says a refusal once per sender and kind on standard error and counts it.
+// name is the sender's only when the datagram was sealed by him: an
+// unsealed request's port and name can be forged by anyone on the machine,
+// so for those name is null and detail says what the request claimed.
+void DP_refuse(DP_Session *s, uint16_t port, const char *name, DP_RefuseKind kind,
+               const std::string &detail = {});
+// Host: a joiner that never confirmed leaves (lapsed, replaced, or its
+// slot given away): its public key was never told to anyone, so it is
+// forgotten, and the same joiner asking again is a new join, not a key
+// used twice.
+void DP_forget_join(DP_Session *s, const DP_Player &p);
 void DP_send_to(DP_Session *s, uint16_t port, const DPW_Datagram &d);
 void DP_send_sealed(DP_Session *s, DP_Player &to, DPW_Datagram d);
 DPW_Datagram DP_header(DP_Session *s, uint8_t kind);

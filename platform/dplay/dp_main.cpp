@@ -132,6 +132,7 @@ void remove_player(DP_Session *s, DPID id) {
   if (it == s->players.end()) return;
   bool was_host = it->entry.is_host;
   bool known = it->confirmed;
+  if (!known) DP_forget_join(s, *it);
   s->players.erase(it);
   if (!known) return;  // the game never heard of it
   DPMSG_DESTROYPLAYERORGROUP m{};
@@ -208,7 +209,7 @@ bool on_add(DP_Session *s, const DPW_Datagram &d, DP_Player *sender) {
   sender->missed_rounds = 0;  // before the push_back moves the roster
   if (s->ledger.seen(e.key)) {
     // A key paired before: pairing again would seal under its keys anew.
-    DP_refuse(s, sender->entry.port, e.name, DP_REFUSE_SAME_KEY);
+    DP_refuse(s, sender->entry.port, sender->entry.name, DP_REFUSE_SAME_KEY);
     return true;
   }
   DP_Player p{};
@@ -481,28 +482,27 @@ void DP_drop(DP_Session *s, uint16_t port, DP_DropKind kind) {
   }
 }
 
-void DP_refuse(DP_Session *s, uint16_t port, const char *name, DP_RefuseKind kind) {
+void DP_refuse(DP_Session *s, uint16_t port, const char *name, DP_RefuseKind kind, const std::string &detail) {
   s->refused[kind]++;
   std::pair<uint16_t, uint8_t> who{port, uint8_t(kind)};
   if (std::find(s->refusals_said.begin(), s->refusals_said.end(), who) != s->refusals_said.end()) return;
   if (s->refusals_said.size() >= kRefusalsSaid) return;  // counted, not said
   s->refusals_said.push_back(who);
-  // By the player's name where the roster knows the port, else the name
-  // the request gave, else the port alone.
+  // By name only when the sender sealed what he sent: a player's port
+  // alone names no one, since any process here can send from it.
   std::string by = "port " + std::to_string(port);
-  for (const DP_Player &p : s->players)
-    if (!p.local && p.entry.port == port && p.confirmed && p.entry.name[0]) {
-      name = p.entry.name;
-      break;
-    }
   if (name && *name) by += std::string(" (") + std::string(name, strnlen(name, DPW_PLAYER_NAME - 1)) + ")";
   static const char *const what[DP_REFUSE_KINDS] = {
       "a join with a public key already in the session",
       "two hosts answered one join request",
       "a request with a cookie the host never made",
   };
-  fprintf(stderr, "dplay: refused from %s: %s (%s); said once, counted\n", by.c_str(), what[kind],
-          DP_refuse_names[kind]);
+  fprintf(stderr, "dplay: refused from %s: %s%s%s (%s); said once, counted\n", by.c_str(), what[kind],
+          detail.empty() ? "" : ", ", detail.c_str(), DP_refuse_names[kind]);
+}
+
+void DP_forget_join(DP_Session *s, const DP_Player &p) {
+  if (!p.local && !p.confirmed) s->ledger.forget(p.entry.key);
 }
 
 void DP_send_to(DP_Session *s, uint16_t port, const DPW_Datagram &d) {

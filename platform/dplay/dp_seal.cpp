@@ -139,6 +139,12 @@ bool DPS_Ledger::add(const uint8_t key[DPW_KEY], bool forgettable) {
   return true;
 }
 
+void DPS_Ledger::forget(const uint8_t key[DPW_KEY]) {
+  std::erase_if(keys_, [key](const Key &k) {
+    return k.forgettable && sodium_memcmp(k.bytes.data(), key, DPW_KEY) == 0;
+  });
+}
+
 void DPS_cookie(const uint8_t secret[DPW_KEY], const GUID &session, uint16_t port, uint32_t period,
                 uint8_t out[DPW_COOKIE]) {
   uint8_t what[2 + 4 + 16];

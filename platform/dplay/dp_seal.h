@@ -87,6 +87,9 @@ class DPS_Ledger {
   // False (and nothing kept) when the key was seen, or the ledger is full
   // of keys that are not forgettable.
   bool add(const uint8_t key[DPW_KEY], bool forgettable = false);
+  // Drops a forgettable key (one of a host's joins that never confirmed);
+  // a key kept for the session stays.
+  void forget(const uint8_t key[DPW_KEY]);
   void clear() { keys_.clear(); }
 
  private:

@@ -1310,6 +1310,189 @@ TEST_F(DplaySession, ARepeatOfAConfirmedJoinIsNoDropAndAZeroKeyNoSameKey) {
   EXPECT_EQ(DPLAY_test_roster(A), 2);
 }
 
+namespace {
+
+// The sessions an asynchronous enumeration lists now (each call also asks
+// every port again).
+bool lists(IDirectPlay3A *dp, const GUID &app, const GUID &instance) {
+  std::vector<GUID> seen;
+  DPSESSIONDESC2 d{};
+  d.dwSize = sizeof d;
+  d.guidApplication = app;
+  dp->EnumSessions(&d, 0, [](const DPSESSIONDESC2 *s, DWORD *, DWORD, void *ctx) -> BOOL {
+    if (s) static_cast<std::vector<GUID> *>(ctx)->push_back(s->guidInstance);
+    return 1;
+  }, &seen, DPENUMSESSIONS_ASYNC);
+  for (const GUID &g : seen)
+    if (DPW_guid_equal(g, instance)) return true;
+  return false;
+}
+
+// Has C find the session of host A with an impostor's port answering for
+// it too, the impostor first (A's answers wait on A's lock meanwhile) or
+// the host first (the impostor starts answering only after); returns once
+// C has heard both.
+void discover_with_impostor(IDirectPlay3A *A, IDirectPlay3A *C, TwoFacedHost &face, const GUID &app,
+                            bool impostor_first) {
+  const GUID session = DPLAY_test_instance(A);
+  std::unique_lock<std::mutex> hold(A->impl->mu, std::defer_lock);
+  if (impostor_first) {
+    hold.lock();
+    face.start();
+  }
+  ASSERT_TRUE(eventually([&] { return lists(C, app, session); }));
+  if (impostor_first) hold.unlock();
+  else face.start();
+  ASSERT_TRUE(eventually([&] { return lists(C, app, session) && refusals_of(C).find("two-hosts") != std::string::npos; }))
+      << refusals_of(C);
+}
+
+}  // namespace
+
+// Two ports answering a joiner's discovery for one session cannot both be
+// its host: whichever answers second is reported, naming both ports, and
+// counted once.
+TEST_F(DplaySession, ASecondPortAnsweringForOneSessionIsReportedNamingBoth) {
+  uint16_t first, last;
+  ASSERT_EQ(DP_port_range(&first, &last), 0);
+  DPID a = 0;
+  IDirectPlay3A *A = host("ONE", 8, &a, "ANNA");
+  const std::string host_port = std::to_string(DPLAY_test_port(A)), other = std::to_string(last);
+  for (bool impostor_first : {false, true}) {
+    SCOPED_TRACE(impostor_first ? "the impostor answers first" : "the host answers first");
+    TwoFacedHost face(last, app);
+    face.session = DPLAY_test_instance(A);
+    IDirectPlay3A *C = make();
+    testing::internal::CaptureStderr();
+    discover_with_impostor(A, C, face, app, impostor_first);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refusals_of(C), " 8:two-hosts:1");
+    std::string ports = impostor_first ? other + " (first) and " + host_port : host_port + " (first) and " + other;
+    EXPECT_NE(err.find("discovery from ports " + ports + " (two-hosts)"), std::string::npos) << err;
+  }
+}
+
+// A joiner with the right password whose discovery an outsider answered
+// first (from a port of the range, with the session's id) does not open
+// his answers; it asks the session's other answerer, the host, and joins
+// it. Only when no answerer's answers open is the password wrong.
+TEST_F(DplaySession, AnOutsidersAnswerFirstDoesNotMakeARightPasswordWrong) {
+  uint16_t first, last;
+  ASSERT_EQ(DP_port_range(&first, &last), 0);
+  IDirectPlay3A *A = make();
+  DPSESSIONDESC2 d{};
+  d.dwSize = sizeof d;
+  d.dwFlags = DPSESSION_KEEPALIVE | DPSESSION_MIGRATEHOST;
+  d.guidApplication = app;
+  d.dwMaxPlayers = 8;
+  d.lpszSessionNameA = const_cast<char *>("LOCKED");
+  d.lpszPasswordA = const_cast<char *>("swordfish");
+  ASSERT_EQ(A->Open(&d, DPOPEN_CREATE), DP_OK);
+  DPID a = 0;
+  DPNAME an{sizeof an, 0, const_cast<char *>("ANNA"), nullptr};
+  ASSERT_EQ(A->CreatePlayer(&a, &an, nullptr, nullptr, 0, 0), DP_OK);
+  const GUID session = DPLAY_test_instance(A);
+  const struct {
+    const char *password;
+    HRESULT want;
+  } cases[] = {{"swordfish", DP_OK}, {"sword", DPERR_INVALIDPASSWORD}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.password);
+    TwoFacedHost face(last, app);
+    face.session = session;  // without the password
+    PLAT_env_set("KROVANE_DPLAY_PASSWORD", c.password);
+    IDirectPlay3A *C = make();
+    discover_with_impostor(A, C, face, app, true);
+    DPSESSIONDESC2 j{};
+    j.dwSize = sizeof j;
+    j.guidApplication = app;
+    j.guidInstance = session;
+    ASSERT_EQ(C->Open(&j, DPOPEN_JOIN), DP_OK);  // through the outsider, who answers first
+    DPID id = 0;
+    DPNAME n{sizeof n, 0, const_cast<char *>("CAROL"), nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(C->CreatePlayer(&id, &n, nullptr, nullptr, 0, 0), c.want);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_GE(face.add_requests.load(), 1);
+    EXPECT_EQ(face.pings.load(), 0);
+    if (c.want == DP_OK) {
+      EXPECT_EQ(DPLAY_host_id(C), a);
+      EXPECT_TRUE(eventually([&] { return DPLAY_test_queued(A) == 1; }));  // the host sees CAROL come
+      system_messages(A);
+      EXPECT_EQ(err.find("a wrong password"), std::string::npos) << err;
+    } else {
+      std::string both = std::to_string(last) + ", " + std::to_string(DPLAY_test_port(A));
+      EXPECT_NE(err.find("(from port " + both + "): a wrong password, or answers that did not come from the "
+                         "session's host"),
+                std::string::npos)
+          << err;
+    }
+  }
+  PLAT_env_set("KROVANE_DPLAY_PASSWORD", nullptr);
+}
+
+// A joiner asking again with its key after its join lapsed unconfirmed (a
+// wrong password's answers, which never open, asked for past the host's
+// patience) or after it was refused for want of a slot starts a new join:
+// it is answered, and it is no key used twice.
+TEST_F(DplaySession, AJoinerAskingAgainAfterItsJoinFailedIsNoKeyReuse) {
+  DPID a = 0, f = 0;
+  IDirectPlay3A *A = host("LAPSE", 8, &a, "ANNA");
+  IDirectPlay3A *F = host("FULL", 1, &f, "FRED");
+  const GUID lapse = DPLAY_test_instance(A), full = DPLAY_test_instance(F);
+  Outsider late, refused;
+  DPW_Datagram answer;
+  late.add_request(DPLAY_test_port(A), app, lapse);
+  ASSERT_TRUE(late.wait_for(DPW_ADD_REPLY, &answer));
+  ASSERT_EQ(answer.result, DP_OK);
+  refused.add_request(DPLAY_test_port(F), app, full);
+  ASSERT_TRUE(refused.wait_for(DPW_ADD_REPLY, &answer));
+  ASSERT_EQ(answer.result, DPERR_NONEWPLAYERS);
+  for (int i = 0; i < 3; i++) keep_alive_round({A, F});
+  ASSERT_EQ(DPLAY_test_roster(A), 1);  // the unconfirmed join has lapsed
+  late.add_request(DPLAY_test_port(A), app, lapse);
+  ASSERT_TRUE(late.wait_for(DPW_ADD_REPLY, &answer));
+  EXPECT_EQ(answer.result, DP_OK);
+  refused.add_request(DPLAY_test_port(F), app, full);
+  ASSERT_TRUE(refused.wait_for(DPW_ADD_REPLY, &answer));
+  EXPECT_EQ(answer.result, DPERR_NONEWPLAYERS);
+  EXPECT_EQ(refusals_of(A), "");
+  EXPECT_EQ(refusals_of(F), "");
+}
+
+// An unsealed request names no player: its port may be a player's, forged,
+// and its name is what the sender chose. A spoilt cookie from BERT's port
+// does not name BERT; a known key asked for as "BERT" from elsewhere is
+// said as a claim, without the bytes a terminal would act on.
+TEST_F(DplaySession, ARefusedRequestNamesNoPlayerByItsPortOrItsClaim) {
+  DPID a = 0, b = 0;
+  IDirectPlay3A *A = host("NAMES", 8, &a, "ANNA");
+  IDirectPlay3A *B = member("NAMES", &b, "BERT");
+  const GUID session = DPLAY_test_instance(A);
+  const uint16_t port = DPLAY_test_port(A), bert = DPLAY_test_port(B);
+  testing::internal::CaptureStderr();
+  DPW_Datagram spoilt = datagram(DPW_JOIN_REQ, session, 0);
+  memset(spoilt.cookie, 0x33, DPW_COOKIE);
+  std::vector<uint8_t> bytes = wire(spoilt);
+  DPLAY_test_inject(A, bytes.data(), bytes.size(), bert);
+  Outsider claim;
+  DPW_Datagram req = datagram(DPW_ADD_REQ, session, 0);
+  ASSERT_TRUE(claim.cookie(port, app, req.cookie));
+  memcpy(req.key, DPLAY_test_public_key(B).data(), DPW_KEY);
+  strcpy(req.name, "BERT\x1b[2J");
+  claim.send(port, wire(req));
+  bool both = eventually([&] { return refusals_of(A) == " 8:same-key:1 8:spoilt-cookie:1"; });
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(both) << refusals_of(A);
+  EXPECT_EQ(err.find("(BERT)"), std::string::npos) << err;
+  EXPECT_NE(err.find("refused from port " + std::to_string(bert) + ": a request with a cookie"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("refused from port " + std::to_string(claim.port()) +
+                     ": a join with a public key already in the session, the request calling itself \"BERT?[2J\""),
+            std::string::npos)
+      << err;
+}
+
 // The game makes its DirectPlay object through COM, as it would on Windows.
 TEST(DplayCom, CoCreateInstanceMakesTheDirectPlayObject) {
   ASSERT_GE(CoInitialize(nullptr), 0);

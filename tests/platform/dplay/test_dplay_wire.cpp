@@ -382,3 +382,27 @@ TEST(DplaySeal, CookiesHoldAPeriodAndTheNextAndTellStaleFromSpoilt) {
                {"a byte changed", bent, DPS_COOKIE_SPOILT}};
   for (const auto &c : cases) EXPECT_EQ(DPS_cookie_check(secret, session, 4000, 100, c.cookie), c.want) << c.what;
 }
+
+// A cookie made in one period holds in that period and the next only: the
+// check at each period around the one it was made in. One made in a period
+// still to come (a clock read before it) was never made by the host.
+TEST(DplaySeal, ACookieHoldsInItsPeriodAndTheNextOnly) {
+  uint8_t secret[DPW_KEY];
+  randombytes_buf(secret, sizeof secret);
+  const GUID session{9, 9, 9, {9}};
+  const uint32_t made = 5000;
+  uint8_t cookie[DPW_COOKIE];
+  DPS_cookie(secret, session, 4000, made, cookie);
+  const struct {
+    const char *when;
+    uint32_t now;
+    DPS_CookieCheck want;
+  } cases[] = {
+      {"the same period", made, DPS_COOKIE_GOOD},
+      {"the next", made + 1, DPS_COOKIE_GOOD},
+      {"the next but one", made + 2, DPS_COOKIE_STALE},
+      {"the one after", made + 3, DPS_COOKIE_STALE},
+      {"the previous", made - 1, DPS_COOKIE_SPOILT},
+  };
+  for (const auto &c : cases) EXPECT_EQ(DPS_cookie_check(secret, session, 4000, c.now, cookie), c.want) << c.when;
+}
