@@ -33,6 +33,7 @@ struct Guard {
   bool dead;        // a kill was taken and no pose has come since
   bool dropped;     // a drop was taken since the last kill
   float answered[4];  // when requests 19, 20, 24 and record 26 were last answered
+  int repeats[4];     // their requests since, within the interval, not answered
   uint32_t said;      // the refusal kinds said through the debug output, a bit each
 };
 Guard g_guard[NET_MAX_PLAYER + 1];
@@ -187,14 +188,23 @@ int weapon_index(uint32_t weapon) {
 }
 
 // Whether an answer to this sender's request may go now (and notes it).
+// Within the interval the answer just sent serves a request, which goes
+// unanswered; an honest player's requests may come that close together (one
+// crossing our answer, a dialog's timer and a heartbeat's asking at once, a
+// few held up while a join storm or a level load keeps this machine busy,
+// its clock standing still), so only past a few such repeats in one
+// interval is it refused as a flood.
+constexpr int kHonestRepeats = 3;
+
 bool may_answer(int slot, DPID from, int which) {
   Guard &g = guard_of(slot, from);
   float since = NetCheckClock - g.answered[which];
   if (since >= 0.0f && since < NET_REQUEST_INTERVAL) {
-    NetRefuse(slot, NET_REFUSE_REQUEST);
+    if (++g.repeats[which] > kHonestRepeats) NetRefuse(slot, NET_REFUSE_REQUEST);
     return false;
   }
   g.answered[which] = NetCheckClock;
+  g.repeats[which] = 0;
   return true;
 }
 

@@ -588,16 +588,51 @@ TEST(NetChecks, RecordsASenderMayNotSayAreRefused) {
   send_from(kOther, repeat(framed({18, 99, 0, 0}), 1000));
   EXPECT_EQ(NetOutPending, 2u);
 
-  // The host answers 16000 session requests from one sender once.
+  // The host answers 16000 session requests from one sender once; past the
+  // three repeats an honest player's requests may bunch into, the rest are
+  // refused.
   setup_session(2, 1);
   send_from(kThird, repeat(framed({19}), 16000));
   EXPECT_EQ(NetOutPending, 253u);
-  EXPECT_EQ(refused(2, NET_REFUSE_REQUEST), 15999u);
+  EXPECT_EQ(refused(2, NET_REFUSE_REQUEST), 15996u);
   NetCheckClock += NET_REQUEST_INTERVAL;
   send_from(kThird, framed({19}));
   EXPECT_EQ(NetOutPending, 2u * 253u);
   NetResetTables();
   EXPECT_EQ(refused(2, NET_REFUSE_REQUEST), 0u);
+}
+
+// An honest player's session requests may come close together at the
+// host: one crossing the answer, a dialog's timer and a heartbeat asking at
+// once, a few held up while a join storm keeps the host busy (its clock
+// standing still through a level load). Those are left unanswered, not
+// refused; only more of them within one interval are a flood.
+TEST(NetChecks, AnHonestPlayersRequestsComingCloseTogetherAreNoOffence) {
+  setup_session(2, 1);
+  const struct {
+    const char *what;
+    float later;  // seconds after the step before
+    int requests;
+    size_t answers;  // session blocks sent so far
+    uint32_t refused;
+  } steps[] = {
+      {"the first is answered", 0.0f, 1, 1, 0},
+      {"one crossing the answer", 0.0f, 1, 1, 0},
+      {"a timer's and a heartbeat's at once, late", 0.49f, 2, 1, 0},
+      {"the next interval's is answered", 0.01f, 1, 2, 0},
+      {"four held up in one interval: the fourth is one too many", 0.1f, 4, 2, 1},
+      {"and so on", 0.0f, 2, 2, 3},
+      {"a new interval: answered, and its repeats counted afresh", 0.5f, 4, 3, 3},
+  };
+  NetResetOut();
+  for (const auto &c : steps) {
+    NetCheckClock += c.later;
+    send_from(kThird, repeat(framed({19}), c.requests));
+    EXPECT_EQ(NetOutPending, 253u * c.answers) << c.what;
+    EXPECT_EQ(NetRefused[2][NET_REFUSE_REQUEST], c.refused) << c.what;
+  }
+  NetResetOut();
+  NetResetTables();
 }
 
 // A guest takes the session block of whoever the session names host only
