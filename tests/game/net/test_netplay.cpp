@@ -397,6 +397,52 @@ TEST_F(NetPlay, AFailedCreationShowsOneErrorBox) {
   PLAT_clock_use_real();
 }
 
+namespace {
+
+// A DirectPlay class whose second and third objects cannot be made.
+int directplay_made;
+HRESULT second_and_third_fail(const IID &iid, void **out) {
+  int n = ++directplay_made;
+  if (n == 2 || n == 3) {
+    *out = nullptr;
+    return DPERR_OUTOFMEMORY;
+  }
+  return DPLAY_create_instance(CLSID_DirectPlay, iid, out);
+}
+
+}  // namespace
+
+// After a failure the connection dialog makes its DirectPlay object again;
+// when that cannot be made, the next button press makes it, and only
+// then: a press that cannot make it shows the error and leaves the dialog
+// open, a press that finds it makes none.
+TEST_F(NetPlay, AButtonPressMakesTheDirectPlayObjectOnlyWhenItIsMissing) {
+  PLAT_clock_use_fake(0);
+  W32_test_com_require_init(false);
+  W32_com_register_class(CLSID_DirectPlay, "DirectPlay", second_and_third_fail);
+  directplay_made = 0;
+  DPLAY_test_fail("InitializeConnection", DPERR_UNAVAILABLE, 1);
+  W32_dialog_script_load_text(
+      "102 0 click 1067\n"    // Start New Game (the dialog made the first)
+      "104 0 click 1\n"       // named: the connection fails, the second is not made
+      "102 100 click 1066\n"  // Join: the third is not made either
+      "102 200 click 1066\n"  // Join: the fourth, its connection, the session list
+      "103 0 click 2\n"       // cancelled: the fifth in its place
+      "102 300 click 1066\n"  // Join: the fifth is there
+      "103 0 click 2\n"       // cancelled: the sixth
+      "102 400 click 2\n");
+  EXPECT_EQ(NetConnectionDialog(nullptr), 0);
+  EXPECT_EQ(directplay_made, 6);
+  ASSERT_EQ(W32_message_box_count(), 2);
+  EXPECT_STREQ(W32_message_box_log(0), "|UNAVAILABLE|1");
+  EXPECT_STREQ(W32_message_box_log(1), "|NOMEMORY|1");
+  EXPECT_EQ(gpDirectPlay3A, nullptr);
+  DPLAY_register();
+  DPLAY_test_reset();
+  W32_test_com_require_init(true);
+  PLAT_clock_use_real();
+}
+
 TEST_F(NetPlay, CancellingTheConnectionDialogLeavesNoDirectPlay) {
   PLAT_clock_use_fake(0);
   W32_test_com_require_init(false);
