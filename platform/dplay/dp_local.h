@@ -155,7 +155,7 @@ extern const char *const DP_drop_names[DP_DROP_KINDS];
 // Refusals that mean an attack, said once per sender and kind and counted.
 enum DP_RefuseKind : uint8_t {
   DP_REFUSE_SAME_KEY,   // a join with a public key the session has seen
-  DP_REFUSE_TWO_HOSTS,  // a second, different answer to one join request
+  DP_REFUSE_TWO_HOSTS,  // a second, different answer to a request, or port answering for a session
   DP_REFUSE_COOKIE,     // a request with a cookie the host never made
   DP_REFUSE_KINDS
 };

@@ -240,8 +240,8 @@ void DPLAY_register();
 uint64_t DPLAY_drop_report(IDirectPlay3A *dp, char *out, size_t size);
 constexpr size_t DPLAY_DROP_REPORT_MAX = 16384;
 // The refusals of the object's session that mean an attack (a join with a
-// public key the session has seen, two hosts answering one join request, a
-// cookie the host never made), as " 8:KIND:COUNT" items in the form of the
+// public key the session has seen, two hosts answering one join request or
+// two ports one session's discovery, a cookie the host never made), as " 8:KIND:COUNT" items in the form of the
 // game's own refusal counts (8: a sender outside the game) into out;
 // returns their total.
 uint64_t DPLAY_refusal_report(IDirectPlay3A *dp, char *out, size_t size);
