@@ -76,7 +76,9 @@ int ShakeCameraImpact(PlayerStateRecord *record, float amplitude, float frequenc
                       float hold, float decay, int noise, int axes);
 int ShakeCameraKnock(PlayerStateRecord *record, float duration, float factor,
                      const float *target_position, const float *target_orientation);
-int UpdateCameraShake();
+// Once per game tick on the player's record; returns 1 when a shake state
+// stepped, 0 when none runs (paused, state 0, no record) or one has just ended.
+int UpdateCameraShake(PlayerStateRecord *record);
 // The play log's lines of a respawn (a test hook; nothing while the log is
 // off): "respawn - X Y Z" where the vehicle came back, "near NAME X Y Z"
 // for every object of the main scene switched on within RESPAWN_LOG_NEAR of

@@ -195,9 +195,9 @@ int ShakeCameraKnock(PlayerStateRecord *r, float duration, float factor, const f
   return 1;
 }
 
-int UpdateCameraShake() {
-  PlayerStateRecord *r = &PlayerState;
-  if (PauseFlag || r->ShakeState == 0) return 0;
+int UpdateCameraShake(PlayerStateRecord *record) {
+  PlayerStateRecord *r = record;
+  if (!r || PauseFlag || r->ShakeState == 0) return 0;
   float t = GameClock - r->ShakeStartTime;
   if (t > r->ShakeDuration) {
     finish(r);

@@ -104,7 +104,7 @@ void game_tick_common(int mission_clock, int move, int copy_pose) {
   if (level && level->PerFrame) level->PerFrame();
   UpdateFsmExplosion();
   if (mission_clock) UpdateMissionClock(0);
-  UpdateCameraShake();
+  UpdateCameraShake(&PlayerState);
   UpdateEnergy();
   UpdateTriggers();
   CollisionEventsUpdate();

@@ -67,7 +67,6 @@ float CanyonWaterLevelAt(const float *point);
 
 // Player vehicle
 int InitVehicleA();
-int UpdateCameraShake();
 int UpdateEnergy();
 int MovePlayer();
 // The viewer's field of view is FieldOfViewFactor x FieldOfViewBase

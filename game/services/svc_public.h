@@ -60,8 +60,9 @@ int GetCdVolume(int value, int read);
 int SetCdVolume(int value, int read);
 
 // Input
-// The player's control word from the input update; no input device fills
-// it on this platform yet, so it stays 0.
+// The player's control word: the player's control modes copy the input
+// update's button word into it each tick (0 while the vehicle is not
+// active); the field of view and the level scripts read its bits.
 extern int ControlWord;
 constexpr int CONTROL_FIRE_PRIMARY = 0x1;
 constexpr int CONTROL_FIRE_SECONDARY = 0x2;

@@ -185,7 +185,7 @@ TEST_F(Energy, DeathSequenceRecoveryAndTheDeadFlagWindow) {
   EXPECT_EQ(seen.penalty[0], 10 | (30 << 16) | 0x8000);
   // Halfway: half the energy, half the penalty, the vehicle pushed along z.
   GameClock = death + 0.5f;
-  UpdateCameraShake();
+  UpdateCameraShake(&PlayerState);
   EXPECT_EQ(PlayerState.Energy, 1250);
   EXPECT_NEAR(start_mission - MissionStartTime, 5.0f, 1e-3f);
   EXPECT_FLOAT_EQ(PlayerState.Position[2], z0 + 500.0f * 0.7f);
@@ -199,7 +199,7 @@ TEST_F(Energy, DeathSequenceRecoveryAndTheDeadFlagWindow) {
   EXPECT_EQ(ShakeCameraImpact(&PlayerState, 1, 1, 1, 1, 1, 0, 7), 0);
   EXPECT_EQ(DamagePlayer(&PlayerState, 100, nullptr), 0);
   GameClock = death + 1.01f;
-  UpdateCameraShake();
+  UpdateCameraShake(&PlayerState);
   EXPECT_EQ(PlayerState.ShakeState, 0);
   EXPECT_EQ(PlayerState.Energy, 2500);
   EXPECT_EQ(PlayerState.Active, 1);

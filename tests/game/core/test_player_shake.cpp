@@ -16,7 +16,7 @@ class Shake : public Player {
   float T0() const { return t0_; }
   void At(float t) {
     GameClock = t0_ + t;
-    UpdateCameraShake();
+    UpdateCameraShake(&PlayerState);
   }
   void SetUp() override {
     Player::SetUp();
@@ -50,7 +50,8 @@ TEST_F(Shake, JoltAlternatesByPeriodAndScalesBySetting) {
   EXPECT_FLOAT_EQ(PlayerState.ShakeFrequency, 0.03f * 1.023f);
   At(1.51f);
   EXPECT_EQ(PlayerState.ShakeState, 0);
-  // Paused: nothing moves.
+  // Paused: nothing moves (at the full setting, so that a step would show).
+  PlayerState.ShakeSetting = 30;
   GameClock = t0_;
   ShakeCamera(&PlayerState, 3.0f, 0.01f, 0.03f);
   PauseFlag = 1;
@@ -58,6 +59,12 @@ TEST_F(Shake, JoltAlternatesByPeriodAndScalesBySetting) {
   At(0.01f);
   EXPECT_FLOAT_EQ(PlayerState.Orientation[0], 0.0f);
   PauseFlag = 0;
+  // Without a record nothing steps: the running jolt waits for its own.
+  EXPECT_EQ(UpdateCameraShake(nullptr), 0);
+  EXPECT_FLOAT_EQ(PlayerState.Orientation[0], 0.0f);
+  EXPECT_EQ(PlayerState.ShakeState, 1);
+  EXPECT_EQ(UpdateCameraShake(&PlayerState), 1);
+  EXPECT_NEAR(PlayerState.Orientation[0], 0.01f, 1e-6f);
 }
 
 // A vehicle held against a wall starts a jolt every tick. At 60 ticks a
