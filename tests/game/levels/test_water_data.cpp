@@ -20,6 +20,7 @@
 #include "g_registry.h"
 #include "g_segment.h"
 #include "levels/water/water_needs.h"
+#include "fe_fx_public.h"
 #include "fe_fx_zone.h"
 #include "fe_message_window.h"
 #include "fe_public.h"
@@ -516,6 +517,36 @@ TEST_F(WaterData, TheSunLightsFacesThatLookUpWithoutAHighlight) {
     EXPECT_LT(game_test::HighlightOnPlainFace(SunLight), 0.02) << c.where;
   }
   UnloadWater();
+}
+
+// The sky's clouds are scenery the lowest detail leaves out: WATTOP's
+// ".../cloud" is switched off at detail 0 and stays on at every detail
+// above it, also after a dive under the water and back, whose medium
+// switch turns the whole sky off and on again.
+TEST_F(WaterData, CloudsHiddenAtDetailZeroAndShownAboveIt) {
+  const int saved_detail = EffectsDetailLevel;
+  for (const int detail : {1, 0, 4}) {
+    EffectsDetailLevel = detail;
+    ASSERT_NO_FATAL_FAILURE(LoadWater(false));
+    RX_OBI *top = nullptr;
+    RX_obi_inq_by_name("WATTOP", &top);
+    ASSERT_NE(top, nullptr) << detail;
+    RX_OBI *cloud = WaterPart(top, ".../cloud");
+    ASSERT_NE(cloud, nullptr) << detail;
+    for (const float height : {6300.0f, 3500.0f, 6300.0f}) {
+      PlayerState.Position[1] = height;
+      {
+        krv_test::CaptureStreams quiet;
+        WaterFrame();
+      }
+      int state = -1;
+      ASSERT_EQ(RX_obi_inq_state(cloud, &state), 0);
+      EXPECT_EQ(state != 0, detail != 0) << "detail " << detail << " at height " << height;
+    }
+    EXPECT_TRUE(Shown("WATTOP")) << detail;
+    UnloadWater();
+  }
+  EffectsDetailLevel = saved_detail;
 }
 
 // The craft has no gravity and dives where its nose points: under the
