@@ -235,39 +235,84 @@ void missile(FLTW_Node *n, double length, double radius, Rgb body, Rgb nose) {
 // two of them overlap.
 constexpr uint16_t kCanopyClear = 54000;
 
-// The player's hover racer: a textured hull, a wedge nose, a canopy, two
-// side pods and a tail fin. The model's origin is the driver's eye, where
-// the game puts the camera: the whole craft lies below it (down to 50
-// under it, the levels' ground clearance), so the view ahead is free. The
-// camera looks along the file's +y (the game's -z), so the nose points
-// there; the canopy, just under the eye, and the tail fin stand behind the
-// driver (a canopy reaching ahead covered the bottom fifth of the view).
-// The checkered hull ends just ahead of the eye, below the bottom of the
-// view; what the driver sees of the craft is the slim grey nose, under the
-// prompts the game writes in red at the bottom of the screen.
+// A box whose top face differs from its bottom face: each is a rectangle
+// of the file's x and y ranges at its own height. The six faces look
+// outwards and each is flat (two of its edges run parallel).
+struct SlabFace {
+  double x0, x1, y0, y1, z;
+};
+void add_slab(FLTW_Node *node, const SlabFace &bottom, const SlabFace &top, Rgb c,
+              int texture = -1) {
+  static const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                  {2, 3, 7, 6}, {1, 2, 6, 5}, {3, 0, 4, 7}};
+  double k[8][3];
+  for (int i = 0; i < 8; i++) {
+    const SlabFace &h = i & 4 ? top : bottom;
+    k[i][0] = ((i & 1) ^ ((i >> 1) & 1)) ? h.x1 : h.x0;
+    k[i][1] = (i & 2) ? h.y1 : h.y0;
+    k[i][2] = h.z;
+  }
+  for (const auto &q : quads) {
+    double f[4][3];
+    for (int i = 0; i < 4; i++)
+      for (int a = 0; a < 3; a++) f[i][a] = k[q[i]][a];
+    add_face(node, nullptr, at(0, 0, 0), f, 4, c, texture);
+  }
+}
+
+// The slab mirrored to the other side of the craft (x to -x).
+SlabFace mirrored(const SlabFace &f) { return SlabFace{-f.x1, -f.x0, f.y0, f.y1, f.z}; }
+
+// The player's hover racer: a textured hull with a keel, a wedge nose, a
+// canopy, two side pods, a ventral fin and an aerial. The model's origin is
+// the driver's eye, where the game puts the camera, and the camera only
+// turns its head there for the look keys (right, back, left). The lower
+// edge of the widest view the levels set (50 degrees high) falls 1 in 2.14,
+// so every face but the nose's lies below the eye and at most 2.03 times
+// as far from it across as below it, and the aerial's tip far above the
+// upper edge: whichever way the driver looks he sees the world, not his
+// deck. The camera looks along the file's +y (the game's -z), so the nose
+// points there; what the driver sees of the craft ahead is the slim grey
+// nose, under the prompts the game writes in red at the bottom of the
+// screen.
+//
+// Shots, hazards and homing missiles find the vehicle by the boxes of its
+// parts and of the whole craft, and the level runs follow from those hits:
+// the parts therefore taper upward inside the boxes the craft has always
+// had (the hull 80 wide from 90 behind the eye to the nose's tip 95 ahead,
+// 18 to 47.5 under the eye; the pods 40 to 70 out, to 85 behind, 20.7 to
+// 49.3 under it; the whole craft up to 11 above the eye, where the aerial
+// ends), each box's far corners reached low down.
 FLTW_Model model_racer() {
   FLTW_Model m;
   m.name = "racep";
   int checker = fltw_add_texture(&m, "checker.rgb");
   FLTW_Node &body = object(&m.nodes, "hull");
-  add_box(&body, at(0, -40, -30), 40, 50, 12, RED, checker);
+  add_slab(&body, SlabFace{-40, 40, -60, 10, -46}, SlabFace{-14, 14, -30, 6, -18}, RED, checker);
+  add_box(&body, at(0, -75, -46.5), 6, 15, 1, RED, checker);  // the keel
   const double nose[4][2] = {{-30, 0}, {30, 0}, {12, 85}, {-12, 85}};
   add_plate(&body, at(0, 10, -40), nose, 4, 15, GUNMETAL);
-  // The canopy is tinted glass: it stands just behind and under the
-  // driver's eye (the viewer sits at the model's origin), and looking back
-  // he sees the world through it rather than its roof filling half the
-  // view. Its faces stay where they were: enemy shots and the course's
-  // hazards hit the vehicle by its faces.
+  // The canopy is tinted glass sunk into the hull, its crown just under
+  // and behind the eye.
   FLTW_Node &canopy = object(&m.nodes, "canopy");
   canopy.comment = "#alpha_method method=bf";
-  add_box(&canopy, at(0, -30, -15), 20, 25, 9, Rgb{150, 200, 255});
+  add_slab(&canopy, SlabFace{-20, 20, -55, -5, -30}, SlabFace{-4, 4, -9, -5, -6}, Rgb{150, 200, 255});
   for (FLTW_Face &f : canopy.faces) f.transparency = kCanopyClear;
+  // Each pod: a long low run back to its tail and a short outer fairing.
+  const double pod_low = -35 - 15 * std::sin(2 * DD_PI / 5), pod_high = -35 + 15 * std::sin(2 * DD_PI / 5);
+  const SlabFace pod_run[2] = {{40, 52, -85, 0, pod_low}, {40, 41, -2, 0, pod_high}};
+  const SlabFace pod_fairing[2] = {{52, 70, -10, 0, pod_low}, {62, 70, -3, 0, -36}};
   FLTW_Node &pods = object(&m.nodes, "pods");
-  for (int side = -1; side <= 1; side += 2)
-    add_frustum(&pods, at(side * 55, -85, -35, -FORWARD), 15, 11, 85, 10, STEEL);
-  const double fin[3][2] = {{0, 0}, {0, 35}, {-30, 35}};
+  for (int side = -1; side <= 1; side += 2) {
+    for (const SlabFace *slab : {pod_run, pod_fairing}) {
+      if (side > 0) add_slab(&pods, slab[0], slab[1], STEEL);
+      else add_slab(&pods, mirrored(slab[0]), mirrored(slab[1]), STEEL);
+    }
+  }
   FLTW_Node &tail = object(&m.nodes, "fin");
-  add_plate(&tail, at(0, -90, -24, DD_PI / 2, -DD_PI / 2), fin, 3, 4, WHITE);
+  add_box(&tail, at(0, -75, -46), 1.5, 14, 1.5, WHITE);
+  FLTW_Node &aerial = object(&m.nodes, "aerial");
+  add_box(&aerial, at(0, -3, 10), 0.5, 0.5, 1, WHITE);
   return m;
 }
 

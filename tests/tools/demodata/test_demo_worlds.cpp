@@ -438,55 +438,40 @@ TEST(DemoWorlds, PrairieFarViewIsDrawingOnlyAndPale) {
 
 // ---------------------------------------------------------------------------
 // The player's vehicle seen from the driver's seat, which is the model's
-// origin: looking back (along -y, toward the model's rear; the file's z is
-// up), the band just under the horizon shows the world behind through the
-// canopy's glass, not a roof of the vehicle; above it only the tail fin
-// stands, straight behind; further down the driver sees his vehicle's deck.
-// (The faces themselves stay as they were: shots and hazards hit the
-// vehicle by them, and the level runs follow from those hits.)
+// origin: the game turns only the camera's head there for the look keys
+// (right, back, left), so looking any way but ahead the driver sees none
+// of his craft, glass or not, within the widest view the levels set (50
+// degrees high, 4:3, so 25 degrees up and down and 32 to either side). A
+// deck and the back of a canopy filled the lower half of the view behind.
+// Ahead the slim nose shows at the bottom edge.
 // ---------------------------------------------------------------------------
 
-TEST(DemoWorlds, LookingBackTheDriverSeesThroughHisCanopy) {
+TEST(DemoWorlds, LookingAboutTheDriverSeesNoneOfHisCraftButTheNoseAhead) {
   FLTW_Model racer;
   ASSERT_EQ(DD_model("racep.flt", &racer), 0);
   EXPECT_EQ(DD_model("nothing.flt", &racer), -1);
-  std::vector<std::array<V3, 3>> opaque, all;
+  std::vector<std::array<V3, 3>> all;
   int glass = 0;
   for (const FLTW_Node &n : racer.nodes) {
-    FLTW_Node faces = n;
-    faces.faces.clear();
-    for (const FLTW_Face &f : n.faces) {
-      if (f.transparency >= 32768) glass++;
-      else faces.faces.push_back(f);
-    }
-    Triangles(faces, &opaque);
+    for (const FLTW_Face &f : n.faces) glass += f.transparency >= 32768;
     Triangles(n, &all);
   }
   EXPECT_GE(glass, 6);  // the canopy's six sides
   const double deg = 3.14159265358979 / 180;
   // Whether a ray from the eye at an elevation and an angle from straight
   // back meets one of the triangles.
-  auto meets = [&](const std::vector<std::array<V3, 3>> &tris, double elevation, double aside) {
+  auto meets = [&](double elevation, double aside) {
     const V3 d{std::sin(aside * deg) * std::cos(elevation * deg),
                -std::cos(aside * deg) * std::cos(elevation * deg), std::sin(elevation * deg)};
-    for (const auto &t : tris)
+    for (const auto &t : all)
       if (RayMeets(V3{0, 0, 0}, d, t)) return true;
     return false;
   };
-  int band = 0, blocked = 0, glazed = 0;
-  for (int aside = -35; aside <= 35; aside++) {
-    for (int e = -2; e <= 27; e++)
-      if (std::abs(aside) > 3) {  // the fin stands straight behind
-        EXPECT_FALSE(meets(opaque, e, aside)) << "elevation " << e << ", " << aside << " aside";
-      }
-    for (int e = -10; e < -2; e++, band++) {
-      blocked += meets(opaque, e, aside);
-      glazed += meets(all, e, aside) && !meets(opaque, e, aside);
-    }
-  }
-  EXPECT_LT(blocked * 10, band) << blocked << " of " << band << " rays just under the horizon";
-  EXPECT_GT(glazed * 4, band) << "the canopy lies in that band";
-  EXPECT_TRUE(meets(opaque, -20, 0));  // the deck behind the seat
+  // Views to the right (90 degrees aside), back (0) and left (-90), each 32
+  // degrees to either side.
+  for (int aside = -122; aside <= 122; aside++)
+    for (int e = -25; e <= 25; e++) EXPECT_FALSE(meets(e, aside)) << "elevation " << e << ", " << aside << " aside";
+  EXPECT_TRUE(meets(-22, 180));  // the nose, straight ahead
 }
 
 // The game stretches the laser beam's model along its length axis (the
