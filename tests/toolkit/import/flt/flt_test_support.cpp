@@ -1,11 +1,15 @@
 #include "flt_test_support.h"
 
+#include <GL/gl.h>
+
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <unistd.h>
 
 #include "plat_public.h"
 #include "prl_local.h"
+#include "prl_rec.h"
 #include "r_public.h"
 #include "rx_env_local.h"
 #include "rx_geo_public.h"
@@ -139,6 +143,26 @@ RX_OBD *ImportBytes(const std::string &bytes, int *result, const std::string &op
   RX_OBD *d = ImportFile(path, result, options.empty() ? "name=T" : options);
   remove(path);
   return d;
+}
+
+void ForEachDefinition(RX_OBD *d, const std::function<void(RX_OBD *)> &visit) {
+  std::vector<RX_OBD *> todo{d};
+  while (!todo.empty()) {
+    RX_OBD *x = todo.back();
+    todo.pop_back();
+    visit(x);
+    for (RX_OBD *c = x->child; c; c = c->next) todo.push_back(c);
+  }
+}
+
+void CallTreeLists(RX_OBD *d) {
+  PRL_rec_clear();
+  ForEachDefinition(d, [](RX_OBD *x) {
+    uint32_t list = 0;
+    RXI_obd_inq_current_item(x, &list);
+    if (list) glCallList(list);
+  });
+  glFinish();
 }
 
 }  // namespace flt_test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "flt_public.h"
@@ -45,5 +46,12 @@ std::string Group(const std::string &name);
 // definition made (null on failure) and the importer's result.
 RX_OBD *ImportBytes(const std::string &bytes, int *result, const std::string &options = "");
 RX_OBD *ImportFile(const std::string &path, int *result, const std::string &options = "");
+
+// Visits the definition and every definition below it.
+void ForEachDefinition(RX_OBD *d, const std::function<void(RX_OBD *)> &visit);
+// Calls the current display list of the definition and of every one below
+// it, after clearing the recording back end's blocks, and finishes: the
+// blocks then hold what the tree draws.
+void CallTreeLists(RX_OBD *d);
 
 }  // namespace flt_test

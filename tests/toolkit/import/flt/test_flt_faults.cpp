@@ -86,17 +86,7 @@ const float kU = mgl_unit_factor(0, 1);  // metres in the test toolkit's feet
 
 // The triangles the tree's lists draw.
 int DrawnTriangles(RX_OBD *d) {
-  PRL_rec_clear();
-  std::vector<RX_OBD *> todo{d};
-  while (!todo.empty()) {
-    RX_OBD *x = todo.back();
-    todo.pop_back();
-    uint32_t list = 0;
-    RXI_obd_inq_current_item(x, &list);
-    if (list) glCallList(list);
-    for (RX_OBD *c = x->child; c; c = c->next) todo.push_back(c);
-  }
-  glFinish();
+  flt_test::CallTreeLists(d);
   int n = 0;
   for (const PrlRecBlock &b : PRL_rec_blocks())
     if (b.header.type == PRL_BLOCK_FACES) n += int(b.faces.size());

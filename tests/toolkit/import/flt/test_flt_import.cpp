@@ -75,18 +75,8 @@ TEST_F(Import, ListDrawsTheMeshTriangles) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisable(GL_CULL_FACE);
-  PRL_rec_clear();
+  flt_test::CallTreeLists(d);
   int drawn = 0;
-  std::vector<RX_OBD *> todo{d};
-  while (!todo.empty()) {
-    RX_OBD *x = todo.back();
-    todo.pop_back();
-    uint32_t list = 0;
-    RXI_obd_inq_current_item(x, &list);
-    if (list) glCallList(list);
-    for (RX_OBD *c = x->child; c; c = c->next) todo.push_back(c);
-  }
-  glFinish();
   for (const PrlRecBlock &b : PRL_rec_blocks()) drawn += int(b.faces.size());
   EXPECT_EQ(drawn, triangles);
 }
@@ -119,14 +109,10 @@ TEST_F(Import, GroupHierarchyKeepsNames) {
   EXPECT_EQ(Total(d, MGL_COUNT_POLYGONS), 3);
   // osgconv names groups after the source nodes.
   bool any_left = false;
-  std::vector<RX_OBD *> todo{d};
-  while (!todo.empty()) {
-    RX_OBD *x = todo.back();
-    todo.pop_back();
+  flt_test::ForEachDefinition(d, [&](RX_OBD *x) {
     if (std::string(x->name) == "left") any_left = true;
     if (std::string(x->name) == "right") right = x;
-    for (RX_OBD *c = x->child; c; c = c->next) todo.push_back(c);
-  }
+  });
   EXPECT_TRUE(any_left);
   (void)right;
 }
@@ -138,13 +124,9 @@ TEST_F(Import, LevelsOfDetail) {
   cap.Stop();
   ASSERT_EQ(rc, 0) << cap.Err();
   int lods = 0;
-  std::vector<RX_OBD *> todo{d};
-  while (!todo.empty()) {
-    RX_OBD *x = todo.back();
-    todo.pop_back();
+  flt_test::ForEachDefinition(d, [&](RX_OBD *x) {
     if (x->lod_state) lods++;
-    for (RX_OBD *c = x->child; c; c = c->next) todo.push_back(c);
-  }
+  });
   EXPECT_EQ(lods, 2);
 }
 

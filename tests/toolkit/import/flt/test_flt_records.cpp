@@ -518,19 +518,9 @@ void DrawnVertexColours(RX_OBD *d, std::vector<std::array<float, 4>> *colours, b
   glOrtho(-100, 100, -100, 100, -100, 100);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  PRL_rec_clear();
   *transparent = false;
-  std::vector<RX_OBD *> todo{d};
-  while (!todo.empty()) {
-    RX_OBD *x = todo.back();
-    todo.pop_back();
-    *transparent = *transparent || x->alpha_state == 1;
-    uint32_t list = 0;
-    RXI_obd_inq_current_item(x, &list);
-    if (list) glCallList(list);
-    for (RX_OBD *c = x->child; c; c = c->next) todo.push_back(c);
-  }
-  glFinish();
+  flt_test::ForEachDefinition(d, [&](RX_OBD *x) { *transparent = *transparent || x->alpha_state == 1; });
+  flt_test::CallTreeLists(d);
   for (const PrlRecBlock &b : PRL_rec_blocks()) {
     if (b.header.type != PRL_BLOCK_FACES || b.header.off_color < 0) continue;
     for (int v = 0; v < b.header.vertex_count; v++) {

@@ -77,17 +77,7 @@ std::vector<Triangle> Drawn(RX_OBD *d) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisable(GL_CULL_FACE);
-  PRL_rec_clear();
-  std::vector<RX_OBD *> todo{d};
-  while (!todo.empty()) {
-    RX_OBD *x = todo.back();
-    todo.pop_back();
-    uint32_t list = 0;
-    RXI_obd_inq_current_item(x, &list);
-    if (list) glCallList(list);
-    for (RX_OBD *c = x->child; c; c = c->next) todo.push_back(c);
-  }
-  glFinish();
+  flt_test::CallTreeLists(d);
   std::vector<Triangle> out;
   for (const PrlRecBlock &b : PRL_rec_blocks()) {
     if (b.header.type != PRL_BLOCK_FACES) continue;
