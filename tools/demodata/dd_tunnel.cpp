@@ -783,6 +783,20 @@ FLTW_Model tunnel_model(const char *name) {
   } else if (!std::strcmp(name, "TDWNSRT")) {
     // The drop's lip, under the machine gun: nothing stands there for a
     // vehicle sliding along the wall to catch on.
+  } else if (!std::strcmp(name, "TSTART")) {
+    // The start gate, where the course begins: nothing lies north of it,
+    // so a steel end wall shuts the first tube's mouth behind the start.
+    // A vehicle driven backward from the start meets it as it meets any
+    // wall (its faces are the segment's collision surface) rather than
+    // leaving the tunnel into the dark and falling out of the world. A
+    // frame of hazard stripes marks it as the gate.
+    const double x0 = kTubeOffset - w, x1 = kTubeOffset + w;
+    const double end[4][3] = {{x0, 0, FLOOR}, {x1, 0, FLOOR}, {x1, 0, CEILING}, {x0, 0, CEILING}};
+    face(&body, end, 4, kSteel, skin.wall, 700);
+    box(&body, kTubeOffset, -60, CEILING - 150, w, 60, 150, kDark, skin.hazard, 600);
+    for (int side = -1; side <= 1; side += 2)
+      box(&body, kTubeOffset + side * (w - 150), -60, (FLOOR + CEILING) / 2, 150, 60, (CEILING - FLOOR) / 2, kDark,
+          skin.hazard, 600);
   } else {
     // Dressing stands against the right wall, out of the vehicle's way
     // and clear of the pickups along the left.
