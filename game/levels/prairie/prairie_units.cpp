@@ -4,13 +4,17 @@
 //
 // The routes are level data over the generated ground: every point lies
 // inside the level box, off the lake (x 21500..26500, z -24000..-20000).
-// The player's start at (30982, 1109) is left in peace for the countdown
-// and the first ten seconds of play, 14 s in all: no unit starts within
-// its fire range of the start plus the way it covers in that time (tanks
-// aim at 10000 and drive 400 a second: 15600; helicopters fire at 20000
-// and fly 1500 a second: 41000). The nearest hunter comes within its aim
-// range some 16 s after the start, so that a player who waits there is met
-// soon after; the field tank's round comes within its aim range later.
+// The enemies hold the fields and the village and fight the player who
+// comes to them; none comes to a player who stays where he began. A
+// newcomer left alone after the intro waits at the start (30982, 1109),
+// and each of his deaths, should one come, slides him north (the death
+// sequence carries the vehicle along +z) up to the level's north edge (z
+// 10000) and brings him back there: so no unit's way or box comes within
+// its fire range of the line x 31000, z 1109..10000 (tanks aim at 10000,
+// helicopters fire at 20000), with a thousand to spare. Tanks and
+// helicopters that hunted the player wherever he was gathered by an idle
+// one at the north edge, and each time he came back they hit him again as
+// soon as his dead time was over.
 
 #include <cstdint>
 #include <cstring>
@@ -30,9 +34,9 @@
 
 namespace {
 
-// One waypoint of a table: its flags, target, and for the hunters the
-// retarget period and the x-z box they search while the player is in
-// another world.
+// One waypoint of a table: its flags, target, and for the units that keep
+// to a part of the map its x-z box (and the retarget period of those that
+// raid the player).
 struct Way {
   uint32_t flags;
   float x, y, z;
@@ -41,7 +45,13 @@ struct Way {
 };
 
 constexpr uint32_t kGo = WP_KIND_TRAVEL | WP_ADVANCE;  // drive there, then on
-constexpr uint32_t kHunt = WP_KIND_TRAVEL | WP_HUNT;   // near the player, again and again
+// A tank that roams its box: from one random point of it to the next,
+// while the player is within 15000 and has it in sight (the game holds a
+// roaming tank still otherwise).
+constexpr uint32_t kRoam = WP_KIND_TRAVEL | WP_ROAM;
+// A helicopter that guards its box: attack runs at the player while he is
+// inside it, else about its random points.
+constexpr uint32_t kGuard = WP_KIND_TRAVEL | WP_GUARD_BOX;
 // Attack runs at the player: in, past him 1300 above or below, away 4000
 // and back by a point of the waypoint's box. A helicopter that hunted
 // would hold a point within 1000 of the player on every axis, at his
@@ -65,21 +75,24 @@ int to_waypoints(const Way *rows, int n, Waypoint *out) {
     w.BoxMin[2] = r.box[1];
     w.BoxMax[0] = r.box[2];
     w.BoxMax[2] = r.box[3];
-    w.BoxMin[1] = -1000.0f;
+    // The surface's heights (the tunnel world lies below -2600): a guard
+    // sees the player anywhere over its fields, and its box points keep to
+    // the height between the ground and 0.
+    w.BoxMin[1] = r.flags & WP_GUARD_BOX ? -2600.0f : -1000.0f;
     w.BoxMax[1] = 0.0f;
     out[i] = w;
   }
   return n;
 }
 
-// The fields west of the start: a loop of twelve points whose eastern side
-// passes within the tank's aim range of the start. The tank starts on its
-// western side and drives the loop from there.
+// The fields west of the start: a loop of twelve points, its eastern side
+// 13500 west of the start's line. The tank starts on its western side and
+// drives the loop from there.
 const Way kFieldTank[13] = {
-    {kGo, 16500, 0, -4500, 0, {}}, {kGo, 19000, 0, -6500, 0, {}}, {kGo, 22000, 0, -5500, 0, {}},
-    {kGo, 23500, 0, -3000, 0, {}}, {kGo, 22500, 0, -500, 0, {}},  {kGo, 20500, 0, 500, 0, {}},
-    {kGo, 21500, 0, 2500, 0, {}},  {kGo, 23000, 0, 4500, 0, {}},  {kGo, 21000, 0, 6500, 0, {}},
-    {kGo, 18000, 0, 5500, 0, {}},  {kGo, 16000, 0, 3000, 0, {}},  {kGo, 15000, 0, -1000, 0, {}},
+    {kGo, 10500, 0, -4500, 0, {}}, {kGo, 13000, 0, -6500, 0, {}}, {kGo, 16000, 0, -5500, 0, {}},
+    {kGo, 17500, 0, -3000, 0, {}}, {kGo, 16500, 0, -500, 0, {}},  {kGo, 14500, 0, 500, 0, {}},
+    {kGo, 15500, 0, 2500, 0, {}},  {kGo, 17000, 0, 4500, 0, {}},  {kGo, 15000, 0, 6500, 0, {}},
+    {kGo, 12000, 0, 5500, 0, {}},  {kGo, 10000, 0, 3000, 0, {}},  {kGo, 9000, 0, -1000, 0, {}},
     kLoop,
 };
 // Round the village: house, church and barn.
@@ -88,11 +101,11 @@ const Way kVillageTank[6] = {
     {kGo, 1500, 0, -23000, 0, {}}, {kGo, 1000, 0, -18500, 0, {}}, kLoop,
 };
 // The helicopter's beat over the western fields, each leg longer than its
-// arrival distance; its eastern end reaches the start's side of the map.
+// arrival distance; its eastern end stays 22000 west of the start's line.
 const Way kHeliBeat[7] = {
     {kGo, -4000, -300, -6000, 0, {}},  {kGo, 4000, -250, -12000, 0, {}},
-    {kGo, 14000, -200, -8000, 0, {}},  {kGo, 18000, -200, -500, 0, {}},
-    {kGo, 8000, -250, 6000, 0, {}},    {kGo, -2000, -300, 4000, 0, {}},
+    {kGo, 9000, -200, -8000, 0, {}},   {kGo, 9000, -200, -2000, 0, {}},
+    {kGo, 6000, -250, 6000, 0, {}},    {kGo, -2000, -300, 4000, 0, {}},
     kLoop,
 };
 
@@ -101,23 +114,23 @@ struct Placed {
   float heading;
   Way way;
 };
-const Placed kFieldTankStart = {{15000, 0, -1000}, 0.0f, {}};
+const Placed kFieldTankStart = {{9000, 0, -1000}, 0.0f, {}};
 const Placed kVillageTankStart = {{3500, 0, -15500}, 0.0f, {}};
 const Placed kHeliBeatStart = {{-8000, -250, -2000}, -1.57f, {}};
-// The two helicopters that hunt the player from afar: from the far corners
-// of the map, in runs at him, turning back over their own part of the map.
-const Placed kHunterHelis[2] = {
-    {{-9000, -300, -27000}, 0.0f, {kRaid, -9000, -300, -27000, 4.0f, {-5000, -25000, 15000, -10000}}},
-    {{-9500, -400, 9500}, 0.0f, {kRaid, -9500, -400, 9500, 5.0f, {-9000, -5000, 10000, 9000}}},
+// The two helicopters that guard the western fields, the southern one
+// from the village's side and the northern one from the north-west corner.
+const Placed kGuardHelis[2] = {
+    {{-9000, -300, -27000}, 0.0f, {kGuard, -9000, -300, -27000, 4.0f, {-5000, -25000, 9000, -10000}}},
+    {{-9500, -400, 9500}, 0.0f, {kGuard, -9500, -400, 9500, 5.0f, {-9000, -5000, 7000, 9000}}},
 };
-// The five tanks that hunt the player over the open fields, each with its
-// own pace of retargeting and the part of the map it searches meanwhile.
-const Placed kHunterTanks[5] = {
-    {{17000, 0, -10000}, 0.0f, {kHunt, 17000, 0, -10000, 6.0f, {15000, -14000, 28000, -4000}}},
-    {{14000, 0, 5000}, 0.0f, {kHunt, 14000, 0, 5000, 7.0f, {9000, 0, 22000, 9000}}},
-    {{9000, 0, -11000}, 0.0f, {kHunt, 9000, 0, -11000, 8.0f, {4000, -15000, 15000, -6000}}},
-    {{-4000, 0, -9000}, 0.0f, {kHunt, -4000, 0, -9000, 9.0f, {-9000, -14000, 3000, -3000}}},
-    {{24000, 0, -14000}, 0.0f, {kHunt, 24000, 0, -14000, 5.0f, {20000, -18000, 31500, -6000}}},
+// The five tanks that roam the open fields, each over its own part of the
+// map, with its own pace of retargeting.
+const Placed kFieldTanks[5] = {
+    {{17000, 0, -14000}, 0.0f, {kRoam, 17000, 0, -14000, 0.0f, {12000, -19000, 20000, -11000}}},
+    {{12000, 0, 5000}, 0.0f, {kRoam, 12000, 0, 5000, 0.0f, {5000, 0, 18000, 9000}}},
+    {{9000, 0, -11000}, 0.0f, {kRoam, 9000, 0, -11000, 0.0f, {4000, -15000, 15000, -6000}}},
+    {{-4000, 0, -9000}, 0.0f, {kRoam, -4000, 0, -9000, 0.0f, {-9000, -14000, 3000, -3000}}},
+    {{29000, 0, -24000}, 0.0f, {kRoam, 29000, 0, -24000, 0.0f, {27500, -28000, 31500, -19500}}},
 };
 
 // The helicopters sent after the player who took a buoy below: a pair for
@@ -160,8 +173,8 @@ int PlacePrairieUnits() {
     RX_obi_set_sort_class(dish, 101);
     SetZoneMaskTree(dish);
   }
-  for (const Placed &p : kHunterHelis) heli(p, &p.way, 1);
-  for (const Placed &p : kHunterTanks) tank(p, &p.way, 1);
+  for (const Placed &p : kGuardHelis) heli(p, &p.way, 1);
+  for (const Placed &p : kFieldTanks) tank(p, &p.way, 1);
   StartBlimp();
   if (!hard) {
     CreatePatriot(19290, 100000, -21496, 1.57f);

@@ -1314,8 +1314,9 @@ TEST_F(PrairieWorld, PassagesSwitchTheWorldAndSendHelicopters) {
     EXPECT_EQ(VoicesPlaying("THUNDER"), thunder + 1);
   }
   // The helicopters sent out make their runs at the player (they never
-  // hold a point by him): one waypoint each.
-  int hunters = 0;
+  // hold a point by him); Init's two guard their own fields: one waypoint
+  // each.
+  int raiders = 0, guards = 0;
   for (RX_OBI *o = nullptr; RX_obi_inq_first(&o), o;) {
     for (; o; RX_obi_inq_next(o, &o)) {
       char name[RX_NAME_SIZE] = "";
@@ -1324,11 +1325,13 @@ TEST_F(PrairieWorld, PassagesSwitchTheWorldAndSendHelicopters) {
       const HeliBlock *h = HeliBlockOf(UnitRecordOf(o));
       ASSERT_NE(h, nullptr);
       const uint32_t flags = h->Air.WaypointCount == 1 ? h->Air.Waypoints[0].Flags : 0;
-      if ((flags & WP_ATTACK_SCATTER) && !(flags & WP_HUNT)) hunters++;
+      if ((flags & WP_ATTACK_SCATTER) && !(flags & WP_HUNT)) raiders++;
+      if (flags & WP_GUARD_BOX) guards++;
     }
     break;
   }
-  EXPECT_EQ(hunters, 2 + sent);  // Init's two hunters and the pairs
+  EXPECT_EQ(raiders, sent);
+  EXPECT_EQ(guards, 2);
   ExplosionLightFadeOn = 0;
 }
 
