@@ -408,15 +408,20 @@ namespace {
 // second, 14 s take one 40600 nearer.
 const float water_sub_box[6] = {-130000, -60000, 2000, 5000, -60000, 40000};
 const float water_plane_box[6] = {-75000, -36000, 12000, 16000, -80000, 60000};
-// The planes' one waypoint: attack runs at the player, scattered, over and
-// over; between the runs they climb away to a point over the western sea,
-// between the base and the open water.
-const Waypoint water_plane_way = {WP_KIND_TRAVEL | WP_ATTACK_SCATTER,
+// The planes' one waypoint: they roam the eastern sea, the oil rig's, the
+// wreck's and the base's waters, from one random point of it to the next,
+// and fire at the player ahead of them within their range (25000). Its
+// western edge lies 30800 east of the start, beyond that range with room
+// for a plane's turns, so a newcomer who waits at the start is not met
+// there; planes that made their attack runs at the player wherever he was
+// came to him at the start, destroyed him, and went on with their runs at
+// the place he came back. The first point lies in the middle of it.
+const Waypoint water_plane_way = {WP_KIND_TRAVEL | WP_ROAM,
                                   0, 0, 0, 0, 0,
-                                  {-140000, 12000, -30000},
+                                  {-75000, 12000, -10000},
                                   {0, 0, 0},
-                                  {-175000, 9000, -80000},
-                                  {-60000, 16000, 60000}};
+                                  {-115000, 9000, -80000},
+                                  {-36000, 16000, 60000}};
 // Helicopters, from the hardest setting's first: each over 51000 from the
 // player's start, its fire range (30000) and 14 s at 1500 a second.
 const float water_heli_points[5][3] = {{-80000, 9000, -30000}, {-90000, 9000, 20000},

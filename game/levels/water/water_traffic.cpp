@@ -24,15 +24,22 @@ constexpr int water_caps[3] = {4, 3, 3};
 const char *const water_traffic_names[3] = {"WAT_RND_PLANE", "WAT_RND_TNKBOAT",
                                             "MINI_SUB_BATTLE"};
 
-// Level data: three plane set-ups and the mini subs' box.
+// Level data: three plane set-ups and the mini subs' box. Each plane
+// crosses the sea to its one point, firing at the player ahead of it
+// within its range (25000), and is gone when it gets there; every crossing
+// keeps 30000 or more from the player's start (-145803, -29124) and the
+// water north of it, where a player who waits there comes back after a
+// death. A plane whose way ended by the start, or passed it within its
+// range, found a newcomer who waited there and fired at him all the way
+// in.
 struct PlaneSetup {
   float position[3];
   float rotation[3];
   float target[3];
 };
 const PlaneSetup water_planes[3] = {
-    {{-60000, 14000, 60000}, {0, 2.4f, 0}, {-140000, 12000, -40000}},
-    {{-200000, 15000, 60000}, {0, -2.4f, 0}, {-80000, 12000, -60000}},
+    {{-60000, 14000, 60000}, {0, 2.4f, 0}, {-110000, 12000, -60000}},
+    {{-200000, 15000, 60000}, {0, -2.4f, 0}, {-60000, 12000, 0}},
     {{-120000, 16000, -110000}, {0, 0, 0}, {-110000, 12000, 40000}},
 };
 const float water_sub_box[6] = {-130000, -60000, 2000, 5000, -60000, 40000};
