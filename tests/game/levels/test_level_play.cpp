@@ -260,9 +260,16 @@ TEST_F(PrairiePlay, TanksAndHelicoptersHaveTheirWaypointTables) {
 }
 
 // Held at Prairie's start, the player is left alone for the countdown and
-// the first ten seconds of play (14 s), and met within 40 s: every tank
-// and helicopter has left its place, and their shells and missiles have
-// reached the player.
+// the first ten seconds of play (14 s), and no tank's shell nor
+// helicopter's missile reaches him for 40 s more: the tanks and the
+// helicopters keep to their fields, none within its fire range of a player
+// who waits there (the launchers that the level itself places stand where
+// they stand). Taken into the western fields, by the field tank's loop and
+// inside the northern helicopter's guard, he is met within 40 s: the tanks
+// on their routes and the helicopters have left their places, the field
+// tank fires at him and shots reach him. The five roaming tanks hold
+// still, as the game holds a roaming tank that the player has not drawn
+// (no draw runs here).
 TEST_F(PrairiePlay, TanksAndHelicoptersDriveFlyAndHitThePlayer) {
   const std::vector<Start> tanks = Starts("TANK"), helis = Starts("HELI");
   EXPECT_EQ(tanks.size(), 7u);
@@ -270,18 +277,43 @@ TEST_F(PrairiePlay, TanksAndHelicoptersDriveFlyAndHitThePlayer) {
   Run(14.0f);
   EXPECT_TRUE(fire.hurt_by.empty()) << "hit in the first 14 s by " << *fire.hurt_by.begin();
   EXPECT_EQ(lowest_, PlayerState.MaxEnergy);
-  Run(26.0f);
-  for (const Start &t : tanks)
-    EXPECT_GT(Moved(t), 500.0f) << "the tank from " << t.at[0] << ", " << t.at[2];
+  Run(40.0f);
+  EXPECT_EQ(fire.hurt_by.count("TANK"), 0u) << "a tank's shell reached the player at the start";
+  EXPECT_EQ(fire.hurt_by.count("HELI"), 0u) << "a helicopter's missile reached the player at the start";
+  float fields[3] = {6000, 0, 2000};
+  fields[1] = PlaceOnGround(fields, 0.0f) + 400.0f;
+  Hold(fields[0], fields[1], fields[2]);
+  float last_shell = 0;
+  for (const Start &t : tanks) last_shell = std::max(last_shell, ActorRecordOf(t.obi)->Behaviour.Tank.LastShot);
+  const float held_from = GameClock;
+  Run(40.0f);
+  int routed = 0, roaming = 0;
+  for (const Start &t : tanks) {
+    const int count = ActorRecordOf(t.obi)->Behaviour.Tank.WaypointCount;
+    if (count > 1) {
+      routed++;
+      EXPECT_GT(Moved(t), 500.0f) << "the tank from " << t.at[0] << ", " << t.at[2];
+    } else {
+      roaming++;
+      EXPECT_EQ(Moved(t), 0.0f) << "the roaming tank from " << t.at[0] << ", " << t.at[2];
+    }
+  }
+  EXPECT_EQ(routed, 2);
+  EXPECT_EQ(roaming, 5);
   for (const Start &h : helis)
     EXPECT_GT(Moved(h), 500.0f) << "the helicopter from " << h.at[0] << ", " << h.at[2];
-  EXPECT_FALSE(fire.shooters.empty());
+  // The field tank's shells (the tank notes its last) flew at him, and
+  // shots hit him.
+  for (const Start &t : tanks) last_shell = std::max(last_shell, ActorRecordOf(t.obi)->Behaviour.Tank.LastShot);
+  EXPECT_GT(last_shell, held_from) << "no tank fired at the player in the fields";
   EXPECT_FALSE(fire.hurt_by.empty());
   EXPECT_LT(lowest_, PlayerState.MaxEnergy);
 }
 
-// Held at Water's start, the planes fly at the player and fire: not in the
-// countdown and the first ten seconds of play (14 s), within 40 s.
+// Held at Water's start, the planes fly (they roam the eastern sea) but
+// never fire at him, not in 40 s: none comes within its fire range of the
+// start. Over the eastern sea, among them, one that has him ahead fires
+// within 40 s.
 TEST_F(WaterPlay, PlanesFlyAndFire) {
   const std::vector<Start> planes = Starts("F22");
   EXPECT_EQ(planes.size(), 6u);
@@ -292,6 +324,9 @@ TEST_F(WaterPlay, PlanesFlyAndFire) {
   for (const Start &p : planes)
     EXPECT_GT(Moved(p), 5000.0f) << "the plane from " << p.at[0] << ", " << p.at[2];
   Run(20.0f);
+  EXPECT_EQ(fire.shooters.count("F22"), 0u) << "a plane fired at the player at the start";
+  Hold(-75000.0f, WATER_SURFACE + 6000.0f, -10000.0f);
+  Run(40.0f);
   EXPECT_EQ(fire.shooters.count("F22"), 1u);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -327,6 +328,63 @@ TEST_P(LevelStarts, IdleThroughThreeDeathsComesBackInTheClear) {
   }
 }
 
+// A newcomer who leaves the game alone on easy once the mission intro is
+// over: four minutes of play with no key pressed, or until the level's
+// mission clock runs out (Tunnel gives 90 s). The enemies may find him and
+// destroy him, but about once a minute at most; and each time he comes
+// back (where his death's slide ended, by the game's rule) most of the time
+// they leave him ten seconds or more before their next hit, rather than
+// standing where he comes back and shooting as soon as his dead time is
+// over. The figures go to the output (bench/README.md keeps them).
+constexpr int kIdleMinutes = 4;
+constexpr int kQuietSeconds = 10;
+
+TEST_P(LevelStarts, IdleOnEasyDiesAboutOnceAMinuteAtMost) {
+  const Level &level = GetParam();
+  krv_test::ScratchDir dir;
+  // A world of its own: the run saves the options, easy among them, which
+  // the other tests' menu scripts must find as made.
+  const std::string world = krv_level::MakeWorld(dir.File("tree"));
+  ASSERT_FALSE(world.empty());
+  const int end = kPlay + kIdleMinutes * 60 * kSecond;
+  std::string said;
+  const PlayLog log = Play(MenuScript(level, kEasy), end, dir.File("out"), &said, world);
+  ASSERT_FALSE(log.poses.empty()) << said;
+  const int play_end = log.clock_outs.empty() ? end : std::min(end, log.clock_outs.front());
+  ASSERT_GE(log.poses.back().frame, play_end - kSecond) << "the run ended early";
+  const double seconds = double(play_end - kPlay) / kSecond;
+
+  // Seconds from each respawn to the next hit; a respawn whose next hit
+  // never came is judged only when play went on ten seconds after it.
+  std::vector<double> quiet;
+  int long_enough = 0, deaths = 0;
+  for (const Respawn &r : log.respawns) {
+    if (r.frame > play_end) break;
+    deaths++;
+    const auto next = std::find_if(log.hits.begin(), log.hits.end(),
+                                   [&](const std::pair<int, std::string> &h) { return h.first > r.frame; });
+    const int until = next == log.hits.end() ? play_end : std::min(play_end, next->first);
+    if (until == play_end && until - r.frame < kQuietSeconds * kSecond) continue;
+    quiet.push_back(double(until - r.frame) / kSecond);
+    if (until - r.frame >= kQuietSeconds * kSecond)
+      long_enough++;
+    else
+      std::cout << "respawn at frame " << r.frame << " (" << r.x << ", " << r.y << ", " << r.z << "): hit by "
+                << next->second << " " << quiet.back() << " s later\n";
+  }
+  const int judged = int(quiet.size());
+  std::sort(quiet.begin(), quiet.end());
+  std::cout << "idle on easy, " << level.name << ": " << deaths << " deaths in " << seconds << " s of play, "
+            << log.hits.size() << " hits; respawn to the next hit";
+  if (quiet.empty())
+    std::cout << ": none judged\n";
+  else
+    std::cout << " min " << quiet.front() << " s, median " << quiet[quiet.size() / 2] << " s\n";
+  EXPECT_LE(deaths, int(std::ceil(seconds / 60.0))) << "the idle player died more than once a minute";
+  EXPECT_TRUE(judged == 0 || 2 * long_enough > judged)
+      << long_enough << " of " << judged << " respawns had " << kQuietSeconds << " s before the next hit";
+}
+
 // Driven straight into the nearest wall with the thrust held, then the
 // reverse held: the vehicle comes free within 3 s, and it never rolls over
 // (roll under 45 degrees).
@@ -376,6 +434,39 @@ TEST_P(LevelWalls, DrivenIntoAWallReversesFree) {
     EXPECT_LT(roll, 45.0) << "frame " << p.frame;
     if (roll >= 45.0) break;
   }
+}
+
+// Tunnel's start gate is the course's end: nothing lies north of it. A
+// newcomer who holds the reverse from the start ("m", ten seconds) backs
+// into its wall and stays in the tunnel: never past the gate's line (the
+// first segment's origin, z -66202, with a vehicle's length of play for
+// its rear), never below the floor of the tube (the world's 140) nor above
+// its ceiling (3074). Without the wall the vehicle left the tunnel into the
+// dark and fell out of the world, or hung in it above the course.
+TEST(LevelWallsBehind, TunnelReversedFromTheStartStaysInside) {
+  ASSERT_FALSE(World().empty());
+  krv_test::ScratchDir dir;
+  const Level &tunnel = kLevels[2];
+  ASSERT_STREQ(tunnel.name, "tunnel");
+  const int reverse = kPlay, end = reverse + 10 * kSecond;
+  std::ostringstream s;
+  s << MenuScript(tunnel, kMedium) << reverse << " key down M\n" << end << " key up M\n";
+  std::string said;
+  const PlayLog log = Play(s.str(), end + kSecond, dir.File("out"), &said);
+  ASSERT_FALSE(log.poses.empty()) << said;
+  constexpr double kGate = -66202, kFloor = 140, kCeiling = 3074;
+  double northmost = -1e9;
+  for (const Pose &p : log.poses) {
+    if (p.frame < reverse) continue;
+    northmost = std::max(northmost, p.z);
+    EXPECT_LT(p.z, kGate + kVehicleLength) << "past the gate at frame " << p.frame << ": (" << p.x << ", " << p.y
+                                            << ", " << p.z << ")";
+    EXPECT_GT(p.y, kFloor) << "under the floor at frame " << p.frame;
+    EXPECT_LT(p.y, kCeiling) << "over the ceiling at frame " << p.frame;
+    if (p.z >= kGate + kVehicleLength || p.y <= kFloor || p.y >= kCeiling) break;
+  }
+  // It did back up to the gate: the start is 800 short of it.
+  EXPECT_GT(northmost, kGate - 500) << "the reverse did not carry the vehicle back to the gate";
 }
 
 // Tunnel's steering for a newcomer on easy: the Tunnel run's own presses
