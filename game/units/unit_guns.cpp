@@ -63,11 +63,22 @@ RX_OBI *CreateMachineGun(const float *position, const float *rotation, float sca
   b->AimPart = unit_part(obi, ".../mov");
   b->SidePart = unit_part(obi, ".../mov2");
   // The flash turns with the barrel: it moves under ".../mov" with its own
-  // local placement.
+  // local placement. The toolkit's detach gives a part its world placement
+  // (its place in the world is kept while it is a root); under the barrel
+  // that would count the gun's placement twice and carry the flash, and the
+  // gun's box with it, far from the gun. So its own position, rotation and
+  // scale are put back once it hangs under the barrel.
   if (RX_OBI *flash = unit_part(obi, ".../flash")) {
     if (b->AimPart) {
+      float pos[3], rot[3], scl[3];
+      RX_obi_inq_position(flash, pos);
+      RX_obi_inq_rotation(flash, rot);
+      RX_obi_inq_scale(flash, scl);
       RX_obi_detach(flash);
       RX_obi_attach_child(b->AimPart, flash);
+      RX_obi_set_position(flash, pos[0], pos[1], pos[2]);
+      RX_obi_set_rotation(flash, rot[0], rot[1], rot[2]);
+      RX_obi_set_scale(flash, scl[0], scl[1], scl[2]);
     }
     RX_obi_set_state(flash, 0);
     b->Flash = flash;

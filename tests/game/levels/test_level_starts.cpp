@@ -469,6 +469,44 @@ TEST(LevelWallsBehind, TunnelReversedFromTheStartStaysInside) {
   EXPECT_GT(northmost, kGate - 500) << "the reverse did not carry the vehicle back to the gate";
 }
 
+// Tunnel on easy: a newcomer drives the start's bends (the Tunnel run's own
+// presses) and stops on the first straight in front of the machine gun at
+// the drop (56863, -87337), and lets it shoot. It destroys him, and he
+// comes back where his death's slide ended, in front of the gun: clear of
+// the gun's box, two vehicle lengths or more from its nearest point. The
+// gun's box is the gun's size; one whose muzzle flash stood far off spanned
+// the drop and the straight, and the vehicle came back inside it.
+TEST(LevelStartsTunnel, ADeathByTheDropsGunComesBackClearOfItsBox) {
+  ASSERT_FALSE(World().empty());
+  krv_test::ScratchDir dir;
+  const Level &tunnel = kLevels[2];
+  ASSERT_STREQ(tunnel.name, "tunnel");
+  std::ostringstream s;
+  s << MenuScript(tunnel, kEasy);
+  // Thrust ("/") from the start to the straight, the nose up a little,
+  // right twice and left once (keypad 5, 6 and 4) through the bends.
+  s << "250 key down 0xBF\n252 key down 0x65\n254 key up 0x65\n306 key down 0x66\n318 key up 0x66\n"
+       "344 key down 0x66\n356 key up 0x66\n376 key down 0x64\n397 key up 0x64\n412 key up 0xBF\n";
+  const int end = 760;
+  std::string said;
+  const PlayLog log = Play(s.str(), end, dir.File("out"), &said);
+  ASSERT_FALSE(log.poses.empty()) << said;
+  ASSERT_FALSE(log.respawns.empty()) << "the gun did not destroy the idle vehicle";
+  ASSERT_FALSE(log.hits.empty());
+  EXPECT_EQ(log.hits.front().second, "MGUN") << "something else than the gun hit the vehicle first";
+  for (const Respawn &r : log.respawns) {
+    bool by_gun = false;
+    for (const Thing &u : r.units) by_gun = by_gun || (u.name == "MGUN" && std::hypot(u.x - 56863, u.z + 87337) < 50);
+    EXPECT_TRUE(by_gun) << "the vehicle came back at frame " << r.frame << " out of the drop's gun's reach";
+    for (const Thing &t : r.near) {
+      if (t.name != "MGUN") continue;
+      const double d = std::hypot(t.x - r.x, t.y - r.y, t.z - r.z);
+      EXPECT_GE(d, 2 * kVehicleLength) << "the vehicle came back at frame " << r.frame << " at (" << r.x << ", "
+                                       << r.y << ", " << r.z << "), " << d << " from the gun's box";
+    }
+  }
+}
+
 // Tunnel's steering for a newcomer on easy: the Tunnel run's own presses
 // (scripts/demo-tunnel-input.txt) after the mission intro, up to a frame.
 // On easy the machine gun at the first straight hits the vehicle otherwise

@@ -539,6 +539,54 @@ TEST_F(Units, HungMachineGunFiresFromAbove) {
   EXPECT_EQ(RecordOf(g)->Passive, 1);
 }
 
+// A gun far from the origin, as the levels place them (Tunnel's drop gun),
+// whose flash and barrel sit off the pivot: the flash hangs under the barrel
+// with its own placement, so it stays at the gun's muzzle and the gun's
+// world box stays the size of the gun. Given its world placement under the
+// barrel instead, the flash counted the gun's placement twice: it stood tens
+// of thousands of units away and the box spanned the course between.
+TEST_F(Units, MachineGunFlashStaysAtTheGun) {
+  RX_OBD *mgun = nullptr, *mov = nullptr, *flash_def = nullptr;
+  ASSERT_EQ(RX_obd_inq_by_name("MGUN", &mgun), 0);
+  RX_obd_find_child(mgun, ".../mov", &mov);
+  RX_obd_find_child(mgun, ".../flash", &flash_def);
+  ASSERT_NE(mov, nullptr);
+  ASSERT_NE(flash_def, nullptr);
+  RX_obd_set_position(mov, 0, 40, 0);
+  RX_obd_set_position(flash_def, 0, 30, -90);
+  RX_obd_set_rotation(flash_def, 0, 0.5f, 0);
+  const float p[3] = {56863, 300, -87337}, r[3] = {0, 1.2f, 0};
+  RX_OBI *g = CreateMachineGun(p, r, 0.63f, 1);
+  ASSERT_NE(g, nullptr);
+  RX_OBI *flash = RecordOf(g)->Behaviour.Gun.Flash, *parent = nullptr;
+  ASSERT_NE(flash, nullptr);
+  RX_obi_inq_parent(flash, &parent);
+  EXPECT_EQ(parent, Part(g, ".../mov"));
+  float local[3], turn[3], scale[3];
+  RX_obi_inq_position(flash, local);
+  RX_obi_inq_rotation(flash, turn);
+  RX_obi_inq_scale(flash, scale);
+  EXPECT_FLOAT_EQ(local[0], 0.0f);
+  EXPECT_FLOAT_EQ(local[1], 30.0f);
+  EXPECT_FLOAT_EQ(local[2], -90.0f);
+  EXPECT_FLOAT_EQ(turn[1], 0.5f);
+  EXPECT_FLOAT_EQ(scale[0], 1.0f);
+  float s[3], rot[3], at[3];
+  ASSERT_EQ(RX_obi_inq_world_transform(flash, s, rot, at), 0);
+  EXPECT_LT(std::hypot(at[0] - p[0], at[1] - p[1], at[2] - p[2]), 150.0f)
+      << "the flash stands at (" << at[0] << ", " << at[1] << ", " << at[2] << ")";
+  EXPECT_NEAR(s[0], 0.63f, 1e-4f);
+  // The whole gun's box, the switched-off flash within it, holds the gun.
+  float box[6];
+  int state = -1;
+  ASSERT_EQ(RX_obi_inq_bound_world(g, box, &state), 0);
+  ASSERT_EQ(state, RX_BOUND_VALID);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_GT(box[2 * k], p[k] - 300.0f) << "axis " << k;
+    EXPECT_LT(box[2 * k + 1], p[k] + 300.0f) << "axis " << k;
+  }
+}
+
 TEST_F(Units, HeavyGunFiresOnlyInThePlayersZone) {
   PlayerState.Position[1] = 0;
   PlayerState.Position[2] = -3000;
