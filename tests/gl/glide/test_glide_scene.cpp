@@ -48,6 +48,23 @@ class GlideSceneTest : public GlideBackendTest {
     ASSERT_TRUE(ReadPng(ours, a));
     ASSERT_TRUE(ReadPng(opt.png_path, b));
   }
+  // The reference player's picture of the trace matches our board's
+  // (written to ours) under the options; with KROVANE_KEEP_SCENE set, both
+  // pictures are kept there as NAME_glide.png and NAME_reference.png.
+  void ExpectSamePicture(const std::string &trace, const std::string &ours,
+                         const GLT_CompareOptions &copt, const char *name) {
+    std::string ref_out;
+    GLT_Image a, b;
+    ASSERT_NO_FATAL_FAILURE(ReplayBeside(trace, ours, &ref_out, &a, &b));
+    GLT_CompareResult result;
+    EXPECT_TRUE(gltrace_image_compare(&a, &b, &copt, &result)) << result.report;
+    const char *keep = getenv("KROVANE_KEEP_SCENE");
+    if (keep && name) {
+      std::string error;
+      gltrace_png_write(std::string(keep) + "/" + name + "_glide.png", &a, &error);
+      gltrace_png_write(std::string(keep) + "/" + name + "_reference.png", &b, &error);
+    }
+  }
   // Within three 5-bit steps per channel; rasterisation rules, the fog
   // table and texture filtering may move a small share of edge pixels more.
   static GLT_CompareOptions SceneTolerance() {
@@ -134,12 +151,7 @@ TEST_F(GlideSceneTest, TheLibrarysOwnTraceReplaysToTheSamePicture) {
   EXPECT_EQ(recorded.size(), before);
 
   KRV_REQUIRE_ORACLE(gltrace_reference_missing());
-  std::string ref_out;
-  GLT_Image a, b;
-  ASSERT_NO_FATAL_FAILURE(ReplayBeside(recorded, ours, &ref_out, &a, &b));
-  const GLT_CompareOptions copt = SceneTolerance();
-  GLT_CompareResult result;
-  EXPECT_TRUE(gltrace_image_compare(&a, &b, &copt, &result)) << result.report;
+  ExpectSamePicture(recorded, ours, SceneTolerance(), nullptr);
 }
 
 // Bitmaps of awkward sizes under each unpack setting, drawn through our
@@ -231,19 +243,10 @@ TEST_F(GlideSceneTest, TracedBitmapsKeepTheirBytesAndReplayToTheSamePicture) {
   EXPECT_EQ(at, plain_hex.size());
 
   KRV_REQUIRE_ORACLE(gltrace_reference_missing());
-  std::string ref_out;
-  GLT_Image a, b;
-  ASSERT_NO_FATAL_FAILURE(ReplayBeside(recorded, ours, &ref_out, &a, &b));
   GLT_CompareOptions exact;
   exact.ignore_alpha = true;
   exact.quantize_565 = true;
-  GLT_CompareResult result;
-  EXPECT_TRUE(gltrace_image_compare(&a, &b, &exact, &result)) << result.report;
-  if (const char *keep = getenv("KROVANE_KEEP_SCENE")) {
-    std::string error;
-    gltrace_png_write(std::string(keep) + "/bitmaps_glide.png", &a, &error);
-    gltrace_png_write(std::string(keep) + "/bitmaps_reference.png", &b, &error);
-  }
+  ExpectSamePicture(recorded, ours, exact, "bitmaps");
 }
 
 // Texture images given under a row length and skips, which the library
@@ -314,17 +317,7 @@ TEST_F(GlideSceneTest, TracedImagesUnderRowLengthAndSkipsReplayToTheSamePicture)
   EXPECT_EQ(recorded.find("\n#"), std::string::npos);
 
   KRV_REQUIRE_ORACLE(gltrace_reference_missing());
-  std::string ref_out;
-  GLT_Image a, b;
-  ASSERT_NO_FATAL_FAILURE(ReplayBeside(recorded, ours, &ref_out, &a, &b));
-  const GLT_CompareOptions copt = SceneTolerance();
-  GLT_CompareResult result;
-  EXPECT_TRUE(gltrace_image_compare(&a, &b, &copt, &result)) << result.report;
-  if (const char *keep = getenv("KROVANE_KEEP_SCENE")) {
-    std::string error;
-    gltrace_png_write(std::string(keep) + "/images_glide.png", &a, &error);
-    gltrace_png_write(std::string(keep) + "/images_reference.png", &b, &error);
-  }
+  ExpectSamePicture(recorded, ours, SceneTolerance(), "images");
 }
 
 // Small scenes, one feature each, filling most of the screen so that a

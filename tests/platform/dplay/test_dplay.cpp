@@ -109,7 +109,8 @@ class DplaySession : public ::testing::Test {
     return dp;
   }
 
-  IDirectPlay3A *host(const char *session, DWORD max_players, DPID *id, const char *player) {
+  IDirectPlay3A *host(const char *session, DWORD max_players, DPID *id, const char *player,
+                      const char *password = nullptr) {
     IDirectPlay3A *dp = make();
     DPSESSIONDESC2 d{};
     d.dwSize = sizeof d;
@@ -117,6 +118,7 @@ class DplaySession : public ::testing::Test {
     d.guidApplication = app;
     d.dwMaxPlayers = max_players;
     d.lpszSessionNameA = const_cast<char *>(session);
+    d.lpszPasswordA = const_cast<char *>(password);
     EXPECT_EQ(dp->Open(&d, DPOPEN_CREATE), DP_OK);
     DPNAME n{sizeof n, 0, const_cast<char *>(player), nullptr};
     EXPECT_EQ(dp->CreatePlayer(id, &n, nullptr, nullptr, 0, 0), DP_OK);
@@ -1171,18 +1173,8 @@ TEST_F(DplaySession, AJoinerKeepsTheFirstAnswerAndReportsASecondHost) {
 // (from the lobby's fourth field or KROVANE_DPLAY_PASSWORD); one in the
 // middle without it cannot stand between a joiner and the host.
 TEST_F(DplaySession, APasswordSessionTakesOnlyJoinersWithThePassword) {
-  IDirectPlay3A *A = make();
-  DPSESSIONDESC2 d{};
-  d.dwSize = sizeof d;
-  d.dwFlags = DPSESSION_KEEPALIVE | DPSESSION_MIGRATEHOST;
-  d.guidApplication = app;
-  d.dwMaxPlayers = 8;
-  d.lpszSessionNameA = const_cast<char *>("LOCKED");
-  d.lpszPasswordA = const_cast<char *>("swordfish");
-  ASSERT_EQ(A->Open(&d, DPOPEN_CREATE), DP_OK);
   DPID a = 0;
-  DPNAME an{sizeof an, 0, const_cast<char *>("ANNA"), nullptr};
-  ASSERT_EQ(A->CreatePlayer(&a, &an, nullptr, nullptr, 0, 0), DP_OK);
+  IDirectPlay3A *A = host("LOCKED", 8, &a, "ANNA", "swordfish");
   DPNAME bn{sizeof bn, 0, const_cast<char *>("BERT"), nullptr};
   DPID b = 0;
   EXPECT_EQ(join(make(), "LOCKED"), DPERR_INVALIDPASSWORD);
@@ -1379,18 +1371,8 @@ TEST_F(DplaySession, ASecondPortAnsweringForOneSessionIsReportedNamingBoth) {
 TEST_F(DplaySession, AnOutsidersAnswerFirstDoesNotMakeARightPasswordWrong) {
   uint16_t first, last;
   ASSERT_EQ(DP_port_range(&first, &last), 0);
-  IDirectPlay3A *A = make();
-  DPSESSIONDESC2 d{};
-  d.dwSize = sizeof d;
-  d.dwFlags = DPSESSION_KEEPALIVE | DPSESSION_MIGRATEHOST;
-  d.guidApplication = app;
-  d.dwMaxPlayers = 8;
-  d.lpszSessionNameA = const_cast<char *>("LOCKED");
-  d.lpszPasswordA = const_cast<char *>("swordfish");
-  ASSERT_EQ(A->Open(&d, DPOPEN_CREATE), DP_OK);
   DPID a = 0;
-  DPNAME an{sizeof an, 0, const_cast<char *>("ANNA"), nullptr};
-  ASSERT_EQ(A->CreatePlayer(&a, &an, nullptr, nullptr, 0, 0), DP_OK);
+  IDirectPlay3A *A = host("LOCKED", 8, &a, "ANNA", "swordfish");
   const GUID session = DPLAY_test_instance(A);
   const struct {
     const char *password;
