@@ -35,6 +35,10 @@ struct Guard {
   float answered[4];  // when requests 19, 20, 24 and record 26 were last answered
   int repeats[4];     // their requests since, within the interval, not answered
   uint32_t said;      // the refusal kinds said through the debug output, a bit each
+  // Host records from the player next in line to host, held back since
+  // early_since: judged once the present host had time to be seen leaving.
+  int early_host_records;
+  float early_since;
 };
 Guard g_guard[NET_MAX_PLAYER + 1];
 DPID g_host_gone;  // a host that left: its successor's block is taken
@@ -809,9 +813,38 @@ bool host_changed_to(DPID from) {
   return gpDirectPlay3A && from != 0 && DPLAY_host_id(gpDirectPlay3A) == from;
 }
 
+// The player the connection makes host should the present host leave.
+// The host's leaving and the first records of his successor come by
+// different ways (the host tells each player in turn), so the successor's
+// may come first: those are held back, not refused.
+bool next_host(DPID from) {
+  return gpDirectPlay3A && from != 0 && DPLAY_next_host_id(gpDirectPlay3A) == from;
+}
+
+// The held-back host records: a host change once their sender hosts, or
+// the host we knew left or fell silent (not taken either way; his block is
+// asked for as it comes); refused once the host had his time to be seen
+// leaving and did not.
+void judge_early_host_records() {
+  for (int slot = 0; slot < NET_MAX_PLAYER; slot++) {
+    Guard &g = g_guard[slot];
+    if (!g.early_host_records) continue;
+    if (g.id == NetHostId() || host_changed_to(g.id)) {
+      g.early_host_records = 0;
+    } else if (NetCheckClock - g.early_since > kHostSilent) {
+      for (; g.early_host_records > 0; g.early_host_records--) NetRefuse(slot, NET_REFUSE_HOST_ONLY);
+    }
+  }
+}
+
+void handle_system(const uint8_t *msg, size_t size);
+
 }  // namespace
 
+void NetJudgeHeldRecords() { judge_early_host_records(); }
+
 void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
+  judge_early_host_records();
   int slot = NetSlotOfId(from);
   g_sender = from;
   if (from && from == NetHostId()) g_host_heard = NetCheckClock;
@@ -826,8 +859,14 @@ void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
     if (rule.who == HOST_ONLY && !NetIsHost) continue;
     if (rule.who == GUEST_ONLY && NetIsHost) continue;
     if (rule.who == GUEST_ONLY && !from_host(from, v.type)) {
-      if (!host_changed_to(from)) NetRefuse(slot, NET_REFUSE_HOST_ONLY);
-      else if (local_state() >= 2 && may_ask(&g_asked[0])) NetSendSessionRequest();
+      if (host_changed_to(from)) {
+        if (local_state() >= 2 && may_ask(&g_asked[0])) NetSendSessionRequest();
+      } else if (slot >= 0 && next_host(from)) {
+        Guard &g = guard_of(slot, from);
+        if (g.early_host_records++ == 0) g.early_since = NetCheckClock;
+      } else {
+        NetRefuse(slot, NET_REFUSE_HOST_ONLY);
+      }
       continue;
     }
     if (rule.needs_slot && slot < 0) continue;
@@ -836,6 +875,14 @@ void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
 }
 
 void NetHandleSystem(const uint8_t *msg, size_t size) {
+  handle_system(msg, size);
+  // The host's leaving may settle what his successor sent before it came.
+  judge_early_host_records();
+}
+
+namespace {
+
+void handle_system(const uint8_t *msg, size_t size) {
   if (!msg || size < sizeof(DWORD)) return;  // a short system message is ignored
   DWORD type;
   memcpy(&type, msg, sizeof type);
@@ -879,3 +926,5 @@ void NetHandleSystem(const uint8_t *msg, size_t size) {
     announce_session(10);
   }
 }
+
+}  // namespace

@@ -173,6 +173,7 @@ void NetReportView() {
   std::printf("\n");
   // What was refused, by sender slot (8: no slot) and kind, and the
   // datagrams the connection dropped.
+  NetJudgeHeldRecords();
   std::printf("Krovane: net refused:");
   for (int i = 0; i <= NET_MAX_PLAYER; i++)
     for (int k = 0; k < NET_REFUSE_KINDS; k++)

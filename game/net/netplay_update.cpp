@@ -478,6 +478,7 @@ int NetUpdate() {
   static int was_host = -1;
   NetCheckClock = GameClock;
   NetReceive();
+  NetJudgeHeldRecords();
   if (was_host == 0 && NetIsHost) {
     std::printf("Krovane: this machine hosts the session now\n");
     std::fflush(stdout);

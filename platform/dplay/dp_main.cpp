@@ -970,6 +970,15 @@ DPID DPLAY_host_id(IDirectPlay3A *dp) {
   return 0;
 }
 
+DPID DPLAY_next_host_id(IDirectPlay3A *dp) {
+  if (!dp) return 0;
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  const DP_Player *next = nullptr;
+  for (const DP_Player &p : dp->impl->players)
+    if (!p.entry.is_host && (!next || p.entry.order < next->entry.order)) next = &p;
+  return next ? next->entry.id : 0;
+}
+
 bool DPLAY_player_name(IDirectPlay3A *dp, DPID id, char *out, size_t size) {
   if (out && size) out[0] = 0;
   if (!dp || !out || !size) return false;

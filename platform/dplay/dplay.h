@@ -249,6 +249,9 @@ uint64_t DPLAY_refusal_report(IDirectPlay3A *dp, char *out, size_t size);
 // whose sealed answer admitted us, or the one the roster made host after it
 // left), 0 when there is none.
 DPID DPLAY_host_id(IDirectPlay3A *dp);
+// Not DirectPlay's: the player the roster makes host should the present
+// host leave (the oldest of the others), 0 when there is none.
+DPID DPLAY_next_host_id(IDirectPlay3A *dp);
 // Not DirectPlay's: a player's short name on this object's roster (at most
 // size - 1 characters); false when it has no such player.
 bool DPLAY_player_name(IDirectPlay3A *dp, DPID id, char *out, size_t size);

@@ -119,25 +119,71 @@ TEST_F(NetLobby, FailuresShowTheirErrorAndLeaveNothingBehind) {
   EXPECT_EQ(boxes, std::vector<HRESULT>{DPERR_INVALIDPARAMS});
 }
 
-// A newcomer knows no host from the records yet: it takes a session block
-// only from the player whose answer admitted it, never from another player
-// of the session whose block names himself host.
-TEST_F(NetLobby, ANewcomerTakesTheSessionBlockOnlyFromTheHostThatAdmittedIt) {
-  struct Joined {
-    IDirectPlay3A *dp;
-    IDirectPlayLobbyA *lobby;
-    DPID id;
-  };
+namespace {
+
+// A player of a session in the test's process other than the one playing.
+struct Joined {
+  IDirectPlay3A *dp;
+  IDirectPlayLobbyA *lobby;
+  DPID id;
+};
+
+// ANNA creates the session and CARL joins it, each on an object of his
+// own, then DORA joins as the game's player (gpDirectPlay3A): ANNA hosts,
+// and CARL is next in line.
+std::vector<Joined> JoinAfterAnnaAndCarl(const std::string &session) {
   std::vector<Joined> others;
-  for (const char *who : {"create,ADMIT,ANNA", "join,ADMIT,CARL"}) {
-    PLAT_env_set("KROVANE_LOBBY", who);
-    ASSERT_EQ(LobbyConnect(), 1) << who;
+  for (const std::string &who : {"create," + session + ",ANNA", "join," + session + ",CARL"}) {
+    PLAT_env_set("KROVANE_LOBBY", who.c_str());
+    EXPECT_EQ(LobbyConnect(), 1) << who;
     others.push_back({gpDirectPlay3A, gpDirectPlayLobby, NetLocalId});
     gpDirectPlay3A = nullptr;
     gpDirectPlayLobby = nullptr;
   }
-  PLAT_env_set("KROVANE_LOBBY", "join,ADMIT,DORA");
-  ASSERT_EQ(LobbyConnect(), 1);
+  PLAT_env_set("KROVANE_LOBBY", ("join," + session + ",DORA").c_str());
+  EXPECT_EQ(LobbyConnect(), 1);
+  return others;
+}
+
+void Leave(std::vector<Joined> *others) {
+  NetReleaseDirectPlay();
+  for (Joined &j : *others) {
+    j.dp->Release();
+    j.lobby->Release();
+  }
+}
+
+// A game message holding a session block that names host and guest.
+std::vector<uint8_t> BlockNaming(DPID host, DPID guest, uint8_t sequence) {
+  NetSessionBlock b{};
+  b.level = 13;
+  b.mode = 5;
+  b.tick = 26;
+  b.radar = 18;
+  b.bonus = 21;
+  b.winning = 9;
+  b.sequence = sequence;
+  b.players[0] = {2, host, "HOST", 0};
+  b.players[1] = {1, guest, "GUEST", 1};
+  b.teams[0] = {1, {0}};
+  b.teams[1] = {1, {1}};
+  std::vector<uint8_t> m(1 + 252, 0);
+  m[0] = 252;
+  m[1] = NET_REC_SESSION;
+  NetSessionEncode(b, &m[5]);
+  m.insert(m.end(), 3, 0);
+  return m;
+}
+
+void Handle(DPID from, const std::vector<uint8_t> &m) { NetHandleMessage(from, m.data(), m.size() - 3); }
+
+}  // namespace
+
+// A newcomer knows no host from the records yet: it takes a session block
+// only from the player whose answer admitted it, never from another player
+// of the session whose block names himself host.
+TEST_F(NetLobby, ANewcomerTakesTheSessionBlockOnlyFromTheHostThatAdmittedIt) {
+  std::vector<Joined> others = JoinAfterAnnaAndCarl("ADMIT");
   const DPID anna = others[0].id, carl = others[1].id;
   ASSERT_EQ(DPLAY_host_id(gpDirectPlay3A), anna);
   char name[16];
@@ -146,39 +192,61 @@ TEST_F(NetLobby, ANewcomerTakesTheSessionBlockOnlyFromTheHostThatAdmittedIt) {
   NetResetChecks();
   NetSession = NetSessionBlock{};
   NetSession.local_state = 0;
-  auto block_naming = [](DPID host, DPID guest, uint8_t sequence) {
-    NetSessionBlock b{};
-    b.level = 13;
-    b.mode = 5;
-    b.tick = 26;
-    b.radar = 18;
-    b.bonus = 21;
-    b.winning = 9;
-    b.sequence = sequence;
-    b.players[0] = {2, host, "HOST", 0};
-    b.players[1] = {1, guest, "GUEST", 1};
-    b.teams[0] = {1, {0}};
-    b.teams[1] = {1, {1}};
-    std::vector<uint8_t> m(1 + 252, 0);
-    m[0] = 252;
-    m[1] = NET_REC_SESSION;
-    NetSessionEncode(b, &m[5]);
-    m.insert(m.end(), 3, 0);
-    return m;
-  };
-  std::vector<uint8_t> posing = block_naming(carl, anna, 40);
-  NetHandleMessage(carl, posing.data(), posing.size() - 3);
+  std::vector<uint8_t> posing = BlockNaming(carl, anna, 40);
+  Handle(carl, posing);
   EXPECT_EQ(NetHostId(), 0u);
   EXPECT_EQ(NetRefused[NET_MAX_PLAYER][NET_REFUSE_HOST_ONLY], 1u);
-  std::vector<uint8_t> real = block_naming(anna, carl, 41);
-  NetHandleMessage(anna, real.data(), real.size() - 3);
+  Handle(anna, BlockNaming(anna, carl, 41));
   EXPECT_EQ(NetHostId(), anna);
   // Now that the host is known, the other's block is refused as ever.
-  NetHandleMessage(carl, posing.data(), posing.size() - 3);
+  Handle(carl, posing);
   EXPECT_EQ(NetHostId(), anna);
-  NetReleaseDirectPlay();
-  for (Joined &j : others) {
-    j.dp->Release();
-    j.lobby->Release();
-  }
+  Leave(&others);
+}
+
+// The host tells each player in turn that he leaves, so the first records
+// of the player next in line to host may come before the host's leaving
+// does: those are held back, neither taken nor refused, and the leaving
+// then makes them a host change. Sent while the host stays and talks, they
+// are refused once he has had his time to be seen leaving.
+TEST_F(NetLobby, TheNextHostsRecordsBeforeTheHostsLeavingAreHeldNotRefused) {
+  std::vector<Joined> others = JoinAfterAnnaAndCarl("HANDOVER");
+  const DPID anna = others[0].id, carl = others[1].id;
+  ASSERT_EQ(DPLAY_host_id(gpDirectPlay3A), anna);
+  ASSERT_EQ(DPLAY_next_host_id(gpDirectPlay3A), carl);
+  NetResetChecks();
+  NetSession = NetSessionBlock{};
+  NetSession.local_state = 0;
+  const std::vector<uint8_t> annas = BlockNaming(anna, carl, 41);
+  Handle(anna, annas);
+  ASSERT_EQ(NetHostId(), anna);
+  NetSyncPlayers(1);  // the players in their slots, as in play
+  NetSyncPlayers(0);
+  const int carl_slot = NetSlotOfId(carl);
+  ASSERT_GE(carl_slot, 0);
+  const std::vector<uint8_t> carls = BlockNaming(carl, anna, 42);
+
+  // Held while the host stays and talks, then refused, each record once.
+  Handle(carl, carls);
+  Handle(carl, carls);
+  NetCheckClock += 1.5f;
+  Handle(anna, annas);
+  NetJudgeHeldRecords();
+  EXPECT_EQ(NetRefused[carl_slot][NET_REFUSE_HOST_ONLY], 0u);
+  NetCheckClock += 1.0f;
+  NetJudgeHeldRecords();
+  EXPECT_EQ(NetRefused[carl_slot][NET_REFUSE_HOST_ONLY], 2u);
+  EXPECT_EQ(NetHostId(), anna);
+
+  // Come before the host's leaving: the leaving settles them.
+  Handle(carl, carls);
+  DPMSG_DESTROYPLAYERORGROUP gone{};
+  gone.dwType = DPSYS_DESTROYPLAYERORGROUP;
+  gone.dwPlayerType = DPPLAYERTYPE_PLAYER;
+  gone.dpId = anna;
+  NetHandleSystem(reinterpret_cast<const uint8_t *>(&gone), sizeof gone);
+  NetCheckClock += 5.0f;
+  NetJudgeHeldRecords();
+  EXPECT_EQ(NetRefused[carl_slot][NET_REFUSE_HOST_ONLY], 2u);
+  Leave(&others);
 }
