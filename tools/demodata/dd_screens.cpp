@@ -103,8 +103,10 @@ void main_screen(Picture *p) {
 void difficulty_screen(Picture *p) {
   background(p, 60, 110, 60);
   label(p, 200, 30, "DIFFICULTY", kInk);
+  // The menu's difficulties 0, 1 and 2 from the top: factors 2.0, 1.5 and
+  // 1.0 (twice the energy and half the enemies' rate of fire at the top).
   static const float rows[3][2] = {{0.297f, 0.384f}, {0.116f, 0.203f}, {-0.062f, 0.025f}};
-  static const char *const items[3] = {"HARD", "NORMAL", "EASY"};
+  static const char *const items[3] = {"EASY", "NORMAL", "HARD"};
   for (int i = 0; i < 3; i++) {
     box(p, -0.31f, rows[i][0] - 0.008f, 0.4f, rows[i][1] + 0.008f, rgb(30, 50, 30), rgb(200, 160, 60));
     label(p, to_x(-0.17f), to_y(rows[i][1]) + 4, items[i], kInk);

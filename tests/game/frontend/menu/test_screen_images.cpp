@@ -39,6 +39,7 @@
 #include "rx_db_public.h"
 #include "rx_txr_public.h"
 #include "svc_public.h"
+#include "win32_gdi.h"
 
 namespace {
 
@@ -488,6 +489,106 @@ TEST_F(ScreenImages, LevelMenuCursorRunsOnDarkGutters) {
 }  // namespace
 
 namespace {
+
+// A word as the GDI stand-in's fixed font draws it: the rows of its inked
+// pixels, cropped to them ('#' inked).
+std::vector<std::string> FixedFontWord(const char *text) {
+  constexpr int bw = 256, bh = 32, stride = bw / 8;
+  std::vector<std::string> rows;
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = bw;
+  info.bmiHeader.biHeight = -bh;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 1;
+  info.bmiHeader.biCompression = BI_RGB;
+  info.bmiColors[1] = RGBQUAD{255, 255, 255, 0};
+  void *bits = nullptr;
+  HBITMAP bitmap = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  if (bitmap && bits) {
+    SelectObject(dc, bitmap);
+    SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkColor(dc, RGB(0, 0, 0));
+    TextOutA(dc, 0, 0, text, int(std::strlen(text)));
+    GdiFlush();
+    const uint8_t *b = static_cast<const uint8_t *>(bits);
+    for (int y = 0; y < bh; y++) {
+      std::string row(bw, '.');
+      for (int x = 0; x < bw; x++)
+        if ((b[y * stride + (x >> 3)] >> (7 - (x & 7))) & 1) row[x] = '#';
+      rows.push_back(row);
+    }
+  }
+  if (bitmap) DeleteObject(bitmap);
+  if (dc) DeleteDC(dc);
+  return rows;
+}
+
+// The smallest rectangle of a picture's rows that holds every '#'.
+std::vector<std::string> Crop(const std::vector<std::string> &rows) {
+  int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
+  for (int y = 0; y < int(rows.size()); y++)
+    for (int x = 0; x < int(rows[y].size()); x++)
+      if (rows[y][x] == '#') x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  std::vector<std::string> out;
+  for (int y = y0; y <= y1; y++) out.push_back(rows[y].substr(x0, x1 - x0 + 1));
+  return out;
+}
+
+// Each row of the difficulty screen is named for what choosing it does: the
+// menu's cursor marks the row, and the label beside the mark names the
+// difficulty the choice sets (twice the energy and half the enemies' rate
+// of fire is the easy one). A newcomer who takes the row the screen calls
+// EASY plays the easy game.
+TEST_F(ScreenImages, DifficultyRowsNameTheDifficultyTheyChoose) {
+  std::string image;
+  const std::string why = krv_test::ReadScreenWithImageMagick(dir_.File("junk/solo.bin"), &image);
+  if (!why.empty()) {
+    if (why != "no convert" || krv_test::UnderCI()) ADD_FAILURE() << why;
+    GTEST_SKIP() << why;
+  }
+  ASSERT_EQ(DifficultyMenuScreen(1), 1);
+  const struct {
+    float factor;
+    const char *name;
+  } kNames[] = {{2.0f, "EASY"}, {1.5f, "NORMAL"}, {1.0f, "HARD"}};
+  for (int difficulty = 0; difficulty < 3; difficulty++) {
+    SCOPED_TRACE("difficulty " + std::to_string(difficulty));
+    OptionBlock[OPT_DIFFICULTY] = int8_t(difficulty);
+    MenuKeys(1);
+    SelectKeyBits = 1;  // the choice, in the frame that draws the screen
+    DifficultyMenuDraw();
+    SelectKeyBits = 0;
+    Draw();
+    ASSERT_EQ(DifficultyMenuResult, 1);
+    DifficultyMenuResult = 0;
+    const char *name = nullptr;
+    for (const auto &n : kNames)
+      if (OptionDifficulty == n.factor) name = n.name;
+    ASSERT_NE(name, nullptr) << "factor " << OptionDifficulty;
+    // The mark: what the frame shows over the image.
+    const std::vector<bool> changed = Changed("solo.bin");
+    int y0 = H, y1 = -1, x1 = -1;
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++)
+        if (changed[y * W + x]) y0 = std::min(y0, y), y1 = std::max(y1, y), x1 = std::max(x1, x);
+    ASSERT_GE(y1, y0) << "no mark drawn";
+    // The label on the mark's rows, right of it: the image's light ink.
+    std::vector<std::string> label;
+    for (int y = y0; y <= y1; y++) {
+      std::string row(W - x1 - 1, '.');
+      for (int x = x1 + 1; x < W; x++) {
+        const uint8_t *c = reinterpret_cast<const uint8_t *>(image.data()) + (y * W + x) * 3;
+        if (c[0] >= 230 && c[1] >= 215 && c[2] >= 175) row[x - x1 - 1] = '#';
+      }
+      label.push_back(row);
+    }
+    EXPECT_EQ(Crop(label), Crop(FixedFontWord(name))) << "the marked row is not labelled " << name;
+  }
+  DifficultyMenuScreen(0);
+}
 
 // The main menu pauses the game's clock, and the level menu is reached from
 // it: its title blinks on the tick count, a quarter second on and off,
