@@ -72,7 +72,12 @@ const PlainModel dd_plain_models[] = {
     {"teleport.flt", "teleport", 1500, GOLD, "rotate"},
     {"multiblk.flt", "multiblk", 3000, STEEL, nullptr},
     {"wshield.flt", "wshield", 1000, SEA, "sh0,sh1,sh2,sh3"},
-    {"shield.flt", "shield", 60, SEA, nullptr},
+    // The heavy gun's shield stands at scale 53.1: a block of 45 keeps
+    // its west face 2600 east of where the CAVITATE submarine leaves the
+    // base, clear of the way it turns out on at every difficulty (at 60 the
+    // slowest turned into its corner and blew up, a kill for a player
+    // who had done nothing).
+    {"shield.flt", "shield", 45, SEA, nullptr},
     {"subwat.flt", "subwat", 1500, STEEL, nullptr},
     {"submini.flt", "submini", 400, STEEL, nullptr},
     {"lasgun.flt", "lasgun", 300, STEEL, nullptr},
