@@ -339,20 +339,52 @@ TEST_P(LevelStarts, IdleThroughThreeDeathsComesBackInTheClear) {
 constexpr int kIdleMinutes = 4;
 constexpr int kQuietSeconds = 10;
 
-TEST_P(LevelStarts, IdleOnEasyDiesAboutOnceAMinuteAtMost) {
-  const Level &level = GetParam();
+// A pace of play: the frame clock's step and when, if at all, the newcomer
+// presses fire once more after the intro (seconds into play).
+struct Pace {
+  int ms;
+  int fire_after;  // -1: never
+};
+
+// A script written for the 50 ms clock, its frame numbers moved to another
+// step's frames for the same moments of game time.
+std::string AtPace(const std::string &script, int ms) {
+  std::istringstream in(script);
+  std::ostringstream out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    long frame = 0;
+    std::string rest;
+    if (!(words >> frame)) continue;
+    std::getline(words, rest);
+    out << frame * 50 / ms << rest << "\n";
+  }
+  return out.str();
+}
+
+// Leaves the newcomer idle on easy at a pace and judges his deaths.
+void ExpectIdleOnEasyDiesAboutOnceAMinuteAtMost(const Level &level, Pace pace) {
   krv_test::ScratchDir dir;
   // A world of its own: the run saves the options, easy among them, which
   // the other tests' menu scripts must find as made.
   const std::string world = krv_level::MakeWorld(dir.File("tree"));
   ASSERT_FALSE(world.empty());
-  const int end = kPlay + kIdleMinutes * 60 * kSecond;
+  const int second = 1000 / pace.ms;
+  const int play = kPlay * 50 / pace.ms;
+  const int end = play + kIdleMinutes * 60 * second;
+  std::string script = AtPace(MenuScript(level, kEasy), pace.ms);
+  if (pace.fire_after >= 0) {
+    const int fire = play + pace.fire_after * second;
+    script += std::to_string(fire) + " key down 0x60\n" + std::to_string(fire + 2) + " key up 0x60\n";
+  }
   std::string said;
-  const PlayLog log = Play(MenuScript(level, kEasy), end, dir.File("out"), &said, world);
+  const PlayLog log = Play(script, end, dir.File("out"), &said, world,
+                           "KROVANE_FRAME_CLOCK=" + std::to_string(pace.ms));
   ASSERT_FALSE(log.poses.empty()) << said;
   const int play_end = log.clock_outs.empty() ? end : std::min(end, log.clock_outs.front());
-  ASSERT_GE(log.poses.back().frame, play_end - kSecond) << "the run ended early";
-  const double seconds = double(play_end - kPlay) / kSecond;
+  ASSERT_GE(log.poses.back().frame, play_end - second) << "the run ended early";
+  const double seconds = double(play_end - play) / second;
 
   // Seconds from each respawn to the next hit; a respawn whose next hit
   // never came is judged only when play went on ten seconds after it.
@@ -364,9 +396,9 @@ TEST_P(LevelStarts, IdleOnEasyDiesAboutOnceAMinuteAtMost) {
     const auto next = std::find_if(log.hits.begin(), log.hits.end(),
                                    [&](const std::pair<int, std::string> &h) { return h.first > r.frame; });
     const int until = next == log.hits.end() ? play_end : std::min(play_end, next->first);
-    if (until == play_end && until - r.frame < kQuietSeconds * kSecond) continue;
-    quiet.push_back(double(until - r.frame) / kSecond);
-    if (until - r.frame >= kQuietSeconds * kSecond)
+    if (until == play_end && until - r.frame < kQuietSeconds * second) continue;
+    quiet.push_back(double(until - r.frame) / second);
+    if (until - r.frame >= kQuietSeconds * second)
       long_enough++;
     else
       std::cout << "respawn at frame " << r.frame << " (" << r.x << ", " << r.y << ", " << r.z << "): hit by "
@@ -374,8 +406,10 @@ TEST_P(LevelStarts, IdleOnEasyDiesAboutOnceAMinuteAtMost) {
   }
   const int judged = int(quiet.size());
   std::sort(quiet.begin(), quiet.end());
-  std::cout << "idle on easy, " << level.name << ": " << deaths << " deaths in " << seconds << " s of play, "
-            << log.hits.size() << " hits; respawn to the next hit";
+  std::cout << "idle on easy, " << level.name << " at " << pace.ms << " ms a frame";
+  if (pace.fire_after >= 0) std::cout << ", fire pressed " << pace.fire_after << " s into play";
+  std::cout << ": " << deaths << " deaths in " << seconds << " s of play, " << log.hits.size()
+            << " hits; respawn to the next hit";
   if (quiet.empty())
     std::cout << ": none judged\n";
   else
@@ -383,6 +417,39 @@ TEST_P(LevelStarts, IdleOnEasyDiesAboutOnceAMinuteAtMost) {
   EXPECT_LE(deaths, int(std::ceil(seconds / 60.0))) << "the idle player died more than once a minute";
   EXPECT_TRUE(judged == 0 || 2 * long_enough > judged)
       << long_enough << " of " << judged << " respawns had " << kQuietSeconds << " s before the next hit";
+}
+
+TEST_P(LevelStarts, IdleOnEasyDiesAboutOnceAMinuteAtMost) {
+  ExpectIdleOnEasyDiesAboutOnceAMinuteAtMost(GetParam(), Pace{50, -1});
+}
+
+// The same at a window's pace: a window on a display shows 40 to 60 frames
+// a second (its refresh paces the swaps), so every roll the game makes
+// once a frame (a shot's near miss, a unit's arrival) comes two to three
+// times as often as on the 50 ms clock, and the fire key pressed once after
+// the intro, as a newcomer does, draws its own numbers: each level at 50
+// frames a second, and Water, where the tank boats find an idle player,
+// at 40 too, another random sequence again.
+struct IdleRun {
+  Level level;
+  Pace pace;
+};
+void PrintTo(const IdleRun &run, std::ostream *os) {
+  *os << run.level.name << "_" << run.pace.ms << "ms_fire" << run.pace.fire_after << "s";
+}
+class LevelIdle : public ::testing::TestWithParam<IdleRun> {};
+
+TEST_P(LevelIdle, OnEasyAtAWindowsPaceDiesAboutOnceAMinuteAtMost) {
+  ExpectIdleOnEasyDiesAboutOnceAMinuteAtMost(GetParam().level, GetParam().pace);
+}
+
+std::vector<IdleRun> IdleRuns() {
+  std::vector<IdleRun> runs;
+  for (const Level &level : kLevels) {
+    runs.push_back({level, Pace{20, 1}});
+    if (std::string(level.name) == "water") runs.push_back({level, Pace{25, 3}});
+  }
+  return runs;
 }
 
 // Driven straight into the nearest wall with the thrust held, then the
@@ -660,6 +727,12 @@ TEST(LevelClocks, APausedGameNotesNoPose) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelStarts, ::testing::ValuesIn(kLevels),
                          [](const ::testing::TestParamInfo<Level> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Levels, LevelIdle, ::testing::ValuesIn(IdleRuns()),
+                         [](const ::testing::TestParamInfo<IdleRun> &info) {
+                           std::ostringstream name;
+                           PrintTo(info.param, &name);
+                           return name.str();
+                         });
 INSTANTIATE_TEST_SUITE_P(Levels, LevelWalls, ::testing::ValuesIn(kWalls),
                          [](const ::testing::TestParamInfo<Level> &i) { return std::string(i.param.name); });
 
