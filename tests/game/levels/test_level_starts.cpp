@@ -34,7 +34,7 @@ constexpr int kSecond = 20;
 constexpr int kIntroEnd = 244;
 constexpr int kPlay = kIntroEnd + 4 * kSecond + 6;
 
-enum Difficulty { kEasy, kMedium };
+enum Difficulty { kEasy, kMedium, kHard };
 
 // A level as the menus reach it and as a player meets its first wall.
 struct Level {
@@ -69,9 +69,10 @@ std::string MenuScript(const Level &level, Difficulty difficulty) {
   std::ostringstream s;
   krv_level::OpenEveryLevel(s);
   // The single game; the difficulty menu shows the options' choice
-  // (medium), one up is easy.
+  // (medium), one up is easy, one down hard.
   s << "120 key down Return\n122 key up Return\n";
   if (difficulty == kEasy) s << "136 key down Up\n138 key up Up\n";
+  if (difficulty == kHard) s << "136 key down Down\n138 key up Down\n";
   s << "150 key down Return\n152 key up Return\n";
   int frame = 170;
   for (const char *key : level.menu) {
@@ -114,6 +115,7 @@ struct PlayLog {
   std::vector<Pose> poses;
   std::vector<std::pair<int, std::string>> hits;     // frame, shooter
   std::vector<std::pair<int, std::string>> pickups;  // frame, the pickup's model
+  std::vector<std::pair<int, std::string>> kills;    // frame, what was destroyed
   std::vector<int> clock_outs;                       // frames the mission clock ran out
 };
 
@@ -133,6 +135,8 @@ PlayLog ReadPlayLog(const std::string &path) {
       log.hits.emplace_back(frame, what);
     } else if (event == "pickup") {
       log.pickups.emplace_back(frame, what);
+    } else if (event == "kill") {
+      log.kills.emplace_back(frame, what);
     } else if (event == "clock" && what == "out") {
       log.clock_outs.push_back(frame);
     } else if (event == "respawn") {
@@ -202,6 +206,28 @@ TEST_P(LevelStarts, IdleFromTheCountdownIsNotHitInTheFirstSeconds) {
   for (const auto &[frame, shooter] : log.hits)
     EXPECT_GT(frame, end) << shooter << " hit the idle player " << double(frame - kPlay) / kSecond
                           << " s into play";
+}
+
+// Left idle, a newcomer is credited with nothing he did not do: however
+// the enemies go about the level in its first minute (a submarine leaving
+// its base, planes on their runs, boats and tanks on their rounds), none
+// of them ends as his kill. On hard, where the units are slowest (one that
+// turned too slowly out of Water's base ran into the heavy gun's shield,
+// and the idle player had a kill and 200,000 points).
+TEST_P(LevelStarts, IdleOnHardIsCreditedWithNoKill) {
+  const Level &level = GetParam();
+  krv_test::ScratchDir dir;
+  // A world of its own: the run saves the options, hard among them.
+  const std::string world = krv_level::MakeWorld(dir.File("tree"));
+  ASSERT_FALSE(world.empty());
+  const int end = kPlay + 60 * kSecond;
+  std::string said;
+  const PlayLog log = Play(MenuScript(level, kHard), end, dir.File("out"), &said, world);
+  ASSERT_FALSE(log.poses.empty()) << said;
+  ASSERT_GE(log.poses.back().frame, end - kSecond) << "the run ended early";
+  for (const auto &[frame, what] : log.kills)
+    ADD_FAILURE() << what << " counted as the idle player's kill " << double(frame - kPlay) / kSecond
+                  << " s into play";
 }
 
 // The player's racer is about 270 long, nose to pods.
