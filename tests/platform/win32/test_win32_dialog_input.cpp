@@ -178,6 +178,31 @@ TEST_F(DialogInput, TabOrderTypingBackspaceArrowsSpaceAndReturn) {
   EXPECT_EQ(seen.focus, (std::vector<int>{20, 30, 40, IDOK, 10}));
 }
 
+// A name, a session or a password is typed on the keypad as well as on the
+// row above the letters: each keypad key that stands for a character types
+// it into the text field that has the focus.
+TEST_F(DialogInput, EveryKeypadCharacterKeyTypesItsCharacterIntoATextField) {
+  struct Case {
+    UINT vk;
+    const char *text;
+  };
+  const Case cases[] = {
+      {VK_NUMPAD0, "0"},     {VK_NUMPAD0 + 1, "1"}, {VK_NUMPAD0 + 2, "2"}, {VK_NUMPAD0 + 3, "3"},
+      {VK_NUMPAD0 + 4, "4"}, {VK_NUMPAD0 + 5, "5"}, {VK_NUMPAD0 + 6, "6"}, {VK_NUMPAD0 + 7, "7"},
+      {VK_NUMPAD0 + 8, "8"}, {VK_NUMPAD0 + 9, "9"}, {VK_MULTIPLY, "*"},    {VK_ADD, "+"},
+      {VK_SUBTRACT, "-"},    {VK_DECIMAL, "."},     {VK_DIVIDE, "/"},
+  };
+  for (const Case &c : cases) {
+    seen = Seen{};
+    on_open = [&c](HWND) {
+      Key(c.vk);  // the edit has the focus
+      Key(VK_ESCAPE);
+    };
+    EXPECT_EQ(Run(), IDCANCEL) << c.text;
+    EXPECT_EQ(seen.events, (std::vector<std::string>{std::string("20/768 text ") + c.text, "2/0"})) << c.text;
+  }
+}
+
 TEST_F(DialogInput, ClicksFocusPressToggleChooseRowsAndTheComboList) {
   on_open = [](HWND dlg) {
     Click(dlg, 30);

@@ -90,6 +90,23 @@ TEST_F(Win32Display, KeysBecomeKeyMessages) {
       {SDLK_LEFT, true, VK_LEFT, 1u | (0x4Bu << 16) | (1u << 24)},
       {SDLK_F12, true, VK_F1 + 11, 1u | (0x58u << 16)},
       {SDLK_ESCAPE, true, VK_ESCAPE, 1u | (0x01u << 16)},
+      // The keypad: its digits are keys of their own, apart from the row
+      // above the letters, and its Enter and "/" are extended.
+      {SDLK_KP_0, true, VK_NUMPAD0, 1u | (0x52u << 16)},
+      {SDLK_KP_1, true, VK_NUMPAD0 + 1, 1u | (0x4Fu << 16)},
+      {SDLK_KP_2, true, VK_NUMPAD0 + 2, 1u | (0x50u << 16)},
+      {SDLK_KP_3, true, VK_NUMPAD0 + 3, 1u | (0x51u << 16)},
+      {SDLK_KP_4, true, VK_NUMPAD0 + 4, 1u | (0x4Bu << 16)},
+      {SDLK_KP_5, true, VK_NUMPAD0 + 5, 1u | (0x4Cu << 16)},
+      {SDLK_KP_6, true, VK_NUMPAD0 + 6, 1u | (0x4Du << 16)},
+      {SDLK_KP_7, true, VK_NUMPAD0 + 7, 1u | (0x47u << 16)},
+      {SDLK_KP_8, true, VK_NUMPAD0 + 8, 1u | (0x48u << 16)},
+      {SDLK_KP_9, true, VK_NUMPAD0 + 9, 1u | (0x49u << 16)},
+      {SDLK_KP_MULTIPLY, true, VK_MULTIPLY, 1u | (0x37u << 16)},
+      {SDLK_KP_PLUS, true, VK_ADD, 1u | (0x4Eu << 16)},
+      {SDLK_KP_MINUS, true, VK_SUBTRACT, 1u | (0x4Au << 16)},
+      {SDLK_KP_PERIOD, true, VK_DECIMAL, 1u | (0x53u << 16)},
+      {SDLK_KP_DIVIDE, true, VK_DIVIDE, 1u | (0x35u << 16) | (1u << 24)},
   };
   for (const Case &c : cases) {
     SDL_Event e = Key(c.down ? SDL_KEYDOWN : SDL_KEYUP, c.key);

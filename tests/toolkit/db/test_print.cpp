@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "db_build.h"
@@ -120,6 +121,59 @@ TEST_F(Print, PathNamesAndTruncation) {
   EXPECT_EQ(RXI_obi_print_path(reinterpret_cast<RX_OBI *>(buf)), -1);
   cap.Stop();
   EXPECT_EQ(cap.Out(), "/ROOT/CHILD/LEAF\nRXI_obi_print_path: error getting name\n");
+}
+
+// Whatever the size, the whole path's length comes back, and a buffer gets
+// what fits of the path with its NUL and not a byte past the size given. A
+// caller that asks for the length alone passes no buffer with a size it
+// would allocate; nothing is written then, through the null or elsewhere.
+TEST_F(Print, PathNameWritesWithinTheSizeGivenAndWithoutABufferOnlyMeasures) {
+  RX_OBI *o = Instance("ROOT(CHILD(LEAF))");
+  RX_OBI *leaf = o->child->child;
+  struct Case {
+    int size;
+    const char *want;  // nullptr: the buffer is not touched
+  };
+  const Case cases[] = {
+      {0, nullptr}, {1, ""}, {2, "/"}, {16, "/ROOT/CHILD/LEA"}, {17, "/ROOT/CHILD/LEAF"}, {40, "/ROOT/CHILD/LEAF"},
+  };
+  for (const Case &c : cases) {
+    char buf[48];
+    memset(buf, '#', sizeof buf);
+    int length = -1;
+    EXPECT_EQ(RX_obi_inq_path_name(leaf, c.size, buf, &length), 0) << c.size;
+    EXPECT_EQ(length, 16) << c.size;
+    size_t used = 0;
+    if (c.want) {
+      EXPECT_STREQ(buf, c.want) << c.size;
+      used = strlen(c.want) + 1;
+    }
+    for (size_t i = used; i < sizeof buf; i++) ASSERT_EQ(buf[i], '#') << "size " << c.size << ", byte " << i;
+  }
+  for (int size : {1, 17, 4096}) {
+    int length = -1;
+    EXPECT_EQ(RX_obi_inq_path_name(leaf, size, nullptr, &length), 0) << size;
+    EXPECT_EQ(length, 16) << size;
+    EXPECT_EQ(RX_obi_inq_path_name(o, size, nullptr, &length), 0) << size;
+    EXPECT_EQ(length, 5) << size;
+  }
+  // No length wanted: the path alone.
+  char buf[32];
+  EXPECT_EQ(RX_obi_inq_path_name(leaf->parent, sizeof buf, buf, nullptr), 0);
+  EXPECT_STREQ(buf, "/ROOT/CHILD");
+  // Not an instance: an empty buffer and no length.
+  RX_OBD *d = Build("DEF");
+  for (RX_OBI *bad : {static_cast<RX_OBI *>(nullptr), reinterpret_cast<RX_OBI *>(d)}) {
+    memset(buf, '#', sizeof buf);
+    int length = 7;
+    EXPECT_EQ(RX_obi_inq_path_name(bad, sizeof buf, buf, &length), -1);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(buf[0], '\0');
+    EXPECT_EQ(buf[1], '#');
+    length = 7;
+    EXPECT_EQ(RX_obi_inq_path_name(bad, 8, nullptr, &length), -1);
+    EXPECT_EQ(length, 0);
+  }
 }
 
 // The path printed on a given stream; a path longer than the 4096-byte

@@ -1451,10 +1451,10 @@ TEST_F(PlayFlow, EachGameStartsFromNothingAndOnlyAScoreThatMakesTheTableEntersIt
 }
 
 // "m", the reverse key, held as the clock runs out types nothing into the
-// name: not when the entry opens, nor by the key's auto-repeat once another
-// key has come up (the last key pressed then reads as none, and a repeat
-// would read as a new press). Let go and pressed again it types one letter,
-// and its repeat no more.
+// name, however long it stays down: not when the entry opens, nor by its
+// auto-repeat after another key has come up (the last key pressed then
+// reads as none, so the next repeat would read as a new press). Let go and
+// pressed again it types one letter, and its repeats no more.
 TEST_F(PlayFlow, AKeyHeldIntoTheNameEntryTypesNothingUntilPressedAgain) {
   constexpr int KEY_M = 44, KEY_THRUST = 53;  // "m" and "/"
   HOF_test_reset();
@@ -1462,26 +1462,33 @@ TEST_F(PlayFlow, AKeyHeldIntoTheNameEntryTypesNothingUntilPressedAgain) {
   RunningScore = 1000;  // enters the empty table
   Key(KEY_THRUST, 1);
   Key(KEY_M, 1);
-  // Held: the key's down event comes again every third frame.
-  auto hold_m = [&](float seconds) {
-    const float end = GameClock + seconds;
-    for (int f = 0; GameClock < end; f++) {
-      if (f % 3 == 0) Key(KEY_M, 1);
+  // Held, "m" sends its down event again every third frame and never an up.
+  int frame = 0;
+  auto hold_m = [&](int frames) {
+    for (int i = 0; i < frames; i++, frame++) {
+      if (frame % 3 == 0) Key(KEY_M, 1);
       Frame();
     }
   };
+  // Thrust goes down or up just after a repeat of "m": the two frames before
+  // the next repeat see its event alone, and a release as no key at all.
+  auto thrust_after_repeat = [&](int down) {
+    while (frame % 3 != 1) hold_m(1);
+    Key(KEY_THRUST, down);
+    hold_m(12);
+  };
   MissionTimeLeft = 0.0f;
-  hold_m(5.8f);
+  for (int f = 0; f < 400 && std::string(Current()) != "PCG_Nod_HallOfFame"; f++) hold_m(1);
   ASSERT_STREQ(Current(), "PCG_Nod_HallOfFame");
   ASSERT_EQ(HofState.state, 1);
   const char *name = HofNames[0][HofState.entry];
-  hold_m(0.5f);
-  for (int i = 0; i < 3; i++) {  // thrust let go, tapped, let go...
-    Key(KEY_THRUST, i & 1);
-    hold_m(0.5f);
-  }
+  // Thrust let go as the entry opens: its first frames read no key, and the
+  // repeats of "m" follow.
   Key(KEY_THRUST, 0);
-  hold_m(0.5f);
+  frame = 1;  // two frames before the next repeat
+  hold_m(30);
+  EXPECT_STREQ(name, "");
+  for (int i = 0; i < 4; i++) thrust_after_repeat(i % 2 == 0);  // tapped, let go, twice
   EXPECT_STREQ(name, "");
   EXPECT_EQ(HofState.state, 1);
 
@@ -1490,11 +1497,11 @@ TEST_F(PlayFlow, AKeyHeldIntoTheNameEntryTypesNothingUntilPressedAgain) {
   Key(KEY_M, 1);
   Frame();
   EXPECT_STREQ(name, "M");
-  Key(KEY_THRUST, 1);
-  Frame();
-  Key(KEY_THRUST, 0);
-  hold_m(0.5f);
+  frame = 1;  // held on: its repeats follow
+  hold_m(30);
+  for (int i = 0; i < 4; i++) thrust_after_repeat(i % 2 == 0);
   EXPECT_STREQ(name, "M");
+  EXPECT_EQ(HofState.state, 1);
   Key(KEY_M, 0);
   Press(11);  // another key types at once
   EXPECT_STREQ(name, "MA");
