@@ -553,12 +553,17 @@ HRESULT DPJ_join(DP_Session *s, std::unique_lock<std::mutex> &lock, const DP_Fou
   j.answerers.push_back(DP_Answerer{found.port, {}});
   memcpy(j.answerers[0].cookie, found.cookie, DPW_COOKIE);
   j.answerers.insert(j.answerers.end(), found.others, found.others + found.other_count);
-  // The first answerer that answers lets us in or not; one that says
-  // nothing (or only hands out fresh cookies) is passed over for the next.
-  HRESULT hr = DPERR_TIMEOUT;
+  // One that says nothing (or only hands out fresh cookies) is passed over
+  // for the next, and so is a refusal, which anyone may send: it ends the
+  // join only when no one lets us in.
+  HRESULT hr = DPERR_TIMEOUT, refused = DP_OK;
   uint32_t left = 0;
-  while (hr == DPERR_TIMEOUT && j.next < j.answerers.size()) hr = ask_next(s, lock, &left);
-  if (hr == DP_OK) hr = j.result;
+  while (hr != DP_OK && j.next < j.answerers.size()) {
+    hr = ask_next(s, lock, &left);
+    if (hr == DP_OK) hr = j.result;
+    if (hr != DP_OK && hr != DPERR_TIMEOUT && refused == DP_OK) refused = hr;
+  }
+  if (hr != DP_OK && refused != DP_OK) hr = refused;
   if (hr == DPERR_TIMEOUT) say_unjoined(j, false);
   j.state = hr == DP_OK ? DPJ_IN : DPJ_IDLE;
   return hr;
@@ -579,9 +584,8 @@ HRESULT DPJ_add(DP_Session *s, std::unique_lock<std::mutex> &lock, const char *n
   // No answer that opens under our keys: a wrong password, or a port that
   // answered our discovery without being the session's host (answers that
   // do not open, silence, or fresh cookies only). The other ports that
-  // answered for the session are asked in turn before the join gives up.
-  // A refusal in a JOIN_REPLY, which anyone may send, only ends the join
-  // when no one else lets us in.
+  // answered for the session are asked in turn before the join gives up;
+  // a refusal to let us in ends it only when no one else does.
   HRESULT refused = DP_OK;
   while (hr == DPERR_TIMEOUT && j.next < j.answerers.size()) {
     HRESULT in = ask_next(s, lock, &left);

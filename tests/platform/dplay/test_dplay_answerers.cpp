@@ -34,6 +34,7 @@ enum FakeKind : uint8_t {
   FAKE_SILENT,       // answers nothing
   FAKE_COOKIES,      // a fresh cookie to each request, at once
   FAKE_LATE_COOKIES, // a fresh cookie to each request, 900 ms later
+  FAKE_FULL,         // "no room" to each request to let the joiner in
 };
 constexpr uint32_t kLateMs = 900;
 
@@ -98,6 +99,7 @@ struct Wire {
     }
     if (d.kind == DPW_JOIN_REQ) {
       r.kind = DPW_JOIN_REPLY;
+      r.result = f.kind == FAKE_FULL ? DPERR_NONEWPLAYERS : DP_OK;
       to_joiner(f.port, r);
       return;
     }
@@ -280,7 +282,8 @@ class DplayAnswerers : public ::testing::Test {
 // one lets the joiner in, with the error that says why and a line naming
 // every port asked.
 TEST_F(DplayAnswerers, EveryAnswererIsAskedInTurnUntilOneOpens) {
-  const FakeKind N = FAKE_NO_PASSWORD, S = FAKE_SILENT, C = FAKE_COOKIES, L = FAKE_LATE_COOKIES;
+  const FakeKind N = FAKE_NO_PASSWORD, S = FAKE_SILENT, C = FAKE_COOKIES, L = FAKE_LATE_COOKIES,
+                 F = FAKE_FULL;
   const char *const kUnopened = "no answer to our join opened under our keys";
   const char *const kNone = "no answer to our join came";
   const struct {
@@ -297,9 +300,14 @@ TEST_F(DplayAnswerers, EveryAnswererIsAskedInTurnUntilOneOpens) {
       {"a silent first answerer", {S}, nullptr, nullptr, true, DP_OK, DP_OK, 1.5, nullptr},
       {"a first answerer with fresh cookies only", {C}, nullptr, nullptr, true, DP_OK, DP_OK, 1.5, nullptr},
       {"a first answerer with late fresh cookies only", {L}, nullptr, nullptr, true, DP_OK, DP_OK, 1.5, nullptr},
-      {"one of each before the host", {S, N, C, L}, "swordfish", "swordfish", true, DP_OK, DP_OK, 4.5, nullptr},
+      {"a first answerer that says the session is full", {F}, nullptr, nullptr, true, DP_OK, DP_OK, 0.5,
+       nullptr},
+      {"one of each before the host", {S, N, F, C, L}, "swordfish", "swordfish", true, DP_OK, DP_OK, 4.5,
+       nullptr},
       {"a wrong password", {S, N}, "swordfish", "sword", true, DP_OK, DPERR_INVALIDPASSWORD, 7.5, kUnopened},
       {"no one lets the joiner in", {S, C}, nullptr, nullptr, false, DPERR_TIMEOUT, 1, 5.5, kNone},
+      {"no one but one that says the session is full", {S, F, C}, nullptr, nullptr, false, DPERR_NONEWPLAYERS,
+       1, 5.5, nullptr},
   };
   const uint16_t first = 47760, last = first + 15;
   for (const auto &c : cases) {
@@ -343,6 +351,8 @@ TEST_F(DplayAnswerers, EveryAnswererIsAskedInTurnUntilOneOpens) {
     if (c.create == DP_OK) {
       EXPECT_EQ(DPLAY_host_id(w.joiner), host_id);
       EXPECT_EQ(DPLAY_test_roster(w.host), 2);
+    }
+    if (!c.said) {
       EXPECT_EQ(err.find("no answer to our join"), std::string::npos) << err;
     } else {
       EXPECT_NE(err.find(std::string(c.said) + " (from port " + ports + ")"), std::string::npos) << err;
