@@ -206,6 +206,7 @@ class DplayAnswerers : public ::testing::Test {
     w.pending.clear();
     for (IDirectPlay3A *dp : {w.joiner, w.host})
       if (dp) dp->Release();
+    w = Wire{};  // what they said leaving goes nowhere
     DPLAY_test_use_wire(nullptr);
     PLAT_clock_use_real();
     PLAT_env_set("KROVANE_DPLAY_PORTS", nullptr);
@@ -314,7 +315,6 @@ TEST_F(DplayAnswerers, EveryAnswererIsAskedInTurnUntilOneOpens) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    w = Wire{};
     start(first, last, last, first, c.host_password);
     w.host_deaf = !c.host_answers;
     std::vector<uint16_t> want;
