@@ -18,8 +18,11 @@
 // a second port answering its discovery for the same session. Without a
 // secret shared beforehand, one who answers first stands in the middle;
 // with the session's password mixed into every pair's keys, no one without
-// it can: his answers do not open, and the joiner asks the session's other
-// answerers before it takes its password for wrong.
+// it can: his answers do not open. A joiner whose first answerer gives no
+// answer that opens (answers that do not, silence, fresh cookies only)
+// asks every other port that answered its discovery, in the order they
+// answered, before it takes its password for wrong or the session for
+// gone.
 
 #include <sodium.h>
 
@@ -39,12 +42,17 @@ constexpr double kCookieSeconds = 60.0;
 // Joins accepted from one address a second, and its joins pending at once.
 constexpr int kJoinsPerSecond = 2;
 constexpr int kPendingPerAddress = 2;
-// How long a joiner waits for each answer, how often it asks again
-// meanwhile (in the wait's steps of about a millisecond), and how many
-// fresh cookies it takes for one call.
+// How long a joiner waits for an answer to a request, fresh cookies
+// included, how often it asks again meanwhile (in the wait's steps of about
+// a millisecond), and how many fresh cookies it takes for one request.
 constexpr uint32_t kAnswerWaitMs = 4000;
 constexpr uint32_t kAskAgainSteps = 250;
 constexpr int kCookieTries = 4;
+// How long it waits instead while other ports that answered its discovery
+// are still to be asked: a host answers a request on loopback in
+// milliseconds, even on a loaded machine, and each silent port that
+// answered first costs this much (the last one asked gets the full wait).
+constexpr uint32_t kNextAnswererWaitMs = 1000;
 // A session's first answerer that has not answered our discovery for this
 // long (real time) has gone (a host that left, another hosting now): a
 // new port answering for the session takes its place unreported.
@@ -312,32 +320,79 @@ void ask(DP_Session *s, const char *name) {
 }
 
 // One request and the first answer to it, taking fresh cookies as they
-// come; DP_OK when an answer other than a fresh cookie came.
-HRESULT request(DP_Session *s, std::unique_lock<std::mutex> &lock, DPJ_State state, const char *name) {
+// come, within *left milliseconds in all (what it waited is taken off);
+// DP_OK when an answer other than a fresh cookie came.
+HRESULT request(DP_Session *s, std::unique_lock<std::mutex> &lock, DPJ_State state, const char *name,
+                uint32_t *left) {
   DPJ_Joiner &j = s->join;
   DPJ_Request &r = state == DPJ_ASKING ? j.join_req : j.add_req;
-  for (int tries = 0; tries < kCookieTries; tries++) {
+  j.unopened = false;
+  for (int tries = 0; tries < kCookieTries && *left > 0; tries++) {
     j.state = state;
     r = DPJ_Request{};
     randombytes_buf(r.nonce, DPW_NONCE);
-    j.retry = j.unopened = false;
+    j.retry = false;
     ask(s, name);
-    bool answered = DP_wait(s, lock, kAnswerWaitMs, [&r] { return r.answered; },
-                            [s, name](uint32_t step) {
+    // The wait ends on the clock or after as many steps: what it used is
+    // the larger of the two.
+    const double start = PLAT_clock_seconds();
+    uint32_t steps = 0;
+    bool answered = DP_wait(s, lock, *left, [&r] { return r.answered; },
+                            [s, name, &steps](uint32_t step) {
+                              steps = step + 1;
                               if (step && step % kAskAgainSteps == 0) ask(s, name);
                             });
+    const double ms = (PLAT_clock_seconds() - start) * 1000.0;
+    const uint32_t used = std::max(steps, ms >= *left ? *left : ms > 0 ? uint32_t(ms) : 0u);
+    *left -= std::min(*left, used);
     if (!answered) return DPERR_TIMEOUT;
     if (!j.retry) return DP_OK;
   }
   return DPERR_TIMEOUT;
 }
 
+// How long the next request may wait for its answer: a short while when
+// other answerers are still to be asked after the one asked now.
+uint32_t answer_wait(const DPJ_Joiner &j) {
+  return j.next < j.answerers.size() ? kNextAnswererWaitMs : kAnswerWaitMs;
+}
+
+// Moves the join to the next answerer not asked yet (its port and cookie
+// become the ones we ask with) and asks it to let us in (JOIN_REQ); DP_OK
+// with its answer's result in the joiner's.
+HRESULT ask_next(DP_Session *s, std::unique_lock<std::mutex> &lock, uint32_t *left) {
+  DPJ_Joiner &j = s->join;
+  const DP_Answerer &a = j.answerers[j.next++];
+  s->host_port = a.port;
+  memcpy(j.cookie, a.cookie, DPW_COOKIE);
+  j.asked += (j.asked.empty() ? "" : ", ") + std::to_string(a.port);
+  *left = answer_wait(j);
+  return request(s, lock, DPJ_ASKING, "", left);
+}
+
+// Says on standard error why a join asked every answerer in vain, naming
+// the ports asked: answers came that did not open under our keys, or none
+// came at all.
+void say_unjoined(const DPJ_Joiner &j, bool unopened) {
+  if (unopened)
+    fprintf(stderr,
+            "dplay: no answer to our join opened under our keys (from port %s): a wrong password, or "
+            "answers that did not come from the session's host\n",
+            j.asked.c_str());
+  else
+    fprintf(stderr,
+            "dplay: no answer to our join came (from port %s): the session's host has gone, or ports "
+            "that answered our discovery without being its host\n",
+            j.asked.c_str());
+}
+
 // Another port answering our discovery for a session that one port
 // answers already: both cannot be its host (one who has heard the
 // session's id answers for it, to stand in the middle of the join that
 // asks him). Reported naming both ports and counted once a port, whichever
-// came first; kept, so that a join whose answers from the first do not
-// open asks it too. Past a few such ports the rest are a flood, dropped.
+// came first; kept, so that a join that gets no opening answer from the
+// first asks it too. The table holds every port of the range; one past it
+// is dropped.
 void another_answerer(DP_Session *s, DP_FoundSession &f, const DPW_Datagram &d, uint16_t src) {
   for (int i = 0; i < f.other_count; i++)
     if (f.others[i].port == src) {
@@ -358,12 +413,14 @@ void another_answerer(DP_Session *s, DP_FoundSession &f, const DPW_Datagram &d, 
 }
 
 // One ADD_REQ to the port we join through, under a key pair for this
-// request alone (never one the host has seen); *unopened is set when
-// answers came from that port that our keys do not open.
-HRESULT add_request(DP_Session *s, std::unique_lock<std::mutex> &lock, const char *name, bool *unopened) {
+// request alone (never one the host has seen), within *left milliseconds;
+// *unopened is set when answers came from that port that our keys do not
+// open.
+HRESULT add_request(DP_Session *s, std::unique_lock<std::mutex> &lock, const char *name, uint32_t *left,
+                    bool *unopened) {
   crypto_kx_keypair(s->public_key, s->secret_key);
   s->ledger.add(s->public_key);
-  HRESULT hr = request(s, lock, DPJ_ADDING, name);
+  HRESULT hr = request(s, lock, DPJ_ADDING, name, left);
   if (s->join.unopened) *unopened = true;
   return hr;
 }
@@ -382,8 +439,16 @@ void DPJ_on_enum_reply(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint3
     return;
   }
   double now = PLAT_clock_seconds(), real = DP_real_seconds();
-  DP_FoundSession answer{d.guid, src, d.info, {}, now, real};
-  memcpy(answer.cookie, d.cookie, DPW_COOKIE);
+  // The session as this answer gives it, its port the first answerer.
+  auto first_at = [&](DP_FoundSession &f) {
+    f = DP_FoundSession{};
+    f.instance = d.guid;
+    f.port = src;
+    f.info = d.info;
+    memcpy(f.cookie, d.cookie, DPW_COOKIE);
+    f.seen = now;
+    f.heard = real;
+  };
   for (DP_FoundSession &f : s->found)
     if (DPW_guid_equal(f.instance, d.guid)) {
       if (f.port == src) {
@@ -391,13 +456,13 @@ void DPJ_on_enum_reply(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint3
         f.seen = now;
         f.heard = real;
       } else if (real - f.heard > kAnswererGoneSeconds) {
-        f = answer;
+        first_at(f);
       } else {
         another_answerer(s, f, d, src);
       }
       return;
     }
-  if (s->found.size() < 64) s->found.push_back(answer);
+  if (s->found.size() < 64) first_at(s->found.emplace_back());
 }
 
 void DPJ_on_join_reply(DP_Session *s, const DPW_Datagram &d, uint16_t src, uint32_t) {
@@ -482,51 +547,69 @@ void DPJ_on_host_ping(DP_Session *s) {
 
 HRESULT DPJ_join(DP_Session *s, std::unique_lock<std::mutex> &lock, const DP_FoundSession &found) {
   s->instance = found.instance;
-  s->host_port = found.port;
   s->info = found.info;
   s->join = DPJ_Joiner{};
-  memcpy(s->join.cookie, found.cookie, DPW_COOKIE);
-  s->join.other_count = found.other_count;
-  std::copy(found.others, found.others + found.other_count, s->join.others);
-  HRESULT hr = request(s, lock, DPJ_ASKING, "");
-  if (hr == DP_OK) hr = s->join.result;
-  s->join.state = hr == DP_OK ? DPJ_IN : DPJ_IDLE;
+  DPJ_Joiner &j = s->join;
+  j.answerers.push_back(DP_Answerer{found.port, {}});
+  memcpy(j.answerers[0].cookie, found.cookie, DPW_COOKIE);
+  j.answerers.insert(j.answerers.end(), found.others, found.others + found.other_count);
+  // One that says nothing (or only hands out fresh cookies) is passed over
+  // for the next, and so is a refusal, which anyone may send: it ends the
+  // join only when no one lets us in.
+  HRESULT hr = DPERR_TIMEOUT, refused = DP_OK;
+  uint32_t left = 0;
+  while (hr != DP_OK && j.next < j.answerers.size()) {
+    hr = ask_next(s, lock, &left);
+    if (hr == DP_OK) hr = j.result;
+    if (hr != DP_OK && hr != DPERR_TIMEOUT && refused == DP_OK) refused = hr;
+  }
+  if (hr != DP_OK && refused != DP_OK) hr = refused;
+  if (hr == DPERR_TIMEOUT) say_unjoined(j, false);
+  j.state = hr == DP_OK ? DPJ_IN : DPJ_IDLE;
   return hr;
 }
 
 HRESULT DPJ_add(DP_Session *s, std::unique_lock<std::mutex> &lock, const char *name, DPID *id) {
   DPJ_Joiner &j = s->join;
   if (j.state != DPJ_IN) return DPERR_INVALIDOBJECT;
+  // Where the join stands, for a failed call to leave it as it found it.
   const uint16_t first_port = s->host_port;
   uint8_t first_cookie[DPW_COOKIE];
   memcpy(first_cookie, j.cookie, DPW_COOKIE);
+  const size_t first_next = j.next;
+  const std::string first_asked = j.asked;
   bool unopened = false;
-  HRESULT hr = add_request(s, lock, name, &unopened);
-  // Answers that do not open under our keys mean a wrong password, or a
-  // port that answered our discovery without being the session's host: the
-  // other ports that answered for the session are asked before the
-  // password is taken for wrong.
-  std::string asked = std::to_string(first_port);
-  for (int i = 0; i < j.other_count && hr == DPERR_TIMEOUT && unopened; i++) {
-    s->host_port = j.others[i].port;
-    memcpy(j.cookie, j.others[i].cookie, DPW_COOKIE);
-    asked += ", " + std::to_string(s->host_port);
-    HRESULT in = request(s, lock, DPJ_ASKING, "");
+  uint32_t left = answer_wait(j);
+  HRESULT hr = add_request(s, lock, name, &left, &unopened);
+  // No answer that opens under our keys: a wrong password, or a port that
+  // answered our discovery without being the session's host (answers that
+  // do not open, silence, or fresh cookies only). The other ports that
+  // answered for the session are asked in turn before the join gives up;
+  // a refusal to let us in ends it only when no one else does.
+  HRESULT refused = DP_OK;
+  while (hr == DPERR_TIMEOUT && j.next < j.answerers.size()) {
+    HRESULT in = ask_next(s, lock, &left);
     if (in == DP_OK) in = j.result;
-    if (in == DP_OK) hr = add_request(s, lock, name, &unopened);
+    if (in != DP_OK && in != DPERR_TIMEOUT && refused == DP_OK) refused = in;
+    if (in != DP_OK) continue;
+    // The last answerer waits as long for each request as the only one.
+    if (j.next == j.answerers.size()) left = kAnswerWaitMs;
+    hr = add_request(s, lock, name, &left, &unopened);
   }
-  if (hr == DPERR_TIMEOUT && unopened) {
-    fprintf(stderr,
-            "dplay: no answer to our join opened under our keys (from port %s): a wrong password, or "
-            "answers that did not come from the session's host\n",
-            asked.c_str());
-    if (s->has_password || (s->info.flags & DPSESSION_PASSWORDREQUIRED)) hr = DPERR_INVALIDPASSWORD;
+  if (hr == DPERR_TIMEOUT) {
+    say_unjoined(j, unopened);
+    if (unopened && (s->has_password || (s->info.flags & DPSESSION_PASSWORDREQUIRED)))
+      hr = DPERR_INVALIDPASSWORD;
+    else if (refused != DP_OK)
+      hr = refused;
   }
   if (hr == DP_OK) hr = j.result;
   if (hr != DP_OK) {
     s->players.clear();
     s->host_port = first_port;
     memcpy(j.cookie, first_cookie, DPW_COOKIE);
+    j.next = first_next;
+    j.asked = first_asked;
     j.state = DPJ_IN;
     return hr;
   }

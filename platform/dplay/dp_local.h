@@ -173,9 +173,15 @@ struct DP_Answerer {
   uint16_t port;
   uint8_t cookie[DPW_COOKIE];
 };
-// The other ports a session's discovery answers may come from before the
-// rest are dropped: past a few, it is a flood.
-constexpr int DP_OTHER_ANSWERERS = 4;
+// The widest range of ports KROVANE_DPLAY_PORTS takes.
+constexpr int DP_MAX_PORTS = 1025;
+// The other ports a session's discovery answers may come from: every port
+// of the widest range but ours (we do not answer ourselves) and the first
+// answerer's. Discovery answers count only from the range, so the table
+// holds every port that can answer while ours is in the range; past it
+// (ours outside the range, or the range changed while we enumerate) the
+// rest are dropped.
+constexpr int DP_OTHER_ANSWERERS = DP_MAX_PORTS - 2;
 
 struct DP_FoundSession {
   GUID instance;
@@ -184,9 +190,10 @@ struct DP_FoundSession {
   uint8_t cookie[DPW_COOKIE];  // the first port's, for our port
   double seen;  // clock time of the last answer
   double heard = 0;  // real time of the first port's last answer
-  // Other ports that answered for the same session id: at most one of the
-  // two is its host, so each is reported ("two-hosts"), and a join whose
-  // answers from the first port do not open asks them in turn.
+  // Other ports that answered for the same session id, in the order they
+  // first answered: at most one of them and the first is its host, so each
+  // is reported ("two-hosts"), and a join that gets no answer opening
+  // under its keys from the first port asks them in turn.
   int other_count = 0;
   DP_Answerer others[DP_OTHER_ANSWERERS] = {};
 };
@@ -220,10 +227,14 @@ struct DPJ_Joiner {
   HRESULT result = DP_OK;
   DPID new_id = 0;
   uint8_t host_key[DPW_KEY] = {};  // the host's public key for our join
-  // The other ports that answered our discovery for the session, asked in
-  // turn when the answers from the first do not open under our keys.
-  int other_count = 0;
-  DP_Answerer others[DP_OTHER_ANSWERERS] = {};
+  // The ports that answered our discovery for the session, the first
+  // answerer first and the others in the order they answered: each is
+  // asked in turn until one's answers open under our keys. next is the
+  // first not asked yet; asked names the ports asked, for the report when
+  // none opens.
+  std::vector<DP_Answerer> answerers;
+  size_t next = 0;
+  std::string asked;
 };
 
 // Joins accepted from one address in the current second of the clock.

@@ -610,7 +610,7 @@ int DP_port_range(uint16_t *first, uint16_t *last) {
     unsigned long x = strtoul(env, &end, 10);
     if (!end || *end != '-') return -1;
     unsigned long y = strtoul(end + 1, &end, 10);
-    if (*end != 0 || x == 0 || y < x || y > 65535 || y - x > 1024) return -1;
+    if (*end != 0 || x == 0 || y < x || y > 65535 || y - x >= unsigned(DP_MAX_PORTS)) return -1;
     a = unsigned(x);
     b = unsigned(y);
   }

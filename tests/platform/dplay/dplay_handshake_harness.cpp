@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -92,6 +93,8 @@ struct Pending {
 
 struct Run {
   bool recording = false;
+  uint8_t setup = 0;
+  uint8_t impostor_cookies = 0;  // DPH_IMPOSTOR: the fresh cookies it handed out
   // Replaying: the input's frames.
   const uint8_t *in = nullptr;
   size_t size = 0, at = 0;
@@ -181,6 +184,27 @@ bool deliver_one(Run &r) {
   return true;
 }
 
+// Recording with DPH_IMPOSTOR: what the member's port, with no one at it,
+// answers the joiner: the session's discovery, as the host would, and a
+// fresh cookie to each request after it.
+void impostor_answers(Run &r, const uint8_t *bytes, size_t size) {
+  DPW_Datagram d;
+  if (DPW_parse(bytes, size, &d) != 0) return;
+  DPW_Datagram a{};
+  a.kind = d.kind == DPW_ENUM_REQ ? DPW_ENUM_REPLY : DPW_COOKIE_REPLY;
+  a.guid = DPLAY_test_instance(r.host);
+  memcpy(a.nonce, d.nonce, DPW_NONCE);
+  memset(a.cookie, 0x5A, DPW_COOKIE);
+  a.cookie[0] = ++r.impostor_cookies;
+  a.info.application = kApp;
+  a.info.max_players = 8;
+  a.info.current_players = 1;
+  snprintf(a.info.name, sizeof a.info.name, "DUEL");
+  std::vector<uint8_t> out(DPW_MAX_DATAGRAM);
+  out.resize(DPW_write(a, out.data(), out.size()));
+  r.wire.push_back({uint8_t(DPH_TO_JOINER | 1u << 3), out, r.twice ? 2 : 1});
+}
+
 void wire_send(void *user, IDirectPlay3A *from, uint16_t to_port, const uint8_t *bytes, size_t size) {
   Run &r = *static_cast<Run *>(user);
   if (r.live) {
@@ -197,6 +221,8 @@ void wire_send(void *user, IDirectPlay3A *from, uint16_t to_port, const uint8_t 
   if (to_port == kHostPort && from != r.host) r.wire.push_back({DPH_TO_HOST, {bytes, bytes + size}, times});
   if (to_port == kJoinerPort && from != r.joiner)
     r.wire.push_back({DPH_TO_JOINER, {bytes, bytes + size}, times});
+  if (to_port == kMemberPort && from == r.joiner && (r.setup & DPH_IMPOSTOR) && !(r.setup & DPH_MEMBER))
+    impostor_answers(r, bytes, size);
 }
 
 void wire_step(void *user, IDirectPlay3A *) {
@@ -387,6 +413,7 @@ DPH_Outcome DPH_record(const DPH_Script &script, std::vector<uint8_t> *input) {
   r.recording = true;
   r.twice = script.twice;
   r.out = input;
+  r.setup = script.setup;
   input->assign(1, script.setup);
   return run(r, script.setup, &script);
 }
@@ -406,6 +433,7 @@ const std::vector<DPH_Seed> &DPH_seeds() {
                                           {DPH_JOINER_SENDS | DPH_TO_ALL, "ALONE"}}}},
       {"join_third_player", {DPH_MEMBER | DPH_HOST_PASSWORD | DPH_JOINER_PASSWORD, false, 0,
                              {{DPH_JOINER_SENDS | DPH_TO_ALL, "TO BOTH"}, {DPH_HOST_SENDS, "HELLO"}}}},
+      {"join_past_an_impostor", {DPH_IMPOSTOR, false, 0, {{DPH_HOST_SENDS, "FOUND"}, {DPH_JOINER_SENDS, "YOU"}}}},
   };
   return seeds;
 }

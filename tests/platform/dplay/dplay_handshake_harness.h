@@ -40,6 +40,11 @@ enum DPH_Setup : uint8_t {
   DPH_OTHER_PASSWORD = 4,   // ... or another
   DPH_FULL = 8,             // the session holds the host alone
   DPH_MEMBER = 16,          // another player joined before the joiner, and is silent since
+  // While recording, without DPH_MEMBER: the member's port answers the
+  // joiner's discovery for the session before the host, then each of its
+  // requests with a fresh cookie and nothing more (the joiner passes it
+  // over for the host). A replay has its answers in the input.
+  DPH_IMPOSTOR = 32,
 };
 
 enum DPH_Op : uint8_t {

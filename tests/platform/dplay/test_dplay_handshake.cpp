@@ -57,6 +57,9 @@ const struct {
     // A third player in the roster: the joiner pairs with it too; the host
     // hears of both joiners and gets the message to everyone.
     {"join_third_player", {DP_OK, DP_OK, 3, 3, 3, 1, false}},
+    // A port that answered the discovery first hands out fresh cookies
+    // only: the joiner passes it over and joins the host.
+    {"join_past_an_impostor", {DP_OK, DP_OK, 2, 2, 2, 1, false}},
 };
 
 }  // namespace
