@@ -23,12 +23,34 @@ float NetCheckClock;
 
 namespace {
 
+// A budget refilled on this machine's clock, one every interval up to a
+// burst; it starts full, and full again when the clock went back (a new
+// game's).
+struct Bucket {
+  float held;
+  float time;  // when it was last filled
+  bool started;
+};
+
+// Takes one from the bucket when one is due now.
+bool bucket_take(Bucket &b, float interval, float burst) {
+  float since = NetCheckClock - b.time;
+  if (!b.started || since < 0.0f) {
+    b.held = burst;
+    b.started = true;
+  } else {
+    b.held = std::fmin(burst, b.held + since / interval);
+  }
+  b.time = NetCheckClock;
+  if (b.held < 0.999f) return false;  // one due now is not lost to rounding
+  b.held = std::fmax(0.0f, b.held - 1.0f);
+  return true;
+}
+
 // What one sender did, for the checks; reset when another id takes the slot.
 struct Guard {
   DPID id;
-  float shots[5];       // each weapon's shots in hand (a bucket)
-  float shot_time[5];   // when each bucket was last filled
-  bool shot_started[5];
+  Bucket shots[5];  // each weapon's shots in hand
   float damage_time;
   bool dead;        // a kill was taken and no pose has come since
   bool dropped;     // a drop was taken since the last kill
@@ -321,19 +343,10 @@ void fire(const Received &r, uint32_t weapon, DPID target) {
   Guard &g = guard_of(r.slot, r.from);
   for (int w = 0; w < 5; w++) {
     if (kShotRules[w].weapon != weapon) continue;
-    float since = NetCheckClock - g.shot_time[w];
-    if (!g.shot_started[w] || since < 0.0f) {
-      g.shots[w] = kShotRules[w].burst;
-      g.shot_started[w] = true;
-    } else {
-      g.shots[w] = std::fmin(kShotRules[w].burst, g.shots[w] + since / kShotRules[w].interval);
-    }
-    g.shot_time[w] = NetCheckClock;
-    if (g.shots[w] < 0.999f) {  // a shot due now is not lost to rounding
+    if (!bucket_take(g.shots[w], kShotRules[w].interval, kShotRules[w].burst)) {
       NetRefuse(r.slot, NET_REFUSE_RATE);
       return;
     }
-    g.shots[w] = std::fmax(0.0f, g.shots[w] - 1.0f);
   }
   NetNoteShot(r.slot, weapon, target);
   if (NetHooks.fire) NetHooks.fire(r.slot, weapon, target);
