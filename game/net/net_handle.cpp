@@ -51,6 +51,7 @@ bool bucket_take(Bucket &b, float interval, float burst) {
 struct Guard {
   DPID id;
   Bucket shots[5];  // each weapon's shots in hand
+  Bucket deaths;    // the deaths he may tell now
   float damage_time;
   bool dead;        // a kill was taken and no pose has come since
   bool dropped;     // a drop was taken since the last kill
@@ -312,16 +313,23 @@ void apply_damage(const Received &r) {
 }
 
 // The sender tells of his own death: once a life (a pose of his next life
-// has come since his last death), and in another's name only when that
-// player hurt him in the seconds before: a shot of his that could have
-// reached him, or his vehicle close enough to ram. A life has no shortest
-// length here: a player under heavy fire dies again the moment he is back,
-// and a busy machine reads the messages of several of his lives at once.
+// has come since his last death), in another's name only when that player
+// hurt him in the seconds before (a shot of his that could have reached
+// him, or his vehicle close enough to ram), and no faster than lives can be
+// taken. One life has no shortest length here: a player under heavy fire
+// dies again the moment he is back, and a busy machine reads the messages
+// of several of his lives at once. Over a stretch his deaths keep the pace
+// of NET_DEATH_INTERVAL with NET_DEATH_BURST at once, on this machine's
+// clock: else one who poses beside another before each of his deaths
+// scores that other a point a death, a game's frags in one message. The
+// pace holds his deaths by his own hand too: each lowers his team's score
+// and shows an explosion and a line everywhere.
 void apply_kill(const Received &r) {
   if (NetSettings.game_state >= 2) return;
   Guard &g = guard_of(r.slot, r.from);
   int killer = NetSlotOfId(NetGet32(r.rec + 4));
-  if (g.dead || (killer >= 0 && killer != r.slot && !NetHitLicensed(killer, r.slot))) {
+  if (g.dead || (killer >= 0 && killer != r.slot && !NetHitLicensed(killer, r.slot)) ||
+      !bucket_take(g.deaths, NET_DEATH_INTERVAL, NET_DEATH_BURST)) {
     NetRefuse(r.slot, NET_REFUSE_KILL);
     return;
   }
