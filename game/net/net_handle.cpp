@@ -23,12 +23,35 @@ float NetCheckClock;
 
 namespace {
 
+// A budget refilled on this machine's clock, one every interval up to a
+// burst; it starts full, and full again when the clock went back (a new
+// game's).
+struct Bucket {
+  float held;
+  float time;  // when it was last filled
+  bool started;
+};
+
+// Takes one from the bucket when one is due now.
+bool bucket_take(Bucket &b, float interval, float burst) {
+  float since = NetCheckClock - b.time;
+  if (!b.started || since < 0.0f) {
+    b.held = burst;
+    b.started = true;
+  } else {
+    b.held = std::fmin(burst, b.held + since / interval);
+  }
+  b.time = NetCheckClock;
+  if (b.held < 0.999f) return false;  // one due now is not lost to rounding
+  b.held = std::fmax(0.0f, b.held - 1.0f);
+  return true;
+}
+
 // What one sender did, for the checks; reset when another id takes the slot.
 struct Guard {
   DPID id;
-  float shots[5];       // each weapon's shots in hand (a bucket)
-  float shot_time[5];   // when each bucket was last filled
-  bool shot_started[5];
+  Bucket shots[5];  // each weapon's shots in hand
+  Bucket deaths;    // the deaths he may tell now
   float damage_time;
   bool dead;        // a kill was taken and no pose has come since
   bool dropped;     // a drop was taken since the last kill
@@ -290,16 +313,23 @@ void apply_damage(const Received &r) {
 }
 
 // The sender tells of his own death: once a life (a pose of his next life
-// has come since his last death), and in another's name only when that
-// player hurt him in the seconds before: a shot of his that could have
-// reached him, or his vehicle close enough to ram. A life has no shortest
-// length here: a player under heavy fire dies again the moment he is back,
-// and a busy machine reads the messages of several of his lives at once.
+// has come since his last death), in another's name only when that player
+// hurt him in the seconds before (a shot of his that could have reached
+// him, or his vehicle close enough to ram), and no faster than lives can be
+// taken. One life has no shortest length here: a player under heavy fire
+// dies again the moment he is back, and a busy machine reads the messages
+// of several of his lives at once. Over a stretch his deaths keep the pace
+// of NET_DEATH_INTERVAL with NET_DEATH_BURST at once, on this machine's
+// clock: else one who poses beside another before each of his deaths
+// scores that other a point a death, a game's frags in one message. The
+// pace holds his deaths by his own hand too: each lowers his team's score
+// and shows an explosion and a line everywhere.
 void apply_kill(const Received &r) {
   if (NetSettings.game_state >= 2) return;
   Guard &g = guard_of(r.slot, r.from);
   int killer = NetSlotOfId(NetGet32(r.rec + 4));
-  if (g.dead || (killer >= 0 && killer != r.slot && !NetHitLicensed(killer, r.slot))) {
+  if (g.dead || (killer >= 0 && killer != r.slot && !NetHitLicensed(killer, r.slot)) ||
+      !bucket_take(g.deaths, NET_DEATH_INTERVAL, NET_DEATH_BURST)) {
     NetRefuse(r.slot, NET_REFUSE_KILL);
     return;
   }
@@ -321,19 +351,10 @@ void fire(const Received &r, uint32_t weapon, DPID target) {
   Guard &g = guard_of(r.slot, r.from);
   for (int w = 0; w < 5; w++) {
     if (kShotRules[w].weapon != weapon) continue;
-    float since = NetCheckClock - g.shot_time[w];
-    if (!g.shot_started[w] || since < 0.0f) {
-      g.shots[w] = kShotRules[w].burst;
-      g.shot_started[w] = true;
-    } else {
-      g.shots[w] = std::fmin(kShotRules[w].burst, g.shots[w] + since / kShotRules[w].interval);
-    }
-    g.shot_time[w] = NetCheckClock;
-    if (g.shots[w] < 0.999f) {  // a shot due now is not lost to rounding
+    if (!bucket_take(g.shots[w], kShotRules[w].interval, kShotRules[w].burst)) {
       NetRefuse(r.slot, NET_REFUSE_RATE);
       return;
     }
-    g.shots[w] = std::fmax(0.0f, g.shots[w] - 1.0f);
   }
   NetNoteShot(r.slot, weapon, target);
   if (NetHooks.fire) NetHooks.fire(r.slot, weapon, target);

@@ -314,19 +314,20 @@ extern NetGameHooks NetHooks;
 // ---------------------------------------------------------------------------
 // What a sender may say. Every record is checked against what its sender
 // can do: the host's records only from the host, shots at their weapon's
-// rate, a kill only as the victim's word about himself once per life, a
-// drop only in the sender's own name once per death and within its share of
-// the drops, damage no more than one hit of a weapon it has fired, a pickup
-// only within reach of where it was before the message, requests answered
-// once per interval. Refusals are counted per sender slot (NET_MAX_PLAYER: a
-// sender without one) and kind, and each kind is said once a sender,
-// in its name, through the debug output.
+// rate, a kill only as the victim's word about himself once per life and
+// no faster than lives can be taken, a drop only in the sender's own name
+// once per death and within its share of the drops, damage no more than
+// one hit of a weapon it has fired, a pickup only within reach of where it
+// was before the message, requests answered once per interval. Refusals
+// are counted per sender slot (NET_MAX_PLAYER: a sender without one) and
+// kind, and each kind is said once a sender, in its name, through the
+// debug output.
 // ---------------------------------------------------------------------------
 
 enum NetRefusal : uint8_t {
   NET_REFUSE_HOST_ONLY,  // a host's record from another player
   NET_REFUSE_RATE,       // shots or damage faster than the weapon allows
-  NET_REFUSE_KILL,       // a second death without a life between
+  NET_REFUSE_KILL,       // a death with no life between, past the pace, or by one who could not hurt him
   NET_REFUSE_DROP,       // a drop in another's name or twice for one death
   NET_REFUSE_DAMAGE,     // more damage than one hit of the sender's weapons
   NET_REFUSE_PICKUP,     // a pickup the sender was never near
@@ -346,6 +347,18 @@ constexpr float NET_TOP_SPEED = 8200.0f;
 // How long after a shot's flight its hit may still kill: the victim's
 // death comes after the hit, and its record after that.
 constexpr float NET_KILL_WINDOW = 5.0f;
+// How fast one player's deaths may come, measured on the receiving
+// machine's clock, whoever he says ended each life. The game brings a dead
+// vehicle back the tick after its death, so its rules set no shortest life:
+// what spaces a player's deaths is the fire that has to take a full
+// vehicle's energy again where he came back, a spawn point clear of every
+// player. The heaviest honest fire measured killed one player 330 times in
+// 300 s. A death's share comes back in half a second, near twice that pace
+// and as soon as the scripted deaths of the tests and demos come, and a
+// player may have NET_DEATH_BURST at once: the deaths of several lives that
+// a busy machine reads together, or a life that lasted a frame.
+constexpr float NET_DEATH_INTERVAL = 0.5f;
+constexpr int NET_DEATH_BURST = 6;
 extern uint32_t NetRefused[NET_MAX_PLAYER + 1][NET_REFUSE_KINDS];
 // The game clock that the checks measure rates by (the update sets it).
 extern float NetCheckClock;

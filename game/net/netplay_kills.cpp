@@ -147,6 +147,9 @@ constexpr int kQueuedDeaths = 64;
 // licence this long, so that the others have what it takes.
 constexpr float kScriptedLife = 0.5f;
 constexpr float kLicenceSeen = 0.3f;
+// A series of scripted deaths keeps within the pace every machine holds a
+// player's deaths to.
+static_assert(kScriptedLife >= NET_DEATH_INTERVAL);
 // The killer's shot is this recent here: well within the seconds the
 // others give it, however late they hear of it or of the death.
 constexpr float kScriptedShot = 2.0f;

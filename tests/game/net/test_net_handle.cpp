@@ -852,6 +852,89 @@ TEST(NetChecks, AKillCountsOnceALifeAndOnlyByOneWhoCouldHaveHurtHim) {
   NetCheckClock += 20.0f;
 }
 
+// A player's deaths come no faster than lives can be taken, on this
+// machine's clock: of a message of deaths each after a new life's pose
+// (beside the host, who could have rammed him, or by his own hand) the
+// first NET_DEATH_BURST are taken and the rest refused, and after that one
+// more each NET_DEATH_INTERVAL, however many he tells.
+TEST(NetChecks, APlayersDeathsComeNoFasterThanLivesCanBeTaken) {
+  struct Case {
+    const char *what;
+    int deaths;
+    DPID killer;
+  } cases[] = {
+      {"50 in the host's name", 50, kOther},
+      {"400 by his own hand", 400, kThird},
+  };
+  Bytes pose(28, 0);
+  pose[0] = NET_REC_POSITION;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    setup_session(2, 0);
+    NetHooks.kill = note_kill;
+    kills_told = 0;
+    place_slot(2, 0, 0);
+    place_slot(0, 0, 2000);
+    const Bytes life_and_death = framed(pose) + kill_by(c.killer);
+    send_from(kThird, repeat(life_and_death, c.deaths));
+    EXPECT_EQ(kills_told, NET_DEATH_BURST);
+    EXPECT_EQ(NetRefused[2][NET_REFUSE_KILL], unsigned(c.deaths - NET_DEATH_BURST));
+    NetCheckClock += 2 * NET_DEATH_INTERVAL;
+    send_from(kThird, repeat(life_and_death, 10));
+    EXPECT_EQ(kills_told, NET_DEATH_BURST + 2);
+    NetCheckClock += 20.0f;
+  }
+}
+
+// The heaviest honest fire kills a player about once a second, now and
+// then again the frame he is back, and a machine kept busy for seconds
+// reads the deaths of several of his lives at once: 330 deaths in 300 s
+// of this machine's clock, each told as his machine tells it (the pose
+// where his life ended, his drop, whose kill, his new life's pose), by the
+// host's shots and by his own hand, are all taken, and nothing of his or
+// of the host's is refused.
+TEST(NetChecks, AnHonestPlayerDyingAsFastAsTheGameAllowsHasNothingRefused) {
+  setup_session(2, 0);
+  NetHooks.kill = note_kill;
+  NetHooks.dead_ammo = note_drop;
+  kills_told = drops = 0;
+  place_slot(2, 0, 0);
+  place_slot(0, 0, 8000);  // the host, facing him
+  Bytes pose(28, 0);
+  pose[0] = NET_REC_POSITION;
+  struct Death {
+    float at;
+    DPID killer;
+  };
+  // In each 300/110 s: killed by the host, again a frame after he came
+  // back, and by his own hand 1.4 s on.
+  const float start = NetCheckClock, period = 300.0f / 110.0f;
+  std::vector<Death> deaths;
+  for (int p = 0; p < 110; p++) {
+    const float t = start + period * float(p);
+    deaths.push_back({t, kOther});
+    deaths.push_back({t + 1.0f / 60.0f, kOther});
+    deaths.push_back({t + 1.4f, kThird});
+  }
+  // Every fifth period this machine is busy for 4 s: what came meanwhile
+  // is read at its end.
+  const float busy = 4.0f;
+  for (const Death &d : deaths) {
+    const float since = d.at - start;
+    const float window = float(int(since / (5.0f * period))) * 5.0f * period;
+    NetCheckClock = since - window < busy ? start + window + busy : d.at;
+    if (d.killer == kOther) send_from(kOther, shot_of(NET_REC_FIRE_BULLET, kThird));
+    send_from(kThird, framed(pose) + drop_of(kThird) + kill_by(d.killer) + framed(pose));
+  }
+  EXPECT_EQ(kills_told, 330);
+  EXPECT_EQ(drops, 330);
+  for (int k = 0; k < NET_REFUSE_KINDS; k++) {
+    EXPECT_EQ(NetRefused[2][k], 0u) << NetRefusalName(k);
+    EXPECT_EQ(NetRefused[0][k], 0u) << NetRefusalName(k);
+  }
+  NetCheckClock += 20.0f;
+}
+
 // A host silent for seconds has gone, though no one has said so yet:
 // another player's host records are then his successor's, not taken and
 // not refused, and the session block is asked for.

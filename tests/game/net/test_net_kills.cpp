@@ -303,6 +303,39 @@ TEST_F(NetKills, AReceivedKillCountsOnlyForAPresentKiller) {
   EXPECT_EQ(std::memcmp(table, KillTable, sizeof table), 0);
 }
 
+// One who puts a pose beside another before each of his deaths tells of
+// them in that other's name: 400 in one datagram, and as many again every
+// tenth of a second for ten seconds, score ANN, the host, no more than a
+// player's deaths can come (the burst at once, then one a death's
+// interval), and a game of 100 frags goes on.
+TEST_F(NetKills, DeathsToldInAnothersNameScoreHimNoFasterThanLivesCanBeTaken) {
+  NetSettings.team_play = 0;
+  NetSettings.frag_limit = 100;
+  std::vector<uint8_t> msg;
+  const DPID ann = 100;
+  for (int i = 0; i < 400; i++) {
+    uint8_t pose[29] = {28, NET_REC_POSITION};  // beside ANN, where she stands
+    std::memcpy(pose + 5, NetPlayer[0].shown.pos, 3 * sizeof(float));
+    uint8_t kill[9] = {8, NET_REC_KILL};
+    std::memcpy(kill + 5, &ann, 4);
+    msg.insert(msg.end(), pose, pose + sizeof pose);
+    msg.insert(msg.end(), kill, kill + sizeof kill);
+  }
+  msg.insert(msg.end(), 3, 0);
+  NetCheckClock = GameClock;
+  NetHandleMessage(200, msg.data(), msg.size() - 3);
+  EXPECT_EQ(NetTeam[0].score, NET_DEATH_BURST);
+  EXPECT_EQ(KillTable[1][0], NET_DEATH_BURST);
+  EXPECT_EQ(NetCheckGameOver(), 0);
+  for (int tenth = 1; tenth <= 100; tenth++) {
+    NetCheckClock = GameClock + 0.1f * float(tenth);
+    NetHandleMessage(200, msg.data(), msg.size() - 3);
+  }
+  EXPECT_LE(NetTeam[0].score, NET_DEATH_BURST + int(10.0f / NET_DEATH_INTERVAL));
+  EXPECT_EQ(NetCheckGameOver(), 0);
+  EXPECT_EQ(NetSettings.game_state, 0);
+}
+
 // The play log notes each other player this player killed: "kill NAME
 // COUNT", his name (spaces as "_") and the players killed so far; no one
 // else's kill, and no death by his own hand.
