@@ -850,7 +850,10 @@ void handle_system(const uint8_t *msg, size_t size);
 
 }  // namespace
 
-void NetJudgeHeldRecords() { judge_held(false); }
+int NetJudgeHeldRecords() {
+  judge_held(false);
+  return g_held.records;
+}
 
 void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
   // What the sender held back sent before goes first: the host may have
