@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "net_public.h"
 #include "plat_public.h"
@@ -58,10 +59,6 @@ struct Guard {
   float answered[4];  // when requests 19, 20, 24 and record 26 were last answered
   int repeats[4];     // their requests since, within the interval, not answered
   uint32_t said;      // the refusal kinds said through the debug output, a bit each
-  // Host records from the player next in line to host, held back since
-  // early_since: judged once the present host had time to be seen leaving.
-  int early_host_records;
-  float early_since;
 };
 Guard g_guard[NET_MAX_PLAYER + 1];
 DPID g_host_gone;  // a host that left: its successor's block is taken
@@ -70,6 +67,28 @@ float g_host_heard;  // when the host's last message came
 // yet: another player's host records are then his successor's, not taken
 // until his block is, but not refused.
 constexpr float kHostSilent = 2.0f;
+
+// Host records from the player the connection hands the session to should
+// the host leave, held back since `since`: the host tells each player in
+// turn that he leaves, so his successor's first records may come before
+// that. Taken once the leaving makes him host, refused (each record once)
+// should the host stay and talk past the time a silent host is given. One
+// player is next in line, so one sender's records are held; the last of
+// each kind is kept (a later one says all an earlier one did), in the order
+// they came.
+constexpr size_t kKeptBytes = 255;  // a host record's fields: the session block's 252 the most
+struct Held {
+  DPID from;
+  int records;  // held since `since`, the kept ones among them
+  float since;
+  uint32_t stamp;
+  struct Kept {
+    uint32_t stamp;  // 0: none
+    uint8_t size;
+    uint8_t bytes[kKeptBytes];
+  } kept[NET_REC_LAST + 1];
+};
+Held g_held;
 
 Guard &guard_of(int slot, DPID from) {
   Guard &g = g_guard[slot >= 0 && slot < NET_MAX_PLAYER ? slot : NET_MAX_PLAYER];
@@ -794,6 +813,7 @@ void NetResetChecks() {
   for (float &t : g_asked) t = -1e9f;
   g_host_gone = 0;
   g_host_heard = NetCheckClock;
+  g_held = Held{};
 }
 
 DPID NetHostId() {
@@ -834,38 +854,38 @@ bool host_changed_to(DPID from) {
   return gpDirectPlay3A && from != 0 && DPLAY_host_id(gpDirectPlay3A) == from;
 }
 
-// The player the connection makes host should the present host leave.
-// The host's leaving and the first records of his successor come by
-// different ways (the host tells each player in turn), so the successor's
-// may come first: those are held back, not refused.
+// The player the connection hands the session to should the host the
+// block names leave: the one the handover itself names
+// (DPLAY_next_host_id), in play or in the set-up, whether or not the game
+// has given him a slot yet. A newcomer that knows no host from the block
+// waits for no one's leaving: it takes the block of the host that admitted
+// it alone.
 bool next_host(DPID from) {
-  return gpDirectPlay3A && from != 0 && DPLAY_next_host_id(gpDirectPlay3A) == from;
+  return gpDirectPlay3A && from != 0 && NetHostId() != 0 && DPLAY_next_host_id(gpDirectPlay3A) == from;
 }
 
-// The held-back host records: a host change once their sender hosts, or
-// the host we knew left or fell silent (not taken either way; his block is
-// asked for as it comes); refused once the host had his time to be seen
-// leaving and did not.
-void judge_early_host_records() {
-  for (int slot = 0; slot < NET_MAX_PLAYER; slot++) {
-    Guard &g = g_guard[slot];
-    if (!g.early_host_records) continue;
-    if (g.id == NetHostId() || host_changed_to(g.id)) {
-      g.early_host_records = 0;
-    } else if (NetCheckClock - g.early_since > kHostSilent) {
-      for (; g.early_host_records > 0; g.early_host_records--) NetRefuse(slot, NET_REFUSE_HOST_ONLY);
-    }
-  }
-}
-
+void hold(DPID from, const NetRecordView &v);
+void judge_held(bool now);
+void handle_records(DPID from, const uint8_t *msg, size_t size);
 void handle_system(const uint8_t *msg, size_t size);
 
 }  // namespace
 
-void NetJudgeHeldRecords() { judge_early_host_records(); }
+int NetJudgeHeldRecords() {
+  judge_held(false);
+  return g_held.records;
+}
 
 void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
-  judge_early_host_records();
+  // What the sender held back sent before goes first: the host may have
+  // been seen leaving since.
+  judge_held(false);
+  handle_records(from, msg, size);
+}
+
+namespace {
+
+void handle_records(DPID from, const uint8_t *msg, size_t size) {
   int slot = NetSlotOfId(from);
   g_sender = from;
   if (from && from == NetHostId()) g_host_heard = NetCheckClock;
@@ -882,9 +902,8 @@ void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
     if (rule.who == GUEST_ONLY && !from_host(from, v.type)) {
       if (host_changed_to(from)) {
         if (local_state() >= 2 && may_ask(&g_asked[0])) NetSendSessionRequest();
-      } else if (slot >= 0 && next_host(from)) {
-        Guard &g = guard_of(slot, from);
-        if (g.early_host_records++ == 0) g.early_since = NetCheckClock;
+      } else if (next_host(from)) {
+        hold(from, v);
       } else {
         NetRefuse(slot, NET_REFUSE_HOST_ONLY);
       }
@@ -895,10 +914,74 @@ void NetHandleMessage(DPID from, const uint8_t *msg, size_t size) {
   }
 }
 
+// Holds back a host record of the player next in line. Should the one
+// next in line have changed, the other's held records are judged first.
+void hold(DPID from, const NetRecordView &v) {
+  if (g_held.records && g_held.from != from) judge_held(true);
+  if (!g_held.records) {
+    g_held = Held{};
+    g_held.from = from;
+    g_held.since = NetCheckClock;
+  }
+  g_held.records++;
+  if (v.size > kKeptBytes) return;  // no host record is this long: counted, not kept
+  Held::Kept &k = g_held.kept[v.type];
+  k.stamp = ++g_held.stamp;
+  k.size = uint8_t(v.size);
+  memcpy(k.bytes, v.rec, v.size);
+}
+
+// The held records, taken: as a message of their sender's, in the order
+// they came, through the checks every record goes through (his block is
+// taken from the connection's host, the rest once it names him host).
+void take_held() {
+  const Held h = g_held;
+  g_held = Held{};
+  std::vector<uint8_t> msg;
+  for (uint32_t stamp = 1; stamp <= h.stamp; stamp++)
+    for (const Held::Kept &k : h.kept)
+      if (k.stamp == stamp) {
+        msg.push_back(k.size);
+        msg.insert(msg.end(), k.bytes, k.bytes + k.size);
+      }
+  const size_t size = msg.size();
+  msg.insert(msg.end(), 3, 0);  // as every received message ends
+  DPID sender = g_sender;
+  handle_records(h.from, msg.data(), size);
+  g_sender = sender;
+}
+
+// Settles the held records: taken once the host left or fell silent (his
+// successor's block then comes from the connection's host); dropped once
+// their sender is the host the block names (what he sent since says it
+// all); refused, each once, once the host had his time to be seen leaving
+// and did not, or at once when `now` (the next in line changed). A clock
+// that went back (a new game's) ends the hold too.
+void judge_held(bool now) {
+  if (!g_held.records) return;
+  const DPID from = g_held.from;
+  if (from == NetHostId()) {
+    g_held = Held{};
+  } else if (host_changed_to(from)) {
+    take_held();
+  } else if (now || NetCheckClock - g_held.since > kHostSilent || NetCheckClock < g_held.since) {
+    const int records = g_held.records;
+    g_held = Held{};
+    DPID sender = g_sender;
+    g_sender = from;
+    int slot = NetSlotOfId(from);
+    if (slot >= 0) guard_of(slot, from);
+    for (int i = 0; i < records; i++) NetRefuse(slot, NET_REFUSE_HOST_ONLY);
+    g_sender = sender;
+  }
+}
+
+}  // namespace
+
 void NetHandleSystem(const uint8_t *msg, size_t size) {
   handle_system(msg, size);
-  // The host's leaving may settle what his successor sent before it came.
-  judge_early_host_records();
+  // The host's leaving makes what his successor sent before it came his.
+  judge_held(false);
 }
 
 namespace {

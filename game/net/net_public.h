@@ -389,8 +389,9 @@ DPID NetHostId();
 void NetHandleMessage(DPID from, const uint8_t *msg, size_t size);
 void NetHandleSystem(const uint8_t *msg, size_t size);
 // Settles host records held back from the player next in line to host
-// (the update calls it each frame, and the report before it counts).
-void NetJudgeHeldRecords();
+// (the update calls it each frame, and the report before it counts);
+// returns the records still held.
+int NetJudgeHeldRecords();
 
 // Rebuilds NetSettings from the session block's choices (the whole record
 // is zeroed first, so the game state becomes 0).

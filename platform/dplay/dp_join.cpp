@@ -132,19 +132,28 @@ bool key_known(const DP_Session *s, const uint8_t key[DPW_KEY]) {
 
 // The host's answer to a joiner, sealed for it: its id and the roster with
 // each player's public key (the host's being the one made for this join),
-// from which it agrees a key with each.
+// from which it agrees a key with each. The first answer names the players
+// confirmed then; a repeat of the request (one that crossed the answer, or
+// asked again while the answer was slow) gets the same players again, not
+// those confirmed since: the joiner keeps its first answer, and the ones
+// it was not told of come to it when it confirms. Told them in a repeat it
+// ignores, it would never hear of them, and would hand the session to
+// someone else than the rest do should the host leave.
 void send_add_reply(DP_Session *s, DP_Player &p, const uint8_t nonce[DPW_NONCE]) {
   DPW_Datagram r = DP_header(s, DPW_ADD_REPLY);
   memcpy(r.key, p.join_key, DPW_KEY);
   memcpy(r.nonce, nonce, DPW_NONCE);
   r.new_id = p.entry.id;
-  p.told.clear();
-  for (const DP_Player &o : s->players) {
-    if (!o.confirmed && o.entry.id != p.entry.id) continue;
+  if (p.told.empty()) {
+    for (const DP_Player &o : s->players)
+      if (o.confirmed || o.entry.id == p.entry.id) p.told.push_back(o.entry.id);
+  }
+  for (DPID id : p.told) {
+    const DP_Player *o = DP_find_player(s, id);
+    if (!o) continue;  // left since
     DPW_Entry &e = r.entries[r.entry_count++];
-    e = o.entry;
-    if (o.local) memcpy(e.key, p.join_key, DPW_KEY);
-    p.told.push_back(o.entry.id);
+    e = o->entry;
+    if (o->local) memcpy(e.key, p.join_key, DPW_KEY);
   }
   DP_send_sealed(s, p, r);
 }

@@ -124,8 +124,28 @@ void queue_create(DP_Session *s, const DPW_Entry &e) {
   queue_message(s, DPID_SYSMSG, bytes, sizeof bytes);
 }
 
-// Drops a player from the roster; when it hosted, the oldest remaining
-// player hosts. The destroy message comes before DPSYS_HOST.
+// The player who hosts once the host `leaving` has gone: the oldest of
+// the others, by the order the host gave each at his join. Every machine
+// must name the same one, so only what every roster holds alike counts: a
+// joiner the host has not confirmed is on the host's roster alone, and
+// where a roster happens to list a player (a player confirmed late is
+// listed after those who joined after him) counts for nothing; two
+// players of one order (only a roster a host made up holds them) go by
+// the smaller id. The connection's handover and DPLAY_next_host_id both
+// ask this.
+DP_Player *successor(DP_Session *s, DPID leaving) {
+  DP_Player *next = nullptr;
+  for (DP_Player &p : s->players) {
+    if (p.entry.id == leaving || !p.confirmed) continue;
+    if (!next || p.entry.order < next->entry.order ||
+        (p.entry.order == next->entry.order && p.entry.id < next->entry.id))
+      next = &p;
+  }
+  return next;
+}
+
+// Drops a player from the roster; when it hosted, its successor hosts.
+// The destroy message comes before DPSYS_HOST.
 void remove_player(DP_Session *s, DPID id) {
   auto it = std::find_if(s->players.begin(), s->players.end(),
                          [id](const DP_Player &p) { return p.entry.id == id; });
@@ -141,10 +161,9 @@ void remove_player(DP_Session *s, DPID id) {
   m.dpId = id;
   m.dpnName.dwSize = sizeof(DPNAME);
   queue_message(s, DPID_SYSMSG, &m, sizeof m);
-  if (!was_host || s->players.empty()) return;
-  DP_Player *oldest = &*std::min_element(
-      s->players.begin(), s->players.end(),
-      [](const DP_Player &a, const DP_Player &b) { return a.entry.order < b.entry.order; });
+  if (!was_host) return;
+  DP_Player *oldest = successor(s, id);
+  if (!oldest) return;
   oldest->entry.is_host = 1;
   s->host_port = oldest->entry.port;
   if (oldest->local && !s->is_host) {
@@ -973,10 +992,12 @@ DPID DPLAY_host_id(IDirectPlay3A *dp) {
 DPID DPLAY_next_host_id(IDirectPlay3A *dp) {
   if (!dp) return 0;
   std::lock_guard<std::mutex> lock(dp->impl->mu);
-  const DP_Player *next = nullptr;
   for (const DP_Player &p : dp->impl->players)
-    if (!p.entry.is_host && (!next || p.entry.order < next->entry.order)) next = &p;
-  return next ? next->entry.id : 0;
+    if (p.entry.is_host && p.confirmed) {
+      const DP_Player *next = successor(dp->impl, p.entry.id);
+      return next ? next->entry.id : 0;
+    }
+  return 0;
 }
 
 bool DPLAY_player_name(IDirectPlay3A *dp, DPID id, char *out, size_t size) {
@@ -1080,6 +1101,50 @@ void DPLAY_test_crash(IDirectPlay3A *dp) {
   std::lock_guard<std::mutex> lock(dp->impl->mu);
   dp->impl->local_id = 0;  // no goodbye on release
   dp->impl->players.clear();
+}
+
+HRESULT DPLAY_test_open_roster(IDirectPlay3A *dp, const DPLAY_TestPlayer *players, int count, DPID local) {
+  if (!dp || !players || count < 1 || count > int(NET_DPLAY_MAX_PLAYERS)) return DPERR_INVALIDPARAMS;
+  int hosts = 0;
+  bool has_local = false;
+  for (int i = 0; i < count; i++) {
+    if (players[i].id == 0) return DPERR_INVALIDPARAMS;  // the system's
+    for (int j = 0; j < i; j++)
+      if (players[j].id == players[i].id) return DPERR_INVALIDPARAMS;
+    hosts += players[i].host ? 1 : 0;
+    has_local |= players[i].id == local;
+  }
+  if (hosts != 1 || !has_local) return DPERR_INVALIDPARAMS;
+  DP_Session *s = dp->impl;
+  std::lock_guard<std::mutex> lock(s->mu);
+  if (s->connection_ready) return DPERR_ALREADYINITIALIZED;
+  s->connection_ready = true;
+  s->info = DPW_SessionInfo{};
+  s->info.max_players = NET_DPLAY_MAX_PLAYERS;
+  s->instance = GUID{0x4B52A0FF, 0, 0x4B52, {'R', 'O', 'S', 'T', 'E', 'R', 0, 0}};
+  s->next_order = 1;
+  for (int i = 0; i < count; i++) {
+    DP_Player p{};
+    p.entry.id = players[i].id;
+    p.entry.port = uint16_t(1 + i);  // a port of its own; nothing is sent to it
+    p.entry.order = players[i].order;
+    p.entry.is_host = players[i].host ? 1 : 0;
+    if (players[i].name) snprintf(p.entry.name, sizeof p.entry.name, "%s", players[i].name);
+    p.local = players[i].id == local;
+    if (p.local) s->port = p.entry.port;
+    if (p.entry.is_host) s->host_port = p.entry.port;
+    s->next_order = std::max(s->next_order, p.entry.order + 1);
+    s->players.push_back(p);
+  }
+  s->local_id = local;
+  s->is_host = DP_find_player(s, local)->entry.is_host;
+  s->open = true;
+  return DP_OK;
+}
+
+void DPLAY_test_leave(IDirectPlay3A *dp, DPID id) {
+  std::lock_guard<std::mutex> lock(dp->impl->mu);
+  if (id != dp->impl->local_id) remove_player(dp->impl, id);
 }
 
 namespace {

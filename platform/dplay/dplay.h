@@ -250,7 +250,8 @@ uint64_t DPLAY_refusal_report(IDirectPlay3A *dp, char *out, size_t size);
 // left), 0 when there is none.
 DPID DPLAY_host_id(IDirectPlay3A *dp);
 // Not DirectPlay's: the player the roster makes host should the present
-// host leave (the oldest of the others), 0 when there is none.
+// host leave (the oldest of the others the whole session knows, by the
+// one rule the connection hands the session on by), 0 when there is none.
 DPID DPLAY_next_host_id(IDirectPlay3A *dp);
 // Not DirectPlay's: a player's short name on this object's roster (at most
 // size - 1 characters); false when it has no such player.

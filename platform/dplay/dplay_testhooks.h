@@ -43,6 +43,27 @@ int DPLAY_test_roster(IDirectPlay3A *dp);
 // The session's instance id the object is in (zero before it opens one).
 GUID DPLAY_test_instance(IDirectPlay3A *dp);
 
+// A player of a roster given outright (DPLAY_test_open_roster).
+struct DPLAY_TestPlayer {
+  DPID id;
+  uint32_t order;  // the join order the host gave it: the smallest of the others hosts after the host
+  bool host;
+  const char *name;
+};
+// Opens a session on a fresh object whose roster is the given players, in
+// the order listed, `local` being the object's own: no socket, no I/O
+// thread, no handshake and no keys, so what it sends reaches no one. For
+// tests of what a roster decides (the host, his successor, the system
+// messages of a leaving) and of the game above it. DPERR_INVALIDPARAMS for
+// no players or more than a session holds, an id 0 or one twice, other
+// than one host, or `local` not among them; DPERR_ALREADYINITIALIZED
+// for an object whose connection is ready.
+HRESULT DPLAY_test_open_roster(IDirectPlay3A *dp, const DPLAY_TestPlayer *players, int count, DPID local);
+// A player of the object's roster (not its own) leaves, as his leave
+// datagram makes him: the destroy message is queued, and when he hosted
+// his successor hosts.
+void DPLAY_test_leave(IDirectPlay3A *dp, DPID id);
+
 // An in-process wire in place of the sockets, so that a test or a fuzz
 // target runs a session on one thread and every run of it goes the same
 // way. On the wire, each datagram an object sends goes to send() instead of

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dplay_testhooks.h"
 #include "net_public.h"
 #include "win32.h"
 
@@ -950,4 +951,91 @@ TEST(NetChecks, AfterTheHostFellSilentAnotherPlayersHostRecordsAskForTheBlock) {
   EXPECT_EQ(NetOutPending, 2u);  // one session request
   EXPECT_EQ(NetSession.sequence, 5);
   NetCheckClock += 20.0f;
+}
+
+namespace {
+
+// ANNA hosts; MALLORY joined before BOB, but the roster and the block list
+// BOB first (he took the slot a player who left had); we are DORA.
+constexpr DPID kAnna = 0x20000001, kBob = 0x20000002, kMallory = 0x20000003, kDora = 0x20000004;
+
+// A block naming `host` host, with the others of ANNA's session but ANNA.
+Bytes block_from(DPID host, uint8_t sequence) {
+  NetSessionBlock b = NetSession;
+  b.sequence = sequence;
+  for (int i = 0; i < NET_MAX_PLAYER; i++)
+    if (b.players[i].state) b.players[i].state = b.players[i].id == host ? 2 : 1;
+  b.players[0] = {};
+  b.teams[0] = {};
+  Bytes r(252, 0);
+  r[0] = NET_REC_SESSION;
+  NetSessionEncode(b, &r[4]);
+  return framed(r);
+}
+
+uint32_t host_only_refusals() {
+  uint32_t n = 0;
+  for (int row = 0; row <= NET_MAX_PLAYER; row++) n += NetRefused[row][NET_REFUSE_HOST_ONLY];
+  return n;
+}
+
+}  // namespace
+
+// The host's successor is the one the connection hands the session to,
+// the oldest of the others, though the roster and the block list another
+// first. His records that come before the host's leaving does are held,
+// neither taken nor refused, and taken once it comes, in play and in the
+// set-up alike; another player's are refused.
+TEST(NetChecks, TheHostsSuccessorsRecordsBeforeHisLeavingAreHeldThenTaken) {
+  struct Case {
+    const char *what;
+    int local_state;
+    bool scores;  // his team scores are records of play
+  };
+  const Case cases[] = {{"in play", 2, true}, {"in the set-up", 0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const DPLAY_TestPlayer roster[] = {{kAnna, 1, true, "ANNA"},
+                                       {kBob, 3, false, "BOB"},
+                                       {kMallory, 2, false, "MALLORY"},
+                                       {kDora, 4, false, "DORA"}};
+    IDirectPlay3A *dp = nullptr;
+    ASSERT_EQ(DPLAY_create_instance(CLSID_DirectPlay, IID_IDirectPlay3A, reinterpret_cast<void **>(&dp)),
+              DP_OK);
+    ASSERT_EQ(DPLAY_test_open_roster(dp, roster, 4, kDora), DP_OK);
+    gpDirectPlay3A = dp;
+    setup_session(c.local_state, 0);
+    const DPID ids[4] = {kAnna, kBob, kMallory, kDora};
+    for (int i = 0; i < 4; i++) {
+      NetSession.players[i] = {int8_t(i == 0 ? 2 : 1), ids[i], {}, int8_t(i)};
+      strcpy(NetSession.players[i].name, roster[i].name);
+      NetSession.teams[i] = {1, {uint8_t(i)}};
+    }
+    NetLocalId = kDora;
+    NetResetTables();
+    if (c.local_state >= 2) {
+      NetSyncPlayers(1);
+      NetSyncPlayers(0);
+    }
+    ASSERT_EQ(DPLAY_next_host_id(dp), kMallory);
+
+    send_from(kMallory, block_from(kMallory, 42) + framed({NET_REC_TEAM_SCORES, 0, 0, 7, 0, 0, 0, 0, 0}));
+    send_from(kBob, block_from(kBob, 43));
+    EXPECT_EQ(NetHostId(), kAnna);
+    EXPECT_EQ(host_only_refusals(), 1u);  // BOB's: he is not next
+
+    DPLAY_test_leave(dp, kAnna);
+    ASSERT_EQ(DPLAY_host_id(dp), kMallory);  // the connection's handover
+    NetReceiveWith(NetHandleMessage, NetHandleSystem);
+    EXPECT_EQ(NetHostId(), kMallory);
+    EXPECT_EQ(NetSession.sequence, 42);
+    if (c.scores) {
+      EXPECT_EQ(NetTeam[2].score, 7);
+    }
+    NetCheckClock += 10.0f;
+    NetJudgeHeldRecords();
+    EXPECT_EQ(host_only_refusals(), 1u);
+    gpDirectPlay3A = nullptr;
+    dp->Release();
+  }
 }
