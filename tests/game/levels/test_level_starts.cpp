@@ -463,9 +463,9 @@ struct IdleRun {
 void PrintTo(const IdleRun &run, std::ostream *os) {
   *os << run.level.name << "_" << run.pace.ms << "ms_fire" << run.pace.fire_after << "s";
 }
-class LevelIdle : public ::testing::TestWithParam<IdleRun> {};
+class LevelStartsAtAWindowsPace : public ::testing::TestWithParam<IdleRun> {};
 
-TEST_P(LevelIdle, OnEasyAtAWindowsPaceDiesAboutOnceAMinuteAtMost) {
+TEST_P(LevelStartsAtAWindowsPace, IdleOnEasyDiesAboutOnceAMinuteAtMost) {
   ExpectIdleOnEasyDiesAboutOnceAMinuteAtMost(GetParam().level, GetParam().pace);
 }
 
@@ -753,7 +753,7 @@ TEST(LevelClocks, APausedGameNotesNoPose) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelStarts, ::testing::ValuesIn(kLevels),
                          [](const ::testing::TestParamInfo<Level> &i) { return std::string(i.param.name); });
-INSTANTIATE_TEST_SUITE_P(Levels, LevelIdle, ::testing::ValuesIn(IdleRuns()),
+INSTANTIATE_TEST_SUITE_P(Levels, LevelStartsAtAWindowsPace, ::testing::ValuesIn(IdleRuns()),
                          [](const ::testing::TestParamInfo<IdleRun> &info) {
                            std::ostringstream name;
                            PrintTo(info.param, &name);
